@@ -1,0 +1,3 @@
+#include "app/KelvApplication.h"
+
+START_JUCE_APPLICATION (kelv::KelvApplication)
