@@ -4,8 +4,7 @@ function(kelv_set_warnings target)
 endfunction()
 
 # kelv_add_folder_library(name DEPS ...): one static library made of every .cpp below the
-# calling folder. Libraries may depend on each other in a cycle (the engine renders
-# instruments, instruments read samples the engine owns); CMake repeats them at link time.
+# calling folder, linked with every other folder library (see the top-level list).
 function(kelv_add_folder_library name)
   cmake_parse_arguments(ARG "" "" "DEPS;EXCLUDE" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
@@ -14,7 +13,13 @@ function(kelv_add_folder_library name)
   endforeach()
   add_library(${name} STATIC ${sources} "${PROJECT_SOURCE_DIR}/cmake/empty.cpp")
   target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}")
-  target_link_libraries(${name} PUBLIC kelv_juce ${ARG_DEPS})
+  set(peers ${KELV_FOLDER_LIBS})
+  list(REMOVE_ITEM peers ${name})
+  if(NOT name STREQUAL "kelv_app")
+    list(APPEND peers kelv_app)
+  endif()
+  target_link_libraries(${name} PUBLIC kelv_juce ${peers} ${ARG_DEPS})
+  set_property(TARGET ${name} PROPERTY LINK_INTERFACE_MULTIPLICITY 3)
   kelv_set_warnings(${name})
 endfunction()
 
