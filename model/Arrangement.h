@@ -4,6 +4,7 @@
 #include "model/Marker.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kelv
@@ -19,6 +20,9 @@ struct Arrangement
     std::vector<Marker> markers;
     std::uint64_t uid = 0;
     std::vector<PatternBlock> blocks;
+
+    Arrangement() = default;
+    Arrangement (std::string arrangementName) : name (std::move (arrangementName)) {}
 
     bool operator== (const Arrangement&) const = default;
 };

@@ -63,6 +63,11 @@ struct ChannelLoop
     bool operator== (const ChannelLoop&) const = default;
 };
 
+/** Bar length in ticks; beatsPerBar is taken as at least 1. */
+std::int64_t barLengthTicks (int beatsPerBar) noexcept;
+/** Rounds up to whole bars, never less than one bar. */
+std::int64_t roundUpToBars (std::int64_t ticks, int beatsPerBar) noexcept;
+
 struct Pattern
 {
     std::string name;
@@ -81,6 +86,12 @@ struct Pattern
 
     /** Stable sort of the notes by position. */
     void sortNotes();
+    /** The explicit length, else the note end rounded up to whole bars (at least one bar). */
+    std::int64_t lengthTicks (int beatsPerBar) const;
+    /** An unmuted note of the channel starts exactly on the step. */
+    bool hasStepNote (int channel, int step) const;
+    /** The step sequencer's toggle: removes (or mutes) a set step, else sets it. */
+    void toggleStep (int channel, int step, bool muteRemovedSteps);
 
 // Members of the song editing operations are declared in the editing folder.
 #if __has_include("model/edit/PatternEditMembers.inc")

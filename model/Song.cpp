@@ -1,8 +1,8 @@
 #include "model/Song.h"
 
-#include <juce_core/juce_core.h>
-
 #include <algorithm>
+#include <cstdio>
+#include <random>
 #include <unordered_set>
 
 namespace kelv
@@ -37,6 +37,21 @@ namespace
                 if (slotRefersTo (inner, n))
                     return true;
         return false;
+    }
+
+    /** A random version-4 UUID text. */
+    std::string makeProjectId()
+    {
+        std::random_device rd;
+        std::mt19937_64 gen ((std::uint64_t (rd()) << 32) ^ rd());
+        std::uint64_t hi = gen(), lo = gen();
+        hi = (hi & ~0xf000ull) | 0x4000ull;
+        lo = (lo & ~(0xc0ull << 56)) | (0x80ull << 56);
+        char text[40];
+        std::snprintf (text, sizeof (text), "%08x-%04x-%04x-%04x-%012llx", (unsigned) (hi >> 32),
+                       (unsigned) ((hi >> 16) & 0xffff), (unsigned) (hi & 0xffff), (unsigned) (lo >> 48),
+                       (unsigned long long) (lo & 0xffffffffffffull));
+        return text;
     }
 
     void appendNamedInsert (Song& song)
@@ -99,7 +114,7 @@ bool Song::assignEntityIds()
 
     if (projectId.empty())
     {
-        projectId = juce::Uuid().toString().toStdString();
+        projectId = makeProjectId();
         changed = true;
     }
     return changed;

@@ -127,9 +127,64 @@ struct Song
     /** A free insert, appending inserts when needed; 0 when none can be had. */
     int claimFreeInsert();
 
+    // ---- Patterns and song length -------------------------------------------------------------
+    /** Length of the song in ticks: the playlist's end (blocks included), else the current
+        pattern rounded up to bars. */
+    std::int64_t lengthTicks() const;
+    /** In performance mode the tick of the first "Start" marker of the current arrangement, else 0. */
+    std::int64_t startMarkerTick() const;
+    /** Markers of the current arrangement (an empty list when there is none). */
+    const std::vector<Marker>& markers() const;
+    /** Every pattern's length, in pattern order. */
+    std::vector<std::int64_t> patternLengths() const;
+
+    // ---- Pattern blocks -----------------------------------------------------------------------
+    /** Length of pattern n; 0 for an invalid index. */
+    std::int64_t patternLength (int n) const;
+    bool usesPatternBlocks() const noexcept { return patternBlocks && ! blocks.empty(); }
+    /** End of block i of the list, cut short by the next block of the same pattern; 0 out of range. */
+    std::int64_t patternBlockEnd (const std::vector<PatternBlock>& list, int i) const;
+    /** The largest block end while pattern blocks are in use, else 0. */
+    std::int64_t patternBlocksEnd() const;
+    /** The pattern clips the working blocks stand for, in block order. */
+    std::vector<Clip> patternBlockClips() const;
+    /** Turns the working blocks into playlist clips and leaves pattern-blocks mode (for copies
+        made for playback and export). */
+    void blocksToClips();
+    /** Removes the blocks of pattern n and renumbers later ones, in every arrangement. */
+    void removePatternBlocksOf (int n);
+    /** Adds delta to the pattern of every block whose pattern is >= first, in every arrangement. */
+    void shiftPatternBlocks (int first, int delta);
+
+    /** Calls fn on the working clips and on the clips of every other arrangement. */
+    template <typename Fn>
+    void forEachClipList (Fn&& fn)
+    {
+        fn (playlist);
+        for (size_t i = 0; i < arrangements.size(); ++i)
+            if ((int) i != currentArrangement)
+                fn (arrangements[i].clips);
+    }
+
+    /** Calls fn on the working blocks and on the blocks of every other arrangement. */
+    template <typename Fn>
+    void forEachBlockList (Fn&& fn)
+    {
+        fn (blocks);
+        for (size_t i = 0; i < arrangements.size(); ++i)
+            if ((int) i != currentArrangement)
+                fn (arrangements[i].blocks);
+    }
+
 // Members of the song editing operations are declared in the editing folder.
 #if __has_include("model/edit/SongEditMembers.inc")
 #include "model/edit/SongEditMembers.inc"
 #endif
 };
+/** Lets uncut pattern clips follow patterns whose length changed during an edit. Does nothing
+    when the pattern count changed. */
+void followPatternLengths (const std::vector<std::int64_t>& oldLengths, Song& song);
+
+/** Drops blocks of invalid patterns or negative ticks, sorts by (pattern, tick), removes repeats. */
+void prunePatternBlocks (std::vector<PatternBlock>& list, int patternCount);
 } // namespace kelv
