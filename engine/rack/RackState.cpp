@@ -1,0 +1,48 @@
+#include "engine/rack/RackState.h"
+
+#include <algorithm>
+
+namespace kelv
+{
+LiveLevels::LiveLevels (const Song& song)
+    : insertVolume (song.mixer.size(), 0.0f),
+      insertPan (song.mixer.size(), 0.0f),
+      insertStereo (song.mixer.size(), 0.0f),
+      channelVolume (song.channels.size(), 0.0f),
+      channelPan (song.channels.size(), 0.0f)
+{
+    applyLive (song);
+}
+
+bool LiveLevels::canApplyLive (const Song& song) const noexcept
+{
+    return song.mixer.size() == insertVolume.size() && song.channels.size() == channelVolume.size();
+}
+
+void LiveLevels::applyLive (const Song& song) noexcept
+{
+    if (! canApplyLive (song))
+        return;
+    for (size_t i = 0; i < song.mixer.size(); ++i)
+    {
+        insertVolume[i] = song.mixer[i].volume;
+        insertPan[i] = song.mixer[i].pan;
+        insertStereo[i] = song.mixer[i].stereo;
+    }
+    for (size_t i = 0; i < song.channels.size(); ++i)
+    {
+        channelVolume[i] = song.channels[i].volume;
+        channelPan[i] = song.channels[i].pan;
+    }
+}
+
+RackState::~RackState()
+{
+    // Members go in reverse order of declaration; the song copy last.
+}
+
+int RackState::channelCount() const noexcept
+{
+    return (int) std::min ({ song.channels.size(), instruments.size(), (size_t) 1024 });
+}
+} // namespace kelv

@@ -1,0 +1,102 @@
+#include "engine/rack/WorkerPool.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+namespace
+{
+struct Batch
+{
+    std::vector<std::atomic<int>> hits;
+    std::atomic<int> notOnCaller { 0 };
+    std::thread::id caller;
+    explicit Batch (int n) : hits ((size_t) n) {}
+};
+
+void countJob (void* data, int i)
+{
+    auto* b = static_cast<Batch*> (data);
+    b->hits[(size_t) i].fetch_add (1);
+    if (std::this_thread::get_id() != b->caller)
+        b->notOnCaller.fetch_add (1);
+}
+} // namespace
+
+TEST (WorkerPool, EveryJobRunsExactlyOnceAcrossManyBatches)
+{
+    for (int threads : { 0, 1, 3, 7 })
+    {
+        kelv::WorkerPool pool (threads);
+        for (int batch = 0; batch < 300; ++batch)
+        {
+            const int n = 1 + (batch * 7) % 97;
+            Batch b (n);
+            b.caller = std::this_thread::get_id();
+            pool.run (n, &b, countJob);
+            for (int i = 0; i < n; ++i)
+                ASSERT_EQ (b.hits[(size_t) i].load(), 1) << "threads " << threads << " batch " << batch << " job " << i;
+            if (batch % 50 == 0)
+                pool.park();
+        }
+    }
+}
+
+TEST (WorkerPool, ZeroThreadsAndSingleJobsRunOnTheCaller)
+{
+    kelv::WorkerPool none (0);
+    Batch a (16);
+    a.caller = std::this_thread::get_id();
+    none.run (16, &a, countJob);
+    EXPECT_EQ (a.notOnCaller.load(), 0);
+
+    kelv::WorkerPool four (4);
+    for (int k = 0; k < 50; ++k)
+    {
+        Batch b (1);
+        b.caller = std::this_thread::get_id();
+        four.run (1, &b, countJob);
+        EXPECT_EQ (b.notOnCaller.load(), 0);
+    }
+    EXPECT_EQ (four.getWorkerJobs(), 0u);
+
+    Batch empty (1);
+    four.run (0, &empty, countJob);
+    EXPECT_EQ (empty.hits[0].load(), 0);
+}
+
+TEST (WorkerPool, StartHookRunsOncePerThreadAndWorkersTakeJobs)
+{
+    std::atomic<int> started { 0 };
+    {
+        kelv::WorkerPool pool (3, [&] { started.fetch_add (1); });
+        // Jobs long enough that the workers must help.
+        struct Slow
+        {
+            std::atomic<int> done { 0 };
+        } slow;
+        for (int k = 0; k < 20; ++k)
+            pool.run (64, &slow, [] (void* d, int) {
+                volatile double x = 0;
+                for (int i = 0; i < 20000; ++i)
+                    x = x + i * 0.5;
+                static_cast<Slow*> (d)->done.fetch_add (1);
+            });
+        EXPECT_EQ (slow.done.load(), 64 * 20);
+        EXPECT_GT (pool.getWorkerJobs(), 0u);
+    }
+    EXPECT_EQ (started.load(), 3);
+}
+
+TEST (WorkerPool, DestroyingWhileWorkersSleepJoinsThem)
+{
+    auto pool = std::make_unique<kelv::WorkerPool> (4);
+    Batch b (8);
+    pool->run (8, &b, countJob);
+    pool->park();
+    std::this_thread::sleep_for (std::chrono::milliseconds (20));
+    pool.reset(); // must not hang
+    SUCCEED();
+}
