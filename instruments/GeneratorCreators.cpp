@@ -1,0 +1,94 @@
+// Generator families whose engines are not built in yet: each creator makes its own silent
+// instrument class, so kinds stay distinguishable and the factory never returns null.
+#include "instruments/GeneratorCreators.h"
+
+#include "instruments/SilentInstrument.h"
+
+namespace kelv
+{
+namespace
+{
+template <int tag>
+class Generator : public SilentInstrument
+{
+public:
+    explicit Generator (int modeIn = 0) : mode (modeIn) {}
+    int readoutInt() override { return mode; }
+
+private:
+    int mode;
+};
+
+template <int tag>
+std::unique_ptr<Instrument> make (int mode = 0)
+{
+    return std::make_unique<Generator<tag>> (mode);
+}
+} // namespace
+
+std::unique_ptr<Instrument> createRedIzivoInstrument() { return make<29>(); }
+std::unique_ptr<Instrument> createVespInstrument() { return make<30>(); }
+std::unique_ptr<Instrument> createZizuzurozaInstrument (std::shared_ptr<const SampleData>) { return make<35>(); }
+std::unique_ptr<Instrument> createRezuvirInstrument() { return make<36>(); }
+std::unique_ptr<Instrument> createVaylerInstrument() { return make<37>(); }
+std::unique_ptr<Instrument> createZivedaInstrument() { return make<14>(); }
+
+std::unique_ptr<Instrument> createTranziraBassInstrument() { return make<28>(); }
+std::unique_ptr<Instrument> createRerozaInstrument() { return make<9>(); }
+std::unique_ptr<Instrument> createRididodInstrument() { return make<10>(); }
+std::unique_ptr<Instrument> createVurAduvInstrument() { return make<11>(); }
+std::unique_ptr<Instrument> createZiruRedidInstrument() { return make<12>(); }
+
+std::unique_ptr<Instrument> createMorvaneInstrument() { return make<17>(); }
+std::unique_ptr<Instrument> createZareInstrument() { return make<18> (0); }
+std::unique_ptr<Instrument> createDodararInstrument() { return make<18> (1); }
+std::unique_ptr<Instrument> createVexicInstrument() { return make<25>(); }
+
+std::unique_ptr<Instrument> createZuriKickInstrument() { return make<23>(); }
+std::unique_ptr<Instrument> createDizaVuzuInstrument() { return make<24>(); }
+std::unique_ptr<Instrument> createVivuRirerInstrument() { return make<19>(); }
+std::unique_ptr<Instrument> createRi10Instrument() { return make<20>(); }
+std::unique_ptr<Instrument> createZiveroInstrument() { return make<21>(); }
+std::unique_ptr<Instrument> createDazOvuvInstrument() { return make<22>(); }
+
+std::unique_ptr<Instrument> createHarmovaInstrument() { return make<13>(); }
+std::unique_ptr<Instrument> createVozudeInstrument() { return make<15>(); }
+std::unique_ptr<Instrument> createRurInstrument() { return make<16>(); }
+
+std::unique_ptr<Instrument> createWaveRoverInstrument (std::shared_ptr<const SampleData>) { return make<49>(); }
+
+namespace dw
+{
+std::unique_ptr<Instrument> createVeroWaveInstrument (std::vector<std::shared_ptr<const SampleData>>) { return make<39>(); }
+}
+
+namespace sf
+{
+std::unique_ptr<Instrument> createSoundFontInstrument (std::shared_ptr<const SoundFontState>) { return make<42>(); }
+}
+
+namespace surface
+{
+std::unique_ptr<Instrument> createDashboardInstrument() { return make<44>(); }
+}
+
+namespace voltage
+{
+std::unique_ptr<Instrument> createVoltageInstrument() { return make<45>(); }
+}
+
+namespace midiout
+{
+std::unique_ptr<Instrument> createMidiOutDevice() { return make<40>(); }
+}
+
+namespace video
+{
+std::unique_ptr<Instrument> makeVideoInstrument() { return make<47>(); }
+}
+
+namespace dance
+{
+std::unique_ptr<Instrument> makeDanceInstrument() { return make<38>(); }
+}
+} // namespace kelv

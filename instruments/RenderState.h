@@ -1,0 +1,50 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+namespace kelv
+{
+/** The transport of the block being rendered. Written by the rack once at the start of every
+    block, before any channel renders; the block counter is incremented last. */
+struct TransportState
+{
+    double position = 0.0;   // ticks at the block start (960 a beat), wrapped as the mode asks
+    double loopStart = 0.0;
+    double loopEnd = 0.0;
+    std::uint8_t looping = 0;
+    double tempo = 120.0;
+    double sampleRate = 44100.0;
+    std::uint8_t playing = 0;
+    std::int32_t beatsPerBar = 4;
+    double ticksPerSample = 0.0; // 0 while stopped
+    std::atomic<std::int64_t> blockCounter { 0 };
+};
+
+/** The one process-wide transport record. */
+TransportState& transportState() noexcept;
+
+/** Fills every field but the counter, then increments the counter (release order). */
+void publishTransportState (double position, double loopStart, double loopEnd, double tempo,
+                            double sampleRate, bool playing, int beatsPerBar) noexcept;
+
+/** Switches for the costlier offline render modes; false at start. */
+void setHighQualityRendering (bool on) noexcept;
+bool highQualityRendering() noexcept;
+void setHighQualityEffects (bool on) noexcept;
+bool highQualityEffects() noexcept;
+
+/** Per-thread render context: the offset of the stretch being rendered within the block and the
+    portamento hand-over from the rack to the instrument's next note. */
+struct ThreadRenderContext
+{
+    std::int32_t blockOffset = 0;
+    float glideCents = 0.0f;
+    float glideSamples = 0.0f;
+    std::uint8_t glideTaken = 0;
+};
+
+ThreadRenderContext& threadRenderContext() noexcept;
+ThreadRenderContext& setThreadBlockOffset (int offset) noexcept;
+int threadBlockOffset() noexcept;
+} // namespace kelv
