@@ -1,0 +1,83 @@
+#include "fx/EffectFactory.h"
+
+#include "fx/core/CoreEffects.h"
+#include "fx/core/Compressor.h"
+#include "fx/core/Eq.h"
+#include "fx/core/Limiter.h"
+#include "fx/core/ParallelEffect.h"
+#include "fx/core/ParametricEq.h"
+#include "fx/core/PitchEffects.h"
+#include "fx/core/TimeEffects.h"
+#include "fx/core/ToneEffects.h"
+
+namespace kelv
+{
+std::int32_t chorusInstanceFromState (const std::vector<std::uint8_t>& state) noexcept
+{
+    if (state.size() != 4)
+        return 0;
+    const auto v = (std::int32_t) ((std::uint32_t) state[0] | ((std::uint32_t) state[1] << 8) | ((std::uint32_t) state[2] << 16)
+                                   | ((std::uint32_t) state[3] << 24));
+    return v < 0 ? 0 : (v > 1048576 ? 1048576 : v);
+}
+
+std::unique_ptr<Effect> createEffectForSlot (const EffectSlot& slot)
+{
+    switch (slot.kind)
+    {
+        case 9:
+            if (peqdr::modeOf (slot.params.data()) != 0)
+                return std::make_unique<ParametricEq> (slot.params.data());
+            return createNativeEffect (EffectKind::peq);
+        case 15:
+            return std::make_unique<ParallelEffect> (slot);
+        case 21:
+            return createVocoder (slot.state);
+        case 106:
+            return hwinsert::createHardwareInsertFx (slot.params.data());
+        default:
+            return createNativeEffect (toEffectKind (slot.kind));
+    }
+}
+
+std::unique_ptr<Effect> createNativeEffect (EffectKind kind)
+{
+    switch (static_cast<int> (kind))
+    {
+        case 1: return std::make_unique<Compressor>();
+        case 2: return std::make_unique<Delay>();
+        case 3: return std::make_unique<Reverb>();
+        case 5: return std::make_unique<Limiter>();
+        case 6: return std::make_unique<Filter>();
+        case 7: return std::make_unique<Distortion>();
+        case 8: return std::make_unique<Chorus>();
+        case 9: return std::make_unique<ParametricEq>();
+        case 10: return std::make_unique<Utility>();
+        case 11: return std::make_unique<VolumeGate>();
+        case 12: return std::make_unique<PeakController>();
+        case 13: return std::make_unique<PitchShift>();
+        case 14: return std::make_unique<FreqShift>();
+        case 15: return std::make_unique<ParallelEffect> (EffectSlot {});
+        case 16: return std::make_unique<LoFi>();
+        case 18: return std::make_unique<Crossover>();
+        case 19: return std::make_unique<RhythmGain>();
+        case 20: return createAutoPan();
+        case 21: return createVocoder ({});
+        case 22: return createPitchCorrect();
+        case 23: return createSqueeze();
+        case 106: return hwinsert::createHardwareInsertFx();
+        case 0:
+        case 4:
+            return std::make_unique<Eq>();
+        default:
+            break;
+    }
+    if (static_cast<int> (kind) > lastEffectKind)
+        return std::make_unique<Eq>();
+
+    // The remaining kinds belong to the effect families (classic effects, the suites, the
+    // controllers, the visualizers and the patcher). Until their engines are part of the build
+    // a slot of such a kind passes its signal through unchanged, so the insert keeps playing.
+    return std::make_unique<BypassEffect>();
+}
+} // namespace kelv

@@ -1,0 +1,143 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace kelv
+{
+/** The built-in effect kinds. The enumerators are spelled as the kind names of the project file;
+    kind 0 is the basic equaliser, kind 4 a hosted plugin (made by the rack, never by the effect
+    factory). Values above 115 are kept as they are but create and describe the basic equaliser. */
+enum class EffectKind : std::uint8_t
+{
+    eq = 0,
+    compressor = 1,
+    delay = 2,
+    reverb = 3,
+    plugin = 4,
+    limiter = 5,
+    filter = 6,
+    distortion = 7,
+    chorus = 8,
+    peq = 9,
+    utility = 10,
+    volumeGate = 11,
+    peakController = 12,
+    pitchShift = 13,
+    freqShift = 14,
+    parallel = 15,
+    lofi = 16,
+    mulvex = 17,
+    crossover = 18,
+    rhythmGain = 19,
+    autoPan = 20,
+    vocoder = 21,
+    pitchCorrect = 22,
+    squeeze = 23,
+    rozevorEveraz = 24,
+    ravizad = 25,
+    zavovar = 26,
+    rurodiLimiter = 27,
+    rurodiCompressor = 28,
+    rurodiWaveShaper = 29,
+    rurodiSoftClipper = 30,
+    revora2 = 31,
+    revora1 = 32,
+    rurodiDelay2 = 33,
+    rurodiDelay3 = 34,
+    stereoShaper = 35,
+    stereoEnhancer = 36,
+    transientProcessor = 37,
+    spreader = 38,
+    rurodiChorus = 39,
+    vorixChorus = 40,
+    vintageChorus = 41,
+    rurodiPanzira = 42,
+    rurodiBalance = 43,
+    rurodiZorodUzuzozude = 44,
+    gozoBeat = 45,
+    rurodiDelayBank = 46,
+    rurodiMultiband = 47,
+    rurodiRapidDist = 48,
+    rurodiZangor = 49,
+    rurodiFlanger = 50,
+    diraRizi = 51,
+    convolver = 52,
+    rozo = 53,
+    drPitchShifter = 54,
+    frequencySplitter = 55,
+    rurodiFastLP = 56,
+    rurodiFreeFilter = 57,
+    rurodiFilter = 58,
+    zarcore = 59,
+    roderizizo = 60,
+    multibandDelay = 61,
+    vizoFildor = 62,
+    tonovo = 63,
+    zizidar = 64,
+    facetEq = 65,
+    apexLimiter = 66,
+    ridgeStrip = 67,
+    glowLeveler = 68,
+    hushDeEsser = 69,
+    aether = 70,
+    ember = 71,
+    kelvTune = 72,
+    rurodiPhaser = 73,
+    epochVerb = 74,
+    atrium = 75,
+    foilPlate = 76,
+    nebula = 77,
+    halo = 78,
+    horizon = 79,
+    vadovavo = 80,
+    spiralEcho = 81,
+    orbit = 82,
+    latticeMod = 83,
+    rurodiSend = 84,
+    crestCompressor = 85,
+    prismMultiband = 86,
+    sentryGate = 87,
+    quellDenoiser = 88,
+    geminiDoubler = 89,
+    formulaController = 90,
+    patcher = 91,
+    voiceShift = 92,
+    emphasizer = 93,
+    drFrequencyShifter = 94,
+    drLowRaiser = 95,
+    drPhaseInverter = 96,
+    drCenter = 97,
+    drBassBoost = 98,
+    dr7BandEq = 99,
+    drDelay1 = 100,
+    zevoZuzir = 101,
+    visualizer = 102,
+    xyController = 103,
+    xyzController = 104,
+    controlSurface = 105,
+    hardwareInsert = 106,
+    rurodiMute2 = 107,
+    bigClock = 108,
+    tuner = 109,
+    htmlNotebook = 110,
+    rurodiScratcher = 111,
+    emitora = 112,
+    drEmphasis = 113,
+    drPortavo = 114,
+    kilnChannel = 115,
+};
+
+/** Highest kind with a class of its own. */
+constexpr int lastEffectKind = 115;
+
+/** The project-file name of a kind: "compressor" ... "kilnChannel" for 1..115, "eq" for every other value. */
+const char* effectKindName (EffectKind kind) noexcept;
+
+/** The kind whose project-file name is the given text ("eq" gives 0); empty when no kind has that name. */
+std::optional<EffectKind> effectKindFromName (std::string_view name) noexcept;
+
+inline EffectKind toEffectKind (std::uint8_t value) noexcept { return static_cast<EffectKind> (value); }
+inline std::uint8_t toInt (EffectKind kind) noexcept { return static_cast<std::uint8_t> (kind); }
+} // namespace kelv

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "fx/Effect.h"
+
+namespace kelv
+{
+/** Feed-forward compressor (kind 1) with auto gain, side-chain, optional output limiter and the
+    alternative "Voicing" detector. Render-thread class. */
+class Compressor : public Effect
+{
+public:
+    void prepare (double sampleRate) noexcept override;
+    void reset() noexcept override;
+    void process (float* left, float* right, int numSamples, const float* params, double tempo) noexcept override;
+    float readout (int index) const noexcept override;
+    void setSidechain (const float* left, const float* right) noexcept override;
+    int latencySamples() const noexcept override { return latency; }
+
+private:
+    float readouts[5] {};
+    float limiterGain = 1.0f;
+    int latency = 0;
+    double sampleRate = 44100.0;
+    float envelope = 0.0f;
+    float inputPower = 0.0f, outputPower = 0.0f;
+    float autoGain = 1.0f;
+    const float* sideLeft = nullptr;
+    const float* sideRight = nullptr;
+    bool sideChainSet = false;
+    // State of the voicing detector.
+    double voicingEnvelope = 0.0;
+
+    void limiterStage (float* left, float* right, int n) noexcept;
+};
+} // namespace kelv
