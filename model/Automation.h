@@ -32,6 +32,13 @@ struct Automation
     bool operator== (const Automation&) const = default;
 
     bool isControllerLink() const noexcept { return source[0] >= 0 || source[3] >= 0; }
+
+    /** Value at automation time t, interpolated with each point's tension; 0.5 without points. */
+    float valueAt (double t) const noexcept;
+    /** Tick of the last point, at least 1. */
+    std::int64_t lastTick() const noexcept;
+    /** Maps a controller output 0..1 through the link's curve. */
+    float mapThroughCurve (float x) const noexcept;
 };
 
 /** The value of a target at song start, in its 0..1 form. */

@@ -118,6 +118,11 @@ struct SamplerSettings
     std::int32_t declickMode = 0;
 
     bool operator== (const SamplerSettings&) const = default;
+
+    /** Knob row 0..7 (attack .. region end) in 0..1 form; 0 for other rows. */
+    float normalizedValue (int row) const noexcept;
+    /** Writes knob row 0..7 from its 0..1 form and returns the value written (0 for other rows). */
+    float setNormalizedValue (int row, float x);
 };
 
 struct SynthOsc

@@ -43,6 +43,9 @@ struct Clip
     bool audioAltered() const;
 };
 
+/** Splits a clip at a tick: the clip keeps the left part, the returned copy is the right part. */
+Clip splitClip (Clip& clip, std::int64_t tick);
+
 struct PatternBlock
 {
     std::int32_t pattern = 0;

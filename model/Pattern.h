@@ -51,6 +51,9 @@ struct PatternEvents
     std::vector<EventPoint> points;
 
     bool operator== (const PatternEvents&) const = default;
+
+    /** Step value at pattern time t: the last point at or before t (the first before it); 0.5 without points. */
+    float valueAt (double t) const noexcept;
 };
 
 /** Per-channel loop length of a pattern: > 0 counts steps; -1, -2, -3 round to a step, a beat

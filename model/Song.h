@@ -12,8 +12,10 @@
 #include "model/Pattern.h"
 #include "model/PlaylistTrack.h"
 #include "model/PluginRef.h"
+#include "model/ValueLaws.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -137,6 +139,25 @@ struct Song
     const std::vector<Marker>& markers() const;
     /** Every pattern's length, in pattern order. */
     std::vector<std::int64_t> patternLengths() const;
+
+    // ---- Automation targets and values --------------------------------------------------------
+    /** The target's current value in 0..1 form; -1 when it does not exist. */
+    float valueOf (const AutomationTarget& target) const;
+    /** Writes x (clamped to 0..1) through the target's law; false when nothing was written. */
+    bool setValue (const AutomationTarget& target, float x);
+    int initialValueIndex (const AutomationTarget& target) const noexcept;
+    void setInitialValue (const AutomationTarget& target, float x);
+    void removeInitialValue (const AutomationTarget& target);
+    /** Applies every initial value; entries that are not song data go to the callback when given. */
+    void applyInitialValues (const std::function<void (const AutomationTarget&, float)>& notSongData = {});
+    /** Value of automation n as its clips play it at a song tick; NaN when no clip plays it. */
+    float automationValueAt (int n, double tick) const noexcept;
+    /** Tempo in BPM at a tick (tempo automation applies in song mode). */
+    double tempoAt (double tick) const noexcept;
+    /** Seconds of song time from tick 0 to the tick. */
+    double secondsAt (std::int64_t tick) const noexcept;
+    /** Removes automation n and the clips that show it, renumbering later automation clips. */
+    void removeAutomation (int n);
 
     // ---- Pattern blocks -----------------------------------------------------------------------
     /** Length of pattern n; 0 for an invalid index. */
