@@ -115,4 +115,14 @@ inline double toneLevel (const std::vector<float>& v, double hz, double rate, si
     }
     return 2.0 * std::sqrt (re * re + im * im) / (double) (to - from);
 }
+
+/** Mean of toneLevel over short windows: the level of a tone whose phase may jump. */
+inline double shortTimeLevel (const std::vector<float>& v, double hz, double rate, size_t from, size_t to, size_t window = 960)
+{
+    double sum = 0.0;
+    int count = 0;
+    for (size_t start = from; start + window <= to; start += window, ++count)
+        sum += toneLevel (v, hz, rate, start, start + window);
+    return count > 0 ? sum / count : 0.0;
+}
 } // namespace kelv::fxtest
