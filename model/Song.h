@@ -21,6 +21,22 @@
 
 namespace kelv
 {
+/** A send-type route of an effect slot: the insert fed through one of its outputs. */
+struct SlotSend
+{
+    std::int32_t slot = 0;
+    std::int32_t target = 0;
+    std::int32_t output = 0;
+    bool emitora = false;
+
+    bool operator== (const SlotSend&) const = default;
+};
+
+/** Output 0 of a send-type slot (send, portavo, patcher); -1 for other kinds or no target. */
+int slotSendTarget (const EffectSlot& slot) noexcept;
+/** Output 0 or 1 of a send-type slot (emitora included); -1 when it feeds nothing. */
+int slotOutputTarget (const EffectSlot& slot, int output) noexcept;
+
 struct ProjectInfo
 {
     std::string title;
@@ -140,6 +156,27 @@ struct Song
     /** Every pattern's length, in pattern order. */
     std::vector<std::int64_t> patternLengths() const;
 
+    // ---- Mixer routing -----------------------------------------------------------------------
+    /** Send-type routes of the first ten slots of an insert, to other inserts. */
+    std::vector<SlotSend> slotSends (int insert) const;
+    /** Whether insert a routes to t (t = 0: the master) through its own routes. */
+    bool insertRoutesTo (int a, int t) const noexcept;
+    float sendLevel (int a, int t) const noexcept;
+    /** Changes the level of existing routes only; clamped to 0..1.9031. */
+    void setSendLevel (int a, int t, float level) noexcept;
+    /** Whether insert a may get a send to b without closing a cycle. */
+    bool canRoute (int a, int b) const;
+    /** Switches the route from a to b (b = 0: the master); new sends are refused when they would close a cycle. */
+    void setInsertRoute (int a, int b, bool on, float level);
+    /** One flag per insert: heard under the current solo state. */
+    std::vector<bool> audibleInserts() const;
+    /** Renews repeated runtime ids of channels and of effect slots before publication. */
+    void makeRuntimeIdsUnique();
+    /** Swaps effect slots i and j of an insert with every reference to them. */
+    void moveEffectSlot (int insert, int i, int j);
+    /** Removes effect slot i of an insert and renumbers or clears the references. */
+    void removeEffectSlot (int insert, int i);
+
     // ---- Automation targets and values --------------------------------------------------------
     /** The target's current value in 0..1 form; -1 when it does not exist. */
     float valueOf (const AutomationTarget& target) const;
@@ -202,6 +239,9 @@ struct Song
 #include "model/edit/SongEditMembers.inc"
 #endif
 };
+/** Processing order of inserts 1..n-1: sources before the inserts they feed, cycles last. */
+std::vector<int> computeInsertOrder (const Song& song);
+
 /** Lets uncut pattern clips follow patterns whose length changed during an edit. Does nothing
     when the pattern count changed. */
 void followPatternLengths (const std::vector<std::int64_t>& oldLengths, Song& song);
