@@ -3,6 +3,7 @@
 #include "instruments/DrumInstrument.h"
 #include "instruments/GeneratorCreators.h"
 #include "instruments/MidiOutInstrument.h"
+#include "instruments/SynthInstrument.h"
 
 namespace kelv
 {
@@ -11,6 +12,7 @@ std::unique_ptr<Instrument> createInstrument (InstrumentKind kind, std::shared_p
     using K = InstrumentKind;
     switch (kind)
     {
+        case K::synth: return std::make_unique<SynthInstrument>();
         case K::reroza: return createRerozaInstrument();
         case K::rididod: return createRididodInstrument();
         case K::vuraduv: return createVurAduvInstrument();
