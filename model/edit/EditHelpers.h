@@ -17,17 +17,7 @@ inline bool validIndex (const Vector& v, std::int64_t i) noexcept
 }
 
 /** Calls fn on the working playlist and on the clips of every arrangement other than the
-    current one (whose record is stale). */
-template <typename Fn>
-inline void forEachClipList (Song& song, Fn&& fn)
-{
-    fn (song.playlist);
-
-    for (size_t i = 0; i < song.arrangements.size(); ++i)
-        if ((int) i != song.currentArrangement)
-            fn (song.arrangements[i].clips);
-}
-
+    current one (whose record is stale); the read-only twin of Song::forEachClipList. */
 template <typename Fn>
 inline void forEachClipList (const Song& song, Fn&& fn)
 {

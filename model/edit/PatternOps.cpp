@@ -19,7 +19,7 @@ namespace
     /** Renumbers pattern references for count patterns inserted at index first. */
     void shiftPatternReferences (Song& song, int first, int count)
     {
-        forEachClipList (song, [&] (std::vector<Clip>& clips) {
+        song.forEachClipList ([&] (std::vector<Clip>& clips) {
             for (auto& c : clips)
                 if (c.kind == Clip::patternClip && c.pattern >= first)
                     c.pattern += count;
@@ -269,11 +269,7 @@ void Song::swapPatternsInBlocks (int a, int b)
         prunePatternBlocks (list, count);
     };
 
-    swapIn (blocks);
-
-    for (size_t i = 0; i < arrangements.size(); ++i)
-        if ((int) i != currentArrangement)
-            swapIn (arrangements[i].blocks);
+    forEachBlockList (swapIn);
 }
 
 void Song::swapPatternBlocks (int a, int b)
@@ -292,7 +288,7 @@ bool Song::movePattern (int p, int delta)
 
     std::swap (patterns[(size_t) p], patterns[(size_t) t]);
 
-    forEachClipList (*this, [&] (std::vector<Clip>& clips) {
+    forEachClipList ([&] (std::vector<Clip>& clips) {
         for (auto& c : clips)
         {
             if (c.kind != Clip::patternClip)
