@@ -1,7 +1,6 @@
 #include "fx/core/CoreEffects.h"
 namespace kelv
 {
-std::unique_ptr<Effect> createAutoPan() { return std::make_unique<BypassEffect>(); }
 std::unique_ptr<Effect> createPitchCorrect() { return std::make_unique<BypassEffect>(); }
 std::unique_ptr<Effect> createVocoder (const std::vector<std::uint8_t>&) { return std::make_unique<BypassEffect>(); }
 }
