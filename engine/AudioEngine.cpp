@@ -1,0 +1,442 @@
+#include "engine/AudioEngine.h"
+
+#include "app/platform/CrashInfo.h"
+#include "app/platform/Folders.h"
+#include "engine/AutoCrossfades.h"
+#include "engine/ChannelDeckProcessor.h"
+#include "engine/platform/DllAsioDeviceType.h"
+#include "engine/platform/NullAudioDeviceType.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <thread>
+
+namespace kelv
+{
+std::atomic<int> offlineRendersInProgress { 0 };
+
+juce::File defaultRecordingsFolder()
+{
+    // With a moved profile everything, recordings included, stays inside it.
+    const auto profile = platform::profileOverride();
+    const auto music = profile != juce::File() ? profile.getChildFile ("Music")
+                                               : juce::File::getSpecialLocation (juce::File::userMusicDirectory);
+    return music.getChildFile ("Tavlen").getChildFile ("Recordings");
+}
+
+int renderWorkerCount (const char* env, int hardwareThreads)
+{
+    if (env != nullptr && *env != 0)
+        return std::clamp (std::atoi (env), 0, 31);
+    return std::clamp (hardwareThreads - 2, 0, 7);
+}
+
+double AudioEngine::Transport::ticksPerSample() const noexcept
+{
+    const double over = tempoOverride.load();
+    const double t = over > 0.0 ? over : tempo.load();
+    const double rate = sampleRate.load();
+    return rate > 0.0 ? t * 960.0 / (60.0 * rate) : 0.0;
+}
+
+//==============================================================================
+AudioEngine::RackExchange::~RackExchange()
+{
+    rackbridge::destroy (pending.exchange (nullptr));
+    for (auto& r : retired)
+        rackbridge::destroy (r.exchange (nullptr));
+    rackbridge::destroy (current);
+    current = nullptr;
+}
+
+AudioEngine::RackDisposer::~RackDisposer()
+{
+    cancelPendingUpdate();
+    disposeAll();
+}
+
+void AudioEngine::RackDisposer::add (const RackState* rack)
+{
+    {
+        const juce::ScopedLock sl (lock);
+        racks.push_back (rack);
+    }
+    triggerAsyncUpdate();
+}
+
+void AudioEngine::RackDisposer::disposeAll()
+{
+    std::vector<const RackState*> taken;
+    {
+        const juce::ScopedLock sl (lock);
+        taken.swap (racks);
+    }
+    for (auto* r : taken)
+        rackbridge::destroy (r);
+}
+
+void AudioEngine::RackDisposer::handleAsyncUpdate() { disposeAll(); }
+
+//==============================================================================
+class AudioEngine::DeviceStateSaver : public juce::ChangeListener
+{
+public:
+    explicit DeviceStateSaver (AudioEngine& e) : engine (e) { engine.deviceManager.addChangeListener (this); }
+    ~DeviceStateSaver() override { engine.deviceManager.removeChangeListener (this); }
+    void changeListenerCallback (juce::ChangeBroadcaster*) override { engine.saveAudioDeviceState(); }
+
+private:
+    AudioEngine& engine;
+};
+
+namespace
+{
+juce::File deviceStateFile() { return dataFolder().getChildFile ("audio-device.xml"); }
+
+void writeCrLf (const juce::File& file, const juce::String& text)
+{
+    file.getParentDirectory().createDirectory();
+    file.replaceWithText (text.replace ("\r\n", "\n").replace ("\n", "\r\n"), false, false, "\r\n");
+}
+
+void trace (const char* text)
+{
+    if (startupTrace != nullptr)
+        startupTrace (text);
+}
+} // namespace
+
+//==============================================================================
+AudioEngine::AudioEngine (bool isRealtime) : realtime (isRealtime)
+{
+    song = songaccess::defaultSong();
+    shadowRack = rackbridge::makeShadow (44100.0);
+    trace ("  engine: workers + default song");
+
+    if (juce::JUCEApplicationBase::getInstance() != nullptr)
+        rackExchange.onRetire = [this] (const RackState* r) { rackDisposer.add (r); };
+
+    publishSong();
+    buildGraph();
+    trace ("  engine: graph");
+
+    if (realtime)
+    {
+        player.setProcessor (&graph);
+        deviceManager.getAvailableDeviceTypes(); // the default types first
+        if (auto builtIn = makeBuiltInAsioDeviceType())
+            deviceManager.addAudioDeviceType (std::move (builtIn));
+        deviceManager.addAudioDeviceType (std::make_unique<platform::NullAudioDeviceType>());
+        trace ("  engine: device types");
+        openDevice();
+        trace ("  engine: device opened");
+        deviceManager.addAudioCallback (this);
+        deviceStateSaver = std::make_unique<DeviceStateSaver> (*this);
+        trace ("  engine: callback + settings");
+    }
+
+    startTimer (33);
+}
+
+AudioEngine::~AudioEngine()
+{
+    stopTimer();
+    rackExchange.onRetire = nullptr;
+    rackDisposer.disposeAll();
+    deviceStateSaver.reset();
+    if (realtime)
+        deviceManager.removeAudioCallback (this);
+    player.setProcessor (nullptr);
+    graph.clear();
+    rackProcessor = nullptr;
+    previewPlayer = nullptr;
+    deviceManager.closeAudioDevice();
+    jobWorker.stop();
+}
+
+void AudioEngine::openDevice()
+{
+    std::unique_ptr<juce::XmlElement> saved;
+    if (deviceStateFile().existsAsFile())
+        saved = juce::parseXML (deviceStateFile());
+
+    auto error = deviceManager.initialise (0, 2, saved.get(), true, {}, nullptr);
+    if (error.isNotEmpty() && saved != nullptr)
+    {
+        deviceManager.initialise (0, 2, nullptr, true, {}, nullptr);
+        chooseInitialBufferSize();
+    }
+    else if (saved == nullptr)
+    {
+        chooseInitialBufferSize();
+    }
+
+    // A machine without a sound card still plays through the null device.
+    if (deviceManager.getCurrentAudioDevice() == nullptr)
+    {
+        deviceManager.setCurrentAudioDeviceType (platform::NullAudioDeviceType::typeName, true);
+        if (deviceManager.getCurrentAudioDevice() == nullptr)
+        {
+            auto setup = deviceManager.getAudioDeviceSetup();
+            setup.outputDeviceName = platform::NullAudioDeviceType::deviceName;
+            deviceManager.setAudioDeviceSetup (setup, true);
+        }
+        chooseInitialBufferSize();
+    }
+}
+
+int chooseBufferSizeFor (const juce::Array<int>& sizes, int current, double rate)
+{
+    const int floor = rate <= 50000.0 ? 512 : rate <= 100000.0 ? 1024 : 2048;
+    if (current >= floor)
+        return current;
+    if (sizes.isEmpty())
+        return std::max (current, 0);
+    int best = -1;
+    for (auto s : sizes)
+        if (s >= floor && (best < 0 || s < best))
+            best = s;
+    if (best > 0)
+        return best;
+    int largest = 0;
+    for (auto s : sizes)
+        largest = std::max (largest, s);
+    return std::max (current, largest);
+}
+
+void AudioEngine::chooseInitialBufferSize()
+{
+    auto* device = deviceManager.getCurrentAudioDevice();
+    if (device == nullptr)
+        return;
+    const int current = device->getCurrentBufferSizeSamples();
+    const int chosen = chooseBufferSizeFor (device->getAvailableBufferSizes(), current, device->getCurrentSampleRate());
+    if (chosen > 0 && chosen != current)
+    {
+        auto setup = deviceManager.getAudioDeviceSetup();
+        setup.bufferSize = chosen;
+        deviceManager.setAudioDeviceSetup (setup, true);
+    }
+}
+
+void AudioEngine::buildGraph()
+{
+    graph.setPlayConfigDetails (0, 2, transport.sampleRate.load(), 512);
+    auto out = graph.addNode (std::make_unique<juce::AudioProcessorGraph::AudioGraphIOProcessor> (
+        juce::AudioProcessorGraph::AudioGraphIOProcessor::audioOutputNode));
+    auto deck = graph.addNode (std::make_unique<ChannelDeckProcessor> (transport, rackExchange, captures.data(),
+                                                                       workerPool.get()));
+    rackProcessor = dynamic_cast<ChannelDeckProcessor*> (deck->getProcessor());
+    auto preview = graph.addNode (std::make_unique<PreviewPlayer>());
+    previewPlayer = dynamic_cast<PreviewPlayer*> (preview->getProcessor());
+
+    using C = juce::AudioProcessorGraph::Connection;
+    graph.addConnection (C { { deck->nodeID, 0 }, { out->nodeID, 0 } });
+    graph.addConnection (C { { preview->nodeID, 0 }, { out->nodeID, 0 } });
+    graph.addConnection (C { { deck->nodeID, 1 }, { out->nodeID, 1 } });
+    graph.addConnection (C { { preview->nodeID, 1 }, { out->nodeID, 1 } });
+}
+
+//==============================================================================
+// Publication
+
+namespace
+{
+bool traceEditsEnabled()
+{
+    static const bool on = std::getenv ("KELV_TRACE_EDITS") != nullptr;
+    return on;
+}
+
+void traceLine (double ms, const char* label)
+{
+    platform::settingsFile ("edits.log")
+        .appendText (juce::String (ms, 1) + " ms " + label + "\r\n", false, false, nullptr);
+}
+} // namespace
+
+void AudioEngine::publishSong()
+{
+    ++songRevision;
+    ++rackGeneration;
+    song.assignEntityIds();
+    songaccess::renewDuplicateInstanceIds (song);
+    const bool tracing = traceEditsEnabled();
+    const double t0 = juce::Time::getMillisecondCounterHiRes();
+
+    if (! song.mixer.empty())
+    {
+        deviceOutputs.masterOutput.store (song.mixer[0].outputChannel);
+        deviceOutputs.masterMode.store (song.mixer[0].outputMode);
+    }
+    else
+    {
+        deviceOutputs.masterOutput.store (-2);
+        deviceOutputs.masterMode.store (0);
+    }
+
+    song.currentPattern = std::clamp (song.currentPattern, 0, std::max ((int) song.patterns.size() - 1, 0));
+    focusedChannel = std::clamp (focusedChannel, 0, std::max ((int) song.channels.size() - 1, 0));
+
+    // The focused channel is always selected.
+    const int channelCount = (int) song.channels.size();
+    selectedChannels.erase (std::remove_if (selectedChannels.begin(), selectedChannels.end(),
+                                            [channelCount] (int c) { return c < 0 || c >= channelCount; }),
+                            selectedChannels.end());
+    if (std::find (selectedChannels.begin(), selectedChannels.end(), focusedChannel) == selectedChannels.end())
+    {
+        auto at = std::find_if (selectedChannels.begin(), selectedChannels.end(), [this] (int c) { return c > focusedChannel; });
+        selectedChannels.insert (at, focusedChannel);
+    }
+    focusedAudio.store (focusedChannel);
+    int filled = 0;
+    for (int c : selectedChannels)
+        if (c != focusedChannel && filled < 16)
+            selectedAudio[(size_t) filled++].store (c);
+    selectedAudioCount.store (filled);
+
+    transport.tempo.store (song.bpm);
+    transport.beatsPerBar.store (song.beatsPerBar);
+
+    // Bar lengths from the time-signature markers, written under the version counter.
+    transport.signatureVersion.fetch_add (1, std::memory_order_acq_rel);
+    transport.signatureMap[0] = { 0, (std::int64_t) std::max (song.beatsPerBar, 1) * 960 };
+    int count = 1;
+    for (const auto& m : songaccess::editMarkers (song))
+    {
+        if (m.numerator <= 0)
+            continue;
+        std::int64_t perBar = (std::int64_t) m.numerator * 3840 / std::max (m.denominator, 1);
+        if (perBar == 0)
+            perBar = 1;
+        if (m.tick <= 0)
+            transport.signatureMap[0].ticksPerBar = perBar;
+        else if (count < 64)
+            transport.signatureMap[count++] = { m.tick, perBar };
+    }
+    transport.signatureCount = count;
+    transport.signatureVersion.fetch_add (1, std::memory_order_acq_rel);
+
+    transport.songMode.store (song.mode == 1);
+    transport.loopStart.store ((double) song.loopStart);
+    transport.loopEnd.store ((double) song.loopEnd);
+    transport.songEnd.store ((double) songaccess::lengthTicks (song));
+
+    songaccess::Plan plan;
+    songaccess::buildMarkerPlan (song, plan);
+    transport.planVersion.fetch_add (1, std::memory_order_acq_rel);
+    transport.publishedPlan = plan;
+    transport.planVersion.fetch_add (1, std::memory_order_acq_rel);
+    transport.startMarker.store ((double) songaccess::startMarkerTick (song));
+
+    const double t1 = juce::Time::getMillisecondCounterHiRes();
+    rackbridge::RackPtr built;
+    if (shadowRack != nullptr)
+        built = rackbridge::build (song, *shadowRack, transport.sampleRate.load());
+    if (tracing)
+        traceLine (juce::Time::getMillisecondCounterHiRes() - t1, "rack build");
+
+    if (built != nullptr && shadowRack != nullptr)
+        rackbridge::updateShadow (*shadowRack, *built, song, song.bpm);
+    if (tracing)
+        traceLine (juce::Time::getMillisecondCounterHiRes() - t0, "built");
+
+    publishPending = false;
+    liveMix = built != nullptr ? rackbridge::liveMixOf (*built) : std::shared_ptr<void> {};
+
+    sweepRetiredRacks();
+    if (auto* old = rackExchange.pending.exchange (built.release(), std::memory_order_acq_rel))
+        rackbridge::destroy (old);
+    if (tracing)
+    {
+        traceLine (juce::Time::getMillisecondCounterHiRes() - t0, "exchanged");
+        traceLine (juce::Time::getMillisecondCounterHiRes() - t0, "prefetch updated");
+    }
+
+    sendChangeMessage();
+    if (tracing)
+        traceLine (juce::Time::getMillisecondCounterHiRes() - t0, "publish");
+}
+
+void AudioEngine::sweepRetiredRacks()
+{
+    for (auto& slot : rackExchange.retired)
+        if (auto* r = slot.exchange (nullptr, std::memory_order_acq_rel))
+        {
+            if (rackExchange.onRetire)
+                rackExchange.onRetire (r);
+            else
+                rackbridge::destroy (r);
+        }
+}
+
+//==============================================================================
+// Selection
+
+void AudioEngine::selectChannels (int focused, std::vector<int> selection)
+{
+    focusedChannel = focused;
+    selectedChannels = std::move (selection);
+    publishSong();
+}
+
+std::vector<int> AudioEngine::audioSelectedChannels() const
+{
+    std::vector<int> out;
+    const int n = selectedAudioCount.load();
+    for (int i = 0; i < n; ++i)
+        out.push_back (selectedAudio[(size_t) i].load());
+    return out;
+}
+
+//==============================================================================
+// Timer
+
+void AudioEngine::timerCallback() { timerTick(); }
+
+void AudioEngine::timerTick()
+{
+    sweepRetiredRacks();
+    if (publishPending && ! mouseButtonHeld())
+        flushPendingPublish();
+}
+
+void AudioEngine::handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessage&) {}
+
+//==============================================================================
+// Device settings
+
+void AudioEngine::saveAudioDeviceState()
+{
+    auto state = deviceManager.createStateXml();
+    if (state == nullptr)
+        return;
+    auto text = state->toString();
+    jobWorker.post ([text] { writeCrLf (deviceStateFile(), text); });
+}
+
+void AudioEngine::restoreAudioDeviceState (const juce::XmlElement* state)
+{
+    deviceStateSaver.reset();
+    if (state != nullptr)
+    {
+        auto text = state->toString();
+        jobWorker.post ([text] { writeCrLf (deviceStateFile(), text); });
+    }
+    else
+    {
+        jobWorker.post ([] { deviceStateFile().deleteFile(); });
+    }
+    jobWorker.waitIdle();
+}
+
+void AudioEngine::readOutputScope (float* destination, int count) const noexcept
+{
+    if (destination == nullptr || count <= 0)
+        return;
+    const int n = std::min (count, 2048);
+    const auto w = outputScopeWrite.load (std::memory_order_relaxed);
+    for (int i = 0; i < n; ++i)
+        destination[i] = outputScope[(size_t) ((w - (std::uint32_t) n + (std::uint32_t) i) & 2047u)];
+}
+} // namespace kelv

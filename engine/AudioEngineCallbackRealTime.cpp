@@ -1,0 +1,294 @@
+// The device callback: runs on the device's audio thread. No allocation, no waiting locks, no I/O.
+#include "engine/AudioEngine.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kelv
+{
+namespace
+{
+struct LoopWindow
+{
+    double start = 0.0, end = 0.0;
+};
+
+LoopWindow loopWindow (bool on, double start, double end, double songEnd, double fallback) noexcept
+{
+    if (! on)
+        return {};
+    if (start < end)
+        return { start, end };
+    if (fallback > 0.0 && songEnd > fallback)
+        return { fallback, songEnd };
+    return { 0.0, std::max (songEnd, 0.0) };
+}
+
+void raiseTo (std::atomic<std::uint32_t>& v, std::uint32_t x) noexcept
+{
+    auto cur = v.load (std::memory_order_relaxed);
+    while (cur < x && ! v.compare_exchange_weak (cur, x))
+    {
+    }
+}
+} // namespace
+
+void AudioEngine::audioDeviceAboutToStart (juce::AudioIODevice* device)
+{
+    realtimeStats.lastStartMs.store (0.0);
+    const double rate = device->getCurrentSampleRate();
+    const int buffer = device->getCurrentBufferSizeSamples();
+    transport.sampleRate.store (rate);
+    const int outLatency = device->getOutputLatencyInSamples();
+    outputDelayMs.store ((outLatency < 1 ? buffer : buffer + outLatency) * 1000.0 / std::max (rate, 1.0));
+
+    const auto ins = device->getActiveInputChannels();
+    const auto outs = device->getActiveOutputChannels();
+    int inCount = 0, outCount = 0;
+    for (int i = 0; i < 64; ++i)
+    {
+        inputMap[(size_t) i] = ins[i] ? inCount++ : -1;
+        deviceOutputs.outputMap[(size_t) i] = outs[i] ? outCount++ : -1;
+    }
+    deviceOutputs.deviceRunning.store (true);
+    player.audioDeviceAboutToStart (device);
+}
+
+void AudioEngine::audioDeviceStopped()
+{
+    deviceOutputs.deviceRunning.store (false);
+    player.audioDeviceStopped();
+}
+
+void AudioEngine::audioDeviceIOCallbackWithContext (const float* const* inputs, int numInputs, float* const* outputs,
+                                                    int numOutputs, int numSamples,
+                                                    const juce::AudioIODeviceCallbackContext& context)
+{
+    const juce::ScopedNoDenormals noDenormals;
+    const double startMs = juce::Time::getMillisecondCounterHiRes();
+    auto& t = transport;
+
+    if (offlineRendersInProgress.load() > 0 && ! t.recording.load())
+    {
+        if (t.playing.load())
+        {
+            waitingForFirstNote.exchange (false);
+            t.countIn.exchange (0.0);
+            t.playing.exchange (false);
+        }
+        for (int c = 0; c < numOutputs; ++c)
+            if (outputs[c] != nullptr)
+                std::fill (outputs[c], outputs[c] + numSamples, 0.0f);
+    }
+    else
+    {
+        if (t.rewindRequested.exchange (false))
+        {
+            t.position.store (0.0);
+            t.jumpCount.fetch_add (1);
+        }
+        const double seek = t.pendingSeek.exchange (-1.0);
+        if (seek >= 0.0)
+        {
+            t.position.store (seek);
+            t.jumpCount.fetch_add (1);
+        }
+
+        // Marker plan: a sequence lock; an odd version means publication is writing.
+        const auto version = t.planVersion.load (std::memory_order_acquire);
+        if ((version & 1u) == 0 && version != markerPlanCopyVersion)
+        {
+            songaccess::Plan local = t.publishedPlan;
+            local.count = std::clamp (local.count, 0, 64);
+            if (t.planVersion.load (std::memory_order_acquire) == version)
+            {
+                markerPlanCopy = local;
+                markerPlanCopyVersion = version;
+            }
+        }
+
+        auto& in = inputCapture();
+        if (numInputs >= 1 && numSamples >= 1 && inputs[0] != nullptr && in.source.load() == -2)
+            in.write (inputs[0], numInputs > 1 && inputs[1] != nullptr ? inputs[1] : inputs[0], numSamples);
+
+        const int numIn = std::min (numInputs, 64);
+        const int numOut = std::min (numOutputs, 64);
+        const float* inPtrs[64] {};
+        float* outPtrs[64] {};
+
+        int countInSamples = 0;
+        const double countIn0 = t.countIn.load();
+        double expectedCountIn = countIn0;
+        bool countInActive = true;
+        if (countIn0 > 0.0 && ! t.playing.load())
+            countInSamples = std::min (numSamples, (int) std::floor (countIn0 / std::max (t.ticksPerSample(), 1e-9) - 1e-6));
+
+        int h = 0;
+        while (h < numSamples)
+        {
+            int len = numSamples - h;
+            if (h < countInSamples)
+                len = std::min (len, countInSamples - h);
+            const bool p = t.playing.load();
+            const double r = t.ticksPerSample();
+
+            const bool ignoreLoop = ignoreSongLoop.load();
+            const double lsIn = ignoreLoop ? 0.0 : t.loopStart.load();
+            const double leIn = ignoreLoop ? 0.0 : t.loopEnd.load();
+            auto win = loopWindow (t.songMode.load(), lsIn, leIn, holdAtSongEnd.load() ? 0.0 : t.songEnd.load(),
+                                   t.startMarker.load());
+            if (ignoreLoop || leIn <= lsIn)
+            {
+                const double restart = (double) markerPlanCopy.restartTick;
+                if (restart >= win.start)
+                    win.start = std::min (restart, std::max (win.end - 1.0, win.start));
+            }
+            const bool looping = p && r > 0.0 && win.start < win.end;
+            if (looping)
+            {
+                if (t.position.load() >= win.end - 1e-6)
+                    t.position.store (win.start);
+                if (len >= 2)
+                {
+                    const int n = (int) std::floor ((win.end - t.position.load() - 1e-6) / r);
+                    if (n < len)
+                        len = n < 2 ? 1 : n;
+                }
+            }
+
+            songaccess::Advance adv;
+            adv.samples = len;
+            if (p && r > 0.0 && t.songMode.load())
+            {
+                adv = songaccess::advancePlan (markerPlanCopy, t.position.load(), len, r, t.jumpTrigger.load());
+                len = adv.samples;
+            }
+
+            for (int c = 0; c < numIn; ++c)
+                inPtrs[c] = inputs[c] != nullptr ? inputs[c] + h : nullptr;
+            for (int c = 0; c < numOut; ++c)
+                outPtrs[c] = outputs[c] != nullptr ? outputs[c] + h : nullptr;
+            int inputCount = 0;
+            for (int i = 0; i < 64; ++i)
+            {
+                const int a = inputMap[(size_t) i];
+                deviceInputs[(size_t) i] = (a >= 0 && a < numIn) ? inPtrs[a] : nullptr;
+                if (deviceInputs[(size_t) i] != nullptr)
+                    inputCount = i + 1;
+            }
+            deviceInputCount.store (inputCount);
+
+            player.audioDeviceIOCallbackWithContext (inPtrs, numIn, outPtrs, numOut, len, context);
+
+            for (int c = 0; c < numOut; ++c)
+                if (auto* o = outPtrs[c])
+                    for (int k = 0; k < len; ++k)
+                    {
+                        const float v = o[k];
+                        o[k] = std::isnan (v) ? 0.0f : std::clamp (v, -1.0f, 1.0f);
+                    }
+
+            if (numOut >= 1 && outPtrs[0] != nullptr)
+            {
+                const float* o0 = outPtrs[0];
+                const float* o1 = numOut > 1 && outPtrs[1] != nullptr ? outPtrs[1] : o0;
+                auto w = outputScopeWrite.load (std::memory_order_relaxed);
+                for (int k = 0; k < len; ++k)
+                    outputScope[(size_t) (w++ & 2047u)] = (o0[k] + o1[k]) * 0.5f;
+                outputScopeWrite.store (w, std::memory_order_relaxed);
+            }
+
+            if (p)
+            {
+                double next = t.position.load() + len * r;
+                const double trigger = t.jumpTrigger.load();
+                if (adv.jump && next >= trigger - 1e-6)
+                {
+                    next = t.jumpDestination.load();
+                    t.jumpTrigger.store (-1.0);
+                    markerEvents.fetch_add (1);
+                    t.jumpCount.fetch_add (1);
+                }
+                else if (adv.entry >= 0 && next >= (double) markerPlanCopy.entries[adv.entry].tick - 1e-6)
+                {
+                    markerEvents.fetch_add (1);
+                    const auto& e = markerPlanCopy.entries[adv.entry];
+                    if (e.kind == 2)
+                    {
+                        t.playing.store (false);
+                        next = (double) e.tick;
+                    }
+                    else
+                    {
+                        next = (double) e.target;
+                    }
+                    t.jumpCount.fetch_add (1);
+                }
+                else if (looping && next >= win.end - 1e-6)
+                {
+                    next = win.start;
+                }
+                t.position.store (next);
+            }
+
+            const int oldH = h;
+            h += len;
+            if (oldH < countInSamples && countInActive)
+            {
+                const double d = countIn0 - h * r;
+                const bool still = d > 1e-6 || h < countInSamples;
+                const double v = (d > 0.0 && still) ? d : 0.0;
+                if (t.countIn.compare_exchange_strong (expectedCountIn, v))
+                {
+                    expectedCountIn = v;
+                    if (! still)
+                        t.playing.store (true);
+                }
+                else
+                {
+                    countInActive = false;
+                }
+            }
+        }
+
+        const bool playing = t.playing.load();
+        const double ci = t.countIn.load();
+        blockClock.tick.store (! playing && ci > 0.0 ? t.position.load() - ci : t.position.load());
+        blockClock.ticksPerMs.store (t.ticksPerSample() * t.sampleRate.load() * 0.001);
+        blockClock.running.store (playing || ci > 0.0);
+        blockClock.timeMs.store (juce::Time::getMillisecondCounterHiRes());
+    }
+
+    // Load accounting.
+    const double rate = t.sampleRate.load();
+    if (rate > 0.0)
+    {
+        auto& s = realtimeStats;
+        const double block = numSamples * 1000.0 / rate;
+        const double busy = juce::Time::getMillisecondCounterHiRes() - startMs;
+        s.callbacks.fetch_add (1);
+        const double load = block > 0.0 ? busy / block : 0.0;
+        const auto m = (std::uint32_t) std::min (std::max (1000.0 * load, 0.0), 100000.0);
+        raiseTo (s.peakLoad, m);
+        raiseTo (s.peakLoadSinceRead, m);
+        s.busyMicros.fetch_add ((std::uint64_t) (busy * 1000.0));
+        s.budgetMicros.fetch_add ((std::uint64_t) (block * 1000.0));
+        s.loadHistogram[(size_t) std::min<std::uint32_t> (m / 100, 15)].fetch_add (1);
+        if (load >= 1.0)
+        {
+            s.overDeadline.fetch_add (1);
+            s.lastOverDeadlineMs.store (startMs);
+        }
+        else if (load >= 0.8)
+        {
+            s.nearDeadline.fetch_add (1);
+        }
+        const double old = s.lastStartMs.exchange (startMs);
+        if (block > 0.0 && old > 0.0 && startMs - old > 1.9 * block + 2.0)
+        {
+            s.lateCalls.fetch_add (1);
+            s.lastLateMs.store (startMs);
+        }
+    }
+}
+} // namespace kelv

@@ -1,0 +1,213 @@
+// The edit entry and the undo history: every change of the song passes through here.
+#include "engine/AudioEngine.h"
+#include "engine/AutoCrossfades.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <algorithm>
+
+namespace kelv
+{
+namespace
+{
+template <typename S>
+ChangeLabel describe (const S& before, const S& after)
+{
+    // Where the editing operations offer a description of the change, use it.
+    if constexpr (requires { describeSongChange (before, after); })
+    {
+        auto l = describeSongChange (before, after);
+        return ChangeLabel { l.text, l.argument };
+    }
+    else
+    {
+        if (before.patterns.size() != after.patterns.size())
+            return { after.patterns.size() > before.patterns.size() ? "Add pattern" : "Delete pattern", {} };
+        if (before.channels.size() != after.channels.size())
+            return { after.channels.size() > before.channels.size() ? "Add channel" : "Delete channel", {} };
+        if (before.bpm != after.bpm)
+            return { "Tempo", {} };
+        return { "Edit", {} };
+    }
+}
+} // namespace
+
+namespace
+{
+std::optional<double> juceGesture()
+{
+    if (! juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown())
+        return std::nullopt;
+    return (double) juce::Desktop::getInstance().getMainMouseSource().getLastMouseDownTime().toMilliseconds();
+}
+} // namespace
+
+void AudioEngine::setGestureSource (GestureSource source) { gestureSource = std::move (source); }
+
+bool AudioEngine::mouseButtonHeld() const
+{
+    return (gestureSource ? gestureSource() : juceGesture()).has_value();
+}
+
+void AudioEngine::pushUndoSnapshot()
+{
+    if (const auto gesture = gestureSource ? gestureSource() : juceGesture())
+    {
+        const double downTime = *gesture;
+        const bool sameGesture = downTime == snapshotGestureTime;
+        snapshotGestureTime = downTime;
+        if (sameGesture)
+            return;
+    }
+    else
+    {
+        snapshotGestureTime = 0.0;
+    }
+    undoSnapshots.push_back (song);
+    redoSnapshots.clear();
+    while ((std::int64_t) undoSnapshots.size() > undoLimit)
+        undoSnapshots.pop_front();
+}
+
+void AudioEngine::applyCrossfades()
+{
+    updateAutoCrossfades (song.playlist, song.autoCrossfades);
+    for (size_t i = 0; i < song.arrangements.size(); ++i)
+        if ((int) i != song.currentArrangement)
+            updateAutoCrossfades (song.arrangements[i].clips, song.autoCrossfades);
+}
+
+void AudioEngine::edit (const std::function<void (Song&)>& change, bool undoable)
+{
+    if (undoable)
+    {
+        pushUndoSnapshot();
+        songModified = true;
+    }
+    const auto oldLengths = songaccess::patternLengths (song);
+    change (song);
+    songaccess::followPatternLengths (oldLengths, song);
+    applyCrossfades();
+    publishSong();
+}
+
+void AudioEngine::editMerged (const std::function<void (Song&)>& change, bool undoable)
+{
+    if (liveMix == nullptr || ! rackbridge::canApplyLive (liveMix, song))
+    {
+        edit (change, undoable);
+        return;
+    }
+    if (undoable)
+    {
+        pushUndoSnapshot();
+        songModified = true;
+    }
+    change (song);
+    if (rackbridge::canApplyLive (liveMix, song))
+    {
+        rackbridge::applyLive (liveMix, song);
+        ++songRevision;
+        publishPending = true;
+        ++liveEditCount;
+        liveEditBroadcaster.sendChangeMessage();
+    }
+    else
+    {
+        publishSong();
+    }
+}
+
+void AudioEngine::flushPendingPublish()
+{
+    if (publishPending)
+    {
+        publishPending = false;
+        publishSong();
+    }
+}
+
+void AudioEngine::setSong (Song&& newSong)
+{
+    undoSnapshots.clear();
+    redoSnapshots.clear();
+    song = std::move (newSong);
+    applyCrossfades();
+    focusedChannel = 0;
+    selectedChannels = { 0 };
+    songModified = false;
+    publishSong();
+}
+
+void AudioEngine::setUndoLimit (int levels)
+{
+    undoLimit = std::clamp (levels, 10, 1000);
+    while ((std::int64_t) undoSnapshots.size() > undoLimit)
+        undoSnapshots.pop_front();
+}
+
+void AudioEngine::undo()
+{
+    if (undoSnapshots.empty())
+        return;
+    redoSnapshots.push_back (std::move (song));
+    song = std::move (undoSnapshots.back());
+    undoSnapshots.pop_back();
+    songModified = true;
+    snapshotGestureTime = 0.0;
+    publishSong();
+}
+
+void AudioEngine::redo()
+{
+    if (redoSnapshots.empty())
+        return;
+    undoSnapshots.push_back (std::move (song));
+    song = std::move (redoSnapshots.back());
+    redoSnapshots.pop_back();
+    songModified = true;
+    snapshotGestureTime = 0.0;
+    publishSong();
+}
+
+void AudioEngine::goToHistoryStep (int step)
+{
+    const int d = (int) undoSnapshots.size();
+    const int r = (int) redoSnapshots.size();
+    step = std::clamp (step, 0, d + r);
+    if (step == d)
+        return;
+    while ((int) undoSnapshots.size() > step)
+    {
+        redoSnapshots.push_back (std::move (song));
+        song = std::move (undoSnapshots.back());
+        undoSnapshots.pop_back();
+    }
+    while ((int) undoSnapshots.size() < step && ! redoSnapshots.empty())
+    {
+        undoSnapshots.push_back (std::move (song));
+        song = std::move (redoSnapshots.back());
+        redoSnapshots.pop_back();
+    }
+    songModified = true;
+    snapshotGestureTime = 0.0;
+    publishSong();
+}
+
+ChangeLabel AudioEngine::historyLabel (int step) const
+{
+    const int d = (int) undoSnapshots.size();
+    const int r = (int) redoSnapshots.size();
+    if (step <= 0 || step >= d + r + 1)
+        return { "Start", {} };
+    auto songAt = [&] (int k) -> const Song&
+    {
+        if (k < d)
+            return undoSnapshots[(size_t) k];
+        if (k == d)
+            return song;
+        return redoSnapshots[(size_t) (r - (k - d))];
+    };
+    return describe (songAt (step - 1), songAt (step));
+}
+} // namespace kelv

@@ -1,0 +1,195 @@
+// Offline render: runs on the caller's thread, block after block, faster than real time.
+#include "engine/AudioEngine.h"
+#include "engine/ChannelDeckProcessor.h"
+
+#include <cmath>
+
+namespace kelv
+{
+namespace
+{
+struct Handshake
+{
+    juce::WaitableEvent done;
+    std::atomic<bool> abandoned { false };
+};
+
+struct Dither
+{
+    float scale = 0.0f, half = 0.0f;
+    float e1[2] {}, e2[2] {};
+    std::uint32_t state = 0x9e3779b9u;
+
+    std::uint32_t next() noexcept
+    {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        return state;
+    }
+
+    void process (float* const* channels, int numChannels, int n, bool shaping) noexcept
+    {
+        for (int c = 0; c < numChannels; ++c)
+        {
+            auto* d = channels[c];
+            const int parity = c & 1;
+            for (int i = 0; i < n; ++i)
+            {
+                const float s = d[i];
+                const float x = shaping ? s - (2.0f * e1[parity] - e2[parity]) : s;
+                const float r1 = (float) (next() >> 8) * (1.0f / 16777216.0f);
+                const float r2 = (float) (next() >> 8) * (1.0f / 16777216.0f);
+                float q = std::round ((x + (r1 - r2) / scale) * scale) / scale;
+                q = std::clamp (q, -1.0f, 1.0f - 1.0f / scale);
+                d[i] = half + q;
+                e2[parity] = e1[parity];
+                e1[parity] = q - x;
+            }
+        }
+    }
+};
+} // namespace
+
+void AudioEngine::prepareGraphForRender (double rate)
+{
+    graph.setPlayConfigDetails (0, 2, rate, 512);
+    graph.prepareToPlay (rate, 512);
+}
+
+float AudioEngine::renderOffline (const RenderOptions& options)
+{
+    ++offlineRendersInProgress;
+    struct Done
+    {
+        AudioEngine& e;
+        ~Done()
+        {
+            e.stop();
+            if (e.rackProcessor != nullptr)
+            {
+                e.rackProcessor->capturesEnabled.store (true);
+                e.rackProcessor->metronomeEnabled.store (true);
+            }
+            e.graph.releaseResources();
+            --offlineRendersInProgress;
+        }
+    } done { *this };
+
+    Dither dither;
+    if (options.ditherBits > 0)
+    {
+        dither.scale = std::pow (2.0f, (float) (options.ditherBits - 1));
+        dither.half = 0.5f / dither.scale;
+    }
+
+    const double rate = options.sampleRate > 0.0 ? options.sampleRate : 44100.0;
+    transport.sampleRate.store (rate);
+
+    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
+    if (mm == nullptr || mm->isThisTheMessageThread())
+    {
+        prepareGraphForRender (rate);
+    }
+    else
+    {
+        auto handshake = std::make_shared<Handshake>();
+        juce::MessageManager::callAsync ([this, rate, handshake]
+                                         {
+                                             if (handshake->abandoned.load())
+                                                 return;
+                                             prepareGraphForRender (rate);
+                                             handshake->done.signal();
+                                         });
+        if (! handshake->done.wait (10000))
+        {
+            handshake->abandoned.store (true);
+            prepareGraphForRender (rate);
+        }
+    }
+
+    if (rackProcessor != nullptr)
+    {
+        rackProcessor->capturesEnabled.store (false);
+        rackProcessor->metronomeEnabled.store (options.metronome);
+    }
+    renderStats = {};
+    int pdc = totalDelayCompensation();
+
+    play();
+    // Requests posted by play() apply here at once: the render has no device callback.
+    const double seek = transport.pendingSeek.exchange (-1.0);
+    if (seek >= 0.0)
+        transport.position.store (seek);
+
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    std::int64_t skip = (std::int64_t) options.skipSamples + (options.trimPdc ? pdc : 0);
+    if (skip < 1)
+        skip = 0;
+    renderStats.pdcTrimSamples = (std::int32_t) skip;
+
+    const std::int64_t songEnd = (std::int64_t) (options.seconds * rate) + skip;
+    const std::int64_t total = songEnd + (std::int64_t) (std::max (options.tailSeconds, 0.0) * rate);
+    const std::int64_t silenceLimit = (std::int64_t) (rate * 0.5);
+
+    bool cancelled = false;
+    float peak = 0.0f;
+    std::int64_t silentRun = 0;
+    for (std::int64_t w = 0; w < total; w += 512)
+    {
+        const int n = (int) std::min<std::int64_t> (512, total - w);
+        buffer.setSize (2, n, false, false, true);
+        buffer.clear();
+        midi.clear();
+        const double g0 = juce::Time::getMillisecondCounterHiRes();
+        graph.processBlock (buffer, midi);
+        renderStats.graphMs += juce::Time::getMillisecondCounterHiRes() - g0;
+
+        if (! options.unclipped)
+            for (int c = 0; c < 2; ++c)
+            {
+                auto* d = buffer.getWritePointer (c);
+                for (int i = 0; i < n; ++i)
+                    d[i] = std::isnan (d[i]) ? 0.0f : std::clamp (d[i], -1.0f, 1.0f);
+            }
+
+        float blockPeak = 0.0f;
+        for (int c = 0; c < 2; ++c)
+        {
+            const auto range = juce::FloatVectorOperations::findMinAndMax (buffer.getReadPointer (c), n);
+            blockPeak = std::max ({ blockPeak, std::abs (range.getStart()), std::abs (range.getEnd()) });
+        }
+
+        if (options.ditherBits > 0)
+            dither.process (buffer.getArrayOfWritePointers(), 2, n, options.noiseShaping);
+
+        if ((options.writer != nullptr || options.onBlock) && skip < w + n)
+        {
+            const int start = (int) std::max<std::int64_t> (0, skip - w);
+            const double d0 = juce::Time::getMillisecondCounterHiRes();
+            if (options.writer != nullptr)
+                options.writer->writeFromAudioSampleBuffer (buffer, start, n - start);
+            if (options.onBlock)
+                options.onBlock (buffer.getReadPointer (0) + start, buffer.getReadPointer (1) + start, n - start);
+            renderStats.writeMs += juce::Time::getMillisecondCounterHiRes() - d0;
+        }
+
+        transport.position.store (transport.position.load() + transport.ticksPerSample() * n);
+        peak = std::max (peak, blockPeak);
+
+        if (songEnd < w + n)
+        {
+            silentRun = blockPeak >= 3e-5f ? 0 : silentRun + n;
+            if (silentRun > silenceLimit)
+                break;
+        }
+        if (options.progress && w % 16384 == 0 && ! options.progress ((double) w / (double) total))
+        {
+            cancelled = true;
+            break;
+        }
+    }
+    return cancelled ? -1.0f : peak;
+}
+} // namespace kelv

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "engine/AudioEngine.h"
+
+namespace kelv
+{
+/** The graph node that plays the published rack. processBlock runs on the audio thread: it
+    takes over a newly published rack without locks, renders the metronome and hands the block
+    to the rack renderer. */
+class ChannelDeckProcessor : public juce::AudioProcessor
+{
+public:
+    ChannelDeckProcessor (AudioEngine::Transport& transport, AudioEngine::RackExchange& exchange,
+                          OutputCapture* captures, void* workerPool);
+    ~ChannelDeckProcessor() override;
+
+    const juce::String getName() const override { return "Channel Deck"; }
+    void prepareToPlay (double sampleRate, int blockSize) override;
+    void releaseResources() override {}
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    bool hasEditor() const override { return false; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+    void getStateInformation (juce::MemoryBlock&) override {}
+    void setStateInformation (const void*, int) override {}
+
+    /** The offline render switches these for its duration. */
+    std::atomic<bool> capturesEnabled { true };
+    std::atomic<bool> metronomeEnabled { true };
+
+    /** Start of the renderer's level record. */
+    float* levels() noexcept { return rackbridge::levelsOf (*renderBox); }
+
+    /** The rack the audio thread plays now (audio thread, or tests while no device runs). */
+    const RackState* currentRack() const noexcept { return exchange.current; }
+
+private:
+    AudioEngine::Transport& transport;
+    AudioEngine::RackExchange& exchange;
+    OutputCapture* captures;
+    rackbridge::RenderBoxPtr renderBox;
+    juce::AudioBuffer<float> scratch;
+    bool prepared = false;
+};
+
+/** Plays browser and editor previews beside the song. */
+class PreviewPlayer : public juce::AudioProcessor
+{
+public:
+    PreviewPlayer();
+
+    const juce::String getName() const override { return "Preview"; }
+    void prepareToPlay (double, int) override {}
+    void releaseResources() override {}
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) override;
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    bool hasEditor() const override { return false; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+    void getStateInformation (juce::MemoryBlock&) override {}
+    void setStateInformation (const void*, int) override {}
+
+    std::atomic<float> browserGain { 1.0f };
+    std::atomic<float> editorGain { 1.0f };
+};
+} // namespace kelv

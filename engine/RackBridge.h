@@ -1,0 +1,83 @@
+#pragma once
+
+// The engine's one door to the rack renderer: building racks on the message thread, deleting
+// them there, and rendering a block on the audio thread (the functions marked real-time).
+
+#include "model/Song.h"
+
+#include <memory>
+
+namespace kelv
+{
+struct RackState;
+struct OutputCapture;
+
+namespace rackbridge
+{
+struct RackDeleter
+{
+    void operator() (const RackState* rack) const noexcept;
+};
+using RackPtr = std::unique_ptr<RackState, RackDeleter>;
+
+/** Deletes a rack (message thread). */
+void destroy (const RackState* rack) noexcept;
+
+/** True once the rack renderer is part of the build. */
+bool available() noexcept;
+
+/** A rack holding a default song and the given rate: the first previous rack of a build. */
+RackPtr makeShadow (double sampleRate);
+
+/** Builds a rack from a song copy, reusing the previous rack's live objects. */
+RackPtr build (Song song, const RackState& previous, double sampleRate);
+
+/** Brings the shadow rack up to the rack just built: its live objects, rate, latencies and delay
+    plan; its song keeps only channels, inserts and tempo of the edited song. */
+void updateShadow (RackState& shadow, const RackState& built, const Song& builtSong, double tempo);
+
+/** Total delay compensation of a rack in samples (0 when unknown). */
+int totalDelay (const RackState* rack) noexcept;
+
+/** Latency plan of one insert: output delay minus input delay, 0 when unknown. */
+int insertChainDelay (const RackState* rack, int insert) noexcept;
+
+/** The rack's live mixing state, shared with the running rack (may be empty). */
+std::shared_ptr<void> liveMixOf (const RackState& rack);
+bool canApplyLive (const std::shared_ptr<void>& liveMix, const Song& song);
+void applyLive (const std::shared_ptr<void>& liveMix, const Song& song);
+
+/** Per-processor block state of the renderer; survives rack swaps. */
+struct RenderBox;
+struct RenderBoxDeleter
+{
+    void operator() (RenderBox* box) const noexcept;
+};
+using RenderBoxPtr = std::unique_ptr<RenderBox, RenderBoxDeleter>;
+RenderBoxPtr makeRenderBox (void* workerPool);
+
+struct BlockInputs
+{
+    double tempoOverride = 0.0;
+    const float* metronomeLeft = nullptr;
+    const float* metronomeRight = nullptr;
+    int metronomeTrack = 0;
+    bool playTruncated = true;
+    bool resetPlugins = false;
+    int jumpCount = 0;
+};
+
+/** Real-time: resets the block state for a rate and block size. */
+void prepareRealTime (RenderBox& box, double sampleRate, int blockSize) noexcept;
+
+/** Real-time: renders one block of the rack (or silence without one) into left and right. */
+void renderRealTime (RenderBox& box, const RackState* rack, const BlockInputs& in, bool playing, double position,
+                     int n, float* left, float* right, OutputCapture* captures) noexcept;
+
+/** Real-time: the tempo the last block played when the rack follows tempo automation, else 0. */
+double automatedTempoRealTime (const RenderBox& box, const RackState* rack) noexcept;
+
+/** Start of the level record editors read, or null. */
+float* levelsOf (RenderBox& box) noexcept;
+} // namespace rackbridge
+} // namespace kelv

@@ -1,0 +1,273 @@
+#include "engine/AudioEngine.h"
+#include "engine/AutoCrossfades.h"
+#include "engine/ChannelDeckProcessor.h"
+#include "app/platform/Folders.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace kelv;
+
+namespace
+{
+Song songWithPatterns (int n)
+{
+    Song s;
+    s.patterns.resize ((size_t) n);
+    return s;
+}
+} // namespace
+
+TEST (EngineLifecycle, WorkerCountRule)
+{
+    struct Case
+    {
+        const char* env;
+        int threads;
+        int expected;
+    };
+    const Case cases[] = { { nullptr, 8, 6 }, { nullptr, 16, 7 }, { nullptr, 2, 0 }, { nullptr, 1, 0 },
+                           { "0", 8, 0 },     { "64", 8, 31 },    { "-3", 8, 0 },    { "abc", 8, 0 },
+                           { "12", 4, 12 },   { "", 8, 6 },       { "  5x", 8, 5 } };
+    for (const auto& c : cases)
+        EXPECT_EQ (renderWorkerCount (c.env, c.threads), c.expected) << (c.env ? c.env : "unset") << " " << c.threads;
+}
+
+TEST (EngineLifecycle, DevicelessEngineOpensNothingAndPublishes)
+{
+    AudioEngine engine (false);
+    EXPECT_EQ (engine.getDeviceManager().getCurrentAudioDevice(), nullptr);
+    EXPECT_FALSE (dataFolder().getChildFile ("audio-device.xml").existsAsFile());
+    EXPECT_GE (engine.songRevision.load(), 2u);
+    EXPECT_NE (engine.getRackProcessor(), nullptr);
+    EXPECT_EQ (engine.getSong().channels.size(), 4u);
+    EXPECT_EQ (engine.getSong().mixer.size(), 17u);
+}
+
+TEST (AutoCrossfades, Table)
+{
+    struct C
+    {
+        int track;
+        std::int64_t start, length;
+        std::uint8_t kind;
+    };
+    struct Case
+    {
+        std::vector<C> clips;
+        bool on;
+        std::vector<std::pair<std::int64_t, std::int64_t>> expected; // (in, out)
+    };
+    const Case cases[] = {
+        { { { 1, 0, 960, 1 }, { 1, 480, 1440, 1 } }, true, { { 0, 480 }, { 480, 0 } } },
+        { { { 1, 0, 960, 1 }, { 1, 480, 1440, 1 } }, false, { { 0, 0 }, { 0, 0 } } },
+        { { { 1, 0, 960, 1 }, { 2, 480, 1440, 1 } }, true, { { 0, 0 }, { 0, 0 } } },
+        { { { 1, 0, 960, 1 }, { 1, 960, 960, 1 } }, true, { { 0, 0 }, { 0, 0 } } },
+        { { { 1, 0, 960, 1 }, { 1, 0, 1440, 1 } }, true, { { 0, 0 }, { 0, 0 } } },
+        { { { 1, 0, 960, 1 }, { 1, 200, 200, 1 } }, true, { { 0, 0 }, { 0, 0 } } },
+        { { { 1, 0, 960, 0 }, { 1, 480, 1440, 0 } }, true, { { 0, 0 }, { 0, 0 } } },
+        { { { 1, 0, 1000, 1 }, { 1, 500, 1000, 1 }, { 1, 800, 1200, 1 } }, true, { { 0, 500 }, { 500, 700 }, { 700, 0 } } },
+    };
+    for (const auto& c : cases)
+    {
+        std::vector<Clip> clips;
+        for (const auto& d : c.clips)
+        {
+            Clip clip;
+            clip.track = d.track;
+            clip.start = d.start;
+            clip.length = d.length;
+            clip.kind = d.kind;
+            clip.autoFadeIn = clip.autoFadeOut = 77;
+            clips.push_back (clip);
+        }
+        updateAutoCrossfades (clips, c.on);
+        for (size_t i = 0; i < clips.size(); ++i)
+        {
+            EXPECT_EQ (clips[i].autoFadeIn, c.expected[i].first);
+            EXPECT_EQ (clips[i].autoFadeOut, c.expected[i].second);
+        }
+    }
+}
+
+TEST (EngineDevices, BufferSizeRule)
+{
+    EXPECT_EQ (chooseBufferSizeFor ({ 64, 128, 256 }, 128, 48000.0), 256);
+    EXPECT_EQ (chooseBufferSizeFor ({ 128, 480, 960, 1920 }, 480, 48000.0), 960);
+    EXPECT_EQ (chooseBufferSizeFor ({ 128, 480, 960, 1920 }, 480, 96000.0), 1920);
+    EXPECT_EQ (chooseBufferSizeFor ({ 128, 256, 1024 }, 1024, 44100.0), 1024);
+    EXPECT_EQ (chooseBufferSizeFor ({}, 256, 44100.0), 256);
+}
+
+//==============================================================================
+TEST (EditEntry, UndoRedoAndLinearHistory)
+{
+    AudioEngine engine (false);
+    engine.setSong (songWithPatterns (1));
+    EXPECT_FALSE (engine.songModified);
+
+    engine.edit ([] (Song& s) { s.bpm = 100.0; }, true);
+    engine.edit ([] (Song& s) { s.bpm = 110.0; }, true);
+    EXPECT_TRUE (engine.songModified);
+    EXPECT_EQ (engine.historyStepCount(), 3);
+    EXPECT_EQ (engine.currentHistoryStep(), 2);
+
+    engine.undo();
+    EXPECT_EQ (engine.getSong().bpm, 100.0);
+    engine.redo();
+    EXPECT_EQ (engine.getSong().bpm, 110.0);
+    engine.undo();
+    engine.edit ([] (Song& s) { s.bpm = 90.0; }, true);
+    EXPECT_FALSE (engine.canRedo());
+
+    const auto rev = engine.songRevision.load();
+    engine.redo(); // empty: nothing published
+    EXPECT_EQ (engine.songRevision.load(), rev);
+}
+
+TEST (EditEntry, NotUndoableStillPublishes)
+{
+    AudioEngine engine (false);
+    engine.setSong (songWithPatterns (1));
+    const auto rev = engine.songRevision.load();
+    engine.edit ([] (Song& s) { s.currentPattern = 0; }, false);
+    EXPECT_FALSE (engine.songModified);
+    EXPECT_FALSE (engine.canUndo());
+    EXPECT_EQ (engine.songRevision.load(), rev + 1);
+}
+
+TEST (EditEntry, UndoLimit)
+{
+    AudioEngine engine (false);
+    engine.setUndoLimit (10);
+    for (int i = 1; i <= 11; ++i)
+        engine.edit ([i] (Song& s) { s.bpm = 100.0 + i; }, true);
+    EXPECT_EQ (engine.currentHistoryStep(), 10);
+    for (int i = 0; i < 10; ++i)
+        engine.undo();
+    EXPECT_EQ (engine.getSong().bpm, 101.0); // the oldest kept song
+    engine.undo();
+    EXPECT_EQ (engine.getSong().bpm, 101.0);
+
+    for (auto [levels, kept] : { std::pair { 5, 10 }, { 5000, 1000 }, { -1, 10 } })
+    {
+        engine.setUndoLimit (levels);
+        EXPECT_EQ (engine.getUndoLimit(), kept);
+    }
+}
+
+TEST (EditEntry, GestureCoalescing)
+{
+    AudioEngine engine (false);
+    std::optional<double> pressedAt;
+    engine.setGestureSource ([&] { return pressedAt; });
+
+    pressedAt = 1000.0; // one press, fifty edits while the button stays down
+    for (int i = 0; i < 50; ++i)
+        engine.edit ([i] (Song& s) { s.bpm = 60.0 + i; }, true);
+    EXPECT_EQ (engine.currentHistoryStep(), 1);
+
+    pressedAt = 2000.0; // released and pressed again
+    engine.edit ([] (Song& s) { s.bpm = 200.0; }, true);
+    EXPECT_EQ (engine.currentHistoryStep(), 2);
+
+    pressedAt.reset();
+    engine.edit ([] (Song& s) { s.bpm = 201.0; }, true);
+    EXPECT_EQ (engine.currentHistoryStep(), 3);
+    engine.undo();
+    engine.undo();
+    engine.undo();
+    EXPECT_EQ (engine.getSong().bpm, 130.0);
+}
+
+TEST (EditEntry, HistoryJumpsAndLabels)
+{
+    AudioEngine engine (false);
+    engine.setSong (songWithPatterns (1));
+    engine.edit ([] (Song& s) { s.patterns.emplace_back(); }, true);
+    engine.edit ([] (Song& s) { s.bpm = 99.0; }, true);
+    engine.edit ([] (Song& s) { s.patterns.pop_back(); }, true);
+
+    EXPECT_STREQ (engine.historyLabel (0).text, "Start");
+    EXPECT_STREQ (engine.historyLabel (4).text, "Start");
+    EXPECT_STREQ (engine.historyLabel (1).text, "Add pattern");
+
+    engine.goToHistoryStep (-3);
+    EXPECT_EQ (engine.currentHistoryStep(), 0);
+    EXPECT_EQ (engine.getSong().patterns.size(), 1u);
+    EXPECT_EQ (engine.getSong().bpm, 130.0);
+    EXPECT_STREQ (engine.historyLabel (3).text, "Delete pattern");
+
+    engine.goToHistoryStep (99);
+    EXPECT_EQ (engine.currentHistoryStep(), 3);
+    const auto rev = engine.songRevision.load();
+    engine.goToHistoryStep (3);
+    EXPECT_EQ (engine.songRevision.load(), rev);
+}
+
+TEST (EditEntry, EmptyFunctionThrows)
+{
+    AudioEngine engine (false);
+    const auto rev = engine.songRevision.load();
+    EXPECT_THROW (engine.edit ({}, true), std::bad_function_call);
+    EXPECT_TRUE (engine.songModified);
+    EXPECT_EQ (engine.songRevision.load(), rev);
+}
+
+//==============================================================================
+TEST (Publication, SelectionAndPatternClamp)
+{
+    AudioEngine engine (false);
+    Song s;
+    s.channels.resize (6);
+    s.patterns.resize (3);
+    s.currentPattern = 7;
+    engine.setSong (std::move (s));
+    EXPECT_EQ (engine.getSong().currentPattern, 2);
+    engine.selectChannels (3, { 1, 5, 9 });
+    EXPECT_EQ (engine.getSelectedChannels(), (std::vector<int> { 1, 3, 5 }));
+    EXPECT_EQ (engine.audioFocusedChannel(), 3);
+    EXPECT_EQ (engine.audioSelectedChannels(), (std::vector<int> { 1, 5 }));
+
+    engine.edit ([] (Song& x) { x.currentPattern = -4; }, false);
+    EXPECT_EQ (engine.getSong().currentPattern, 0);
+}
+
+TEST (Publication, SixteenSelectedChannelsReachTheAudioThread)
+{
+    AudioEngine engine (false);
+    Song s;
+    s.channels.resize (30);
+    engine.setSong (std::move (s));
+    std::vector<int> sel;
+    for (int i = 1; i <= 20; ++i)
+        sel.push_back (i);
+    engine.selectChannels (0, sel);
+    const auto audio = engine.audioSelectedChannels();
+    ASSERT_EQ (audio.size(), 16u);
+    EXPECT_EQ (audio.front(), 1);
+    EXPECT_EQ (audio.back(), 16);
+}
+
+TEST (Publication, TimeSignatureMapAndMasterRouting)
+{
+    AudioEngine engine (false);
+    Song s;
+    s.beatsPerBar = 0;
+    s.arrangements[0].markers = { Marker { 0, "", 6, 8, 0 }, Marker { 3840, "", 7, 8, 0 }, Marker { 7680, "", 3, 0, 0 },
+                                  Marker { 9000, "", 0, 4, 0 } };
+    engine.setSong (std::move (s));
+    const auto& t = engine.getTransport();
+    ASSERT_EQ (t.signatureCount, 3);
+    EXPECT_EQ (t.signatureMap[0].ticksPerBar, 2880);
+    EXPECT_EQ (t.signatureMap[1].ticksPerBar, 3360);
+    EXPECT_EQ (t.signatureMap[2].ticksPerBar, 11520);
+    EXPECT_EQ (t.signatureVersion.load() % 2, 0u);
+    EXPECT_EQ (engine.getDeviceOutputs().masterOutput.load(), -2);
+
+    Song plain;
+    plain.beatsPerBar = 0;
+    engine.setSong (std::move (plain));
+    EXPECT_EQ (t.signatureMap[0].ticksPerBar, 960);
+}
