@@ -2,7 +2,6 @@
 namespace kelv
 {
 std::unique_ptr<Effect> createPitchCorrect() { return std::make_unique<BypassEffect>(); }
-std::unique_ptr<Effect> createVocoder (const std::vector<std::uint8_t>&) { return std::make_unique<BypassEffect>(); }
 }
 namespace kelv::hwinsert
 {
