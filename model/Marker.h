@@ -16,5 +16,21 @@ struct Marker
     std::int32_t action = 0;
 
     bool operator== (const Marker&) const = default;
+
+    bool isSignature() const noexcept { return numerator > 0; }
 };
+
+/** One bar of the song's bar grid; numbers count from 1 at tick 0. */
+struct BarSpan
+{
+    std::int64_t start = 0;
+    std::int64_t length = 0;
+    std::int32_t number = 1;
+
+    bool operator== (const BarSpan&) const = default;
+};
+
+/** Display name and playlist symbol (UTF-8) of a marker action; empty for 0 and above 12. */
+std::string markerActionName (int action);
+std::string markerActionSymbol (int action);
 } // namespace kelv

@@ -8,6 +8,7 @@
 #include "model/EffectSlot.h"
 #include "model/Insert.h"
 #include "model/Marker.h"
+#include "model/MarkerPlan.h"
 #include "model/PatchNode.h"
 #include "model/Pattern.h"
 #include "model/PlaylistTrack.h"
@@ -17,6 +18,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kelv
@@ -156,6 +158,41 @@ struct Song
     /** Every pattern's length, in pattern order. */
     std::vector<std::int64_t> patternLengths() const;
 
+    // ---- Arrangements and markers -------------------------------------------------------------
+    /** The current arrangement's markers for editing in place (creates "Arrangement 1" when there is none). */
+    std::vector<Marker>& editMarkers();
+    /** Inserts a marker after every marker at or before its tick; returns the inserted marker. */
+    Marker& addMarker (const Marker& marker);
+    /** Stores the working clips, blocks and loop into the current arrangement and loads arrangement n. */
+    void switchArrangement (int n);
+    /** Appends an arrangement (empty, or a copy of the current content) and switches to it. */
+    int addArrangement (const std::string& name, bool copy);
+    /** Removes arrangement n; the last arrangement is kept. */
+    void removeArrangement (int n);
+
+    /** The bars that overlap [from, to), following the time-signature markers. */
+    std::vector<BarSpan> loopRanges (std::int64_t from, std::int64_t to) const;
+    BarSpan loopRangeAt (std::int64_t tick) const;
+    std::int64_t barStartAt (std::int64_t tick) const { return loopRangeAt (tick).start; }
+    /** Signature in force at a tick: (numerator, denominator). */
+    std::pair<int, int> signatureAt (std::int64_t tick) const;
+
+    /** Index of a marker at the tick, adding one named "Auto" (or "Auto #n") when there is none. */
+    int addAutoMarker (std::int64_t tick);
+    /** Moves the single "Loop" marker to the tick, or removes it when it stands there. */
+    void placeLoopMarker (std::int64_t tick);
+    /** Places a signature over a beat range, restoring the old one at its end where needed. */
+    Marker& addSignatureMarker (std::int64_t from, std::int64_t to, int numerator, int denominator);
+    Marker& placeSignatureMarker (std::int64_t tick, int numerator, int denominator);
+    /** Numbered markers on every n-th bar of the loop (or the song). */
+    void addMarkersEvery (int n);
+    /** A skip marker at the tick that lands one bar later. */
+    void addJumpToNextBar (std::int64_t tick);
+    /** Turns the song loop into a marker loop and clears it. */
+    void loopToMarkerLoop();
+    /** Tick at which a queued marker jump takes effect under a jump quantisation mode. */
+    std::int64_t jumpTarget (double position, int mode) const;
+
     // ---- Mixer routing -----------------------------------------------------------------------
     /** Send-type routes of the first ten slots of an insert, to other inserts. */
     std::vector<SlotSend> slotSends (int insert) const;
@@ -239,6 +276,9 @@ struct Song
 #include "model/edit/SongEditMembers.inc"
 #endif
 };
+/** Sets a marker's action; "Time signature" (8) makes it a signature marker instead. */
+void setMarkerAction (Song& song, Marker& marker, int action);
+
 /** Processing order of inserts 1..n-1: sources before the inserts they feed, cycles last. */
 std::vector<int> computeInsertOrder (const Song& song);
 
