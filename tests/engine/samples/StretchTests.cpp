@@ -1,0 +1,302 @@
+#include "engine/samples/AttackRestore.h"
+#include "engine/samples/HalfBinRealFft.h"
+#include "engine/samples/OnsetDetector.h"
+#include "engine/samples/SampleStretch.h"
+#include "engine/samples/StretchEngine.h"
+#include "tests/engine/samples/AllocationTrap.h"
+#include "tests/engine/samples/SampleTestUtils.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+using namespace kelv;
+
+namespace
+{
+std::vector<std::complex<float>> forward (int n, const std::vector<float>& x)
+{
+    HalfBinRealFft fft;
+    fft.resize (n);
+    std::vector<std::complex<float>> spectrum ((size_t) n / 2);
+    fft.forward (x.data(), spectrum.data());
+    return spectrum;
+}
+
+/** Dominant frequency by a fine DFT scan around a guess. */
+double peakFrequency (const float* x, int n, double rate, double around)
+{
+    double best = 0.0, bestF = 0.0;
+    for (double f = around * 0.95; f <= around * 1.05; f += around * 0.001)
+    {
+        double re = 0.0, im = 0.0;
+        for (int i = 0; i < n; ++i)
+        {
+            const double w = 0.5 - 0.5 * std::cos (2.0 * M_PI * i / n);
+            re += w * x[i] * std::cos (2.0 * M_PI * f * i / rate);
+            im -= w * x[i] * std::sin (2.0 * M_PI * f * i / rate);
+        }
+        const double mag = re * re + im * im;
+        if (mag > best)
+        {
+            best = mag;
+            bestF = f;
+        }
+    }
+    return bestF;
+}
+} // namespace
+
+TEST (StretchFft, MatchesTheHalfBinDftForEveryOddPart)
+{
+    std::mt19937 rng (3);
+    std::uniform_real_distribution<float> dist (-1.0f, 1.0f);
+    for (int n : { 4, 8, 24, 40, 64, 384, 320, 512 })
+    {
+        SCOPED_TRACE (n);
+        std::vector<float> x ((size_t) n);
+        for (auto& v : x)
+            v = dist (rng);
+        const auto spectrum = forward (n, x);
+        for (int k = 0; k < n / 2; ++k)
+        {
+            std::complex<double> expected;
+            for (int t = 0; t < n; ++t)
+                expected += (double) x[(size_t) t] * std::polar (1.0, -2.0 * M_PI * t * (k + 0.5) / n);
+            EXPECT_NEAR (spectrum[(size_t) k].real(), expected.real(), 1e-3 * n);
+            EXPECT_NEAR (spectrum[(size_t) k].imag(), expected.imag(), 1e-3 * n);
+        }
+        HalfBinRealFft fft;
+        fft.resize (n);
+        std::vector<float> back ((size_t) n);
+        fft.inverse (spectrum.data(), back.data());
+        for (int t = 0; t < n; ++t)
+            EXPECT_NEAR (back[(size_t) t], n * x[(size_t) t], 1e-3 * n);
+    }
+}
+
+TEST (StretchFft, PlansAndImpulses)
+{
+    SplitFft plan;
+    plan.resize (3072);
+    EXPECT_EQ (plan.powerPart, 1024);
+    EXPECT_EQ (plan.oddPart, 3);
+    ASSERT_EQ (plan.steps.size(), 6u);
+    EXPECT_EQ (plan.steps[2].kind, SplitFft::StepKind::row);
+    EXPECT_EQ (plan.steps[3].value, 2048u);
+    plan.resize (4096);
+    ASSERT_EQ (plan.steps.size(), 1u);
+    EXPECT_EQ (plan.steps[0].kind, SplitFft::StepKind::whole);
+
+    std::vector<float> impulse (512, 0.0f);
+    impulse[0] = 1.0f;
+    for (auto& bin : forward (512, impulse))
+        EXPECT_NEAR (std::abs (bin - std::complex<float> (1.0f, 0.0f)), 0.0f, 1e-5f);
+    std::fill (impulse.begin(), impulse.end(), 0.0f);
+    impulse[256] = 1.0f;
+    const auto half = forward (512, impulse);
+    EXPECT_NEAR (half[0].imag(), -1.0f, 1e-4f);
+    EXPECT_NEAR (half[1].imag(), 1.0f, 1e-4f);
+}
+
+TEST (StretchStft, SizesAndWindows)
+{
+    struct Case
+    {
+        int block, n;
+    };
+    for (auto c : { Case { 4410, 5120 }, Case { 3528, 4096 }, Case { 4800, 5120 }, Case { 5292, 6144 }, Case { 2646, 3072 },
+                    Case { 9600, 10240 }, Case { 2205, 2560 }, Case { 1000, 1024 }, Case { 100, 128 }, Case { 17, 32 }, Case { 1, 4 }, Case { 4, 4 } })
+        EXPECT_EQ (StretchStft::fftSizeFor (c.block), c.n) << c.block;
+
+    StretchStft stft;
+    stft.configure (1, 1, 4410, 1104);
+    stft.applyInterval (1103);
+    EXPECT_EQ (stft.analysisOffset, 2205);
+    EXPECT_EQ (stft.inputRingLength, 4410 + 1104);
+    stft.configure (1, 1, 2205, 552);
+    stft.applyInterval (551);
+    EXPECT_EQ (stft.synthesisOffset, 1101);
+
+    stft.configure (1, 1, 4800, 1201);
+    stft.applyInterval (1200);
+    for (int i = 0; i < 1200; i += 97)
+    {
+        double s = 0.0;
+        for (int k = i; k < 4800; k += 1200)
+            s += (double) stft.synthesisWindow[(size_t) k] * stft.synthesisWindow[(size_t) k];
+        EXPECT_NEAR (s, 1.0, 1e-5);
+    }
+    stft.reset (0.1f);
+    EXPECT_EQ (stft.outputPos, 1200);
+    EXPECT_EQ (stft.windowSum[5], 1e-30f);
+}
+
+TEST (StretchEngine, StretchAllKeepsLengthAlignmentAndRefusesShortInput)
+{
+    StretchEngine engine;
+    engine.setup (1, 2646, 441);
+    const int outCount = 30000, inCount = 15000;
+    std::vector<float> in ((size_t) inCount, 0.0f), out ((size_t) outCount, 1.0f);
+    for (int i = 0; i < 200; ++i)
+        in[(size_t) i] = std::sin (i * 0.3f);
+    const float* ip[] = { in.data() };
+    float* op[] = { out.data() };
+    int shortInput = 1;
+    while (shortInput != engine.alignLength ((float) shortInput / outCount) - 1)
+        ++shortInput;
+    EXPECT_FALSE (engine.stretchAll (ip, shortInput, op, outCount));
+    for (auto v : out)
+        ASSERT_EQ (v, 0.0f);
+
+    EXPECT_TRUE (engine.stretchAll (ip, inCount, op, outCount));
+    // The burst at input frame 0 starts at output frame 0, not after the engine's delays.
+    EXPECT_GT (test::rms (out.data(), 400), 0.1);
+    EXPECT_LT (test::rms (out.data() + 3000, 20000), 0.01);
+}
+
+TEST (StretchEngine, SilenceIsPassedThroughAfterTwoBlocks)
+{
+    StretchEngine engine;
+    engine.setup (1, 400, 100);
+    std::vector<float> zeros (300, 0.0f), out (600, 1.0f);
+    const float* ip[] = { zeros.data() };
+    float* op[] = { out.data() };
+    for (int i = 0; i < 3; ++i)
+        engine.processSamples (ip, 300, op, 300);
+    EXPECT_EQ (engine.silentSamples, 900u);
+    EXPECT_TRUE (engine.silenceFresh);
+    engine.processSamples (ip, 300, op, 600);
+    EXPECT_FALSE (engine.silenceFresh);
+    for (auto v : out)
+        EXPECT_EQ (v, 0.0f);
+}
+
+TEST (StretchEngine, RealtimeEnginesAreSizedAndAllocateNothing)
+{
+    StretchHolder holder;
+    EXPECT_EQ (realtimeAlignLength (holder, 1.0), 0);
+    makeRealtimeStretcher (holder, 48000.0, 1);
+    ASSERT_TRUE (hasRealtimeStretcher (holder));
+    EXPECT_EQ (holder->blockLength(), 3840);
+    EXPECT_EQ (holder->hop(), 960);
+    makeRealtimeStretcher (holder, 48000.0, 2);
+    EXPECT_EQ (holder->blockLength(), 4800);
+    EXPECT_EQ (holder->hop(), 1200);
+    EXPECT_EQ (realtimeAlignLength (holder, 10.0), realtimeAlignLength (holder, 4.0));
+    EXPECT_EQ (realtimeAlignLength (holder, 0.1), realtimeAlignLength (holder, 0.25));
+
+    const int longest = realtimeAlignLength (holder, 0.25);
+    const auto tone = test::sine (440.0, 48000.0, longest + 48000);
+    std::vector<float> outL (128), outR (128), collected;
+    {
+        test::AllocationTrap trap;
+        realtimeAlign (holder, tone.data(), tone.data(), realtimeAlignLength (holder, 2.0));
+        int pos = realtimeAlignLength (holder, 2.0);
+        for (int block = 0; block < 200; ++block)
+        {
+            realtimeProcess (holder, tone.data() + pos, tone.data() + pos, 64, outL.data(), outR.data(), 128);
+            pos += 64;
+            if (block >= 50)
+                collected.insert (collected.end(), outL.begin(), outL.end());
+            if (block == 49)
+                collected.reserve (150 * 128), trap.count();
+        }
+        EXPECT_LE (trap.count(), 1); // only the test's own reserve
+    }
+    // Played at half speed, the tone keeps its pitch.
+    EXPECT_NEAR (peakFrequency (collected.data(), (int) collected.size(), 48000.0, 440.0), 440.0, 3.0);
+}
+
+TEST (SampleStretch, KeepsPitchWhileChangingLength)
+{
+    SampleData source;
+    source.sampleRate = 44100.0;
+    source.left = test::sine (440.0, 44100.0, 44100);
+    source.right = test::sine (660.0, 44100.0, 44100);
+    for (double ratio : { 0.75, 1.5, 2.0 })
+    {
+        for (int method : { 0, 1, 2 })
+        {
+            SCOPED_TRACE (testing::Message() << ratio << " method " << method);
+            auto out = stretchSample (source, ratio, method);
+            ASSERT_EQ ((int64_t) out->left.size(), std::llround (ratio * 44100));
+            ASSERT_EQ (out->right.size(), out->left.size());
+            const int n = (int) out->left.size();
+            const int from = n / 4, len = std::min (n / 2, 8192);
+            EXPECT_NEAR (peakFrequency (out->left.data() + from, len, 44100.0, 440.0), 440.0, 2.5);
+            EXPECT_NEAR (peakFrequency (out->right.data() + from, len, 44100.0, 660.0), 660.0, 3.5);
+            EXPECT_NEAR (test::rms (out->left.data() + from, len), 0.5 / std::sqrt (2.0), 0.08);
+        }
+    }
+}
+
+TEST (SampleStretch, EdgeCasesAndDeterminism)
+{
+    SampleData source;
+    source.sampleRate = 44100.0;
+    source.left = test::sine (440.0, 44100.0, 10000);
+    source.loopStart = 10;
+    source.loopEnd = 20;
+    for (double ratio : { 1.0, 0.0, -2.0, std::nan ("") })
+    {
+        auto out = stretchSample (source, ratio, 0);
+        EXPECT_EQ (out->left, source.left);
+        EXPECT_EQ (out->loopStart, -1);
+    }
+    SampleData tiny;
+    tiny.left = { 1, 2, 3 };
+    EXPECT_EQ (stretchSample (tiny, 2.0, 0)->left, tiny.left);
+
+    auto nearUnity = stretchSample (source, 1.0005, 0);
+    EXPECT_EQ ((int64_t) nearUnity->left.size(), std::llround (1.0005 * 10000));
+    EXPECT_EQ ((int64_t) stretchSample (source, 50.0, 0)->left.size(), 200000);
+    EXPECT_EQ ((int64_t) stretchSample (source, 0.01, 0)->left.size(), 500);
+
+    SampleData hundred;
+    hundred.left = test::sine (440.0, 44100.0, 100);
+    EXPECT_EQ (stretchSample (hundred, 2.0, 0)->left.size(), 200u);
+
+    auto a = stretchSample (source, 1.7, 1), b = stretchSample (source, 1.7, 1);
+    EXPECT_EQ (a->left, b->left);
+    EXPECT_TRUE (a->right.empty());
+
+    // A mapped source stretches exactly like the same data in memory.
+    SampleData mapped;
+    mapped.sampleRate = 44100.0;
+    mapped.mappedLeft = source.left.data();
+    mapped.mappedFrames = (int64_t) source.left.size();
+    EXPECT_EQ (stretchSample (mapped, 1.7, 1)->left, a->left);
+
+    for (auto [dr, mode] : std::vector<std::pair<int, int>> { { 1, 0 }, { 10, 0 }, { -3, 0 }, { 3, 1 }, { 9, 2 }, { 2, 2 }, { 5, 0 } })
+        EXPECT_EQ (drTypeToMode (dr), mode);
+}
+
+TEST (AttackRestore, DrumHitsKeepTheirEdge)
+{
+    // Clicks every 0.25 s over a quiet tone: after a 2x stretch each attack sits at its new place.
+    const double rate = 44100.0;
+    std::vector<float> x (44100);
+    for (size_t i = 0; i < x.size(); ++i)
+        x[i] = 0.05f * (float) std::sin (2.0 * M_PI * 200.0 * (double) i / rate);
+    for (int hit = 1; hit < 4; ++hit)
+        for (int k = 0; k < 300; ++k)
+            x[(size_t) (hit * 11025 + k)] += 0.9f * std::exp (-k / 40.0f) * (k % 2 == 0 ? 1.0f : -1.0f);
+    const auto onsets = detectOnsets (x.data(), (int) x.size(), rate, 6.0);
+    ASSERT_EQ (onsets.size(), 3u);
+    for (int hit = 1; hit < 4; ++hit)
+        EXPECT_NEAR (onsets[(size_t) hit - 1], hit * 11025, 40);
+
+    SampleData source;
+    source.left = x;
+    auto out = stretchSample (source, 2.0, 1);
+    for (int hit = 1; hit < 4; ++hit)
+        EXPECT_NEAR (out->left[(size_t) (hit * 22050)], x[(size_t) (hit * 11025)], 0.05f);
+
+    // Steady tones come back exactly as the engine stretched them.
+    std::vector<std::vector<float>> steady { test::sine (300.0, rate, 8000) };
+    auto copy = steady;
+    restoreTransients (copy, steady, 1.0, rate, 9.0, 0.02);
+    EXPECT_EQ (copy, steady);
+    EXPECT_TRUE (detectOnsets (x.data(), 255, rate, 6.0).empty());
+}
