@@ -1,7 +1,6 @@
 #include "fx/core/CoreEffects.h"
 namespace kelv
 {
-std::unique_ptr<Effect> createPitchCorrect() { return std::make_unique<BypassEffect>(); }
 }
 namespace kelv::hwinsert
 {
