@@ -3,6 +3,7 @@
 #include "instruments/DrumInstrument.h"
 #include "instruments/GeneratorCreators.h"
 #include "instruments/MidiOutInstrument.h"
+#include "instruments/SamplerInstrument.h"
 #include "instruments/SynthInstrument.h"
 
 namespace kelv
@@ -13,6 +14,8 @@ std::unique_ptr<Instrument> createInstrument (InstrumentKind kind, std::shared_p
     switch (kind)
     {
         case K::synth: return std::make_unique<SynthInstrument>();
+        case K::sampler: return std::make_unique<SamplerInstrument> (std::move (sample), false);
+        case K::audioClip: return std::make_unique<SamplerInstrument> (std::move (sample), true);
         case K::reroza: return createRerozaInstrument();
         case K::rididod: return createRididodInstrument();
         case K::vuraduv: return createVurAduvInstrument();
@@ -50,5 +53,12 @@ std::unique_ptr<Instrument> createInstrument (InstrumentKind kind, std::shared_p
         default: break;
     }
     return std::make_unique<DrumInstrument> ((std::uint8_t) kind);
+}
+
+std::unique_ptr<Instrument> createSamplerInstrument (std::vector<SamplerLayer> layers)
+{
+    auto sampler = std::make_unique<SamplerInstrument> (nullptr, false);
+    sampler->setLayers (std::move (layers));
+    return sampler;
 }
 } // namespace kelv

@@ -1,0 +1,146 @@
+#include "instruments/SampleInterpolator.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kelv
+{
+namespace
+{
+constexpr double pi = 3.141592653589793;
+constexpr int halfWidths[10] { 1, 1, 3, 8, 12, 16, 32, 64, 128, 256 };
+} // namespace
+
+void SampleInterpolator::setQuality (int quality) noexcept
+{
+    quality = std::clamp (quality, 1, 9);
+    baseHalfWidth = halfWidth = halfWidths[quality];
+    if (quality >= 3)
+    {
+        windowStep = pi / halfWidth;
+        twoCosWindowStep = 2.0 * std::cos (windowStep);
+    }
+    lastRatio = -1.0;
+}
+
+void SampleInterpolator::setRatio (double ratio) noexcept
+{
+    if (ratio == lastRatio)
+        return;
+    lastRatio = ratio;
+    if (halfWidth < 7)
+        return;
+
+    const double a = std::abs (ratio);
+    if (a > 1.0)
+    {
+        cutoff = pi / a;
+        twoCosCutoff = 2.0 * std::cos (cutoff);
+    }
+    else
+    {
+        cutoff = pi;
+        twoCosCutoff = -2.0;
+    }
+
+    const double rounded = std::nearbyint (std::min (a, 4096.0));
+    const int n = ((int) rounded + 3) & ~3;
+    const int width = std::min (std::max (baseHalfWidth, n), maxHalfWidth);
+    if (width != halfWidth)
+    {
+        halfWidth = width;
+        windowStep = pi / halfWidth;
+        twoCosWindowStep = 2.0 * std::cos (windowStep);
+    }
+}
+
+void SampleInterpolator::interpolate (const float* left, const float* right, double frac, float& outLeft, float& outRight) const noexcept
+{
+    const int n = halfWidth;
+    if (n <= 2)
+    {
+        const long double f = frac;
+        outLeft = (float) (left[n - 1] + (left[n] - (long double) left[n - 1]) * f);
+        outRight = (float) (right[n - 1] + (right[n] - (long double) right[n - 1]) * f);
+        return;
+    }
+
+    if (n == 3)
+    {
+        auto hermite = [frac] (const float* y) {
+            const long double z = frac - 0.5;
+            const long double even1 = y[0] + (long double) y[5], odd1 = y[0] - (long double) y[5];
+            const long double even2 = y[1] + (long double) y[4], odd2 = y[1] - (long double) y[4];
+            const long double even3 = y[2] + (long double) y[3], odd3 = y[2] - (long double) y[3];
+            const long double c0 = (3.0f / 256.0f) * even1 - (25.0f / 256.0f) * even2 + (75.0f / 128.0f) * even3;
+            const long double c1 = (-3.0f / 128.0f) * odd1 + (61.0f / 384.0f) * odd2 - (87.0f / 64.0f) * odd3;
+            const long double c2 = (-5.0f / 96.0f) * even1 + (13.0f / 32.0f) * even2 - (17.0f / 48.0f) * even3;
+            const long double c3 = (5.0f / 48.0f) * odd1 - (11.0f / 16.0f) * odd2 + (37.0f / 24.0f) * odd3;
+            const long double c4 = (1.0f / 48.0f) * even1 - (1.0f / 16.0f) * even2 + (1.0f / 24.0f) * even3;
+            const long double c5 = (-1.0f / 24.0f) * odd1 + (5.0f / 24.0f) * odd2 - (5.0f / 12.0f) * odd3;
+            return (float) (((((c5 * z + c4) * z + c3) * z + c2) * z + c1) * z + c0);
+        };
+        outLeft = hermite (left);
+        outRight = hermite (right);
+        return;
+    }
+
+    // Windowed sinc: sin(cutoff t) / (pi t) x W(cos(windowStep t)) for t = x - k, walking out from
+    // the centre with three-term recurrences so that no tap needs a trigonometric call.
+    const double x = std::max (frac, 1.0e-25);
+    const double sinA = std::sin (cutoff * x), sinB = std::sin (cutoff * (x + 1.0));
+    const double cosA = std::cos (windowStep * x), cosB = std::cos (windowStep * (x + 1.0));
+    const float* cl = left + (n - 1);
+    const float* cr = right + (n - 1);
+    double sumL = 0.0, sumR = 0.0;
+
+    auto weight = [] (double s, double w, double t) {
+        return s / (pi * t) * (0.18 + 0.5 * w + 0.32 * w * w);
+    };
+
+    // Forward: k = 0, 1, ..., n  (t = x, x - 1, ...). Previous of k = 0 is k = -1 (t = x + 1).
+    {
+        double s0 = sinB, s1 = sinA, w0 = cosB, w1 = cosA;
+        for (int k = 0; k <= n; ++k)
+        {
+            const double t = x - k;
+            const double g = weight (s1, w1, t);
+            sumL += g * cl[k];
+            sumR += g * cr[k];
+            const double s2 = twoCosCutoff * s1 - s0;
+            const double w2 = twoCosWindowStep * w1 - w0;
+            s0 = s1;
+            s1 = s2;
+            w0 = w1;
+            w1 = w2;
+        }
+    }
+    // Backward: k = -1, -2, ..., -(n - 1)  (t = x + 1, x + 2, ...).
+    {
+        double s0 = sinA, s1 = sinB, w0 = cosA, w1 = cosB;
+        for (int k = -1; k >= -(n - 1); --k)
+        {
+            const double t = x - k;
+            const double g = weight (s1, w1, t);
+            sumL += g * cl[k];
+            sumR += g * cr[k];
+            const double s2 = twoCosCutoff * s1 - s0;
+            const double w2 = twoCosWindowStep * w1 - w0;
+            s0 = s1;
+            s1 = s2;
+            w0 = w1;
+            w1 = w2;
+        }
+    }
+    outLeft = (float) sumL;
+    outRight = (float) sumR;
+}
+
+double pitchRatio (float cents, double scale) noexcept
+{
+    if (cents == 0.0f && scale == 1.0)
+        return 1.0;
+    static const double lnTwoOver1200 = 0.0005776226504666211;
+    return scale * std::exp (cents * lnTwoOver1200);
+}
+} // namespace kelv

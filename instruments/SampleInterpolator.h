@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdint>
+
+namespace kelv
+{
+/** Reads a stereo value at a fractional position from two windows of 2N samples gathered by the
+    caller (element N-1 is the frame at the integer position). Nine qualities: linear, 6-point
+    Hermite, and windowed sinc of half-width 8..256 that widens and low-passes when reading faster
+    than 1. No allocation; safe on the audio thread. */
+struct SampleInterpolator
+{
+    std::int32_t baseHalfWidth = 12;
+    std::int32_t halfWidth = 12;
+    double lastRatio = -1.0;
+    double cutoff = 3.141592653589793;
+    double twoCosCutoff = -2.0;
+    double windowStep = 3.141592653589793 / 12.0;
+    double twoCosWindowStep = 2.0 * 0.9659258262890683;
+
+    static constexpr int maxHalfWidth = 512;
+
+    void setQuality (int quality) noexcept;
+    void setRatio (double ratio) noexcept;
+    void interpolate (const float* left, const float* right, double frac, float& outLeft, float& outRight) const noexcept;
+};
+
+/** scale x 2^(cents / 1200); exactly 1 for 0 cents and a scale of 1. */
+double pitchRatio (float cents, double scale) noexcept;
+} // namespace kelv

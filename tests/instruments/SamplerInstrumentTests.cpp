@@ -1,0 +1,357 @@
+#include "engine/samples/SampleData.h"
+#include "instruments/InstrumentFactory.h"
+#include "instruments/SamplerInstrument.h"
+#include "TestSignals.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace kelv
+{
+namespace
+{
+using namespace test;
+
+std::shared_ptr<const SampleData> sineSample (double hz, int frames, double rate = 44100.0, float amp = 0.5f)
+{
+    auto d = std::make_shared<SampleData>();
+    d->sampleRate = rate;
+    d->left.resize ((size_t) frames);
+    for (int i = 0; i < frames; ++i)
+        d->left[(size_t) i] = amp * (float) std::sin (2.0 * 3.141592653589793 * hz * i / rate);
+    return d;
+}
+
+std::shared_ptr<const SampleData> constantSample (float value, int frames)
+{
+    auto d = std::make_shared<SampleData>();
+    d->left.assign ((size_t) frames, value);
+    return d;
+}
+
+std::shared_ptr<const SampleData> rampSample (int frames)
+{
+    auto d = std::make_shared<SampleData>();
+    d->left.resize ((size_t) frames);
+    for (int i = 0; i < frames; ++i)
+        d->left[(size_t) i] = (float) i / (float) frames;
+    return d;
+}
+
+struct Sampler
+{
+    SamplerInstrument inst;
+    ChannelDef channel;
+
+    explicit Sampler (std::shared_ptr<const SampleData> s, bool clip = false, double rate = 44100.0)
+        : inst (std::move (s), clip)
+    {
+        inst.prepare (rate);
+        apply();
+    }
+
+    void apply (double tempo = 120.0) { inst.configure (channel, tempo); }
+};
+
+TEST (SamplerInstrument, KeysTransposeFromTheRootAtAnyDeviceRate)
+{
+    for (double rate : { 44100.0, 48000.0, 96000.0 })
+    {
+        Sampler s (sineSample (441.0, 44100), false, rate);
+        s.inst.noteOn (72, 1.0f);
+        const auto out = renderBlocks (s.inst, (int) (rate / 4), 256);
+        EXPECT_NEAR (zeroCrossingHz (out.left, rate), 882.0, 1.0) << rate;
+        EXPECT_NEAR (peak (out.left), 0.5, 0.02);
+    }
+}
+
+TEST (SamplerInstrument, ShortSamplesAndEmptySamplers)
+{
+    Sampler two (constantSample (0.5f, 2));
+    two.inst.noteOn (60, 1.0f);
+    EXPECT_FALSE (two.inst.isSilent());
+    const auto out = renderBlocks (two.inst, 64);
+    EXPECT_NEAR (out.left[0], 0.5f, 1.0e-6);
+    EXPECT_TRUE (two.inst.isSilent());
+
+    Sampler one (constantSample (0.5f, 1));
+    one.inst.noteOn (60, 1.0f);
+    EXPECT_TRUE (one.inst.isSilent());
+
+    Sampler none (nullptr);
+    none.inst.noteOn (60, 1.0f);
+    EXPECT_TRUE (none.inst.isSilent());
+    renderBlocks (none.inst, 64);
+}
+
+TEST (SamplerInstrument, ReleaseFallsOverTheReleaseTime)
+{
+    Sampler s (constantSample (0.5f, 88200));
+    s.channel.samplerSettings.release = 0.1f;
+    s.apply();
+    s.inst.noteOn (60, 1.0f);
+    renderBlocks (s.inst, 4410);
+    s.inst.noteOff (60);
+    const auto out = renderBlocks (s.inst, 44100);
+    EXPECT_NEAR ((double) silentFrom (out.left, 1.0e-7f) / 44100.0, 0.1, 0.002);
+    EXPECT_NEAR (out.left[2205], 0.25f, 0.01f);
+    EXPECT_TRUE (s.inst.isSilent());
+}
+
+TEST (SamplerInstrument, NoteOffWithoutReleasePlaysOnButReleaseAllDeclicks)
+{
+    Sampler s (constantSample (0.5f, 88200));
+    s.inst.noteOn (60, 1.0f);
+    s.inst.noteOff (60);
+    renderBlocks (s.inst, 4410);
+    EXPECT_FALSE (s.inst.isSilent());
+    s.inst.releaseAll();
+    const auto out = renderBlocks (s.inst, 4410);
+    EXPECT_NEAR ((double) silentFrom (out.left, 1.0e-7f), 441.0, 2.0); // 10 ms raised cosine
+    EXPECT_TRUE (s.inst.isSilent());
+}
+
+TEST (SamplerInstrument, AttackAndDecayShapeTheLevel)
+{
+    Sampler s (constantSample (1.0f, 88200));
+    s.channel.samplerSettings.attack = 0.1f;
+    s.channel.samplerSettings.decay = 0.0f;
+    s.channel.samplerSettings.sustain = 0.0f;
+    s.apply();
+    s.inst.noteOn (60, 1.0f);
+    const auto out = renderBlocks (s.inst, 8820);
+    EXPECT_NEAR (out.left[2205], 0.5f, 0.01f);
+    // Sustain 0 and decay 0: the voice ends right after its attack.
+    EXPECT_NEAR ((double) silentFrom (out.left, 1.0e-7f), 4410.0, 3.0);
+}
+
+TEST (SamplerInstrument, LayersRoundRobinAndNearestRoot)
+{
+    std::vector<SamplerLayer> layers (3);
+    const float values[3] { 0.25f, -0.25f, 0.75f };
+    for (int i = 0; i < 3; ++i)
+    {
+        layers[(size_t) i].data = constantSample (values[i], 4410);
+        layers[(size_t) i].lowKey = 48;
+        layers[(size_t) i].highKey = 60;
+    }
+    layers[2].lowKey = layers[2].highKey = layers[2].rootKey = 100; // only for key 100
+    auto inst = createSamplerInstrument (layers);
+    inst->prepare (44100.0);
+    auto firstValue = [&] (int key) {
+        inst->allNotesOff();
+        renderBlocks (*inst, 441);
+        inst->noteOn (key, 1.0f);
+        return renderBlocks (*inst, 16).left[0];
+    };
+    EXPECT_FLOAT_EQ (firstValue (55), 0.25f);
+    EXPECT_FLOAT_EQ (firstValue (55), -0.25f);
+    EXPECT_FLOAT_EQ (firstValue (55), 0.25f);
+    EXPECT_FLOAT_EQ (firstValue (100), 0.75f);
+    EXPECT_NE (firstValue (110), 0.0f); // no match: the layer with the nearest root (100)
+}
+
+TEST (SamplerInstrument, UnusableLayersAreDropped)
+{
+    std::vector<SamplerLayer> layers (4);
+    layers[0].data = constantSample (0.1f, 100);
+    layers[2].data = constantSample (0.2f, 1);
+    layers[3].data = constantSample (0.3f, 100);
+    auto inst = createSamplerInstrument (layers);
+    auto* sampler = dynamic_cast<SamplerInstrument*> (inst.get());
+    ASSERT_NE (sampler, nullptr);
+    ASSERT_EQ (sampler->getLayers().size(), 2u);
+    EXPECT_EQ (sampler->getLayers()[1].data->left[0], 0.3f);
+    EXPECT_EQ (sampler->channelSample(), sampler->getLayers()[0].data);
+}
+
+TEST (SamplerInstrument, FactoryTakesTheSampleOnlyForSamplerKinds)
+{
+    auto data = constantSample (0.5f, 100);
+    auto forSynth = data;
+    createInstrument (InstrumentKind::synth, std::move (forSynth));
+    EXPECT_NE (forSynth, nullptr);
+    auto forSampler = data;
+    auto inst = createInstrument (InstrumentKind::sampler, std::move (forSampler));
+    EXPECT_EQ (forSampler, nullptr);
+    auto* sampler = dynamic_cast<SamplerInstrument*> (inst.get());
+    ASSERT_NE (sampler, nullptr);
+    EXPECT_FALSE (sampler->isAudioClip());
+    auto forClip = data;
+    auto clip = createInstrument (InstrumentKind::audioClip, std::move (forClip));
+    EXPECT_TRUE (dynamic_cast<SamplerInstrument&> (*clip).isAudioClip());
+}
+
+TEST (SamplerInstrument, SlicesPickTheirPart)
+{
+    const int frames = 1001;
+    Sampler s (rampSample (frames));
+    s.channel.samplerSettings.slices = { 0.0f, 0.5f };
+    s.apply();
+    struct Case
+    {
+        int key;
+        int length;
+        float firstValue;
+    };
+    for (auto c : { Case { 60, 500, 0.0f }, Case { 61, 501, 500.0f / frames }, Case { 59, 0, 0.0f }, Case { 62, 0, 0.0f } })
+    {
+        s.inst.noteOn (c.key, 1.0f);
+        const auto out = renderBlocks (s.inst, 2000);
+        if (c.length > 0)
+        {
+            EXPECT_NEAR (out.left[0], c.firstValue, 1.0e-6) << c.key;
+            // The slice ends where the next one begins (the ramp's first value 0 counts as silence).
+            EXPECT_NEAR ((double) silentFrom (out.left, 1.0e-9f), c.length, 1.0) << c.key;
+        }
+        else
+            EXPECT_EQ (peak (out.left), 0.0) << c.key;
+    }
+}
+
+TEST (SamplerInstrument, StretchBeatsSetTheLength)
+{
+    Sampler s (constantSample (0.5f, 10000));
+    s.channel.samplerSettings.stretchBeats = 4.0f;
+    s.apply (120.0);
+    s.inst.noteOn (60, 1.0f);
+    const auto out = renderBlocks (s.inst, 3 * 44100);
+    EXPECT_NEAR ((double) silentFrom (out.left, 1.0e-6f) / 44100.0, 2.0, 0.001);
+}
+
+TEST (SamplerInstrument, ReversePlaysFromTheLastFrame)
+{
+    Sampler s (rampSample (1000));
+    s.channel.samplerSettings.reverse = true;
+    s.apply();
+    s.inst.noteOn (60, 1.0f);
+    const auto out = renderBlocks (s.inst, 1200);
+    EXPECT_NEAR (out.left[0], 0.999f, 1.0e-6);
+    EXPECT_NEAR (out.left[999], 0.0f, 1.0e-6);
+    EXPECT_EQ (out.left[1000], 0.0f);
+    EXPECT_GT (out.left[10], out.left[20]);
+}
+
+TEST (SamplerInstrument, LayerLoopRepeatsAndSustainLoopLetsGo)
+{
+    for (int mode : { 1, 2 })
+    {
+        std::vector<SamplerLayer> layers (1);
+        layers[0].data = rampSample (1000);
+        layers[0].loopStart = 500;
+        layers[0].loopEnd = 517; // 17 frames
+        layers[0].loopMode = mode;
+        auto inst = createSamplerInstrument (layers);
+        inst->prepare (44100.0);
+        ChannelDef ch;
+        ch.samplerSettings.release = 0.0f;
+        inst->configure (ch, 120.0);
+        inst->noteOn (60, 1.0f);
+        auto out = renderBlocks (*inst, 5000);
+        EXPECT_FALSE (inst->isSilent()) << mode;
+        EXPECT_NEAR (out.left[4000], out.left[4017], 1.0e-6) << mode;
+        EXPECT_GE (out.left[4000], 0.5f - 1.0e-6f);
+        EXPECT_LT (out.left[4000], 0.517f);
+        ch.samplerSettings.release = 1.0f;
+        inst->configure (ch, 120.0);
+        inst->noteOff (60);
+        out = renderBlocks (*inst, 5000);
+        // A sustain loop is left on release and the note plays to the sample's end.
+        EXPECT_EQ (inst->isSilent(), mode == 2) << mode;
+    }
+}
+
+TEST (SamplerInstrument, AutomatedParametersAndStoredSettings)
+{
+    Sampler s (constantSample (0.5f, 100));
+    s.inst.setParameter (4, 0.5f);
+    EXPECT_NEAR (s.inst.getParameter (4), 1000.0f, 0.5f);
+    s.apply();
+    EXPECT_NEAR (s.inst.getParameter (4), 1000.0f, 0.5f);
+    s.channel.samplerSettings.cutoff = 5000.0f;
+    s.apply();
+    EXPECT_EQ (s.inst.getParameter (4), 5000.0f);
+    EXPECT_NEAR (SamplerInstrument::parameterValue (0, 0.5f), 0.2f, 1.0e-5);
+    EXPECT_NEAR (SamplerInstrument::parameterValue (3, 0.5f), 0.4f, 1.0e-5);
+    EXPECT_NEAR (SamplerInstrument::parameterValue (2, 0.5f), 0.5f, 1.0e-6);
+}
+
+TEST (SamplerInstrument, ChannelGainAndPitchBend)
+{
+    auto level = [] (float gainDb, float bend) {
+        Sampler s (sineSample (441.0, 44100));
+        s.channel.samplerSettings.gainDb = gainDb;
+        s.apply();
+        s.inst.setPitchBend (bend);
+        s.inst.noteOn (60, 1.0f);
+        const auto out = renderBlocks (s.inst, 4410);
+        return std::make_pair (peak (out.left), zeroCrossingHz (out.left, 44100.0));
+    };
+    const auto base = level (0.0f, 0.0f);
+    EXPECT_NEAR (level (30.0f, 0.0f).first / base.first, std::pow (10.0, 24.0 / 20.0), 0.02);
+    EXPECT_NEAR (level (0.0f, 60.0f).second, 441.0 * 16.0, 20.0);
+}
+
+TEST (SamplerInstrument, TriangularPanLawRemapsTheGains)
+{
+    Sampler s (constantSample (0.5f, 1000));
+    s.inst.setPanLaw (1);
+    s.inst.noteOn (60, 1.0f);
+    std::vector<float> l (16, 0.0f), r (16, 0.0f);
+    s.inst.render (l.data(), r.data(), 16, 1.0f, 0.0f);
+    EXPECT_NEAR (l[0], 0.5f * 0.70710678f, 1.0e-5);
+    EXPECT_EQ (r[0], 0.0f);
+}
+
+TEST (SamplerInstrument, AudioClipNoteOffs)
+{
+    Sampler s (constantSample (0.5f, 44100), true);
+    s.inst.noteOn (200, 1.0f);
+    s.inst.noteOn (201, 1.0f);
+    EXPECT_EQ (s.inst.activeVoiceCount(), 2);
+    s.inst.noteOff (200);
+    renderBlocks (s.inst, 441);
+    EXPECT_EQ (s.inst.activeVoiceCount(), 1);
+    s.inst.noteOff (60);
+    renderBlocks (s.inst, 441);
+    EXPECT_TRUE (s.inst.isSilent());
+}
+
+TEST (SamplerInstrument, AudioClipStartsInsideAndKeepsItsHeldValue)
+{
+    Sampler s (rampSample (44100), true);
+    s.inst.noteOnWith (60, 1.0f, 0.5);
+    const auto out = renderBlocks (s.inst, 32000);
+    const float unity = 1.0f / (float) ((std::pow (11.0, 0.78125) - 1.0) / 10.0);
+    EXPECT_NEAR (out.left[0], 0.5f * unity, 1.0e-4);
+    // Past the clip's frames the voice keeps playing its last value until its note-off.
+    EXPECT_NEAR (out.left[31000], (44099.0f / 44100.0f) * unity, 1.0e-4);
+}
+
+TEST (SamplerInstrument, SixteenVoicesAndStealing)
+{
+    Sampler s (constantSample (0.1f, 44100));
+    for (int i = 0; i < 17; ++i)
+    {
+        s.inst.noteOn (40 + i, 1.0f);
+        renderBlocks (s.inst, 8);
+    }
+    EXPECT_EQ (s.inst.activeVoiceCount(), 16);
+}
+
+TEST (SamplerInstrument, KeepPitchKeepsTheLength)
+{
+    Sampler s (sineSample (441.0, 22050));
+    s.channel.samplerSettings.keepPitch = true;
+    s.apply();
+    s.inst.prepareKeyShift (44100.0);
+    s.inst.noteOn (72, 1.0f);
+    const auto out = renderBlocks (s.inst, 44100);
+    // An octave up, but as long as the sample (0.5 s) rather than half of it.
+    EXPECT_NEAR (zeroCrossingHz (out.left, 44100.0, 4410, 17640), 882.0, 3.0);
+    EXPECT_GT (rms (out.left, 15000, 19000), 0.1);
+    EXPECT_NEAR ((double) silentFrom (out.left, 1.0e-6f) / 44100.0, 0.5, 0.03);
+}
+} // namespace
+} // namespace kelv
