@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/rack/DelayLine.h"
+#include "engine/rack/RenderEvent.h"
 #include "engine/rack/RenderRecords.h"
 #include "model/Song.h"
 
@@ -18,7 +19,6 @@ class Arpeggiator;
 struct SampleData;
 struct PluginRef;
 class RackRenderer;
-struct LiveEventRing;
 
 namespace channelmisc
 {

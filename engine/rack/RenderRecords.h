@@ -5,20 +5,7 @@
 
 namespace kelv
 {
-/** A stereo capture ring the renderer fills from one insert's output (0 = the device output)
-    and a reader on another thread drains. Indexes count frames modulo ringSize. */
-struct OutputCapture
-{
-    static constexpr int ringSize = 262144;
-    static constexpr int ringMask = ringSize - 1;
-
-    float left[ringSize] {};
-    float right[ringSize] {};
-    std::atomic<std::int32_t> sourceInsert { -1 };
-    std::atomic<std::uint64_t> written { 0 };
-    std::atomic<std::uint64_t> read { 0 };
-    std::atomic<std::int32_t> dropped { 0 };
-};
+struct OutputCapture; // engine/OutputCapture.h
 
 /** Meter record handed to the renderer by the channel-deck processor: three capture rings and
     one peak pair per insert (pair 0 is the device output). */
@@ -27,7 +14,7 @@ struct RenderTaps
     static constexpr int numCaptures = 3;
     static constexpr int numInserts = 501;
 
-    OutputCapture captures[numCaptures];
+    OutputCapture* captures = nullptr; // numCaptures rings, or null
     std::atomic<float> peaks[numInserts][2] {};
 };
 

@@ -1,0 +1,80 @@
+// MIDI route tables between channels (message thread). Patcher graphs, note effects and
+// dashboard states are read when their runtimes are part of the build; hosted-plugin port links
+// and MIDI Out channels (with the default state) are routed here.
+#include "engine/rack/RackState.h"
+
+#include <algorithm>
+#include <functional>
+
+namespace kelv
+{
+void RackState::buildMidiRoutes()
+{
+    const int n = (int) song.channels.size();
+    directPluginTargets.assign ((size_t) n, {});
+    midiSources.assign ((size_t) n, {});
+    midiOutChannel.assign ((size_t) n, -1);
+    noteEffectChannels.clear();
+    patcherMidiChannels.clear();
+    midiOutChannels.clear();
+    keepsNoteChannel.assign ((size_t) n, 0);
+    noteEffectBasePort.assign ((size_t) n, -1);
+    hasMidiRoutes = false;
+    pluginPortTargets.assign ((size_t) n, {});
+    hasPluginPortRoutes = false;
+
+    for (int i = 0; i < n; ++i)
+    {
+        const auto& ci = song.channels[(size_t) i];
+        if (ci.instrument != 7 || ci.plugin.midiOutPort < 0)
+            continue;
+        for (int j = 0; j < n; ++j)
+            if (j != i && song.channels[(size_t) j].instrument == 7 && song.channels[(size_t) j].plugin.midiInPort == ci.plugin.midiOutPort)
+            {
+                pluginPortTargets[(size_t) i].push_back (j);
+                hasPluginPortRoutes = true;
+            }
+    }
+
+    midiRoutesFrom.assign ((size_t) n, {});
+    midiRoutesInto.assign ((size_t) n, {});
+    effectMidiRoutes.assign ((size_t) n, {});
+    hasEffectMidiRoutes = false;
+
+    const auto addMidiRoute = [this, n] (int source, int port, int midiChannel)
+    {
+        if (midiOutChannel[(size_t) source] < 0)
+            midiOutChannel[(size_t) source] = midiChannel;
+        for (int t = 0; t < n; ++t)
+        {
+            if (t == source)
+                continue;
+            const auto& ct = song.channels[(size_t) t];
+            const bool pluginListens = ct.instrument == 7 && ct.plugin.midiInPort == port;
+            if (! pluginListens)
+                continue;
+            auto& from = midiRoutesFrom[(size_t) source];
+            if (std::any_of (from.begin(), from.end(), [&] (const MidiRoute& r) { return r.channel == t && r.port == port && r.midiChannel == midiChannel; }))
+                continue;
+            from.push_back ({ t, port, midiChannel, false });
+            midiRoutesInto[(size_t) t].push_back ({ source, port, midiChannel, false });
+            auto& sources = midiSources[(size_t) t];
+            if (std::find (sources.begin(), sources.end(), source) == sources.end())
+                sources.push_back (source);
+            auto& direct = directPluginTargets[(size_t) source];
+            if (std::find (direct.begin(), direct.end(), t) == direct.end())
+                direct.push_back (t);
+            hasMidiRoutes = true;
+        }
+    };
+
+    for (int i = 0; i < n; ++i)
+        if (song.channels[(size_t) i].instrument == 40)
+        {
+            // Default MIDI Out state: channel 0, port 0.
+            midiOutChannel[(size_t) i] = 0;
+            midiOutChannels.push_back (i);
+            addMidiRoute (i, 0, 0);
+        }
+}
+} // namespace kelv

@@ -1,0 +1,163 @@
+#pragma once
+
+#include "engine/rack/GainMatrix.h"
+#include "engine/rack/RackState.h"
+#include "engine/rack/RenderEvent.h"
+#include "engine/rack/RenderRecords.h"
+#include "fx/Effect.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace kelv
+{
+class WorkerPool;
+
+/** The render state of the channel-deck processor: renders the newest published rack block by
+    block on the audio thread. Every buffer is sized by prepare(); renderBlock() allocates
+    nothing and takes no lock. */
+class RackRenderer
+{
+public:
+    static constexpr int maxChannels = 1024;
+    static constexpr int maxInserts = 501;
+    static constexpr int maxSlots = maxInserts * 10;
+    static constexpr int maxSlotSends = 64;
+    static constexpr int subBlockSize = 512;
+    static constexpr int maxNodes = 1525;
+
+    RackRenderer();
+    ~RackRenderer();
+
+    /** Sizes and clears every buffer for a rate and block size (never during a block) and
+        prepares the current rack's objects for the rate. */
+    void prepare (double sampleRate, int blockSize);
+
+    /** Renders numSamples frames of rack (or silence) into outLeft/outRight. Audio thread. */
+    void renderBlock (const RackState* rack, bool playing, double positionTicks, int numSamples, float* outLeft, float* outRight,
+                      LiveEventRing* liveA, RenderTaps* taps, LiveEventRing* liveB) noexcept;
+
+    /** Automations the engine suspends while their controls are touched (numbers below 1024). */
+    void setSuspendedAutomations (const std::vector<std::uint32_t>& numbers) noexcept;
+
+    // ---- Set by the owner before blocks ------------------------------------------------------
+    WorkerPool* pool = nullptr;
+    const AudioInputBlock* audioInputs = nullptr;
+    DirectOutputBlock* directOutputs = nullptr;
+    RenderLoadStats* loadStats = nullptr;
+    bool statsEnabled = false;
+    double tempoOverride = 0.0;
+    bool truncatedOption = false;
+    bool resetOnStart = false;
+    std::int32_t jumpNumber = 0;
+    const float* metronomeLeft = nullptr;
+    const float* metronomeRight = nullptr;
+    std::int32_t metronomeInsert = 0;
+
+    // ---- Read by the owner -------------------------------------------------------------------
+    double getSampleRate() const noexcept { return sampleRate; }
+    int getMaxBlockSize() const noexcept { return maxBlockSize; }
+    double getTempo() const noexcept { return tempo; }
+    RenderMeters& getMeters() noexcept { return *meters; }
+    const KeySet& publishedKeysOf (int channel) const noexcept { return publishedKeys[(size_t) channel]; }
+    int getPublishedChannelCount() const noexcept { return publishedChannelCount; }
+    float automationValue (int number) const noexcept { return number >= 0 && number < 1024 ? automationValues[(size_t) number] : NAN; }
+
+    /** The process-wide count of effect blocks that produced a non-finite sample. */
+    static std::int64_t nonFiniteEffectOutputs() noexcept;
+
+private:
+    friend struct RackRenderJobs;
+
+    struct HeldList
+    {
+        std::int8_t keys[128] {};
+        std::int32_t count = 0;
+    };
+
+    struct SlotState
+    {
+        const Effect* effect = nullptr;
+        std::int64_t silentSamples = 0;
+    };
+
+    struct EqState
+    {
+        std::array<float, 9> bands {};
+        double coeffs[3][5] {};
+        double state[3][2][2] {};
+        bool valid = false;
+    };
+
+    float* insertBuffer (int insert, int side) noexcept { return insertAccumulators.data() + ((size_t) insert * 2 + (size_t) side) * (size_t) maxBlockSize; }
+    float* channelBuffer (int channel, int side) noexcept { return channelBuffers.data() + (size_t) channel * 1024 + (size_t) side * 512; }
+    float* insertScratchBuffer (int insert, int side) noexcept { return insertScratchBuffers.data() + (size_t) insert * 1024 + (size_t) side * 512; }
+    float* slotSendBuffer (int k, int side) noexcept { return slotSendBuffers.data() + (size_t) k * 1024 + (size_t) side * 512; }
+
+    void adoptRack (const RackState& rack) noexcept;
+    void handleLiveEvent (const RackState& rack, const rack::RenderEvent& e) noexcept;
+    void processRack (const RackState& rack, bool playing, double positionTicks, int n, float* outLeft, float* outRight, RenderTaps* taps) noexcept;
+    void evaluateAutomations (const RackState& rack, double position) noexcept;
+    float automatedValue (int number, float fallback) const noexcept;
+    void renderChannel (const RackState& rack, int channel, int n) noexcept;
+    void sumChannelInto (const RackState& rack, int channel, int n) noexcept;
+    void processInsert (const RackState& rack, int insert, int n, RenderTaps* taps) noexcept;
+    void addIncomingRoutes (const RackState& rack, int insert, int n) noexcept;
+    void runEffectChain (const RackState& rack, int insert, int n) noexcept;
+    void applyInsertEq (const Insert& ins, int insert, bool cleanMixer, float* left, float* right, int n) noexcept;
+    void computeTargetMatrix (const RackState& rack, int insert, GainMatrix& target) const noexcept;
+    void addMetronome (int insert, int insertCount, int n) noexcept;
+    bool runTaskGraph (const RackState& rack, int channelCount, int n, RenderTaps* taps) noexcept;
+    void clearChannelState (int channel) noexcept;
+
+    double sampleRate = 44100.0;
+    double tempo = 120.0;
+    int maxBlockSize = 0;
+    bool wasPlaying = false;
+    double expectedPosition = 0.0;
+    bool restarted = false;
+    std::int32_t previousJumpNumber = 0;
+    const RackState* currentRack = nullptr;
+    std::uint64_t currentGeneration = 0;
+    int subBlockOffset = 0;
+    double blockPosition = 0.0;
+    bool blockPlaying = false;
+    double ticksPerSample = 0.0;
+    double idlePosition = 0.0;
+    bool latencyBypassActive = false;
+    bool latencyBypassWasActive = false;
+
+    rack::RenderEvents renderEvents;
+    rack::RenderEvent queuedLiveEvents[256];
+    std::int32_t queuedLiveCount = 0;
+
+    std::vector<KeySet> keysDown, keysStruck, publishedKeys, carryKeyBits;
+    std::int32_t publishedChannelCount = 0;
+    std::vector<HeldList> heldLists, carryHeldLists;
+
+    std::vector<float> channelBuffers;
+    std::vector<std::uint8_t> channelSilent;
+    std::vector<float> insertAccumulators;
+    std::vector<float> insertScratchBuffers;
+    std::vector<float> slotSendBuffers;
+    std::vector<float> mixScratch;
+    std::vector<std::atomic<std::uint8_t>> insertRendered;
+    std::uint8_t sendBufferUsed[maxSlotSends] {};
+    std::vector<GainMatrix> gainSmoothing, tapSmoothing;
+    std::vector<EqState> insertEqStates;
+    std::vector<SlotState> slotStates;
+    std::vector<float> automationValues;
+    std::uint32_t suspendedMask[32] {};
+    bool anySuspended = false;
+
+    // Task graph
+    std::vector<std::atomic<std::int32_t>> pendingCounts;
+    std::vector<std::atomic<std::int32_t>> readyQueue;
+    std::atomic<std::int32_t> readyCount { 0 };
+
+    std::unique_ptr<RenderMeters> meters;
+};
+} // namespace kelv

@@ -1,0 +1,1227 @@
+// Block rendering of a published rack. Everything here except the constructor and prepare()
+// runs on the audio thread or a render worker: no allocation, no lock, no I/O.
+#include "engine/rack/RackRenderer.h"
+
+#include "engine/OutputCapture.h"
+#include "engine/rack/WorkerPool.h"
+#include "instruments/Instrument.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <thread>
+
+namespace kelv
+{
+namespace
+{
+std::atomic<std::int64_t> nonFiniteCount { 0 };
+
+constexpr float sqrt2 = 1.4142135f;
+constexpr float pi = 3.14159265358979f;
+
+std::int64_t nowNs() noexcept
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds> (std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+void raiseAtomic (std::atomic<float>& a, float v) noexcept
+{
+    float cur = a.load (std::memory_order_relaxed);
+    while (v > cur && ! a.compare_exchange_weak (cur, v, std::memory_order_relaxed))
+    {
+    }
+}
+
+void raiseMax (std::atomic<std::int64_t>& a, std::int64_t v) noexcept
+{
+    auto cur = a.load (std::memory_order_relaxed);
+    while (v > cur && ! a.compare_exchange_weak (cur, v, std::memory_order_relaxed))
+    {
+    }
+}
+
+float peakOf (const float* x, int n) noexcept
+{
+    float p = 0.0f;
+    for (int i = 0; i < n; ++i)
+        p = std::max (p, std::abs (x[i]));
+    return p;
+}
+
+void addInto (float* dst, const float* src, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        dst[i] += src[i];
+}
+
+bool hasSignal (const float* l, const float* r, int n) noexcept
+{
+    constexpr float threshold = 1.5849e-5f;
+    for (int i = 0; i < n; ++i)
+        if (std::abs (l[i]) > threshold || std::abs (r[i]) > threshold)
+            return true;
+    return false;
+}
+
+bool isReadoutKind (int kind) noexcept
+{
+    switch (kind)
+    {
+        case 1: case 12: case 20: case 65: case 66: case 67: case 68: case 69: case 70: case 71: case 72: case 80:
+        case 85: case 86: case 87: case 88: case 89: case 92: case 103: case 104: case 106: case 115:
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool neverIdleBypassed (const EffectSlot& slot) noexcept
+{
+    switch (slot.kind)
+    {
+        case 12: case 45: case 63: case 64: case 90: case 101: case 102: case 103: case 104: case 105: case 106: case 109: case 111:
+            return true;
+        case 65:
+            return slot.params[114] >= 0.75f;
+        case 4:
+            return ! slot.plugin.allowIdleBypass;
+        default:
+            return false;
+    }
+}
+
+void writeCapture (OutputCapture* ring, const float* l, const float* r, int n) noexcept
+{
+    if (ring != nullptr)
+        ring->write (l, r, n);
+}
+
+} // namespace
+
+// ---- Worker jobs ---------------------------------------------------------------------------
+
+struct RackRenderJobs
+{
+    struct Context
+    {
+        RackRenderer* renderer;
+        const RackState* rack;
+        int n;
+        int channelLimit;
+        const std::vector<std::int32_t>* list;
+        RenderTaps* taps;
+    };
+
+    static void channelJob (void* data, int i)
+    {
+        auto* c = static_cast<Context*> (data);
+        c->renderer->renderChannel (*c->rack, i, c->n);
+    }
+
+    static void workerChannelJob (void* data, int i)
+    {
+        auto* c = static_cast<Context*> (data);
+        const int k = (*c->list)[(size_t) i];
+        if (k < c->channelLimit)
+            c->renderer->renderChannel (*c->rack, k, c->n);
+    }
+
+    static void stageInsertJob (void* data, int i)
+    {
+        auto* c = static_cast<Context*> (data);
+        c->renderer->processInsert (*c->rack, (*c->list)[(size_t) i], c->n, c->taps);
+    }
+
+    static void taskNodeJob (void* data, int i)
+    {
+        auto* c = static_cast<Context*> (data);
+        auto& r = *c->renderer;
+        const auto& rack = *c->rack;
+        std::uint16_t spins = 0;
+        std::int32_t entry;
+        while ((entry = r.readyQueue[(size_t) i].load (std::memory_order_acquire)) == 0)
+        {
+            spinPause();
+            if (++spins == 1024)
+            {
+                spins = 0;
+                std::this_thread::yield();
+            }
+        }
+        const int node = entry - 1;
+        const int nc = rack.channelNodeCount;
+        if (node < nc)
+        {
+            r.renderChannel (rack, node, c->n);
+        }
+        else
+        {
+            const int k = node - nc + 1;
+            for (int ch : rack.channelsOfInsert[(size_t) k])
+                if (ch < nc && ! r.channelSilent[(size_t) ch])
+                {
+                    addInto (r.insertBuffer (k, 0), r.channelBuffer (ch, 0), c->n);
+                    addInto (r.insertBuffer (k, 1), r.channelBuffer (ch, 1), c->n);
+                }
+            r.addMetronome (k, rack.insertCount(), c->n);
+            r.processInsert (rack, k, c->n, c->taps);
+        }
+        const int from = rack.successorOffsets[(size_t) node];
+        const int to = rack.successorOffsets[(size_t) node + 1];
+        for (int s = from; s < to; ++s)
+        {
+            const int succ = rack.successors[(size_t) s];
+            if (r.pendingCounts[(size_t) succ].fetch_sub (1, std::memory_order_acq_rel) == 1)
+            {
+                const int q = r.readyCount.fetch_add (1, std::memory_order_acq_rel);
+                r.readyQueue[(size_t) q].store (succ + 1, std::memory_order_release);
+            }
+        }
+    }
+};
+
+std::int64_t RackRenderer::nonFiniteEffectOutputs() noexcept
+{
+    return nonFiniteCount.load();
+}
+
+void RackRenderer::setSuspendedAutomations (const std::vector<std::uint32_t>& numbers) noexcept
+{
+    std::uint32_t mask[32] {};
+    for (auto k : numbers)
+        if (k < 1024)
+            mask[k / 32] |= 1u << (k % 32);
+    for (int i = 0; i < 32; ++i)
+        suspendedMask[i] = mask[i];
+    anySuspended = ! numbers.empty();
+}
+
+void RackRenderer::clearChannelState (int ch) noexcept
+{
+    heldLists[(size_t) ch].count = 0;
+    keysDown[(size_t) ch] = {};
+}
+
+void RackRenderer::adoptRack (const RackState& rack) noexcept
+{
+    if (rack.sampleRate != sampleRate)
+    {
+        for (const auto& inst : rack.instruments)
+            if (inst != nullptr)
+                inst->prepare (sampleRate);
+        for (const auto& list : rack.effects)
+            for (const auto& fx : list)
+                if (fx != nullptr)
+                    fx->prepare (sampleRate);
+    }
+    if (currentRack != nullptr && rack.previousGeneration == currentGeneration && rack.channelsChanged)
+    {
+        for (int j = 0; j < maxChannels; ++j)
+        {
+            carryHeldLists[(size_t) j] = heldLists[(size_t) j];
+            carryKeyBits[(size_t) j] = keysDown[(size_t) j];
+        }
+        for (int j = 0; j < maxChannels; ++j)
+        {
+            const int old = j < (int) rack.previousChannelIndex.size() ? rack.previousChannelIndex[(size_t) j] : -1;
+            if (old >= 0 && old < maxChannels)
+            {
+                heldLists[(size_t) j] = carryHeldLists[(size_t) old];
+                keysDown[(size_t) j] = carryKeyBits[(size_t) old];
+            }
+            else
+            {
+                clearChannelState (j);
+            }
+        }
+    }
+    currentRack = &rack;
+    currentGeneration = rack.generation;
+}
+
+void RackRenderer::renderBlock (const RackState* rack, bool playing, double positionTicks, int numSamples, float* outLeft, float* outRight,
+                                LiveEventRing* liveA, RenderTaps* taps, LiveEventRing* liveB) noexcept
+{
+    ScopedDenormalsOff denormals;
+    const auto started = nowNs();
+    if (statsEnabled && loadStats != nullptr)
+        loadStats->totalSamples.fetch_add (std::max (numSamples, 0), std::memory_order_relaxed);
+
+    if (numSamples > 0)
+    {
+        std::fill (outLeft, outLeft + numSamples, 0.0f);
+        std::fill (outRight, outRight + numSamples, 0.0f);
+    }
+    renderEvents.clear();
+    if (rack == nullptr || maxBlockSize == 0)
+        return;
+
+    if (rack != currentRack)
+        adoptRack (*rack);
+
+    const int instrumentCount = (int) rack->instruments.size();
+    const bool justStarted = playing && ! wasPlaying;
+    const bool justStopped = ! playing && wasPlaying;
+    const bool jumped = playing && wasPlaying && std::abs (positionTicks - expectedPosition) > 1.0;
+    if (justStarted || justStopped)
+        queuedLiveCount = 0;
+    if (jumped || justStopped)
+    {
+        for (const auto& inst : rack->instruments)
+            if (inst != nullptr)
+            {
+                if (jumped)
+                    inst->allNotesOff();
+                else
+                    inst->onStop();
+            }
+        for (int ch = 0; ch < maxChannels; ++ch)
+            clearChannelState (ch);
+    }
+    if (playing)
+    {
+        if (justStarted)
+            for (int ch = 0; ch < std::min (instrumentCount, (int) rack->song.channels.size()); ++ch)
+                if (rack->song.channels[(size_t) ch].instrument == 40 && rack->instruments[(size_t) ch] != nullptr)
+                    rack->instruments[(size_t) ch]->onStart();
+        restarted = jumped || justStarted;
+        if (resetOnStart && (justStarted || jumped))
+        {
+            for (const auto& list : rack->effects)
+                for (const auto& fx : list)
+                    if (fx != nullptr)
+                        fx->requestReset();
+            for (const auto& inst : rack->instruments)
+                if (inst != nullptr)
+                    inst->resetPlayback();
+        }
+    }
+    else
+    {
+        restarted = false;
+    }
+    previousJumpNumber = jumpNumber;
+    wasPlaying = playing;
+
+    tempo = tempoOverride > 0.0 ? tempoOverride : rack->song.bpm;
+    if (! (tempoOverride > 0.0) && rack->tempoAutomation >= 0 && rack->song.mode == 1
+        && (suspendedMask[rack->tempoAutomation / 32] & (1u << (rack->tempoAutomation % 32))) == 0
+        && rack->tempoAutomation < (int) rack->automationClips.size() && ! rack->automationClips[(size_t) rack->tempoAutomation].empty())
+    {
+        const double length = (double) std::max<std::int64_t> (rack->timing.songLength, 1);
+        const double p = std::fmod (std::max (positionTicks, 0.0), length);
+        const auto& au = rack->song.automations[(size_t) rack->tempoAutomation];
+        const auto& clips = rack->automationClips[(size_t) rack->tempoAutomation];
+        double t = 0.0;
+        const auto& first = rack->song.playlist[(size_t) clips.front()];
+        t = (double) first.offset;
+        for (int ci : clips)
+        {
+            const auto& c = rack->song.playlist[(size_t) ci];
+            if ((double) c.start > p)
+                break;
+            t = p < (double) (c.start + c.length) ? (double) c.offset + (p - (double) c.start) : (double) (c.offset + c.length);
+        }
+        tempo = (double) au.valueAt (t) * 512.0 + 10.0;
+    }
+
+    const double tps = tempo * 960.0 / (sampleRate * 60.0);
+    expectedPosition = positionTicks + numSamples * tps;
+
+    rack::RenderEvent e;
+    for (auto* ring : { liveA, liveB })
+        if (ring != nullptr)
+            while (ring->pop (e))
+                handleLiveEvent (*rack, e);
+
+    const int step = std::min (rack->hasAutomationMap ? 128 : 512, maxBlockSize);
+    for (int offset = 0; offset < numSamples;)
+    {
+        const int n = std::min (numSamples - offset, step);
+        subBlockOffset = offset;
+        processRack (*rack, playing, positionTicks + offset * tps, n, outLeft + offset, outRight + offset, taps);
+        restarted = false;
+        offset += n;
+    }
+
+    const int count = std::clamp (rack->channelCount(), 0, maxChannels);
+    const int m = std::max (count, (int) publishedChannelCount);
+    publishedChannelCount = 0;
+    for (int j = 0; j < m; ++j)
+    {
+        KeySet v;
+        if (j < count)
+        {
+            v.bits[0] = keysDown[(size_t) j].bits[0] | keysStruck[(size_t) j].bits[0];
+            v.bits[1] = keysDown[(size_t) j].bits[1] | keysStruck[(size_t) j].bits[1];
+            keysStruck[(size_t) j] = {};
+        }
+        if (! v.empty())
+            publishedChannelCount = j + 1;
+        publishedKeys[(size_t) j] = v;
+    }
+
+    const auto elapsed = nowNs() - started;
+    if (meters->timingOn())
+    {
+        meters->totalRenderTime.fetch_add (elapsed, std::memory_order_relaxed);
+        meters->totalAudioTime.fetch_add ((std::int64_t) ((double) numSamples / sampleRate * 1e9), std::memory_order_relaxed);
+    }
+    if (statsEnabled && loadStats != nullptr)
+        loadStats->totalTime.fetch_add (elapsed, std::memory_order_relaxed);
+}
+
+void RackRenderer::handleLiveEvent (const RackState& rack, const rack::RenderEvent& e) noexcept
+{
+    if (e.kind == 3 && e.channel == -2)
+    {
+        for (const auto& list : rack.effects)
+            for (const auto& fx : list)
+                if (fx != nullptr)
+                    fx->requestReset();
+        return;
+    }
+    if (e.kind == 3 && e.channel < 0)
+    {
+        for (const auto& inst : rack.instruments)
+            if (inst != nullptr)
+                inst->panic();
+        for (int ch = 0; ch < maxChannels; ++ch)
+            clearChannelState (ch);
+        return;
+    }
+    if (e.channel < 0 || e.channel >= (int) rack.instruments.size())
+        return;
+    if (e.kind == 4)
+    {
+        const auto& inst = rack.instruments[(size_t) e.channel];
+        if (inst != nullptr && e.key >= 0 && e.key < 128)
+            inst->receiveControl (e.key, std::clamp ((double) e.velocity, 0.0, 1.0));
+        return;
+    }
+    // Notes reach their channel through the first sub-block's event list, at offset 0.
+    if (queuedLiveCount < 256)
+    {
+        auto q = e;
+        q.sampleOffset = 0;
+        queuedLiveEvents[queuedLiveCount++] = q;
+    }
+}
+
+float RackRenderer::automatedValue (int number, float fallback) const noexcept
+{
+    if (number < 0 || number >= 1024)
+        return fallback;
+    const float v = automationValues[(size_t) number];
+    return std::isnan (v) ? fallback : v;
+}
+
+void RackRenderer::evaluateAutomations (const RackState& rack, double x) noexcept
+{
+    x = std::max (x, 0.0);
+    if (rack.song.mode != 1)
+        return;
+    const double p = std::fmod (x, (double) std::max<std::int64_t> (rack.timing.songLength, 1));
+    for (size_t i = 0; i < rack.automationClips.size(); ++i)
+    {
+        const auto& clips = rack.automationClips[i];
+        if (clips.empty())
+            continue;
+        const auto& first = rack.song.playlist[(size_t) clips.front()];
+        double t = (double) first.offset;
+        for (int ci : clips)
+        {
+            const auto& c = rack.song.playlist[(size_t) ci];
+            if ((double) c.start > p)
+                break;
+            if (p < (double) (c.start + c.length))
+            {
+                t = (double) c.offset + (p - (double) c.start);
+                break;
+            }
+            t = (double) (c.offset + c.length);
+        }
+        automationValues[i] = rack.song.automations[i].valueAt (t);
+    }
+    if (anySuspended)
+        for (int k = 0; k < 1024; ++k)
+            if ((suspendedMask[k / 32] & (1u << (k % 32))) != 0)
+                automationValues[(size_t) k] = NAN;
+    for (const auto& pa : rack.paramAutomations)
+    {
+        const float v = automatedValue (pa.automation, NAN);
+        if (std::isnan (v))
+            continue;
+        if (pa.channel < 0)
+        {
+            if (pa.insert < (int) rack.effects.size() && pa.slot < (int) rack.effects[(size_t) pa.insert].size())
+                if (auto* fx = rack.effects[(size_t) pa.insert][(size_t) pa.slot].get())
+                    fx->setParameter (pa.param, v);
+        }
+        else if (pa.channel < (int) rack.instruments.size() && rack.instruments[(size_t) pa.channel] != nullptr)
+        {
+            rack.instruments[(size_t) pa.channel]->setParameter (pa.param, v);
+        }
+    }
+}
+
+void RackRenderer::addMetronome (int insert, int insertCount, int n) noexcept
+{
+    if (metronomeLeft == nullptr || insertCount <= 0)
+        return;
+    const int target = (metronomeInsert > 0 && metronomeInsert < std::min (insertCount, maxInserts)) ? metronomeInsert : 0;
+    if (target != insert)
+        return;
+    addInto (insertBuffer (insert, 0), metronomeLeft + subBlockOffset, n);
+    addInto (insertBuffer (insert, 1), (metronomeRight != nullptr ? metronomeRight : metronomeLeft) + subBlockOffset, n);
+}
+
+void RackRenderer::processRack (const RackState& rack, bool playing, double positionTicks, int n, float* outLeft, float* outRight,
+                                RenderTaps* taps) noexcept
+{
+    blockPosition = positionTicks;
+    blockPlaying = playing;
+    latencyBypassActive = rack.anyWhenIdle && (! playing || (audioInputs != nullptr && audioInputs->recording));
+    if (latencyBypassWasActive && ! latencyBypassActive)
+        for (int i = 1; i < (int) rack.pathDelayLines.size(); ++i)
+            if (i < (int) rack.whenIdleInserts.size() && rack.whenIdleInserts[(size_t) i] != 0)
+            {
+                for (const auto& line : rack.pathDelayLines[(size_t) i])
+                    if (line != nullptr)
+                        line->clear();
+                for (const auto& d : rack.directOutputDelays)
+                    if (d.insert == i && d.line != nullptr)
+                        d.line->clear();
+            }
+    latencyBypassWasActive = latencyBypassActive;
+
+    if (rack.hasAutomationMap)
+        evaluateAutomations (rack, positionTicks + 1e-6);
+
+    ticksPerSample = tempo * 960.0 / (sampleRate * 60.0);
+    if (! playing)
+        idlePosition += ticksPerSample * n;
+
+    const int insertCount = std::min (rack.insertCount(), maxInserts);
+    for (int i = 0; i < insertCount; ++i)
+    {
+        std::fill_n (insertBuffer (i, 0), n, 0.0f);
+        std::fill_n (insertBuffer (i, 1), n, 0.0f);
+    }
+    renderEvents.clear();
+
+    for (int q = 0; q < queuedLiveCount; ++q)
+        renderEvents.push (queuedLiveEvents[q]);
+    queuedLiveCount = 0;
+    renderEvents.sort();
+
+    if (rack.hasCutGroups)
+    {
+        const int start = renderEvents.count;
+        for (int i = 0; i < start; ++i)
+        {
+            const auto ev = renderEvents.events[i];
+            if (ev.kind != 0 || ev.channel < 0 || ev.channel >= (int) rack.cutTargets.size())
+                continue;
+            for (int target : rack.cutTargets[(size_t) ev.channel])
+            {
+                rack::RenderEvent cut;
+                cut.sampleOffset = ev.sampleOffset;
+                cut.kind = 3;
+                cut.channel = target;
+                renderEvents.push (cut);
+            }
+        }
+        renderEvents.sort();
+    }
+
+    const int count = rack.channelCount();
+    const bool timing = meters->timingOn();
+    const bool graphRan = runTaskGraph (rack, count, n, taps);
+    if (! graphRan)
+    {
+        RackRenderJobs::Context ctx { this, &rack, n, count, nullptr, taps };
+        if (pool != nullptr && rack.useWorkers)
+        {
+            if (rack.audioThreadChannels.empty())
+            {
+                pool->run (count, &ctx, RackRenderJobs::channelJob);
+            }
+            else
+            {
+                ctx.list = &rack.workerChannels;
+                pool->run ((int) rack.workerChannels.size(), &ctx, RackRenderJobs::workerChannelJob);
+                for (int k : rack.audioThreadChannels)
+                    if (k < count)
+                        renderChannel (rack, k, n);
+            }
+        }
+        else
+        {
+            for (int ch = 0; ch < count; ++ch)
+            {
+                const auto t0 = timing ? nowNs() : 0;
+                renderChannel (rack, ch, n);
+                if (timing)
+                    meters->channelTime[(size_t) ch].fetch_add (nowNs() - t0, std::memory_order_relaxed);
+            }
+        }
+
+        for (int ch = 0; ch < count; ++ch)
+            sumChannelInto (rack, ch, n);
+        if (insertCount > 0)
+            addMetronome ((metronomeInsert > 0 && metronomeInsert < std::min (insertCount, maxInserts)) ? (int) metronomeInsert : 0, insertCount, n);
+
+        for (int i = 0; i < maxInserts; ++i)
+            insertRendered[(size_t) i].store (0, std::memory_order_relaxed);
+        std::fill (std::begin (sendBufferUsed), std::end (sendBufferUsed), (std::uint8_t) 0);
+        for (size_t d = 0; d < rack.stages.size(); ++d)
+        {
+            const auto& workers = rack.workerInsertsByStage[d];
+            if (pool != nullptr && rack.useWorkers && workers.size() >= 2)
+            {
+                ctx.list = &workers;
+                pool->run ((int) workers.size(), &ctx, RackRenderJobs::stageInsertJob);
+            }
+            else
+            {
+                for (int a : workers)
+                    processInsert (rack, a, n, taps);
+            }
+            for (int a : rack.audioThreadInsertsByStage[d])
+                processInsert (rack, a, n, taps);
+        }
+    }
+
+    // Master, always on this thread.
+    if (insertCount > 0)
+    {
+        addIncomingRoutes (rack, 0, n);
+        runEffectChain (rack, 0, n);
+        const auto& master = rack.song.mixer[0];
+        applyInsertEq (master, 0, rack.song.cleanMixer, insertBuffer (0, 0), insertBuffer (0, 1), n);
+        GainMatrix target { 0, 0, 0, 0 };
+        if (! master.muted)
+            computeTargetMatrix (rack, 0, target);
+        auto& current = gainSmoothing[0];
+        rampGains (current, insertBuffer (0, 0), insertBuffer (0, 1), outLeft, outRight, n, target);
+    }
+    else
+    {
+        std::fill_n (outLeft, n, 0.0f);
+        std::fill_n (outRight, n, 0.0f);
+    }
+
+    if (taps != nullptr)
+    {
+        raiseAtomic (taps->peaks[0][0], peakOf (outLeft, n));
+        raiseAtomic (taps->peaks[0][1], peakOf (outRight, n));
+        if (taps->captures != nullptr)
+            for (int r = 0; r < RenderTaps::numCaptures; ++r)
+                if (taps->captures[r].source.load (std::memory_order_relaxed) == 0 && (r < 2 || playing))
+                    writeCapture (&taps->captures[r], outLeft, outRight, n);
+    }
+
+    if (directOutputs != nullptr && directOutputs->enabled && ! rack.directOutputDelays.empty())
+    {
+        for (const auto& d : rack.directOutputDelays)
+        {
+            const int k = d.output;
+            if (k < 0 || k > 63 || subBlockOffset < 0 || subBlockOffset + n > DirectOutputBlock::capacity)
+                continue;
+            const bool rendered = insertRendered[(size_t) d.insert].load (std::memory_order_relaxed) != 0;
+            const float* l = rendered ? insertBuffer (d.insert, 0) : nullptr;
+            const float* r = rendered ? insertBuffer (d.insert, 1) : nullptr;
+            const bool bypass = latencyBypassActive && d.insert < (int) rack.whenIdleInserts.size() && rack.whenIdleInserts[(size_t) d.insert] != 0;
+            if (d.line != nullptr && ! bypass)
+            {
+                float* sl = mixScratch.data();
+                float* sr = mixScratch.data() + maxBlockSize;
+                if (l != nullptr)
+                {
+                    std::copy_n (l, n, sl);
+                    std::copy_n (r, n, sr);
+                }
+                else
+                {
+                    std::fill_n (sl, n, 0.0f);
+                    std::fill_n (sr, n, 0.0f);
+                }
+                d.line->delayInPlace (sl, sr, n);
+                l = sl;
+                r = sr;
+            }
+            if (l == nullptr)
+                continue;
+            float* out = directOutputs->outputs[k] + subBlockOffset;
+            directOutputs->writtenMask |= (std::uint64_t) 1 << k;
+            switch (d.mode)
+            {
+                case 0:
+                    addInto (out, l, n);
+                    if (k <= 62)
+                    {
+                        addInto (directOutputs->outputs[k + 1] + subBlockOffset, r, n);
+                        directOutputs->writtenMask |= (std::uint64_t) 1 << (k + 1);
+                    }
+                    break;
+                case 1:
+                    for (int i = 0; i < n; ++i)
+                        out[i] += (l[i] + r[i]) * 0.5f;
+                    break;
+                case 2: addInto (out, l, n); break;
+                default: addInto (out, r, n); break;
+            }
+        }
+    }
+}
+
+void RackRenderer::sumChannelInto (const RackState& rack, int ch, int n) noexcept
+{
+    if (channelSilent[(size_t) ch])
+        return;
+    const int insertCount = std::min (rack.insertCount(), maxInserts);
+    if (insertCount <= 0)
+        return;
+    const int target = std::clamp ((int) rack.song.channels[(size_t) ch].mixer, 0, insertCount - 1);
+    addInto (insertBuffer (target, 0), channelBuffer (ch, 0), n);
+    addInto (insertBuffer (target, 1), channelBuffer (ch, 1), n);
+    auto* inst = rack.instruments[(size_t) ch].get();
+    if (inst == nullptr)
+        return;
+    for (int i = 0, e = inst->extraOutputCount(); i < e; ++i)
+    {
+        const int t = inst->extraOutputTarget (i);
+        const float* l = inst->extraOutputBuffer (i, 0);
+        const float* r = inst->extraOutputBuffer (i, 1);
+        if (t >= 0 && t < insertCount && l != nullptr && r != nullptr)
+        {
+            addInto (insertBuffer (t, 0), l, n);
+            addInto (insertBuffer (t, 1), r, n);
+        }
+    }
+}
+
+bool RackRenderer::runTaskGraph (const RackState& rack, int channelCount, int n, RenderTaps* taps) noexcept
+{
+    static const bool enabled = []
+    {
+        const char* v = std::getenv ("KELV_TASKGRAPH");
+        return v == nullptr || std::atoi (v) != 0;
+    }();
+    if (! enabled || ! rack.taskGraphReady || pool == nullptr || ! rack.useWorkers || rack.channelNodeCount != channelCount)
+        return false;
+    const int ni = std::max (rack.insertCount(), 1);
+    const int nodes = rack.channelNodeCount + ni - 1;
+    if (nodes < 1 || nodes > maxNodes || (int) rack.inDegree.size() != nodes)
+        return false;
+    for (int ch = 0; ch < rack.channelNodeCount; ++ch)
+        if (rack.instruments[(size_t) ch] != nullptr && rack.instruments[(size_t) ch]->extraOutputCount() > 0)
+            return false;
+
+    for (int i = 0; i < maxInserts; ++i)
+        insertRendered[(size_t) i].store (0, std::memory_order_relaxed);
+    std::fill (std::begin (sendBufferUsed), std::end (sendBufferUsed), (std::uint8_t) 0);
+    for (int i = 0; i < nodes; ++i)
+    {
+        pendingCounts[(size_t) i].store (rack.inDegree[(size_t) i], std::memory_order_relaxed);
+        readyQueue[(size_t) i].store (0, std::memory_order_relaxed);
+    }
+    int q = 0;
+    for (int r : rack.rootNodes)
+        readyQueue[(size_t) q++].store (r + 1, std::memory_order_relaxed);
+    readyCount.store (q, std::memory_order_release);
+
+    RackRenderJobs::Context ctx { this, &rack, n, channelCount, nullptr, taps };
+    pool->run (nodes, &ctx, RackRenderJobs::taskNodeJob);
+
+    if (rack.insertCount() > 0)
+    {
+        for (int ch : rack.channelsOfInsert[0])
+            if (ch < rack.channelNodeCount && ! channelSilent[(size_t) ch])
+            {
+                addInto (insertBuffer (0, 0), channelBuffer (ch, 0), n);
+                addInto (insertBuffer (0, 1), channelBuffer (ch, 1), n);
+            }
+        addMetronome (0, rack.insertCount(), n);
+    }
+    return true;
+}
+
+void RackRenderer::renderChannel (const RackState& rack, int ch, int n) noexcept
+{
+    const auto t0 = statsEnabled ? nowNs() : 0;
+    const auto& def = rack.song.channels[(size_t) ch];
+    auto* inst = rack.instruments[(size_t) ch].get();
+    float volume = def.volume, pan = def.pan;
+    if (rack.liveLevels != nullptr && (size_t) ch < rack.liveLevels->channelVolume.size())
+    {
+        volume = rack.liveLevels->channelVolume[(size_t) ch];
+        pan = rack.liveLevels->channelPan[(size_t) ch];
+    }
+    if (rack.hasAutomationMap && (size_t) ch < rack.channelVolumeAutomation.size())
+    {
+        volume = automatedValue (rack.channelVolumeAutomation[(size_t) ch], volume);
+        const float pv = automatedValue (rack.channelPanAutomation[(size_t) ch], NAN);
+        if (! std::isnan (pv))
+            pan = 2.0f * pv - 1.0f;
+    }
+    const float gain = (float) ((std::pow (11.0, (double) std::clamp (volume, 0.0f, 1.0f)) - 1.0) / 10.0);
+    const float theta = (std::clamp (pan, -1.0f, 1.0f) + 1.0f) * pi / 4.0f;
+    const float gainLeft = std::cos (theta) * gain * sqrt2;
+    const float gainRight = std::sin (theta) * gain * sqrt2;
+
+    if (inst == nullptr)
+    {
+        channelSilent[(size_t) ch] = 1;
+        return;
+    }
+    inst->setTransportPosition (blockPosition);
+    inst->beginBlock (n);
+    const float fine = (def.misc.mainPitch ? rack.song.masterPitch : 0.0f) + def.misc.fineTune + inst->pitchBendCents;
+    inst->setPitch (def.samplerSettings.pitch * 100.0f, fine);
+
+    const auto* delay = (size_t) ch < rack.channelDelayLines.size() ? rack.channelDelayLines[(size_t) ch].get() : nullptr;
+    if (delay == nullptr && inst->isSilent())
+    {
+        bool hasEvent = false;
+        for (int i = 0; i < renderEvents.count && ! hasEvent; ++i)
+            hasEvent = renderEvents.events[i].channel == ch;
+        if (! hasEvent)
+        {
+            channelSilent[(size_t) ch] = 1;
+            return;
+        }
+    }
+    channelSilent[(size_t) ch] = 0;
+    float* left = channelBuffer (ch, 0);
+    float* right = channelBuffer (ch, 1);
+    std::fill_n (left, n, 0.0f);
+    std::fill_n (right, n, 0.0f);
+
+    auto& held = heldLists[(size_t) ch];
+    const auto removeHeld = [&held] (int key)
+    {
+        for (int i = 0; i < held.count; ++i)
+            if (held.keys[i] == key)
+            {
+                std::memmove (held.keys + i, held.keys + i + 1, (size_t) (held.count - i - 1));
+                --held.count;
+                return;
+            }
+    };
+
+    int pos = 0;
+    for (int i = 0; i < renderEvents.count; ++i)
+    {
+        const auto& e = renderEvents.events[i];
+        if (e.channel != ch || e.port >= 0 || e.kind == 5)
+            continue;
+        const int at = std::clamp (e.sampleOffset, 0, n);
+        if (at > pos)
+        {
+            inst->render (left + pos, right + pos, at - pos, gainLeft, gainRight);
+            pos = at;
+        }
+        switch (e.kind)
+        {
+            case 3:
+                inst->releaseAll();
+                keysDown[(size_t) ch] = {};
+                held.count = 0;
+                break;
+            case 2:
+                inst->slideTo (e.key, e.finePitch + fine, e.slideTime);
+                break;
+            case 0:
+            {
+                if (e.key < 0 || e.key > 127)
+                    break;
+                keysDown[(size_t) ch].add (e.key);
+                keysStruck[(size_t) ch].add (e.key);
+                if ((def.instrument != 6 && (e.key < def.keyRegionLow || e.key > def.keyRegionHigh)) || def.muted)
+                    break;
+                if (def.maxPolyphony >= 1 && ! def.monoEnabled())
+                {
+                    removeHeld (e.key);
+                    if (held.count < def.maxPolyphony && held.count < 128)
+                    {
+                        held.keys[held.count++] = (std::int8_t) e.key;
+                    }
+                    else if (held.count > 0)
+                    {
+                        const int dropped = held.keys[0];
+                        std::memmove (held.keys, held.keys + 1, (size_t) (held.count - 1));
+                        held.keys[held.count - 1] = (std::int8_t) e.key;
+                        inst->noteOff (dropped);
+                    }
+                }
+                inst->setNextNote (e.pan, e.finePitch, e.porta != 0);
+                inst->setNextNoteMod (e.modX, e.modY);
+                inst->setNextNoteChannel (e.midiChannel);
+                float velocity = e.velocity;
+                if (e.velocityScale != 1.0f && ! inst->setNextNoteGain (e.velocityScale))
+                    velocity *= e.velocityScale;
+                inst->noteOnWith (e.key, velocity, e.noteOnExtra);
+                break;
+            }
+            case 1:
+                inst->setReleaseVelocity (e.releaseVelocity);
+                if (e.key >= 0 && e.key <= 127)
+                {
+                    inst->noteOff (e.key);
+                    removeHeld (e.key);
+                    keysDown[(size_t) ch].remove (e.key);
+                }
+                break;
+            default:
+                break;
+        }
+    }
+    if (pos < n)
+        inst->render (left + pos, right + pos, n - pos, gainLeft, gainRight);
+
+    if (delay != nullptr)
+        rack.channelDelayLines[(size_t) ch]->delayInPlace (left, right, n);
+
+    if (statsEnabled && loadStats != nullptr && ch < RenderLoadStats::maxChannels)
+    {
+        const auto dt = nowNs() - t0;
+        loadStats->channelTime[(size_t) ch].fetch_add (dt, std::memory_order_relaxed);
+        raiseMax (loadStats->channelMax[(size_t) ch], dt);
+    }
+}
+
+void RackRenderer::computeTargetMatrix (const RackState& rack, int insert, GainMatrix& target) const noexcept
+{
+    const auto& ins = rack.song.mixer[(size_t) insert];
+    float volume = ins.volume, pan = ins.pan, stereo = ins.stereo;
+    if (rack.liveLevels != nullptr && (size_t) insert < rack.liveLevels->insertVolume.size())
+    {
+        volume = rack.liveLevels->insertVolume[(size_t) insert];
+        pan = rack.liveLevels->insertPan[(size_t) insert];
+        stereo = rack.liveLevels->insertStereo[(size_t) insert];
+    }
+    if (rack.hasAutomationMap && (size_t) insert < rack.insertVolumeAutomation.size())
+    {
+        volume = automatedValue (rack.insertVolumeAutomation[(size_t) insert], volume);
+        const float pv = automatedValue (rack.insertPanAutomation[(size_t) insert], NAN);
+        if (! std::isnan (pv))
+            pan = 2.0f * pv - 1.0f;
+    }
+    insertGainMatrix (target, { ins.invertPhase, ins.swapChannels }, volume, pan, rack.song.panLaw != 0, stereo);
+}
+
+void RackRenderer::addIncomingRoutes (const RackState& rack, int a, int n) noexcept
+{
+    if ((size_t) a >= rack.incomingRoutes.size())
+        return;
+    float* outL = insertBuffer (a, 0);
+    float* outR = insertBuffer (a, 1);
+    for (const auto& route : rack.incomingRoutes[(size_t) a])
+    {
+        const float gain = route.automation >= 0 && ! std::isnan (automationValues[(size_t) route.automation])
+                               ? rackFaderToGain (automationValues[(size_t) route.automation])
+                               : route.level;
+        const float* srcL = nullptr;
+        const float* srcR = nullptr;
+        bool hasAudio = false;
+        if (route.slotSend >= 0 && route.slotSend < maxSlotSends)
+        {
+            srcL = slotSendBuffer (route.slotSend, 0);
+            srcR = slotSendBuffer (route.slotSend, 1);
+            hasAudio = sendBufferUsed[route.slotSend] != 0;
+        }
+        else if (route.source >= 0 && route.source < maxInserts)
+        {
+            srcL = insertBuffer (route.source, 0);
+            srcR = insertBuffer (route.source, 1);
+            hasAudio = insertRendered[(size_t) route.source].load (std::memory_order_acquire) != 0;
+        }
+        DelayLine* line = nullptr;
+        if ((size_t) route.source < rack.pathDelayLines.size() && (size_t) route.path < rack.pathDelayLines[(size_t) route.source].size())
+            line = rack.pathDelayLines[(size_t) route.source][(size_t) route.path].get();
+        const bool bypass = latencyBypassActive && (size_t) route.source < rack.whenIdleInserts.size()
+                            && rack.whenIdleInserts[(size_t) route.source] != 0;
+        if (line != nullptr && ! bypass)
+        {
+            line->process (hasAudio ? srcL : nullptr, hasAudio ? srcR : nullptr, gain, outL, outR, n);
+        }
+        else if (hasAudio)
+        {
+            for (int i = 0; i < n; ++i)
+            {
+                outL[i] += srcL[i] * gain;
+                outR[i] += srcR[i] * gain;
+            }
+        }
+    }
+}
+
+void RackRenderer::processInsert (const RackState& rack, int a, int n, RenderTaps* taps) noexcept
+{
+    if (a <= 0 || a >= maxInserts || a >= rack.insertCount())
+        return;
+    addIncomingRoutes (rack, a, n);
+    const auto& ins = rack.song.mixer[(size_t) a];
+    const bool off = ins.muted || ((size_t) a < rack.audibleInserts.size() && ! rack.audibleInserts[(size_t) a]);
+    GainMatrix target { 0, 0, 0, 0 };
+    if (! off)
+        computeTargetMatrix (rack, a, target);
+    auto& current = gainSmoothing[(size_t) a];
+    const GainMatrix zero { 0, 0, 0, 0 };
+    if (off && (! current.isSet() || current == zero))
+    {
+        current = target;
+        return;
+    }
+    float* left = insertBuffer (a, 0);
+    float* right = insertBuffer (a, 1);
+    const bool noEq = rack.song.cleanMixer || (ins.eq[0] == 0.0f && ins.eq[1] == 0.0f && ins.eq[2] == 0.0f);
+    if (ins.effects.empty() && noEq)
+    {
+        bool silent = true;
+        for (int i = 0; i < n && silent; ++i)
+            silent = left[i] == 0.0f && right[i] == 0.0f;
+        if (silent)
+        {
+            insertEqStates[(size_t) a].valid = false;
+            current = target;
+            return;
+        }
+    }
+    runEffectChain (rack, a, n);
+    applyInsertEq (ins, a, rack.song.cleanMixer, left, right, n);
+    rampGains (current, left, right, left, right, n, target);
+    insertRendered[(size_t) a].store (1, std::memory_order_release);
+    if (taps != nullptr)
+    {
+        raiseAtomic (taps->peaks[a][0], peakOf (left, n));
+        raiseAtomic (taps->peaks[a][1], peakOf (right, n));
+        if (taps->captures != nullptr && taps->captures[0].source.load (std::memory_order_relaxed) == a)
+            writeCapture (&taps->captures[0], left, right, n);
+    }
+}
+
+void RackRenderer::runEffectChain (const RackState& rack, int a, int n) noexcept
+{
+    if ((size_t) a >= rack.effects.size())
+        return;
+    const auto& ins = rack.song.mixer[(size_t) a];
+    const auto& objects = rack.effects[(size_t) a];
+    float* left = insertBuffer (a, 0);
+    float* right = insertBuffer (a, 1);
+    float* dryL = insertScratchBuffer (a, 0);
+    float* dryR = insertScratchBuffer (a, 1);
+    int inputState = -1;
+    float params[EffectSlot::numParams];
+
+    for (int s = 0; s < (int) objects.size() && s < (int) ins.effects.size(); ++s)
+    {
+        const auto& slot = ins.effects[(size_t) s];
+        auto* fx = objects[(size_t) s].get();
+        const int g = a * 10 + s;
+        float mix = slot.mix;
+        if (rack.hasAutomationMap && (size_t) s < rack.slotMixAutomation[(size_t) a].size())
+            mix = std::clamp (automatedValue (rack.slotMixAutomation[(size_t) a][(size_t) s], mix), 0.0f, 1.0f);
+        const bool substitute = ! slot.substituteFor.id.empty() || slot.substituteFor.foreign.format != 0;
+        if (fx == nullptr || ! slot.on || ! (mix > 0.0f) || (rack.song.substitutesBypassed && substitute))
+        {
+            if (isReadoutKind (slot.kind) && g < maxSlots)
+                std::fill_n (meters->readouts[g], 8, 0.0f);
+            continue;
+        }
+
+        if (slot.idleBypass && g < maxSlots && ! neverIdleBypassed (slot))
+        {
+            auto& st = slotStates[(size_t) g];
+            if (st.effect != fx)
+                st = { fx, 0 };
+            if (inputState < 0)
+                inputState = hasSignal (left, right, n) ? 1 : 0;
+            if (inputState == 1)
+            {
+                st.silentSamples = 0;
+            }
+            else
+            {
+                const double hold = (slot.kind == 4 || slot.kind == 91) ? 4.0 : 1.0;
+                if ((double) st.silentSamples >= hold * sampleRate)
+                {
+                    if (isReadoutKind (slot.kind))
+                        std::fill_n (meters->readouts[g], 8, 0.0f);
+                    continue;
+                }
+                st.silentSamples += n;
+            }
+        }
+
+        const bool dry = mix < 0.999f && slot.kind != 106;
+        if (dry)
+        {
+            std::copy_n (left, n, dryL);
+            std::copy_n (right, n, dryR);
+        }
+        const auto t0 = statsEnabled ? nowNs() : 0;
+
+        if (slot.kind == 84 || slot.kind == 91 || slot.kind == 112 || slot.kind == 114)
+            for (int out = 0; out < 2; ++out)
+            {
+                const auto& index = rack.slotSendIndex[(size_t) a];
+                const size_t at = (size_t) (s * 2 + out);
+                const int k = at < index.size() ? index[at] : -1;
+                if (k >= 0 && k < maxSlotSends)
+                {
+                    std::fill_n (slotSendBuffer (k, 0), n, 0.0f);
+                    std::fill_n (slotSendBuffer (k, 1), n, 0.0f);
+                    fx->setSendOutputAt (out, slotSendBuffer (k, 0), slotSendBuffer (k, 1));
+                    sendBufferUsed[k] = 1;
+                }
+                else
+                {
+                    fx->setSendOutputAt (out, nullptr, nullptr);
+                }
+            }
+
+        const float* p = slot.params.data();
+        if (rack.hasAutomationMap && slot.kind != 4 && (size_t) s < rack.slotParamAutomation[(size_t) a].size())
+        {
+            const auto& map = rack.slotParamAutomation[(size_t) a][(size_t) s];
+            for (int i = 0; i < EffectSlot::numParams; ++i)
+                params[i] = automatedValue (map[(size_t) i], slot.params[(size_t) i]);
+            p = params;
+        }
+        fx->setPosition (blockPosition);
+        fx->setIntState (blockPlaying ? 1 : 0);
+        fx->setNoteInput (keysDown.data(), maxChannels);
+        const int insertCount = rack.insertCount();
+        const auto sideInput = [&] (int src, bool carrier)
+        {
+            if (src < 0 || src >= insertCount || src == a)
+                return;
+            const bool ready = src < maxInserts && insertRendered[(size_t) src].load (std::memory_order_acquire) != 0;
+            const float* l = ready ? insertBuffer (src, 0) : nullptr;
+            const float* r = ready ? insertBuffer (src, 1) : nullptr;
+            if (carrier)
+                fx->setCarrier (l, r);
+            else
+                fx->setSidechain (l, r);
+        };
+        sideInput (slot.sidechain, false);
+        sideInput (slot.sidechain2, true);
+        fx->process (left, right, n, p, tempo);
+
+        float check = 0.0f;
+        for (int i = 0; i < n; ++i)
+            check += 0.0f * left[i] + 0.0f * right[i];
+        if (check != 0.0f)
+        {
+            std::fill_n (left, n, 0.0f);
+            std::fill_n (right, n, 0.0f);
+            fx->reset();
+            nonFiniteCount.fetch_add (1, std::memory_order_relaxed);
+        }
+        if (dry)
+            for (int i = 0; i < n; ++i)
+            {
+                left[i] = (left[i] - dryL[i]) * mix + dryL[i];
+                right[i] = (right[i] - dryR[i]) * mix + dryR[i];
+            }
+        if (isReadoutKind (slot.kind) && g < maxSlots)
+            for (int r = 0; r < 8; ++r)
+                meters->readouts[g][r] = fx->readout (r);
+        inputState = hasSignal (left, right, n) ? 1 : 0;
+        if (inputState == 1 && g < maxSlots)
+            slotStates[(size_t) g].silentSamples = 0;
+        if (statsEnabled && loadStats != nullptr)
+        {
+            const auto dt = nowNs() - t0;
+            const int gi = std::min (g, RenderLoadStats::maxSlots - 1);
+            loadStats->slotTime[(size_t) gi].fetch_add (dt, std::memory_order_relaxed);
+            raiseMax (loadStats->slotMax[(size_t) gi], dt);
+        }
+    }
+}
+
+void RackRenderer::applyInsertEq (const Insert& ins, int a, bool cleanMixer, float* left, float* right, int n) noexcept
+{
+    auto& st = insertEqStates[(size_t) a];
+    if (cleanMixer || (ins.eq[0] == 0.0f && ins.eq[1] == 0.0f && ins.eq[2] == 0.0f))
+    {
+        if (st.valid)
+        {
+            std::memset (st.state, 0, sizeof (st.state));
+            std::memset (st.coeffs, 0, sizeof (st.coeffs));
+            st.valid = false;
+        }
+        return;
+    }
+    if (! st.valid || st.bands != ins.eq)
+    {
+        for (int b = 0; b < 3; ++b)
+        {
+            const double gainDb = ins.eq[(size_t) b];
+            if (gainDb == 0.0)
+                std::memset (st.state[b], 0, sizeof (st.state[b]));
+            const double f = std::min ((double) ins.eq[(size_t) (3 + b)], 0.45 * sampleRate);
+            const double w = 2.0 * 3.141592653589793 * f / sampleRate;
+            const double A = std::pow (10.0, gainDb / 40.0);
+            const double cw = std::cos (w), sw = std::sin (w);
+            const float width = ins.eq[(size_t) (6 + b)];
+            double b0, b1, b2, a0, a1, a2;
+            if (b == 1)
+            {
+                const double x = std::clamp ((double) width, 0.0, 1.0);
+                const double q = (std::pow (1001.0, x) - 1.0) * 0.0999 + 0.1;
+                const double alpha = sw / (2.0 * q);
+                b0 = 1 + alpha * A; b1 = -2 * cw; b2 = 1 - alpha * A;
+                a0 = 1 + alpha / A; a1 = -2 * cw; a2 = 1 - alpha / A;
+            }
+            else
+            {
+                const double slope = width < 0.0f ? 0.1 : std::min ((double) width, 1.0) * 1.9 + 0.1;
+                const double alpha = sw / 2.0 * std::sqrt (std::max (0.01, (A + 1.0 / A) * (1.0 / slope - 1.0) + 2.0));
+                const double sa = 2.0 * std::sqrt (A) * alpha;
+                if (b == 0)
+                {
+                    b0 = A * ((A + 1) - (A - 1) * cw + sa); b1 = 2 * A * ((A - 1) - (A + 1) * cw); b2 = A * ((A + 1) - (A - 1) * cw - sa);
+                    a0 = (A + 1) + (A - 1) * cw + sa; a1 = -2 * ((A - 1) + (A + 1) * cw); a2 = (A + 1) + (A - 1) * cw - sa;
+                }
+                else
+                {
+                    b0 = A * ((A + 1) + (A - 1) * cw + sa); b1 = -2 * A * ((A - 1) + (A + 1) * cw); b2 = A * ((A + 1) + (A - 1) * cw - sa);
+                    a0 = (A + 1) - (A - 1) * cw + sa; a1 = 2 * ((A - 1) - (A + 1) * cw); a2 = (A + 1) - (A - 1) * cw - sa;
+                }
+            }
+            st.coeffs[b][0] = b0 / a0; st.coeffs[b][1] = b1 / a0; st.coeffs[b][2] = b2 / a0;
+            st.coeffs[b][3] = a1 / a0; st.coeffs[b][4] = a2 / a0;
+        }
+        st.bands = ins.eq;
+        st.valid = true;
+    }
+    for (int b = 0; b < 3; ++b)
+    {
+        if (ins.eq[(size_t) b] == 0.0f)
+            continue;
+        const auto* c = st.coeffs[b];
+        float* sides[2] = { left, right };
+        for (int s = 0; s < 2; ++s)
+        {
+            double s1 = st.state[b][s][0], s2 = st.state[b][s][1];
+            float* x = sides[s];
+            for (int i = 0; i < n; ++i)
+            {
+                const double in = x[i];
+                const double y = c[0] * in + s1;
+                s1 = c[1] * in - c[3] * y + s2;
+                s2 = c[2] * in - c[4] * y;
+                x[i] = (float) y;
+            }
+            st.state[b][s][0] = s1;
+            st.state[b][s][1] = s2;
+        }
+    }
+}
+} // namespace kelv

@@ -1,0 +1,400 @@
+#include "engine/rack/RackRenderer.h"
+#include "engine/rack/RackState.h"
+#include "engine/rack/WorkerPool.h"
+
+#include "fx/Effect.h"
+#include "instruments/Instrument.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <new>
+#include <vector>
+
+// Counts allocations made on a thread while it is flagged (render paths must make none).
+namespace
+{
+thread_local bool trapAllocations = false;
+std::atomic<int> trappedAllocations { 0 };
+} // namespace
+
+void* operator new (std::size_t size)
+{
+    if (trapAllocations)
+        trappedAllocations.fetch_add (1);
+    if (void* p = std::malloc (size == 0 ? 1 : size))
+        return p;
+    throw std::bad_alloc();
+}
+void operator delete (void* p) noexcept { std::free (p); }
+void operator delete (void* p, std::size_t) noexcept { std::free (p); }
+
+namespace
+{
+constexpr double rate = 48000.0;
+
+/** Plays a sine of a fixed frequency while any key is held; silent otherwise. */
+class ToneInstrument : public kelv::Instrument
+{
+public:
+    explicit ToneInstrument (double hz) : frequency (hz) {}
+    void prepare (double sr) override { sampleRate = sr; }
+    void noteOn (int, float velocity) override { level = velocity; phase = 0; ++notesOn; }
+    void noteOff (int) override { level = 0; }
+    void allNotesOff() override { level = 0; }
+    void render (float* l, float* r, int n, float gl, float gr) override
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            const float v = level * (float) std::sin (2.0 * 3.141592653589793 * frequency * (double) phase++ / sampleRate);
+            l[i] += v * gl;
+            r[i] += v * gr;
+        }
+    }
+    bool isSilent() override { return level == 0.0f; }
+    void configure (const kelv::ChannelDef&, double) override { ++configures; }
+    double frequency;
+    double sampleRate = rate; // a hosted instrument arrives prepared
+    float level = 0;
+    long phase = 0;
+    int notesOn = 0;
+    int configures = 0;
+};
+
+/** Multiplies by a gain and optionally delays by a latency it reports. */
+class GainEffect : public kelv::Effect
+{
+public:
+    GainEffect (float g, int latency) : gain (g), delay ((size_t) latency + 1, 0.0f), latency (latency) {}
+    void prepare (double) noexcept override { reset(); }
+    void reset() noexcept override { std::fill (delay.begin(), delay.end(), 0.0f); pos = 0; }
+    void process (float* l, float* r, int n, const float*, double) noexcept override
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            float x = l[i] * gain;
+            if (latency > 0)
+            {
+                delay[pos] = x;
+                x = delay[(pos + 1) % delay.size()];
+                pos = (pos + 1) % delay.size();
+            }
+            l[i] = x;
+            r[i] = x;
+        }
+    }
+    int latencySamples() const noexcept override { return latency; }
+    float gain;
+    std::vector<float> delay;
+    size_t pos = 0;
+    int latency;
+};
+
+kelv::RackState::Factories testFactories()
+{
+    kelv::RackState::Factories f;
+    f.makePluginInstrument = [] (const kelv::PluginRef& ref, double) -> std::shared_ptr<kelv::Instrument>
+    { return std::make_shared<ToneInstrument> (std::atof (ref.id.c_str())); };
+    f.makePluginEffect = [] (const kelv::PluginRef& ref, double) -> std::shared_ptr<kelv::Effect>
+    {
+        // id "gain:<g>:<latency>"
+        float g = 1.0f;
+        int lat = 0;
+        std::sscanf (ref.id.c_str(), "gain:%f:%d", &g, &lat);
+        return std::make_shared<GainEffect> (g, lat);
+    };
+    return f;
+}
+
+kelv::ChannelDef toneChannel (double hz, int insert)
+{
+    kelv::ChannelDef ch;
+    ch.instrument = 7;
+    ch.plugin.id = std::to_string (hz);
+    ch.mixer = insert;
+    return ch;
+}
+
+kelv::EffectSlot gainSlot (float g, int latency = 0)
+{
+    kelv::EffectSlot s;
+    s.kind = 4;
+    s.plugin.id = "gain:" + std::to_string (g) + ":" + std::to_string (latency);
+    s.plugin.allowIdleBypass = false;
+    return s;
+}
+
+kelv::Song mixerSong (int inserts)
+{
+    kelv::Song song;
+    song.mixer.resize ((size_t) inserts + 1);
+    return song;
+}
+
+struct Rig
+{
+    explicit Rig (int threads, int blockSize = 256) : pool (threads)
+    {
+        renderer.pool = &pool;
+        renderer.prepare (rate, blockSize);
+    }
+
+    std::vector<float> render (const kelv::RackState& rack, int blocks, int blockSize, bool playing = false)
+    {
+        std::vector<float> out;
+        std::vector<float> l ((size_t) blockSize), r ((size_t) blockSize);
+        for (int b = 0; b < blocks; ++b)
+        {
+            renderer.renderBlock (&rack, playing, b * 10.0, blockSize, l.data(), r.data(), &live, nullptr, nullptr);
+            out.insert (out.end(), l.begin(), l.end());
+        }
+        return out;
+    }
+
+    void noteOn (int channel, int key = 60, float velocity = 1.0f)
+    {
+        kelv::rack::RenderEvent e;
+        e.kind = 0;
+        e.channel = channel;
+        e.key = key;
+        e.velocity = velocity;
+        live.push (e);
+    }
+
+    kelv::WorkerPool pool;
+    kelv::RackRenderer renderer;
+    kelv::LiveEventRing live;
+};
+
+float channelGain (float volume)
+{
+    return (float) ((std::pow (11.0, (double) volume) - 1.0) / 10.0);
+}
+} // namespace
+
+TEST (RackRender, ToneThroughInsertEffectReachesMasterSampleExact)
+{
+    auto song = mixerSong (2);
+    song.channels.push_back (toneChannel (1000.0, 1));
+    song.mixer[1].effects.push_back (gainSlot (0.5f));
+    const auto rack = kelv::buildRack (song, nullptr, rate, testFactories());
+    ASSERT_EQ (rack->instruments.size(), 1u);
+    ASSERT_EQ (rack->effects[1].size(), 1u);
+
+    Rig rig (0);
+    rig.noteOn (0);
+    const auto out = rig.render (*rack, 4, 256);
+    const float g = channelGain (0.78f) * 0.5f;
+    for (int i = 0; i < (int) out.size(); i += 37)
+        EXPECT_NEAR (out[(size_t) i], g * (float) std::sin (2.0 * 3.141592653589793 * 1000.0 * i / rate), 2e-5f) << i;
+}
+
+TEST (RackRender, MutedInsertFadesOutAndSilentSongIsSilent)
+{
+    auto song = mixerSong (1);
+    song.channels.push_back (toneChannel (500.0, 1));
+    song.mixer[1].muted = true;
+    const auto rack = kelv::buildRack (song, nullptr, rate, testFactories());
+    Rig rig (0);
+    rig.noteOn (0);
+    const auto out = rig.render (*rack, 4, 256);
+    for (float v : out)
+        EXPECT_EQ (v, 0.0f);
+}
+
+TEST (RackRender, DelayCompensationAlignsPathsAtTheMaster)
+{
+    // Two identical tones on inserts 1 and 2; insert 1 adds 100 samples of latency, so the
+    // master must hear both exactly 100 samples late and summed in phase.
+    auto song = mixerSong (2);
+    song.channels.push_back (toneChannel (440.0, 1));
+    song.channels.push_back (toneChannel (440.0, 2));
+    song.mixer[1].effects.push_back (gainSlot (1.0f, 100));
+    const auto rack = kelv::buildRack (song, nullptr, rate, testFactories());
+    EXPECT_EQ (rack->delayPlan.masterLatency, 100);
+    ASSERT_GE (rack->delayPlan.pathDelay[2].size(), 1u);
+    EXPECT_EQ (rack->delayPlan.pathDelay[2][0], 100);
+
+    Rig rig (0);
+    rig.noteOn (0);
+    rig.noteOn (1);
+    const auto out = rig.render (*rack, 4, 256);
+    const float g = channelGain (0.78f);
+    for (int i = 0; i < 100; ++i)
+        EXPECT_EQ (out[(size_t) i], 0.0f) << i;
+    for (int i = 100; i < (int) out.size(); i += 13)
+        EXPECT_NEAR (out[(size_t) i], 2.0f * g * (float) std::sin (2.0 * 3.141592653589793 * 440.0 * (i - 100) / rate), 5e-5f) << i;
+}
+
+TEST (RackRender, SendsAndSideChainsFollowTheInsertOrder)
+{
+    auto song = mixerSong (3);
+    song.channels.push_back (toneChannel (300.0, 3));
+    song.mixer[3].toMaster = false;
+    song.mixer[3].sends.push_back ({ 1, 0.8f });
+    song.mixer[2].effects.push_back (gainSlot (1.0f));
+    song.mixer[2].effects.back().sidechain = 1;
+    const auto rack = kelv::buildRack (song, nullptr, rate, testFactories());
+    ASSERT_EQ (rack->insertOrder, (std::vector<std::int32_t> { 3, 1, 2 }));
+    ASSERT_EQ (rack->incomingRoutes[1].size(), 1u);
+    EXPECT_EQ (rack->incomingRoutes[1][0].source, 3);
+
+    Rig rig (0);
+    rig.noteOn (0);
+    const auto out = rig.render (*rack, 2, 256);
+    const float g = channelGain (0.78f) * 0.8f;
+    for (int i = 0; i < (int) out.size(); i += 17)
+        EXPECT_NEAR (out[(size_t) i], g * (float) std::sin (2.0 * 3.141592653589793 * 300.0 * i / rate), 3e-5f) << i;
+}
+
+namespace
+{
+kelv::Song denseSong (int channels, int inserts)
+{
+    auto song = mixerSong (inserts);
+    for (int c = 0; c < channels; ++c)
+        song.channels.push_back (toneChannel (100.0 + 37.0 * c, 1 + c % inserts));
+    for (int i = 1; i <= inserts; ++i)
+    {
+        for (int k = 0; k < 3; ++k)
+            song.mixer[(size_t) i].effects.push_back (gainSlot (0.9f, k == 1 ? (i % 3) * 7 : 0));
+        if (i + 1 <= inserts && i % 4 == 0)
+            song.mixer[(size_t) i].sends.push_back ({ i + 1, 0.3f });
+    }
+    return song;
+}
+} // namespace
+
+TEST (RackRender, OneAndManyWorkerThreadsGiveIdenticalSamples)
+{
+    std::vector<float> reference;
+    for (int threads : { 0, 1, 4, 7 })
+    {
+        // Instruments, effects and delay lines carry state: each run gets a fresh rack.
+        const auto rack = kelv::buildRack (denseSong (32, 12), nullptr, rate, testFactories());
+        ASSERT_TRUE (rack->useWorkers);
+        ASSERT_TRUE (rack->taskGraphReady);
+        Rig rig (threads);
+        for (int c = 0; c < 32; ++c)
+            rig.noteOn (c, 60, 0.25f);
+        const auto out = rig.render (*rack, 20, 256);
+        if (reference.empty())
+            reference = out;
+        else
+            ASSERT_EQ (out, reference) << threads << " threads";
+    }
+    float peak = 0;
+    for (float v : reference)
+        peak = std::max (peak, std::abs (v));
+    EXPECT_GT (peak, 0.1f);
+}
+
+TEST (RackRender, StageSchemeMatchesTheTaskGraph)
+{
+    auto song = denseSong (30, 8);
+    const auto graphRack = kelv::buildRack (song, nullptr, rate, testFactories());
+    auto staged = denseSong (30, 8);
+    staged.mixer[3].effects[0].plugin.threaded = false; // keeps the song out of the task graph
+    const auto stageRack = kelv::buildRack (staged, nullptr, rate, testFactories());
+    ASSERT_TRUE (graphRack->taskGraphReady);
+    ASSERT_FALSE (stageRack->taskGraphReady);
+
+    Rig a (3), b (3);
+    for (int c = 0; c < 30; ++c)
+    {
+        a.noteOn (c, 60, 0.3f);
+        b.noteOn (c, 60, 0.3f);
+    }
+    EXPECT_EQ (a.render (*graphRack, 10, 256), b.render (*stageRack, 10, 256));
+}
+
+TEST (RackRender, RenderingAllocatesNothing)
+{
+    auto song = denseSong (32, 12);
+    const auto rack = kelv::buildRack (song, nullptr, rate, testFactories());
+    Rig rig (4);
+    for (int c = 0; c < 32; ++c)
+        rig.noteOn (c);
+    std::vector<float> l (256), r (256);
+    rig.renderer.renderBlock (rack.get(), true, 0.0, 256, l.data(), r.data(), &rig.live, nullptr, nullptr); // adopts the rack
+    trappedAllocations = 0;
+    trapAllocations = true;
+    for (int b = 1; b < 50; ++b)
+        rig.renderer.renderBlock (rack.get(), true, b * 25.6, 256, l.data(), r.data(), &rig.live, nullptr, nullptr);
+    trapAllocations = false;
+    EXPECT_EQ (trappedAllocations.load(), 0);
+}
+
+TEST (RackBuild, RebuildTakesOverEveryObjectAndCountsGenerations)
+{
+    auto song = denseSong (5, 3);
+    const auto first = kelv::buildRack (song, nullptr, rate, testFactories());
+    EXPECT_EQ (first->previousGeneration, 0u);
+    EXPECT_TRUE (first->channelsChanged);
+    const auto second = kelv::buildRack (song, first.get(), rate, testFactories());
+    EXPECT_GT (second->generation, first->generation);
+    EXPECT_EQ (second->previousGeneration, first->generation);
+    EXPECT_FALSE (second->channelsChanged);
+    for (size_t c = 0; c < 5; ++c)
+    {
+        EXPECT_EQ (second->instruments[c], first->instruments[c]);
+        EXPECT_EQ (second->previousChannelIndex[c], (int) c);
+    }
+    EXPECT_EQ (static_cast<ToneInstrument*> (first->instruments[0].get())->configures, 1); // hosted instruments arrive set up; a takeover configures
+    for (size_t i = 0; i < first->effects.size(); ++i)
+        EXPECT_EQ (second->effects[i], first->effects[i]);
+    // Unchanged latencies keep the very same delay lines.
+    EXPECT_EQ (second->pathDelayLines, first->pathDelayLines);
+
+    // Swapping two channels keeps both objects at their new places.
+    auto swapped = song;
+    std::swap (swapped.channels[0], swapped.channels[1]);
+    const auto third = kelv::buildRack (swapped, second.get(), rate, testFactories());
+    EXPECT_TRUE (third->channelsChanged);
+    EXPECT_EQ (third->instruments[0], second->instruments[1]);
+    EXPECT_EQ (third->instruments[1], second->instruments[0]);
+
+    // A reloaded project (all ids new) is still matched position by position.
+    kelv::Song reloaded = song;
+    for (auto& ch : reloaded.channels)
+        ch.instanceId += 1000000;
+    const auto fourth = kelv::buildRack (reloaded, first.get(), rate, testFactories());
+    EXPECT_EQ (fourth->instruments[2], first->instruments[2]);
+}
+
+TEST (RackBuild, MissingPluginsBecomeSilentAndPassThroughObjects)
+{
+    auto song = mixerSong (1);
+    song.channels.push_back (toneChannel (100, 1));
+    song.channels.back().plugin.id.clear();
+    kelv::EffectSlot slot;
+    slot.kind = 4;
+    song.mixer[1].effects.push_back (slot);
+    for (int i = 0; i < 12; ++i)
+        song.mixer[1].effects.push_back (gainSlot (1.0f));
+    const auto rack = kelv::buildRack (song, nullptr, rate, {});
+    ASSERT_EQ (rack->instruments.size(), 1u);
+    EXPECT_TRUE (rack->instruments[0]->isSilent());
+    EXPECT_EQ (rack->effects[1].size(), 10u);
+    float l[4] = { 0.25f, -0.5f, 1, 0 }, r[4] = { 1, 2, 3, 4 };
+    rack->effects[1][0]->process (l, r, 4, slot.params.data(), 120);
+    EXPECT_EQ (l[1], -0.5f);
+    EXPECT_EQ (r[3], 4.0f);
+}
+
+TEST (RackBuild, LiveLevelsFollowMergedEditsOnly)
+{
+    auto song = denseSong (3, 2);
+    kelv::LiveLevels levels (song);
+    song.channels[1].volume = 0.25f;
+    ASSERT_TRUE (levels.canApplyLive (song));
+    levels.applyLive (song);
+    EXPECT_EQ (levels.channelVolume[1], 0.25f);
+    song.channels.push_back (toneChannel (1, 0));
+    EXPECT_FALSE (levels.canApplyLive (song));
+    song.channels[1].volume = 0.5f;
+    levels.applyLive (song);
+    EXPECT_EQ (levels.channelVolume[1], 0.25f);
+}
