@@ -1,0 +1,382 @@
+#include "io/MidiFile.h"
+
+#include <gtest/gtest.h>
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <random>
+
+using namespace kelv;
+
+namespace
+{
+/** Builds standard MIDI file bytes from raw track data (delta times included). */
+std::vector<juce::uint8> smf (int format, int division, const std::vector<std::vector<juce::uint8>>& tracks)
+{
+    std::vector<juce::uint8> out { 'M', 'T', 'h', 'd', 0, 0, 0, 6 };
+    auto be16 = [&] (int v) { out.push_back ((juce::uint8) (v >> 8)); out.push_back ((juce::uint8) v); };
+    be16 (format);
+    be16 ((int) tracks.size());
+    be16 (division);
+    for (auto& t : tracks)
+    {
+        out.insert (out.end(), { 'M', 'T', 'r', 'k' });
+        auto n = (juce::uint32) t.size() + 4;
+        out.insert (out.end(), { (juce::uint8) (n >> 24), (juce::uint8) (n >> 16), (juce::uint8) (n >> 8), (juce::uint8) n });
+        out.insert (out.end(), t.begin(), t.end());
+        out.insert (out.end(), { 0x00, 0xff, 0x2f, 0x00 });
+    }
+    return out;
+}
+
+juce::File tempFile (const juce::String& name)
+{
+    auto dir = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("kelv-io-midi");
+    dir.createDirectory();
+    return dir.getChildFile (name);
+}
+
+juce::File writeTemp (const juce::String& name, const std::vector<juce::uint8>& bytes)
+{
+    auto f = tempFile (name);
+    f.replaceWithData (bytes.data(), bytes.size());
+    return f;
+}
+
+Note makeNote (std::int64_t pos, std::int64_t len, int channel, int key, float vel, int group = 0)
+{
+    Note n;
+    n.position = pos;
+    n.length = len;
+    n.channel = channel;
+    n.key = key;
+    n.velocity = vel;
+    n.colourGroup = group;
+    return n;
+}
+} // namespace
+
+TEST (MidiImport, DivisionScalesToSongTicks)
+{
+    // division 96: a note at tick 96 lands on beat 2 (960); its note-off 48 ticks later
+    auto bytes = smf (0, 96, { { 0x60, 0x90, 60, 100, 0x30, 0x80, 60, 0 } });
+    juce::String error;
+    auto parsed = midiimport::parseNotes (writeTemp ("div96.mid", bytes), error);
+    ASSERT_TRUE (parsed) << error;
+    ASSERT_EQ (parsed->tracks.size(), 1u);
+    EXPECT_EQ (parsed->tracks[0][0].position, 960);
+    EXPECT_EQ (parsed->tracks[0][0].length, 480);
+
+    auto raw = midiimport::parseMemory (bytes.data(), bytes.size(), error);
+    ASSERT_TRUE (raw);
+    ASSERT_EQ (raw->events.size(), 2u);
+    EXPECT_EQ (raw->events[0].tick, 960);
+    EXPECT_EQ (raw->events[0].status, 0x90);
+    EXPECT_EQ (raw->events[1].tick, 1440);
+
+    auto fine = smf (0, 480, { { 0x01, 0x90, 60, 100, 0x00, 0x80, 60, 0 } });
+    raw = midiimport::parseMemory (fine.data(), fine.size(), error);
+    ASSERT_TRUE (raw);
+    EXPECT_EQ (raw->events[0].tick, 2);
+}
+
+TEST (MidiImport, NoteLengthsVelocityAndChannel)
+{
+    // note-on with no note-off; a note ending at its own tick; channel 10 velocity 127; vel 64
+    auto bytes = smf (0, 960, { { 0x00, 0x90, 60, 64,              // open forever
+                                  0x00, 0x99, 62, 127, 0x00, 0x89, 62, 0, // zero length
+                                  0x00, 0x90, 64, 0 } });          // velocity 0: a note-off
+    juce::String error;
+    auto parsed = midiimport::parseNotes (writeTemp ("lengths.mid", bytes), error);
+    ASSERT_TRUE (parsed) << error;
+    const auto& notes = parsed->tracks[0];
+    ASSERT_EQ (notes.size(), 2u);
+    EXPECT_EQ (notes[0].key, 60);
+    EXPECT_EQ (notes[0].length, 240);
+    EXPECT_FLOAT_EQ (notes[0].velocity, 64.0f / 127.0f);
+    EXPECT_EQ (notes[1].key, 62);
+    EXPECT_EQ (notes[1].length, 240); // (same-tick note-off: see below)
+    EXPECT_FLOAT_EQ (notes[1].velocity, 1.0f);
+    EXPECT_EQ (notes[1].colourGroup, 9);
+}
+
+TEST (MidiImport, TempoAndSignatureRules)
+{
+    struct Case
+    {
+        std::vector<juce::uint32> tempos; // microseconds per quarter
+        double bpm;
+    };
+    const std::vector<Case> cases {
+        { { 500000, 666667 }, 90.0 },   // 120 then 90: 120 does not fix the tempo
+        { { 600000, 428571 }, 100.0 },  // 100 then 140: the first other than 120 wins
+        { { 6000000 }, 20.0 },          // 10 BPM clamps to 20
+        { { 50000 }, 999.0 },           // 1200 BPM clamps to 999
+    };
+    for (auto& c : cases)
+    {
+        std::vector<juce::uint8> track;
+        for (auto t : c.tempos)
+            track.insert (track.end(), { 0x00, 0xff, 0x51, 0x03, (juce::uint8) (t >> 16), (juce::uint8) (t >> 8), (juce::uint8) t });
+        track.insert (track.end(), { 0x00, 0xff, 0x58, 0x04, 6, 3, 24, 8, 0x00, 0xff, 0x58, 0x04, 3, 2, 24, 8 });
+        track.insert (track.end(), { 0x00, 0x90, 60, 100, 0x10, 0x80, 60, 0 });
+        auto bytes = smf (0, 96, { track });
+        juce::String error;
+        auto raw = midiimport::parseMemory (bytes.data(), bytes.size(), error);
+        ASSERT_TRUE (raw);
+        EXPECT_NEAR (raw->bpm, c.bpm, 0.01);
+        EXPECT_EQ (raw->numerator, 6);
+        EXPECT_EQ (raw->denominator, 8);
+    }
+}
+
+TEST (MidiImport, SongFromTracksSkipsTracksWithoutNotes)
+{
+    std::vector<juce::uint8> conductor { 0x00, 0xff, 0x03, 0x04, 'C', 'o', 'n', 'd', 0x00, 0xff, 0x51, 0x03, 0x07, 0xa1, 0x20 };
+    std::vector<juce::uint8> named { 0x00, 0xff, 0x03, 0x04, 'B', 'a', 's', 's', 0x00, 0x90, 40, 100, 0x60, 0x80, 40, 0 };
+    std::vector<juce::uint8> unnamed { 0x00, 0x90, 70, 100, 0x60, 0x80, 70, 0 };
+    auto file = writeTemp ("Song Name.mid", smf (1, 96, { conductor, named, unnamed }));
+    juce::String error;
+    auto song = importMidiFileAsSong (file, error);
+    ASSERT_TRUE (song) << error;
+    ASSERT_EQ (song->channels.size(), 2u);
+    EXPECT_EQ (song->channels[0].name, "Bass");
+    EXPECT_EQ (song->channels[1].name, "MIDI 2");
+    EXPECT_EQ (song->channels[0].mixer, 1);
+    EXPECT_EQ (song->channels[1].mixer, 2);
+    EXPECT_FLOAT_EQ (song->channels[0].volume, 0.6f);
+    EXPECT_EQ (song->mixer.size(), 17u);
+    ASSERT_EQ (song->patterns.size(), 1u);
+    EXPECT_EQ (song->patterns[0].name, "Song Name");
+    EXPECT_EQ (song->patterns[0].notes.size(), 2u);
+    EXPECT_EQ (song->beatsPerBar, 4);
+
+    auto raw = midiimport::parseFile (file, error);
+    ASSERT_TRUE (raw);
+    EXPECT_EQ (raw->trackNames, (std::vector<std::string> { "Cond", "Bass", "" }));
+}
+
+TEST (MidiImport, TwentyTracksGrowTheMixer)
+{
+    std::vector<std::vector<juce::uint8>> tracks;
+    for (int i = 0; i < 20; ++i)
+        tracks.push_back ({ 0x00, 0x90, (juce::uint8) (40 + i), 100, 0x60, 0x80, (juce::uint8) (40 + i), 0 });
+    juce::String error;
+    auto song = importMidiFileAsSong (writeTemp ("twenty.mid", smf (1, 96, tracks)), error);
+    ASSERT_TRUE (song) << error;
+    ASSERT_EQ (song->channels.size(), 20u);
+    EXPECT_EQ (song->channels[19].mixer, 20);
+    EXPECT_EQ (song->mixer.size(), 21u);
+    EXPECT_EQ (song->mixer[20].name, "Insert 20");
+}
+
+TEST (MidiImport, Failures)
+{
+    juce::String error;
+    EXPECT_FALSE (midiimport::parseMemory (nullptr, 0, error));
+    EXPECT_EQ (error, "not a valid MIDI file");
+
+    error.clear();
+    EXPECT_FALSE (importMidiFileAsSong (tempFile ("missing.mid"), error));
+    EXPECT_EQ (error, "not a valid MIDI file");
+
+    error.clear();
+    auto noNotes = smf (0, 96, { { 0x00, 0xb0, 7, 100 } });
+    EXPECT_FALSE (importMidiFileAsSong (writeTemp ("nonotes.mid", noNotes), error));
+    EXPECT_EQ (error, "the file has no notes");
+}
+
+TEST (MidiImport, RandomAndTruncatedBytesNeverCrash)
+{
+    Song s;
+    s.channels.resize (3);
+    s.patterns.resize (1);
+    for (int i = 0; i < 200; ++i)
+        s.patterns[0].notes.push_back (makeNote (i * 120, 100 + i, i % 3, 30 + i % 60, 0.5f, i % 16));
+    auto valid = midifile::sequenceFromNotes (s, s.patterns[0].notes, "Lead");
+    const auto* base = static_cast<const juce::uint8*> (valid.getData());
+    std::vector<juce::uint8> bytes (base, base + valid.getSize());
+
+    std::mt19937 rng (1234);
+    juce::String error;
+    for (size_t len = 0; len <= bytes.size(); len += 7)
+        (void) midiimport::parseMemory (bytes.data(), len, error);
+
+    for (int round = 0; round < 400; ++round)
+    {
+        auto mutated = bytes;
+        const int flips = 1 + (int) (rng() % 16);
+        for (int k = 0; k < flips; ++k)
+            mutated[rng() % mutated.size()] = (juce::uint8) rng();
+        (void) midiimport::parseMemory (mutated.data(), mutated.size(), error);
+        if (round % 40 == 0)
+            (void) midiimport::parseNotes (writeTemp ("fuzz.mid", mutated), error);
+    }
+
+    for (int round = 0; round < 200; ++round)
+    {
+        std::vector<juce::uint8> junk (rng() % 300);
+        for (auto& b : junk)
+            b = (juce::uint8) rng();
+        if (junk.size() > 14 && round % 2 == 0)
+        {
+            auto head = smf (1, 96, {});
+            std::copy (head.begin(), head.end(), junk.begin());
+            junk[11] = 2; // claims two tracks
+        }
+        (void) midiimport::parseMemory (junk.data(), junk.size(), error);
+    }
+
+    // Short meta events must not read past their data.
+    auto shortMeta = smf (0, 96, { { 0x00, 0xff, 0x51, 0x01, 0x07, 0x00, 0xff, 0x58, 0x01, 0xff, 0x00, 0xff, 0x58, 0x02, 4, 200,
+                                     0x00, 0x90, 60, 100 } });
+    auto raw = midiimport::parseMemory (shortMeta.data(), shortMeta.size(), error);
+    ASSERT_TRUE (raw);
+    EXPECT_DOUBLE_EQ (raw->bpm, 120.0);
+    EXPECT_EQ (raw->numerator, 0);
+}
+
+TEST (MidiExport, MappingOfNotesAndTempo)
+{
+    Song s;
+    s.bpm = 130.0;
+    s.beatsPerBar = 3;
+    s.channels.resize (6);
+    s.channels[2].name = "Two";
+    s.channels[5].name = "Five";
+    s.patterns.resize (1);
+    auto& notes = s.patterns[0].notes;
+    notes.push_back (makeNote (0, 0, 5, 60, 1.0f, 15));
+    notes.push_back (makeNote (10, 480, 2, 61, 0.5f, 9));
+    notes.push_back (makeNote (20, 480, 2, 62, 0.0f));
+    notes.push_back (makeNote (30, 480, 7, 63, 0.8f));
+    notes[2].muted = true;
+
+    auto file = tempFile ("export.mid");
+    file.replaceWithText ("old content that must go");
+    juce::String error;
+    ASSERT_TRUE (exportPatternAsMidi (s, 0, file, error)) << error;
+
+    juce::MidiFile midi;
+    juce::FileInputStream in (file);
+    ASSERT_TRUE (midi.readFrom (in));
+    EXPECT_EQ (midi.getTimeFormat(), 960);
+    ASSERT_EQ (midi.getNumTracks(), 4);
+
+    const auto* tempo = midi.getTrack (0);
+    ASSERT_GE (tempo->getNumEvents(), 2);
+    EXPECT_NEAR (tempo->getEventPointer (0)->message.getTempoSecondsPerQuarterNote(), 0.461538, 1e-9);
+    int num = 0, den = 0;
+    tempo->getEventPointer (1)->message.getTimeSignatureInfo (num, den);
+    EXPECT_EQ (num, 3);
+    EXPECT_EQ (den, 4);
+
+    auto nameOf = [&] (int t)
+    {
+        for (auto* e : *midi.getTrack (t))
+            if (e->message.isTrackNameEvent())
+                return e->message.getTextFromTextMetaEvent();
+        return juce::String();
+    };
+    EXPECT_EQ (nameOf (1), "Two");
+    EXPECT_EQ (nameOf (2), "Five");
+    EXPECT_EQ (nameOf (3), "Channel");
+
+    // channel 2: velocity 0.5 -> 64 on MIDI channel 10; the muted note is still written with velocity 1
+    std::vector<juce::MidiMessage> ons;
+    for (auto* e : *midi.getTrack (1))
+        if (e->message.isNoteOn())
+            ons.push_back (e->message);
+    ASSERT_EQ (ons.size(), 2u);
+    EXPECT_EQ (ons[0].getVelocity(), 64);
+    EXPECT_EQ (ons[0].getChannel(), 10);
+    EXPECT_EQ (ons[1].getVelocity(), 1);
+
+    // channel 5: a zero-length note ends one tick later, on MIDI channel 16 at velocity 127
+    for (auto* e : *midi.getTrack (2))
+    {
+        if (e->message.isNoteOn())
+        {
+            EXPECT_EQ (e->message.getChannel(), 16);
+            EXPECT_EQ (e->message.getVelocity(), 127);
+        }
+        if (e->message.isNoteOff())
+            EXPECT_EQ (e->message.getTimeStamp(), 1.0);
+    }
+
+    EXPECT_FALSE (exportPatternAsMidi (s, 1, file, error));
+    EXPECT_EQ (error, "pattern does not exist");
+}
+
+TEST (MidiExport, SequenceFromNotesLeavesOutMutedNotes)
+{
+    Song s;
+    s.bpm = 120.0;
+    s.beatsPerBar = 0;
+    std::vector<Note> notes { makeNote (0, 960, 0, 60, 0.7f), makeNote (960, 960, 0, 62, 0.7f) };
+    notes[1].muted = true;
+    auto block = midifile::sequenceFromNotes (s, notes, "Clip");
+    juce::MidiFile midi;
+    juce::MemoryInputStream in (block, false);
+    ASSERT_TRUE (midi.readFrom (in));
+    ASSERT_EQ (midi.getNumTracks(), 2);
+    EXPECT_DOUBLE_EQ (midi.getTrack (0)->getEventPointer (0)->message.getTempoSecondsPerQuarterNote(), 0.5);
+    int num = 0, den = 0;
+    midi.getTrack (0)->getEventPointer (1)->message.getTimeSignatureInfo (num, den);
+    EXPECT_EQ (num, 1);
+    int ons = 0;
+    for (auto* e : *midi.getTrack (1))
+        ons += e->message.isNoteOn() ? 1 : 0;
+    EXPECT_EQ (ons, 1);
+}
+
+TEST (MidiExport, ExportThenImportGivesTheSameNotes)
+{
+    Song s;
+    s.bpm = 137.5;
+    s.channels.resize (3);
+    s.channels[0].name = "Kick";
+    s.channels[1].name = "Bass";
+    s.channels[2].name = "Lead";
+    s.patterns.resize (1);
+    std::mt19937 rng (7);
+    for (int i = 0; i < 300; ++i)
+    {
+        const int ch = i % 3;
+        // one channel never overlaps itself on a key: keys are spread by index
+        s.patterns[0].notes.push_back (makeNote ((std::int64_t) i * 240 + (rng() % 100), 2 + (rng() % 230), ch,
+                                                 20 + (i % 90), (float) (1 + rng() % 127) / 127.0f, ch * 3));
+    }
+    s.patterns[0].sortNotes();
+
+    auto file = tempFile ("roundtrip.mid");
+    juce::String error;
+    ASSERT_TRUE (exportPatternAsMidi (s, 0, file, error)) << error;
+    auto back = importMidiFileAsSong (file, error);
+    ASSERT_TRUE (back) << error;
+    EXPECT_NEAR (back->bpm, s.bpm, 0.01);
+    ASSERT_EQ (back->channels.size(), 3u);
+    EXPECT_EQ (back->channels[1].name, "Bass");
+
+    const auto& a = s.patterns[0].notes;
+    const auto& b = back->patterns[0].notes;
+    ASSERT_EQ (a.size(), b.size());
+    for (size_t i = 0; i < a.size(); ++i)
+    {
+        EXPECT_EQ (a[i].position, b[i].position);
+        EXPECT_EQ (a[i].length, b[i].length);
+        EXPECT_EQ (a[i].key, b[i].key);
+        EXPECT_EQ (a[i].channel, b[i].channel);
+        EXPECT_EQ (a[i].colourGroup, b[i].colourGroup);
+        EXPECT_NEAR (a[i].velocity, b[i].velocity, 0.5f / 127.0f);
+    }
+}
+
+TEST (MidiExport, UnwritableTargetReportsThePath)
+{
+    Song s;
+    s.patterns.resize (1);
+    auto file = tempFile ("no-such-folder").getChildFile ("x").getChildFile ("out.mid");
+    juce::String error;
+    EXPECT_FALSE (exportPatternAsMidi (s, 0, file, error));
+    EXPECT_EQ (error, "could not write " + file.getFullPathName());
+}
