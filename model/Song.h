@@ -158,6 +158,14 @@ struct Song
     /** Every pattern's length, in pattern order. */
     std::vector<std::int64_t> patternLengths() const;
 
+    // ---- Removing patterns and channels -------------------------------------------------------
+    /** Removes pattern n with its clips and blocks, renumbering later patterns everywhere. */
+    void removePattern (int n);
+    /** Removes channel n with its notes and audio clips, renumbering or clearing every reference. */
+    void removeChannel (int n);
+    /** Deletes MIDI links and initial values whose target is none. */
+    void removeUntargetedLinks();
+
     // ---- Arrangements and markers -------------------------------------------------------------
     /** The current arrangement's markers for editing in place (creates "Arrangement 1" when there is none). */
     std::vector<Marker>& editMarkers();
@@ -276,6 +284,9 @@ struct Song
 #include "model/edit/SongEditMembers.inc"
 #endif
 };
+/** The primary links plus the extra links that do not clash with any of them. */
+std::vector<MidiLink> mergeMidiLinks (const std::vector<MidiLink>& primary, const std::vector<MidiLink>& extra);
+
 /** Sets a marker's action; "Time signature" (8) makes it a signature marker instead. */
 void setMarkerAction (Song& song, Marker& marker, int action);
 
