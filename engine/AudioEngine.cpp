@@ -260,7 +260,7 @@ void AudioEngine::publishSong()
     ++songRevision;
     ++rackGeneration;
     song.assignEntityIds();
-    songaccess::renewDuplicateInstanceIds (song);
+    song.makeRuntimeIdsUnique();
     const bool tracing = traceEditsEnabled();
     const double t0 = juce::Time::getMillisecondCounterHiRes();
 
@@ -298,11 +298,11 @@ void AudioEngine::publishSong()
     transport.tempo.store (song.bpm);
     transport.beatsPerBar.store (song.beatsPerBar);
 
-    // Bar lengths from the time-signature markers, written under the version counter.
-    transport.signatureVersion.fetch_add (1, std::memory_order_acq_rel);
-    transport.signatureMap[0] = { 0, (std::int64_t) std::max (song.beatsPerBar, 1) * 960 };
+    // Bar lengths from the time-signature markers.
+    Transport::SignatureMap signatures;
+    signatures.entries[0] = { 0, (std::int64_t) std::max (song.beatsPerBar, 1) * 960 };
     int count = 1;
-    for (const auto& m : songaccess::editMarkers (song))
+    for (const auto& m : song.editMarkers())
     {
         if (m.numerator <= 0)
             continue;
@@ -310,24 +310,22 @@ void AudioEngine::publishSong()
         if (perBar == 0)
             perBar = 1;
         if (m.tick <= 0)
-            transport.signatureMap[0].ticksPerBar = perBar;
+            signatures.entries[0].ticksPerBar = perBar;
         else if (count < 64)
-            transport.signatureMap[count++] = { m.tick, perBar };
+            signatures.entries[count++] = { m.tick, perBar };
     }
-    transport.signatureCount = count;
-    transport.signatureVersion.fetch_add (1, std::memory_order_acq_rel);
+    signatures.count = count;
+    transport.signatures.store (signatures);
 
     transport.songMode.store (song.mode == 1);
     transport.loopStart.store ((double) song.loopStart);
     transport.loopEnd.store ((double) song.loopEnd);
-    transport.songEnd.store ((double) songaccess::lengthTicks (song));
+    transport.songEnd.store ((double) song.lengthTicks());
 
-    songaccess::Plan plan;
-    songaccess::buildMarkerPlan (song, plan);
-    transport.planVersion.fetch_add (1, std::memory_order_acq_rel);
-    transport.publishedPlan = plan;
-    transport.planVersion.fetch_add (1, std::memory_order_acq_rel);
-    transport.startMarker.store ((double) songaccess::startMarkerTick (song));
+    const auto plan = buildMarkerPlan (song);
+    transport.publishedPlan.store (plan);
+    transport.planStart.store (plan.start);
+    transport.startMarker.store ((double) song.startMarkerTick());
 
     const double t1 = juce::Time::getMillisecondCounterHiRes();
     rackbridge::RackPtr built;

@@ -4,6 +4,7 @@
 #include "engine/JobWorker.h"
 #include "engine/OutputCapture.h"
 #include "engine/RackBridge.h"
+#include "engine/SeqLockedValue.h"
 #include "engine/SongAccess.h"
 #include "model/Song.h"
 
@@ -55,26 +56,30 @@ public:
     struct Transport
     {
         std::atomic<bool> playing { false };
-        bool metronomeOn = false;
-        std::int32_t metronomeSound = 1;
-        float metronomeVolume = 1.0f;
-        std::int32_t metronomeTrack = 0;
-        bool playTruncatedOnTransport = true;
-        bool resetPluginsOnTransport = false;
+        std::atomic<bool> metronomeOn { false };
+        std::atomic<std::int32_t> metronomeSound { 1 };
+        std::atomic<float> metronomeVolume { 1.0f };
+        std::atomic<std::int32_t> metronomeTrack { 0 };
+        std::atomic<bool> playTruncatedOnTransport { true };
+        std::atomic<bool> resetPluginsOnTransport { false };
         std::atomic<std::int32_t> jumpCount { 0 };
         std::atomic<bool> recording { false };
         std::atomic<double> tempo { 130.0 };
         std::atomic<double> tempoOverride { 0.0 };
         std::atomic<std::int32_t> beatsPerBar { 4 };
 
-        struct SignatureEntry
+        /** Bar lengths from the song's time-signature markers. */
+        struct SignatureMap
         {
-            std::int64_t tick = 0;
-            std::int64_t ticksPerBar = 3840;
+            struct Entry
+            {
+                std::int64_t tick = 0;
+                std::int64_t ticksPerBar = 3840;
+            };
+            Entry entries[64] {};
+            std::int32_t count = 0;
         };
-        SignatureEntry signatureMap[64] {};
-        std::int32_t signatureCount = 0;
-        std::atomic<std::uint32_t> signatureVersion { 0 };
+        SeqLockedValue<SignatureMap> signatures;
 
         std::atomic<double> sampleRate { 44100.0 };
         std::atomic<double> position { 0.0 };
@@ -87,8 +92,9 @@ public:
         std::atomic<double> songEnd { 0.0 };
         std::atomic<double> startMarker { 0.0 };
 
-        songaccess::Plan publishedPlan {};
-        std::atomic<std::uint32_t> planVersion { 0 };
+        SeqLockedValue<MarkerPlan> publishedPlan;
+        /** First "Start" marker of the published plan (-1 none). */
+        std::atomic<std::int64_t> planStart { -1 };
 
         std::atomic<double> jumpTrigger { -1.0 };
         std::atomic<double> jumpDestination { -1.0 };
@@ -343,7 +349,7 @@ private:
     std::atomic<double> outputDelayMs { 0.0 };
     std::array<float, 2048> outputScope {};
     std::atomic<std::uint32_t> outputScopeWrite { 0 };
-    songaccess::Plan markerPlanCopy {};
+    MarkerPlan markerPlanCopy {}, markerPlanScratch {};
     std::uint32_t markerPlanCopyVersion = 0;
     std::atomic<std::int32_t> markerEvents { 0 };
 

@@ -94,15 +94,14 @@ void AudioEngine::audioDeviceIOCallbackWithContext (const float* const* inputs, 
             t.jumpCount.fetch_add (1);
         }
 
-        // Marker plan: a sequence lock; an odd version means publication is writing.
-        const auto version = t.planVersion.load (std::memory_order_acquire);
-        if ((version & 1u) == 0 && version != markerPlanCopyVersion)
+        // Marker plan: copied once per publication; a publication in progress keeps the old copy.
+        if (t.publishedPlan.getVersion() != markerPlanCopyVersion)
         {
-            songaccess::Plan local = t.publishedPlan;
-            local.count = std::clamp (local.count, 0, 64);
-            if (t.planVersion.load (std::memory_order_acquire) == version)
+            std::uint32_t version = 0;
+            if (t.publishedPlan.tryLoad (markerPlanScratch, version))
             {
-                markerPlanCopy = local;
+                markerPlanScratch.count = std::clamp (markerPlanScratch.count, 0, MarkerPlan::maxEntries);
+                markerPlanCopy = markerPlanScratch;
                 markerPlanCopyVersion = version;
             }
         }
@@ -120,8 +119,10 @@ void AudioEngine::audioDeviceIOCallbackWithContext (const float* const* inputs, 
         const double countIn0 = t.countIn.load();
         double expectedCountIn = countIn0;
         bool countInActive = true;
+        // The count-in covers every sample it reaches into (rounding up), so a remainder of less
+        // than one sample can never hold the song back.
         if (countIn0 > 0.0 && ! t.playing.load())
-            countInSamples = std::min (numSamples, (int) std::floor (countIn0 / std::max (t.ticksPerSample(), 1e-9) - 1e-6));
+            countInSamples = std::min (numSamples, std::max (1, (int) std::ceil (countIn0 / std::max (t.ticksPerSample(), 1e-9) - 1e-6)));
 
         int h = 0;
         while (h < numSamples)
@@ -139,7 +140,7 @@ void AudioEngine::audioDeviceIOCallbackWithContext (const float* const* inputs, 
                                    t.startMarker.load());
             if (ignoreLoop || leIn <= lsIn)
             {
-                const double restart = (double) markerPlanCopy.restartTick;
+                const double restart = (double) markerPlanCopy.restart;
                 if (restart >= win.start)
                     win.start = std::min (restart, std::max (win.end - 1.0, win.start));
             }
@@ -156,11 +157,11 @@ void AudioEngine::audioDeviceIOCallbackWithContext (const float* const* inputs, 
                 }
             }
 
-            songaccess::Advance adv;
+            MarkerPlan::Step adv;
             adv.samples = len;
             if (p && r > 0.0 && t.songMode.load())
             {
-                adv = songaccess::advancePlan (markerPlanCopy, t.position.load(), len, r, t.jumpTrigger.load());
+                adv = MarkerPlan::advance (markerPlanCopy, t.position.load(), len, r, t.jumpTrigger.load());
                 len = adv.samples;
             }
 
@@ -202,17 +203,17 @@ void AudioEngine::audioDeviceIOCallbackWithContext (const float* const* inputs, 
             {
                 double next = t.position.load() + len * r;
                 const double trigger = t.jumpTrigger.load();
-                if (adv.jump && next >= trigger - 1e-6)
+                if (adv.pendingJump && next >= trigger - 1e-6)
                 {
                     next = t.jumpDestination.load();
                     t.jumpTrigger.store (-1.0);
                     markerEvents.fetch_add (1);
                     t.jumpCount.fetch_add (1);
                 }
-                else if (adv.entry >= 0 && next >= (double) markerPlanCopy.entries[adv.entry].tick - 1e-6)
+                else if (adv.entry != nullptr && next >= (double) adv.entry->tick - 1e-6)
                 {
                     markerEvents.fetch_add (1);
-                    const auto& e = markerPlanCopy.entries[adv.entry];
+                    const auto& e = *adv.entry;
                     if (e.kind == 2)
                     {
                         t.playing.store (false);

@@ -84,9 +84,9 @@ void AudioEngine::edit (const std::function<void (Song&)>& change, bool undoable
         pushUndoSnapshot();
         songModified = true;
     }
-    const auto oldLengths = songaccess::patternLengths (song);
+    const auto oldLengths = song.patternLengths();
     change (song);
-    songaccess::followPatternLengths (oldLengths, song);
+    followPatternLengths (oldLengths, song);
     applyCrossfades();
     publishSong();
 }

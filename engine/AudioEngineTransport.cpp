@@ -11,10 +11,10 @@ void AudioEngine::play()
     {
         if (song.mode == 1)
         {
-            const auto s = songaccess::startMarkerTick (song);
+            const auto s = song.startMarkerTick();
             if (s > 0 && transport.position.load() < (double) s)
                 setPosition ((double) s);
-            const auto b = transport.publishedPlan.firstStart;
+            const auto b = transport.planStart.load();
             if (transport.pendingSeek.load() < 0.0 && transport.position.load() <= 0.0 && b > 0)
                 transport.pendingSeek.store ((double) b);
         }
@@ -59,7 +59,7 @@ void AudioEngine::seekPlaylist (double tick)
     if (quantizeSongJumps > 0 && transport.playing.load() && song.mode == 1)
     {
         transport.jumpDestination.store (b);
-        transport.jumpTrigger.store ((double) songaccess::jumpTarget (song, transport.position.load(), quantizeSongJumps));
+        transport.jumpTrigger.store ((double) song.jumpTarget (transport.position.load(), quantizeSongJumps));
     }
     else
     {
@@ -69,7 +69,7 @@ void AudioEngine::seekPlaylist (double tick)
 
 void AudioEngine::jumpToMarker (int index)
 {
-    const auto& markers = songaccess::editMarkers (song);
+    const auto& markers = song.editMarkers();
     if (index < 0 || index >= (int) markers.size())
         return;
     const double d = (double) std::max<std::int64_t> (markers[(size_t) index].tick, 0);
@@ -83,7 +83,7 @@ void AudioEngine::jumpToAdjacentMarker (bool forward)
     const double trig = transport.jumpTrigger.load();
     const double dest = transport.jumpDestination.load();
     const double r = (trig >= 0.0 && dest >= 0.0) ? dest : transport.position.load();
-    const auto& markers = songaccess::editMarkers (song);
+    const auto& markers = song.editMarkers();
     int chosen = -1;
     for (int i = 0; i < (int) markers.size(); ++i)
     {

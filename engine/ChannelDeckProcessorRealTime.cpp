@@ -34,9 +34,9 @@ void ChannelDeckProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
 
     rackbridge::BlockInputs in;
     in.tempoOverride = transport.tempoOverride.load();
-    in.metronomeTrack = transport.metronomeTrack;
-    in.playTruncated = transport.playTruncatedOnTransport;
-    in.resetPlugins = transport.resetPluginsOnTransport;
+    in.metronomeTrack = transport.metronomeTrack.load();
+    in.playTruncated = transport.playTruncatedOnTransport.load();
+    in.resetPlugins = transport.resetPluginsOnTransport.load();
     in.jumpCount = transport.jumpCount.load();
 
     auto* cap = capturesEnabled.load() ? captures : nullptr;

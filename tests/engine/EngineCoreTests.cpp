@@ -258,16 +258,15 @@ TEST (Publication, TimeSignatureMapAndMasterRouting)
     s.arrangements[0].markers = { Marker { 0, "", 6, 8, 0 }, Marker { 3840, "", 7, 8, 0 }, Marker { 7680, "", 3, 0, 0 },
                                   Marker { 9000, "", 0, 4, 0 } };
     engine.setSong (std::move (s));
-    const auto& t = engine.getTransport();
-    ASSERT_EQ (t.signatureCount, 3);
-    EXPECT_EQ (t.signatureMap[0].ticksPerBar, 2880);
-    EXPECT_EQ (t.signatureMap[1].ticksPerBar, 3360);
-    EXPECT_EQ (t.signatureMap[2].ticksPerBar, 11520);
-    EXPECT_EQ (t.signatureVersion.load() % 2, 0u);
+    const auto map = engine.getTransport().signatures.load();
+    ASSERT_EQ (map.count, 3);
+    EXPECT_EQ (map.entries[0].ticksPerBar, 2880);
+    EXPECT_EQ (map.entries[1].ticksPerBar, 3360);
+    EXPECT_EQ (map.entries[2].ticksPerBar, 11520);
     EXPECT_EQ (engine.getDeviceOutputs().masterOutput.load(), -2);
 
     Song plain;
     plain.beatsPerBar = 0;
     engine.setSong (std::move (plain));
-    EXPECT_EQ (t.signatureMap[0].ticksPerBar, 960);
+    EXPECT_EQ (engine.getTransport().signatures.load().entries[0].ticksPerBar, 960);
 }
