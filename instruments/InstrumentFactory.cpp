@@ -3,6 +3,7 @@
 #include "instruments/DrumInstrument.h"
 #include "instruments/GeneratorCreators.h"
 #include "instruments/MidiOutInstrument.h"
+#include "instruments/PluckedInstrument.h"
 #include "instruments/SamplerInstrument.h"
 #include "instruments/SynthInstrument.h"
 
@@ -16,6 +17,7 @@ std::unique_ptr<Instrument> createInstrument (InstrumentKind kind, std::shared_p
         case K::synth: return std::make_unique<SynthInstrument>();
         case K::sampler: return std::make_unique<SamplerInstrument> (std::move (sample), false);
         case K::audioClip: return std::make_unique<SamplerInstrument> (std::move (sample), true);
+        case K::plucked: return std::make_unique<PluckedInstrument>();
         case K::reroza: return createRerozaInstrument();
         case K::rididod: return createRididodInstrument();
         case K::vuraduv: return createVurAduvInstrument();
