@@ -133,15 +133,4 @@ void rampGains (GainMatrix& current, const float* inLeft, const float* inRight, 
     }
 }
 
-float rackPowerCurve11 (float x) noexcept
-{
-    x = std::clamp (x, 0.0f, 1.0f);
-    return (float) ((std::pow (11.0, (double) x) - 1.0) / 10.0);
-}
-
-float rackFaderToGain (float x) noexcept
-{
-    x = std::clamp (x, 0.0f, 1.0f);
-    return (float) ((std::pow (11.0, 1.25 * (double) x) - 1.0) / 10.0);
-}
 } // namespace kelv

@@ -40,9 +40,4 @@ void insertGainMatrixOf (GainMatrix& out, const Insert& insert, float volume, fl
 void rampGains (GainMatrix& current, const float* inLeft, const float* inRight, float* outLeft, float* outRight, int n,
                 const GainMatrix& target) noexcept;
 
-/** (11^x - 1) / 10 with x clamped to 0..1: channel volume to gain. */
-float rackPowerCurve11 (float x) noexcept;
-
-/** Send and fader position to gain: (11^(1.25 x) - 1) / 10, x clamped to 0..1. */
-float rackFaderToGain (float x) noexcept;
 } // namespace kelv

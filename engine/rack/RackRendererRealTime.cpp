@@ -5,6 +5,7 @@
 #include "engine/OutputCapture.h"
 #include "engine/rack/WorkerPool.h"
 #include "instruments/Instrument.h"
+#include "model/ValueLaws.h"
 
 #include <algorithm>
 #include <chrono>
@@ -768,7 +769,7 @@ void RackRenderer::renderChannel (const RackState& rack, int ch, int n) noexcept
         if (! std::isnan (pv))
             pan = 2.0f * pv - 1.0f;
     }
-    const float gain = (float) ((std::pow (11.0, (double) std::clamp (volume, 0.0f, 1.0f)) - 1.0) / 10.0);
+    const float gain = powerCurve11 (volume);
     const float theta = (std::clamp (pan, -1.0f, 1.0f) + 1.0f) * pi / 4.0f;
     const float gainLeft = std::cos (theta) * gain * sqrt2;
     const float gainRight = std::sin (theta) * gain * sqrt2;
@@ -923,7 +924,7 @@ void RackRenderer::addIncomingRoutes (const RackState& rack, int a, int n) noexc
     for (const auto& route : rack.incomingRoutes[(size_t) a])
     {
         const float gain = route.automation >= 0 && ! std::isnan (automationValues[(size_t) route.automation])
-                               ? rackFaderToGain (automationValues[(size_t) route.automation])
+                               ? faderToGain (automationValues[(size_t) route.automation])
                                : route.level;
         const float* srcL = nullptr;
         const float* srcR = nullptr;
@@ -1173,15 +1174,14 @@ void RackRenderer::applyInsertEq (const Insert& ins, int a, bool cleanMixer, flo
             double b0, b1, b2, a0, a1, a2;
             if (b == 1)
             {
-                const double x = std::clamp ((double) width, 0.0, 1.0);
-                const double q = (std::pow (1001.0, x) - 1.0) * 0.0999 + 0.1;
+                const double q = expKnob01To100 (width);
                 const double alpha = sw / (2.0 * q);
                 b0 = 1 + alpha * A; b1 = -2 * cw; b2 = 1 - alpha * A;
                 a0 = 1 + alpha / A; a1 = -2 * cw; a2 = 1 - alpha / A;
             }
             else
             {
-                const double slope = width < 0.0f ? 0.1 : std::min ((double) width, 1.0) * 1.9 + 0.1;
+                const double slope = linKnob01To2 (width);
                 const double alpha = sw / 2.0 * std::sqrt (std::max (0.01, (A + 1.0 / A) * (1.0 / slope - 1.0) + 2.0));
                 const double sa = 2.0 * std::sqrt (A) * alpha;
                 if (b == 0)
