@@ -4,11 +4,15 @@
 #include <juce_events/juce_events.h>
 
 #include <cstdlib>
+#include <unistd.h>
 
 int main (int argc, char** argv)
 {
+    // CTest runs many test processes at once: each gets a folder of its own, made right away.
     const auto profile = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                             .getNonexistentChildFile ("kelv-test-profile", {}, false);
+                             .getChildFile ("kelv-test-profile-" + juce::String ((int) getpid()) + "-"
+                                            + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()));
+    profile.createDirectory();
     if (std::getenv ("KELV_PROFILE_DIR") == nullptr)
         setenv ("KELV_PROFILE_DIR", profile.getFullPathName().toRawUTF8(), 1);
 
