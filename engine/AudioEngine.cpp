@@ -6,6 +6,9 @@
 #include "engine/ChannelDeckProcessor.h"
 #include "engine/platform/DllAsioDeviceType.h"
 #include "engine/platform/NullAudioDeviceType.h"
+#include "engine/samples/AudioFormats.h"
+#include "engine/samples/SampleData.h"
+#include "engine/samples/StretchedSampleCache.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -109,6 +112,11 @@ void trace (const char* text)
 //==============================================================================
 AudioEngine::AudioEngine (bool isRealtime) : realtime (isRealtime)
 {
+    {
+        const int hw = (int) std::thread::hardware_concurrency();
+        workerPool = std::make_unique<WorkerPool> (renderWorkerCount (std::getenv ("KELV_WORKERS"), hw), registerProAudioThread);
+    }
+    registerAudioFormats (formats);
     song = songaccess::defaultSong();
     shadowRack = rackbridge::makeShadow (44100.0);
     trace ("  engine: workers + default song");
@@ -329,8 +337,12 @@ void AudioEngine::publishSong()
 
     const double t1 = juce::Time::getMillisecondCounterHiRes();
     rackbridge::RackPtr built;
+    RackState::Factories factories;
+    factories.loadSample = [this] (const std::string& path) { return loadSample (formats, juce::String::fromUTF8 (path.c_str())); };
+    factories.stretchSample = [this] (const std::string& path, double ratio, int method)
+    { return stretchedSample (formats, juce::String::fromUTF8 (path.c_str()), ratio, method); };
     if (shadowRack != nullptr)
-        built = rackbridge::build (song, *shadowRack, transport.sampleRate.load());
+        built = rackbridge::build (song, *shadowRack, transport.sampleRate.load(), factories);
     if (tracing)
         traceLine (juce::Time::getMillisecondCounterHiRes() - t1, "rack build");
 
@@ -340,7 +352,7 @@ void AudioEngine::publishSong()
         traceLine (juce::Time::getMillisecondCounterHiRes() - t0, "built");
 
     publishPending = false;
-    liveMix = built != nullptr ? rackbridge::liveMixOf (*built) : std::shared_ptr<void> {};
+    liveMix = built != nullptr ? rackbridge::liveMixOf (*built) : std::shared_ptr<LiveLevels> {};
 
     sweepRetiredRacks();
     if (auto* old = rackExchange.pending.exchange (built.release(), std::memory_order_acq_rel))

@@ -6,6 +6,7 @@
 #include "engine/RackBridge.h"
 #include "engine/SeqLockedValue.h"
 #include "engine/SongAccess.h"
+#include "engine/rack/WorkerPool.h"
 #include "model/Song.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
@@ -37,6 +38,10 @@ juce::File defaultRecordingsFolder();
 /** The render-worker count: "KELV_WORKERS" read as atoi reads it, clamped to 0..31; unset, the
     hardware threads minus 2 clamped to 0..7. */
 int renderWorkerCount (const char* envValue, int hardwareThreads);
+
+/** Run once by every render worker before it waits for work: asks for real-time scheduling,
+    falling back to the highest normal priority when the system refuses. */
+void registerProAudioThread();
 
 /** The first device buffer size: at least 512 frames up to 50 kHz, 1024 up to 100 kHz, 2048
     above, where the device offers such a size. */
@@ -280,6 +285,9 @@ public:
     OutputCapture& bounceCapture() noexcept { return captures[2]; }
 
     ChannelDeckProcessor* getRackProcessor() const noexcept { return rackProcessor; }
+    /** The engine's sample library: the registered audio formats the sample cache decodes with. */
+    juce::AudioFormatManager& getFormats() noexcept { return formats; }
+    WorkerPool* getWorkerPool() const noexcept { return workerPool.get(); }
     PreviewPlayer* getPreviewPlayer() const noexcept { return previewPlayer; }
 
     /** The rack editors reach live instruments and effects through. */
@@ -321,7 +329,8 @@ private:
     const bool realtime;
 
     // Render workers
-    std::unique_ptr<void, void (*) (void*)> workerPool { nullptr, [] (void*) {} };
+    std::unique_ptr<WorkerPool> workerPool;
+    juce::AudioFormatManager formats;
 
     // Devices and graph
     juce::AudioDeviceManager deviceManager;
@@ -364,7 +373,7 @@ private:
 
     // Publication
     RackExchange rackExchange;
-    std::shared_ptr<void> liveMix;
+    std::shared_ptr<LiveLevels> liveMix;
     bool publishPending = false;
     rackbridge::RackPtr shadowRack;
     RackDisposer rackDisposer;

@@ -93,7 +93,7 @@ void AudioEngine::edit (const std::function<void (Song&)>& change, bool undoable
 
 void AudioEngine::editMerged (const std::function<void (Song&)>& change, bool undoable)
 {
-    if (liveMix == nullptr || ! rackbridge::canApplyLive (liveMix, song))
+    if (liveMix == nullptr || ! liveMix->canApplyLive (song))
     {
         edit (change, undoable);
         return;
@@ -104,9 +104,9 @@ void AudioEngine::editMerged (const std::function<void (Song&)>& change, bool un
         songModified = true;
     }
     change (song);
-    if (rackbridge::canApplyLive (liveMix, song))
+    if (liveMix->canApplyLive (song))
     {
-        rackbridge::applyLive (liveMix, song);
+        liveMix->applyLive (song);
         ++songRevision;
         publishPending = true;
         ++liveEditCount;

@@ -11,7 +11,7 @@ class ChannelDeckProcessor : public juce::AudioProcessor
 {
 public:
     ChannelDeckProcessor (AudioEngine::Transport& transport, AudioEngine::RackExchange& exchange,
-                          OutputCapture* captures, void* workerPool);
+                          OutputCapture* captures, WorkerPool* workerPool);
     ~ChannelDeckProcessor() override;
 
     const juce::String getName() const override { return "Channel Deck"; }
@@ -35,8 +35,11 @@ public:
     std::atomic<bool> capturesEnabled { true };
     std::atomic<bool> metronomeEnabled { true };
 
-    /** Start of the renderer's level record. */
-    float* levels() noexcept { return rackbridge::levelsOf (*renderBox); }
+    /** The renderer's per-slot readouts and levels that editors draw. */
+    RenderMeters* meters() noexcept { return rackbridge::metersOf (*renderBox); }
+
+    /** Live events (keys, MIDI) the next block plays. */
+    LiveEventRing& liveEvents() noexcept { return rackbridge::liveEventsOf (*renderBox); }
 
     /** The rack the audio thread plays now (audio thread, or tests while no device runs). */
     const RackState* currentRack() const noexcept { return exchange.current; }

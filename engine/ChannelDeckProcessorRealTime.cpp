@@ -4,7 +4,7 @@
 namespace kelv
 {
 ChannelDeckProcessor::ChannelDeckProcessor (AudioEngine::Transport& t, AudioEngine::RackExchange& e,
-                                            OutputCapture* c, void* workerPool)
+                                            OutputCapture* c, WorkerPool* workerPool)
     : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       transport (t),
       exchange (e),

@@ -1,47 +1,67 @@
 #include "engine/RackBridge.h"
 
-#include <vector>
-
-// Until the rack renderer joins the build, publication hands the audio thread no rack and
-// every block renders silence; the transport still runs.
+#include "engine/OutputCapture.h"
+#include "engine/RackBridgeBox.h"
 
 namespace kelv::rackbridge
 {
-struct RenderBox
-{
-    void* workerPool = nullptr;
-    double sampleRate = 44100.0;
-    int blockSize = 0;
-    std::vector<float> levels = std::vector<float> (4096, 0.0f);
-};
 
 void RackDeleter::operator() (const RackState* rack) const noexcept { destroy (rack); }
 void RenderBoxDeleter::operator() (RenderBox* box) const noexcept { delete box; }
 
-bool available() noexcept { return false; }
+void destroy (const RackState* rack) noexcept { delete rack; }
 
-void destroy (const RackState*) noexcept {}
+RackPtr makeShadow (double sampleRate)
+{
+    RackPtr rack (new RackState());
+    rack->sampleRate = sampleRate;
+    return rack;
+}
 
-RackPtr makeShadow (double) { return {}; }
+RackPtr build (Song song, const RackState& previous, double sampleRate, const RackState::Factories& factories)
+{
+    return RackPtr (buildRack (std::move (song), &previous, sampleRate, factories).release());
+}
 
-RackPtr build (Song, const RackState&, double) { return {}; }
+void updateShadow (RackState& shadow, const RackState& built, const Song& builtSong, double tempo)
+{
+    shadow.song.channels = builtSong.channels;
+    shadow.song.mixer = builtSong.mixer;
+    shadow.song.bpm = tempo;
+    shadow.instruments = built.instruments;
+    shadow.effects = built.effects;
+    shadow.generation = built.generation;
+    shadow.sampleRate = built.sampleRate;
+    shadow.latencies = built.latencies;
+    shadow.delayPlan = built.delayPlan;
+    shadow.arpeggiators = built.arpeggiators;
+    shadow.noteEchoes = built.noteEchoes;
+}
 
-void updateShadow (RackState&, const RackState&, const Song&, double) {}
+int totalDelay (const RackState* rack) noexcept
+{
+    return rack != nullptr ? std::max (0, rack->delayPlan.masterLatency) : 0;
+}
 
-int totalDelay (const RackState*) noexcept { return 0; }
+int insertChainDelay (const RackState* rack, int insert) noexcept
+{
+    if (rack == nullptr || insert < 0)
+        return 0;
+    const auto& p = rack->delayPlan;
+    if ((size_t) insert >= p.insertOutputLatency.size() || (size_t) insert >= p.insertInputLatency.size())
+        return 0;
+    return std::max (0, p.insertOutputLatency[(size_t) insert] - p.insertInputLatency[(size_t) insert]);
+}
 
-int insertChainDelay (const RackState*, int) noexcept { return 0; }
+std::shared_ptr<LiveLevels> liveMixOf (const RackState& rack) { return rack.liveLevels; }
 
-std::shared_ptr<void> liveMixOf (const RackState&) { return {}; }
-bool canApplyLive (const std::shared_ptr<void>&, const Song&) { return false; }
-void applyLive (const std::shared_ptr<void>&, const Song&) {}
-
-RenderBoxPtr makeRenderBox (void* workerPool)
+RenderBoxPtr makeRenderBox (WorkerPool* workerPool)
 {
     RenderBoxPtr box (new RenderBox());
-    box->workerPool = workerPool;
+    box->renderer.pool = workerPool;
     return box;
 }
 
-float* levelsOf (RenderBox& box) noexcept { return box.levels.data(); }
+LiveEventRing& liveEventsOf (RenderBox& box) noexcept { return box.liveEvents; }
+RenderMeters* metersOf (RenderBox& box) noexcept { return &box.renderer.getMeters(); }
 } // namespace kelv::rackbridge

@@ -1,16 +1,17 @@
 #pragma once
 
-// The engine's one door to the rack renderer: building racks on the message thread, deleting
-// them there, and rendering a block on the audio thread (the functions marked real-time).
+// The engine's one door to the rack renderer: building racks and keeping the shadow rack on the
+// message thread, and rendering a block on the audio thread (the functions marked real-time).
 
+#include "engine/rack/RackState.h"
 #include "model/Song.h"
 
 #include <memory>
 
 namespace kelv
 {
-struct RackState;
 struct OutputCapture;
+class WorkerPool;
 
 namespace rackbridge
 {
@@ -23,29 +24,24 @@ using RackPtr = std::unique_ptr<RackState, RackDeleter>;
 /** Deletes a rack (message thread). */
 void destroy (const RackState* rack) noexcept;
 
-/** True once the rack renderer is part of the build. */
-bool available() noexcept;
-
 /** A rack holding a default song and the given rate: the first previous rack of a build. */
 RackPtr makeShadow (double sampleRate);
 
 /** Builds a rack from a song copy, reusing the previous rack's live objects. */
-RackPtr build (Song song, const RackState& previous, double sampleRate);
+RackPtr build (Song song, const RackState& previous, double sampleRate, const RackState::Factories& factories);
 
 /** Brings the shadow rack up to the rack just built: its live objects, rate, latencies and delay
     plan; its song keeps only channels, inserts and tempo of the edited song. */
 void updateShadow (RackState& shadow, const RackState& built, const Song& builtSong, double tempo);
 
-/** Total delay compensation of a rack in samples (0 when unknown). */
+/** Total delay compensation of a rack in samples (0 without a rack). */
 int totalDelay (const RackState* rack) noexcept;
 
-/** Latency plan of one insert: output delay minus input delay, 0 when unknown. */
+/** The latency of an insert's own effect chain, 0 when unknown. */
 int insertChainDelay (const RackState* rack, int insert) noexcept;
 
 /** The rack's live mixing state, shared with the running rack (may be empty). */
-std::shared_ptr<void> liveMixOf (const RackState& rack);
-bool canApplyLive (const std::shared_ptr<void>& liveMix, const Song& song);
-void applyLive (const std::shared_ptr<void>& liveMix, const Song& song);
+std::shared_ptr<LiveLevels> liveMixOf (const RackState& rack);
 
 /** Per-processor block state of the renderer; survives rack swaps. */
 struct RenderBox;
@@ -54,7 +50,7 @@ struct RenderBoxDeleter
     void operator() (RenderBox* box) const noexcept;
 };
 using RenderBoxPtr = std::unique_ptr<RenderBox, RenderBoxDeleter>;
-RenderBoxPtr makeRenderBox (void* workerPool);
+RenderBoxPtr makeRenderBox (WorkerPool* workerPool);
 
 struct BlockInputs
 {
@@ -77,7 +73,10 @@ void renderRealTime (RenderBox& box, const RackState* rack, const BlockInputs& i
 /** Real-time: the tempo the last block played when the rack follows tempo automation, else 0. */
 double automatedTempoRealTime (const RenderBox& box, const RackState* rack) noexcept;
 
-/** Start of the level record editors read, or null. */
-float* levelsOf (RenderBox& box) noexcept;
+/** The queue of live events (keys and MIDI) the next block plays. */
+LiveEventRing& liveEventsOf (RenderBox& box) noexcept;
+
+/** Per-slot readouts and levels editors draw, or null. */
+RenderMeters* metersOf (RenderBox& box) noexcept;
 } // namespace rackbridge
 } // namespace kelv

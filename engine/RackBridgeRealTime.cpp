@@ -1,22 +1,35 @@
 // Audio-thread side of the rack bridge: no allocation, locks or I/O.
 #include "engine/RackBridge.h"
 
-#include <algorithm>
+#include "engine/RackBridgeBox.h"
 
 namespace kelv::rackbridge
 {
-struct RenderBox;
 
-void prepareRealTime (RenderBox&, double, int) noexcept {}
-
-void renderRealTime (RenderBox&, const RackState*, const BlockInputs&, bool, double, int n, float* left,
-                     float* right, OutputCapture*) noexcept
+void prepareRealTime (RenderBox& box, double sampleRate, int blockSize) noexcept
 {
-    if (n <= 0)
-        return;
-    std::fill (left, left + n, 0.0f);
-    std::fill (right, right + n, 0.0f);
+    box.renderer.prepare (sampleRate, blockSize);
 }
 
-double automatedTempoRealTime (const RenderBox&, const RackState*) noexcept { return 0.0; }
+void renderRealTime (RenderBox& box, const RackState* rack, const BlockInputs& in, bool playing, double position,
+                     int n, float* left, float* right, OutputCapture* captures) noexcept
+{
+    auto& r = box.renderer;
+    r.tempoOverride = in.tempoOverride;
+    r.metronomeLeft = in.metronomeLeft;
+    r.metronomeRight = in.metronomeRight;
+    r.metronomeInsert = in.metronomeTrack;
+    r.truncatedOption = in.playTruncated;
+    r.resetOnStart = in.resetPlugins;
+    r.jumpNumber = in.jumpCount;
+    box.taps.captures = captures;
+    r.renderBlock (rack, playing, position, n, left, right, &box.liveEvents, &box.taps, &box.midiEvents);
+}
+
+double automatedTempoRealTime (const RenderBox& box, const RackState* rack) noexcept
+{
+    if (rack == nullptr || rack->tempoAutomation < 0)
+        return 0.0;
+    return box.renderer.getTempo();
+}
 } // namespace kelv::rackbridge

@@ -1,0 +1,17 @@
+#pragma once
+
+// The renderer's block state as the rack bridge keeps it (bridge files only).
+
+#include "engine/RackBridge.h"
+#include "engine/rack/RackRenderer.h"
+
+namespace kelv::rackbridge
+{
+struct RenderBox
+{
+    RackRenderer renderer;
+    RenderTaps taps;
+    LiveEventRing liveEvents;
+    LiveEventRing midiEvents;
+};
+} // namespace kelv::rackbridge
