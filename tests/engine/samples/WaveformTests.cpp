@@ -1,0 +1,200 @@
+#include "engine/samples/WaveSummary.h"
+#include "engine/samples/WaveformCache.h"
+#include "engine/samples/WaveformDisplay.h"
+#include "engine/samples/WaveformDrawing.h"
+#include "tests/engine/samples/SampleTestUtils.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+using namespace kelv;
+
+namespace
+{
+std::vector<size_t> levelSizes (const wave::Summary& s)
+{
+    std::vector<size_t> sizes;
+    for (auto& l : s.levels)
+        sizes.push_back (l.size());
+    return sizes;
+}
+} // namespace
+
+TEST (WaveSummary, LevelsBlockSizesAndMono)
+{
+    std::vector<float> x (441000, 0.25f);
+    auto s = wave::summarise (x.data(), nullptr, 441000, 44100, nullptr);
+    EXPECT_EQ (s.blockSize, 64u);
+    EXPECT_EQ (levelSizes (s), (std::vector<size_t> { 6891, 1723, 431, 108, 27, 7, 2, 1 }));
+    EXPECT_EQ (s.channels, 1);
+    EXPECT_EQ (s.levels[0][5].min[1], s.levels[0][5].min[0]);
+    EXPECT_EQ (wave::serialise (s).size(), 165532u);
+    EXPECT_EQ (levelSizes (wave::summarise (x.data(), x.data(), 64, 44100, nullptr)), (std::vector<size_t> { 1 }));
+    EXPECT_EQ (levelSizes (wave::summarise (x.data(), nullptr, 65, 44100, nullptr)), (std::vector<size_t> { 2, 1 }));
+    EXPECT_TRUE (wave::summarise (nullptr, nullptr, 100, 0, nullptr).levels.empty());
+
+    std::atomic<bool> cancel { true };
+    auto cancelled = wave::summarise (x.data(), nullptr, 441000, 48000, &cancel);
+    EXPECT_TRUE (cancelled.levels.empty());
+    EXPECT_EQ (cancelled.sampleRate, 44100.0);
+}
+
+TEST (WaveSummary, ColumnsGiveTrueAmplitudesAndBands)
+{
+    const double rate = 44100;
+    auto bass = test::sine (80.0, rate, 44100, 2.0f); // beyond full scale
+    auto treble = test::sine (9000.0, rate, 44100, 0.5f);
+    auto s = wave::summarise (bass.data(), treble.data(), 44100, rate, nullptr);
+    EXPECT_NEAR (s.scale, 2.0f, 1e-3f);
+    auto left = s.column (0, 44100, 0);
+    ASSERT_TRUE (left.valid);
+    EXPECT_NEAR (left.max, 2.0f, 0.01f);
+    EXPECT_NEAR (left.min, -2.0f, 0.01f);
+    EXPECT_NEAR (left.rms, 2.0f / std::sqrt (2.0f), 0.05f);
+    auto right = s.column (0, 44100, 1);
+    EXPECT_NEAR (right.max, 0.5f, 0.01f);
+    auto both = s.column (10000, 30000, -1);
+    EXPECT_GT (both.low, both.high); // the mix of both: bass dominates the low band
+    EXPECT_GT (both.high, both.mid * 0.5f);
+
+    EXPECT_FALSE (s.column (0, 0, 0).valid);
+    EXPECT_FALSE (s.column (44100, 50000, 0).valid);
+    EXPECT_TRUE (s.column (44000, 99999, 0).valid);
+    // Narrow ranges interpolate between bin centres.
+    auto narrow = s.column (96, 96, 0);
+    EXPECT_TRUE (narrow.valid);
+}
+
+TEST (WaveSummary, ByteFormRoundTripsAndRefusesDamage)
+{
+    auto x = test::sine (440, 8000, 20000);
+    auto s = wave::summarise (x.data(), nullptr, 20000, 8000, nullptr);
+    auto bytes = wave::serialise (s);
+    wave::Summary back;
+    ASSERT_TRUE (wave::deserialise (bytes.data(), bytes.size(), back));
+    EXPECT_EQ (back, s);
+
+    auto refuse = [&] (std::vector<uint8_t> b)
+    {
+        wave::Summary out;
+        out.length = 77;
+        EXPECT_FALSE (wave::deserialise (b.data(), b.size(), out));
+        EXPECT_EQ (out.length, 77u);
+    };
+    refuse ({ bytes.begin(), bytes.begin() + 47 });
+    auto patch = [&] (size_t offset, auto value)
+    {
+        auto b = bytes;
+        std::memcpy (b.data() + offset, &value, sizeof (value));
+        return b;
+    };
+    refuse (patch (4, (uint32_t) 2));
+    refuse (patch (24, (int32_t) 3));
+    refuse (patch (28, (uint64_t) 96));
+    refuse (patch (16, 0.0));
+    refuse (patch (44, (uint32_t) 65));
+    auto longer = bytes;
+    longer.push_back (0);
+    refuse (longer);
+
+    std::mt19937 rng (9);
+    for (int round = 0; round < 300; ++round)
+    {
+        auto b = bytes;
+        b.resize (rng() % (b.size() + 1));
+        for (int k = 0; k < 3 && ! b.empty(); ++k)
+            b[rng() % b.size()] = (uint8_t) rng();
+        wave::Summary out;
+        if (wave::deserialise (b.data(), b.size(), out))
+        {
+            EXPECT_EQ (out.levels.back().size(), 1u);
+        }
+    }
+}
+
+TEST (WaveformDrawing, BandColours)
+{
+    EXPECT_EQ (wave::bandWeights (0, 0, 0), (std::array<float, 3> { 0, 1, 0 }));
+    auto near = [] (std::array<float, 3> c, float r, float g, float b)
+    {
+        EXPECT_NEAR (c[0], r, 2e-3f);
+        EXPECT_NEAR (c[1], g, 2e-3f);
+        EXPECT_NEAR (c[2], b, 2e-3f);
+    };
+    near (wave::bandColour ({ 1, 0, 0 }), 1.0f, 0.336f, 0.102f);
+    near (wave::bandColour ({ 0, 1, 0 }), 0.71f, 0.944f, 0.346f);
+    near (wave::bandColour ({ 0, 0, 1 }), 0.434f, 0.928f, 1.0f);
+    near (wave::bandColour ({ 1.0f / 3, 1.0f / 3, 1.0f / 3 }), 0.9f, 0.869f, 0.593f);
+}
+
+TEST (WaveformDisplay, PaintsThePeaksOfARealFile)
+{
+    // One second of a loud tone, then one second of silence.
+    auto tone = test::sine (200.0, 44100.0, 88200, 0.9f);
+    std::fill (tone.begin() + 44100, tone.end(), 0.0f);
+    juce::WavAudioFormat wav;
+    const auto file = test::scratchFolder ("display").getChildFile ("tone.wav");
+    ASSERT_TRUE (test::writeAudio (wav, file, { tone }, 44100.0));
+
+    auto* cache = ui::WaveformCache::getInstance();
+    ASSERT_NE (cache, nullptr);
+    EXPECT_EQ (cache->get (file.getFullPathName()), nullptr);
+    EXPECT_EQ (cache->get (file.getFullPathName()), nullptr);
+    ASSERT_TRUE (cache->waitUntilIdle (10000));
+    auto summary = cache->get (file.getFullPathName());
+    ASSERT_NE (summary, nullptr);
+    EXPECT_EQ (summary->length, 88200u);
+    const auto disk = ui::WaveformCache::diskFileFor (file);
+    EXPECT_TRUE (disk.existsAsFile());
+
+    for (bool spectral : { false, true })
+    {
+        SCOPED_TRACE (spectral);
+        ui::setWaveformViewOptions (spectral, false);
+        ui::WaveformDisplay display;
+        display.setSource (file.getFullPathName(), {});
+        display.setBounds (0, 0, 202, 62);
+        juce::Image image (juce::Image::ARGB, 202, 62, true, juce::SoftwareImageType());
+        {
+            juce::Graphics g (image);
+            display.paintEntireComponent (g, false);
+        }
+        auto brightness = [&] (int x, int y) { return image.getPixelAt (x, y).getBrightness(); };
+        // Left half: the tone reaches near the top of the lane; right half: only a thin centre line.
+        EXPECT_GT (brightness (50, 31), 0.4f);
+        EXPECT_GT (brightness (50, 12), 0.3f);
+        EXPECT_LT (brightness (150, 12), 0.1f);
+        EXPECT_LT (brightness (150, 50), 0.1f);
+    }
+    ui::setWaveformViewOptions (false, false);
+
+    // Missing files fail and say so; an empty path shows the empty text.
+    const auto missing = file.getSiblingFile ("missing.wav").getFullPathName();
+    EXPECT_EQ (cache->get (missing), nullptr);
+    ASSERT_TRUE (cache->waitUntilIdle (10000));
+    EXPECT_TRUE (cache->hasFailed (missing));
+    EXPECT_FALSE (cache->isPending (missing));
+}
+
+TEST (WaveformCache, TruncatedDiskFileIsReplaced)
+{
+    auto tone = test::sine (300.0, 22050.0, 22050);
+    juce::WavAudioFormat wav;
+    const auto file = test::scratchFolder ("kwv").getChildFile ("t.wav");
+    ASSERT_TRUE (test::writeAudio (wav, file, { tone }, 22050.0));
+    const auto disk = ui::WaveformCache::diskFileFor (file);
+    ASSERT_TRUE (disk.getParentDirectory().createDirectory().wasOk());
+    disk.replaceWithText ("KEWV truncated");
+    EXPECT_TRUE (ui::WaveformCache::cacheKey (file).endsWith ("|1"));
+    EXPECT_TRUE (ui::WaveformCache::cacheKey (juce::File ("/x/a.MP3")).endsWith ("|1|minimp3-fl-1"));
+
+    auto* cache = ui::WaveformCache::getInstance();
+    cache->get (file.getFullPathName());
+    ASSERT_TRUE (cache->waitUntilIdle (10000));
+    ASSERT_NE (cache->get (file.getFullPathName()), nullptr);
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (disk.loadFileAsData (bytes));
+    wave::Summary s;
+    EXPECT_TRUE (wave::deserialise (bytes.getData(), bytes.getSize(), s));
+}
