@@ -13,6 +13,7 @@
 #include "model/Pattern.h"
 #include "model/PlaylistTrack.h"
 #include "model/PluginRef.h"
+#include "model/Scheduling.h"
 #include "model/ValueLaws.h"
 
 #include <cstdint>
@@ -157,6 +158,15 @@ struct Song
     const std::vector<Marker>& markers() const;
     /** Every pattern's length, in pattern order. */
     std::vector<std::int64_t> patternLengths() const;
+
+    // ---- Playback scheduling (audio thread, on a published copy) ------------------------------
+    /** Song-mode clips of one block; the list is sorted afterwards. */
+    void scheduleSongClips (double blockStart, int samples, double ticksPerSample, RenderEvents& out, bool restart,
+                            const SongTiming* timing, bool wrapAtSongEnd, bool resumeNotes) const noexcept;
+    /** One clip into the block (pattern notes or an audio clip), wrapped with the period. */
+    void scheduleClip (const Clip& clip, int clipIndex, double blockStart, double blockEnd, int samples,
+                       double ticksPerSample, std::int64_t period, double startInPeriod, double endInPeriod,
+                       bool restart, const SongTiming* timing, RenderEvents& out, bool resumeNotes) const noexcept;
 
     // ---- Removing patterns and channels -------------------------------------------------------
     /** Removes pattern n with its clips and blocks, renumbering later patterns everywhere. */
