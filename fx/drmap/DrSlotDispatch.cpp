@@ -1,0 +1,187 @@
+// The order in which DO Rodive effect names are tried: the first test that succeeds decides.
+// Tests whose reader belongs to an effect family that is not part of this build reject every
+// state and pass on, so such plugins end in the basic approximation of the name table.
+
+#include "fx/drmap/DrEffectConversion.h"
+
+#include "fx/EffectSlotRules.h"
+#include "fx/drmap/DrBytes.h"
+#include "fx/drmap/VadezizavovorState.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace kelv
+{
+namespace
+{
+using Bytes = std::vector<std::uint8_t>;
+
+std::string lowered (const std::string& s)
+{
+    std::string out = s;
+    for (auto& c : out)
+        c = (char) std::tolower ((unsigned char) c);
+    return out;
+}
+
+std::optional<EffectSlot> fallback (const std::string& name, const Bytes& st, double tempo)
+{
+    const auto lookup = drEffectKind (name);
+    if (! lookup.found)
+        return std::nullopt;
+    auto slot = initEffectSlot (lookup.kind);
+    if (lookup.kind == EffectKind::filter)
+        slot.params[1] = 1.0f;
+
+    const auto n = lowered (name);
+    if (n == "rurodi soft clipper")
+        softClipperToBasic (st, slot);
+
+    if (n == "rurodi parametric eq 2")
+        parametricEq2ToBasic (st, slot);
+    else if (n == "rurodi parametric eq")
+    {
+        // The first DR equaliser's reader belongs to the parametric EQ family.
+    }
+    else if (n == "rurodi limiter")
+        drLimiterToBasic (st, slot, false);
+    else if (n == "rurodi revora 2")
+        revora2ToBasic (st, slot, tempo);
+    else if (n == "rurodi delay 2")
+        delay2ToBasic (st, slot);
+    else if (n == "rurodi delay 3")
+        delay3ToBasic (st, slot);
+    else if (n == "rurodi compressor")
+        drCompressorToBasic (st, slot);
+    else if (n == "rurodi balance")
+        balanceToBasic (st, slot);
+    else if (n == "rurodi panzira")
+        panziraToBasic (st, slot);
+    else if (n == "rurodi stereo shaper")
+        stereoShaperToBasic (st, slot);
+    else if (n == "zavovar")
+        zavovarToBasic (st, slot);
+    else if (n == "vadezizavovor")
+    {
+        if (const auto v = zavovarfx::readVadezizavovorState (st))
+            slot = vadezizavovorSlot (v->mode, v->amount);
+    }
+    else if (n == "rurodi rapid dist")
+        rapidDistToBasic (st, slot);
+    else if (n == "rurodi filter")
+        drFilterToBasic (st, slot);
+    else if (n == "rurodi zangor")
+        zangorToBasic (st, slot);
+    else if (n == "zivez uziv")
+        zivezUzivToBasic (st, slot);
+    else if (n == "rurodi peak controller")
+        peakControllerToBasic (st, slot);
+    else if (n == "pitch shifter")
+        pitchShifterToBasic (st, slot);
+    else if (n == "frequency shifter")
+        frequencyShifterToBasic (st, slot);
+    else if (n == "emphasis")
+        emphasisToBasic (st, slot);
+    else if (n == "low raiser")
+        lowRaiserToBasic (st, slot);
+    else if (n == "rurodi send" || n == "portavo")
+    {
+        if (n == "portavo")
+            portavoToBasic (st, slot);
+        else
+            sendToBasic (st, slot);
+    }
+    else if (n == "rurodi squeeze")
+        squeezeToBasic (st, slot);
+    else if (n == "frequency splitter")
+        frequencySplitterToPeq (st, slot);
+    else if (n == "rurodi phase inverter")
+    {
+        slot.params[2] = 0.25f;
+        slot.params[5] = 0.25f;
+    }
+    return slot;
+}
+} // namespace
+
+std::optional<EffectSlot> nativeSlotFromDrState (const std::string& name, const Bytes& st, double tempo)
+{
+    const auto lower = lowered (name);
+
+    if (name == "Rurodi X-Y Controller")
+        return initEffectSlot (EffectKind::xyController);
+    if (name == "Rurodi X-Y-Z Controller" && st.size() >= 48)
+        return initEffectSlot (EffectKind::xyzController);
+    if (name == "Tonovo" || name == "Zizidar")
+        return initEffectSlot (name == "Tonovo" ? EffectKind::tonovo : EffectKind::zizidar);
+    if (name == "Rurodi Mute 2")
+        return initEffectSlot (EffectKind::rurodiMute2);
+    if (name == "Rurodi Big Clock")
+        return initEffectSlot (EffectKind::bigClock);
+    if (name == "Tuner")
+        return initEffectSlot (EffectKind::tuner);
+    if (name == "Rurodi Scratcher")
+        return initEffectSlot (EffectKind::rurodiScratcher);
+    if (name == "Emitora")
+        return initEffectSlot (EffectKind::emitora);
+    if (name == "Rurodi HTML Notebook")
+        return initEffectSlot (EffectKind::htmlNotebook);
+    if (name == "Zevo Zuzir")
+        return initEffectSlot (EffectKind::zevoZuzir);
+    if (name == "Rurodi dB Meter" || name == "Rurodi Spectrovis")
+    {
+        auto slot = initEffectSlot (EffectKind::zevoZuzir);
+        slot.params[0] = name == "Rurodi dB Meter" ? 4.0f / 5.0f : 2.0f / 5.0f;
+        return slot;
+    }
+    if (name == "REvorUverir Ozazirodaz")
+        return initEffectSlot (EffectKind::visualizer);
+
+    if (name == "Rurodi Multiband Compressor")
+        if (auto slot = multibandSlotFromDr (st))
+            return slot;
+    if (name == "Rurodi Delay Bank")
+        if (auto slot = delayBankSlotFromDr (st))
+            return slot;
+    if (name == "Zavovar")
+        if (auto slot = zavovarSlotFromDr (st))
+            return slot;
+    if (name == "Mulvex")
+        return mulvexSlotFromDr (st);
+    if (name == "Rurodi Vocoder")
+        return vocoderSlotFromDr (st);
+    if (name == "Ravizad")
+        if (auto r = ravizadSlotFromDrState (st))
+            return r->slot;
+
+    if (name != "Pitchra")
+        return fallback (name, st, tempo);
+    return pitchraSlotFromDr (st);
+}
+
+std::optional<EffectSlot> nativeSlotFromDr (const std::string& name, const Bytes& st, double tempo, const DrFileReader& reader)
+{
+    if (reader)
+    {
+        if (name == "Ravizad")
+            if (auto r = ravizadSlotFromDr (st, reader))
+                return r->slot;
+        if (name == "Vadezizavovor")
+        {
+            const auto path = vadezizavovorPresetPath (st);
+            if (! path.empty())
+                if (auto slot = vadezizavovorZavovarSlot (st, reader (path)))
+                    return slot;
+        }
+    }
+    return nativeSlotFromDrState (name, st, tempo);
+}
+
+std::optional<EffectSlot> effectSlotFromDrPreset (const Bytes&, double)
+{
+    // Preset files are DR event streams, read by the DRP reader; until that reader is part of
+    // the build no preset file yields a slot.
+    return std::nullopt;
+}
+} // namespace kelv
