@@ -320,7 +320,7 @@ ChannelDef channelFromJson (const juce::var& r, const Song& song)
         c.arp.gate = clampNarrow (toDouble (at (arp, 3)), 0.05f, 8.0f / 3.0f);
         c.arp.repeat = (std::int32_t) clampI (toInt64 (at (arp, 4)), 1, 16);
         const auto dr = get (r, "arpDr");
-        if (dr.isObject())
+        if (pjson::isObj (dr))
         {
             if (const auto* chord = array (get (dr, "chord")))
                 for (const auto& x : *chord)
@@ -359,7 +359,7 @@ ChannelDef channelFromJson (const juce::var& r, const Song& song)
     }
 
     const auto layer = get (r, "layer");
-    if (layer.isObject())
+    if (pjson::isObj (layer))
     {
         if (const auto* children = array (get (layer, "children")))
             for (const auto& x : *children)
@@ -372,7 +372,7 @@ ChannelDef channelFromJson (const juce::var& r, const Song& song)
     }
 
     const auto misc = get (r, "misc");
-    if (misc.isObject())
+    if (pjson::isObj (misc))
         miscFromJson (misc, c.misc);
 
     const auto cut = get (r, "cut");
@@ -383,10 +383,10 @@ ChannelDef channelFromJson (const juce::var& r, const Song& song)
     }
 
     const auto synth = get (r, "synthSettings");
-    if (synth.isObject())
+    if (pjson::isObj (synth))
         synthSettingsFromJson (synth, c.synthSettings);
     const auto sampler = get (r, "samplerSettings");
-    if (sampler.isObject())
+    if (pjson::isObj (sampler))
         samplerSettingsFromJson (sampler, c.samplerSettings);
 
     if ((c.instrument == 41 || c.instrument == 44) && has (r, "patcher"))
@@ -396,7 +396,7 @@ ChannelDef channelFromJson (const juce::var& r, const Song& song)
     c.standIns = standInsFromJson (get (r, "standIns"));
 
     // Older files kept mono and porta in the instrument blocks only.
-    if (c.instrument != 4 && ! (misc.isObject() && (has (misc, "mono") || has (misc, "porta"))))
+    if (c.instrument != 4 && ! (pjson::isObj (misc) && (has (misc, "mono") || has (misc, "porta"))))
     {
         c.misc.mono = c.maxPolyphony != 1 && c.synthSettings.mono;
         if (c.instrument == 5)

@@ -803,7 +803,7 @@ std::optional<Song> parse (const juce::String& textIn, juce::String& error)
         error = "invalid JSON: " + parsed.getErrorMessage();
         return std::nullopt;
     }
-    const auto format = root.isObject() ? textOr (root, "format") : std::string();
+    const auto format = pjson::isObj (root) ? textOr (root, "format") : std::string();
     if (format != "kelv-project" && format != "daw-project")
     {
         error = "not a project from this DAW";
@@ -842,7 +842,7 @@ std::optional<Song> parse (const juce::String& textIn, juce::String& error)
     }
     song.dataFolder = textOr (root, "dataFolder");
     const auto info = get (root, "info");
-    if (info.isObject())
+    if (pjson::isObj (info))
     {
         song.info.title = textOr (info, "title");
         song.info.author = textOr (info, "author");
@@ -1010,7 +1010,7 @@ std::optional<Song> parse (const juce::String& textIn, juce::String& error)
             song.arrangements[(size_t) i].uid = uidFromJson (at (uids, i));
 
     const auto session = get (root, "session");
-    if (session.isObject())
+    if (pjson::isObj (session))
         readSession (song, session);
     return song;
 }

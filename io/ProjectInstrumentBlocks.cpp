@@ -266,7 +266,7 @@ void samplerSettingsFromJson (const juce::var& o, SamplerSettings& s)
     s.gainDb = f ("gainDb", 0.0, -24.0f, 24.0f);
 
     const auto pv = get (o, "precomputed");
-    if (pv.isObject())
+    if (pjson::isObj (pv))
     {
         auto& p = s.precomputed;
         auto i = [&] (const char* key, std::int64_t absent, std::int64_t lo, std::int64_t hi)

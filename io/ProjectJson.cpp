@@ -106,7 +106,7 @@ bool toBool (const juce::var& v)
 
 std::string toText (const juce::var& v)
 {
-    if (v.isVoid() || v.isUndefined() || v.isArray() || v.isObject())
+    if (v.isVoid() || v.isUndefined() || v.isArray() || pjson::isObj (v))
         return {};
     return v.toString().toStdString();
 }

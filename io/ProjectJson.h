@@ -43,6 +43,8 @@ inline juce::var get (const juce::var& object, const juce::Identifier& key)
         return o->getProperty (key);
     return {};
 }
+/** True for a JSON object (juce::var also calls arrays objects). */
+inline bool isObj (const juce::var& v) { return v.getDynamicObject() != nullptr; }
 inline const juce::Array<juce::var>* array (const juce::var& v) { return v.isArray() ? v.getArray() : nullptr; }
 inline int size (const juce::var& v) { return v.isArray() ? v.getArray()->size() : 0; }
 inline juce::var at (const juce::var& v, int i)

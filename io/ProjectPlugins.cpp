@@ -97,7 +97,7 @@ juce::var drOriginToJson (const DrOrigin& origin)
 DrOrigin drOriginFromJson (const juce::var& r)
 {
     DrOrigin origin;
-    if (! r.isObject())
+    if (! pjson::isObj (r))
         return origin;
     origin.name = textOr (r, "plugin");
     const auto state = textOr (r, "state");
