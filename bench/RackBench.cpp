@@ -53,7 +53,7 @@ void renderDense (benchmark::State& state, int threads)
     {
         for (int c = 0; c < 64; c += 8)
         {
-            kelv::rack::RenderEvent e;
+            kelv::RenderEvent e;
             e.kind = (key & 1) ? 1 : 0;
             e.channel = (c + key) % 64;
             e.key = 48 + (key * 7) % 24;

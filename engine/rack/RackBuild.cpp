@@ -348,19 +348,16 @@ void buildRack (std::unique_ptr<RackState>& out, Song& song, const RackState* pr
     for (auto& pattern : rack->song.patterns)
         std::stable_sort (pattern.notes.begin(), pattern.notes.end(), [] (const Note& a, const Note& b) { return a.position < b.position; });
 
-    auto& timing = rack->timing;
-    timing.songLength = rack->song.lengthTicks();
-    double maxShift = 0.0;
-    for (const auto& ch : rack->song.channels)
-        maxShift = std::max (maxShift, (double) ch.misc.shift);
-    timing.maxShiftTicks = (std::int64_t) std::lround (maxShift * 960.0);
-    for (const auto& pattern : rack->song.patterns)
+    rack->timing = SongTiming (rack->song);
     {
-        std::int64_t longest = 0;
-        for (const auto& note : pattern.notes)
-            longest = std::max (longest, note.length);
-        timing.longestNote.push_back (longest);
-        timing.patternLength.push_back (std::max<std::int64_t> (1, pattern.lengthTicks (rack->song.beatsPerBar)));
+        const auto s0 = rack->song.startMarkerTick();
+        if (rack->song.performanceMode)
+            for (int ci = 0; ci < (int) rack->song.playlist.size(); ++ci)
+            {
+                const auto& c = rack->song.playlist[(size_t) ci];
+                if (c.start < s0 && c.length > 0 && c.track >= 0 && c.track < 500)
+                    rack->startMarkerClips.push_back (ci);
+            }
     }
     rack->sampleRate = sampleRate;
 

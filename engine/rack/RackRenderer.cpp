@@ -9,7 +9,7 @@ namespace kelv
 {
 RackRenderer::RackRenderer()
     : keysDown (maxChannels), keysStruck (maxChannels), publishedKeys (maxChannels), carryKeyBits (maxChannels),
-      heldLists (maxChannels), carryHeldLists (maxChannels),
+      heldLists (maxChannels), carryHeldLists (maxChannels), monoStates (maxChannels), carryMonoStates (maxChannels),
       channelBuffers ((size_t) maxChannels * 1024, 0.0f), channelSilent (maxChannels, 1),
       insertScratchBuffers ((size_t) maxInserts * 1024, 0.0f), slotSendBuffers ((size_t) maxSlotSends * 1024, 0.0f),
       insertRendered (maxInserts), gainSmoothing (maxInserts), tapSmoothing (maxInserts), insertEqStates (maxInserts),
@@ -37,6 +37,8 @@ void RackRenderer::prepare (double rate, int blockSize)
     std::fill (heldLists.begin(), heldLists.end(), HeldList {});
     std::fill (carryHeldLists.begin(), carryHeldLists.end(), HeldList {});
     std::fill (carryKeyBits.begin(), carryKeyBits.end(), KeySet {});
+    std::fill (monoStates.begin(), monoStates.end(), MonoState {});
+    std::fill (carryMonoStates.begin(), carryMonoStates.end(), MonoState {});
     if (currentRack != nullptr)
     {
         for (const auto& inst : currentRack->instruments)

@@ -78,6 +78,49 @@ private:
         std::int32_t count = 0;
     };
 
+    /** Held notes and last keys of a mono or gliding channel, per MIDI channel. */
+    struct MonoState
+    {
+        struct Held
+        {
+            std::int16_t key = 0;
+            std::uint8_t midiChannel = 0;
+            float fine = 0.0f;
+        };
+        Held held[32] {};
+        std::int32_t count = 0;
+        std::int32_t lastKey[16];
+        float lastPitch[16];
+        MonoState() noexcept { reset(); }
+        void reset() noexcept
+        {
+            count = 0;
+            for (int i = 0; i < 16; ++i)
+            {
+                lastKey[i] = -1;
+                lastPitch[i] = NAN;
+            }
+        }
+    };
+
+    struct NoteFlags
+    {
+        bool mono = false, porta = false;
+        float portaTime = 0.0f;
+        bool arpOn = false, echoOn = false, legatoSlide = false, glide = false;
+    };
+
+    struct Schedule
+    {
+        bool play = true;
+        float glideFrom = 0.0f;
+        bool glide = false;
+        int stealKey = -1;
+        bool slideInstead = false;
+    };
+
+    static Schedule scheduleNote (MonoState& state, const NoteFlags& flags, int key, float pitchCents, bool notePorta, int midiChannel) noexcept;
+
     struct SlotState
     {
         const Effect* effect = nullptr;
@@ -98,7 +141,7 @@ private:
     float* slotSendBuffer (int k, int side) noexcept { return slotSendBuffers.data() + (size_t) k * 1024 + (size_t) side * 512; }
 
     void adoptRack (const RackState& rack) noexcept;
-    void handleLiveEvent (const RackState& rack, const rack::RenderEvent& e) noexcept;
+    void handleLiveEvent (const RackState& rack, const RenderEvent& e) noexcept;
     void processRack (const RackState& rack, bool playing, double positionTicks, int n, float* outLeft, float* outRight, RenderTaps* taps) noexcept;
     void evaluateAutomations (const RackState& rack, double position) noexcept;
     float automatedValue (int number, float fallback) const noexcept;
@@ -119,6 +162,8 @@ private:
     bool wasPlaying = false;
     double expectedPosition = 0.0;
     bool restarted = false;
+    bool playTruncated = false;
+    NoteHoldList noteTracker;
     std::int32_t previousJumpNumber = 0;
     const RackState* currentRack = nullptr;
     std::uint64_t currentGeneration = 0;
@@ -130,13 +175,14 @@ private:
     bool latencyBypassActive = false;
     bool latencyBypassWasActive = false;
 
-    rack::RenderEvents renderEvents;
-    rack::RenderEvent queuedLiveEvents[256];
+    RenderEvents renderEvents;
+    RenderEvent queuedLiveEvents[256];
     std::int32_t queuedLiveCount = 0;
 
     std::vector<KeySet> keysDown, keysStruck, publishedKeys, carryKeyBits;
     std::int32_t publishedChannelCount = 0;
     std::vector<HeldList> heldLists, carryHeldLists;
+    std::vector<MonoState> monoStates, carryMonoStates;
 
     std::vector<float> channelBuffers;
     std::vector<std::uint8_t> channelSilent;

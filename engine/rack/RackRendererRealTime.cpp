@@ -5,6 +5,7 @@
 #include "engine/OutputCapture.h"
 #include "engine/rack/WorkerPool.h"
 #include "instruments/Instrument.h"
+#include "instruments/RenderState.h"
 #include "model/ValueLaws.h"
 
 #include <algorithm>
@@ -203,6 +204,48 @@ void RackRenderer::clearChannelState (int ch) noexcept
 {
     heldLists[(size_t) ch].count = 0;
     keysDown[(size_t) ch] = {};
+    monoStates[(size_t) ch].reset();
+}
+
+RackRenderer::Schedule RackRenderer::scheduleNote (MonoState& state, const NoteFlags& flags, int key, float pitchCents, bool notePorta,
+                                                   int midiChannel) noexcept
+{
+    Schedule result;
+    const int m = std::clamp (midiChannel, 0, 15);
+    const float pitch = (float) key * 100.0f + pitchCents;
+    const bool a = flags.arpOn || flags.echoOn;
+    if (flags.mono && ! flags.arpOn)
+    {
+        bool hadSameChannel = false;
+        for (int i = 0; i < state.count; ++i)
+            hadSameChannel = hadSameChannel || state.held[i].midiChannel == m;
+        if (state.count == 32)
+        {
+            std::memmove (state.held, state.held + 1, sizeof (MonoState::Held) * 31);
+            --state.count;
+        }
+        state.held[state.count++] = { (std::int16_t) key, (std::uint8_t) m, pitchCents };
+        if (hadSameChannel && state.lastKey[m] >= 0)
+        {
+            if (flags.legatoSlide)
+            {
+                result.play = false;
+                result.slideInstead = ! a;
+                state.lastPitch[m] = pitch;
+                return result;
+            }
+            result.stealKey = state.lastKey[m];
+        }
+        state.lastKey[m] = key;
+    }
+    const int r = (int) std::lround (std::clamp (flags.portaTime, 0.0f, 8.0f) * 192.0f);
+    if (! a && notePorta != flags.porta && flags.glide && ! std::isnan (state.lastPitch[m]) && r >= 2 && pitch != state.lastPitch[m])
+    {
+        result.glide = true;
+        result.glideFrom = state.lastPitch[m] - pitch;
+    }
+    state.lastPitch[m] = pitch;
+    return result;
 }
 
 void RackRenderer::adoptRack (const RackState& rack) noexcept
@@ -223,6 +266,7 @@ void RackRenderer::adoptRack (const RackState& rack) noexcept
         {
             carryHeldLists[(size_t) j] = heldLists[(size_t) j];
             carryKeyBits[(size_t) j] = keysDown[(size_t) j];
+            carryMonoStates[(size_t) j] = monoStates[(size_t) j];
         }
         for (int j = 0; j < maxChannels; ++j)
         {
@@ -231,12 +275,14 @@ void RackRenderer::adoptRack (const RackState& rack) noexcept
             {
                 heldLists[(size_t) j] = carryHeldLists[(size_t) old];
                 keysDown[(size_t) j] = carryKeyBits[(size_t) old];
+                monoStates[(size_t) j] = carryMonoStates[(size_t) old];
             }
             else
             {
                 clearChannelState (j);
             }
         }
+        noteTracker.remapChannels (rack.previousChannelIndex);
     }
     currentRack = &rack;
     currentGeneration = rack.generation;
@@ -268,6 +314,8 @@ void RackRenderer::renderBlock (const RackState* rack, bool playing, double posi
     const bool jumped = playing && wasPlaying && std::abs (positionTicks - expectedPosition) > 1.0;
     if (justStarted || justStopped)
         queuedLiveCount = 0;
+    if (justStarted || justStopped || jumped)
+        noteTracker.reset();
     if (jumped || justStopped)
     {
         for (const auto& inst : rack->instruments)
@@ -288,6 +336,7 @@ void RackRenderer::renderBlock (const RackState* rack, bool playing, double posi
                 if (rack->song.channels[(size_t) ch].instrument == 40 && rack->instruments[(size_t) ch] != nullptr)
                     rack->instruments[(size_t) ch]->onStart();
         restarted = jumped || justStarted;
+        playTruncated = truncatedOption && (justStarted || (jumped && jumpNumber != previousJumpNumber));
         if (resetOnStart && (justStarted || jumped))
         {
             for (const auto& list : rack->effects)
@@ -302,6 +351,7 @@ void RackRenderer::renderBlock (const RackState* rack, bool playing, double posi
     else
     {
         restarted = false;
+        playTruncated = false;
     }
     previousJumpNumber = jumpNumber;
     wasPlaying = playing;
@@ -331,7 +381,7 @@ void RackRenderer::renderBlock (const RackState* rack, bool playing, double posi
     const double tps = tempo * 960.0 / (sampleRate * 60.0);
     expectedPosition = positionTicks + numSamples * tps;
 
-    rack::RenderEvent e;
+    RenderEvent e;
     for (auto* ring : { liveA, liveB })
         if (ring != nullptr)
             while (ring->pop (e))
@@ -344,6 +394,7 @@ void RackRenderer::renderBlock (const RackState* rack, bool playing, double posi
         subBlockOffset = offset;
         processRack (*rack, playing, positionTicks + offset * tps, n, outLeft + offset, outRight + offset, taps);
         restarted = false;
+        playTruncated = false;
         offset += n;
     }
 
@@ -374,7 +425,7 @@ void RackRenderer::renderBlock (const RackState* rack, bool playing, double posi
         loadStats->totalTime.fetch_add (elapsed, std::memory_order_relaxed);
 }
 
-void RackRenderer::handleLiveEvent (const RackState& rack, const rack::RenderEvent& e) noexcept
+void RackRenderer::handleLiveEvent (const RackState& rack, const RenderEvent& e) noexcept
 {
     if (e.kind == 3 && e.channel == -2)
     {
@@ -406,7 +457,7 @@ void RackRenderer::handleLiveEvent (const RackState& rack, const rack::RenderEve
     if (queuedLiveCount < 256)
     {
         auto q = e;
-        q.sampleOffset = 0;
+        q.offset = 0;
         queuedLiveEvents[queuedLiveCount++] = q;
     }
 }
@@ -513,6 +564,41 @@ void RackRenderer::processRack (const RackState& rack, bool playing, double posi
     }
     renderEvents.clear();
 
+    const auto& song = rack.song;
+    {
+        const double songLength = (double) std::max<std::int64_t> (rack.timing.songLength, 1);
+        double shown = std::max (positionTicks, 0.0);
+        if (song.mode == 0)
+        {
+            const int p = std::clamp ((int) song.currentPattern, 0, std::max (0, (int) rack.timing.patternLength.size() - 1));
+            const double len = p < (int) rack.timing.patternLength.size() ? (double) std::max<std::int64_t> (rack.timing.patternLength[(size_t) p], 1) : 1.0;
+            shown = std::fmod (shown, len);
+        }
+        else if (! (song.loopStart < song.loopEnd))
+        {
+            shown = std::fmod (shown, songLength);
+        }
+        publishTransportState (shown, (double) song.loopStart, (double) song.loopEnd, tempo, sampleRate, playing,
+                               std::max (1, (int) song.beatsPerBar));
+    }
+
+    if (playing)
+    {
+        if (song.mode == 1)
+        {
+            const bool wrap = ! (audioInputs != nullptr && audioInputs->noWrap);
+            song.scheduleSongClips (positionTicks, n, ticksPerSample, renderEvents, restarted, &rack.timing, wrap, playTruncated);
+        }
+        else if (! song.patterns.empty())
+        {
+            const int p = std::clamp ((int) song.currentPattern, 0, (int) song.patterns.size() - 1);
+            const auto length = p < (int) rack.timing.patternLength.size() ? rack.timing.patternLength[(size_t) p] : (std::int64_t) 1;
+            schedulePatternNotes (song.patterns[(size_t) p], length, positionTicks, n, ticksPerSample, renderEvents, song.swing,
+                                  &song.channels, playTruncated, -1.0);
+        }
+        noteTracker.filter (renderEvents, n, ticksPerSample);
+    }
+
     for (int q = 0; q < queuedLiveCount; ++q)
         renderEvents.push (queuedLiveEvents[q]);
     queuedLiveCount = 0;
@@ -528,8 +614,8 @@ void RackRenderer::processRack (const RackState& rack, bool playing, double posi
                 continue;
             for (int target : rack.cutTargets[(size_t) ev.channel])
             {
-                rack::RenderEvent cut;
-                cut.sampleOffset = ev.sampleOffset;
+                RenderEvent cut;
+                cut.offset = ev.offset;
                 cut.kind = 3;
                 cut.channel = target;
                 renderEvents.push (cut);
@@ -785,11 +871,20 @@ void RackRenderer::renderChannel (const RackState& rack, int ch, int n) noexcept
     inst->setPitch (def.samplerSettings.pitch * 100.0f, fine);
 
     const auto* delay = (size_t) ch < rack.channelDelayLines.size() ? rack.channelDelayLines[(size_t) ch].get() : nullptr;
+    const std::vector<std::int32_t>* sources = (size_t) ch < rack.midiSources.size() ? &rack.midiSources[(size_t) ch] : nullptr;
+    const auto isSource = [sources] (int c)
+    {
+        if (sources != nullptr)
+            for (int x : *sources)
+                if (x == c)
+                    return true;
+        return false;
+    };
     if (delay == nullptr && inst->isSilent())
     {
         bool hasEvent = false;
         for (int i = 0; i < renderEvents.count && ! hasEvent; ++i)
-            hasEvent = renderEvents.events[i].channel == ch;
+            hasEvent = renderEvents.events[(size_t) i].channel == ch || isSource (renderEvents.events[(size_t) i].channel);
         if (! hasEvent)
         {
             channelSilent[(size_t) ch] = 1;
@@ -803,6 +898,7 @@ void RackRenderer::renderChannel (const RackState& rack, int ch, int n) noexcept
     std::fill_n (right, n, 0.0f);
 
     auto& held = heldLists[(size_t) ch];
+    auto& mono = monoStates[(size_t) ch];
     const auto removeHeld = [&held] (int key)
     {
         for (int i = 0; i < held.count; ++i)
@@ -814,69 +910,159 @@ void RackRenderer::renderChannel (const RackState& rack, int ch, int n) noexcept
             }
     };
 
+    NoteFlags flags;
+    flags.mono = def.instrument != 4 && def.monoEnabled();
+    flags.porta = def.portaEnabled();
+    flags.portaTime = def.portaTime();
+    flags.arpOn = def.arp.direction != 0;
+    flags.echoOn = def.misc.echo.feed > 0.0f;
+    flags.legatoSlide = inst->supportsSlide();
+    flags.glide = inst->supportsPortamento();
+    const int r192 = (int) std::lround (std::clamp (flags.portaTime, 0.0f, 8.0f) * 192.0f);
+    const float glideSamples = (float) ((double) (r192 / 2 + 1) / 96.0 * 960.0 / std::max (ticksPerSample, 1e-9));
+    const int transpose = (def.misc.addToKey && def.instrument != 5) ? 60 - def.misc.rootNote : 0;
+    auto& context = threadRenderContext();
+
     int pos = 0;
     for (int i = 0; i < renderEvents.count; ++i)
     {
-        const auto& e = renderEvents.events[i];
-        if (e.channel != ch || e.port >= 0 || e.kind == 5)
+        const auto& e = renderEvents.events[(size_t) i];
+        const bool own = e.channel == ch && e.node < 0 && e.kind != 5;
+        const bool routed = ! own && e.channel != ch && e.node != -2 && (e.kind == 0 || e.kind == 1) && isSource (e.channel);
+        if (! own && ! routed)
             continue;
-        const int at = std::clamp (e.sampleOffset, 0, n);
+        const int at = std::clamp (e.offset, 0, n);
         if (at > pos)
         {
             inst->render (left + pos, right + pos, at - pos, gainLeft, gainRight);
             pos = at;
         }
+        if (routed)
+        {
+            const int src = e.channel;
+            const bool keepChannel = (size_t) src < rack.keepsNoteChannel.size() && rack.keepsNoteChannel[(size_t) src] != 0;
+            for (const auto& route : rack.midiRoutesInto[(size_t) ch])
+            {
+                if (route.channel != src)
+                    continue;
+                if (e.node >= 0 ? route.port != e.node : route.generated)
+                    continue;
+                const int mc = (keepChannel || e.node >= 0) ? e.midiChannel : route.midiChannel;
+                if (e.kind == 1)
+                {
+                    inst->noteOffPort (route.port, e.key, mc);
+                }
+                else if (! def.muted && ! rack.song.channels[(size_t) src].muted)
+                {
+                    inst->noteOnPort (route.port, e.key, e.velocity, mc);
+                }
+            }
+            continue;
+        }
+        const int key = std::clamp (e.key + transpose, 0, 127);
         switch (e.kind)
         {
             case 3:
                 inst->releaseAll();
                 keysDown[(size_t) ch] = {};
                 held.count = 0;
+                mono.reset();
                 break;
             case 2:
-                inst->slideTo (e.key, e.finePitch + fine, e.slideTime);
+                inst->slideTo (key, e.finePitch + fine, e.slideSamples);
                 break;
             case 0:
             {
                 if (e.key < 0 || e.key > 127)
                     break;
-                keysDown[(size_t) ch].add (e.key);
-                keysStruck[(size_t) ch].add (e.key);
-                if ((def.instrument != 6 && (e.key < def.keyRegionLow || e.key > def.keyRegionHigh)) || def.muted)
+                keysDown[(size_t) ch].add (key);
+                keysStruck[(size_t) ch].add (key);
+                if ((def.instrument != 6 && (key < def.keyRegionLow || key > def.keyRegionHigh)) || def.muted)
                     break;
-                if (def.maxPolyphony >= 1 && ! def.monoEnabled())
+                const float pitch = e.finePitch + (def.instrument != 6 ? fine : 0.0f);
+                Schedule sched;
+                if (e.noGlide == 0)
+                    sched = scheduleNote (mono, flags, key, pitch, e.porta != 0, e.midiChannel);
+                if (sched.stealKey >= 0)
                 {
-                    removeHeld (e.key);
+                    inst->noteOff (sched.stealKey);
+                    removeHeld (sched.stealKey);
+                }
+                if (! sched.play)
+                {
+                    if (sched.slideInstead)
+                        inst->slideTo (key, pitch, glideSamples);
+                    break;
+                }
+                if (def.maxPolyphony >= 1 && ! flags.mono)
+                {
+                    removeHeld (key);
                     if (held.count < def.maxPolyphony && held.count < 128)
                     {
-                        held.keys[held.count++] = (std::int8_t) e.key;
+                        held.keys[held.count++] = (std::int8_t) key;
                     }
                     else if (held.count > 0)
                     {
                         const int dropped = held.keys[0];
                         std::memmove (held.keys, held.keys + 1, (size_t) (held.count - 1));
-                        held.keys[held.count - 1] = (std::int8_t) e.key;
+                        held.keys[held.count - 1] = (std::int8_t) key;
                         inst->noteOff (dropped);
                     }
                 }
-                inst->setNextNote (e.pan, e.finePitch, e.porta != 0);
+                inst->setNextNote (e.pan, pitch + (sched.glide ? sched.glideFrom : 0.0f), e.porta != 0);
+                context.glideCents = sched.glide ? sched.glideFrom : 0.0f;
+                context.glideSamples = sched.glide ? glideSamples : 0.0f;
+                context.glideTaken = 0;
                 inst->setNextNoteMod (e.modX, e.modY);
                 inst->setNextNoteChannel (e.midiChannel);
                 float velocity = e.velocity;
                 if (e.velocityScale != 1.0f && ! inst->setNextNoteGain (e.velocityScale))
                     velocity *= e.velocityScale;
-                inst->noteOnWith (e.key, velocity, e.noteOnExtra);
+                inst->noteOnWith (key, velocity, e.startSeconds);
+                context.glideCents = 0.0f;
+                context.glideSamples = 0.0f;
                 break;
             }
             case 1:
+            {
                 inst->setReleaseVelocity (e.releaseVelocity);
-                if (e.key >= 0 && e.key <= 127)
+                if (e.key < 0 || e.key > 127)
+                    break;
+                int release = key;
+                if (e.noGlide == 0)
                 {
-                    inst->noteOff (e.key);
-                    removeHeld (e.key);
-                    keysDown[(size_t) ch].remove (e.key);
+                    const int m = std::clamp ((int) e.midiChannel, 0, 15);
+                    for (int h = mono.count - 1; h >= 0; --h)
+                        if (mono.held[h].key == key && mono.held[h].midiChannel == m)
+                        {
+                            std::memmove (mono.held + h, mono.held + h + 1, sizeof (MonoState::Held) * (size_t) (mono.count - h - 1));
+                            --mono.count;
+                            break;
+                        }
+                    int remaining = -1;
+                    for (int h = mono.count - 1; h >= 0 && remaining < 0; --h)
+                        if (mono.held[h].midiChannel == m)
+                            remaining = h;
+                    if (remaining >= 0 && flags.mono && ! flags.arpOn)
+                    {
+                        if (! flags.echoOn && flags.legatoSlide)
+                        {
+                            const auto& back = mono.held[remaining];
+                            mono.lastPitch[m] = (float) back.key * 100.0f + back.fine;
+                            inst->slideTo (back.key, back.fine, glideSamples);
+                        }
+                        keysDown[(size_t) ch].remove (key);
+                        break;
+                    }
+                    if (flags.mono && mono.lastKey[m] >= 0)
+                        release = mono.lastKey[m];
+                    mono.lastKey[m] = -1;
                 }
+                inst->noteOff (release);
+                removeHeld (release);
+                keysDown[(size_t) ch].remove (key);
                 break;
+            }
             default:
                 break;
         }

@@ -80,14 +80,7 @@ struct RackState
         std::function<std::shared_ptr<Effect> (const PluginRef&, double sampleRate)> makePluginEffect;
     };
 
-    /** Song-length summary used by the render path. */
-    struct SongTiming
-    {
-        std::int64_t songLength = 0;
-        std::vector<std::int64_t> longestNote;
-        std::vector<std::int64_t> patternLength;
-        std::int64_t maxShiftTicks = 0;
-    };
+    using SongTiming = kelv::SongTiming;
 
     struct MidiRoute
     {

@@ -155,7 +155,7 @@ struct Rig
 
     void noteOn (int channel, int key = 60, float velocity = 1.0f)
     {
-        kelv::rack::RenderEvent e;
+        kelv::RenderEvent e;
         e.kind = 0;
         e.channel = channel;
         e.key = key;
@@ -397,4 +397,101 @@ TEST (RackBuild, LiveLevelsFollowMergedEditsOnly)
     song.channels[1].volume = 0.5f;
     levels.applyLive (song);
     EXPECT_EQ (levels.channelVolume[1], 0.25f);
+}
+
+TEST (RackRender, PatternNotesStartAndStopOnTheirSamples)
+{
+    // 120 BPM at 48 kHz is 0.04 ticks a sample: tick 240 is sample 6000, tick 720 sample 18000.
+    auto song = mixerSong (1);
+    song.bpm = 120.0;
+    song.mode = 0;
+    song.channels.push_back (toneChannel (1000.0, 1));
+    kelv::Pattern pattern;
+    kelv::Note note;
+    note.position = 240;
+    note.length = 480;
+    note.velocity = 1.0f;
+    pattern.notes.push_back (note);
+    song.patterns.push_back (pattern);
+
+    for (int blockSize : { 64, 256, 1000 })
+    {
+        const auto fresh = kelv::buildRack (song, nullptr, rate, testFactories());
+        kelv::WorkerPool pool (0);
+        kelv::RackRenderer renderer;
+        renderer.pool = &pool;
+        renderer.prepare (rate, blockSize);
+        std::vector<float> out, l ((size_t) blockSize), r ((size_t) blockSize);
+        const double tps = 120.0 * 960.0 / (rate * 60.0);
+        for (int b = 0; b * blockSize < 24000; ++b)
+        {
+            renderer.renderBlock (fresh.get(), true, b * blockSize * tps, blockSize, l.data(), r.data(), nullptr, nullptr, nullptr);
+            out.insert (out.end(), l.begin(), l.end());
+        }
+        int first = -1, last = -1;
+        for (int i = 0; i < (int) out.size(); ++i)
+            if (out[(size_t) i] != 0.0f)
+            {
+                if (first < 0)
+                    first = i;
+                last = i;
+            }
+        EXPECT_EQ (first, 6001) << blockSize; // the sine starts at phase 0
+        EXPECT_EQ (last, 17999) << blockSize;
+    }
+}
+
+namespace
+{
+/** Records the calls that note scheduling makes. */
+class RecordingInstrument : public kelv::Instrument
+{
+public:
+    void prepare (double) override {}
+    void noteOn (int key, float) override { log += "on" + std::to_string (key) + " "; }
+    void noteOff (int key) override { log += "off" + std::to_string (key) + " "; }
+    void allNotesOff() override {}
+    void render (float*, float*, int, float, float) override {}
+    void slideTo (int key, float, float) override { log += "slide" + std::to_string (key) + " "; }
+    bool supportsPortamento() override { return true; }
+    bool supportsSlide() override { return legato; }
+    bool legato = true;
+    std::string log;
+};
+
+std::string playMono (bool legato, std::initializer_list<std::pair<int, int>> events, int polyphony = 0, bool mono = true)
+{
+    auto song = mixerSong (1);
+    kelv::ChannelDef ch;
+    ch.instrument = 7;
+    ch.plugin.id = "rec";
+    ch.maxPolyphony = polyphony;
+    ch.misc.mono = mono;
+    song.channels.push_back (ch);
+    auto inst = std::make_shared<RecordingInstrument>();
+    inst->legato = legato;
+    kelv::RackState::Factories f;
+    f.makePluginInstrument = [inst] (const kelv::PluginRef&, double) { return inst; };
+    const auto rack = kelv::buildRack (song, nullptr, rate, f);
+    Rig rig (0);
+    std::vector<float> l (64), r (64);
+    for (auto [kind, key] : events)
+    {
+        kelv::RenderEvent e;
+        e.kind = (std::uint8_t) kind;
+        e.channel = 0;
+        e.key = key;
+        e.velocity = 1.0f;
+        rig.live.push (e);
+        rig.renderer.renderBlock (rack.get(), false, 0.0, 64, l.data(), r.data(), &rig.live, nullptr, nullptr);
+    }
+    return inst->log;
+}
+} // namespace
+
+TEST (RackRender, MonoLegatoStealAndPolyphony)
+{
+    EXPECT_EQ (playMono (true, { { 0, 60 }, { 0, 64 }, { 1, 64 }, { 1, 60 } }), "on60 slide64 slide60 off60 ");
+    EXPECT_EQ (playMono (false, { { 0, 60 }, { 0, 64 } }), "on60 off60 on64 ");
+    EXPECT_EQ (playMono (true, { { 0, 60 }, { 0, 62 }, { 0, 64 } }, 2, false), "on60 on62 off60 on64 ");
 }
