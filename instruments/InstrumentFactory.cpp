@@ -6,6 +6,8 @@
 #include "instruments/PluckedInstrument.h"
 #include "instruments/SamplerInstrument.h"
 #include "instruments/SynthInstrument.h"
+#include "instruments/ThreeOscInstrument.h"
+#include "instruments/RenderState.h"
 
 namespace kelv
 {
@@ -18,6 +20,7 @@ std::unique_ptr<Instrument> createInstrument (InstrumentKind kind, std::shared_p
         case K::sampler: return std::make_unique<SamplerInstrument> (std::move (sample), false);
         case K::audioClip: return std::make_unique<SamplerInstrument> (std::move (sample), true);
         case K::plucked: return std::make_unique<PluckedInstrument>();
+        case K::threeosc: return std::make_unique<ThreeOscInstrument> (&highQualityRendering);
         case K::reroza: return createRerozaInstrument();
         case K::rididod: return createRididodInstrument();
         case K::vuraduv: return createVurAduvInstrument();
