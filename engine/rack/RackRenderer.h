@@ -45,7 +45,7 @@ public:
 
     // ---- Set by the owner before blocks ------------------------------------------------------
     WorkerPool* pool = nullptr;
-    const AudioInputBlock* audioInputs = nullptr;
+    AudioInputBlock* audioInputs = nullptr;
     DirectOutputBlock* directOutputs = nullptr;
     RenderLoadStats* loadStats = nullptr;
     bool statsEnabled = false;
@@ -153,6 +153,8 @@ private:
     void applyInsertEq (const Insert& ins, int insert, bool cleanMixer, float* left, float* right, int n) noexcept;
     void computeTargetMatrix (const RackState& rack, int insert, GainMatrix& target) const noexcept;
     void addMetronome (int insert, int insertCount, int n) noexcept;
+    void addInsertInput (const RackState& rack, int insert, int n) noexcept;
+    void writeTaps (int insert, int point, const float* left, const float* right, int n) noexcept;
     bool runTaskGraph (const RackState& rack, int channelCount, int n, RenderTaps* taps) noexcept;
     void clearChannelState (int channel) noexcept;
 

@@ -167,6 +167,7 @@ struct RackRenderJobs
                     addInto (r.insertBuffer (k, 0), r.channelBuffer (ch, 0), c->n);
                     addInto (r.insertBuffer (k, 1), r.channelBuffer (ch, 1), c->n);
                 }
+            r.addInsertInput (rack, k, c->n);
             r.addMetronome (k, rack.insertCount(), c->n);
             r.processInsert (rack, k, c->n, c->taps);
         }
@@ -658,6 +659,9 @@ void RackRenderer::processRack (const RackState& rack, bool playing, double posi
 
         for (int ch = 0; ch < count; ++ch)
             sumChannelInto (rack, ch, n);
+        if (audioInputs != nullptr && audioInputs->inputCount > 0)
+            for (int p = 0; p < insertCount; ++p)
+                addInsertInput (rack, p, n);
         if (insertCount > 0)
             addMetronome ((metronomeInsert > 0 && metronomeInsert < std::min (insertCount, maxInserts)) ? (int) metronomeInsert : 0, insertCount, n);
 
@@ -832,6 +836,7 @@ bool RackRenderer::runTaskGraph (const RackState& rack, int channelCount, int n,
                 addInto (insertBuffer (0, 0), channelBuffer (ch, 0), n);
                 addInto (insertBuffer (0, 1), channelBuffer (ch, 1), n);
             }
+        addInsertInput (rack, 0, n);
         addMetronome (0, rack.insertCount(), n);
     }
     return true;
@@ -1147,25 +1152,72 @@ void RackRenderer::addIncomingRoutes (const RackState& rack, int a, int n) noexc
     }
 }
 
+void RackRenderer::writeTaps (int a, int point, const float* left, const float* right, int n) noexcept
+{
+    if (audioInputs == nullptr || ! audioInputs->tapsActive || subBlockOffset < 0 || subBlockOffset + n > InsertTap::capacity)
+        return;
+    for (auto& tap : audioInputs->taps)
+        if (tap.insert == a && tap.point == point)
+        {
+            std::copy_n (left, n, tap.left + subBlockOffset);
+            std::copy_n (right, n, tap.right + subBlockOffset);
+        }
+}
+
+void RackRenderer::addInsertInput (const RackState& rack, int p, int n) noexcept
+{
+    if (audioInputs == nullptr || audioInputs->inputCount <= 0 || p < 0 || p >= maxInserts || p >= rack.insertCount())
+        return;
+    const auto& ins = rack.song.mixer[(size_t) p];
+    const int c = ins.inputChannel;
+    if (c < 0 || c >= audioInputs->inputCount || c >= AudioInputBlock::maxInputs || audioInputs->inputs[c] == nullptr)
+        return;
+    const float* left = audioInputs->inputs[c] + subBlockOffset;
+    const float* right = left;
+    if (ins.inputStereo && c + 1 < audioInputs->inputCount && audioInputs->inputs[c + 1] != nullptr)
+        right = audioInputs->inputs[c + 1] + subBlockOffset;
+    raiseAtomic (audioInputs->inputPeaks[p][0], peakOf (left, n));
+    raiseAtomic (audioInputs->inputPeaks[p][1], peakOf (right, n));
+    const bool armed = audioInputs->armed[p] != 0;
+    const int mode = ins.monitor;
+    const bool listen = (p == 0 && mode != 0) || mode == 3 || (mode == 2 && armed && (audioInputs->recording || ! blockPlaying))
+                        || (mode == 1 && armed);
+    if (! listen)
+        return;
+    addInto (insertBuffer (p, 0), left, n);
+    addInto (insertBuffer (p, 1), right, n);
+}
+
 void RackRenderer::processInsert (const RackState& rack, int a, int n, RenderTaps* taps) noexcept
 {
     if (a <= 0 || a >= maxInserts || a >= rack.insertCount())
         return;
     addIncomingRoutes (rack, a, n);
     const auto& ins = rack.song.mixer[(size_t) a];
+
+    bool tapPoint[6] {};
+    bool anyTap = false;
+    if (audioInputs != nullptr && audioInputs->tapsActive)
+        for (const auto& tap : audioInputs->taps)
+            if (tap.insert == a && tap.point >= 1 && tap.point <= 5)
+                anyTap = tapPoint[tap.point] = true;
+
     const bool off = ins.muted || ((size_t) a < rack.audibleInserts.size() && ! rack.audibleInserts[(size_t) a]);
-    GainMatrix target { 0, 0, 0, 0 };
-    if (! off)
-        computeTargetMatrix (rack, a, target);
+    GainMatrix faded { 0, 0, 0, 0 };
+    if (tapPoint[4] || ! off)
+        computeTargetMatrix (rack, a, faded);
+    const GainMatrix target = off ? GainMatrix { 0, 0, 0, 0 } : faded;
     auto& current = gainSmoothing[(size_t) a];
     const GainMatrix zero { 0, 0, 0, 0 };
-    if (off && (! current.isSet() || current == zero))
+    if (off && (! current.isSet() || current == zero) && ! anyTap)
     {
         current = target;
         return;
     }
     float* left = insertBuffer (a, 0);
     float* right = insertBuffer (a, 1);
+    if (tapPoint[1])
+        writeTaps (a, 1, left, right, n);
     const bool noEq = rack.song.cleanMixer || (ins.eq[0] == 0.0f && ins.eq[1] == 0.0f && ins.eq[2] == 0.0f);
     if (ins.effects.empty() && noEq)
     {
@@ -1180,8 +1232,18 @@ void RackRenderer::processInsert (const RackState& rack, int a, int n, RenderTap
         }
     }
     runEffectChain (rack, a, n);
+    if (tapPoint[2])
+        writeTaps (a, 2, left, right, n);
     applyInsertEq (ins, a, rack.song.cleanMixer, left, right, n);
+    if (tapPoint[3])
+        writeTaps (a, 3, left, right, n);
+    if (tapPoint[4] && subBlockOffset >= 0 && subBlockOffset + n <= InsertTap::capacity)
+        for (auto& tap : audioInputs->taps)
+            if (tap.insert == a && tap.point == 4)
+                rampGains (tapSmoothing[(size_t) a], left, right, tap.left + subBlockOffset, tap.right + subBlockOffset, n, faded);
     rampGains (current, left, right, left, right, n, target);
+    if (tapPoint[5])
+        writeTaps (a, 5, left, right, n);
     insertRendered[(size_t) a].store (1, std::memory_order_release);
     if (taps != nullptr)
     {

@@ -495,3 +495,37 @@ TEST (RackRender, MonoLegatoStealAndPolyphony)
     EXPECT_EQ (playMono (false, { { 0, 60 }, { 0, 64 } }), "on60 off60 on64 ");
     EXPECT_EQ (playMono (true, { { 0, 60 }, { 0, 62 }, { 0, 64 } }, 2, false), "on60 on62 off60 on64 ");
 }
+
+TEST (RackRender, LiveInputMonitoringAndRecordingTaps)
+{
+    auto song = mixerSong (2);
+    song.mixer[1].inputChannel = 0;
+    song.mixer[1].inputStereo = false;
+    song.mixer[1].monitor = 3;
+    song.mixer[2].inputChannel = 0;
+    song.mixer[2].monitor = 2;
+    const auto rack = kelv::buildRack (song, nullptr, rate, {});
+
+    auto inputs = std::make_unique<kelv::AudioInputBlock>();
+    std::vector<float> in (256, 0.25f);
+    inputs->inputs[0] = in.data();
+    inputs->inputCount = 1;
+    inputs->armed[2] = 1;
+    inputs->tapsActive = true;
+    inputs->taps[0].insert = 1;
+    inputs->taps[0].point = 1;
+
+    kelv::RackRenderer renderer;
+    renderer.audioInputs = inputs.get();
+    renderer.prepare (rate, 256);
+    std::vector<float> l (256), r (256);
+    renderer.renderBlock (rack.get(), true, 0.0, 256, l.data(), r.data(), nullptr, nullptr, nullptr);
+    // Insert 1 always listens; insert 2 (automatic, armed) is quiet while playing without recording.
+    EXPECT_FLOAT_EQ (l[100], 0.25f);
+    EXPECT_FLOAT_EQ (r[255], 0.25f);
+    EXPECT_FLOAT_EQ (inputs->taps[0].left[200], 0.25f);
+    EXPECT_FLOAT_EQ (inputs->inputPeaks[1][0].load(), 0.25f);
+
+    renderer.renderBlock (rack.get(), false, 0.0, 256, l.data(), r.data(), nullptr, nullptr, nullptr);
+    EXPECT_FLOAT_EQ (l[100], 0.5f); // stopped: the armed automatic insert listens too
+}
