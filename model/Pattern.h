@@ -96,9 +96,48 @@ struct Pattern
     /** The step sequencer's toggle: removes (or mutes) a set step, else sets it. */
     void toggleStep (int channel, int step, bool muteRemovedSteps);
 
+    // ---- Note edits (index lists skip invalid entries) ----------------------------------------
+    /** Stable sort by position; the selection is rewritten to follow its notes. */
+    void sortNotesRemap (std::vector<int>& selection);
+    /** Removes the listed notes; the list is left sorted without repeats. */
+    void removeNotes (std::vector<int>& indexes);
+    /** Copies of the listed notes, sorted by position. */
+    std::vector<Note> copyNotes (const std::vector<int>& indexes) const;
+    /** Appends moved copies (channel < 0 keeps each note's own); returns their indexes. */
+    std::vector<int> insertNotes (const std::vector<Note>& source, std::int64_t offset, int channel);
+    std::vector<int> duplicateNotesBy (const std::vector<int>& indexes, std::int64_t step);
+    /** Duplicates the notes whole bars later. */
+    std::vector<int> duplicateNotes (const std::vector<int>& indexes, int beatsPerBar);
+    void quantizeStarts (const std::vector<int>& indexes, std::int64_t step);
+    void quantizeNotes (const std::vector<int>& indexes, std::int64_t step);
+    /** Splits a note at a tick strictly inside it; the index of the right part, or -1. */
+    int splitNote (int index, std::int64_t tick);
+    /** Splits the notes at every grid line; lists each note followed by its pieces. */
+    std::vector<int> chopToGrid (const std::vector<int>& indexes, std::int64_t step);
+    /** Merges touching or overlapping notes of one channel and key; returns how many were merged away. */
+    int joinTouching (const std::vector<int>& indexes);
+    void makeLegato (const std::vector<int>& indexes);
+    std::int64_t shrinkToGrid (const std::vector<int>& indexes, std::int64_t step);
+    void rotateWithinBar (const std::vector<int>& indexes, std::int64_t step, std::int64_t barLength, int direction);
+
 // Members of the song editing operations are declared in the editing folder.
 #if __has_include("model/edit/PatternEditMembers.inc")
 #include "model/edit/PatternEditMembers.inc"
 #endif
 };
+/** Smallest position and largest end of the notes (0, 0 for none; never below 0). */
+void notesExtent (const std::vector<Note>& notes, std::int64_t& start, std::int64_t& end);
+/** Limits the deltas so no note leaves tick 0 or the key range, then moves the notes. */
+void clampNoteMove (Pattern& pattern, const std::vector<int>& indexes, std::int64_t& tickDelta, int& keyDelta);
+
+std::int64_t snapDown (double tick, std::int64_t grid);
+std::int64_t snapRound (double tick, std::int64_t grid);
+/** The closest candidate within the tolerance, else snapDown. */
+std::int64_t snapToNearest (double tick, const std::vector<std::int64_t>& candidates, double tolerance, std::int64_t grid);
+/** A grid step at least minPixels wide: fine steps below the limit, else whole multiples of it. */
+std::int64_t adaptiveGridStep (double pixelsPerTick, std::int64_t limit, double minPixels);
+
+/** bar:step:tick, counted from 1 (or 0 when zeroBased). */
+std::string formatNoteTime (std::int64_t tick, int beatsPerBar, bool zeroBased);
+bool parseNoteTime (const std::string& text, int beatsPerBar, std::int64_t& tick, bool zeroBased);
 } // namespace kelv
