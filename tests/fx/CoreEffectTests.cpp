@@ -84,7 +84,8 @@ TEST (CoreParametricEq, GainThresholdAndModeSwitch)
     ASSERT_NE (peq, nullptr);
     EXPECT_TRUE (peq->isDrConfigured());
     dr.params[36] = 0.2f;
-    peq = dynamic_cast<ParametricEq*> (createEffectForSlot (dr).get());
+    auto nativeFx = createEffectForSlot (dr);
+    peq = dynamic_cast<ParametricEq*> (nativeFx.get());
     ASSERT_NE (peq, nullptr);
     EXPECT_FALSE (peq->isDrConfigured());
 
