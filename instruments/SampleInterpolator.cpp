@@ -19,6 +19,7 @@ void SampleInterpolator::setQuality (int quality) noexcept
     {
         windowStep = pi / halfWidth;
         twoCosWindowStep = 2.0 * std::cos (windowStep);
+        sinWindowStep = std::sin (windowStep);
     }
     lastRatio = -1.0;
 }
@@ -36,11 +37,13 @@ void SampleInterpolator::setRatio (double ratio) noexcept
     {
         cutoff = pi / a;
         twoCosCutoff = 2.0 * std::cos (cutoff);
+        sinCutoff = std::sin (cutoff);
     }
     else
     {
         cutoff = pi;
         twoCosCutoff = -2.0;
+        sinCutoff = 0.0;
     }
 
     const double rounded = std::nearbyint (std::min (a, 4096.0));
@@ -51,6 +54,7 @@ void SampleInterpolator::setRatio (double ratio) noexcept
         halfWidth = width;
         windowStep = pi / halfWidth;
         twoCosWindowStep = 2.0 * std::cos (windowStep);
+        sinWindowStep = std::sin (windowStep);
     }
 }
 
@@ -85,28 +89,27 @@ void SampleInterpolator::interpolate (const float* left, const float* right, dou
         return;
     }
 
-    // Windowed sinc: sin(cutoff t) / (pi t) x W(cos(windowStep t)) for t = x - k, walking out from
-    // the centre with three-term recurrences so that no tap needs a trigonometric call.
+    // Windowed sinc: sin(cutoff t) / (pi t) x W(cos(windowStep t)) for t = x - k, k = -(n-1)..n.
+    // The sines and cosines come from three-term recurrences walking out from the centre; the
+    // weights and the sums then run as plain loops the compiler vectorises.
     const double x = std::max (frac, 1.0e-25);
-    const double sinA = std::sin (cutoff * x), sinB = std::sin (cutoff * (x + 1.0));
-    const double cosA = std::cos (windowStep * x), cosB = std::cos (windowStep * (x + 1.0));
-    const float* cl = left + (n - 1);
-    const float* cr = right + (n - 1);
-    double sumL = 0.0, sumR = 0.0;
-
-    auto weight = [] (double s, double w, double t) {
-        return s / (pi * t) * (0.18 + 0.5 * w + 0.32 * w * w);
-    };
-
-    // Forward: k = 0, 1, ..., n  (t = x, x - 1, ...). Previous of k = 0 is k = -1 (t = x + 1).
+    const int taps = 2 * n;
+    float sines[2 * maxHalfWidth], cosines[2 * maxHalfWidth], distances[2 * maxHalfWidth];
     {
-        double s0 = sinB, s1 = sinA, w0 = cosB, w1 = cosA;
+        // Forward from k = 0 (t = x) with k = -1 (t = x + 1) as the step before.
+        // Two library calls: the taps at x + 1 follow from the angle-sum identities.
+        double sinCx, cosCx, sinWx, cosWx;
+        ::sincos (cutoff * x, &sinCx, &cosCx);
+        ::sincos (windowStep * x, &sinWx, &cosWx);
+        double s1 = sinCx, w1 = cosWx;
+        double s0 = sinCx * (twoCosCutoff * 0.5) + cosCx * sinCutoff;
+        double w0 = cosWx * (twoCosWindowStep * 0.5) - sinWx * sinWindowStep;
+        const double sPrev = s0, wPrev = w0, sCentre = s1, wCentre = w1;
         for (int k = 0; k <= n; ++k)
         {
-            const double t = x - k;
-            const double g = weight (s1, w1, t);
-            sumL += g * cl[k];
-            sumR += g * cr[k];
+            const int slot = k + n - 1;
+            sines[slot] = (float) s1;
+            cosines[slot] = (float) w1;
             const double s2 = twoCosCutoff * s1 - s0;
             const double w2 = twoCosWindowStep * w1 - w0;
             s0 = s1;
@@ -114,16 +117,16 @@ void SampleInterpolator::interpolate (const float* left, const float* right, dou
             w0 = w1;
             w1 = w2;
         }
-    }
-    // Backward: k = -1, -2, ..., -(n - 1)  (t = x + 1, x + 2, ...).
-    {
-        double s0 = sinA, s1 = sinB, w0 = cosA, w1 = cosB;
+        // Backward from k = -1 (t = x + 1) with k = 0 as the step before.
+        s0 = sCentre;
+        s1 = sPrev;
+        w0 = wCentre;
+        w1 = wPrev;
         for (int k = -1; k >= -(n - 1); --k)
         {
-            const double t = x - k;
-            const double g = weight (s1, w1, t);
-            sumL += g * cl[k];
-            sumR += g * cr[k];
+            const int slot = k + n - 1;
+            sines[slot] = (float) s1;
+            cosines[slot] = (float) w1;
             const double s2 = twoCosCutoff * s1 - s0;
             const double w2 = twoCosWindowStep * w1 - w0;
             s0 = s1;
@@ -132,8 +135,19 @@ void SampleInterpolator::interpolate (const float* left, const float* right, dou
             w1 = w2;
         }
     }
-    outLeft = (float) sumL;
-    outRight = (float) sumR;
+    for (int slot = 0; slot < taps; ++slot)
+        distances[slot] = (float) (pi * (x - (double) (slot - (n - 1))));
+
+    float sumL = 0.0f, sumR = 0.0f;
+    for (int slot = 0; slot < taps; ++slot)
+    {
+        const float w = cosines[slot];
+        const float g = sines[slot] / distances[slot] * (0.18f + 0.5f * w + 0.32f * w * w);
+        sumL += g * left[slot];
+        sumR += g * right[slot];
+    }
+    outLeft = sumL;
+    outRight = sumR;
 }
 
 double pitchRatio (float cents, double scale) noexcept

@@ -17,6 +17,8 @@ struct SampleInterpolator
     double twoCosCutoff = -2.0;
     double windowStep = 3.141592653589793 / 12.0;
     double twoCosWindowStep = 2.0 * 0.9659258262890683;
+    double sinCutoff = 0.0;           // sin and cos of the steps, to derive the neighbouring taps
+    double sinWindowStep = 0.25881904510252074;
 
     static constexpr int maxHalfWidth = 512;
 

@@ -1,0 +1,149 @@
+// Cost of instrument voices per 256-sample block. A block at 48 kHz lasts 5.33 ms; divide by the
+// per-voice time to get the voices that fit in real time on one core.
+#include "engine/samples/SampleData.h"
+#include "instruments/DrumInstrument.h"
+#include "instruments/PluckedInstrument.h"
+#include "instruments/SamplerInstrument.h"
+#include "instruments/SynthInstrument.h"
+#include "instruments/ThreeOscInstrument.h"
+#include "model/ChannelDef.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <vector>
+
+namespace
+{
+constexpr int blockSize = 256;
+
+std::shared_ptr<const kelv::SampleData> benchSample()
+{
+    auto d = std::make_shared<kelv::SampleData>();
+    d->sampleRate = 44100.0;
+    const int frames = 48000 * 20;
+    d->left.resize ((size_t) frames);
+    d->right.resize ((size_t) frames);
+    for (int i = 0; i < frames; ++i)
+    {
+        d->left[(size_t) i] = 0.3f * (float) std::sin (i * 0.0627);
+        d->right[(size_t) i] = 0.3f * (float) std::sin (i * 0.0511);
+    }
+    return d;
+}
+
+template <typename Setup>
+void runVoices (benchmark::State& state, kelv::Instrument& inst, Setup&& startNotes)
+{
+    const int voices = (int) state.range (0);
+    std::vector<float> left (blockSize), right (blockSize);
+    startNotes (voices);
+    int blocks = 0;
+    for (auto _ : state)
+    {
+        std::fill (left.begin(), left.end(), 0.0f);
+        std::fill (right.begin(), right.end(), 0.0f);
+        inst.render (left.data(), right.data(), blockSize, 0.7f, 0.7f);
+        benchmark::DoNotOptimize (left.data());
+        if (++blocks == 1500) // keep the notes sounding
+        {
+            state.PauseTiming();
+            inst.allNotesOff();
+            std::vector<float> l (4096), r (4096);
+            inst.render (l.data(), r.data(), 4096, 0.7f, 0.7f);
+            startNotes (voices);
+            blocks = 0;
+            state.ResumeTiming();
+        }
+    }
+    state.counters["voices"] = voices;
+    state.counters["ns_per_voice_block"] = benchmark::Counter ((double) voices * (double) state.iterations(),
+                                                               benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void BM_SamplerVoices (benchmark::State& state)
+{
+    kelv::SamplerInstrument sampler (benchSample(), false);
+    sampler.prepare (48000.0);
+    kelv::ChannelDef channel;
+    sampler.configure (channel, 120.0);
+    runVoices (state, sampler, [&] (int n) {
+        for (int i = 0; i < n; ++i)
+            sampler.noteOn (48 + i, 0.8f);
+    });
+}
+BENCHMARK (BM_SamplerVoices)->Arg (1)->Arg (16);
+
+void BM_SamplerVoicesFiltered (benchmark::State& state)
+{
+    kelv::SamplerInstrument sampler (benchSample(), false);
+    sampler.prepare (48000.0);
+    kelv::ChannelDef channel;
+    channel.samplerSettings.cutoff = 2000.0f;
+    channel.samplerSettings.resonance = 0.5f;
+    channel.samplerSettings.filterEnv.amount = 2.0f;
+    channel.samplerSettings.lfos[3].amount = 0.2f;
+    sampler.configure (channel, 120.0);
+    runVoices (state, sampler, [&] (int n) {
+        for (int i = 0; i < n; ++i)
+            sampler.noteOn (48 + i, 0.8f);
+    });
+}
+BENCHMARK (BM_SamplerVoicesFiltered)->Arg (16);
+
+void BM_SynthVoices (benchmark::State& state)
+{
+    kelv::SynthInstrument synth;
+    synth.prepare (48000.0);
+    kelv::ChannelDef channel;
+    synth.configure (channel, 120.0);
+    runVoices (state, synth, [&] (int n) {
+        for (int i = 0; i < n; ++i)
+            synth.noteOn (48 + i, 0.8f);
+    });
+}
+BENCHMARK (BM_SynthVoices)->Arg (1)->Arg (16);
+
+void BM_SynthVoicesModulated (benchmark::State& state)
+{
+    kelv::SynthInstrument synth;
+    synth.prepare (48000.0);
+    kelv::ChannelDef channel;
+    auto& s = channel.synthSettings;
+    s.osc[1].level = 0.5f;
+    s.osc[1].cents = 7.0f;
+    s.osc[2].level = 0.5f;
+    s.osc[2].wave = 3;
+    s.filterEnv.amount = 2.0f;
+    s.lfos[3].amount = 0.1f;
+    s.ladder = true;
+    synth.configure (channel, 120.0);
+    runVoices (state, synth, [&] (int n) {
+        for (int i = 0; i < n; ++i)
+            synth.noteOn (48 + i, 0.8f);
+    });
+}
+BENCHMARK (BM_SynthVoicesModulated)->Arg (16);
+
+void BM_ThreeOscVoices (benchmark::State& state)
+{
+    kelv::ThreeOscInstrument synth (nullptr);
+    synth.prepare (48000.0);
+    runVoices (state, synth, [&] (int n) {
+        for (int i = 0; i < n; ++i)
+            synth.noteOn (48 + i, 0.8f);
+    });
+}
+BENCHMARK (BM_ThreeOscVoices)->Arg (16);
+
+void BM_PluckedVoices (benchmark::State& state)
+{
+    kelv::PluckedInstrument plucked;
+    plucked.prepare (48000.0);
+    runVoices (state, plucked, [&] (int n) {
+        for (int i = 0; i < n; ++i)
+            plucked.noteOn (48 + i, 0.8f);
+    });
+}
+BENCHMARK (BM_PluckedVoices)->Arg (16);
+} // namespace
