@@ -13,7 +13,7 @@ RackRenderer::RackRenderer()
       channelBuffers ((size_t) maxChannels * 1024, 0.0f), channelSilent (maxChannels, 1),
       insertScratchBuffers ((size_t) maxInserts * 1024, 0.0f), slotSendBuffers ((size_t) maxSlotSends * 1024, 0.0f),
       insertRendered (maxInserts), gainSmoothing (maxInserts), tapSmoothing (maxInserts), insertEqStates (maxInserts),
-      slotStates (maxSlots), automationValues (1024, NAN), pendingCounts (maxNodes), readyQueue (maxNodes),
+      slotStates (maxSlots), automationValues (1024, NAN), lastPitchBend (maxChannels, NAN), pendingCounts (maxNodes), readyQueue (maxNodes),
       meters (std::make_unique<RenderMeters>())
 {
 }

@@ -144,6 +144,10 @@ private:
     void handleLiveEvent (const RackState& rack, const RenderEvent& e) noexcept;
     void processRack (const RackState& rack, bool playing, double positionTicks, int n, float* outLeft, float* outRight, RenderTaps* taps) noexcept;
     void evaluateAutomations (const RackState& rack, double position) noexcept;
+    void applyAutomations (const RackState& rack, int limit, bool patternMode) noexcept;
+    void clearSuspendedValues() noexcept;
+    float compensatedEffectValue (const RackState& rack, int number, int insert, int slot, float value) const noexcept;
+    void applyController (const RackState& rack, const RenderEvent& e) noexcept;
     float automatedValue (int number, float fallback) const noexcept;
     void renderChannel (const RackState& rack, int channel, int n) noexcept;
     void sumChannelInto (const RackState& rack, int channel, int n) noexcept;
@@ -200,6 +204,10 @@ private:
     std::vector<float> automationValues;
     std::uint32_t suspendedMask[32] {};
     bool anySuspended = false;
+    double automationPosition = -1.0;
+    double compensationTicksPerSample = 0.0;
+    std::vector<float> lastPitchBend;
+    bool lastPitchBendReady = false;
 
     // Task graph
     std::vector<std::atomic<std::int32_t>> pendingCounts;

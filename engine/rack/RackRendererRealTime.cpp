@@ -447,11 +447,9 @@ void RackRenderer::handleLiveEvent (const RackState& rack, const RenderEvent& e)
     }
     if (e.channel < 0 || e.channel >= (int) rack.instruments.size())
         return;
-    if (e.kind == 4)
+    if (e.kind == liveControllerKind)
     {
-        const auto& inst = rack.instruments[(size_t) e.channel];
-        if (inst != nullptr && e.key >= 0 && e.key < 128)
-            inst->receiveControl (e.key, std::clamp ((double) e.velocity, 0.0, 1.0));
+        applyController (rack, e);
         return;
     }
     // Notes reach their channel through the first sub-block's event list, at offset 0.
@@ -471,52 +469,258 @@ float RackRenderer::automatedValue (int number, float fallback) const noexcept
     return std::isnan (v) ? fallback : v;
 }
 
+namespace
+{
+/** The automation time a position plays of an automation's clips (sorted by start). */
+double clipAutomationTime (const Song& song, const std::vector<std::int32_t>& clips, double p) noexcept
+{
+    const auto& first = song.playlist[(size_t) clips.front()];
+    double t = (double) first.offset;
+    for (int ci : clips)
+    {
+        const auto& c = song.playlist[(size_t) ci];
+        if ((double) c.start > p)
+            break;
+        if (p < (double) (c.start + c.length))
+            return (double) c.offset + (p - (double) c.start);
+        t = (double) (c.offset + c.length);
+    }
+    return t;
+}
+
+bool suspended (const std::uint32_t* mask, int k) noexcept
+{
+    return k >= 0 && k < 1024 && (mask[k / 32] & (1u << (k % 32))) != 0;
+}
+} // namespace
+
+void RackRenderer::clearSuspendedValues() noexcept
+{
+    if (! anySuspended)
+        return;
+    for (int k = 0; k < 1024; ++k)
+        if (suspended (suspendedMask, k))
+            automationValues[(size_t) k] = NAN;
+}
+
 void RackRenderer::evaluateAutomations (const RackState& rack, double x) noexcept
 {
-    x = std::max (x, 0.0);
-    if (rack.song.mode != 1)
-        return;
-    const double p = std::fmod (x, (double) std::max<std::int64_t> (rack.timing.songLength, 1));
-    for (size_t i = 0; i < rack.automationClips.size(); ++i)
+    const auto& song = rack.song;
+    for (int k : rack.sourcedAutomations)
     {
-        const auto& clips = rack.automationClips[i];
-        if (clips.empty())
-            continue;
-        const auto& first = rack.song.playlist[(size_t) clips.front()];
-        double t = (double) first.offset;
-        for (int ci : clips)
+        const auto& au = song.automations[(size_t) k];
+        float readout = NAN;
+        if (au.source[3] < 0)
         {
-            const auto& c = rack.song.playlist[(size_t) ci];
-            if ((double) c.start > p)
-                break;
-            if (p < (double) (c.start + c.length))
-            {
-                t = (double) c.offset + (p - (double) c.start);
-                break;
-            }
-            t = (double) (c.offset + c.length);
+            const int i = au.source[0], s = au.source[1];
+            if (i >= 0 && i < (int) rack.effects.size() && s >= 0 && s < (int) rack.effects[(size_t) i].size()
+                && rack.effects[(size_t) i][(size_t) s] != nullptr)
+                readout = rack.effects[(size_t) i][(size_t) s]->readout (au.source[2]);
         }
-        automationValues[i] = rack.song.automations[i].valueAt (t);
+        else if (au.source[3] < (int) rack.instruments.size() && rack.instruments[(size_t) au.source[3]] != nullptr)
+        {
+            readout = rack.instruments[(size_t) au.source[3]]->readout (au.source[2]);
+        }
+        if (! std::isnan (readout))
+            automationValues[(size_t) k] = au.mapThroughCurve (readout);
     }
-    if (anySuspended)
-        for (int k = 0; k < 1024; ++k)
-            if ((suspendedMask[k / 32] & (1u << (k % 32))) != 0)
-                automationValues[(size_t) k] = NAN;
+
+    x = std::max (x, 0.0);
+    const double songLength = (double) std::max<std::int64_t> (rack.timing.songLength, 1);
+    if (! rack.laneAutomations.empty())
+    {
+        if (song.mode == 1)
+        {
+            const double p = std::fmod (x, songLength);
+            const bool loops = stretchedClipsLoop.load (std::memory_order_relaxed);
+            for (const auto& lane : rack.laneAutomations)
+            {
+                float v = NAN;
+                const auto& events = song.patterns[(size_t) lane.pattern].events[(size_t) lane.lane];
+                const double f = lane.pattern < (int) rack.timing.patternLength.size() ? (double) rack.timing.patternLength[(size_t) lane.pattern] : 0.0;
+                for (int ci : rack.patternClips[(size_t) lane.pattern])
+                {
+                    const auto& c = song.playlist[(size_t) ci];
+                    if ((double) c.start > p)
+                        break;
+                    double local = (double) c.offset + (std::min (p, (double) (c.start + c.length - 1)) - (double) c.start);
+                    if (loops && f > 0.0 && f < (double) (c.length + c.offset) && local >= f)
+                        local = std::fmod (local, f);
+                    v = events.valueAt (local);
+                }
+                automationValues[(size_t) lane.automation] = v;
+            }
+        }
+        else if (song.currentPattern >= 0 && song.currentPattern < (int) song.patterns.size())
+        {
+            const int pi = song.currentPattern;
+            const double q = std::fmod (x, (double) std::max<std::int64_t> (song.patterns[(size_t) pi].lengthTicks (song.beatsPerBar), 1));
+            for (const auto& lane : rack.laneAutomations)
+                if (lane.pattern == pi)
+                    automationValues[(size_t) lane.automation] = song.patterns[(size_t) pi].events[(size_t) lane.lane].valueAt (q);
+        }
+    }
+
+    if (song.mode == 1)
+    {
+        const double p = std::fmod (x, songLength);
+        for (size_t i = 0; i < rack.automationClips.size(); ++i)
+            if (! rack.automationClips[i].empty())
+                automationValues[i] = song.automations[i].valueAt (clipAutomationTime (song, rack.automationClips[i], p));
+        automationPosition = p;
+        bool hasSlotLatency = false;
+        for (const auto& list : rack.delayPlan.slotInputLatency)
+            for (int v : list)
+                hasSlotLatency = hasSlotLatency || v > 0;
+        compensationTicksPerSample = (song.autoPdc && song.compensateAutomations && hasSlotLatency && rack.sampleRate > 0.0)
+                                         ? tempo / 60.0 * 960.0 / rack.sampleRate
+                                         : 0.0;
+        clearSuspendedValues();
+        applyAutomations (rack, 0, false);
+    }
+    else
+    {
+        automationPosition = -1.0;
+        compensationTicksPerSample = 0.0;
+        clearSuspendedValues();
+        if (! rack.laneAutomations.empty() || ! rack.sourcedAutomations.empty())
+            applyAutomations (rack, (int) rack.automationClips.size(), true);
+    }
+}
+
+float RackRenderer::compensatedEffectValue (const RackState& rack, int k, int insert, int slot, float v) const noexcept
+{
+    if (! (compensationTicksPerSample > 0.0) || std::isnan (v) || k < 0 || k > 1023 || automationPosition < 0.0)
+        return v;
+    if (insert < 0 || insert >= (int) rack.delayPlan.slotInputLatency.size() || slot < 0
+        || slot >= (int) rack.delayPlan.slotInputLatency[(size_t) insert].size())
+        return v;
+    const int latency = rack.delayPlan.slotInputLatency[(size_t) insert][(size_t) slot];
+    if (latency <= 0 || k >= (int) rack.automationClips.size() || rack.automationClips[(size_t) k].empty()
+        || std::isnan (automationValues[(size_t) k]))
+        return v;
+    const double p = std::max (0.0, automationPosition - compensationTicksPerSample * latency);
+    return rack.song.automations[(size_t) k].valueAt (clipAutomationTime (rack.song, rack.automationClips[(size_t) k], p));
+}
+
+void RackRenderer::applyAutomations (const RackState& rack, int limit, bool patternMode) noexcept
+{
+    const auto& song = rack.song;
     for (const auto& pa : rack.paramAutomations)
     {
-        const float v = automatedValue (pa.automation, NAN);
+        const int k = pa.automation;
+        if (patternMode && k < limit)
+        {
+            const bool sourced = k < (int) song.automations.size() && song.automations[(size_t) k].isControllerLink();
+            if (! sourced)
+                continue;
+        }
+        const float v = automatedValue (k, NAN);
         if (std::isnan (v))
             continue;
         if (pa.channel < 0)
         {
             if (pa.insert < (int) rack.effects.size() && pa.slot < (int) rack.effects[(size_t) pa.insert].size())
                 if (auto* fx = rack.effects[(size_t) pa.insert][(size_t) pa.slot].get())
-                    fx->setParameter (pa.param, v);
+                    fx->setParameter (pa.param, compensatedEffectValue (rack, k, pa.insert, pa.slot, v));
+            continue;
         }
-        else if (pa.channel < (int) rack.instruments.size() && rack.instruments[(size_t) pa.channel] != nullptr)
+        const int kind = pa.channel < (int) song.channels.size() ? song.channels[(size_t) pa.channel].instrument : 7;
+        if (pa.param >= 4240 && pa.param <= 4255 && kind != 7 && kind != 40 && pa.channel < maxChannels
+            && pa.channel < (int) rack.instruments.size())
         {
-            rack.instruments[(size_t) pa.channel]->setParameter (pa.param, v);
+            if (! lastPitchBendReady)
+            {
+                std::fill (lastPitchBend.begin(), lastPitchBend.end(), NAN);
+                lastPitchBendReady = true;
+            }
+            auto& last = lastPitchBend[(size_t) pa.channel];
+            if ((std::isnan (last) || last != v) && rack.instruments[(size_t) pa.channel] != nullptr)
+            {
+                last = v;
+                RenderEvent e;
+                e.kind = liveControllerKind;
+                e.channel = pa.channel;
+                e.key = 128;
+                e.velocity = std::clamp (v, 0.0f, 1.0f) * 2.0f - 1.0f;
+                applyController (rack, e);
+            }
+            continue;
         }
+        if (pa.channel < (int) rack.instruments.size() && rack.instruments[(size_t) pa.channel] != nullptr)
+            rack.instruments[(size_t) pa.channel]->setParameter (pa.param, v);
+        if (pa.param >= 4096 && pa.param <= 4255 && (size_t) pa.channel < rack.directPluginTargets.size())
+            for (int t : rack.directPluginTargets[(size_t) pa.channel])
+                if (t >= 0 && t < (int) rack.instruments.size() && rack.instruments[(size_t) t] != nullptr)
+                    rack.instruments[(size_t) t]->setParameter (pa.param, v);
+    }
+}
+
+void RackRenderer::applyController (const RackState& rack, const RenderEvent& e) noexcept
+{
+    if (e.channel < 0 || e.channel >= (int) rack.instruments.size() || rack.instruments[(size_t) e.channel] == nullptr)
+        return;
+    auto* inst = rack.instruments[(size_t) e.channel].get();
+    const float v = std::isfinite (e.velocity) ? e.velocity : 0.0f;
+    const int scaled = std::clamp ((int) std::lround (v * 127.0f), 0, 127);
+    std::uint8_t msg[3] {};
+    int length = 0;
+    const int controller = e.key;
+    if (controller == 130)
+    {
+        msg[0] = 0xC0; msg[1] = (std::uint8_t) scaled; length = 2;
+    }
+    else if (controller == 129)
+    {
+        msg[0] = 0xD0; msg[1] = (std::uint8_t) scaled; length = 2;
+    }
+    else if (controller == 128)
+    {
+        const long h = std::lround (((double) v + 1.0) * 8192.0);
+        msg[0] = 0xE0;
+        if (h >= 16383)
+        {
+            msg[1] = 127; msg[2] = 127;
+        }
+        else if (h >= 1)
+        {
+            msg[1] = (std::uint8_t) (h & 0x7f); msg[2] = (std::uint8_t) ((h >> 7) & 0x7f);
+        }
+        length = 3;
+    }
+    else if (controller >= 0 && controller <= 127)
+    {
+        msg[0] = 0xB0; msg[1] = (std::uint8_t) controller; msg[2] = (std::uint8_t) scaled; length = 3;
+    }
+    else
+    {
+        return;
+    }
+    inst->sendMidi (msg, length);
+    const bool inSong = e.channel < (int) rack.song.channels.size();
+    if (controller == 128)
+    {
+        const float bend = std::clamp (v, -1.0f, 1.0f);
+        const float range = inSong ? (float) std::max (0, (int) rack.song.channels[(size_t) e.channel].misc.pitchRange) : 2.0f;
+        inst->setPitchBend (bend * range);
+        if (inSong)
+        {
+            const auto& def = rack.song.channels[(size_t) e.channel];
+            inst->setPitch (def.samplerSettings.pitch * 100.0f,
+                            (def.misc.mainPitch ? rack.song.masterPitch : 0.0f) + def.misc.fineTune + inst->pitchBendCents);
+        }
+    }
+    else if (controller <= 127)
+    {
+        inst->receiveControl (controller, std::clamp ((double) v, 0.0, 1.0));
+    }
+    if (rack.hasMidiRoutes && (size_t) e.channel < rack.directPluginTargets.size())
+    {
+        const int nibble = (size_t) e.channel < rack.midiOutChannel.size() ? (rack.midiOutChannel[(size_t) e.channel] & 15) : 0;
+        std::uint8_t routed[3] = { (std::uint8_t) ((msg[0] & 0xF0) | nibble), msg[1], msg[2] };
+        for (int t : rack.directPluginTargets[(size_t) e.channel])
+            if (t >= 0 && t < (int) rack.instruments.size() && rack.instruments[(size_t) t] != nullptr)
+                rack.instruments[(size_t) t]->sendMidi (routed, length);
     }
 }
 
@@ -1339,7 +1543,10 @@ void RackRenderer::runEffectChain (const RackState& rack, int a, int n) noexcept
         {
             const auto& map = rack.slotParamAutomation[(size_t) a][(size_t) s];
             for (int i = 0; i < EffectSlot::numParams; ++i)
-                params[i] = automatedValue (map[(size_t) i], slot.params[(size_t) i]);
+            {
+                const int k = map[(size_t) i];
+                params[i] = k < 0 ? slot.params[(size_t) i] : compensatedEffectValue (rack, k, a, s, automatedValue (k, slot.params[(size_t) i]));
+            }
             p = params;
         }
         fx->setPosition (blockPosition);

@@ -529,3 +529,144 @@ TEST (RackRender, LiveInputMonitoringAndRecordingTaps)
     renderer.renderBlock (rack.get(), false, 0.0, 256, l.data(), r.data(), nullptr, nullptr, nullptr);
     EXPECT_FLOAT_EQ (l[100], 0.5f); // stopped: the armed automatic insert listens too
 }
+
+namespace
+{
+/** Passes audio through and remembers the last value of parameter 0. */
+class ParamRecorder : public kelv::Effect
+{
+public:
+    void prepare (double) noexcept override {}
+    void reset() noexcept override {}
+    void process (float*, float*, int, const float*, double) noexcept override {}
+    void setParameter (int index, float value) noexcept override
+    {
+        if (index == 0)
+            last = value;
+    }
+    float last = -1.0f;
+};
+
+kelv::Automation ramp (kelv::AutomationTarget target, std::int64_t endTick)
+{
+    kelv::Automation au;
+    au.target = target;
+    au.points.push_back ({ 0, 0.0f, 0.0f });
+    au.points.push_back ({ endTick, 1.0f, 0.0f });
+    return au;
+}
+
+kelv::Clip automationClip (int automation, std::int64_t length)
+{
+    kelv::Clip c;
+    c.kind = kelv::Clip::automationClip;
+    c.automation = automation;
+    c.start = 0;
+    c.length = length;
+    return c;
+}
+} // namespace
+
+TEST (RackAutomation, MixerVolumeFollowsItsClip)
+{
+    auto song = mixerSong (1);
+    song.mode = 1;
+    song.channels.push_back (toneChannel (1000.0, 1));
+    kelv::Automation au;
+    au.target = { kelv::AutomationTarget::mixerVolume, 1, 0, 0 };
+    au.points.push_back ({ 0, 0.0f, 0.0f });
+    song.automations.push_back (au);
+    song.playlist.push_back (automationClip (0, 96000));
+    const auto rack = kelv::buildRack (song, nullptr, rate, testFactories());
+    ASSERT_TRUE (rack->hasAutomationMap);
+    EXPECT_EQ (rack->insertVolumeAutomation[1], 0);
+
+    Rig rig (0);
+    rig.noteOn (0);
+    const auto out = rig.render (*rack, 4, 256, true);
+    for (float v : out)
+        EXPECT_EQ (v, 0.0f);
+}
+
+TEST (RackAutomation, HostedEffectParameterIsCompensatedForLatencyBeforeItsSlot)
+{
+    // 4800 samples before the slot at 120 BPM and 48 kHz (0.04 ticks a sample): 192 ticks earlier.
+    auto song = mixerSong (1);
+    song.mode = 1;
+    song.bpm = 120.0;
+    song.channels.push_back (toneChannel (100.0, 1));
+    song.mixer[1].effects.push_back (gainSlot (1.0f, 4800));
+    kelv::EffectSlot probe;
+    probe.kind = 4;
+    probe.plugin.id = "probe";
+    song.mixer[1].effects.push_back (probe);
+    song.automations.push_back (ramp ({ kelv::AutomationTarget::effectParam, 1, 1, 0 }, 9600));
+    song.playlist.push_back (automationClip (0, 96000));
+
+    auto recorder = std::make_shared<ParamRecorder>();
+    auto factories = testFactories();
+    const auto plain = factories.makePluginEffect;
+    factories.makePluginEffect = [recorder, plain] (const kelv::PluginRef& ref, double sr) -> std::shared_ptr<kelv::Effect>
+    { return ref.id == "probe" ? recorder : plain (ref, sr); };
+    const auto rack = kelv::buildRack (song, nullptr, rate, factories);
+    ASSERT_EQ (rack->delayPlan.slotInputLatency[1][1], 4800);
+
+    Rig rig (0);
+    std::vector<float> l (128), r (128);
+    rig.renderer.renderBlock (rack.get(), true, 4800.0, 128, l.data(), r.data(), nullptr, nullptr, nullptr);
+    EXPECT_NEAR (recorder->last, (4800.0f - 192.0f) / 9600.0f, 1e-3f);
+
+    song.compensateAutomations = false;
+    const auto plainRack = kelv::buildRack (song, nullptr, rate, factories);
+    Rig rig2 (0);
+    rig2.renderer.renderBlock (plainRack.get(), true, 4800.0, 128, l.data(), r.data(), nullptr, nullptr, nullptr);
+    EXPECT_NEAR (recorder->last, 0.5f, 1e-3f);
+}
+
+TEST (RackAutomation, ControllersReachTheInstrument)
+{
+    struct Cc : kelv::Instrument
+    {
+        void prepare (double) override {}
+        void noteOn (int, float) override {}
+        void noteOff (int) override {}
+        void allNotesOff() override {}
+        void render (float*, float*, int, float, float) override {}
+        void sendMidi (const std::uint8_t* b, int n) override { bytes.assign (b, b + n); }
+        void receiveControl (int number, double value) override { cc = number; ccValue = value; }
+        void setPitchBend (float semis) override { bend = semis; }
+        std::vector<std::uint8_t> bytes;
+        int cc = -1;
+        double ccValue = 0;
+        float bend = 0;
+    };
+    auto inst = std::make_shared<Cc>();
+    auto song = mixerSong (1);
+    song.channels.push_back (toneChannel (1, 1));
+    song.channels[0].misc.pitchRange = 12;
+    kelv::RackState::Factories f;
+    f.makePluginInstrument = [inst] (const kelv::PluginRef&, double) { return inst; };
+    const auto rack = kelv::buildRack (song, nullptr, rate, f);
+    Rig rig (0);
+    const auto send = [&] (int controller, float value)
+    {
+        kelv::RenderEvent e;
+        e.kind = kelv::liveControllerKind;
+        e.channel = 0;
+        e.key = controller;
+        e.velocity = value;
+        rig.live.push (e);
+        rig.render (*rack, 1, 64);
+    };
+    send (7, 0.5f);
+    EXPECT_EQ (inst->cc, 7);
+    EXPECT_EQ (inst->bytes, (std::vector<std::uint8_t> { 0xB0, 7, 64 }));
+    send (128, 1.0f);
+    EXPECT_EQ (inst->bytes, (std::vector<std::uint8_t> { 0xE0, 127, 127 }));
+    EXPECT_FLOAT_EQ (inst->bend, 12.0f);
+    send (130, 0.5f);
+    EXPECT_EQ (inst->bytes, (std::vector<std::uint8_t> { 0xC0, 64 }));
+    inst->bytes.clear();
+    send (131, 0.5f);
+    EXPECT_TRUE (inst->bytes.empty());
+}
