@@ -234,13 +234,14 @@ void PitchTracker::detect (Channel& c, float x) noexcept
     const float g = in;
     if (psolaRing > 0)
         c.filtered[(size_t) psolaWrite] = g;
-    for (int j = 0; j < window; ++j)
-    {
-        int idx = ringIndex + j;
-        if (idx >= window)
-            idx -= window;
-        c.sums[(size_t) j] += std::abs (c.history[(size_t) idx] - g);
-    }
+    // Two contiguous runs instead of a wrapped index, so the loop vectorises.
+    float* sums = c.sums.data();
+    const float* history = c.history.data();
+    const int firstRun = window - ringIndex;
+    for (int j = 0; j < firstRun; ++j)
+        sums[j] += std::abs (history[ringIndex + j] - g);
+    for (int j = firstRun; j < window; ++j)
+        sums[j] += std::abs (history[j - firstRun] - g);
     c.history[(size_t) ringIndex] = g;
 }
 
