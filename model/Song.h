@@ -176,6 +176,24 @@ struct Song
     /** Deletes MIDI links and initial values whose target is none. */
     void removeUntargetedLinks();
 
+    // ---- Playlist tracks and groups -----------------------------------------------------------
+    /** Inserts a track at n; clips on n and below move down, in every arrangement. */
+    void insertPlaylistTrack (int n);
+    /** Deletes track n with its clips; clips below move up. */
+    void deletePlaylistTrack (int n);
+    /** Swaps two tracks with their clips. */
+    void movePlaylistTrack (int a, int b);
+    void soloPlaylistTrack (int n, int shown);
+    void soloChannel (int channel);
+    bool trackHasGroupedNext (int n) const noexcept;
+    int groupHeader (int n) const noexcept;
+    std::vector<int> tracksInGroup (int header) const;
+    bool groupCollapsed (int n) const noexcept;
+    void groupWithAbove (int n);
+    void ungroupTrack (int n);
+    void setTrackGroup (int n, bool collapsed);
+    void colourGroupLikeHeader (int n);
+
     // ---- Arrangements and markers -------------------------------------------------------------
     /** The current arrangement's markers for editing in place (creates "Arrangement 1" when there is none). */
     std::vector<Marker>& editMarkers();
