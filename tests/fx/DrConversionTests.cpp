@@ -392,7 +392,7 @@ TEST (DrConversion, RandomAndTruncatedStatesNeverCrash)
         Bytes st (next() % 1200);
         for (auto& b : st)
             b = (std::uint8_t) next();
-        if (round % 3 == 0 && st.size() > 8)
+        if (round % 3 == 0 && st.size() >= 12)
         {
             std::memcpy (st.data(), "SSLF", 4); // reach the tagged readers too
             std::memcpy (st.data() + 8, "1RTP", 4);

@@ -1,0 +1,75 @@
+// Render paths allocate nothing: global allocation is counted while effects process.
+
+#include "FxTestSignals.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+// The replaced operator new and delete below pair malloc with free, which the compiler cannot see.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+namespace
+{
+thread_local bool counting = false;
+std::atomic<int> allocations { 0 };
+} // namespace
+
+void* operator new (std::size_t size)
+{
+    if (counting)
+        allocations.fetch_add (1);
+    if (void* p = std::malloc (size == 0 ? 1 : size))
+        return p;
+    throw std::bad_alloc();
+}
+
+void operator delete (void* p) noexcept { std::free (p); }
+void operator delete (void* p, std::size_t) noexcept { std::free (p); }
+
+using namespace kelv;
+using namespace kelv::fxtest;
+
+TEST (RenderAllocation, EffectsProcessWithoutAllocating)
+{
+    KeySet keys[4];
+    keys[0].add (60);
+    keys[1].add (64);
+    float sideL[512] {}, sideR[512] {};
+    float sendL[512] {}, sendR[512] {};
+    for (int kind = 0; kind <= 116; ++kind)
+    {
+        auto slot = initEffectSlot (toEffectKind ((std::uint8_t) kind));
+        if (kind == 15)
+        {
+            slot.branches.resize (2);
+            slot.branches[0].chain = { initEffectSlot (EffectKind::compressor), initEffectSlot (EffectKind::autoPan) };
+            slot.branches[1].chain = { initEffectSlot (EffectKind::pitchCorrect) };
+            slot.links.push_back ({ 0, 1, 0, 0, { 0.2f, 0.8f } });
+        }
+        auto fx = createEffectForSlot (slot);
+        fx->prepare (48000.0);
+        auto s = noise (4096, (unsigned) kind + 1);
+        allocations = 0;
+        counting = true;
+        for (size_t start = 0; start < s.size(); start += 512)
+        {
+            fx->attachRack (nullptr, nullptr, 0);
+            fx->setSendOutputAt (0, sendL, sendR);
+            fx->setSendOutputAt (1, sendL, sendR);
+            fx->setPosition ((double) start);
+            fx->setIntState (1);
+            fx->setNoteInput (keys, 4);
+            fx->setSidechain (sideL, sideR);
+            fx->setCarrier (sideL, sideR);
+            fx->process (s.left.data() + start, s.right.data() + start, 512, slot.params.data(), 128.0);
+            fx->readout (0);
+        }
+        fx->reset();
+        fx->requestReset();
+        counting = false;
+        EXPECT_EQ (allocations.load(), 0) << "kind " << kind;
+    }
+}
