@@ -62,8 +62,8 @@ std::shared_ptr<Instrument> makeChannelInstrument (const ChannelDef& channel, do
         return inst;
     }
 
-    // Kinds whose engines are made by the patcher runtime are not part of this build.
-    if (kind == 41)
+    // The patcher and RO Reve engines are not part of this build: such channels stay silent.
+    if (kind == 41 || kind == 34)
         return std::make_shared<SilentInstrument>();
 
     std::shared_ptr<const SampleData> sample;

@@ -1,7 +1,8 @@
-// MIDI route tables between channels (message thread). Patcher graphs, note effects and
-// dashboard states are read when their runtimes are part of the build; hosted-plugin port links
-// and MIDI Out channels (with the default state) are routed here.
+// MIDI route tables between channels (message thread): hosted-plugin port links and the
+// channels that send MIDI on numbered ports to the hosted plugins listening there.
 #include "engine/rack/RackState.h"
+
+#include "instruments/MidiOutState.h"
 
 #include <algorithm>
 #include <functional>
@@ -71,10 +72,13 @@ void RackState::buildMidiRoutes()
     for (int i = 0; i < n; ++i)
         if (song.channels[(size_t) i].instrument == 40)
         {
-            // Default MIDI Out state: channel 0, port 0.
-            midiOutChannel[(size_t) i] = 0;
+            const auto state = midiout::decodeState (song.channels[(size_t) i].pluginState);
+            const int midiChannel = std::clamp ((int) state.midiChannel, 0, 15);
+            const int port = std::clamp ((int) state.port, 0, 255);
+            midiOutChannel[(size_t) i] = midiChannel;
+            keepsNoteChannel[(size_t) i] = state.mapNoteColour ? 1 : 0;
             midiOutChannels.push_back (i);
-            addMidiRoute (i, 0, 0);
+            addMidiRoute (i, port, midiChannel);
         }
 }
 } // namespace kelv

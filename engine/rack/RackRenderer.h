@@ -151,6 +151,7 @@ private:
     float automatedValue (int number, float fallback) const noexcept;
     void renderChannel (const RackState& rack, int channel, int n) noexcept;
     void sumChannelInto (const RackState& rack, int channel, int n) noexcept;
+    void routeNoteOutputs (const RackState& rack) noexcept;
     void processInsert (const RackState& rack, int insert, int n, RenderTaps* taps) noexcept;
     void addIncomingRoutes (const RackState& rack, int insert, int n) noexcept;
     void runEffectChain (const RackState& rack, int insert, int n) noexcept;

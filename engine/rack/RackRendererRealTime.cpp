@@ -804,6 +804,8 @@ void RackRenderer::processRack (const RackState& rack, bool playing, double posi
         noteTracker.filter (renderEvents, n, ticksPerSample);
     }
 
+    routeNoteOutputs (rack);
+
     for (int q = 0; q < queuedLiveCount; ++q)
         renderEvents.push (queuedLiveEvents[q]);
     queuedLiveCount = 0;
@@ -968,6 +970,80 @@ void RackRenderer::processRack (const RackState& rack, bool playing, double posi
                     break;
                 case 2: addInto (out, l, n); break;
                 default: addInto (out, r, n); break;
+            }
+        }
+    }
+}
+
+void RackRenderer::routeNoteOutputs (const RackState& rack) noexcept
+{
+    const int instrumentCount = (int) rack.instruments.size();
+    if (rack.hasPluginPortRoutes)
+    {
+        PluginMidiEvent notes[128];
+        for (int ch = 0; ch < (int) rack.pluginPortTargets.size() && ch < instrumentCount; ++ch)
+        {
+            const auto& listeners = rack.pluginPortTargets[(size_t) ch];
+            if (listeners.empty() || rack.instruments[(size_t) ch] == nullptr)
+                continue;
+            const int count = std::clamp (rack.instruments[(size_t) ch]->readPluginMidiOut (notes, 128), 0, 128);
+            for (int i = 0; i < count; ++i)
+                for (int target : listeners)
+                {
+                    RenderEvent e;
+                    e.kind = notes[i].velocity > 0.0f ? 0 : 1;
+                    e.channel = target;
+                    e.key = (int) notes[i].key;
+                    e.velocity = std::max (notes[i].velocity, 0.0f);
+                    renderEvents.push (e);
+                }
+        }
+        renderEvents.sort();
+    }
+
+    bool added = false;
+    NoteOutEvent outs[128];
+    for (const auto* list : { &rack.patcherMidiChannels, &rack.noteEffectChannels })
+        for (int ch : *list)
+        {
+            if (ch < 0 || ch >= instrumentCount || rack.instruments[(size_t) ch] == nullptr)
+                continue;
+            const int count = std::clamp (rack.instruments[(size_t) ch]->readNoteOutput (outs, 128), 0, 128);
+            for (int i = 0; i < count; ++i)
+            {
+                RenderEvent e;
+                e.kind = outs[i].velocity > 0.0f ? 0 : 1;
+                e.channel = ch;
+                e.key = outs[i].key;
+                e.velocity = std::max (outs[i].velocity, 0.0f);
+                e.midiChannel = (std::uint8_t) (outs[i].midiChannel & 15);
+                e.pan = outs[i].pan;
+                e.finePitch = outs[i].pitchCents;
+                e.node = (std::int16_t) std::clamp (outs[i].port, 0, 255);
+                renderEvents.push (e);
+                added = true;
+            }
+        }
+    if (added)
+        renderEvents.sort();
+
+    if (rack.hasMidiRoutes)
+    {
+        std::int32_t packed[525];
+        for (int ch : rack.midiOutChannels)
+        {
+            if (ch < 0 || ch >= instrumentCount || rack.instruments[(size_t) ch] == nullptr || (size_t) ch >= rack.directPluginTargets.size())
+                continue;
+            const auto& targets = rack.directPluginTargets[(size_t) ch];
+            const int count = std::clamp (rack.instruments[(size_t) ch]->readMidiOut (packed, 525), 0, 525);
+            for (int i = 0; i < count; ++i)
+            {
+                const auto m = (std::uint32_t) packed[i];
+                const std::uint8_t bytes[3] = { (std::uint8_t) (m & 0xff), (std::uint8_t) ((m >> 8) & 0x7f), (std::uint8_t) ((m >> 16) & 0x7f) };
+                const int length = (bytes[0] & 0xE0) == 0xC0 ? 2 : 3;
+                for (int t : targets)
+                    if (t >= 0 && t < instrumentCount && rack.instruments[(size_t) t] != nullptr)
+                        rack.instruments[(size_t) t]->sendMidi (bytes, length);
             }
         }
     }

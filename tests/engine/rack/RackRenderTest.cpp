@@ -670,3 +670,65 @@ TEST (RackAutomation, ControllersReachTheInstrument)
     send (131, 0.5f);
     EXPECT_TRUE (inst->bytes.empty());
 }
+
+#include "instruments/MidiOutState.h"
+
+TEST (RackMidiRoutes, MidiOutChannelPlaysTheHostedPluginsOnItsPort)
+{
+    auto song = mixerSong (1);
+    kelv::ChannelDef out;
+    out.instrument = 40;
+    kelv::midiout::State state;
+    state.port = 5;
+    state.midiChannel = 3;
+    out.pluginState = kelv::midiout::encodeState (state);
+    song.channels.push_back (out);
+    for (int i = 0; i < 2; ++i)
+    {
+        auto ch = toneChannel (100, 1);
+        ch.plugin.id = "rec";
+        ch.plugin.midiInPort = 5;
+        song.channels.push_back (ch);
+    }
+    auto other = toneChannel (100, 1);
+    other.plugin.id = "rec";
+    song.channels.push_back (other);
+
+    struct PortRecorder : kelv::Instrument
+    {
+        void prepare (double) override {}
+        void noteOn (int, float) override {}
+        void noteOff (int) override {}
+        void allNotesOff() override {}
+        void render (float*, float*, int, float, float) override {}
+        void noteOnPort (int port, int key, float, int midiChannel) override
+        {
+            log += "on" + std::to_string (port) + ":" + std::to_string (key) + ":" + std::to_string (midiChannel) + " ";
+        }
+        void noteOffPort (int port, int key, int) override { log += "off" + std::to_string (port) + ":" + std::to_string (key) + " "; }
+        std::string log;
+    };
+    std::vector<std::shared_ptr<PortRecorder>> made;
+    kelv::RackState::Factories f;
+    f.makePluginInstrument = [&made] (const kelv::PluginRef&, double)
+    {
+        made.push_back (std::make_shared<PortRecorder>());
+        return made.back();
+    };
+    const auto rack = kelv::buildRack (song, nullptr, rate, f);
+    ASSERT_EQ (rack->midiRoutesFrom[0].size(), 2u);
+    EXPECT_EQ (rack->midiRoutesFrom[0][0].midiChannel, 3);
+    EXPECT_EQ (rack->directPluginTargets[0], (std::vector<std::int32_t> { 1, 2 }));
+    EXPECT_EQ (rack->midiSources[1], (std::vector<std::int32_t> { 0 }));
+    EXPECT_TRUE (rack->midiSources[3].empty());
+    EXPECT_TRUE (rack->hasMidiRoutes);
+    EXPECT_EQ (rack->midiOutChannel[1], -1);
+
+    Rig rig (0);
+    rig.noteOn (0, 64);
+    rig.render (*rack, 1, 64);
+    ASSERT_EQ (made.size(), 3u);
+    EXPECT_EQ (made[0]->log, "on5:64:3 ");
+    EXPECT_EQ (made[1]->log, "on5:64:3 ");
+    EXPECT_EQ (made[2]->log, "");
+}
