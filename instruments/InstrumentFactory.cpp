@@ -7,6 +7,7 @@
 #include "instruments/SamplerInstrument.h"
 #include "instruments/SynthInstrument.h"
 #include "instruments/ThreeOscInstrument.h"
+#include "instruments/ZevaDezInstrument.h"
 #include "instruments/RenderState.h"
 
 namespace kelv
@@ -21,6 +22,7 @@ std::unique_ptr<Instrument> createInstrument (InstrumentKind kind, std::shared_p
         case K::audioClip: return std::make_unique<SamplerInstrument> (std::move (sample), true);
         case K::plucked: return std::make_unique<PluckedInstrument>();
         case K::threeosc: return std::make_unique<ThreeOscInstrument> (&highQualityRendering);
+        case K::zevadez: return std::make_unique<ZevaDezInstrument>();
         case K::reroza: return createRerozaInstrument();
         case K::rididod: return createRididodInstrument();
         case K::vuraduv: return createVurAduvInstrument();

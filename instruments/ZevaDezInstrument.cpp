@@ -1,0 +1,609 @@
+#include "instruments/ZevaDezInstrument.h"
+
+#include "instruments/RenderState.h"
+#include "model/ChannelDef.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace kelv
+{
+namespace zevadez
+{
+namespace
+{
+constexpr double lnTwoOver1200 = 0.0005776226504666211;
+}
+
+const float* sineTable() noexcept
+{
+    struct Table
+    {
+        float v[16384];
+        Table()
+        {
+            for (int k = 0; k < 16384; ++k)
+                v[k] = (float) std::sin (2.0 * 3.141592653589793 * k / 16384.0);
+        }
+    };
+    static const Table table;
+    return table.v;
+}
+
+Engine::Engine() : voices ((size_t) maxVoices), work (1024, 0.0f), scratch (1024, 0.0f)
+{
+    const auto block = defaultBlock();
+    ChannelEnvelopeSet::configure (envelopes, ChannelEnvelopeSettings::fromBytes (block.data(), block.size()), 96, 140.0);
+    sineTable();
+    refresh();
+}
+
+void Engine::refresh() noexcept
+{
+    const float length = (float) params[1] / 4096.0f * 3.4965075614664802f;
+    const long scaled = std::lround (std::nearbyint ((std::exp ((double) length) - 1.0) * 256.0)) + 64;
+    columnLength = std::max (1, (int) (scaled * sampleRate / 44100));
+    rows = picture != nullptr ? picture->height : 0;
+    columns = picture != nullptr ? picture->width : 0;
+    amplitudeScale = rows > 0 ? (float) (1.0 / (std::sqrt ((double) rows) * 255.0)) : 0.0f;
+    for (int i = 0; i < activeCount; ++i)
+        voices[(size_t) active[(size_t) i]].pitch = INT_MAX;
+}
+
+void Engine::dropVoices() noexcept
+{
+    activeCount = 0;
+    inUse.fill (0);
+    voicesHavePlayed = false;
+    envelopes.tickIndex = 0;
+}
+
+int Engine::startVoice (int key, float pitch, float volume, float pan) noexcept
+{
+    if (polyphonyLimit >= 1 && activeCount >= polyphonyLimit)
+    {
+        int target = -1;
+        for (int i = 0; i < activeCount; ++i)
+            if (! voices[(size_t) active[(size_t) i]].env.released)
+            {
+                target = active[(size_t) i];
+                break;
+            }
+        if (target < 0)
+            target = active[(size_t) (activeCount - 1)];
+        auto& v = voices[(size_t) target];
+        v.env.released = 1;
+        if (v.env.fadeCounter < 0)
+            v.env.fadeCounter = 0;
+    }
+    if (activeCount >= maxVoices)
+    {
+        inUse[(size_t) active[0]] = 0;
+        std::copy (active.begin() + 1, active.begin() + activeCount, active.begin());
+        --activeCount;
+    }
+    int index = 0;
+    while (index < maxVoices && inUse[(size_t) index])
+        ++index;
+    inUse[(size_t) index] = 1;
+    auto& v = voices[(size_t) index];
+    v.pitch = INT_MAX;
+    v.column = -1;
+    v.rendered = v.nextColumnAt = 0;
+    v.grainPhase = v.grainIncrement = 0;
+    v.finished = 0;
+    v.needsTick = 1;
+    const bool widen = params[6] != 0;
+    for (auto& o : v.rows)
+    {
+        const std::uint32_t x1 = 134775813u * seed + 1u;
+        const std::uint32_t x2 = 134775813u * x1 + 1u;
+        o = Osc {};
+        o.phase = x1 & ~0xFFu;
+        if (widen)
+        {
+            o.rightOffset = x2 & ~0xFFu;
+            seed = x2;
+        }
+        else
+            seed = x1;
+    }
+    v.key = key;
+    v.serial = ++serialCounter;
+    v.effectivePitch = v.basePitch = pitch;
+    v.volume = volume;
+    v.pan = pan;
+    v.glideCurrent = v.glideTarget = v.glideLeft = v.glideRate = 0.0f;
+    v.pitchReference = std::numeric_limits<float>::quiet_NaN();
+    v.appliedOffset = v.pendingOffset = 0.0f;
+    ChannelEnvelopeSet::startVoice (v.env, envelopes);
+    active[(size_t) activeCount++] = index;
+    return index;
+}
+
+void Engine::updateIncrements (Voice& v) noexcept
+{
+    const int r = std::min (rows, maxRows);
+    if (r < 1)
+        return;
+    const std::int64_t f = params[0];
+    const std::int64_t p = v.pitch;
+    const int scale = params[2];
+    if (scale == 0)
+    {
+        for (int k = 0; k < r; ++k)
+        {
+            auto& o = v.rows[(size_t) k];
+            const std::int64_t denom = (std::int64_t) (r - 1) * 512;
+            std::int64_t d = p - (denom != 0 ? (f * (1 - r + 2 * k) * o.blue) / denom : 0);
+            d = std::clamp<std::int64_t> (d, -4800, 4800);
+            o.increment = (std::uint32_t) (std::int64_t) std::nearbyint (std::exp (d * lnTwoOver1200) * baseIncrement);
+        }
+        return;
+    }
+    if (scale != 1 && scale != 2)
+        return;
+    std::int64_t q = sampleRate / 4;
+    const double pp = scale == 1 ? (double) p : (double) p - 2400.0;
+    const auto f0 = (std::int64_t) std::nearbyint (std::exp (pp * lnTwoOver1200) * 523.251130601197);
+    const std::int64_t m = std::min (f0, q);
+    if (m != 0)
+        q = (q / m) * m;
+    const std::int64_t s = 3 * f / 2;
+    for (int k = 0; k < r; ++k)
+    {
+        auto& o = v.rows[(size_t) k];
+        const std::int64_t ok = (std::int64_t) (1 - r + 2 * k) * s;
+        std::int64_t t;
+        if (scale == 1)
+        {
+            const std::int64_t denom = (std::int64_t) (r - 1) * 512;
+            t = m - (denom != 0 ? (o.blue * ok) / denom : 0);
+        }
+        else
+            t = (9 - o.blue / 32) * (r - k) * m;
+        o.frequency = (std::int32_t) std::clamp<std::int64_t> (t, INT_MIN, INT_MAX);
+        const double clampedHz = std::min<double> (std::max<double> ((double) t, 40.0), (double) q);
+        o.increment = t == 0 ? 0u : (std::uint32_t) std::floor (clampedHz * 4294967296.0 / sampleRate);
+    }
+}
+
+void Engine::startColumn (Voice& v) noexcept
+{
+    v.nextColumnAt += columnLength;
+    v.column += 1;
+    const int scale = params[2];
+    double cutoff = std::numeric_limits<double>::infinity();
+    if (scale == 2)
+        cutoff = std::nearbyint ((std::exp ((double) ((float) params[0] / 9600.0f) * 2.3978952727983707) - 1.0) * 1102.5);
+
+    bool silent = columns <= 0;
+    if (! silent && v.column >= columns)
+    {
+        if (params[5] != 0)
+            v.column = 0;
+        else
+            silent = true;
+    }
+    const int r = std::min (rows, maxRows);
+    const bool useBlue = params[3] != 0;
+    for (int k = 0; k < r; ++k)
+    {
+        auto& o = v.rows[(size_t) k];
+        if (std::abs (o.left) < 5.9604645e-08f)
+            o.left = 0.0f;
+        if (std::abs (o.right) < 5.9604645e-08f)
+            o.right = 0.0f;
+        o.blue = 256;
+        o.targetLeft = o.targetRight = 0.0f;
+        if (! silent)
+        {
+            const std::uint8_t* px = picture->pixel (k, v.column);
+            o.targetLeft = px[2] * amplitudeScale;
+            o.targetRight = px[1] * amplitudeScale;
+            if (useBlue)
+                o.blue = 256 - px[0];
+        }
+    }
+    updateIncrements (v);
+    const float inverseLength = 1.0f / (float) columnLength;
+    for (int k = 0; k < r; ++k)
+    {
+        auto& o = v.rows[(size_t) k];
+        if ((double) o.frequency > cutoff && scale == 2)
+        {
+            const float fade = std::max (0.0f, 1.0f - (float) ((o.frequency - cutoff) * 0.0020833334));
+            o.targetLeft *= fade;
+            o.targetRight *= fade;
+        }
+        o.stepLeft = (o.targetLeft - o.left) * inverseLength;
+        o.stepRight = (o.targetRight - o.right) * inverseLength;
+        o.active = o.targetLeft != 0.0f || o.targetRight != 0.0f || o.left != 0.0f || o.right != 0.0f;
+    }
+    v.grainIncrement = (std::uint32_t) (4294967296.0 / columnLength);
+}
+
+void Engine::render (float* left, float* right, int n) noexcept
+{
+    std::fill (left, left + n, 0.0f);
+    std::fill (right, right + n, 0.0f);
+    if (activeCount > 0)
+        voicesHavePlayed = true;
+    const bool boundary = tickBoundary;
+    tickBoundary = false;
+    if (rows < 3 || picture == nullptr || activeCount == 0 || (int) work.size() < 2 * n)
+        return;
+
+    const float* sine = sineTable();
+    const int r = std::min (rows, maxRows);
+    for (int idx = 0; idx < activeCount; ++idx)
+    {
+        auto& v = voices[(size_t) active[(size_t) idx]];
+        if (boundary || v.needsTick)
+        {
+            ChannelEnvelopeSet::tick (v.env, envelopes);
+            v.effectivePitch = v.basePitch + v.env.pitch;
+            v.needsTick = 0;
+        }
+        const auto rounded = (std::int32_t) std::nearbyintf (v.effectivePitch);
+        if (rounded != v.pitch)
+        {
+            v.pitch = rounded;
+            updateIncrements (v);
+        }
+
+        int done = 0;
+        while (done < n)
+        {
+            if (v.rendered == v.nextColumnAt)
+                startColumn (v);
+            const int segment = std::min (n - done, v.nextColumnAt - v.rendered);
+            float* out = work.data() + 2 * done;
+            for (int k = 0; k < r; ++k)
+            {
+                auto& o = v.rows[(size_t) k];
+                if (k > 0 && ! o.active)
+                {
+                    o.phase += (std::uint32_t) segment * o.increment;
+                    continue;
+                }
+                for (int i = 0; i < segment; ++i)
+                {
+                    const float l = o.left * sine[o.phase >> 18];
+                    const float rr = o.right * sine[(o.phase + o.rightOffset) >> 18];
+                    if (k == 0)
+                    {
+                        out[2 * i] = l;
+                        out[2 * i + 1] = rr;
+                    }
+                    else
+                    {
+                        out[2 * i] += l;
+                        out[2 * i + 1] += rr;
+                    }
+                    o.left += o.stepLeft;
+                    o.right += o.stepRight;
+                    o.phase += o.increment;
+                }
+            }
+            if (params[4] != 0)
+                for (int i = 0; i < segment; ++i)
+                {
+                    const float g = sine[v.grainPhase >> 18];
+                    out[2 * i] *= g;
+                    out[2 * i + 1] *= g;
+                    v.grainPhase += v.grainIncrement;
+                }
+            v.rendered += segment;
+            done += segment;
+        }
+
+        if (mixVoiceOutput (envelopes, v.env, work.data(), scratch.data(), n, v.volume, v.pan, left, right))
+            v.finished = 1;
+        if (columns <= 0 || (params[5] == 0 && v.column >= columns))
+            v.finished = 1;
+    }
+
+    int kept = 0;
+    for (int idx = 0; idx < activeCount; ++idx)
+    {
+        const int vi = active[(size_t) idx];
+        if (voices[(size_t) vi].finished)
+            inUse[(size_t) vi] = 0;
+        else
+            active[(size_t) kept++] = vi;
+    }
+    activeCount = kept;
+}
+} // namespace zevadez
+
+ZevaDezInstrument::ZevaDezInstrument()
+    : engine (std::make_unique<zevadez::Engine>()), block (zevadez::defaultBlock()), mixLeft (512, 0.0f), mixRight (512, 0.0f)
+{
+}
+
+ZevaDezInstrument::~ZevaDezInstrument()
+{
+    delete pending.exchange (nullptr);
+    delete applied;
+    retired.drain();
+}
+
+void ZevaDezInstrument::install() noexcept
+{
+    auto& e = *engine;
+    const bool keepCounters = e.envelopes.anyTempoSynced;
+    const auto ticks = e.envelopes.tickIndex;
+    e.params = params;
+    e.picture = picture;
+    e.sampleRate = (std::int32_t) std::lround (sampleRate);
+    e.baseIncrement = (float) (2247346493527.166 / e.sampleRate);
+    ChannelEnvelopeSet::configure (e.envelopes, ChannelEnvelopeSettings::fromBytes (block.data(), block.size()),
+                                   std::clamp (ticksPerQuarter, 24, 3840), tempo);
+    e.envelopes.timeScale = (float) (44100.0 / e.sampleRate);
+    if (keepCounters && e.envelopes.anyTempoSynced)
+        e.envelopes.tickIndex = ticks;
+    e.refresh();
+}
+
+void ZevaDezInstrument::applyPending() noexcept
+{
+    if (! retired.hasRoom())
+        return;
+    auto* p = pending.exchange (nullptr, std::memory_order_acq_rel);
+    if (p == nullptr)
+        return;
+    params = p->params;
+    block = p->block;
+    if (p->picture.get() != picture)
+        engine->dropVoices();
+    picture = p->picture.get();
+    ticksPerQuarter = p->ticksPerQuarter;
+    tempo = p->tempo;
+    install();
+    if (applied != nullptr)
+        retired.push (applied);
+    applied = p;
+}
+
+void ZevaDezInstrument::prepare (double rate)
+{
+    applyPending();
+    sampleRate = rate > 0.0 ? rate : 44100.0;
+    install();
+    engine->dropVoices();
+    tickPosition = 0.0;
+    lastTransport = -1.0;
+}
+
+void ZevaDezInstrument::configure (const ChannelDef& channel, double tempoBpm)
+{
+    retired.drain();
+    channelPitch.store (channel.samplerSettings.pitch * 100.0f);
+    monoFlag.store (channel.maxPolyphony == 1 ? 1 : 0);
+    std::int32_t tpq = 96;
+    if (! channel.modelParams.empty())
+    {
+        const float first = channel.modelParams.front();
+        tpq = std::isfinite (first) ? (first < 2.0f ? 1 : (std::int32_t) std::min (first, 65536.0f)) : 96;
+    }
+    const double newTempo = tempoBpm > 0.0 ? tempoBpm : 140.0;
+    if (channel.pluginState == lastState && tpq == lastTicksPerQuarter && newTempo == lastTempo)
+        return;
+    zevadez::State state;
+    if (! zevadez::parseState (channel.pluginState, state))
+        return;
+    if (cachedPicture != nullptr && cachedMaxHeight == state.params[14] && lastState.size() == channel.pluginState.size()
+        && lastState.size() >= 64 && std::equal (lastState.begin() + 64, lastState.end(), channel.pluginState.begin() + 64))
+        state.picture = cachedPicture;
+    cachedPicture = state.picture;
+    cachedMaxHeight = state.params[14];
+
+    auto next = std::make_unique<zevadez::PendingSettings>();
+    next->params = state.params;
+    next->block = state.block;
+    next->picture = state.picture;
+    next->ticksPerQuarter = tpq;
+    next->tempo = newTempo;
+    lastState = channel.pluginState;
+    lastTicksPerQuarter = tpq;
+    lastTempo = newTempo;
+    delete pending.exchange (next.release(), std::memory_order_acq_rel);
+}
+
+void ZevaDezInstrument::noteOn (int key, float velocity)
+{
+    applyPending();
+    key = std::clamp (key, 0, 127);
+    const double e = (std::pow (11.0, 1.28 * std::clamp (velocity, 0.0f, 1.0f)) - 1.0) / 10.0;
+    const float cp = channelPitch.load (std::memory_order_relaxed);
+    const float pitch = nextPitch + cp + (key - 60) * 100.0f;
+    engine->polyphonyLimit = monoFlag.load (std::memory_order_relaxed) ? 1 : 0;
+    const int index = engine->startVoice (key, pitch, (float) (e * channelVolume), (float) std::clamp (nextPan + channelPan, -1.0, 1.0));
+    auto& v = engine->voices[(size_t) index];
+    v.pitchReference = cp + lastFine;
+    v.appliedOffset = 0.0f;
+    auto& ctx = threadRenderContext();
+    if (ctx.glideSamples > 0.0f)
+    {
+        const float f = std::max (ctx.glideSamples, 1.0f);
+        v.pendingOffset = 0.0f;
+        v.glideCurrent = 0.0f;
+        v.glideTarget = -ctx.glideCents;
+        v.glideLeft = f;
+        v.glideRate = -ctx.glideCents / f;
+        ctx.glideTaken = 1;
+    }
+    noteVolume[(size_t) index] = (float) e;
+    notePan[(size_t) index] = nextPan;
+    nextPan = nextPitch = 0.0f;
+}
+
+void ZevaDezInstrument::noteOff (int key)
+{
+    auto& e = *engine;
+    for (int i = 0; i < e.activeCount; ++i)
+    {
+        auto& v = e.voices[(size_t) e.active[(size_t) i]];
+        if (v.key == key && ! v.env.released)
+            releaseVoiceEnvelope (v.env, e.envelopes);
+    }
+}
+
+void ZevaDezInstrument::allNotesOff()
+{
+    auto& e = *engine;
+    for (int i = 0; i < e.activeCount; ++i)
+    {
+        auto& v = e.voices[(size_t) e.active[(size_t) i]];
+        if (! v.env.released)
+            releaseVoiceEnvelope (v.env, e.envelopes);
+    }
+}
+
+void ZevaDezInstrument::setPitch (float coarse, float fine)
+{
+    lastFine = fine;
+    const float s = coarse + fine;
+    if (! std::isfinite (s))
+        return;
+    auto& e = *engine;
+    for (int i = 0; i < e.activeCount; ++i)
+    {
+        auto& v = e.voices[(size_t) e.active[(size_t) i]];
+        if (std::isnan (v.pitchReference))
+            continue;
+        const float d = s - v.pitchReference;
+        if (d != v.appliedOffset)
+        {
+            v.pendingOffset += d - v.appliedOffset;
+            v.appliedOffset = d;
+        }
+    }
+}
+
+void ZevaDezInstrument::setParameter (int index, float x)
+{
+    applyPending();
+    if (! std::isfinite (x) || index < 0 || index > 13)
+        return;
+    for (const auto& spec : zevadez::paramSpecs())
+        if (spec.index == index)
+        {
+            const float value = spec.minimum + (spec.maximum - spec.minimum) * std::clamp (x, 0.0f, 1.0f);
+            const auto v = (std::int32_t) std::lround (spec.integer ? std::round (value) : value);
+            if (v != engine->params[(size_t) index])
+            {
+                engine->params[(size_t) index] = v;
+                params[(size_t) index] = v;
+                engine->refresh();
+            }
+            return;
+        }
+}
+
+void ZevaDezInstrument::slideTo (int key, float cents, float lengthSamples)
+{
+    key = key < 0 ? 0 : (key > 126 ? 127 : key);
+    const float target = cents + channelPitch.load (std::memory_order_relaxed) + (key - 60) * 100.0f;
+    auto& e = *engine;
+    for (int i = 0; i < e.activeCount; ++i)
+    {
+        auto& v = e.voices[(size_t) e.active[(size_t) i]];
+        if (v.env.released)
+            continue;
+        v.glideTarget = target - (v.basePitch - v.glideCurrent) - v.pendingOffset;
+        v.glideLeft = std::max (lengthSamples, 1.0f);
+        v.glideRate = (v.glideTarget - v.glideCurrent) / v.glideLeft;
+    }
+}
+
+void ZevaDezInstrument::setNextNote (float pan, float pitchCents, bool)
+{
+    nextPan = pan;
+    nextPitch = pitchCents;
+}
+
+void ZevaDezInstrument::setTransportPosition (double ticks)
+{
+    if (lastTransport >= 0.0 && ticks != lastTransport)
+        tickPosition = ticksPerQuarter * ticks / 960.0;
+    lastTransport = ticks;
+}
+
+void ZevaDezInstrument::render (float* left, float* right, int numSamples, float leftGain, float rightGain)
+{
+    applyPending();
+    auto& e = *engine;
+    e.polyphonyLimit = monoFlag.load (std::memory_order_relaxed) ? 1 : 0;
+    const double v = std::sqrt ((leftGain * (double) leftGain + rightGain * (double) rightGain) / 2.0);
+    double p = v > 0.0 ? std::atan2 ((double) rightGain, (double) leftGain) * 1.2732395447351628 - 1.0 : 0.0;
+    if (std::abs (p) < 1.0e-9)
+        p = 0.0;
+    if (v != channelVolume || p != channelPan)
+    {
+        channelVolume = v;
+        channelPan = p;
+        for (int i = 0; i < e.activeCount; ++i)
+        {
+            const int vi = e.active[(size_t) i];
+            e.voices[(size_t) vi].volume = (float) (noteVolume[(size_t) vi] * v);
+            e.voices[(size_t) vi].pan = (float) std::clamp (notePan[(size_t) vi] + p, -1.0, 1.0);
+        }
+    }
+
+    const double q = ticksPerQuarter * tempo / (sampleRate * 60.0);
+    double w = tickPosition;
+    int done = 0;
+    while (done < numSamples)
+    {
+        const double nearest = std::round (w);
+        if (std::abs (w - nearest) < 1.0e-9)
+        {
+            w = nearest;
+            e.tickBoundary = true;
+            if (e.voicesHavePlayed)
+                e.envelopes.advanceTick();
+        }
+        const double boundary = std::floor (w) + 1.0;
+        const int ticksEnd = std::max (1, (int) std::trunc (std::ceil ((boundary - w) / q - 1.0e-9)));
+        const int f = std::min ({ ticksEnd, numSamples - done, 512 });
+        e.render (mixLeft.data(), mixRight.data(), f);
+        for (int i = 0; i < e.activeCount; ++i)
+        {
+            auto& voice = e.voices[(size_t) e.active[(size_t) i]];
+            if (voice.glideLeft > 0.0f || voice.pendingOffset != 0.0f)
+            {
+                const float old = voice.glideCurrent;
+                if (voice.pendingOffset != 0.0f)
+                {
+                    voice.glideCurrent += voice.pendingOffset;
+                    voice.glideTarget += voice.pendingOffset;
+                    voice.pendingOffset = 0.0f;
+                }
+                if ((float) f >= voice.glideLeft)
+                {
+                    voice.glideLeft = 0.0f;
+                    voice.glideCurrent = voice.glideTarget;
+                }
+                else
+                {
+                    voice.glideLeft -= (float) f;
+                    voice.glideCurrent += voice.glideRate * (float) f;
+                }
+                voice.effectivePitch += voice.glideCurrent - old;
+                voice.basePitch += voice.glideCurrent - old;
+            }
+        }
+        for (int i = 0; i < f; ++i)
+        {
+            left[done + i] += mixLeft[(size_t) i];
+            right[done + i] += mixRight[(size_t) i];
+        }
+        w = ticksEnd == f ? boundary : w + f * q;
+        done += f;
+    }
+    tickPosition = w;
+}
+} // namespace kelv
