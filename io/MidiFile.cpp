@@ -1,6 +1,7 @@
 #include "io/MidiFile.h"
 
 #include "io/PlaylistNotes.h"
+#include "io/StandardMidiFile.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -14,6 +15,7 @@ namespace kelv::midiimport
 namespace
 {
     constexpr double songTicksPerBeat = 960.0;
+    constexpr int maxFileBytes = 200 * 1024 * 1024;
 
     /** Rounds a tick time to the nearest integer, halves away from zero, kept inside 64 bits. */
     std::int64_t toTicks (double t) noexcept
@@ -25,21 +27,21 @@ namespace
     }
 
     /** Bytes to a UTF-8 text; invalid sequences become '?'. */
-    std::string validUtf8 (const juce::uint8* data, int size)
+    std::string validUtf8 (const std::uint8_t* data, size_t size)
     {
         std::string out;
-        int i = 0;
+        size_t i = 0;
         while (i < size)
         {
             const auto c = data[i];
-            int extra = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
-            bool ok = extra >= 0 && i + extra < size;
+            const int extra = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
+            bool ok = extra >= 0 && i + (size_t) extra < size;
             for (int k = 1; ok && k <= extra; ++k)
-                ok = (data[i + k] & 0xc0) == 0x80;
+                ok = (data[i + (size_t) k] & 0xc0) == 0x80;
             if (ok && c != 0)
             {
                 out.append (reinterpret_cast<const char*> (data + i), (size_t) extra + 1);
-                i += extra + 1;
+                i += (size_t) extra + 1;
             }
             else
             {
@@ -51,140 +53,134 @@ namespace
         return out;
     }
 
-    /** The payload of a meta event, its size checked against the message. */
-    bool metaPayload (const juce::MidiMessage& m, const juce::uint8*& data, int& length)
+    /** The file, its bytes kept for the payloads of meta events, and the time bookkeeping of
+        both readers. */
+    struct Reader
     {
-        if (! m.isMetaEvent() || m.getRawDataSize() < 3)
-            return false;
-        length = m.getMetaEventLength();
-        data = m.getMetaEventData();
-        const auto* end = m.getRawData() + m.getRawDataSize();
-        return length >= 0 && data >= m.getRawData() && data + length <= end;
-    }
-
-    std::string trackNameOf (const juce::MidiMessage& m)
-    {
-        const juce::uint8* data = nullptr;
-        int length = 0;
-        if (! metaPayload (m, data, length))
-            return {};
-        return validUtf8 (data, length);
-    }
-
-    /** Shared time and tempo bookkeeping of both readers. */
-    struct TimeBase
-    {
-        short division = 96;
+        juce::MemoryBlock bytes;
+        smf::File file;
         double bpm = 120.0;
         std::int32_t numerator = 0;
         std::int32_t denominator = 4;
 
-        std::int64_t ticksOf (double timeStamp) const noexcept
+        bool open (juce::InputStream& stream)
         {
-            if (division > 0)
-                return toTicks (timeStamp * songTicksPerBeat / (double) division);
-            return toTicks (timeStamp * bpm / 60.0 * songTicksPerBeat);
+            if (stream.readIntoMemoryBlock (bytes, maxFileBytes) <= 0)
+                return false;
+            auto parsed = smf::read (static_cast<const std::uint8_t*> (bytes.getData()), bytes.getSize());
+            if (! parsed)
+                return false;
+            file = std::move (*parsed);
+            return true;
+        }
+
+        const std::uint8_t* payload (const smf::Event& e) const
+        {
+            return static_cast<const std::uint8_t*> (bytes.getData()) + e.payload;
+        }
+
+        std::int64_t ticksOf (std::int64_t fileTick) const noexcept
+        {
+            if (file.division > 0)
+                return toTicks ((double) fileTick * songTicksPerBeat / (double) file.division);
+            const double seconds = (double) fileTick * smf::smpteSecondsPerTick (file.division);
+            return toTicks (seconds * bpm / 60.0 * songTicksPerBeat);
         }
 
         /** Applies the tempo and time-signature rules; true when the event was one of those. */
-        bool takeTempoOrSignature (const juce::MidiMessage& m, bool wantSignature)
+        bool takeTempoOrSignature (const smf::Event& e, bool wantSignature)
         {
-            if (m.isTempoMetaEvent())
+            if (e.isMeta (0x51))
             {
-                const juce::uint8* data = nullptr;
-                int length = 0;
-                if (bpm == 120.0 && metaPayload (m, data, length) && length >= 3)
+                if (bpm == 120.0 && e.length >= 3)
                 {
-                    const auto micros = ((unsigned) data[0] << 16) | ((unsigned) data[1] << 8) | data[2];
+                    const auto* d = payload (e);
+                    const auto micros = ((unsigned) d[0] << 16) | ((unsigned) d[1] << 8) | d[2];
                     const double seconds = micros / 1000000.0;
                     if (seconds > 0.0)
                         bpm = std::clamp (60.0 / seconds, 20.0, 999.0);
                 }
                 return true;
             }
-            if (wantSignature && m.isTimeSignatureMetaEvent())
+            if (wantSignature && e.isMeta (0x58))
             {
-                const juce::uint8* data = nullptr;
-                int length = 0;
-                if (numerator == 0 && metaPayload (m, data, length) && length >= 2)
+                if (numerator == 0 && e.length >= 2)
                 {
-                    const int n = data[0];
-                    const int power = data[1];
-                    if (n > 0 && power < 31)
+                    const auto* d = payload (e);
+                    if (d[0] > 0 && d[1] < 31)
                     {
-                        numerator = n;
-                        denominator = 1 << power;
+                        numerator = d[0];
+                        denominator = 1 << d[1];
                     }
                 }
                 return true;
             }
             return false;
         }
-    };
 
-    bool readMidi (juce::InputStream& stream, juce::MidiFile& file, TimeBase& time)
-    {
-        if (! file.readFrom (stream, true))
-            return false;
-        time.division = file.getTimeFormat();
-        if (time.division <= 0)
-            file.convertTimestampTicksToSeconds();
-        return true;
-    }
+        std::string textOf (const smf::Event& e) const { return validUtf8 (payload (e), e.length); }
+    };
 } // namespace
 
 std::optional<ParsedNotes> parseNotes (const juce::File& fileToRead, juce::String& error)
 {
     juce::FileInputStream stream (fileToRead);
-    juce::MidiFile file;
-    TimeBase time;
-    if (! stream.openedOk() || ! readMidi (stream, file, time))
+    Reader reader;
+    if (! stream.openedOk() || ! reader.open (stream))
     {
         error = "not a valid MIDI file";
         return std::nullopt;
     }
 
     ParsedNotes result;
-    for (int t = 0; t < file.getNumTracks(); ++t)
+    for (const auto& events : reader.file.tracks)
     {
-        juce::MidiMessageSequence sequence (*file.getTrack (t));
-        sequence.updateMatchedPairs();
+        // Pair each note-on with the next note-off of its key and channel in file order; another
+        // note-on of that key ends it as well. A note-off at the note's own tick counts.
+        std::vector<std::int64_t> endTick (events.size(), -1);
+        std::vector<std::int32_t> open (16 * 128, -1);
+        for (size_t i = 0; i < events.size(); ++i)
+        {
+            const auto& e = events[i];
+            if (! e.isNoteOn() && ! e.isNoteOff())
+                continue;
+            auto& slot = open[(size_t) ((e.status & 0x0f) * 128 + (e.data1 & 0x7f))];
+            if (slot >= 0)
+                endTick[(size_t) slot] = e.tick;
+            slot = e.isNoteOn() ? (std::int32_t) i : -1;
+        }
 
         std::string name;
         std::vector<Note> notes;
-        for (int i = 0; i < sequence.getNumEvents(); ++i)
+        for (size_t i = 0; i < events.size(); ++i)
         {
-            const auto* holder = sequence.getEventPointer (i);
-            const auto& m = holder->message;
-            if (time.takeTempoOrSignature (m, false))
+            const auto& e = events[i];
+            if (reader.takeTempoOrSignature (e, false))
                 continue;
-            if (m.isTrackNameEvent())
+            if (e.isMeta (0x03))
             {
                 if (name.empty())
-                    name = trackNameOf (m);
+                    name = reader.textOf (e);
                 continue;
             }
-            if (! m.isNoteOn())
+            if (! e.isNoteOn())
                 continue;
 
-            const auto start = time.ticksOf (m.getTimeStamp());
-            auto end = start + 240;
-            if (holder->noteOffObject != nullptr)
-                end = time.ticksOf (holder->noteOffObject->message.getTimeStamp());
-
+            const auto start = reader.ticksOf (e.tick);
+            const auto end = endTick[i] >= 0 ? reader.ticksOf (endTick[i]) : start + 240;
             Note n;
             n.position = start;
             const auto length = end - start;
             n.length = length < 2 ? 1 : length;
             n.channel = 0;
-            n.key = m.getNoteNumber();
-            n.velocity = m.getFloatVelocity();
+            n.key = e.data1 & 0x7f;
+            n.velocity = (float) (e.data2 & 0x7f) / 127.0f;
             n.pan = 0.0f;
             n.finePitch = 0.0f;
             n.muted = n.slide = n.porta = false;
             n.releaseVelocity = 0.5f;
             n.modX = n.modY = 0.5f;
-            n.colourGroup = std::clamp (m.getChannel() - 1, 0, 15);
+            n.colourGroup = e.status & 0x0f;
             n.noteTag = 0;
             notes.push_back (n);
         }
@@ -195,7 +191,7 @@ std::optional<ParsedNotes> parseNotes (const juce::File& fileToRead, juce::Strin
             result.names.push_back (std::move (name));
         }
     }
-    result.bpm = time.bpm;
+    result.bpm = reader.bpm;
 
     if (result.tracks.empty())
     {
@@ -207,51 +203,55 @@ std::optional<ParsedNotes> parseNotes (const juce::File& fileToRead, juce::Strin
 
 std::optional<ParsedMidi> parseStream (juce::InputStream& stream, bool opened, juce::String& error)
 {
-    juce::MidiFile file;
-    TimeBase time;
-    if (! opened || ! readMidi (stream, file, time))
+    Reader reader;
+    if (! opened || ! reader.open (stream))
     {
         error = "not a valid MIDI file";
         return std::nullopt;
     }
 
     ParsedMidi result;
-    for (int t = 0; t < file.getNumTracks(); ++t)
+    for (size_t t = 0; t < reader.file.tracks.size(); ++t)
     {
-        const auto& sequence = *file.getTrack (t);
-        std::string name;
-        for (int i = 0; i < sequence.getNumEvents(); ++i)
+        // A track's events in time order, note-offs before note-ons of the same time.
+        auto events = reader.file.tracks[t];
+        std::stable_sort (events.begin(), events.end(), [] (const smf::Event& a, const smf::Event& b)
         {
-            const auto& m = sequence.getEventPointer (i)->message;
-            if (time.takeTempoOrSignature (m, true))
+            if (a.tick != b.tick)
+                return a.tick < b.tick;
+            return a.isNoteOff() && b.isNoteOn();
+        });
+
+        std::string name;
+        for (const auto& e : events)
+        {
+            if (reader.takeTempoOrSignature (e, true))
                 continue;
-            if (m.isTrackNameEvent())
+            if (e.isMeta (0x03))
             {
                 if (name.empty())
-                    name = trackNameOf (m);
+                    name = reader.textOf (e);
                 continue;
             }
-            const auto* raw = m.getRawData();
-            const int size = m.getRawDataSize();
-            if (size < 2)
+            if (e.size < 2)
                 continue;
-            const auto kind = raw[0] & 0xf0;
+            const auto kind = e.status & 0xf0;
             if (kind != 0x80 && kind != 0x90 && kind != 0xb0 && kind != 0xc0 && kind != 0xe0)
                 continue;
 
-            MidiEvent e;
-            e.track = t;
-            e.tick = time.ticksOf (m.getTimeStamp());
-            e.status = raw[0];
-            e.data1 = raw[1];
-            e.data2 = size >= 3 ? raw[2] : 0;
-            result.events.push_back (e);
+            MidiEvent m;
+            m.track = (std::int32_t) t;
+            m.tick = reader.ticksOf (e.tick);
+            m.status = e.status;
+            m.data1 = e.data1;
+            m.data2 = e.size >= 3 ? e.data2 : 0;
+            result.events.push_back (m);
         }
         result.trackNames.push_back (std::move (name));
     }
-    result.bpm = time.bpm;
-    result.numerator = time.numerator;
-    result.denominator = time.denominator;
+    result.bpm = reader.bpm;
+    result.numerator = reader.numerator;
+    result.denominator = reader.denominator;
     return result;
 }
 

@@ -79,22 +79,43 @@ TEST (MidiImport, DivisionScalesToSongTicks)
     EXPECT_EQ (raw->events[0].tick, 2);
 }
 
+TEST (MidiImport, SmpteDivisionAndRiffWrapper)
+{
+    // 25 fps, 40 ticks a frame: 1000 ticks a second; at 120 BPM one second is 1920 song ticks
+    auto bytes = smf (0, (int) (juce::uint16) (((-25) << 8) | 40), { { 0x87, 0x68, 0x90, 60, 100, 0x83, 0x74, 0x80, 60, 0 } });
+    juce::String error;
+    auto raw = midiimport::parseMemory (bytes.data(), bytes.size(), error);
+    ASSERT_TRUE (raw) << error;
+    ASSERT_EQ (raw->events.size(), 2u);
+    EXPECT_EQ (raw->events[0].tick, 1920);
+    EXPECT_EQ (raw->events[1].tick, 1920 + 960);
+
+    std::vector<juce::uint8> riff { 'R', 'I', 'F', 'F', 0, 0, 0, 0, 'R', 'M', 'I', 'D', 'd', 'a', 't', 'a', 0, 0, 0, 0 };
+    auto inner = smf (0, 96, { { 0x00, 0x90, 60, 100 } });
+    riff.insert (riff.end(), inner.begin(), inner.end());
+    raw = midiimport::parseMemory (riff.data(), riff.size(), error);
+    ASSERT_TRUE (raw);
+    EXPECT_EQ (raw->events.size(), 1u);
+}
+
 TEST (MidiImport, NoteLengthsVelocityAndChannel)
 {
     // note-on with no note-off; a note ending at its own tick; channel 10 velocity 127; vel 64
     auto bytes = smf (0, 960, { { 0x00, 0x90, 60, 64,              // open forever
                                   0x00, 0x99, 62, 127, 0x00, 0x89, 62, 0, // zero length
-                                  0x00, 0x90, 64, 0 } });          // velocity 0: a note-off
+                                  0x00, 0x90, 64, 0,               // velocity 0: a note-off, no note
+                                  0x00, 0x90, 65, 90, 0x01, 0x80, 65, 0 } }); // ends one tick later
     juce::String error;
     auto parsed = midiimport::parseNotes (writeTemp ("lengths.mid", bytes), error);
     ASSERT_TRUE (parsed) << error;
     const auto& notes = parsed->tracks[0];
-    ASSERT_EQ (notes.size(), 2u);
+    ASSERT_EQ (notes.size(), 3u);
+    EXPECT_EQ (notes[2].length, 1);
     EXPECT_EQ (notes[0].key, 60);
     EXPECT_EQ (notes[0].length, 240);
     EXPECT_FLOAT_EQ (notes[0].velocity, 64.0f / 127.0f);
     EXPECT_EQ (notes[1].key, 62);
-    EXPECT_EQ (notes[1].length, 240); // (same-tick note-off: see below)
+    EXPECT_EQ (notes[1].length, 1);
     EXPECT_FLOAT_EQ (notes[1].velocity, 1.0f);
     EXPECT_EQ (notes[1].colourGroup, 9);
 }
@@ -300,7 +321,9 @@ TEST (MidiExport, MappingOfNotesAndTempo)
             EXPECT_EQ (e->message.getVelocity(), 127);
         }
         if (e->message.isNoteOff())
+        {
             EXPECT_EQ (e->message.getTimeStamp(), 1.0);
+        }
     }
 
     EXPECT_FALSE (exportPatternAsMidi (s, 1, file, error));
