@@ -4,6 +4,7 @@
 #include "app/platform/Folders.h"
 #include "engine/AutoCrossfades.h"
 #include "engine/ChannelDeckProcessor.h"
+#include "engine/TakeDrainer.h"
 #include "engine/platform/DllAsioDeviceType.h"
 #include "engine/platform/NullAudioDeviceType.h"
 #include "engine/samples/AudioFormats.h"
@@ -117,6 +118,7 @@ AudioEngine::AudioEngine (bool isRealtime) : realtime (isRealtime)
         workerPool = std::make_unique<WorkerPool> (renderWorkerCount (std::getenv ("KELV_WORKERS"), hw), registerProAudioThread);
     }
     registerAudioFormats (formats);
+    recordingsFolder = defaultRecordingsFolder();
     song = songaccess::defaultSong();
     shadowRack = rackbridge::makeShadow (44100.0);
     trace ("  engine: workers + default song");
@@ -128,9 +130,10 @@ AudioEngine::AudioEngine (bool isRealtime) : realtime (isRealtime)
     buildGraph();
     trace ("  engine: graph");
 
+    // Device-less engines keep the player wired too, so tools can drive the callback by hand.
+    player.setProcessor (&graph);
     if (realtime)
     {
-        player.setProcessor (&graph);
         deviceManager.getAvailableDeviceTypes(); // the default types first
         if (auto builtIn = makeBuiltInAsioDeviceType())
             deviceManager.addAudioDeviceType (std::move (builtIn));
@@ -140,6 +143,7 @@ AudioEngine::AudioEngine (bool isRealtime) : realtime (isRealtime)
         trace ("  engine: device opened");
         deviceManager.addAudioCallback (this);
         deviceStateSaver = std::make_unique<DeviceStateSaver> (*this);
+        readRecordingSettings();
         trace ("  engine: callback + settings");
     }
 
@@ -151,6 +155,27 @@ AudioEngine::~AudioEngine()
     stopTimer();
     rackExchange.onRetire = nullptr;
     rackDisposer.disposeAll();
+
+    // Takes still open keep what was recorded: their rings are drained into the files first.
+    lockLiveTakes();
+    liveTakes.fill (nullptr);
+    liveTakeCount.store (0);
+    unlockLiveTakes();
+    {
+        const juce::ScopedLock sl (takesLock);
+        drainTakes.clear();
+    }
+    if (drainer != nullptr)
+        recordingThread.removeTimeSliceClient (drainer.get());
+    for (auto& take : takes)
+    {
+        take->ring->finish();
+        const juce::ScopedLock sl (take->lock);
+        take->drain();
+        take->writer.close();
+    }
+    takes.clear();
+    recordingThread.stopThread (2000);
     deviceStateSaver.reset();
     if (realtime)
         deviceManager.removeAudioCallback (this);
@@ -407,6 +432,7 @@ void AudioEngine::timerCallback() { timerTick(); }
 void AudioEngine::timerTick()
 {
     sweepRetiredRacks();
+    updateRecording();
     if (publishPending && ! mouseButtonHeld())
         flushPendingPublish();
 }

@@ -7,6 +7,9 @@
 #include "engine/SeqLockedValue.h"
 #include "engine/SongAccess.h"
 #include "engine/rack/WorkerPool.h"
+#include "engine/samples/TakeJournal.h"
+#include "engine/samples/TakeRing.h"
+#include "engine/samples/TakeWriter.h"
 #include "model/Song.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
@@ -17,6 +20,7 @@
 #include <array>
 #include <atomic>
 #include <deque>
+#include <map>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -42,6 +46,12 @@ int renderWorkerCount (const char* envValue, int hardwareThreads);
 /** Run once by every render worker before it waits for work: asks for real-time scheduling,
     falling back to the highest normal priority when the system refuses. */
 void registerProAudioThread();
+
+class AudioEngine;
+
+/** Takes an earlier run left behind (their journals in the list file or in the given folders and
+    the default recordings folder), with their WAV files repaired; none of this engine's own. */
+std::vector<takes::Journal> findInterruptedTakes (const AudioEngine& engine, const std::vector<juce::String>& folders);
 
 /** The first device buffer size: at least 512 frames up to 50 kHz, 1024 up to 100 kHz, 2048
     above, where the device offers such a size. */
@@ -191,6 +201,82 @@ public:
         std::int32_t pdcTrimSamples = 0;
     };
 
+    /** The recording options the record menus edit. */
+    struct RecordOptions
+    {
+        std::int32_t countInBars = 0;
+        bool waitForInput = false;
+        bool replaceNotes = false;
+        std::int64_t quantizeTicks = 0;
+        bool placePatternClip = true;
+        bool recordNotes = true;
+        bool recordAudio = true;
+        bool askWhatToRecord = true;
+        bool startsPlayback = false;
+        bool disarmAfterRecording = false;
+        bool disarmOnStop = false;
+        bool unarmAfterRender = false;
+        bool renderCreatesClips = true;
+        bool quantizeStarts = true;
+        std::uint8_t noteEndMode = 2;
+        bool recordToStepSequencer = false;
+        bool recordingMarkers = false;
+        bool recordAutomation = true;
+        bool recordClips = true;
+        bool quantizeAutomations = false;
+        bool punchOnLoop = false;
+        std::int32_t preRollBars = 0;
+        std::int32_t postRollBars = 0;
+        bool loopRecord = true;
+        std::int64_t catchTicks = 240;
+        bool compensatePlayedNotes = true;
+    };
+
+    /** The take settings kept in "recording.txt". */
+    struct TakeSettings
+    {
+        bool float32 = false;
+        bool trackTakeNames = true;
+        std::int32_t manualOffset = 0;
+        bool useMeasured = true;
+        std::map<std::string, std::int32_t> measured;
+        std::int32_t pingOutput = 0;
+        std::int32_t pingInput = 0;
+    };
+
+    /** The last recording notice for the user: 1 no audio device, 2 no audio input device,
+        3 no audio input open, 4 the armed inserts have no input, 5 some armed inserts have no
+        input, 6 little disk space, 7 a record-safe insert cannot be armed, 8 frames were lost,
+        9 a device or file error. */
+    struct RecordingNotice
+    {
+        std::int32_t code = 0;
+        std::int32_t insert = 0;
+        juce::String text;
+    };
+
+    struct RecordLatency
+    {
+        std::int32_t input = 0, output = 0, measured = -1, manualOffset = 0, compensation = 0;
+    };
+
+    /** One audio take of a running batch. */
+    struct Take
+    {
+        std::int32_t insert = 0, firstInput = 0, channels = 1;
+        std::int32_t tapSlot = -1, tapLatency = 0, tapSkipped = 0;
+        std::int32_t clipInsert = 0;
+        juce::String path;
+        std::unique_ptr<TakeRing> ring;
+        TakeWriter writer;
+        std::atomic<bool> failed { false };
+        std::vector<float> scratch;
+        juce::CriticalSection lock;
+
+        /** Writes what waits in the ring to the file; true when something was written or a write failed. */
+        bool drain();
+    };
+
     //==============================================================================
     explicit AudioEngine (bool realtime);
     ~AudioEngine() override;
@@ -296,6 +382,44 @@ public:
     int totalDelayCompensation() const noexcept { return rackbridge::totalDelay (shadowRack.get()); }
 
     //==============================================================================
+    // Recording (message thread)
+    void setRecording (bool on);
+    void updateRecording();
+    void setRecordSettings (const RecordOptions& options);
+    const RecordOptions& getRecordSettings() const noexcept { return recordOptions; }
+    void armInsert (int insert, bool arm);
+    bool isInsertArmed (int insert) const;
+    const std::vector<std::uint32_t>& getArmedInserts() const noexcept { return armedInserts; }
+    void setAudioRecording (bool on);
+    bool isAudioRecording() const noexcept { return audioRecording; }
+    void setRecordingOptions (const TakeSettings& settings);
+    const TakeSettings& getRecordingOptions() const noexcept { return takeSettings; }
+    std::string currentDeviceKey() const;
+    RecordLatency recordLatency() const;
+    std::vector<std::string> inputChannelNames() const;
+    RecordingNotice enableAudioInputs (const juce::String& inputDeviceName);
+    void setInsertInput (int insert, int input, bool stereo);
+    void setInsertRecordSource (int insert, int source);
+    void setInsertRecordDryToo (int insert, bool on);
+    void setInsertRecordSafe (int insert, bool on);
+
+    void startAudioTake();
+    void finishAudioTake();
+    int liveTakesCount() const noexcept { return liveTakeCount.load(); }
+    const RecordingNotice& getRecordingNotice() const noexcept { return recordingNotice; }
+    const juce::String& getRecordingError() const noexcept { return recordingError; }
+    const std::vector<juce::String>& getRecordedFiles() const noexcept { return recordedFiles; }
+
+    void recordingFolderFor (const juce::String& folder, const juce::String& prefix);
+    const juce::File& getRecordingsFolder() const noexcept { return recordingsFolder; }
+    void writeTakeJournals();
+    int placeRecoveredTakes (const std::vector<takes::Journal>& journals);
+    void discardRecoveredTakes (const std::vector<takes::Journal>& journals);
+    void forgetTakeFiles (const std::vector<juce::String>& files);
+    /** True when the sidecar belongs to a take this engine records now. */
+    bool isRecordingSidecar (const juce::File& sidecar) const;
+
+    //==============================================================================
     // Offline render (caller's thread)
     float renderOffline (const RenderOptions& options);
     RenderStats renderStats;
@@ -377,6 +501,43 @@ private:
     bool publishPending = false;
     rackbridge::RackPtr shadowRack;
     RackDisposer rackDisposer;
+
+    // Recording
+    class Drainer;
+    RecordOptions recordOptions;
+    TakeSettings takeSettings;
+    std::vector<std::uint32_t> armedInserts;
+    std::array<std::atomic<std::uint8_t>, 501> armedFlags {};
+    bool audioRecording = false;
+    juce::String recordingError;
+    RecordingNotice recordingNotice;
+    juce::File recordingsFolder;
+    juce::String takeNamePrefix;
+    std::vector<juce::String> recordedFiles;
+    juce::TimeSliceThread recordingThread { "KELV recording" };
+    std::unique_ptr<Drainer> drainer;
+    std::vector<std::shared_ptr<Take>> takes;
+    std::vector<std::shared_ptr<Take>> drainTakes;
+    juce::CriticalSection takesLock;
+    std::array<Take*, 16> liveTakes {};
+    std::atomic<int> liveTakeCount { 0 };
+    std::atomic<int> liveTakesLock { 0 };
+    std::atomic<double> takeFirstTick { -1.0 };
+    std::atomic<std::int64_t> framesRecorded { 0 };
+    std::atomic<double> takeLengthTicks { 0.0 };
+    std::array<std::atomic<std::int64_t>, 256> passStarts {};
+    std::atomic<int> passCount { 0 };
+    double takeSampleRate = 48000.0, takeTicksPerSample = 0.0;
+    int takeLatency = 0;
+    std::int64_t lostFrames = 0;
+    bool journalWritten = false;
+    bool recordedWhilePlaying = false;
+    void lockLiveTakes() noexcept;
+    void unlockLiveTakes() noexcept;
+    void setTransportWrapFlags();
+    void removeTakeJournals (const std::vector<juce::String>& wavPaths);
+    void readRecordingSettings();
+    void notice (int code, int insert, const juce::String& text);
 
     JobWorker jobWorker;
 

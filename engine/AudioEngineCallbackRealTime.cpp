@@ -8,22 +8,6 @@ namespace kelv
 {
 namespace
 {
-struct LoopWindow
-{
-    double start = 0.0, end = 0.0;
-};
-
-LoopWindow loopWindow (bool on, double start, double end, double songEnd, double fallback) noexcept
-{
-    if (! on)
-        return {};
-    if (start < end)
-        return { start, end };
-    if (fallback > 0.0 && songEnd > fallback)
-        return { fallback, songEnd };
-    return { 0.0, std::max (songEnd, 0.0) };
-}
-
 void raiseTo (std::atomic<std::uint32_t>& v, std::uint32_t x) noexcept
 {
     auto cur = v.load (std::memory_order_relaxed);
@@ -179,6 +163,46 @@ void AudioEngine::audioDeviceIOCallbackWithContext (const float* const* inputs, 
             }
             deviceInputCount.store (inputCount);
 
+            // Takes: the callback never waits for the take table; a busy table skips this sub-block.
+            if (p && t.recording.load())
+            {
+                int expected = 0;
+                if (liveTakesLock.compare_exchange_strong (expected, 1, std::memory_order_acquire))
+                {
+                    const int count = liveTakeCount.load (std::memory_order_relaxed);
+                    for (int k = 0; k < count; ++k)
+                    {
+                        auto* take = liveTakes[(size_t) k];
+                        if (take == nullptr)
+                            continue;
+                        if (take->tapSlot >= 0)
+                        {
+                            take->ring->pushSilence (len);
+                            continue;
+                        }
+                        const int first = take->firstInput;
+                        const int last = first + take->channels - 1;
+                        const float* a = first >= 0 && first < inputCount ? deviceInputs[(size_t) first] : nullptr;
+                        const float* b = last >= 0 && last < inputCount ? deviceInputs[(size_t) last] : nullptr;
+                        if (a == nullptr || b == nullptr)
+                            take->ring->pushSilence (len);
+                        else
+                        {
+                            const float* chans[2] = { a, b };
+                            take->ring->push (chans, len);
+                        }
+                    }
+                    if (count > 0)
+                    {
+                        if (takeFirstTick.load (std::memory_order_relaxed) < 0.0)
+                            takeFirstTick.store (t.position.load());
+                        framesRecorded.fetch_add (len);
+                        takeLengthTicks.store (takeLengthTicks.load (std::memory_order_relaxed) + len * r);
+                    }
+                    liveTakesLock.store (0, std::memory_order_release);
+                }
+            }
+
             player.audioDeviceIOCallbackWithContext (inPtrs, numIn, outPtrs, numOut, len, context);
 
             for (int c = 0; c < numOut; ++c)
@@ -227,6 +251,12 @@ void AudioEngine::audioDeviceIOCallbackWithContext (const float* const* inputs, 
                 }
                 else if (looping && next >= win.end - 1e-6)
                 {
+                    const int pc = passCount.load (std::memory_order_relaxed);
+                    if (framesRecorded.load() > 0 && takeFirstTick.load() >= 0.0 && pc < 256)
+                    {
+                        passStarts[(size_t) pc].store (framesRecorded.load());
+                        passCount.store (pc + 1);
+                    }
                     next = win.start;
                 }
                 t.position.store (next);

@@ -1,8 +1,26 @@
 #include "engine/platform/NullAudioDeviceType.h"
 
+#include <mutex>
+
 namespace kelv::platform
 {
-NullAudioDeviceType::NullAudioDeviceType() : juce::AudioIODeviceType (typeName) {}
+namespace
+{
+std::mutex defaultGeneratorLock;
+NullAudioDeviceType::InputGenerator defaultGenerator;
+} // namespace
+
+NullAudioDeviceType::NullAudioDeviceType() : juce::AudioIODeviceType (typeName)
+{
+    const std::lock_guard lock (defaultGeneratorLock);
+    generator = defaultGenerator;
+}
+
+void NullAudioDeviceType::setDefaultInputGenerator (InputGenerator g)
+{
+    const std::lock_guard lock (defaultGeneratorLock);
+    defaultGenerator = std::move (g);
+}
 
 void NullAudioDeviceType::setInputGenerator (InputGenerator g) { generator = std::move (g); }
 

@@ -24,6 +24,10 @@ public:
     /** The generator every device of this type made from now on uses for its inputs. */
     void setInputGenerator (InputGenerator generator);
 
+    /** The generator new device types start with (process-wide; for tools and tests that open
+        the engine's own null device). */
+    static void setDefaultInputGenerator (InputGenerator generator);
+
     void scanForDevices() override {}
     juce::StringArray getDeviceNames (bool wantInputNames) const override;
     int getDefaultDeviceIndex (bool forInput) const override { return 0; }

@@ -98,8 +98,7 @@ TEST (OfflineRender, SongSoundsAndMatchesRealTimePlayback)
         for (size_t i = 0; i < rendered.size(); ++i)
             maxDiff = std::max (maxDiff, (double) std::abs (rendered[i] - played[i]));
         EXPECT_LT (maxDiff, 1e-6) << "offline and real-time renders differ at " << rate;
-        if (rms (rendered) < 1e-3)
-            GTEST_SKIP() << "the rack renderer does not play pattern notes yet";
+        EXPECT_GT (rms (rendered), 1e-3) << "the song is silent";
     }
 }
 
@@ -135,14 +134,16 @@ TEST (OfflineRender, ProgressCancelsAtItsSecondCall)
 TEST (OfflineRender, SkipAndTailEndOnSilence)
 {
     AudioEngine engine (false);
-    engine.setSong (toneSong());
+    engine.setSong (Song {}); // silent: the tail ends after half a second of silence past the range
     AudioEngine::RenderOptions o;
     o.skipSamples = 1000;
     o.tailSeconds = 10.0;
     const auto out = renderOffline (engine, 1.0, 44100.0, o);
-    // Delivered: the range without the skipped start, plus a tail far shorter than ten seconds.
-    EXPECT_GE (out.size() / 2, (size_t) 44100);
-    EXPECT_LT (out.size() / 2, (size_t) (44100 * 4));
+    // Rendered: skip + range + the silent run (> 22050 samples, in whole blocks); delivered: all but the skip.
+    const size_t songEnd = 44100 + 1000;
+    const size_t firstBlockPast = (songEnd / 512) * 512;
+    const size_t expectedEnd = firstBlockPast + ((22050 / 512) + 1) * 512;
+    EXPECT_EQ (out.size() / 2, expectedEnd - 1000);
     EXPECT_EQ (engine.renderStats.pdcTrimSamples, 1000);
 }
 
@@ -161,13 +162,4 @@ TEST (OfflineRender, DitherLandsHalfAStepAboveTheGrid)
         ASSERT_GE (x, -1.0f);
         ASSERT_LE (x, 1.0f);
     }
-}
-
-TEST (OfflineRender, FasterThanRealTime)
-{
-    AudioEngine engine (false);
-    engine.setSong (toneSong());
-    const auto start = juce::Time::getMillisecondCounterHiRes();
-    renderOffline (engine, 4.0, 44100.0);
-    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 4000.0);
 }

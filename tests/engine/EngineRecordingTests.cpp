@@ -1,0 +1,193 @@
+#include "engine/AudioEngine.h"
+#include "engine/platform/NullAudioDeviceType.h"
+#include "app/platform/Folders.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace kelv;
+
+namespace
+{
+/** The engine's null device feeds a 441 Hz sine of amplitude 0.5 into both inputs. */
+struct SineInputs
+{
+    SineInputs()
+    {
+        platform::NullAudioDeviceType::setDefaultInputGenerator ([phase = 0.0] (float* const* ch, int numCh, int n) mutable
+                                                                 {
+                                                                     for (int i = 0; i < n; ++i)
+                                                                     {
+                                                                         const float v = 0.5f * (float) std::sin (phase);
+                                                                         phase += juce::MathConstants<double>::twoPi * 441.0 / 48000.0;
+                                                                         for (int c = 0; c < numCh; ++c)
+                                                                             ch[c][i] = v;
+                                                                     }
+                                                                 });
+    }
+    ~SineInputs() { platform::NullAudioDeviceType::setDefaultInputGenerator ({}); }
+};
+
+void runFor (AudioEngine& engine, double ms, const std::function<void()>& each = {})
+{
+    const auto end = juce::Time::getMillisecondCounterHiRes() + ms;
+    while (juce::Time::getMillisecondCounterHiRes() < end)
+    {
+        engine.timerTick();
+        if (each)
+            each();
+        juce::Thread::sleep (20);
+    }
+}
+
+float peakOf (const juce::File& wav, juce::int64& frames)
+{
+    juce::AudioFormatManager fm;
+    fm.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader (fm.createReaderFor (wav));
+    if (reader == nullptr)
+        return -1.0f;
+    frames = reader->lengthInSamples;
+    juce::Range<float> levels[2];
+    reader->readMaxLevels (0, reader->lengthInSamples, levels, 2);
+    return std::max (-levels[0].getStart(), levels[0].getEnd());
+}
+} // namespace
+
+TEST (AudioTakes, RecordingTheDeviceInputLandsOnThePlaylist)
+{
+    SineInputs sine;
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("kelv-takes", {});
+    AudioEngine engine (true);
+    ASSERT_NE (engine.getDeviceManager().getCurrentAudioDevice(), nullptr);
+    engine.recordingFolderFor (folder.getFullPathName(), "song");
+    engine.setAudioRecording (true);
+    ASSERT_FALSE (engine.inputChannelNames().empty());
+    const auto channelsBefore = engine.getSong().channels.size();
+
+    engine.setRecording (true);
+    engine.play();
+    runFor (engine, 700);
+    EXPECT_EQ (engine.liveTakesCount(), 1);
+    EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false, "*.kelvrec").size(), 1);
+    engine.stop();
+    runFor (engine, 100);
+
+    EXPECT_EQ (engine.liveTakesCount(), 0);
+    ASSERT_EQ (engine.getSong().channels.size(), channelsBefore + 1);
+    const auto& channel = engine.getSong().channels.back();
+    EXPECT_EQ (channel.instrument, 6);
+    EXPECT_EQ (juce::File (channel.sample).getFileName(), "Audio_Take1.wav");
+    juce::int64 frames = 0;
+    EXPECT_NEAR (peakOf (juce::File (channel.sample), frames), 0.5f, 0.01f);
+    EXPECT_GT (frames, 48000 / 4);
+    EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false, "*.kelvrec").size(), 0);
+    EXPECT_FALSE (dataFolder().getChildFile ("recordings-in-progress.txt").exists());
+    ASSERT_FALSE (engine.getSong().playlist.empty());
+    EXPECT_EQ (engine.getSong().playlist.back().kind, Clip::audioClip);
+    EXPECT_TRUE (engine.canUndo());
+    folder.deleteRecursively();
+}
+
+TEST (AudioTakes, AnInterruptedTakeIsRecovered)
+{
+    SineInputs sine;
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("kelv-takes", {});
+    const auto crashed = folder.getChildFile ("crashed");
+    crashed.createDirectory();
+    AudioEngine engine (true);
+    engine.recordingFolderFor (folder.getFullPathName(), "song");
+    engine.setAudioRecording (true);
+    engine.setRecording (true);
+    engine.play();
+    runFor (engine, 1300);
+
+    // What a crash leaves behind: the take as far as it reached the disk (cut mid-frame) and its journal.
+    const auto sidecars = folder.findChildFiles (juce::File::findFiles, false, "*.kelvrec");
+    ASSERT_EQ (sidecars.size(), 1);
+    takes::Journal journal;
+    ASSERT_TRUE (takes::parseJournal (sidecars[0].loadFileAsString().toStdString(), journal));
+    const auto wavCopy = crashed.getChildFile ("lost.wav");
+    ASSERT_TRUE (juce::File (journal.wav).copyFileTo (wavCopy));
+    {
+        juce::FileOutputStream out (wavCopy);
+        ASSERT_TRUE (out.openedOk());
+        out.setPosition (wavCopy.getSize() - 2);
+        out.truncate();
+    }
+    journal.wav = wavCopy.getFullPathName().toStdString();
+    crashed.getChildFile ("lost.wav.kelvrec").replaceWithText (juce::String (takes::formatJournal (journal)));
+
+    engine.stop();
+    engine.setRecording (false);
+    runFor (engine, 60);
+
+    AudioEngine next (false);
+    const auto found = findInterruptedTakes (next, { crashed.getFullPathName() });
+    ASSERT_EQ (found.size(), 1u);
+    const auto before = next.getSong().channels.size();
+    EXPECT_EQ (next.placeRecoveredTakes (found), 1);
+    ASSERT_EQ (next.getSong().channels.size(), before + 1);
+    EXPECT_EQ (juce::File (next.getSong().channels.back().sample), wavCopy);
+    juce::int64 frames = 0;
+    EXPECT_NEAR (peakOf (wavCopy, frames), 0.5f, 0.01f);
+    EXPECT_GT (frames, 48000 / 2);
+    EXPECT_FALSE (crashed.getChildFile ("lost.wav.kelvrec").exists());
+    EXPECT_TRUE (wavCopy.existsAsFile());
+    folder.deleteRecursively();
+}
+
+TEST (RecordSettings, ClampsArmingAndSettingsFile)
+{
+    AudioEngine engine (false);
+    AudioEngine::RecordOptions o;
+    o.countInBars = 7;
+    o.catchTicks = 2000;
+    o.preRollBars = 9;
+    engine.setRecordSettings (o);
+    EXPECT_EQ (engine.getRecordSettings().countInBars, 4);
+    EXPECT_EQ (engine.getRecordSettings().catchTicks, 960);
+    EXPECT_EQ (engine.getRecordSettings().preRollBars, 8);
+    o.countInBars = -1;
+    engine.setRecordSettings (o);
+    EXPECT_EQ (engine.getRecordSettings().countInBars, 0);
+
+    engine.armInsert (0, true);
+    EXPECT_FALSE (engine.isAudioRecording());
+    engine.armInsert (1, true);
+    EXPECT_TRUE (engine.isAudioRecording());
+    engine.armInsert (1, false);
+    EXPECT_FALSE (engine.isAudioRecording());
+
+    engine.setInsertRecordSafe (2, true);
+    engine.armInsert (2, true);
+    EXPECT_FALSE (engine.isInsertArmed (2));
+    EXPECT_EQ (engine.getRecordingNotice().code, 7);
+}
+
+TEST (RecordSettings, RecordingFileIsReadBack)
+{
+    dataFolder().createDirectory();
+    dataFolder().getChildFile ("recording.txt")
+        .replaceWithText ("format=float32\r\nmanualOffset=99999\r\npingInput=80\r\nmeasured=512\tA|b|c|48000|512\r\n"
+                          "measured=600\tA|b|c|48000|512\r\nbogus\r\ntrackTakeNames=0\r\n");
+    {
+        AudioEngine engine (true);
+        const auto& t = engine.getRecordingOptions();
+        EXPECT_TRUE (t.float32);
+        EXPECT_EQ (t.manualOffset, 48000);
+        EXPECT_EQ (t.pingInput, 63);
+        EXPECT_FALSE (t.trackTakeNames);
+        ASSERT_EQ (t.measured.size(), 1u);
+        EXPECT_EQ (t.measured.at ("A|b|c|48000|512"), 600);
+
+        auto copy = t;
+        copy.manualOffset = 12;
+        engine.setRecordingOptions (copy);
+    }
+    const auto text = dataFolder().getChildFile ("recording.txt").loadFileAsString();
+    EXPECT_TRUE (text.startsWith ("format=float32\r\ntrackTakeNames=0\r\nmanualOffset=12\r\n"));
+    EXPECT_TRUE (text.contains ("measured=600\tA|b|c|48000|512\r\n"));
+    dataFolder().getChildFile ("recording.txt").deleteFile();
+}
