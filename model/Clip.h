@@ -39,6 +39,13 @@ struct Clip
 
     std::int64_t end() const noexcept { return start + length; }
 
+    /** Moves the left edge (and the content offset with it), keeping at least minLength ticks. */
+    void trimStartTo (std::int64_t newStart, std::int64_t minLength) noexcept;
+    /** Slides the content: offset = max(0, offset - ticks). */
+    void reduceOffset (std::int64_t ticks) noexcept;
+    /** Limits fadeIn to the length, then fadeOut to what is left. */
+    void clampFades() noexcept;
+
     /** An audio clip that plays pitched, at another speed or reversed (defined with the editing operations). */
     bool audioAltered() const;
 };

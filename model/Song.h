@@ -4,6 +4,7 @@
 #include "model/Automation.h"
 #include "model/AutomationTarget.h"
 #include "model/ChannelDef.h"
+#include "model/ClipEdits.h"
 #include "model/Clip.h"
 #include "model/EffectSlot.h"
 #include "model/Insert.h"
@@ -175,6 +176,12 @@ struct Song
     void removeChannel (int n);
     /** Deletes MIDI links and initial values whose target is none. */
     void removeUntargetedLinks();
+
+    // ---- Clip positions --------------------------------------------------------------------
+    /** Tick inside a pattern clip's pattern for a song tick (repeating with stretched clips). */
+    std::int64_t clipLocalTick (const Clip& clip, std::int64_t tick) const noexcept;
+    /** Tick inside the current pattern for a transport tick. */
+    std::int64_t patternPlayTick (double tick, std::int64_t patternLength) const noexcept;
 
     // ---- Playlist tracks and groups -----------------------------------------------------------
     /** Inserts a track at n; clips on n and below move down, in every arrangement. */
