@@ -90,7 +90,7 @@ void Compressor::process (float* left, float* right, int n, const float* p, doub
     const float attackCoef = (float) std::exp (-1.0 / (attackMs * 0.001 * sampleRate));
     const float releaseCoef = (float) std::exp (-1.0 / (releaseMs * 0.001 * sampleRate));
 
-    float inPeak = 0.0f, outPeak = 0.0f, largestEnvelope = 0.0f;
+    float inPeak = 0.0f, largestEnvelope = 0.0f;
 
     if (p[8] >= 0.5f)
     {
@@ -118,16 +118,8 @@ void Compressor::process (float* left, float* right, int n, const float* p, doub
                 signedChange = change;
             }
         }
-        if (p[12] >= 0.5f)
-            limiterStage (left, right, n);
-        else
-            readouts[3] = 0.0f;
-        for (int i = 0; i < n; ++i)
-            outPeak = std::max (outPeak, std::max (std::abs (left[i]), std::abs (right[i])));
-        readouts[0] = ratio < 1.0 ? 0.0f : (float) dsp::clamp01 (maxReduction / 30.0);
-        readouts[4] = (float) signedChange;
-        readouts[1] = std::min (1.0f, inPeak);
-        readouts[2] = std::min (1.0f, outPeak);
+        finishBlock (left, right, n, p[12] >= 0.5f, ratio < 1.0 ? 0.0f : (float) dsp::clamp01 (maxReduction / 30.0),
+                     (float) signedChange, inPeak);
         return;
     }
 
@@ -171,14 +163,21 @@ void Compressor::process (float* left, float* right, int n, const float* p, doub
         largestEnvelope = std::max (largestEnvelope, envelope);
     }
 
-    if (p[12] >= 0.5f)
+    finishBlock (left, right, n, p[12] >= 0.5f, ratio < 1.0 ? 0.0f : (float) dsp::clamp01 (largestEnvelope / 30.0),
+                 ratio >= 1.0 ? -largestEnvelope : largestEnvelope, inPeak);
+}
+
+void Compressor::finishBlock (float* left, float* right, int n, bool limiter, float reduction, float change, float inPeak) noexcept
+{
+    if (limiter)
         limiterStage (left, right, n);
     else
         readouts[3] = 0.0f;
+    float outPeak = 0.0f;
     for (int i = 0; i < n; ++i)
         outPeak = std::max (outPeak, std::max (std::abs (left[i]), std::abs (right[i])));
-    readouts[0] = ratio < 1.0 ? 0.0f : (float) dsp::clamp01 (largestEnvelope / 30.0);
-    readouts[4] = ratio >= 1.0 ? -largestEnvelope : largestEnvelope;
+    readouts[0] = reduction;
+    readouts[4] = change;
     readouts[1] = std::min (1.0f, inPeak);
     readouts[2] = std::min (1.0f, outPeak);
 }

@@ -31,5 +31,6 @@ private:
     double voicingEnvelope = 0.0;
 
     void limiterStage (float* left, float* right, int n) noexcept;
+    void finishBlock (float* left, float* right, int n, bool limiter, float reduction, float change, float inPeak) noexcept;
 };
 } // namespace kelv

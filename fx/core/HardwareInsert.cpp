@@ -10,93 +10,6 @@
 
 namespace kelv::hwinsert
 {
-void LatencyProbe::start (int pings, int newInterval, float newLevel) noexcept
-{
-    *this = LatencyProbe {};
-    pingCount = std::clamp (pings, 1, 32);
-    interval = std::max (256, newInterval);
-    level = std::clamp (newLevel, 0.01f, 1.0f);
-    running = true;
-}
-
-void LatencyProbe::closePing() noexcept
-{
-    if (pingStart < 0)
-        return;
-    const double rmsSoFar = squareCount > 0 ? std::sqrt (squareSum / (double) squareCount) : 0.0;
-    if (peakLevel > std::max (8.0 * rmsSoFar, 0.002) && measured < 32)
-    {
-        delays[measured] = (int) (peakPosition - pingStart - 2);
-        levels[measured] = peakLevel;
-        ++measured;
-    }
-}
-
-void LatencyProbe::process (const float* input, float* const* outs, int outputCount, int n) noexcept
-{
-    static constexpr float click[5] = { 0.25f, 0.75f, 1.0f, 0.75f, 0.25f };
-    for (int i = 0; i < n && running; ++i)
-    {
-        const float x = input != nullptr ? input[i] : 0.0f;
-        if (position < interval)
-        {
-            squareSum += (double) x * x;
-            ++squareCount;
-        }
-        if (position % interval == 0)
-        {
-            closePing();
-            if (sent >= pingCount)
-            {
-                running = false;
-                break;
-            }
-            pingStart = position;
-            peakLevel = 0.0f;
-            peakPosition = position;
-            ++sent;
-        }
-        const long long since = position - pingStart;
-        if (since >= 0 && since < 5)
-            for (int o = 0; o < outputCount; ++o)
-                if (outs[o] != nullptr)
-                    outs[o][i] += click[since] * level;
-        if (pingStart >= 0 && std::abs (x) > peakLevel)
-        {
-            peakLevel = std::abs (x);
-            peakPosition = position;
-        }
-        ++position;
-    }
-}
-
-LatencyProbe::Result LatencyProbe::result() const noexcept
-{
-    Result r;
-    r.sent = sent;
-    r.heard = measured;
-    r.rms = squareCount > 0 ? (float) std::sqrt (squareSum / (double) squareCount) : 0.0f;
-    int sorted[32];
-    float sortedLevels[32];
-    std::copy (delays, delays + measured, sorted);
-    std::copy (levels, levels + measured, sortedLevels);
-    std::sort (sorted, sorted + measured);
-    std::sort (sortedLevels, sortedLevels + measured);
-    if (measured > 0)
-    {
-        r.medianDelay = sorted[measured / 2];
-        r.spread = sorted[measured - 1] - sorted[0];
-        r.medianLevel = sortedLevels[measured / 2];
-    }
-    if (measured == 0 || r.medianDelay < 0)
-        r.failure = "no signal";
-    else if (measured < std::max (3.0, 0.75 * sent))
-        r.failure = "clicks missing";
-    else if (r.spread > 4)
-        r.failure = "unstable";
-    return r;
-}
-
 namespace
 {
 float dbGain (float v) noexcept { return (float) std::pow (10.0, (48.0 * dsp::clamp01 (v) - 24.0) / 20.0); }
@@ -218,10 +131,11 @@ void HardwareInsertFx::process (float* left, float* right, int n, const float* p
         if (! probe.isRunning())
         {
             pinging = false;
+            // The failure texts are short enough to live inside the string object: no allocation.
             const auto r = probe.result();
-            const std::string failure = r.failure;
-            readouts[4] = r.ok() ? 0.5f : failure == "clicks missing" ? 0.75f : failure == "no signal" ? 0.625f : 0.875f;
-            readouts[5] = (float) std::clamp (r.medianDelay, 0, 65535) / 65536.0f;
+            const auto& failure = r.error;
+            readouts[4] = failure.empty() ? 0.5f : failure == "clicks missing" ? 0.75f : failure == "no signal" ? 0.625f : 0.875f;
+            readouts[5] = (float) std::clamp (r.delaySamples, 0, 65535) / 65536.0f;
             ++resultCount;
             readouts[6] = (float) (resultCount % 1024) / 1024.0f;
         }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/samples/LatencyProbe.h"
 #include "fx/Effect.h"
 
 #include <atomic>
@@ -8,45 +9,6 @@
 
 namespace kelv::hwinsert
 {
-/** Round-trip latency probe: sends clicks at a fixed interval and finds them again in the input. */
-class LatencyProbe
-{
-public:
-    struct Result
-    {
-        int sent = 0;
-        int heard = 0;
-        float rms = 0.0f;
-        int medianDelay = 0;
-        int spread = 0;
-        float medianLevel = 0.0f;
-        const char* failure = ""; // empty when the measurement is usable
-        bool ok() const noexcept { return failure[0] == 0; }
-    };
-
-    void start (int pings, int interval, float level) noexcept;
-    void process (const float* input, float* const* outputs, int outputCount, int numSamples) noexcept;
-    bool isRunning() const noexcept { return running; }
-    Result result() const noexcept;
-
-private:
-    bool running = false;
-    int pingCount = 0, interval = 256;
-    float level = 0.5f;
-    long long position = 0;
-    int sent = 0;
-    long long pingStart = -1;
-    float peakLevel = 0.0f;
-    long long peakPosition = 0;
-    int delays[32] {};
-    float levels[32] {};
-    int measured = 0;
-    double squareSum = 0.0;
-    long long squareCount = 0;
-
-    void closePing() noexcept;
-};
-
 /** Sends an insert's audio to device outputs, takes the processed signal back from device inputs
     and mixes it with the dry signal delayed by the round-trip latency (kind 106). On request it
     measures the round trip with the probe. Render-thread class; latencySamples may be read from
@@ -76,7 +38,7 @@ private:
     float lastPing = -1.0f;
     bool pingRequested = false, pinging = false;
     int resultCount = 0;
-    LatencyProbe probe;
+    kelv::LatencyProbe probe;
     float readouts[8] {};
 };
 
