@@ -32,6 +32,8 @@ void PitchShift::process (float* left, float* right, int n, const float* p, doub
     const double cents = p[1] < 0.0f ? -1.0 : (std::min (p[1], 1.0f) - 0.5) * 200.0 / 100.0;
     const double ratio = std::pow (2.0, (semis + cents) / 12.0);
     const double window = std::min ((dsp::clamp01 (p[3]) * 100.0 + 20.0) * 0.001 * sampleRate, (double) (usedLength - 4));
+    if (window < 1.0)
+        return; // not prepared yet
     const float mix = dsp::clamp01f (p[2]);
     const double step = (1.0 - ratio) / window;
 
