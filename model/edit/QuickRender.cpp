@@ -310,4 +310,90 @@ std::string Song::trackExportName (const std::string& prefix, std::int32_t track
 
     return name;
 }
+std::int32_t Song::consolidateTrack (std::int32_t track, bool withGroup, quickrender::Start start, quickrender::Plan& plan) const
+{
+    clearPlan (plan);
+
+    if (track < 0 || (start == quickrender::Start::timeSelection && loopEnd <= loopStart))
+        return quickrender::trackEmpty;
+
+    std::vector<int> set { track };
+    if (withGroup)
+    {
+        const auto members = tracksInGroup (track);
+        set.insert (set.end(), members.begin(), members.end());
+    }
+
+    for (size_t i = 0; i < playlist.size(); ++i)
+    {
+        const auto& c = playlist[i];
+        if (std::find (set.begin(), set.end(), c.track) != set.end() && consolidatable (*this, c))
+            plan.clips.push_back ((std::int32_t) i);
+    }
+
+    plan.name = trackDisplayName (track) + " (consolidated)";
+    const auto status = finishPlan (plan, start == quickrender::Start::fromSongStart, quickrender::trackEmpty);
+    plan.track = track;
+    return status;
+}
+
+std::int32_t Song::placeConsolidated (const quickrender::Plan& plan, const std::string& path, std::int64_t length)
+{
+    std::vector<Clip> splitOff;
+
+    for (const auto i : plan.clips)
+    {
+        if (! validIndex (playlist, i))
+            continue;
+
+        auto& c = playlist[(size_t) i];
+
+        if (! plan.usesLoop)
+        {
+            c.muted = true;
+            continue;
+        }
+
+        if (c.start >= plan.to || c.start + c.length <= plan.from)
+            continue;
+
+        if (c.start < plan.from)
+        {
+            auto inside = splitClip (c, plan.from); // c keeps the part before the range
+            splitOff.push_back (c);
+            c = inside;
+        }
+
+        if (c.start + c.length > plan.to)
+            splitOff.push_back (splitClip (c, plan.to));
+
+        c.muted = true;
+    }
+
+    playlist.insert (playlist.end(), splitOff.begin(), splitOff.end());
+
+    const auto d = std::max (plan.track, 0);
+    const bool wasGrouped = validIndex (playlistTracks, d) && playlistTracks[(size_t) d].grouped;
+    insertPlaylistTrack (d);
+    growTracks (*this, d + 1);
+
+    playlistTracks[(size_t) d].grouped = wasGrouped;
+    playlistTracks[(size_t) d + 1].grouped = true;
+
+    channels.push_back (audioChannel (uniqueChannelName (plan.name), path, plan.colour));
+    const auto ch = (std::int32_t) channels.size() - 1;
+
+    Clip clip;
+    clip.kind = Clip::audioClip;
+    clip.channel = ch;
+    clip.pattern = 0;
+    clip.track = d;
+    clip.start = plan.from;
+    clip.length = std::max<std::int64_t> (length, 1);
+    playlist.push_back (clip);
+
+    stableSortByStart (playlist);
+    return ch;
+}
+
 } // namespace kelv

@@ -299,4 +299,182 @@ std::string Song::uniqueTrackName (const std::string& base, int track) const
     }
 }
 
+int Song::collapseAllGroups (bool collapsed)
+{
+    for (int t = 0; t < (int) playlistTracks.size(); ++t)
+        if (trackHasGroupedNext (t))
+            playlistTracks[(size_t) t].collapsed = collapsed;
+
+    return (int) playlistTracks.size();
+}
+
+std::vector<int> Song::expandTrackSelection (std::vector<int> tracks, bool groupedTracks) const
+{
+    if (groupedTracks)
+    {
+        const auto listed = tracks;
+        for (const auto t : listed)
+        {
+            if (t >= 0 && trackHasGroupedNext (t))
+            {
+                const auto members = tracksInGroup (t);
+                tracks.insert (tracks.end(), members.begin(), members.end());
+            }
+        }
+    }
+
+    tracks.erase (std::remove_if (tracks.begin(), tracks.end(), [] (int t) { return t < 0; }), tracks.end());
+    sortSelection (tracks);
+    return tracks;
+}
+
+int Song::cloneTracks (const std::vector<int>& tracks, const CloneTrackOptions& options)
+{
+    auto worthCloning = [&] (int t) {
+        if (t < 0)
+            return false;
+        if (trackHasClips (*this, t))
+            return true;
+        if (! validIndex (playlistTracks, t))
+            return false;
+        const auto& r = playlistTracks[(size_t) t];
+        return ! r.name.empty() || r.colour != 0 || r.mode != 0;
+    };
+
+    if (tracks.empty() || std::none_of (tracks.begin(), tracks.end(), worthCloning))
+        return -1;
+
+    const auto last = tracks.back();
+    int first = std::max ((int) playlistTracks.size(), last + 1);
+    for (int t = last + 1; t < (int) playlistTracks.size(); ++t)
+    {
+        if (! playlistTracks[(size_t) t].grouped)
+        {
+            first = t;
+            break;
+        }
+    }
+
+    for (size_t k = 0; k < tracks.size(); ++k)
+    {
+        // The listed tracks lie before the insertion point, so inserting clones never moves them.
+        const auto s = tracks[k];
+        const auto d = first + (int) k;
+
+        if (s < 0)
+            continue;
+
+        insertPlaylistTrack (d);
+        growTracks (*this, d);
+
+        const auto source = validIndex (playlistTracks, s) ? playlistTracks[(size_t) s] : PlaylistTrack {};
+        auto& record = playlistTracks[(size_t) d];
+        record.muted = source.muted;
+        record.height = source.height;
+        record.colour = source.colour;
+        record.performance = source.performance;
+        record.locked = source.locked;
+        record.lockValue = source.lockValue;
+        record.icon = source.icon;
+        record.grouped = d > 0 ? source.grouped : false;
+        record.collapsed = false;
+        record.mode = 0;
+        record.insert = -1;
+        record.channel = -1;
+        record.name = source.name.empty() ? std::string() : uniqueTrackName (source.name, d);
+
+        int clonedChannel = -1;
+        const auto sourceChannel = source.channel;
+
+        if (source.mode == 1)
+        {
+            if (makeAudioTrack ((std::uint32_t) d))
+            {
+                const auto h = playlistTracks[(size_t) d].insert;
+                const auto i = source.insert;
+                const auto count = (int) mixer.size();
+
+                if (h > 0 && h < count && i > 0 && i < count)
+                {
+                    if (options.effects && h != i)
+                        mixer[(size_t) h].effects = mixer[(size_t) i].effects;
+
+                    if (options.routing)
+                    {
+                        if (h != i)
+                            mixer[(size_t) h].sends = mixer[(size_t) i].sends;
+                        mixer[(size_t) h].toMaster = mixer[(size_t) i].toMaster;
+                    }
+                }
+            }
+        }
+        else if (source.mode == 2 && validIndex (channels, sourceChannel))
+        {
+            const auto g = cloneChannel (sourceChannel);
+            if (g >= 0)
+            {
+                clonedChannel = g;
+                makeInstrumentTrack ((std::uint32_t) d, g);
+            }
+        }
+
+        // the clone lands right after its source, so the source keeps its index
+        const auto e = sourceChannel;
+
+        std::vector<Clip> copies;
+        for (const auto& c : playlist)
+        {
+            if (c.track != s)
+                continue;
+
+            const bool chosen = (c.kind == Clip::patternClip && options.patterns) || (c.kind == Clip::audioClip && options.audioClips)
+                                || (c.kind == Clip::automationClip && options.automations);
+            if (! chosen)
+                continue;
+
+            auto copy = c;
+            copy.track = d;
+            copies.push_back (copy);
+        }
+
+        if (clonedChannel >= 0)
+        {
+            std::map<int, int> patternCopies;
+            for (auto& copy : copies)
+            {
+                if (copy.kind != Clip::patternClip || ! validIndex (patterns, copy.pattern))
+                    continue;
+
+                auto found = patternCopies.find (copy.pattern);
+                if (found == patternCopies.end())
+                {
+                    auto pattern = patterns[(size_t) copy.pattern];
+                    for (auto& n : pattern.notes)
+                        if (n.channel == e)
+                            n.channel = clonedChannel;
+                    pattern.name = channels[(size_t) clonedChannel].name;
+                    patterns.push_back (std::move (pattern));
+                    found = patternCopies.emplace (copy.pattern, (int) patterns.size() - 1).first;
+                }
+
+                copy.pattern = found->second;
+            }
+        }
+
+        const auto firstNew = (int) playlist.size();
+        playlist.insert (playlist.end(), copies.begin(), copies.end());
+
+        if (source.mode == 1)
+        {
+            std::vector<std::int32_t> audio;
+            for (int i = firstNew; i < (int) playlist.size(); ++i)
+                if (playlist[(size_t) i].kind == Clip::audioClip)
+                    audio.push_back (i);
+
+            routeTrackAudioClips (audio, true);
+        }
+    }
+
+    return first;
+}
 } // namespace kelv
