@@ -1,4 +1,5 @@
 #include "io/MidiFile.h"
+#include "io/PlaylistNotes.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -402,4 +403,46 @@ TEST (MidiExport, UnwritableTargetReportsThePath)
     juce::String error;
     EXPECT_FALSE (exportPatternAsMidi (s, 0, file, error));
     EXPECT_EQ (error, "could not write " + file.getFullPathName());
+}
+
+TEST (MidiExport, PlayedSongRepeatsLoopingClipsAndSkipsMutedNotes)
+{
+    Song s;
+    s.channels.resize (2);
+    s.channels[1].name = "Bass";
+    s.patterns.resize (2);
+    s.patterns[0].length = 960;
+    s.patterns[0].notes = { makeNote (0, 240, 1, 40, 0.5f), makeNote (480, 960, 1, 43, 0.5f), makeNote (240, 240, 0, 50, 0.5f) };
+    s.patterns[0].notes[2].muted = true;
+    s.patterns[1].notes = { makeNote (0, 100, 0, 70, 0.5f) };
+    Clip clip;
+    clip.pattern = 0;
+    clip.start = 1920;
+    clip.length = 1700; // plays the pattern once and most of a second time
+    clip.channel = -1;
+    clip.automation = -1;
+    s.playlist = { clip };
+    s.mode = 1;
+
+    const auto notes = collectPlaylistNotes (s);
+    ASSERT_EQ (notes.size(), 4u);
+    EXPECT_EQ (notes[0].position, 1920);
+    EXPECT_EQ (notes[1].position, 2400);
+    EXPECT_EQ (notes[1].length, 960); // ends inside the clip: kept whole
+    EXPECT_EQ (notes[2].position, 2880);
+    EXPECT_EQ (notes[3].position, 3360);
+    EXPECT_EQ (notes[3].length, 1920 + 1700 - 3360);
+
+    auto file = tempFile ("played.mid");
+    juce::String error;
+    ASSERT_TRUE (writeMidiForPattern (s, file, error)) << error;
+    auto back = importMidiFileAsSong (file, error);
+    ASSERT_TRUE (back) << error;
+    ASSERT_EQ (back->channels.size(), 1u);
+    EXPECT_EQ (back->channels[0].name, "Bass");
+    EXPECT_EQ (back->patterns[0].notes.size(), 4u);
+
+    s.mode = 0; // pattern mode: the current pattern's notes
+    s.currentPattern = 1;
+    EXPECT_EQ (collectPlaylistNotes (s).size(), 1u);
 }
