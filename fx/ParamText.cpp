@@ -39,15 +39,15 @@ std::string compressor (std::uint32_t i, float v)
     const double x = c01 (v);
     switch (i)
     {
-        case 0: return format ("%.1f dB", 60.0 * x - 60.0);
-        case 1: return format ("%.1f:1", 1.0 + 19.0 * x);
+        case 0: return format ("%.1f dB", 60.0 * v - 60.0);
+        case 1: return format ("%.1f:1", 1.0 + 19.0 * v);
         case 2: return format ("%.1f ms", 0.1 * std::pow (1000.0, x));
         case 3: return format ("%.0f ms", 10.0 * std::pow (100.0, x));
-        case 4: return format ("+%.1f dB", 24.0 * x);
+        case 4: return format ("+%.1f dB", 24.0 * v);
         case 5:
         case 12: return onOffAtHalf (v);
         case 6: return percent (v);
-        case 7: return format ("%+.1f dB", (x - 0.5) * 36.0);
+        case 7: return format ("%+.1f dB", (v - 0.5) * 36.0);
         case 8: return v >= 0.5f ? "vintage program" : "classic";
         case 9: return v >= 0.5f ? "manual" : "ARC";
         case 10: return v >= 0.5f ? "opto" : "electro";
@@ -58,7 +58,7 @@ std::string compressor (std::uint32_t i, float v)
             const double r = x <= 0.625 ? std::exp ((1.0 - x / 0.625) * std::log (50.0)) : std::exp (-(x - 0.625) * std::log (2.0) / 0.375);
             return format ("%.2f:1", r);
         }
-        case 15: return format ("%+.1f dB", (x - 0.5) * 60.0);
+        case 15: return format ("%+.1f dB", (v - 0.5) * 60.0);
         case 16:
         {
             const double t = 0.5 * std::pow (1000.0, x);
@@ -79,9 +79,9 @@ std::string autoPan (std::uint32_t i, float v)
     const double x = c01 (v);
     switch (i)
     {
-        case 0: return format ("%.3g beats", 64.0 * x);
+        case 0: return format ("%.3g beats", 64.0 * v);
         case 1:
-        case 3: return format ("%+.0f%%", 100.0 * (2.0 * x - 1.0));
+        case 3: return format ("%+.0f%%", 100.0 * (2.0 * v - 1.0));
         case 7: return pick (v, 2, { "DR LFO", "LFO", "Rhythm steps" });
         case 8:
         {
@@ -93,26 +93,26 @@ std::string autoPan (std::uint32_t i, float v)
         case 12: return pick (v, 5, { "1/1", "1/2", "1/4", "1/8", "1/16", "1/32" });
         case 13:
         case 14:
-        case 27: return format ("%+.1f dB", 48.0 * x - 24.0);
+        case 27: return format ("%+.1f dB", 48.0 * v - 24.0);
         case 15: return v >= 0.5f ? "Analog" : "Digital";
         case 16: return v > 0.5f ? "Rhythm" : "Classic";
         case 17: return format ("%.2f Hz", 0.01 * std::pow (1000.0, x));
         case 18: return v > 0.5f ? "beats" : "Hz";
         case 19: return format ("%.3g beats", std::pow (2.0, 10.0 * x - 4.0));
-        case 20: return format ("%.1f deg", 210.0 * x);
-        case 21: return format ("%+.1f deg", 210.0 * (x - 0.5));
+        case 20: return format ("%.1f deg", 210.0 * v);
+        case 21: return format ("%+.1f deg", 210.0 * (v - 0.5));
         case 23: return v > 0.5f ? "8 steps" : "left / right";
         case 26: return v < 0.25f ? "digital" : (v < 0.75f ? "analog" : "analog (hot)");
-        case 28: return format ("%+.2f oct", 6.0 * (x - 0.5));
+        case 28: return format ("%+.2f oct", 6.0 * (v - 0.5));
         case 29:
-        case 30: return format ("%+.0f deg", 360.0 * (x - 0.5));
-        case 31: return format ("%.1f dB", 60.0 * x - 60.0);
-        case 32: return format ("%.1f dB", 1.0 + 39.0 * x);
+        case 30: return format ("%+.0f deg", 360.0 * (v - 0.5));
+        case 31: return format ("%.1f dB", 60.0 * v - 60.0);
+        case 32: return format ("%.1f dB", 1.0 + 39.0 * v);
         case 33:
-        case 34: return format ("%+.3f", 0.5 * x - 0.25);
+        case 34: return format ("%+.3f", 0.5 * v - 0.25);
         case 35: return v >= 0.5f ? "fold" : "clip";
         case 36: return pick (v, 2, { "off (clock)", "ping-pong", "random step" });
-        case 37: return v >= 0.999f ? "off (manual only)" : format ("%.1f dB", 60.0 * x - 60.0);
+        case 37: return v >= 0.999f ? "off (manual only)" : format ("%.1f dB", 60.0 * v - 60.0);
         case 38: return std::to_string (1 + roundInt (11.0 * x));
         case 39: return pick (v, 2, { "off", "high pass", "low pass" });
         case 40: return format ("%.0f Hz", 20.0 * std::pow (1000.0, x));
@@ -196,7 +196,7 @@ std::string byKind (int kind, std::uint32_t i, float v, double tempo)
         case 0:
             if (i == 2)
                 return format ("%.0f Hz", 200.0 * std::pow (25.0, x));
-            return format ("%+.1f dB", (x - 0.5) * 36.0);
+            return format ("%+.1f dB", (v - 0.5) * 36.0);
         case 1: return compressor (i, v);
         case 2:
             if (i == 0)
@@ -215,13 +215,13 @@ std::string byKind (int kind, std::uint32_t i, float v, double tempo)
             if (i == 6)
                 return v >= 0.999f ? "off" : format ("%.1f kHz", 500.0 * std::pow (44.0, x) / 1000.0);
             if (i == 7)
-                return format ("%.0f ms", 1000.0 * x);
+                return format ("%.0f ms", 1000.0 * v);
             return percent (v);
         case 5:
             if (i == 0)
-                return format ("%.1f dB", 12.0 * x - 12.0);
+                return format ("%.1f dB", 12.0 * v - 12.0);
             if (i == 1)
-                return format ("+%.1f dB", 24.0 * x);
+                return format ("+%.1f dB", 24.0 * v);
             if (i == 2)
                 return format ("%.0f ms", 10.0 * std::pow (100.0, x));
             return percent (v);
@@ -238,17 +238,17 @@ std::string byKind (int kind, std::uint32_t i, float v, double tempo)
             return percent (v);
         case 7:
             if (i == 0)
-                return format ("+%.1f dB", 36.0 * x);
+                return format ("+%.1f dB", 36.0 * v);
             if (i == 1)
                 return format ("%.0f Hz", 800.0 * std::pow (25.0, x));
             if (i == 3)
-                return format ("%+.1f dB", (x - 0.5) * 24.0);
+                return format ("%+.1f dB", (v - 0.5) * 24.0);
             return percent (v);
         case 8:
             if (i == 0)
                 return format ("%.2f Hz", 0.05 * std::pow (100.0, x));
             if (i == 1)
-                return format ("%.1f ms", 8.0 * x);
+                return format ("%.1f ms", 8.0 * v);
             return percent (v);
         case 9:
             if (i < 28)
@@ -261,25 +261,25 @@ std::string byKind (int kind, std::uint32_t i, float v, double tempo)
                         const double f = 20.0 * std::pow (1000.0, x);
                         return f >= 1000.0 ? format ("%.2f kHz", f / 1000.0) : format ("%.0f Hz", f);
                     }
-                    case 2: return format ("%+.1f dB", (x - 0.5) * 36.0);
+                    case 2: return format ("%+.1f dB", (v - 0.5) * 36.0);
                     default: return format ("Q %.2f", 0.1 * std::pow (180.0, x));
                 }
             }
             if (i == 28)
-                return format ("%+.1f dB", (x - 0.5) * 36.0);
+                return format ("%+.1f dB", (v - 0.5) * 36.0);
             if (i <= 35)
                 return format ("%d dB/oct", 12 * roundInt (3.0 * x) + 12);
             return percent (v);
         case 10:
             if (i == 0)
-                return v <= 0.0f ? "mute" : format ("%+.1f dB", (x - 0.5) * 48.0);
+                return v <= 0.0f ? "mute" : format ("%+.1f dB", (v - 0.5) * 48.0);
             if (i == 1)
             {
-                const double p = 2.0 * x - 1.0;
+                const double p = 2.0 * v - 1.0;
                 return std::abs (p) < 0.005 ? std::string ("center") : format ("%.0f%% %s", 100.0 * std::abs (p), p < 0 ? "L" : "R");
             }
             if (i <= 5)
-                return format ("%.2f", 4.0 * x - 2.0);
+                return format ("%.2f", 4.0 * v - 2.0);
             return percent (v);
         case 11:
             if (i == 33)
@@ -311,11 +311,11 @@ std::string byKind (int kind, std::uint32_t i, float v, double tempo)
         }
         case 13:
             if (i == 0)
-                return format ("%+.0f st", v < 0.0f ? -24.0 : 48.0 * (x - 0.5));
+                return format ("%+.0f st", v < 0.0f ? -24.0 : 48.0 * (v - 0.5));
             if (i == 1)
-                return format ("%+.0f ct", 200.0 * (x - 0.5));
+                return format ("%+.0f ct", 200.0 * (v - 0.5));
             if (i == 3)
-                return format ("%.0f ms", 20.0 + 100.0 * x);
+                return format ("%.0f ms", 20.0 + 100.0 * v);
             return percent (v);
         case 14:
             if (i == 0)
@@ -343,7 +343,7 @@ std::string byKind (int kind, std::uint32_t i, float v, double tempo)
             return percent (v);
         case 19:
             if (i == 0)
-                return format ("%.3g beats", 64.0 * x);
+                return format ("%.3g beats", 64.0 * v);
             if (i == 1)
                 return format ("%d", roundInt (12.0 * x));
             return percent (v);
