@@ -719,9 +719,11 @@ juce::String toJson (const Song& song)
 
     writePlaylistTracks (root, song.playlistTracks);
 
+    // A single arrangement with its own name is written too, so that the name is kept.
     const bool writeArrangements = song.arrangements.size() >= 2
                                    || std::any_of (song.arrangements.begin(), song.arrangements.end(),
-                                                   [] (const Arrangement& a) { return ! a.markers.empty() || ! a.blocks.empty(); });
+                                                   [] (const Arrangement& a)
+                                                   { return ! a.markers.empty() || ! a.blocks.empty() || a.name != "Arrangement 1"; });
     if (writeArrangements)
     {
         auto list = newArray();

@@ -65,6 +65,16 @@ TEST (ProjectDocument, RichSongRoundTripsExactly)
     EXPECT_EQ (ProjectFile::toJson (back), text);
 }
 
+TEST (ProjectDocument, ArrangementsAreWrittenOnlyWhenTheyCarrySomething)
+{
+    Song s;
+    EXPECT_FALSE (parseJson (ProjectFile::toJson (s)).hasProperty ("arrangements"));
+    s.arrangements[0].name = "Live";
+    const auto back = parseOk (ProjectFile::toJson (s));
+    ASSERT_EQ (back.arrangements.size(), 1u);
+    EXPECT_EQ (back.arrangements[0].name, "Live");
+}
+
 TEST (ProjectDocument, SendTargetsUseTheSmallSpanWhenTheyFit)
 {
     const auto original = iotest::makeRichSong();
