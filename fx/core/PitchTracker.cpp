@@ -70,7 +70,14 @@ float PitchTracker::readDelay (const Channel& c, float u) const noexcept
         return 0.0f;
     const int base = (int) std::floor (u);
     const float t = u - (float) base;
-    auto at = [&] (int k) { return c.delay[(size_t) (((base + k) % delayLength + delayLength) % delayLength)]; };
+    auto at = [&] (int k) {
+        int i = base + k;
+        while (i >= delayLength)
+            i -= delayLength;
+        while (i < 0)
+            i += delayLength;
+        return c.delay[(size_t) i];
+    };
     const float y0 = at (0), y1 = at (1), y2 = at (2), y3 = at (3);
     // Catmull-Rom between y1 and y2.
     return y1 + 0.5f * t * (y2 - y0 + t * (2.0f * y0 - 5.0f * y1 + 4.0f * y2 - y3 + t * (3.0f * (y1 - y2) + y3 - y0)));
@@ -92,35 +99,33 @@ float PitchTracker::splice (Channel& c, int v) noexcept
     }
     const bool audible = c.gain[v] != 0.0f || c.spliceGain[v] > 1e-6f;
     float& U = c.readPos[v];
+    const float L = (float) delayLength;
+    auto wrap = [L] (float x) noexcept {
+        // Positions stay within a period or two of the line, so a few steps suffice.
+        while (x >= L)
+            x -= L;
+        while (x < 0.0f)
+            x += L;
+        return x;
+    };
     float value = audible ? readDelay (c, U) : 0.0f;
 
-    const float L = (float) delayLength;
-    float a = std::fmod (U - (float) delayWrite, L);
-    if (a < 0.0f)
-        a += L;
+    const float a = wrap (U - (float) delayWrite);
     if ((ratio < 1.0f && a <= 128.0f) || (ratio > 1.0f && a >= L - 128.0f))
     {
         c.oldPos[v] = U;
         c.fade[v] = 128;
-        U = ratio < 1.0f ? U + P : U - P;
-        U = std::fmod (U, L);
-        if (U < 0.0f)
-            U += L;
+        U = wrap (ratio < 1.0f ? U + P : U - P);
     }
     if (c.fade[v] > 0)
     {
         const float f = (float) c.fade[v] / 128.0f;
         if (audible)
             value = value * (1.0f - f) + readDelay (c, c.oldPos[v]) * f;
-        c.oldPos[v] += ratio;
-        if (c.oldPos[v] >= L)
-            c.oldPos[v] -= L;
+        c.oldPos[v] = wrap (c.oldPos[v] + ratio);
         --c.fade[v];
     }
-    U = std::fmod (U, L);
-    if (U < 0.0f)
-        U += L;
-    U += ratio;
+    U = wrap (U) + ratio;
     c.spliceGain[v] += (c.gain[v] - c.spliceGain[v]) * 0.007f;
     return value * c.spliceGain[v];
 }
@@ -218,6 +223,21 @@ float PitchTracker::psola (Channel& c, float x) noexcept
     return result;
 }
 
+namespace
+{
+// The inner loop of the distance search: sums[j] += |values[j] - g|. Written for the
+// compiler's vectoriser (no aliasing, no wrap-around).
+__attribute__ ((optimize ("tree-vectorize"))) void accumulateDistances (float* __restrict sums, const float* __restrict values, float g,
+                                                                          int count) noexcept
+{
+    for (int j = 0; j < count; ++j)
+    {
+        const float d = values[j] - g;
+        sums[j] += d < 0.0f ? -d : d;
+    }
+}
+} // namespace
+
 void PitchTracker::detect (Channel& c, float x) noexcept
 {
     c.hp = c.hp + (x - c.hp) * 0.6f;
@@ -235,13 +255,11 @@ void PitchTracker::detect (Channel& c, float x) noexcept
     if (psolaRing > 0)
         c.filtered[(size_t) psolaWrite] = g;
     // Two contiguous runs instead of a wrapped index, so the loop vectorises.
-    float* sums = c.sums.data();
-    const float* history = c.history.data();
+    float* __restrict sums = c.sums.data();
+    const float* __restrict history = c.history.data();
     const int firstRun = window - ringIndex;
-    for (int j = 0; j < firstRun; ++j)
-        sums[j] += std::abs (history[ringIndex + j] - g);
-    for (int j = firstRun; j < window; ++j)
-        sums[j] += std::abs (history[j - firstRun] - g);
+    accumulateDistances (sums, history + ringIndex, g, firstRun);
+    accumulateDistances (sums + firstRun, history, g, window - firstRun);
     c.history[(size_t) ringIndex] = g;
 }
 
