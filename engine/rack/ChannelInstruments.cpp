@@ -2,6 +2,7 @@
 #include "engine/rack/ChannelInstruments.h"
 
 #include "engine/rack/LoadTracker.h"
+#include "engine/rack/SamplePrecompute.h"
 #include "engine/samples/SampleData.h"
 #include "fx/EffectFactory.h"
 #include "instruments/InstrumentFactory.h"
@@ -80,6 +81,23 @@ std::shared_ptr<Instrument> makeChannelInstrument (const ChannelDef& channel, do
             const double ratio = wanted / ((double) sample->frames() / rate);
             if (auto stretched = factories.stretchSample (channel.sample, ratio, ss.stretchMethod))
                 sample = std::move (stretched);
+        }
+        if (kind == 5 && sample != nullptr && samplerNeedsProcessing (ss))
+        {
+            if (auto processed = processSample (*sample, ss))
+                sample = std::move (processed);
+        }
+        const auto& p = ss.precomputed;
+        if (kind == 6 && sample != nullptr
+            && (p.removeDc || p.normalize || p.reversePolarity || p.fadeStereo || p.swapStereo || p.pingPong || p.fadeIn > 0
+                || p.fadeOut > 0 || p.crossfade > 0 || p.trim > 0 || precomputedEffectsModified (p)))
+        {
+            // An audio-clip channel never cuts its region into the sample: the clip plays its part.
+            auto whole = ss;
+            whole.regionStart = 0.0f;
+            whole.regionEnd = 1.0f;
+            if (auto processed = processSample (*sample, whole))
+                sample = std::move (processed);
         }
     }
 

@@ -3,6 +3,7 @@
 #include "engine/rack/LoadTracker.h"
 #include "engine/rack/RackSongQueries.h"
 #include "engine/rack/RackState.h"
+#include "engine/rack/SamplePrecompute.h"
 
 #include "fx/Effect.h"
 #include "instruments/Instrument.h"
@@ -29,21 +30,6 @@ bool hasPitchedAudioClip (const Song& song, int channel)
     for (const auto& c : song.playlist)
         if (c.kind == Clip::audioClip && c.channel == channel && c.pitch != 0.0f)
             return true;
-    return false;
-}
-
-bool samplerNeedsProcessing (const SamplerSettings& s)
-{
-    const auto& p = s.precomputed;
-    if (p.removeDc || p.normalize || p.reversePolarity || p.fadeStereo || p.swapStereo || p.pingPong)
-        return true;
-    if (p.fadeIn > 0 || p.fadeOut > 0 || p.crossfade > 0 || p.trim > 0)
-        return true;
-    if (p.boost > 0 || p.eq != 128 || p.ringMix != 0 || p.stereoDelay != 2048 || p.cutoff < 1024 || p.resonance > 0
-        || p.reverb != 0 || p.pogo != 256 || p.clip)
-        return true;
-    if (s.regionEnd < 1.0f || (s.regionStart > 0.0f && s.regionEnd > 0.0f))
-        return ! s.drChannel.empty();
     return false;
 }
 
