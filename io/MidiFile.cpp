@@ -370,12 +370,21 @@ bool exportPatternAsMidi (const Song& song, int patternIndex, const juce::File& 
         midi.addTrack (sequence);
     }
 
-    file.deleteFile();
-    juce::FileOutputStream out (file, 16384);
-    if (out.openedOk() && midi.writeTo (out, 1))
+    // Written beside the target and moved over it when complete, so a failed export leaves an
+    // existing file as it was.
+    if (! file.isDirectory())
     {
-        out.flush();
-        if (out.getStatus().wasOk())
+        juce::TemporaryFile temp (file);
+        bool written = false;
+        {
+            juce::FileOutputStream out (temp.getFile(), 16384);
+            if (out.openedOk() && midi.writeTo (out, 1))
+            {
+                out.flush();
+                written = out.getStatus().wasOk();
+            }
+        }
+        if (written && temp.overwriteTargetFileWithTemporary())
             return true;
     }
     error = "could not write " + file.getFullPathName();
