@@ -60,6 +60,8 @@ KELV_FX_BENCH (Filter, kelv::EffectKind::filter)
 KELV_FX_BENCH (Distortion, kelv::EffectKind::distortion)
 KELV_FX_BENCH (Chorus, kelv::EffectKind::chorus)
 KELV_FX_BENCH (ParametricEq, kelv::EffectKind::peq)
+KELV_FX_BENCH (ParametricEqSevenBands, kelv::EffectKind::peq,
+               { { 2, 0.6f }, { 6, 0.4f }, { 10, 0.6f }, { 14, 0.4f }, { 18, 0.6f }, { 22, 0.4f }, { 26, 0.6f } })
 KELV_FX_BENCH (Utility, kelv::EffectKind::utility)
 KELV_FX_BENCH (VolumeGate, kelv::EffectKind::volumeGate)
 KELV_FX_BENCH (PeakController, kelv::EffectKind::peakController)

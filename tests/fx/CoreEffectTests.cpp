@@ -452,3 +452,54 @@ TEST (CoreEffects, EveryKindSurvivesNoiseAndEmptyBlocks)
         EXPECT_EQ (fx->getParameter (0), -1.0f);
     }
 }
+
+TEST (CoreCompressor, RangesBelowUnityRatioExpandsUpward)
+{
+    // Ranges on, RC ratio 1: r = 0.5, signals above the threshold are raised; no reduction shown.
+    auto slot = slotWith (EffectKind::compressor, { { 0, 40.0f / 60.0f }, { 13, 1.0f }, { 14, 1.0f }, { 15, 0.5f }, { 16, 0.0f } });
+    auto fx = made (slot);
+    const float amp = (float) std::pow (10.0, -6.0 / 20.0);
+    auto s = sine (1000.0, rate, 48000, amp);
+    render (*fx, s, slot.params.data());
+    EXPECT_GT (db (peak (s.left, 40000)), -6.0 + 5.0);
+    EXPECT_EQ (fx->readout (0), 0.0f);
+    EXPECT_GT (fx->readout (5), 5.0f);
+}
+
+TEST (CoreDelay, SlowTempoCountsAsTwenty)
+{
+    auto slot = slotWith (EffectKind::delay, { { 0, 0.0f }, { 1, 0.0f }, { 2, 1.0f }, { 4, 0.0f } });
+    auto fx = made (slot);
+    Stereo s (48000);
+    s.left[0] = 1.0f;
+    render (*fx, s, slot.params.data(), 10.0);
+    EXPECT_FLOAT_EQ (s.left[(size_t) (0.25 * 60.0 / 20.0 * rate)], 1.0f); // a sixteenth at 20 BPM
+}
+
+TEST (CoreFreqShift, CentreIsAPhaseNetworkAndEndsAreTwoKilohertz)
+{
+    auto slot = initEffectSlot (EffectKind::freqShift);
+    auto s = sine (1000.0, rate, 9600);
+    render (*made (slot), s, slot.params.data());
+    EXPECT_NEAR (toneLevel (s.left, 1000.0, rate, 4800, 9600), 0.5, 0.02);
+
+    for (float v : { 0.0f, -0.5f })
+    {
+        auto down = slotWith (EffectKind::freqShift, { { 0, v } });
+        auto t = sine (3000.0, rate, 48000);
+        render (*made (down), t, down.params.data());
+        EXPECT_GT (toneLevel (t.left, 1000.0, rate, 4800, 48000), 0.45) << v;
+    }
+}
+
+TEST (CoreLimiter, FullScaleSinePassesDelayed)
+{
+    auto slot = slotWith (EffectKind::limiter, { { 0, 1.0f }, { 1, 0.0f } });
+    auto fx = made (slot);
+    auto s = sine (440.0, rate, 4800, 1.0f);
+    const auto in = s.left;
+    render (*fx, s, slot.params.data());
+    const auto d = (size_t) fx->latencySamples();
+    for (size_t i = d; i < in.size(); ++i)
+        ASSERT_NEAR (s.left[i], in[i - d], 1e-6f);
+}
