@@ -1,0 +1,140 @@
+// Counts heap allocations made by the audio-thread code of the model while a block renders.
+#include "model/Arpeggiator.h"
+#include "model/NoteEcho.h"
+#include "model/Song.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <memory>
+#include <new>
+
+namespace
+{
+thread_local bool trapAllocations = false;
+std::atomic<int> trappedAllocations { 0 };
+} // namespace
+
+namespace
+{
+void* countedAlloc (std::size_t size) noexcept
+{
+    if (trapAllocations)
+        trappedAllocations.fetch_add (1);
+    return std::malloc (size == 0 ? 1 : size);
+}
+} // namespace
+
+// Every plain form is replaced so that allocation and release always pair up.
+void* operator new (std::size_t size)
+{
+    if (void* p = countedAlloc (size))
+        return p;
+    throw std::bad_alloc();
+}
+void* operator new[] (std::size_t size)
+{
+    if (void* p = countedAlloc (size))
+        return p;
+    throw std::bad_alloc();
+}
+void* operator new (std::size_t size, const std::nothrow_t&) noexcept { return countedAlloc (size); }
+void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept { return countedAlloc (size); }
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void operator delete (void* p) noexcept { std::free (p); }
+void operator delete[] (void* p) noexcept { std::free (p); }
+void operator delete (void* p, std::size_t) noexcept { std::free (p); }
+void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
+void operator delete (void* p, const std::nothrow_t&) noexcept { std::free (p); }
+void operator delete[] (void* p, const std::nothrow_t&) noexcept { std::free (p); }
+#pragma GCC diagnostic pop
+
+using namespace kelv;
+
+TEST (RealTimeCode, AllocatesNothingWhileRendering)
+{
+    Song song;
+    song.swing = 0.5f;
+    song.channels.resize (8);
+    song.channels[3].misc.shift = 0.1f;
+    song.channels[4].misc.gate = 0.2f;
+    song.patterns.resize (4);
+    for (int p = 0; p < 4; ++p)
+        for (int i = 0; i < 200; ++i)
+        {
+            Note n;
+            n.position = i * 60;
+            n.length = 90;
+            n.key = 36 + i % 40;
+            n.channel = i % 8;
+            n.slide = i % 17 == 0;
+            song.patterns[(size_t) p].notes.push_back (n);
+        }
+    for (int i = 0; i < 40; ++i)
+    {
+        Clip c;
+        c.pattern = i % 4;
+        c.start = i * 1920;
+        c.length = 7680;
+        c.offset = (i % 3) * 240;
+        c.track = i % 6;
+        song.playlist.push_back (c);
+        Clip a;
+        a.kind = Clip::audioClip;
+        a.channel = 1;
+        a.start = i * 3000;
+        a.length = 2000;
+        song.playlist.push_back (a);
+    }
+    Marker loop;
+    loop.action = 1;
+    loop.tick = 3840;
+    song.addMarker (loop);
+    song.addMarker (Marker { 7680, "end", 0, 4, 0 });
+
+    const SongTiming timing (song);
+    const MarkerPlan plan = buildMarkerPlan (song);
+    auto events = std::make_unique<RenderEvents>();
+    auto hold = std::make_unique<NoteHoldList>();
+    auto arp = std::make_unique<Arpeggiator>();
+    auto echo = std::make_unique<EchoState>();
+    std::vector<RenderEvent> echoOut ((size_t) EchoState::maxOutput);
+    std::vector<float> factors ((size_t) EchoState::maxOutput);
+    ArpSettings arpSettings;
+    arpSettings.direction = 3;
+    arpSettings.range = 2;
+    EchoSettings echoSettings;
+    echoSettings.feed = 0.6f;
+    echoSettings.fatMode = true;
+
+    const double tps = 130.0 * 960.0 / (60.0 * 48000.0);
+    int produced = 0;
+    trapAllocations = true;
+    for (int b = 0; b < 2000; ++b)
+    {
+        const double start = b * 256 * tps;
+        events->clear();
+        MarkerPlan::advance (plan, start, 256, tps, -1.0);
+        song.scheduleSongClips (start, 256, tps, *events, b == 0, &timing, true, b == 0);
+        schedulePatternNotes (song.patterns[1], timing.patternLength[1], start, 256, tps, *events, song.swing,
+                              &song.channels, false, -1.0);
+        hold->filter (*events, 256, tps);
+
+        int n = 0;
+        for (auto& e : *events)
+            if (e.channel == 0 && n < Arpeggiator::maxEvents)
+                arp->input[(size_t) n++] = e;
+        int arpCount = 0;
+        arp->process (0, arp->input.data(), n, start, tps, 256, arpSettings, arp->output.data(), arpCount);
+        int echoCount = 0;
+        processNoteEcho (*echo, 0, arp->output.data(), arpCount, start, tps, 256, echoSettings, echoOut.data(),
+                         factors.data(), echoCount);
+        produced += events->count + echoCount;
+    }
+    trapAllocations = false;
+    EXPECT_EQ (trappedAllocations.load(), 0);
+    EXPECT_GT (produced, 1000);
+}
