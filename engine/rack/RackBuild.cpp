@@ -1,4 +1,5 @@
 // Building a rack from a published song (message thread).
+#include "engine/rack/ChannelEcho.h"
 #include "engine/rack/ChannelInstruments.h"
 #include "engine/rack/LoadTracker.h"
 #include "engine/rack/RackSongQueries.h"
@@ -7,6 +8,7 @@
 
 #include "fx/Effect.h"
 #include "instruments/Instrument.h"
+#include "model/Arpeggiator.h"
 
 #include <algorithm>
 #include <atomic>
@@ -351,6 +353,29 @@ void buildRack (std::unique_ptr<RackState>& out, Song& song, const RackState* pr
     rack->buildAutomationMap();
     rack->buildDelayCompensation (previous);
     rack->buildMixerRouting();
+
+    // Arpeggiators and note echoes keep their running state across rebuilds.
+    rack->arpeggiators.assign ((size_t) n, nullptr);
+    rack->noteEchoes.assign ((size_t) n, nullptr);
+    for (int ch = 0; ch < n; ++ch)
+    {
+        const auto& def = rack->song.channels[(size_t) ch];
+        const int p = oldIndex[(size_t) ch];
+        if (def.arp.direction > 0)
+        {
+            if (previous != nullptr && p >= 0 && p < (int) previous->arpeggiators.size() && previous->arpeggiators[(size_t) p] != nullptr)
+                rack->arpeggiators[(size_t) ch] = previous->arpeggiators[(size_t) p];
+            else
+                rack->arpeggiators[(size_t) ch] = std::make_shared<Arpeggiator>();
+        }
+        if (def.misc.echo.feed > 0.0f && def.misc.echo.echoes > 0)
+        {
+            if (previous != nullptr && p >= 0 && p < (int) previous->noteEchoes.size() && previous->noteEchoes[(size_t) p] != nullptr)
+                rack->noteEchoes[(size_t) ch] = previous->noteEchoes[(size_t) p];
+            else
+                rack->noteEchoes[(size_t) ch] = std::make_shared<RackState::ChannelEcho>();
+        }
+    }
 
     // Cut groups and layers.
     rack->cutTargets.assign ((size_t) n, {});

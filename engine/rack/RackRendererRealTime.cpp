@@ -3,6 +3,8 @@
 #include "engine/rack/RackRenderer.h"
 
 #include "engine/OutputCapture.h"
+#include "engine/rack/ChannelEcho.h"
+#include "model/Arpeggiator.h"
 #include "engine/rack/WorkerPool.h"
 #include "instruments/Instrument.h"
 #include "instruments/RenderState.h"
@@ -313,8 +315,20 @@ void RackRenderer::renderBlock (const RackState* rack, bool playing, double posi
     const bool justStarted = playing && ! wasPlaying;
     const bool justStopped = ! playing && wasPlaying;
     const bool jumped = playing && wasPlaying && std::abs (positionTicks - expectedPosition) > 1.0;
+    const auto resetNoteProcessors = [rack]
+    {
+        for (const auto& arp : rack->arpeggiators)
+            if (arp != nullptr)
+                arp->reset();
+        for (const auto& echo : rack->noteEchoes)
+            if (echo != nullptr)
+                echo->state.clear();
+    };
     if (justStarted || justStopped)
+    {
         queuedLiveCount = 0;
+        resetNoteProcessors();
+    }
     if (justStarted || justStopped || jumped)
         noteTracker.reset();
     if (jumped || justStopped)
@@ -329,6 +343,7 @@ void RackRenderer::renderBlock (const RackState* rack, bool playing, double posi
             }
         for (int ch = 0; ch < maxChannels; ++ch)
             clearChannelState (ch);
+        resetNoteProcessors();
     }
     if (playing)
     {
@@ -1208,10 +1223,48 @@ void RackRenderer::renderChannel (const RackState& rack, int ch, int n) noexcept
     const int transpose = (def.misc.addToKey && def.instrument != 5) ? 60 - def.misc.rootNote : 0;
     auto& context = threadRenderContext();
 
-    int pos = 0;
-    for (int i = 0; i < renderEvents.count; ++i)
+    // Event source: the sub-block's list, or what the arpeggiator and note echo made of this
+    // channel's events.
+    const RenderEvent* events = renderEvents.events.data();
+    int eventCount = renderEvents.count;
+    const float* echoFactors = nullptr;
+    auto* arp = (size_t) ch < rack.arpeggiators.size() ? rack.arpeggiators[(size_t) ch].get() : nullptr;
+    auto* echo = (size_t) ch < rack.noteEchoes.size() ? rack.noteEchoes[(size_t) ch].get() : nullptr;
+    const double eventPosition = blockPlaying ? blockPosition : idlePosition;
+    if (arp != nullptr)
     {
-        const auto& e = renderEvents.events[(size_t) i];
+        int count = 0;
+        for (int i = 0; i < renderEvents.count && count < Arpeggiator::maxEvents; ++i)
+            if (renderEvents.events[(size_t) i].channel == ch)
+                arp->input[(size_t) count++] = renderEvents.events[(size_t) i];
+        int outCount = 0;
+        arp->process (ch, arp->input.data(), count, eventPosition, ticksPerSample, n, def.arp, arp->output.data(), outCount);
+        outCount = std::clamp (outCount, 0, Arpeggiator::maxEvents);
+        if (echo == nullptr)
+            for (int i = 0; i < outCount; ++i)
+                if (arp->output[(size_t) i].kind == RenderEvent::noteOff)
+                    arp->output[(size_t) i].kind = RenderEvent::releaseAll;
+        events = arp->output.data();
+        eventCount = outCount;
+    }
+    if (echo != nullptr)
+    {
+        int count = 0;
+        for (int i = 0; i < eventCount && count < EchoState::maxOutput; ++i)
+            if (events[i].channel == ch)
+                echo->input[(size_t) count++] = events[i];
+        int outCount = 0;
+        processNoteEcho (echo->state, ch, echo->input.data(), count, eventPosition, ticksPerSample, n, def.misc.echo, echo->output.data(),
+                         echo->factors.data(), outCount);
+        events = echo->output.data();
+        eventCount = std::clamp (outCount, 0, EchoState::maxOutput);
+        echoFactors = echo->factors.data();
+    }
+
+    int pos = 0;
+    for (int i = 0; i < eventCount; ++i)
+    {
+        const auto& e = events[i];
         const bool own = e.channel == ch && e.node < 0 && e.kind != 5;
         const bool routed = ! own && e.channel != ch && e.node != -2 && (e.kind == 0 || e.kind == 1) && isSource (e.channel);
         if (! own && ! routed)
@@ -1294,15 +1347,28 @@ void RackRenderer::renderChannel (const RackState& rack, int ch, int n) noexcept
                         inst->noteOff (dropped);
                     }
                 }
-                inst->setNextNote (e.pan, pitch + (sched.glide ? sched.glideFrom : 0.0f), e.porta != 0);
+                const bool tracksPan = def.misc.keyTracking.pan != 0.0f || def.misc.velocityTracking.pan != 0.0f;
+                const bool tracksMod = def.misc.keyTracking.modX != 0.0f || def.misc.keyTracking.modY != 0.0f
+                                       || def.misc.velocityTracking.modX != 0.0f || def.misc.velocityTracking.modY != 0.0f;
+                const float notePan = tracksPan ? trackedPan (def.misc, key, e.velocity, e.pan) : e.pan;
+                inst->setNextNote (notePan, pitch + (sched.glide ? sched.glideFrom : 0.0f), e.porta != 0);
                 context.glideCents = sched.glide ? sched.glideFrom : 0.0f;
                 context.glideSamples = sched.glide ? glideSamples : 0.0f;
                 context.glideTaken = 0;
-                inst->setNextNoteMod (e.modX, e.modY);
+                if (tracksMod)
+                {
+                    const auto mod = trackedMod (def.misc, key, e.velocity, e.modX, e.modY);
+                    inst->setNextNoteMod (mod.first, mod.second);
+                }
+                else
+                {
+                    inst->setNextNoteMod (e.modX, e.modY);
+                }
                 inst->setNextNoteChannel (e.midiChannel);
                 float velocity = e.velocity;
-                if (e.velocityScale != 1.0f && ! inst->setNextNoteGain (e.velocityScale))
-                    velocity *= e.velocityScale;
+                const float noteScale = e.velocityScale * (echoFactors != nullptr ? echoFactors[i] : 1.0f);
+                if (noteScale != 1.0f && ! inst->setNextNoteGain (noteScale))
+                    velocity *= noteScale;
                 inst->noteOnWith (key, velocity, e.startSeconds);
                 context.glideCents = 0.0f;
                 context.glideSamples = 0.0f;

@@ -1,4 +1,7 @@
 #include "engine/rack/RackState.h"
+#include "engine/rack/ChannelEcho.h"
+
+#include "model/Arpeggiator.h"
 
 #include <algorithm>
 

@@ -20,10 +20,7 @@ struct SampleData;
 struct PluginRef;
 class RackRenderer;
 
-namespace channelmisc
-{
-    class NoteEcho;
-}
+struct EchoState;
 
 /** Mixing values that a fader or knob drag changes without a rack rebuild. Sized once; the
     message thread writes single floats, the audio thread reads them without a lock. */
@@ -183,7 +180,9 @@ struct RackState
 
     // ---- Note processors ---------------------------------------------------------------------
     std::vector<std::shared_ptr<Arpeggiator>> arpeggiators;
-    std::vector<std::shared_ptr<channelmisc::NoteEcho>> noteEchoes;
+    /** The note echo of a channel with the scratch its output needs on the render thread. */
+    struct ChannelEcho;
+    std::vector<std::shared_ptr<ChannelEcho>> noteEchoes;
     std::vector<std::vector<std::int32_t>> cutTargets;
     bool hasCutGroups = false;
     bool hasLayers = false;

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <new>
 #include <vector>
 
@@ -147,7 +148,8 @@ struct Rig
         std::vector<float> l ((size_t) blockSize), r ((size_t) blockSize);
         for (int b = 0; b < blocks; ++b)
         {
-            renderer.renderBlock (&rack, playing, b * 10.0, blockSize, l.data(), r.data(), &live, nullptr, nullptr);
+            renderer.renderBlock (&rack, playing, position, blockSize, l.data(), r.data(), &live, nullptr, nullptr);
+            position += blockSize * renderer.getTempo() * 960.0 / (rate * 60.0);
             out.insert (out.end(), l.begin(), l.end());
         }
         return out;
@@ -166,6 +168,7 @@ struct Rig
     kelv::WorkerPool pool;
     kelv::RackRenderer renderer;
     kelv::LiveEventRing live;
+    double position = 0.0;
 };
 
 float channelGain (float volume)
@@ -731,4 +734,46 @@ TEST (RackMidiRoutes, MidiOutChannelPlaysTheHostedPluginsOnItsPort)
     EXPECT_EQ (made[0]->log, "on5:64:3 ");
     EXPECT_EQ (made[1]->log, "on5:64:3 ");
     EXPECT_EQ (made[2]->log, "");
+}
+
+namespace
+{
+int countOf (const std::string& log, const std::string& word)
+{
+    int n = 0;
+    for (size_t at = log.find (word); at != std::string::npos; at = log.find (word, at + 1))
+        ++n;
+    return n;
+}
+
+std::string playProcessed (const std::function<void (kelv::ChannelDef&)>& setUp, int blocks)
+{
+    auto song = mixerSong (1);
+    song.bpm = 120.0;
+    kelv::ChannelDef ch;
+    ch.instrument = 7;
+    ch.plugin.id = "rec";
+    setUp (ch);
+    song.channels.push_back (ch);
+    auto inst = std::make_shared<RecordingInstrument>();
+    kelv::RackState::Factories f;
+    f.makePluginInstrument = [inst] (const kelv::PluginRef&, double) { return inst; };
+    const auto rack = kelv::buildRack (song, nullptr, rate, f);
+    Rig rig (0);
+    rig.noteOn (0, 60);
+    rig.noteOn (0, 64);
+    rig.render (*rack, blocks, 512, true);
+    return inst->log;
+}
+} // namespace
+
+TEST (RackRender, ArpeggiatorAndNoteEchoPlayTheChannelsNotes)
+{
+    const auto arp = playProcessed ([] (kelv::ChannelDef& c) { c.arp.direction = 1; c.arp.time = 0.25f; }, 200);
+    EXPECT_GE (countOf (arp, "on60"), 2);
+    EXPECT_GE (countOf (arp, "on64"), 2);
+
+    const auto echo = playProcessed ([] (kelv::ChannelDef& c) { c.misc.echo.feed = 0.5f; c.misc.echo.echoes = 2; c.misc.echo.time = 0.25f; }, 200);
+    EXPECT_EQ (countOf (echo, "on60"), 3);
+    EXPECT_EQ (countOf (echo, "on64"), 3);
 }
