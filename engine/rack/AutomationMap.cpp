@@ -84,6 +84,29 @@ void mapAutomationTarget (RackState& rack, int k, const AutomationTarget& t)
 }
 } // namespace
 
+void automationsForTarget (const Song& song, const AutomationTarget& target, std::vector<std::int32_t>& out)
+{
+    out.clear();
+    if (target.type == AutomationTarget::none)
+        return;
+    const int a = (int) std::min<size_t> (song.automations.size(), 1024);
+    for (int i = 0; i < a; ++i)
+        if (song.automations[(size_t) i].target == target)
+            out.push_back (i);
+    int number = a;
+    for (const auto& pattern : song.patterns)
+        for (const auto& lane : pattern.events)
+        {
+            if (number >= 1024)
+                return;
+            if (lane.points.empty() || lane.target.type == AutomationTarget::tempo)
+                continue;
+            if (lane.target == target)
+                out.push_back (number);
+            ++number;
+        }
+}
+
 void RackState::buildAutomationMap()
 {
     const int a = (int) std::min<size_t> (song.automations.size(), 1024);

@@ -1680,7 +1680,40 @@ void RackRenderer::runEffectChain (const RackState& rack, int a, int n) noexcept
                 }
             }
 
+        if (slot.kind == 106 || slot.kind == 91)
+            fx->attachRack (audioInputs, directOutputs != nullptr && directOutputs->enabled ? directOutputs : nullptr, subBlockOffset);
+
+        const bool metering = g < maxSlots && meters->peakMetering[g] != 0;
+        if (metering)
+            meters->slotPeaks[g][0] = std::max (meters->slotPeaks[g][0], std::max (peakOf (left, n), peakOf (right, n)));
+        const bool probed = g == meters->probedSlot.load (std::memory_order_relaxed);
+        if (probed)
+        {
+            const auto total = meters->probeTotal.load (std::memory_order_relaxed);
+            const bool sideValid = slot.sidechain >= 0 && slot.sidechain < rack.insertCount() && slot.sidechain != a && slot.sidechain < maxInserts;
+            const bool sideReady = sideValid && insertRendered[(size_t) slot.sidechain].load (std::memory_order_acquire) != 0;
+            for (int i = 0; i < n; ++i)
+            {
+                const auto at = (total + (std::uint32_t) i) & (RenderMeters::probeSize - 1);
+                meters->probeInput[at] = (left[i] + right[i]) * 0.5f;
+                meters->probeSidechain[at] = sideReady ? (insertBuffer (slot.sidechain, 0)[i] + insertBuffer (slot.sidechain, 1)[i]) * 0.5f : 0.0f;
+            }
+            meters->sidechainPresent = sideValid ? 1 : 0;
+        }
+
         const float* p = slot.params.data();
+        if (slot.kind == 106 && mix < 0.999f)
+        {
+            const auto* map = rack.hasAutomationMap && (size_t) s < rack.slotParamAutomation[(size_t) a].size()
+                                  ? &rack.slotParamAutomation[(size_t) a][(size_t) s]
+                                  : nullptr;
+            for (int i = 0; i < EffectSlot::numParams; ++i)
+                params[i] = map != nullptr ? automatedValue ((*map)[(size_t) i], slot.params[(size_t) i]) : slot.params[(size_t) i];
+            params[2] *= mix;
+            fx->process (left, right, n, params, tempo);
+        }
+        else
+        {
         if (rack.hasAutomationMap && slot.kind != 4 && (size_t) s < rack.slotParamAutomation[(size_t) a].size())
         {
             const auto& map = rack.slotParamAutomation[(size_t) a][(size_t) s];
@@ -1710,6 +1743,7 @@ void RackRenderer::runEffectChain (const RackState& rack, int a, int n) noexcept
         sideInput (slot.sidechain, false);
         sideInput (slot.sidechain2, true);
         fx->process (left, right, n, p, tempo);
+        }
 
         float check = 0.0f;
         for (int i = 0; i < n; ++i)
@@ -1727,6 +1761,16 @@ void RackRenderer::runEffectChain (const RackState& rack, int a, int n) noexcept
                 left[i] = (left[i] - dryL[i]) * mix + dryL[i];
                 right[i] = (right[i] - dryR[i]) * mix + dryR[i];
             }
+        if (metering)
+            meters->slotPeaks[g][1] = std::max (meters->slotPeaks[g][1], std::max (peakOf (left, n), peakOf (right, n)));
+        if (probed)
+        {
+            const auto total = meters->probeTotal.load (std::memory_order_relaxed);
+            for (int i = 0; i < n; ++i)
+                meters->probeOutput[(total + (std::uint32_t) i) & (RenderMeters::probeSize - 1)] = (left[i] + right[i]) * 0.5f;
+            meters->probeSampleRate = sampleRate;
+            meters->probeTotal.store (total + (std::uint32_t) n, std::memory_order_release);
+        }
         if (isReadoutKind (slot.kind) && g < maxSlots)
             for (int r = 0; r < 8; ++r)
                 meters->readouts[g][r] = fx->readout (r);

@@ -238,6 +238,10 @@ struct RackState
     int insertCount() const noexcept { return (int) song.mixer.size(); }
 };
 
+/** Every automation number (song automations, then numbered pattern lanes) whose target equals
+    the given one, in numbering order; empty for a target of type 0. */
+void automationsForTarget (const Song& song, const AutomationTarget& target, std::vector<std::int32_t>& out);
+
 /** Builds a rack from a published song (consumed: pattern blocks become clips, notes are sorted,
     then it is moved into the rack), taking over every instrument and effect of previous whose
     settings still fit. Never fails on bad song data: objects that cannot be made are replaced by

@@ -777,3 +777,100 @@ TEST (RackRender, ArpeggiatorAndNoteEchoPlayTheChannelsNotes)
     EXPECT_EQ (countOf (echo, "on60"), 3);
     EXPECT_EQ (countOf (echo, "on64"), 3);
 }
+
+namespace
+{
+/** Counts its calls; can poison its output with one NaN; multiplies by a gain. */
+class ProbeEffect : public kelv::Effect
+{
+public:
+    void prepare (double) noexcept override {}
+    void reset() noexcept override { ++resets; }
+    void process (float* l, float* r, int n, const float*, double) noexcept override
+    {
+        ++calls;
+        for (int i = 0; i < n; ++i)
+        {
+            l[i] *= gain;
+            r[i] *= gain;
+        }
+        if (poison && n > 3)
+        {
+            l[3] = NAN;
+            poison = false;
+        }
+    }
+    float gain = 3.0f;
+    bool poison = false;
+    int calls = 0;
+    int resets = 0;
+};
+
+struct ChainRig
+{
+    explicit ChainRig (float mix, bool idleBypass)
+    {
+        song = mixerSong (1);
+        song.channels.push_back (toneChannel (500.0, 1));
+        kelv::EffectSlot slot;
+        slot.kind = 4;
+        slot.plugin.id = "probe";
+        slot.mix = mix;
+        slot.plugin.allowIdleBypass = idleBypass;
+        song.mixer[1].effects.push_back (slot);
+        kelv::RackState::Factories f = testFactories();
+        auto fx = probe;
+        f.makePluginEffect = [fx] (const kelv::PluginRef&, double) { return fx; };
+        rack = kelv::buildRack (song, nullptr, rate, f);
+    }
+    kelv::Song song;
+    std::shared_ptr<ProbeEffect> probe = std::make_shared<ProbeEffect>();
+    std::unique_ptr<kelv::RackState> rack;
+};
+} // namespace
+
+TEST (RackEffectChain, DryWetMixAndNonFiniteGuard)
+{
+    ChainRig half (0.5f, false);
+    Rig rig (0);
+    rig.noteOn (0);
+    const auto out = rig.render (*half.rack, 2, 256);
+    const float g = channelGain (0.78f) * (3.0f + 1.0f) / 2.0f;
+    for (int i = 0; i < 512; i += 11)
+        EXPECT_NEAR (out[(size_t) i], g * (float) std::sin (2.0 * 3.141592653589793 * 500.0 * i / rate), 5e-5f);
+
+    ChainRig bad (1.0f, false);
+    Rig rig2 (0);
+    rig2.noteOn (0);
+    rig2.render (*bad.rack, 1, 256);
+    const auto before = kelv::RackRenderer::nonFiniteEffectOutputs();
+    bad.probe->poison = true;
+    const auto poisoned = rig2.render (*bad.rack, 1, 256);
+    EXPECT_EQ (kelv::RackRenderer::nonFiniteEffectOutputs(), before + 1);
+    EXPECT_EQ (bad.probe->resets, 1);
+    for (float v : poisoned)
+        EXPECT_EQ (v, 0.0f);
+    const auto after = rig2.render (*bad.rack, 1, 256);
+    EXPECT_NE (after[100], 0.0f);
+}
+
+TEST (RackEffectChain, IdleEffectsStopAfterTheirHoldAndWakeOnSignal)
+{
+    ChainRig idle (1.0f, true);
+    Rig rig (0);
+    // Silence: a hosted plugin is held for 4 seconds, then no longer called.
+    const int blocks = (int) (4.0 * rate / 256) + 4;
+    rig.render (*idle.rack, blocks, 256);
+    const int callsWhileHeld = idle.probe->calls;
+    EXPECT_GE (callsWhileHeld, (int) (4.0 * rate / 256));
+    rig.render (*idle.rack, 10, 256);
+    EXPECT_EQ (idle.probe->calls, callsWhileHeld);
+    rig.noteOn (0);
+    rig.render (*idle.rack, 1, 256);
+    EXPECT_EQ (idle.probe->calls, callsWhileHeld + 1);
+
+    ChainRig always (1.0f, false);
+    Rig rig2 (0);
+    rig2.render (*always.rack, blocks + 10, 256);
+    EXPECT_EQ (always.probe->calls, blocks + 10);
+}
