@@ -8,6 +8,7 @@
 #include "instruments/SynthInstrument.h"
 #include "instruments/ThreeOscInstrument.h"
 #include "instruments/ZevaDezInstrument.h"
+#include "instruments/ZezadInstrument.h"
 #include "instruments/RenderState.h"
 
 namespace kelv
@@ -23,6 +24,7 @@ std::unique_ptr<Instrument> createInstrument (InstrumentKind kind, std::shared_p
         case K::plucked: return std::make_unique<PluckedInstrument>();
         case K::threeosc: return std::make_unique<ThreeOscInstrument> (&highQualityRendering);
         case K::zevadez: return std::make_unique<ZevaDezInstrument>();
+        case K::zezad: return std::make_unique<ZezadInstrument>();
         case K::reroza: return createRerozaInstrument();
         case K::rididod: return createRididodInstrument();
         case K::vuraduv: return createVurAduvInstrument();

@@ -1,0 +1,213 @@
+#include "instruments/ZezadInstrument.h"
+#include "instruments/ZezadState.h"
+#include "model/ChannelDef.h"
+#include "TestSignals.h"
+
+#include <gtest/gtest.h>
+#include <juce_core/juce_core.h>
+
+#include <cmath>
+#include <cstring>
+#include <random>
+
+namespace kelv
+{
+namespace
+{
+using namespace test;
+
+std::vector<std::uint8_t> defaultZezadState()
+{
+    std::vector<std::uint8_t> b (400, 0);
+    std::memcpy (b.data(), "SSRD", 4);
+    b[4] = (std::uint8_t) (388 & 0xff);
+    b[5] = (std::uint8_t) (388 >> 8);
+    std::memcpy (b.data() + 8, "DrvZ", 4);
+    for (int i = 0; i < 96; ++i)
+    {
+        const float v = zezad::defaultSlotValue (i);
+        std::memcpy (b.data() + 12 + 4 * i, &v, 4);
+    }
+    return b;
+}
+
+void setSlot (std::vector<std::uint8_t>& b, int slot, float v) { std::memcpy (b.data() + 12 + 4 * slot, &v, 4); }
+
+struct WaveFile
+{
+    juce::File file = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("zezad-wave", ".saw");
+
+    explicit WaveFile (int bytes = 32768, bool poison = false)
+    {
+        std::vector<float> cycle ((size_t) std::max (bytes / 4, 1));
+        for (size_t i = 0; i < cycle.size(); ++i)
+            cycle[i] = 2.0f * (float) (i % 8192) / 8192.0f - 1.0f;
+        if (poison)
+            cycle[100] = std::nanf ("");
+        file.replaceWithData (cycle.data(), (size_t) bytes);
+    }
+    ~WaveFile() { file.deleteFile(); }
+    std::string path() const { return file.getFullPathName().toStdString(); }
+};
+
+struct Zezad
+{
+    WaveFile wave;
+    ZezadInstrument inst;
+    ChannelDef channel;
+
+    Zezad()
+    {
+        channel.pluginState = defaultZezadState();
+        channel.sample = wave.path();
+        inst.prepare (44100.0);
+        inst.configure (channel, 120.0);
+    }
+
+    void apply() { inst.configure (channel, 120.0); }
+};
+
+TEST (ZezadInstrument, WaveFiles)
+{
+    WaveFile good;
+    EXPECT_EQ (zezad::loadWaveFile (good.path()).size(), 8192u);
+    WaveFile shortFile (32767);
+    EXPECT_TRUE (zezad::loadWaveFile (shortFile.path()).empty());
+    WaveFile poisoned (32768, true);
+    EXPECT_TRUE (zezad::loadWaveFile (poisoned.path()).empty());
+    EXPECT_TRUE (zezad::loadWaveFile ("").empty());
+    EXPECT_TRUE (zezad::loadWaveFile ("relative/path.saw").empty());
+
+    ZezadInstrument silent;
+    silent.prepare (44100.0);
+    ChannelDef ch;
+    ch.pluginState = defaultZezadState();
+    ch.sample = poisoned.path();
+    silent.configure (ch, 120.0);
+    silent.noteOn (60, 1.0f);
+    EXPECT_FALSE (silent.hasEngine());
+    EXPECT_TRUE (silent.isSilent());
+}
+
+TEST (ZezadInstrument, DefaultPatchPlaysAnOctaveBelowTheKey)
+{
+    Zezad z;
+    z.inst.noteOn (69, 1.0f);
+    ASSERT_TRUE (z.inst.hasEngine());
+    const auto out = renderBlocks (z.inst, 22050);
+    // Transpose 0.5 is -12 semitones: key 69 sounds at 220 Hz, give or take the slow drift.
+    EXPECT_NEAR (zeroCrossingHz (out.left, 44100.0, 4410), 220.0, 220.0 * 0.01);
+    EXPECT_GT (rms (out.left, 4410), 0.01);
+    EXPECT_TRUE (std::isfinite (rms (out.left)));
+    EXPECT_EQ (z.inst.currentEngine()->heldVelocityOf (69) * 127.0f, 127.0f);
+}
+
+TEST (ZezadInstrument, VelocityLevelsAndRelease)
+{
+    Zezad z;
+    z.inst.noteOn (60, 0.5f);
+    EXPECT_NEAR (z.inst.currentEngine()->heldVelocityOf (60) * 127.0f, 64.0f, 1.0e-3);
+    renderBlocks (z.inst, 4410);
+    z.inst.noteOff (60);
+    renderBlocks (z.inst, 44100);
+    EXPECT_TRUE (z.inst.isSilent());
+}
+
+TEST (ZezadInstrument, QuickParameterChangeKeepsTheEngine)
+{
+    Zezad z;
+    z.inst.noteOn (60, 1.0f);
+    renderBlocks (z.inst, 512);
+    const auto* before = z.inst.currentEngine();
+    setSlot (z.channel.pluginState, 27, 0.2f); // cutoff down
+    z.apply();
+    const auto out = renderBlocks (z.inst, 8192);
+    EXPECT_EQ (z.inst.currentEngine(), before);
+    EXPECT_EQ (z.inst.currentEngine()->voiceCount(), 1);
+    EXPECT_GT (rms (out.left, 4096), 0.0);
+
+    z.channel.pluginState.push_back (1); // a change past the slots rebuilds
+    z.channel.pluginState[4] = (std::uint8_t) 389 & 0xff;
+    z.apply();
+    renderBlocks (z.inst, 64);
+    EXPECT_NE (z.inst.currentEngine(), nullptr);
+    EXPECT_EQ (z.inst.currentEngine()->voiceCount(), 0);
+}
+
+TEST (ZezadInstrument, UnisonVoicesFillThePolyphony)
+{
+    Zezad z;
+    setSlot (z.channel.pluginState, 14, 1.0f); // 8 voices a note
+    z.apply();
+    for (int k = 0; k < 3; ++k)
+        z.inst.noteOn (60 + k, 1.0f);
+    renderBlocks (z.inst, 256);
+    EXPECT_EQ (z.inst.currentEngine()->voiceCount(), 24);
+    z.inst.noteOn (70, 1.0f);
+    EXPECT_EQ (z.inst.currentEngine()->voiceCount(), 24);
+}
+
+TEST (ZezadInstrument, EffectsRingOnAfterTheNote)
+{
+    Zezad z;
+    for (int slot : { 47, 51, 57, 65 })
+        setSlot (z.channel.pluginState, slot, 1.0f);
+    z.apply();
+    z.inst.noteOn (60, 1.0f);
+    renderBlocks (z.inst, 4410);
+    z.inst.noteOff (60);
+    const auto out = renderBlocks (z.inst, 44100);
+    EXPECT_TRUE (std::isfinite (rms (out.left)));
+    EXPECT_GT (rms (out.left, 22050, 30000), 1.0e-5); // delay and reverb tails
+    EXPECT_FALSE (z.inst.isSilent());
+}
+
+TEST (ZezadInstrument, ArpeggiatorRepeatsAHeldKey)
+{
+    Zezad z;
+    setSlot (z.channel.pluginState, 70, 1.0f);
+    setSlot (z.channel.pluginState, 4, 0.0f); // sustain 0: each step decays
+    setSlot (z.channel.pluginState, 3, 0.3f);
+    z.apply();
+    z.inst.noteOn (60, 1.0f);
+    const auto out = renderBlocks (z.inst, 44100);
+    // Steps of a sixteenth at 120 BPM: the level rises again every 0.125 s.
+    const double a = rms (out.left, 5000, 5500), b = rms (out.left, 10500, 11000);
+    EXPECT_GT (a, 0.0);
+    EXPECT_GT (b, 0.0);
+    z.inst.noteOff (60);
+    renderBlocks (z.inst, 44100);
+    EXPECT_EQ (z.inst.currentEngine()->voiceCount(), 0);
+}
+
+TEST (ZezadInstrument, DamagedSlotsNeverBreakRendering)
+{
+    std::mt19937 rng (17);
+    WaveFile wave;
+    for (int round = 0; round < 40; ++round)
+    {
+        auto state = defaultZezadState();
+        for (int k = 0; k < 12; ++k)
+        {
+            std::uint32_t bits = rng();
+            float v;
+            std::memcpy (&v, &bits, 4);
+            if (k % 3 == 0)
+                v = (float) (rng() % 200) / 100.0f;
+            setSlot (state, (int) (rng() % 96), v);
+        }
+        ZezadInstrument inst;
+        inst.prepare (44100.0);
+        ChannelDef ch;
+        ch.pluginState = state;
+        ch.sample = wave.path();
+        inst.configure (ch, 120.0);
+        inst.noteOn (60, 1.0f);
+        inst.noteOn (64, 0.7f);
+        renderBlocks (inst, 2048);
+        inst.noteOff (60);
+        renderBlocks (inst, 2048);
+    }
+}
+} // namespace
+} // namespace kelv
