@@ -260,6 +260,8 @@ void AudioEngine::buildGraph()
     auto deck = graph.addNode (std::make_unique<ChannelDeckProcessor> (transport, rackExchange, captures.data(),
                                                                        workerPool.get()));
     rackProcessor = dynamic_cast<ChannelDeckProcessor*> (deck->getProcessor());
+    if (rackProcessor != nullptr)
+        rackProcessor->connectDirectOutputs (directOutputs.get());
     auto preview = graph.addNode (std::make_unique<PreviewPlayer>());
     previewPlayer = dynamic_cast<PreviewPlayer*> (preview->getProcessor());
 
@@ -321,12 +323,7 @@ void AudioEngine::publishSong()
         auto at = std::find_if (selectedChannels.begin(), selectedChannels.end(), [this] (int c) { return c > focusedChannel; });
         selectedChannels.insert (at, focusedChannel);
     }
-    focusedAudio.store (focusedChannel);
-    int filled = 0;
-    for (int c : selectedChannels)
-        if (c != focusedChannel && filled < 16)
-            selectedAudio[(size_t) filled++].store (c);
-    selectedAudioCount.store (filled);
+    refreshSelectionMirrors();
 
     transport.tempo.store (song.bpm);
     transport.beatsPerBar.store (song.beatsPerBar);
@@ -408,11 +405,38 @@ void AudioEngine::sweepRetiredRacks()
 //==============================================================================
 // Selection
 
-void AudioEngine::selectChannels (int focused, std::vector<int> selection)
+void AudioEngine::refreshSelectionMirrors()
 {
-    focusedChannel = focused;
+    focusedAudio.exchange (focusedChannel);
+    int filled = 0;
+    for (int c : selectedChannels)
+        if (c != focusedChannel && filled < 16)
+            selectedAudio[(size_t) filled++].exchange (c);
+    selectedAudioCount.exchange (filled);
+}
+
+void AudioEngine::selectChannel (int channel)
+{
+    channel = std::clamp (channel, 0, std::max ((int) song.channels.size() - 1, 0));
+    setChannelSelection ({ channel }, channel);
+}
+
+void AudioEngine::setChannelSelection (std::vector<int> selection, int focus)
+{
+    const int count = (int) song.channels.size();
+    std::sort (selection.begin(), selection.end());
+    selection.erase (std::unique (selection.begin(), selection.end()), selection.end());
+    selection.erase (std::remove_if (selection.begin(), selection.end(), [count] (int c) { return c < 0 || c >= count; }),
+                     selection.end());
+    focus = std::clamp (focus, 0, std::max (count - 1, 0));
+    if (! std::binary_search (selection.begin(), selection.end(), focus))
+        selection.insert (std::lower_bound (selection.begin(), selection.end(), focus), focus);
+    const bool same = selection == selectedChannels && focus == focusedChannel;
     selectedChannels = std::move (selection);
-    publishSong();
+    focusedChannel = focus;
+    refreshSelectionMirrors();
+    if (! same)
+        sendChangeMessage();
 }
 
 std::vector<int> AudioEngine::audioSelectedChannels() const

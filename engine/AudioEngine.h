@@ -324,9 +324,35 @@ public:
     // Channel selection
     int getFocusedChannel() const noexcept { return focusedChannel; }
     const std::vector<int>& getSelectedChannels() const noexcept { return selectedChannels; }
-    void selectChannels (int focused, std::vector<int> selection);
+    void selectChannel (int channel);
+    void setChannelSelection (std::vector<int> selection, int focus);
     int audioFocusedChannel() const noexcept { return focusedAudio.load(); }
     std::vector<int> audioSelectedChannels() const;
+
+    //==============================================================================
+    // Plugin states and project work time
+    /** Writes the state of every hosted plugin of the running rack back into the song and folds
+        the working time into it. */
+    void capturePluginStates();
+    /** Runs capturePluginStates, then an undoable edit (edits that move channels, inserts or slots). */
+    void editWithPluginStates (const std::function<void (Song&)>& change);
+    double accumulateWorkTime();
+    double workSeconds() const;
+    double stampCreated();
+
+    //==============================================================================
+    // Track outputs
+    std::vector<std::string> outputChannelNames() const;
+    bool outputChannelActive (int channel) const;
+    /** Sends an insert to a device output channel (-2 the master, the default) with an output mode
+        (0 stereo, 1 mono sum, 2 left, 3 right), as one undoable edit. */
+    void setTrackOutput (int insert, int output, int mode);
+    /** Opens the device output channels the song's routing uses (never closes any). */
+    void updateOutputChannels();
+    /** Audio thread: moves the master pair to its device outputs and adds the direct outputs. */
+    void routeDeviceOutputs (float* const* outputs, int numOutputs, int numSamples) noexcept;
+    /** Direct-output buffers the renderer adds into for inserts sent straight to a device channel. */
+    DirectOutputBlock& getDirectOutputs() noexcept { return *directOutputs; }
 
     //==============================================================================
     // Transport (message thread unless noted)
@@ -465,6 +491,10 @@ private:
 
     Transport transport;
     int quantizeSongJumps = 0;
+    double workMark = 0.0;
+    std::unique_ptr<DirectOutputBlock> directOutputs = std::make_unique<DirectOutputBlock>();
+    std::vector<float> masterScratch = std::vector<float> (2 * 8192, 0.0f);
+    void refreshSelectionMirrors();
 
     // Selection mirrors for the audio and MIDI threads
     std::atomic<int> focusedAudio { 0 };

@@ -17,6 +17,64 @@ void raiseTo (std::atomic<std::uint32_t>& v, std::uint32_t x) noexcept
 }
 } // namespace
 
+void AudioEngine::routeDeviceOutputs (float* const* outputs, int numOutputs, int numSamples) noexcept
+{
+    const int master = deviceOutputs.masterOutput.load (std::memory_order_relaxed);
+    const auto& map = deviceOutputs.outputMap;
+    auto target = [&] (int channel) -> float*
+    {
+        if (channel < 0 || channel > 63)
+            return nullptr;
+        const int index = map[(size_t) channel];
+        return index >= 0 && index < numOutputs ? outputs[index] : nullptr;
+    };
+    if (numSamples <= 8192 && numOutputs >= 1 && master != -2 && outputs[0] != nullptr)
+    {
+        float* l = outputs[0];
+        float* r = numOutputs >= 2 && outputs[1] != nullptr ? outputs[1] : outputs[0];
+        float* copyL = masterScratch.data();
+        float* copyR = masterScratch.data() + 8192;
+        std::copy (l, l + numSamples, copyL);
+        std::copy (r, r + numSamples, copyR);
+        std::fill (outputs[0], outputs[0] + numSamples, 0.0f);
+        if (numOutputs >= 2 && outputs[1] != nullptr)
+            std::fill (outputs[1], outputs[1] + numSamples, 0.0f);
+        const int mode = deviceOutputs.masterMode.load (std::memory_order_relaxed);
+        if (float* d = target (master))
+        {
+            for (int i = 0; i < numSamples; ++i)
+            {
+                switch (mode)
+                {
+                    case 1: d[i] += (copyL[i] + copyR[i]) * 0.5f; break;
+                    case 2: d[i] += copyL[i]; break;
+                    case 3: d[i] += copyR[i]; break;
+                    default: d[i] += copyL[i]; break;
+                }
+            }
+            if (mode == 0 && master < 63)
+                if (float* e = target (master + 1))
+                    for (int i = 0; i < numSamples; ++i)
+                        e[i] += copyR[i];
+        }
+    }
+
+    auto& direct = *directOutputs;
+    if (direct.writtenMask != 0)
+    {
+        for (int k = 0; k < 64; ++k)
+        {
+            if ((direct.writtenMask & (1ull << k)) == 0)
+                continue;
+            if (float* d = target (k); d != nullptr && numSamples >= 1)
+                for (int i = 0; i < std::min (numSamples, DirectOutputBlock::capacity); ++i)
+                    d[i] += direct.outputs[k][i];
+            std::fill (direct.outputs[k], direct.outputs[k] + DirectOutputBlock::capacity, 0.0f);
+        }
+        direct.writtenMask = 0;
+    }
+}
+
 void AudioEngine::audioDeviceAboutToStart (juce::AudioIODevice* device)
 {
     realtimeStats.lastStartMs.store (0.0);
@@ -34,6 +92,10 @@ void AudioEngine::audioDeviceAboutToStart (juce::AudioIODevice* device)
         inputMap[(size_t) i] = ins[i] ? inCount++ : -1;
         deviceOutputs.outputMap[(size_t) i] = outs[i] ? outCount++ : -1;
     }
+    if (directOutputs->writtenMask != 0)
+        for (auto& channel : directOutputs->outputs)
+            std::fill (std::begin (channel), std::end (channel), 0.0f);
+    directOutputs->writtenMask = 0;
     deviceOutputs.deviceRunning.store (true);
     player.audioDeviceAboutToStart (device);
 }
@@ -204,6 +266,7 @@ void AudioEngine::audioDeviceIOCallbackWithContext (const float* const* inputs, 
             }
 
             player.audioDeviceIOCallbackWithContext (inPtrs, numIn, outPtrs, numOut, len, context);
+            routeDeviceOutputs (outPtrs, numOut, len);
 
             for (int c = 0; c < numOut; ++c)
                 if (auto* o = outPtrs[c])

@@ -38,6 +38,8 @@ public:
     /** The renderer's per-slot readouts and levels that editors draw. */
     RenderMeters* meters() noexcept { return rackbridge::metersOf (*renderBox); }
 
+    void connectDirectOutputs (DirectOutputBlock* outputs) noexcept { rackbridge::connectDirectOutputs (*renderBox, outputs); }
+
     /** Live events (keys, MIDI) the next block plays. */
     LiveEventRing& liveEvents() noexcept { return rackbridge::liveEventsOf (*renderBox); }
 

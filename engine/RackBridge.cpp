@@ -62,6 +62,8 @@ RenderBoxPtr makeRenderBox (WorkerPool* workerPool)
     return box;
 }
 
+void connectDirectOutputs (RenderBox& box, DirectOutputBlock* outputs) noexcept { box.renderer.directOutputs = outputs; }
+
 LiveEventRing& liveEventsOf (RenderBox& box) noexcept { return box.liveEvents; }
 RenderMeters* metersOf (RenderBox& box) noexcept { return &box.renderer.getMeters(); }
 } // namespace kelv::rackbridge

@@ -76,6 +76,9 @@ double automatedTempoRealTime (const RenderBox& box, const RackState* rack) noex
 /** The queue of live events (keys and MIDI) the next block plays. */
 LiveEventRing& liveEventsOf (RenderBox& box) noexcept;
 
+/** Hands the renderer the engine's direct-output buffers. */
+void connectDirectOutputs (RenderBox& box, DirectOutputBlock* outputs) noexcept;
+
 /** Per-slot readouts and levels editors draw, or null. */
 RenderMeters* metersOf (RenderBox& box) noexcept;
 } // namespace rackbridge

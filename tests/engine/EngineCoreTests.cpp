@@ -225,7 +225,7 @@ TEST (Publication, SelectionAndPatternClamp)
     s.currentPattern = 7;
     engine.setSong (std::move (s));
     EXPECT_EQ (engine.getSong().currentPattern, 2);
-    engine.selectChannels (3, { 1, 5, 9 });
+    engine.setChannelSelection ({ 9, 5, 1, 5 }, 3);
     EXPECT_EQ (engine.getSelectedChannels(), (std::vector<int> { 1, 3, 5 }));
     EXPECT_EQ (engine.audioFocusedChannel(), 3);
     EXPECT_EQ (engine.audioSelectedChannels(), (std::vector<int> { 1, 5 }));
@@ -243,7 +243,7 @@ TEST (Publication, SixteenSelectedChannelsReachTheAudioThread)
     std::vector<int> sel;
     for (int i = 1; i <= 20; ++i)
         sel.push_back (i);
-    engine.selectChannels (0, sel);
+    engine.setChannelSelection (sel, 0);
     const auto audio = engine.audioSelectedChannels();
     ASSERT_EQ (audio.size(), 16u);
     EXPECT_EQ (audio.front(), 1);
@@ -269,4 +269,95 @@ TEST (Publication, TimeSignatureMapAndMasterRouting)
     plain.beatsPerBar = 0;
     engine.setSong (std::move (plain));
     EXPECT_EQ (engine.getTransport().signatures.load().entries[0].ticksPerBar, 960);
+}
+
+TEST (Publication, SelectionFollowsTheChannelList)
+{
+    AudioEngine engine (false);
+    Song s;
+    s.channels.resize (6);
+    engine.setSong (std::move (s));
+    engine.setChannelSelection ({ 1, 4, 5 }, 5);
+    engine.edit ([] (Song& x) { x.channels.resize (3); }, true);
+    EXPECT_EQ (engine.getFocusedChannel(), 2);
+    EXPECT_EQ (engine.getSelectedChannels(), (std::vector<int> { 1, 2 }));
+    engine.selectChannel (99);
+    EXPECT_EQ (engine.getSelectedChannels(), (std::vector<int> { 2 }));
+    EXPECT_EQ (engine.audioSelectedChannels().size(), 0u);
+}
+
+TEST (WorkTime, FoldsAndStamps)
+{
+    AudioEngine engine (false);
+    EXPECT_EQ (engine.getSong().info.workSeconds, 0.0);
+    engine.accumulateWorkTime(); // the first fold only starts the clock
+    EXPECT_EQ (engine.getSong().info.workSeconds, 0.0);
+    juce::Thread::sleep (30);
+    engine.accumulateWorkTime();
+    EXPECT_GT (engine.getSong().info.workSeconds, 0.0);
+    EXPECT_GE (engine.workSeconds(), engine.getSong().info.workSeconds);
+
+    const double created = engine.stampCreated();
+    EXPECT_GT (created, 1.5e9);
+    EXPECT_EQ (engine.stampCreated(), 0.0);
+    EXPECT_EQ (engine.getSong().info.created, created);
+}
+
+TEST (TrackOutputs, SetTrackOutputRules)
+{
+    AudioEngine engine (false);
+    engine.setTrackOutput (3, -1, 0);
+    EXPECT_EQ (engine.getSong().mixer[3].outputChannel, -2);
+    engine.setTrackOutput (0, -1, 0);
+    EXPECT_EQ (engine.getSong().mixer[0].outputChannel, -1);
+    EXPECT_EQ (engine.getDeviceOutputs().masterOutput.load(), -1);
+    engine.setTrackOutput (99, 4, 0); // no such insert
+    EXPECT_TRUE (engine.outputChannelNames().empty());
+    EXPECT_FALSE (engine.outputChannelActive (0));
+}
+
+TEST (TrackOutputs, MasterRoutingTable)
+{
+    struct Case
+    {
+        int master, mode;
+        std::vector<float> expected; // per output channel, for a master of left 0.4 and right 0.2
+    };
+    const Case cases[] = {
+        { -2, 0, { 0.4f, 0.2f, 0.0f, 0.0f } },
+        { 2, 0, { 0.0f, 0.0f, 0.4f, 0.2f } },
+        { 1, 1, { 0.0f, 0.3f, 0.0f, 0.0f } },
+        { 3, 2, { 0.0f, 0.0f, 0.0f, 0.4f } },
+        { 0, 3, { 0.2f, 0.0f, 0.0f, 0.0f } },
+        { -1, 0, { 0.0f, 0.0f, 0.0f, 0.0f } },
+        { 64, 0, { 0.0f, 0.0f, 0.0f, 0.0f } },
+    };
+    AudioEngine engine (false);
+    auto& outs = engine.getDeviceOutputs();
+    for (int i = 0; i < 64; ++i)
+        outs.outputMap[(size_t) i] = i < 4 ? i : -1;
+    for (const auto& c : cases)
+    {
+        outs.masterOutput.store (c.master);
+        outs.masterMode.store (c.mode);
+        juce::AudioBuffer<float> buffer (4, 16);
+        buffer.clear();
+        juce::FloatVectorOperations::fill (buffer.getWritePointer (0), 0.4f, 16);
+        juce::FloatVectorOperations::fill (buffer.getWritePointer (1), 0.2f, 16);
+        engine.routeDeviceOutputs (buffer.getArrayOfWritePointers(), 4, 16);
+        for (int ch = 0; ch < 4; ++ch)
+            EXPECT_FLOAT_EQ (buffer.getSample (ch, 7), c.expected[(size_t) ch]) << c.master << "/" << c.mode << " ch " << ch;
+    }
+
+    // A direct output adds into its channel once and is cleared for the next block.
+    outs.masterOutput.store (-2);
+    auto& direct = engine.getDirectOutputs();
+    direct.outputs[3][5] = 0.25f;
+    direct.writtenMask = 1ull << 3;
+    juce::AudioBuffer<float> buffer (4, 16);
+    buffer.clear();
+    engine.routeDeviceOutputs (buffer.getArrayOfWritePointers(), 4, 16);
+    EXPECT_FLOAT_EQ (buffer.getSample (3, 5), 0.25f);
+    EXPECT_EQ (direct.writtenMask, 0u);
+    EXPECT_EQ (direct.outputs[3][5], 0.0f);
 }
