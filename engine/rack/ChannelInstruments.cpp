@@ -63,8 +63,9 @@ std::shared_ptr<Instrument> makeChannelInstrument (const ChannelDef& channel, do
         return inst;
     }
 
-    // The patcher and RO Reve engines are not part of this build: such channels stay silent.
-    if (kind == 41 || kind == 34)
+    // A layer only hands its notes to its children. The patcher and RO Reve engines are not part
+    // of this build: such channels stay silent.
+    if (kind == 43 || kind == 41 || kind == 34)
         return std::make_shared<SilentInstrument>();
 
     std::shared_ptr<const SampleData> sample;

@@ -9,7 +9,8 @@ namespace kelv
 {
 RackRenderer::RackRenderer()
     : keysDown (maxChannels), keysStruck (maxChannels), publishedKeys (maxChannels), carryKeyBits (maxChannels),
-      heldLists (maxChannels), carryHeldLists (maxChannels), monoStates (maxChannels), carryMonoStates (maxChannels),
+      heldLists (maxChannels), carryHeldLists (maxChannels), monoStates (maxChannels), carryMonoStates (maxChannels), keyVoiceTable ((size_t) maxChannels * 128, 0xFFFF),
+      layerRandom (maxChannels, 0), layerCounter (maxChannels, 0),
       channelBuffers ((size_t) maxChannels * 1024, 0.0f), channelSilent (maxChannels, 1),
       insertScratchBuffers ((size_t) maxInserts * 1024, 0.0f), slotSendBuffers ((size_t) maxSlotSends * 1024, 0.0f),
       insertRendered (maxInserts), gainSmoothing (maxInserts), tapSmoothing (maxInserts), insertEqStates (maxInserts),
@@ -38,6 +39,7 @@ void RackRenderer::prepare (double rate, int blockSize)
     std::fill (carryHeldLists.begin(), carryHeldLists.end(), HeldList {});
     std::fill (carryKeyBits.begin(), carryKeyBits.end(), KeySet {});
     std::fill (monoStates.begin(), monoStates.end(), MonoState {});
+    std::fill (keyVoiceTable.begin(), keyVoiceTable.end(), (std::uint16_t) 0xFFFF);
     std::fill (carryMonoStates.begin(), carryMonoStates.end(), MonoState {});
     if (currentRack != nullptr)
     {

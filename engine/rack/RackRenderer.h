@@ -152,6 +152,7 @@ private:
     void renderChannel (const RackState& rack, int channel, int n) noexcept;
     void sumChannelInto (const RackState& rack, int channel, int n) noexcept;
     void routeNoteOutputs (const RackState& rack) noexcept;
+    void expandLayers (const RackState& rack) noexcept;
     void processInsert (const RackState& rack, int insert, int n, RenderTaps* taps) noexcept;
     void addIncomingRoutes (const RackState& rack, int insert, int n) noexcept;
     void runEffectChain (const RackState& rack, int insert, int n) noexcept;
@@ -189,6 +190,9 @@ private:
     std::vector<KeySet> keysDown, keysStruck, publishedKeys, carryKeyBits;
     std::int32_t publishedChannelCount = 0;
     std::vector<HeldList> heldLists, carryHeldLists;
+    std::vector<std::uint16_t> keyVoiceTable;
+    std::vector<std::uint32_t> layerRandom;
+    std::vector<std::int32_t> layerCounter;
     std::vector<MonoState> monoStates, carryMonoStates;
 
     std::vector<float> channelBuffers;

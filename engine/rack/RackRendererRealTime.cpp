@@ -7,6 +7,7 @@
 #include "model/Arpeggiator.h"
 #include "engine/rack/WorkerPool.h"
 #include "instruments/Instrument.h"
+#include "instruments/LayerChildren.h"
 #include "instruments/RenderState.h"
 #include "model/ValueLaws.h"
 
@@ -826,6 +827,9 @@ void RackRenderer::processRack (const RackState& rack, bool playing, double posi
     queuedLiveCount = 0;
     renderEvents.sort();
 
+    if (rack.hasLayers)
+        expandLayers (rack);
+
     if (rack.hasCutGroups)
     {
         const int start = renderEvents.count;
@@ -988,6 +992,64 @@ void RackRenderer::processRack (const RackState& rack, bool playing, double posi
             }
         }
     }
+}
+
+void RackRenderer::expandLayers (const RackState& rack) noexcept
+{
+    const auto& channels = rack.song.channels;
+    const int start = renderEvents.count;
+    bool added = false;
+    layer::ChildGain picks[64];
+    for (int i = 0; i < start; ++i)
+    {
+        const RenderEvent e = renderEvents.events[(size_t) i];
+        if (e.channel < 0 || e.channel >= (int) channels.size() || e.channel >= maxChannels)
+            continue;
+        const auto& def = channels[(size_t) e.channel];
+        if (def.instrument != 43 || def.layer.children.empty())
+            continue;
+        RenderEvent copy = e;
+        copy.pan = std::clamp (def.pan + e.pan, -1.0f, 1.0f);
+        copy.finePitch = e.finePitch + def.samplerSettings.pitch * 100.0f - (float) (def.misc.rootNote - 60) * 100.0f;
+        const bool oneChild = def.layer.random || def.layer.sequential;
+        const int key = std::clamp (e.key, 0, 127);
+        auto& remembered = keyVoiceTable[(size_t) e.channel * 128 + (size_t) key];
+        const auto sendTo = [&] (int child, float scale)
+        {
+            auto c = copy;
+            c.channel = child;
+            c.velocityScale = copy.velocityScale * scale;
+            renderEvents.push (c);
+            added = true;
+        };
+        if (e.kind == RenderEvent::noteOn)
+        {
+            if (def.muted)
+                continue;
+            const int count = layer::pickChildren (e.channel, e.key, channels, layerRandom[(size_t) e.channel], layerCounter[(size_t) e.channel], picks, 64);
+            const float level = powerCurve11 (def.volume);
+            for (int k = 0; k < count; ++k)
+                sendTo (picks[k].channel, level * picks[k].gain);
+            if (oneChild)
+                remembered = count > 0 ? (std::uint16_t) picks[0].channel : (std::uint16_t) 0xFFFF;
+        }
+        else if (e.kind == RenderEvent::noteOff && oneChild)
+        {
+            if (remembered != 0xFFFF)
+            {
+                sendTo (remembered, 1.0f);
+                remembered = 0xFFFF;
+            }
+        }
+        else if (e.kind == RenderEvent::noteOff || e.kind == RenderEvent::slide || e.kind == RenderEvent::releaseAll)
+        {
+            for (int child : def.layer.children)
+                if (child >= 0 && child < (int) channels.size() && child != e.channel && channels[(size_t) child].instrument != 43)
+                    sendTo (child, 1.0f);
+        }
+    }
+    if (added)
+        renderEvents.sort();
 }
 
 void RackRenderer::routeNoteOutputs (const RackState& rack) noexcept

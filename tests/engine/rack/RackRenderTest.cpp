@@ -874,3 +874,46 @@ TEST (RackEffectChain, IdleEffectsStopAfterTheirHoldAndWakeOnSignal)
     rig2.render (*always.rack, blocks + 10, 256);
     EXPECT_EQ (always.probe->calls, blocks + 10);
 }
+
+TEST (RackRender, SequentialLayerReleasesOnlyTheChildThatPlayed)
+{
+    auto song = mixerSong (1);
+    kelv::ChannelDef layerChannel;
+    layerChannel.instrument = 43;
+    layerChannel.layer.children = { 1, 2 };
+    layerChannel.layer.sequential = true;
+    song.channels.push_back (layerChannel);
+    for (int i = 0; i < 2; ++i)
+    {
+        auto ch = toneChannel (100, 1);
+        ch.plugin.id = "rec";
+        song.channels.push_back (ch);
+    }
+    std::vector<std::shared_ptr<RecordingInstrument>> made;
+    kelv::RackState::Factories f;
+    f.makePluginInstrument = [&made] (const kelv::PluginRef&, double)
+    {
+        made.push_back (std::make_shared<RecordingInstrument>());
+        return made.back();
+    };
+    const auto rack = kelv::buildRack (song, nullptr, rate, f);
+    ASSERT_TRUE (rack->hasLayers);
+    Rig rig (0);
+    const auto send = [&] (int kind)
+    {
+        kelv::RenderEvent e;
+        e.kind = (std::uint8_t) kind;
+        e.channel = 0;
+        e.key = 60;
+        e.velocity = 1.0f;
+        rig.live.push (e);
+        rig.render (*rack, 1, 64);
+    };
+    send (0);
+    send (1);
+    send (0);
+    send (1);
+    ASSERT_EQ (made.size(), 2u);
+    EXPECT_EQ (made[0]->log, "on60 off60 ");
+    EXPECT_EQ (made[1]->log, "on60 off60 ");
+}
