@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Types that the song editing operations add to the pattern and song members.
@@ -119,6 +120,35 @@ struct Pattern
     void makeLegato (const std::vector<int>& indexes);
     std::int64_t shrinkToGrid (const std::vector<int>& indexes, std::int64_t step);
     void rotateWithinBar (const std::vector<int>& indexes, std::int64_t step, std::int64_t barLength, int direction);
+
+    // ---- Space edits and note picking -----------------------------------------------------------
+    /** Indexes of the channel's notes (all notes for a negative channel). */
+    std::vector<int> channelNoteIndexes (int channel) const;
+    /** Splits the listed notes crossing the tick; the right parts join the list. */
+    void splitNotesAt (std::vector<int>& indexes, std::int64_t tick);
+    /** Opens [a, b): listed notes from a on and markers move right. Returns the moved notes. */
+    std::vector<int> insertSpace (const std::vector<int>& indexes, std::int64_t a, std::int64_t b, bool cutFirst);
+    /** Closes [a, b): listed notes inside go, later ones and markers move left. Returns the moved notes. */
+    std::vector<int> deleteSpace (const std::vector<int>& indexes, std::int64_t a, std::int64_t b);
+    /** Keeps only [a, b) of the channel's notes and moves it to the start. */
+    void trimSpace (int channel, std::int64_t a, std::int64_t b, std::int64_t bound);
+    /** Adds one (or half of the) unselected candidates at random, reproducibly from the seed. */
+    std::vector<int> selectRandomNotes (const std::vector<int>& candidates, const std::vector<int>& selection, bool half,
+                                        std::uint32_t seed) const;
+    /** Adds the candidates nearest to odd grid lines. */
+    std::vector<int> selectOddStepNotes (const std::vector<int>& candidates, const std::vector<int>& selection,
+                                         std::int64_t step) const;
+
+    // ---- Pattern markers ----------------------------------------------------------------------
+    /** Adds a marker keeping the list sorted by tick; returns its index. */
+    int addMarker (Marker marker);
+    /** Index of a marker at the tick, adding one named "Auto" (or "Auto #n") when there is none. */
+    int addAutoMarker (std::int64_t tick);
+    /** (numerator, denominator) in effect at a tick. */
+    std::pair<int, int> signatureAt (std::int64_t tick, int beatsPerBar) const;
+    int setSignatureMarker (std::int64_t tick, int numerator, int denominator);
+    /** A signature from the start's beat, restoring the previous one at the end's beat when given. */
+    int addSignatureMarker (std::int64_t start, std::int64_t end, int numerator, int denominator, int beatsPerBar);
 
 // Members of the song editing operations are declared in the editing folder.
 #if __has_include("model/edit/PatternEditMembers.inc")
