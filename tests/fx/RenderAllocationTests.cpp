@@ -2,6 +2,8 @@
 
 #include "FxTestSignals.h"
 
+#include "fx/EffectDescriptors.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -72,4 +74,21 @@ TEST (RenderAllocation, EffectsProcessWithoutAllocating)
         counting = false;
         EXPECT_EQ (allocations.load(), 0) << "kind " << kind;
     }
+}
+
+TEST (RenderAllocation, DescriptorLookupAfterFirstUseAllocatesNothing)
+{
+    describeNativeEffect (EffectKind::eq); // builds the table
+    allocations = 0;
+    counting = true;
+    float sum = 0.0f;
+    for (int kind = 0; kind < 256; ++kind)
+    {
+        const auto& d = describeNativeEffect (toEffectKind ((std::uint8_t) kind));
+        if (! d.params.empty())
+            sum += d.params[0].defaultValue;
+    }
+    counting = false;
+    EXPECT_EQ (allocations.load(), 0);
+    EXPECT_GT (sum, 0.0f);
 }
