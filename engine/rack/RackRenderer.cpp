@@ -9,8 +9,8 @@ namespace kelv
 {
 RackRenderer::RackRenderer()
     : keysDown (maxChannels), keysStruck (maxChannels), publishedKeys (maxChannels), carryKeyBits (maxChannels),
-      heldLists (maxChannels), carryHeldLists (maxChannels), monoStates (maxChannels), carryMonoStates (maxChannels), keyVoiceTable ((size_t) maxChannels * 128, 0xFFFF),
-      layerRandom (maxChannels, 0), layerCounter (maxChannels, 0),
+      heldLists (maxChannels), carryHeldLists (maxChannels), keyVoiceTable ((size_t) maxChannels * 128, 0xFFFF),
+      layerRandom (maxChannels, 0), layerCounter (maxChannels, 0), monoStates (maxChannels), carryMonoStates (maxChannels),
       channelBuffers ((size_t) maxChannels * 1024, 0.0f), channelSilent (maxChannels, 1),
       insertScratchBuffers ((size_t) maxInserts * 1024, 0.0f), slotSendBuffers ((size_t) maxSlotSends * 1024, 0.0f),
       insertRendered (maxInserts), gainSmoothing (maxInserts), tapSmoothing (maxInserts), insertEqStates (maxInserts),

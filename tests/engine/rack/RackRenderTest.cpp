@@ -21,6 +21,8 @@ thread_local bool trapAllocations = false;
 std::atomic<int> trappedAllocations { 0 };
 } // namespace
 
+// The replacement pairs malloc with free throughout.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void* operator new (std::size_t size)
 {
     if (trapAllocations)
