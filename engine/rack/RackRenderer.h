@@ -153,6 +153,7 @@ private:
     void sumChannelInto (const RackState& rack, int channel, int n) noexcept;
     void routeNoteOutputs (const RackState& rack) noexcept;
     void expandLayers (const RackState& rack) noexcept;
+    double nextLanePointDistance (const RackState& rack, double position) const noexcept;
     void processInsert (const RackState& rack, int insert, int n, RenderTaps* taps) noexcept;
     void addIncomingRoutes (const RackState& rack, int insert, int n) noexcept;
     void runEffectChain (const RackState& rack, int insert, int n) noexcept;

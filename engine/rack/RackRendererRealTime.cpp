@@ -407,7 +407,13 @@ void RackRenderer::renderBlock (const RackState* rack, bool playing, double posi
     const int step = std::min (rack->hasAutomationMap ? 128 : 512, maxBlockSize);
     for (int offset = 0; offset < numSamples;)
     {
-        const int n = std::min (numSamples - offset, step);
+        int n = std::min (numSamples - offset, step);
+        if (playing && ! rack->laneAutomations.empty() && tps > 0.0)
+        {
+            const double d = nextLanePointDistance (*rack, positionTicks + offset * tps);
+            if ((double) n * tps > d)
+                n = std::max (1, (int) std::ceil (d / tps - 1e-9));
+        }
         subBlockOffset = offset;
         processRack (*rack, playing, positionTicks + offset * tps, n, outLeft + offset, outRight + offset, taps);
         restarted = false;
@@ -992,6 +998,51 @@ void RackRenderer::processRack (const RackState& rack, bool playing, double posi
             }
         }
     }
+}
+
+double RackRenderer::nextLanePointDistance (const RackState& rack, double position) const noexcept
+{
+    const auto& song = rack.song;
+    double best = 1e300;
+    const auto nextPointAfter = [] (const PatternEvents& lane, double local, double limit)
+    {
+        for (const auto& pt : lane.points)
+            if ((double) pt.tick > local + 1e-9)
+                return (double) pt.tick < limit ? (double) pt.tick - local : 1e300;
+        return 1e300;
+    };
+    const double x = std::max (position, 0.0);
+    if (song.mode == 0)
+    {
+        const int pi = song.currentPattern;
+        if (pi < 0 || pi >= (int) song.patterns.size())
+            return best;
+        const double length = (double) std::max<std::int64_t> (song.patterns[(size_t) pi].lengthTicks (song.beatsPerBar), 1);
+        const double q = std::fmod (x, length);
+        for (const auto& lane : rack.laneAutomations)
+            if (lane.pattern == pi)
+            {
+                const auto& events = song.patterns[(size_t) pi].events[(size_t) lane.lane];
+                best = std::min (best, nextPointAfter (events, q, length));
+                if (! events.points.empty())
+                    best = std::min (best, length - q + (double) events.points.front().tick);
+            }
+        return best;
+    }
+    const double p = std::fmod (x, (double) std::max<std::int64_t> (rack.timing.songLength, 1));
+    for (const auto& lane : rack.laneAutomations)
+        for (int ci : rack.patternClips[(size_t) lane.pattern])
+        {
+            const auto& c = song.playlist[(size_t) ci];
+            if ((double) c.start > p)
+                break;
+            if (p >= (double) (c.start + c.length))
+                continue;
+            const double local = (double) c.offset + (p - (double) c.start);
+            const double limit = (double) (c.offset + c.length);
+            best = std::min (best, nextPointAfter (song.patterns[(size_t) lane.pattern].events[(size_t) lane.lane], local, limit));
+        }
+    return best;
 }
 
 void RackRenderer::expandLayers (const RackState& rack) noexcept

@@ -919,3 +919,31 @@ TEST (RackRender, SequentialLayerReleasesOnlyTheChildThatPlayed)
     EXPECT_EQ (made[0]->log, "on60 off60 ");
     EXPECT_EQ (made[1]->log, "on60 off60 ");
 }
+
+TEST (RackAutomation, PatternLanePointsCutTheSubBlock)
+{
+    // A channel-volume lane jumps from 0 to 0.8 at tick 100: sample 2500 at 120 BPM and 48 kHz,
+    // which is not on a 128-sample boundary.
+    auto song = mixerSong (1);
+    song.bpm = 120.0;
+    song.mode = 0;
+    song.channels.push_back (toneChannel (1000.0, 1));
+    kelv::Pattern pattern;
+    pattern.length = 3840;
+    kelv::PatternEvents lane;
+    lane.target = { kelv::AutomationTarget::channelVolume, 0, 0, 0 };
+    lane.points = { { 0, 0.0f }, { 100, 0.8f } };
+    pattern.events.push_back (lane);
+    song.patterns.push_back (pattern);
+    const auto rack = kelv::buildRack (song, nullptr, rate, testFactories());
+    ASSERT_EQ (rack->laneAutomations.size(), 1u);
+
+    Rig rig (0);
+    rig.noteOn (0);
+    const auto out = rig.render (*rack, 12, 256, true);
+    int first = -1;
+    for (int i = 0; i < (int) out.size() && first < 0; ++i)
+        if (out[(size_t) i] != 0.0f)
+            first = i;
+    EXPECT_EQ (first, 2500);
+}
