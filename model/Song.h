@@ -169,6 +169,13 @@ struct Song
                        double ticksPerSample, std::int64_t period, double startInPeriod, double endInPeriod,
                        bool restart, const SongTiming* timing, RenderEvents& out, bool resumeNotes) const noexcept;
 
+    // ---- Derived songs -----------------------------------------------------------------------
+    /** Brings a bounced insert back as audio: a new insert, an audio channel and a clip; the
+        bounced insert is muted. Returns the new insert, -1 when nothing was done. */
+    int placeInsertRender (int insert, const std::string& path, std::int64_t lengthTicks);
+    /** The smallest valid channel among the pattern's notes, -1 when none. */
+    int firstChannelOfPattern (int pattern) const noexcept;
+
     // ---- Removing patterns and channels -------------------------------------------------------
     /** Removes pattern n with its clips and blocks, renumbering later patterns everywhere. */
     void removePattern (int n);
@@ -319,6 +326,14 @@ struct Song
 #include "model/edit/SongEditMembers.inc"
 #endif
 };
+/** A copy for export: blocks become clips, song mode, no loop; endTick is where it ends. */
+Song songForExport (const Song& source, bool songMode, std::int64_t tailTicks, std::int64_t& endTick);
+/** A copy in which only insert n is heard (soloed, feeding a plain master). */
+Song songForInsertBounce (const Song& source, int insert);
+/** The song the engine starts with: five drum and synth channels, 16 inserts, a limiter on the
+    master and one pattern with a beat. */
+Song makeDefaultSong();
+
 /** The primary links plus the extra links that do not clash with any of them. */
 std::vector<MidiLink> mergeMidiLinks (const std::vector<MidiLink>& primary, const std::vector<MidiLink>& extra);
 
