@@ -31,22 +31,6 @@ namespace
                && a.pitch == b.pitch && a.reversed == b.reversed && a.speed == b.speed;
     }
 
-    const std::vector<Marker>& currentMarkers (const Song& song)
-    {
-        static const std::vector<Marker> none;
-
-        if (song.arrangements.empty())
-            return none;
-
-        auto index = song.currentArrangement;
-        if (index < 0)
-            index = 0;
-        if (index >= (int) song.arrangements.size())
-            index = (int) song.arrangements.size() - 1;
-
-        return song.arrangements[(size_t) index].markers;
-    }
-
     ChangeLabel label (const char* text, std::string argument = {})
     {
         return ChangeLabel { text, std::move (argument) };
@@ -310,7 +294,7 @@ ChangeLabel describeSongChange (const Song& before, const Song& after)
         return label ("Master pitch");
     if (before.loopStart != after.loopStart || before.loopEnd != after.loopEnd)
         return label ("Time selection");
-    if (! sameMarkers (currentMarkers (before), currentMarkers (after)))
+    if (! sameMarkers (before.markers(), after.markers()))
         return label ("Markers");
     if (before.arrangements.size() != after.arrangements.size()
         || before.currentArrangement != after.currentArrangement)

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 using namespace kelv;
 using namespace kelv::edittest;
 
@@ -158,4 +160,21 @@ TEST (ClipProperties, ArrangementListEdits)
     EXPECT_EQ (s.arrangements[2].name, "C");
     s.renameArrangement (2, "Chorus");
     EXPECT_EQ (s.arrangements[2].name, "Chorus");
+}
+
+TEST (ClipProperties, RandomTimeTextNeverBreaks)
+{
+    std::mt19937 random (11);
+    const std::string alphabet = "0123456789:. -a\t9";
+
+    for (int round = 0; round < 2000; ++round)
+    {
+        std::string text;
+        const auto length = random() % 24;
+        for (size_t i = 0; i < length; ++i)
+            text.push_back (alphabet[random() % alphabet.size()]);
+
+        const auto ticks = parseTicks (text, (int) (random() % 20) - 2, (int) (random() % 2));
+        EXPECT_GE (ticks, -1) << text;
+    }
 }
