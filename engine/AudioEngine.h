@@ -446,6 +446,14 @@ public:
     bool isRecordingSidecar (const juce::File& sidecar) const;
 
     //==============================================================================
+    // Real-time bounce (message thread): the device plays the song and the bounce ring collects the master
+    juce::String startRealtimeBounce (double startTick);
+    int realtimeBounceDropouts() const;
+    void finishRealtimeBounce();
+    bool isBouncing() const noexcept { return bouncing; }
+    int getBouncePdc() const noexcept { return bouncePdc; }
+
+    //==============================================================================
     // Offline render (caller's thread)
     float renderOffline (const RenderOptions& options);
     RenderStats renderStats;
@@ -492,6 +500,9 @@ private:
     Transport transport;
     int quantizeSongJumps = 0;
     double workMark = 0.0;
+    bool bouncing = false, bounceSwitchedToSongMode = false;
+    int bouncePdc = 0, bounceXrunsAtStart = -1;
+    double bounceReturnPosition = 0.0;
     std::unique_ptr<DirectOutputBlock> directOutputs = std::make_unique<DirectOutputBlock>();
     std::vector<float> masterScratch = std::vector<float> (2 * 8192, 0.0f);
     void refreshSelectionMirrors();

@@ -154,7 +154,7 @@ void AudioEngine::notice (int code, int insert, const juce::String& text)
 
 void AudioEngine::setTransportWrapFlags()
 {
-    const bool bounce = false;
+    const bool bounce = bouncing;
     if (liveTakeCount.load() > 0)
     {
         const bool noLoop = song.loopEnd <= song.loopStart;

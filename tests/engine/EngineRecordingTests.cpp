@@ -191,3 +191,50 @@ TEST (RecordSettings, RecordingFileIsReadBack)
     EXPECT_TRUE (text.contains ("measured=600\tA|b|c|48000|512\r\n"));
     dataFolder().getChildFile ("recording.txt").deleteFile();
 }
+
+TEST (RealtimeBounce, CollectsTheMasterAndRestoresTheSong)
+{
+    AudioEngine engine (true);
+    Song s;
+    s.mixer = makeMixerInserts (2);
+    s.channels.emplace_back();
+    Pattern p;
+    Note n;
+    n.length = 3840;
+    p.notes.push_back (n);
+    s.patterns.push_back (p);
+    Clip clip;
+    clip.length = 3840;
+    s.playlist = { clip };
+    s.mode = 0;
+    engine.setSong (std::move (s));
+
+    engine.setRecording (true);
+    EXPECT_EQ (engine.startRealtimeBounce (0.0), "Stop recording first");
+    engine.setRecording (false);
+
+    EXPECT_EQ (engine.startRealtimeBounce (-50.0), "");
+    EXPECT_EQ (engine.startRealtimeBounce (0.0), "A real-time bounce is already running");
+    EXPECT_EQ (engine.getSong().mode, 1);
+    EXPECT_FALSE (engine.canUndo());
+
+    std::vector<float> left (65536), right (65536);
+    int frames = 0;
+    float peak = 0.0f;
+    const auto end = juce::Time::getMillisecondCounterHiRes() + 400.0;
+    while (juce::Time::getMillisecondCounterHiRes() < end)
+    {
+        const int got = engine.bounceCapture().drain (left.data(), right.data(), 65536);
+        for (int i = 0; i < got; ++i)
+            peak = std::max (peak, std::abs (left[(size_t) i]));
+        frames += got;
+        juce::Thread::sleep (40);
+    }
+    engine.finishRealtimeBounce();
+    engine.finishRealtimeBounce();
+    EXPECT_GT (frames, 4096);
+    EXPECT_GT (peak, 1e-3f);
+    EXPECT_EQ (engine.getSong().mode, 0);
+    EXPECT_FALSE (engine.canUndo());
+    EXPECT_EQ (engine.realtimeBounceDropouts(), 0);
+}

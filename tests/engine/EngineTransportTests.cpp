@@ -331,3 +331,16 @@ TEST (NullDevice, RealtimeEngineOpensItWithoutASoundCard)
         juce::Thread::sleep (5);
     EXPECT_GE (engine.getRealtimeStats().callbacks.load(), 3u);
 }
+
+#include "engine/platform/DevicePanel.h"
+
+TEST (DevicePanel, SelfTestPasses)
+{
+    EXPECT_EQ (panelDeviceSelfTest(), "OK");
+}
+
+TEST (DevicePanel, NoDeviceNoPanel)
+{
+    juce::AudioDeviceManager manager;
+    EXPECT_FALSE (showDevicePanel (manager));
+}
