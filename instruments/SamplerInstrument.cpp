@@ -57,6 +57,10 @@ SamplerInstrument::SamplerInstrument (std::shared_ptr<const SampleData> s, bool 
 {
     lastStored.fill (std::numeric_limits<float>::quiet_NaN());
     engineOwner.fill (-1);
+    drChunkLeft.assign (512, 0.0f);
+    drChunkRight.assign (512, 0.0f);
+    drChunkGain.assign (512, 0.0f);
+    drInterleaved.assign (1024, 0.0f);
     for (auto& v : voices)
         v.interpolator.setQuality (4);
     rebuildModulation();
@@ -129,12 +133,35 @@ void SamplerInstrument::configure (const ChannelDef& channel, double tempoBpm)
     portaTime.store (std::max (s.portaTime, 0.0f));
     filterType.store (std::clamp (s.filterType, 0, 3));
     gain.store (std::isfinite (s.gainDb) && s.gainDb != 0.0f ? (float) std::pow (10.0, std::clamp (s.gainDb, -24.0f, 24.0f) / 20.0) : 1.0f);
-    tempo.store (std::max (tempoBpm, 1.0));
+    tempo.store (std::max (std::isfinite (tempoBpm) ? tempoBpm : 120.0, 1.0));
 
     ModulationBlock block;
     block.filterEnv = s.filterEnv;
     block.pitchEnv = s.pitchEnv;
     block.lfos = s.lfos;
+    const double tempoNow = tempo.load();
+    if (s.drChannel.size() == 89 || s.drChannel.size() == 90)
+    {
+        auto settings = ChannelEnvelopeSettings::fromValues (s.drChannel.data(), 85);
+        settings.baseCutoff = s.drChannel[85];
+        settings.baseResonance = s.drChannel[86];
+        settings.filterType = s.drChannel[87];
+        const int ppq = std::clamp (s.drChannel[88], 24, 3840);
+        ChannelEnvelopeSet::configure (block.drChannel, settings, ppq, tempoNow);
+        block.drChannelPresent = true;
+        block.ticksPerSecond = ppq * tempoNow / 60.0;
+    }
+    else if (s.drVolumeEnvelope.size() == 18)
+    {
+        ChannelEnvelopeSettings settings;
+        std::int32_t* unit = &settings.units[1].flags;
+        for (size_t k = 0; k < 17; ++k)
+            unit[k] = s.drVolumeEnvelope[k];
+        const int ppq = std::clamp (s.drVolumeEnvelope[17], 24, 3840);
+        ChannelEnvelopeSet::configure (block.drVolume, settings, ppq, tempoNow);
+        block.drVolumePresent = true;
+        block.ticksPerSecond = ppq * tempoNow / 60.0;
+    }
 
     while (modulationFlag.exchange (true, std::memory_order_acquire))
         ;
@@ -184,6 +211,8 @@ void SamplerInstrument::takeOverSlices() noexcept
 
 void SamplerInstrument::rebuildModulation() noexcept
 {
+    drTimeScale = (float) (44100.0 / sampleRate);
+    drMaxStep = drTimeScale * 0.001f;
     filterEnvelope = ModEnvelopeShape::fromSettings (liveBlock.filterEnv, sampleRate);
     pitchEnvelope = ModEnvelopeShape::fromSettings (liveBlock.pitchEnv, sampleRate);
     anyLfo = false;
@@ -542,6 +571,9 @@ void SamplerInstrument::noteOnWith (int key, float velocity, double startSeconds
         v.step = (float) (1.0 / (attackNow * sampleRate));
     }
 
+    if (! audioClip)
+        startDrVoice (v, velocity, layer != nullptr);
+
     const float panNow = audioClip ? 0.0f : nextPan;
     setPan (v, panNow);
     if (audioClip)
@@ -587,6 +619,11 @@ void SamplerInstrument::noteOff (int key)
             continue;
         v.filterEnvState.release (filterEnvelope.releaseRate);
         v.pitchEnvState.release (pitchEnvelope.releaseRate);
+        if (v.drChannel || v.drVolume)
+        {
+            releaseDrVoice (v);
+            continue;
+        }
         if (rel > 0.0f)
         {
             v.stage = 3;
@@ -790,6 +827,8 @@ void SamplerInstrument::render (float* left, float* right, int numSamples, float
         sharedType = type;
     }
     const bool modulation = filterEnvelope.enabled || pitchEnvelope.enabled || anyLfo;
+    if (liveBlock.drChannelPresent)
+        renderDrChannelVoices (left, right, numSamples, leftGain, rightGain);
     int budget = highQualityRendering() ? 8 : 2;
     const float channelGain = gain.load (std::memory_order_relaxed);
     const float sustainNow = sustain.load (std::memory_order_relaxed);
@@ -798,7 +837,7 @@ void SamplerInstrument::render (float* left, float* right, int numSamples, float
     for (int vi = 0; vi < numVoices; ++vi)
     {
         auto& v = voices[(size_t) vi];
-        if (! v.active || v.data == nullptr)
+        if (! v.active || v.data == nullptr || v.drChannel)
             continue;
         auto& slot = keyShift[(size_t) vi];
         if (slot.active && ! slot.primed)
@@ -834,6 +873,29 @@ void SamplerInstrument::render (float* left, float* right, int numSamples, float
             {
                 v.active = false;
                 break;
+            }
+
+            float drGain = 1.0f;
+            if (v.drVolume)
+            {
+                if (v.drCountdown <= 0.0)
+                {
+                    ChannelEnvelopeSet::tick (v.drVolumeState, liveBlock.drVolume);
+                    const double spt = sampleRate / liveBlock.ticksPerSecond;
+                    v.drTarget = v.drVolumeState.volume;
+                    v.drStep = (v.drTarget - v.drLevel) / (float) std::max (1.0, std::nearbyint (spt));
+                    v.drCountdown += spt;
+                }
+                if (v.drVolumeState.units[1].stage == 9 && v.drLevel <= 0.0f && v.drStep <= 0.0f)
+                {
+                    v.active = false;
+                    break;
+                }
+                drGain = std::max (v.drLevel, 0.0f);
+                v.drLevel += v.drStep;
+                if ((v.drStep > 0.0f && v.drLevel > v.drTarget) || (v.drStep < 0.0f && v.drLevel < v.drTarget))
+                    v.drLevel = v.drTarget;
+                v.drCountdown -= 1.0;
             }
 
             float xl, xr;
@@ -878,7 +940,7 @@ void SamplerInstrument::render (float* left, float* right, int numSamples, float
                 xr -= v.trackRight;
             }
 
-            float g = v.velocityGain * v.fade * v.level * v.volumeMod * v.velocityScale;
+            float g = v.velocityGain * v.fade * v.level * v.volumeMod * v.velocityScale * drGain;
             if (v.clipFadeIn > 0.0f || v.clipFadeOut > 0.0f)
             {
                 float f = 1.0f;
@@ -941,6 +1003,380 @@ void SamplerInstrument::render (float* left, float* right, int numSamples, float
         }
     }
     transportSamples += numSamples;
+}
+
+// Voices of channels converted from DO Rodive projects: DR ticks, channel envelopes, DR filters
+// and pan law, and a fixed 441-sample end fade.
+
+void SamplerInstrument::startDrVoice (Voice& v, float velocity, bool hasLayer) noexcept
+{
+    const double tps = liveBlock.ticksPerSecond;
+    if (liveBlock.drChannelPresent && tps > 0.0)
+    {
+        v.drChannel = true;
+        v.drVolume = false;
+        v.level = 1.0f;
+        v.stage = 1;
+        ChannelEnvelopeSet::startVoice (v.drState, liveBlock.drChannel);
+        v.drVelocity = drVelocityGain (velocity);
+        v.drPan = nextPan;
+        const double spt = sampleRate / tps;
+        v.drTick = (std::int64_t) std::nearbyint (transportSamples / spt);
+        v.drCountdownTicks = 0.0;
+        v.drToNextTick = std::max (1.0, std::nearbyint ((v.drTick + 1) * spt) - transportSamples);
+        v.drFirstTick = true;
+        v.drFilterOn = false;
+        v.drC1 = 1.0f;
+        v.drC2 = 0.0f;
+        v.drEndFade = v.drReleaseFade = -1;
+        v.drDeclickAtEnd = false;
+        const SampleData* d = v.data;
+        if (! hasLayer && ! v.reverse && useLoopPoints.load() && d != nullptr && d->loopStart >= 0 && d->loopEnd > d->loopStart + 1
+            && (double) d->loopStart >= v.first && (double) d->loopEnd <= v.end + 1.0)
+        {
+            v.loopStart = (double) d->loopStart;
+            v.loopEnd = (double) d->loopEnd;
+            v.sustainLoop = false;
+        }
+        return;
+    }
+    if (liveBlock.drVolumePresent && tps > 0.0)
+    {
+        v.drVolume = true;
+        v.level = 1.0f;
+        v.stage = 1;
+        ChannelEnvelopeSet::startVoice (v.drVolumeState, liveBlock.drVolume);
+        v.drLevel = v.drTarget = v.drVolumeState.units[1].value;
+        v.drStep = 0.0f;
+        v.drCountdown = 0.0;
+    }
+}
+
+void SamplerInstrument::releaseDrVoice (Voice& v) noexcept
+{
+    if (v.drChannel)
+    {
+        const auto& set = liveBlock.drChannel;
+        if (! set.units[1].envelopeOn)
+        {
+            if (v.loopStart < v.loopEnd && v.drReleaseFade == -1)
+                v.drReleaseFade = 0;
+        }
+        else
+            for (size_t u = 1; u < 5; ++u)
+                ChannelEnvelopeSet::releaseUnit (v.drState.units[u], set.units[u]);
+    }
+    else if (v.drVolume)
+        ChannelEnvelopeSet::releaseUnit (v.drVolumeState.units[1], liveBlock.drVolume.units[1]);
+    v.stage = 3;
+}
+
+void SamplerInstrument::drTickVoice (Voice& v, float mag, float panPos, int tickLength) noexcept
+{
+    auto& set = liveBlock.drChannel;
+    if (set.tickSync)
+        for (auto& u : set.units)
+            if (u.flags & 32)
+                u.songPhase = (std::uint32_t) ((std::uint64_t) u.lfoPhaseStep * (std::uint64_t) (v.drTick + 1));
+    ChannelEnvelopeSet::tick (v.drState, set);
+    auto& st = v.drState;
+    const int jump = v.drFirstTick ? st.jump : 0;
+    v.drFirstTick = false;
+
+    const float amp = v.drVelocity * mag;
+    const float pan = std::max (-1.0f, v.drPan + (std::abs (panPos) < 0.000001f ? 0.0f : panPos) + st.pan);
+    float targetL, targetR;
+    if (! triangularPanLaw)
+    {
+        const double theta = (1.0 + std::min (pan, 1.0f)) * 3.141592653589793 / 4.0;
+        targetL = (float) (amp * st.volume * std::cos (theta));
+        targetR = (float) (amp * st.volume * std::sin (theta));
+    }
+    else
+    {
+        const float g = amp * st.volume * 0.70710677f;
+        targetL = pan < 0.0f ? g : g * (1.0f - pan);
+        targetR = pan < 0.0f ? g * (pan + 1.0f) : g;
+    }
+    v.pitchMod = st.pitch == 0.0f ? 1.0 : std::pow (2.0, st.pitch / 1200.0);
+
+    const float cut = set.baseCutoff / 256.0f + st.cutoff;
+    const float res = set.baseResonance / 256.0f + st.resonance;
+    auto limitStep = [this] (float step) { return std::clamp (step, -drMaxStep, drMaxStep); };
+    if (st.filterKind == 0)
+    {
+        const float c1 = cut <= 0.0f ? 0.0f : (cut >= 1.0f ? 1.0f : std::min (1.0f, drTimeScale * (std::exp (cut * kLn601) - 1.0f) / 600.0f));
+        const float c2 = res <= 0.0f ? 0.0f : 1.0f - (std::exp ((1.0f - 0.625f * std::min (res, 1.0f)) * kLn601) - 1.0f) / 600.0f;
+        if (! v.drFilterOn && (c1 != 1.0f || c2 != 0.0f))
+        {
+            v.drFilterOn = true;
+            v.drC1 = c1;
+            v.drC1Step = 0.0f;
+        }
+        else if (jump >= 1)
+        {
+            v.drC1 = c1;
+            v.drC1Step = 0.0f;
+        }
+        else
+            v.drC1Step = limitStep ((c1 - v.drC1) / (float) tickLength);
+        v.drC2 = c2;
+    }
+    else if (st.filterKind >= 1 && st.filterKind <= 4)
+    {
+        drBiquadCoefs (st.filterKind, cut, res, drTimeScale, v.drW, v.drQ, v.drCoefs);
+        if (st.secondStage)
+        {
+            const float k = 1.0f - 0.046875f * (3.2f - v.drW) * v.drQ;
+            targetL *= k;
+            targetR *= k;
+        }
+    }
+    else if (st.filterKind == 6)
+    {
+        v.drC1 = cut > 0.0f ? std::min (1.0f, 0.04f * drTimeScale * (std::pow (26.0f, cut) - 1.0f)) : 0.0f;
+        v.drC2 = res <= 0.0f ? 1.0f : (res < 1.0f ? 1.0f - 0.8f * res : 0.2f);
+    }
+
+    const float startL = v.drGainLeft, startR = v.drGainRight;
+    auto stepFor = [&] (float current, float& target) {
+        float step = (target - current) / (float) tickLength;
+        if (std::abs (step) > drMaxStep)
+        {
+            step = limitStep (step);
+            if (std::abs (current + step * tickLength) < 5.9604645e-08f)
+            {
+                step = -current / (float) tickLength;
+                target = 0.0f;
+            }
+        }
+        return step;
+    };
+    if (jump >= 2)
+    {
+        v.drGainLeft = targetL;
+        v.drGainRight = targetR;
+        v.drStepLeft = v.drStepRight = 0.0f;
+    }
+    else
+    {
+        v.drStepLeft = stepFor (v.drGainLeft, targetL);
+        v.drStepRight = stepFor (v.drGainRight, targetR);
+    }
+    if (targetL == 0.0f && targetR == 0.0f && std::abs (startL) < 0.0000001f && std::abs (startR) < 0.0000001f
+        && st.units[1].stage == 9)
+        v.active = false;
+
+    const double spt = sampleRate / liveBlock.ticksPerSecond;
+    v.drCountdownTicks += v.drToNextTick;
+    v.drTick += 1;
+    v.drToNextTick = std::nearbyint ((v.drTick + 1) * spt) - std::nearbyint (v.drTick * spt);
+}
+
+void SamplerInstrument::renderDrChannelVoices (float* left, float* right, int n, float leftGain, float rightGain) noexcept
+{
+    if (liveBlock.ticksPerSecond <= 0.0)
+        return;
+    const float mag = std::sqrt ((leftGain * leftGain + rightGain * rightGain) / 2.0f);
+    const float panPos = mag > 0.0f ? (float) (std::atan2 (rightGain, leftGain) * 4.0 / 3.141592653589793 - 1.0) : 0.0f;
+    const int tickLength = std::max (1, (int) std::nearbyint (sampleRate / liveBlock.ticksPerSecond));
+    int budget = highQualityRendering() ? 8 : 2;
+    const float channelGain = gain.load (std::memory_order_relaxed);
+    const float* curve = declickCurve();
+    const int mode = declickMode.load (std::memory_order_relaxed);
+
+    for (int vi = 0; vi < numVoices; ++vi)
+    {
+        auto& v = voices[(size_t) vi];
+        if (! v.active || ! v.drChannel || v.data == nullptr)
+            continue;
+        auto& slot = keyShift[(size_t) vi];
+        if (slot.active && ! slot.primed)
+        {
+            if (budget < 1)
+                continue;
+            --budget;
+            primeKeyShift (vi);
+        }
+        const SampleData& d = *v.data;
+        const float* dl = d.channelData (0);
+        const float* dr = d.channelData (1);
+        const double lastFrame = std::min ((double) d.frames() - 1.0, v.end);
+
+        int done = 0;
+        bool stopped = false;
+        while (done < n && v.active && ! stopped)
+        {
+            if (v.drCountdownTicks <= 0.0)
+            {
+                drTickVoice (v, mag, panPos, tickLength);
+                if (! v.active)
+                    break;
+            }
+            const int chunk = std::min ({ n - done, (int) std::ceil (v.drCountdownTicks), 512 });
+            int produced = 0;
+            for (int k = 0; k < chunk; ++k)
+            {
+                const bool loopOn = v.loopEnd > v.loopStart && ! (v.sustainLoop && v.stage == 3);
+                if (loopOn)
+                    while (v.position >= v.loopEnd)
+                    {
+                        v.position = v.position - v.loopEnd + v.loopStart;
+                        v.loopPasses += 1;
+                    }
+                if (v.fading && v.fade <= 0.0f)
+                {
+                    stopped = true;
+                    break;
+                }
+                float xl = v.heldLeft, xr = v.heldRight;
+                if (v.drEndFade == -1)
+                {
+                    if (std::floor (v.position) > lastFrame || v.position < v.first)
+                    {
+                        v.drEndFade = 0;
+                        if (! v.fading && mode != 0)
+                        {
+                            const int ms = declickMs (mode, false);
+                            v.fadeLength = std::max (1, (int) std::nearbyint (ms * 0.001 * sampleRate));
+                            v.fadeKind = mode == 1 ? 1 : 3;
+                            v.fadeCurve = mode >= 5 ? 5.0f : 0.0f;
+                            v.fadeCount = 0;
+                            v.trackLeft = v.trackRight = 0.0f;
+                            v.trackCoef = (float) std::min (1.0, std::exp (10.001067880874992 / v.fadeLength) * 2.0 / sampleRate);
+                            v.fading = true;
+                            v.drDeclickAtEnd = true;
+                        }
+                    }
+                    else
+                    {
+                        if (slot.active)
+                            readShifted (vi, xl, xr);
+                        else
+                            readVoiceSample (v, dl, dr, lastFrame, loopOn, v.ratio * v.pitchMod * bendRatio, xl, xr);
+                        v.heldLeft = xl;
+                        v.heldRight = xr;
+                    }
+                }
+                if (v.drEndFade >= 0 && ! v.drDeclickAtEnd)
+                {
+                    if (v.drEndFade >= 441)
+                    {
+                        stopped = true;
+                        break;
+                    }
+                    const float c = curve[v.drEndFade++];
+                    xl *= c;
+                    xr *= c;
+                }
+                if (v.fading && v.fadeKind == 1 && v.fadeLength > 0)
+                {
+                    v.trackLeft += v.trackCoef * (xl - v.trackLeft);
+                    v.trackRight += v.trackCoef * (xr - v.trackRight);
+                    xl -= v.trackLeft;
+                    xr -= v.trackRight;
+                }
+                float g = v.fade * v.velocityScale * channelGain;
+                if (v.clipFadeIn > 0.0f || v.clipFadeOut > 0.0f)
+                {
+                    float f = 1.0f;
+                    if (v.clipElapsed < v.clipFadeIn)
+                        f = v.clipElapsed / v.clipFadeIn;
+                    if (v.clipFadeOut > 0.0f && v.clipRemaining < v.clipFadeOut)
+                        f *= std::max (v.clipRemaining, 0.0f) / v.clipFadeOut;
+                    g *= f;
+                    v.clipElapsed += 1.0f;
+                    v.clipRemaining -= 1.0f;
+                }
+                if (v.drReleaseFade >= 0)
+                {
+                    if (v.drReleaseFade >= 441)
+                    {
+                        stopped = true;
+                        break;
+                    }
+                    g *= curve[v.drReleaseFade++];
+                }
+                drChunkLeft[(size_t) k] = xl;
+                drChunkRight[(size_t) k] = xr;
+                drChunkGain[(size_t) k] = g;
+                produced = k + 1;
+
+                v.position += slot.active ? v.ratio : v.ratio * v.pitchMod * bendRatio;
+                v.age += 1;
+                if (v.glideSteps > 0)
+                {
+                    v.ratio *= v.glideFactor;
+                    v.glideSteps -= 1;
+                }
+                if (v.fading)
+                    fadeTick (v);
+            }
+
+            // The channel's DR filter over the chunk.
+            auto& st = v.drState;
+            if (st.filterKind == 0 && v.drFilterOn)
+            {
+                for (int c = 0; c < 2; ++c)
+                {
+                    float* x = c == 0 ? drChunkLeft.data() : drChunkRight.data();
+                    long double y = v.drFilter[c][0], vel = v.drFilter[c][1];
+                    float c1 = v.drC1;
+                    for (int k = 0; k < produced; ++k)
+                    {
+                        vel = (x[k] - y) * c1 + vel;
+                        y = y + vel;
+                        x[k] = (float) y;
+                        vel = vel * v.drC2;
+                        c1 += v.drC1Step;
+                    }
+                    v.drFilter[c][0] = std::abs ((double) y) < 5.9604645e-08 ? 0.0 : (double) y;
+                    v.drFilter[c][1] = std::abs ((double) vel) < 5.9604645e-08 ? 0.0 : (double) vel;
+                }
+                v.drC1 += v.drC1Step * (float) produced;
+            }
+            else if (st.filterKind != 0 && produced > 0)
+            {
+                for (int k = 0; k < produced; ++k)
+                {
+                    drInterleaved[(size_t) (2 * k)] = drChunkLeft[(size_t) k];
+                    drInterleaved[(size_t) (2 * k + 1)] = drChunkRight[(size_t) k];
+                }
+                if (st.filterKind == 6)
+                {
+                    drSvfProcess (st.filterState, v.drC1, v.drC2, drInterleaved.data(), drInterleaved.data(), produced);
+                    if (st.secondStage)
+                        drSvfProcess (st.filterState2, v.drC1, v.drC2 + (1.0f - v.drC2) * 0.25f, drInterleaved.data(), drInterleaved.data(), produced);
+                }
+                else
+                {
+                    drBiquadProcess (st.filterState, v.drCoefs, drInterleaved.data(), drInterleaved.data(), produced);
+                    if (st.secondStage)
+                        drBiquadProcess (st.filterState2, v.drCoefs, drInterleaved.data(), drInterleaved.data(), produced);
+                }
+                for (int k = 0; k < produced; ++k)
+                {
+                    drChunkLeft[(size_t) k] = drInterleaved[(size_t) (2 * k)];
+                    drChunkRight[(size_t) k] = drInterleaved[(size_t) (2 * k + 1)];
+                }
+            }
+
+            for (int k = 0; k < produced; ++k)
+            {
+                const float gk = drChunkGain[(size_t) k];
+                left[done + k] += (v.drGainLeft + v.drStepLeft * (float) k) * gk * drChunkLeft[(size_t) k];
+                right[done + k] += (v.drGainRight + v.drStepRight * (float) k) * gk * drChunkRight[(size_t) k];
+            }
+            v.drGainLeft += v.drStepLeft * (float) produced;
+            v.drGainRight += v.drStepRight * (float) produced;
+            v.drCountdownTicks -= produced;
+            done += produced;
+            if (produced < chunk)
+                stopped = true;
+        }
+        if (stopped)
+            v.active = false;
+    }
 }
 
 // Key shift through the real-time stretch engines.

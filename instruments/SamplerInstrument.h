@@ -1,5 +1,6 @@
 #pragma once
 
+#include "instruments/ChannelEnvelopeSet.h"
 #include "instruments/Instrument.h"
 #include "instruments/InstrumentFactory.h"
 #include "instruments/Modulation.h"
@@ -76,6 +77,11 @@ private:
     {
         ModEnvelope filterEnv, pitchEnv;
         std::array<ModLfo, 4> lfos {};
+        bool drVolumePresent = false;   // one DR volume articulator (unit 1 of the set)
+        ChannelEnvelopeSet drVolume;
+        bool drChannelPresent = false;  // the five DR channel envelope units
+        ChannelEnvelopeSet drChannel;
+        double ticksPerSecond = 0.0;
     };
 
     struct Voice
@@ -116,6 +122,26 @@ private:
         double pitchMod = 1.0;
         std::int32_t modCountdown = 0;
         float heldLeft = 0.0f, heldRight = 0.0f;
+
+        // DR volume articulator.
+        bool drVolume = false;
+        ChannelEnvelopeSet::VoiceState drVolumeState;
+        float drLevel = 0.0f, drStep = 0.0f, drTarget = 0.0f;
+        double drCountdown = 0.0;
+
+        // DR channel envelopes.
+        bool drChannel = false;
+        ChannelEnvelopeSet::VoiceState drState;
+        float drVelocity = 1.0f, drPan = 0.0f;
+        std::int64_t drTick = 0;
+        double drCountdownTicks = 0.0, drToNextTick = 1.0;
+        float drGainLeft = 0.0f, drGainRight = 0.0f, drStepLeft = 0.0f, drStepRight = 0.0f;
+        float drC1 = 1.0f, drC2 = 0.0f, drC1Step = 0.0f, drW = 0.0f, drQ = 0.0f;
+        bool drFilterOn = false, drFirstTick = true;
+        double drFilter[2][2] {};
+        DrBiquadCoefs drCoefs;
+        std::int32_t drEndFade = -1, drReleaseFade = -1;
+        bool drDeclickAtEnd = false;
     };
 
     struct KeyShiftSlot
@@ -209,5 +235,12 @@ private:
     bool fastDeclick = false, triangularPanLaw = false;
     std::atomic<int> declickMode { 0 };
     float finePitch;
+    float drTimeScale = 1.0f, drMaxStep = 0.001f;
+    std::vector<float> drChunkLeft, drChunkRight, drChunkGain, drInterleaved;
+
+    void startDrVoice (Voice& v, float velocity, bool hasLayer) noexcept;
+    void releaseDrVoice (Voice& v) noexcept;
+    void renderDrChannelVoices (float* left, float* right, int n, float leftGain, float rightGain) noexcept;
+    void drTickVoice (Voice& v, float mag, float panPos, int tickLength) noexcept;
 };
 } // namespace kelv
