@@ -87,8 +87,8 @@ juce::String WaveformCache::cacheKey (const juce::File& file)
 
 juce::File WaveformCache::diskFileFor (const juce::File& file)
 {
-    const auto utf8 = cacheKey (file).toUTF8();
-    const auto hash = juce::SHA256 (utf8.getAddress(), std::strlen (utf8.getAddress())).toHexString().substring (0, 40);
+    const auto key = cacheKey (file);
+    const auto hash = juce::SHA256 (key.toRawUTF8(), key.getNumBytesAsUTF8()).toHexString().substring (0, 40);
     return cacheFolder().getChildFile (hash + ".kwv");
 }
 
