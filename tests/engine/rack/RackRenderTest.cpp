@@ -947,3 +947,89 @@ TEST (RackAutomation, PatternLanePointsCutTheSubBlock)
             first = i;
     EXPECT_EQ (first, 2500);
 }
+
+#include "fx/EffectSlotRules.h"
+
+TEST (RackRender, RebuildingWhilePlayingIsSeamless)
+{
+    const auto song = denseSong (26, 6);
+    std::vector<float> reference;
+    {
+        const auto rack = kelv::buildRack (song, nullptr, rate, testFactories());
+        Rig rig (2);
+        for (int c = 0; c < 26; ++c)
+            rig.noteOn (c, 60, 0.3f);
+        reference = rig.render (*rack, 20, 256, true);
+    }
+    const auto first = kelv::buildRack (song, nullptr, rate, testFactories());
+    Rig rig (2);
+    for (int c = 0; c < 26; ++c)
+        rig.noteOn (c, 60, 0.3f);
+    auto out = rig.render (*first, 10, 256, true);
+    const auto second = kelv::buildRack (song, first.get(), rate, testFactories());
+    const auto rest = rig.render (*second, 10, 256, true);
+    out.insert (out.end(), rest.begin(), rest.end());
+    EXPECT_EQ (out, reference);
+}
+
+namespace
+{
+kelv::Song builtInSong (int channels, int inserts)
+{
+    auto song = mixerSong (inserts);
+    for (int c = 0; c < channels; ++c)
+    {
+        kelv::ChannelDef ch;
+        ch.instrument = 4; // built-in synth
+        ch.mixer = 1 + c % inserts;
+        song.channels.push_back (ch);
+    }
+    for (int i = 1; i <= inserts; ++i)
+        for (int kind : { 1, 0, 2 }) // compressor, equaliser, delay
+            song.mixer[(size_t) i].effects.push_back (kelv::initEffectSlot ((kelv::EffectKind) kind));
+    return song;
+}
+} // namespace
+
+TEST (RackRender, BuiltInInstrumentsAndEffectsSoundAndNullAcrossThreads)
+{
+    std::vector<float> reference;
+    for (int threads : { 0, 5 })
+    {
+        const auto rack = kelv::buildRack (builtInSong (30, 8), nullptr, rate, {});
+        Rig rig (threads);
+        for (int c = 0; c < 30; ++c)
+            rig.noteOn (c, 48 + c % 24, 0.5f);
+        const auto out = rig.render (*rack, 40, 256, true);
+        float peak = 0.0f;
+        for (float v : out)
+        {
+            ASSERT_TRUE (std::isfinite (v));
+            peak = std::max (peak, std::abs (v));
+        }
+        EXPECT_GT (peak, 0.01f);
+        if (reference.empty())
+            reference = out;
+        else
+            EXPECT_EQ (out, reference);
+    }
+}
+
+TEST (RackRender, RenderingBuiltInsAllocatesNothing)
+{
+    const auto rack = kelv::buildRack (builtInSong (30, 8), nullptr, rate, {});
+    Rig rig (3);
+    for (int c = 0; c < 30; ++c)
+        rig.noteOn (c, 48 + c % 24, 0.5f);
+    rig.render (*rack, 2, 256, true);
+    std::vector<float> l (256), r (256);
+    trappedAllocations = 0;
+    trapAllocations = true;
+    for (int b = 0; b < 40; ++b)
+    {
+        rig.renderer.renderBlock (rack.get(), true, rig.position, 256, l.data(), r.data(), &rig.live, nullptr, nullptr);
+        rig.position += 256 * rig.renderer.getTempo() * 960.0 / (rate * 60.0);
+    }
+    trapAllocations = false;
+    EXPECT_EQ (trappedAllocations.load(), 0);
+}
