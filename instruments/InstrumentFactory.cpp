@@ -1,5 +1,6 @@
 #include "instruments/InstrumentFactory.h"
 
+#include "instruments/ControllerInstrument.h"
 #include "instruments/DrumInstrument.h"
 #include "instruments/GeneratorCreators.h"
 #include "instruments/MidiOutInstrument.h"
@@ -25,6 +26,8 @@ std::unique_ptr<Instrument> createInstrument (InstrumentKind kind, std::shared_p
         case K::threeosc: return std::make_unique<ThreeOscInstrument> (&highQualityRendering);
         case K::zevadez: return std::make_unique<ZevaDezInstrument>();
         case K::zezad: return std::make_unique<ZezadInstrument>();
+        case K::controller: return std::make_unique<ControllerInstrument>();
+        case K::nfx: return std::make_unique<NfxInstrument>();
         case K::reroza: return createRerozaInstrument();
         case K::rididod: return createRididodInstrument();
         case K::vuraduv: return createVurAduvInstrument();
