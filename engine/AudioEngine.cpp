@@ -4,6 +4,7 @@
 #include "app/platform/Folders.h"
 #include "engine/AutoCrossfades.h"
 #include "engine/ChannelDeckProcessor.h"
+#include "engine/PreviewPlayer.h"
 #include "engine/TakeDrainer.h"
 #include "engine/platform/DllAsioDeviceType.h"
 #include "engine/platform/NullAudioDeviceType.h"
@@ -12,6 +13,7 @@
 #include "engine/samples/StretchedSampleCache.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <thread>
 
@@ -264,6 +266,11 @@ void AudioEngine::buildGraph()
         rackProcessor->connectDirectOutputs (directOutputs.get());
     auto preview = graph.addNode (std::make_unique<PreviewPlayer>());
     previewPlayer = dynamic_cast<PreviewPlayer*> (preview->getProcessor());
+    if (previewPlayer != nullptr)
+    {
+        setBrowserPreviewGain (browserPreviewGain);
+        setEditorPreviewGain (editorPreviewGain);
+    }
 
     using C = juce::AudioProcessorGraph::Connection;
     graph.addConnection (C { { deck->nodeID, 0 }, { out->nodeID, 0 } });
@@ -460,6 +467,46 @@ void AudioEngine::timerTick()
     if (publishPending && ! mouseButtonHeld())
         flushPendingPublish();
 }
+
+//==============================================================================
+// Previews
+
+void AudioEngine::playPreview (std::shared_ptr<const SampleData>&& sample, bool loop, float gain, bool useEditorGain)
+{
+    if (previewPlayer != nullptr)
+        previewPlayer->play (std::move (sample), loop, gain, useEditorGain);
+}
+
+void AudioEngine::previewFile (const juce::File& file)
+{
+    if (previewPlayer == nullptr)
+        return;
+    std::shared_ptr<const SampleData> sample;
+    if (file.existsAsFile())
+        sample = loadSample (formats, file.getFullPathName());
+    previewPlayer->playBrowser (std::move (sample), 0.8f);
+}
+
+namespace
+{
+double previewGain (double g) { return std::isfinite (g) ? std::clamp (g, 0.0, 1.25) : 1.0; }
+} // namespace
+
+void AudioEngine::setBrowserPreviewGain (double g)
+{
+    browserPreviewGain = previewGain (g);
+    if (previewPlayer != nullptr)
+        previewPlayer->browserGainSquared.store ((float) (browserPreviewGain * browserPreviewGain));
+}
+
+void AudioEngine::setEditorPreviewGain (double g)
+{
+    editorPreviewGain = previewGain (g);
+    if (previewPlayer != nullptr)
+        previewPlayer->editorGainSquared.store ((float) (editorPreviewGain * editorPreviewGain));
+}
+
+double AudioEngine::previewPosition() const { return previewPlayer != nullptr ? previewPlayer->reportedPosition() : -1.0; }
 
 void AudioEngine::handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessage&) {}
 

@@ -31,6 +31,7 @@ namespace kelv
 {
 class ChannelDeckProcessor;
 class PreviewPlayer;
+struct SampleData;
 
 /** Offline renders running anywhere in the process; while above 0 every device callback outputs
     silence unless its engine records. */
@@ -446,6 +447,14 @@ public:
     bool isRecordingSidecar (const juce::File& sidecar) const;
 
     //==============================================================================
+    // Previews (message thread)
+    void playPreview (std::shared_ptr<const SampleData>&& sample, bool loop, float gain, bool useEditorGain);
+    void previewFile (const juce::File& file);
+    void setBrowserPreviewGain (double gain);
+    void setEditorPreviewGain (double gain);
+    double previewPosition() const;
+
+    //==============================================================================
     // Real-time bounce (message thread): the device plays the song and the bounce ring collects the master
     juce::String startRealtimeBounce (double startTick);
     int realtimeBounceDropouts() const;
@@ -500,6 +509,7 @@ private:
     Transport transport;
     int quantizeSongJumps = 0;
     double workMark = 0.0;
+    double browserPreviewGain = 1.0, editorPreviewGain = 1.0;
     bool bouncing = false, bounceSwitchedToSongMode = false;
     int bouncePdc = 0, bounceXrunsAtStart = -1;
     double bounceReturnPosition = 0.0;

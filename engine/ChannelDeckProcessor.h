@@ -55,30 +55,4 @@ private:
     bool prepared = false;
 };
 
-/** Plays browser and editor previews beside the song. */
-class PreviewPlayer : public juce::AudioProcessor
-{
-public:
-    PreviewPlayer();
-
-    const juce::String getName() const override { return "Preview"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) override;
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
-
-    std::atomic<float> browserGain { 1.0f };
-    std::atomic<float> editorGain { 1.0f };
-};
 } // namespace kelv

@@ -94,13 +94,4 @@ const RackState* AudioEngine::RackExchange::takeOverRealTime() noexcept
     return current;
 }
 
-PreviewPlayer::PreviewPlayer()
-    : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true))
-{
-}
-
-void PreviewPlayer::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
-{
-    buffer.clear();
-}
 } // namespace kelv
