@@ -49,13 +49,21 @@ namespace
         return table;
     }
 
-    int bitReverse7 (int i)
+    const std::array<std::uint8_t, frameLength>& bitReversed()
     {
-        int r = 0;
-        for (int b = 0; b < 7; ++b)
-            if (i & (1 << b))
-                r |= 1 << (6 - b);
-        return r;
+        static const auto table = [] {
+            std::array<std::uint8_t, frameLength> t {};
+            for (int i = 0; i < frameLength; ++i)
+            {
+                int r = 0;
+                for (int b = 0; b < 7; ++b)
+                    if (i & (1 << b))
+                        r |= 1 << (6 - b);
+                t[(size_t) i] = (std::uint8_t) r;
+            }
+            return t;
+        }();
+        return table;
     }
 
     void fft128 (std::array<std::complex<double>, frameLength>& x)
@@ -68,7 +76,11 @@ namespace
             {
                 for (int k = 0; k < half; ++k)
                 {
-                    const auto t = w[(size_t) (k * frameLength / span)] * x[(size_t) (group + k + half)];
+                    // written out: std::complex multiplication checks for infinities on every call
+                    const auto& wk = w[(size_t) (k * frameLength / span)];
+                    const auto& v = x[(size_t) (group + k + half)];
+                    const std::complex<double> t { wk.real() * v.real() - wk.imag() * v.imag(),
+                                                   wk.real() * v.imag() + wk.imag() * v.real() };
                     const auto u = x[(size_t) (group + k)];
                     x[(size_t) (group + k)] = u + t;
                     x[(size_t) (group + k + half)] = u - t;
@@ -191,6 +203,8 @@ std::vector<std::int64_t> detectTransients (const float* left, const float* righ
     y.resize ((size_t) std::max<std::int64_t> (m, (m + 127) / hop * hop + frameLength), 0.0f);
 
     const auto& table = windowTable();
+    const auto& reversed = bitReversed();
+    const double scaleSquared = (double) table.scale * (double) table.scale;
     std::vector<float> low ((size_t) frameCount), high ((size_t) frameCount);
     std::array<std::complex<double>, frameLength> frame {};
 
@@ -198,15 +212,16 @@ std::vector<std::int64_t> detectTransients (const float* left, const float* righ
     {
         const auto* src = y.data() + f * hop;
         for (int i = 0; i < frameLength; ++i)
-            frame[(size_t) bitReverse7 (i)] = { (double) (src[i] * table.w[(size_t) i]), 0.0 };
+            frame[reversed[(size_t) i]] = { (double) (src[i] * table.w[(size_t) i]), 0.0 };
 
         fft128 (frame);
 
         double lowSum = 0.0, highSum = 0.0;
         for (int b = 1; b < 64; ++b)
         {
-            const double magnitude = std::hypot (frame[(size_t) b].real(), frame[(size_t) b].imag()) * (double) table.scale;
-            const double power = magnitude * magnitude;
+            // (|X| s)^2 without the square root of hypot
+            const double re = frame[(size_t) b].real(), im = frame[(size_t) b].imag();
+            const double power = (re * re + im * im) * scaleSquared;
             if (b <= 5)
                 lowSum += power;
             else
