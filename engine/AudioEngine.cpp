@@ -5,6 +5,7 @@
 #include "engine/AutoCrossfades.h"
 #include "engine/ChannelDeckProcessor.h"
 #include "engine/PreviewPlayer.h"
+#include "engine/AudioLogger.h"
 #include "engine/TakeDrainer.h"
 #include "engine/platform/DllAsioDeviceType.h"
 #include "engine/platform/NullAudioDeviceType.h"
@@ -157,6 +158,7 @@ AudioEngine::~AudioEngine()
     stopTimer();
     rackExchange.onRetire = nullptr;
     rackDisposer.disposeAll();
+    logger.reset();
 
     // Takes still open keep what was recorded: their rings are drained into the files first.
     lockLiveTakes();
@@ -466,6 +468,13 @@ void AudioEngine::timerTick()
     updateRecording();
     if (publishPending && ! mouseButtonHeld())
         flushPendingPublish();
+}
+
+AudioLogger* AudioEngine::audioLogger()
+{
+    if (logger == nullptr)
+        logger = std::make_unique<AudioLogger> (loggerCapture());
+    return logger.get();
 }
 
 //==============================================================================

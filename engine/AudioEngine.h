@@ -31,6 +31,7 @@ namespace kelv
 {
 class ChannelDeckProcessor;
 class PreviewPlayer;
+class AudioLogger;
 struct SampleData;
 
 /** Offline renders running anywhere in the process; while above 0 every device callback outputs
@@ -446,6 +447,9 @@ public:
     /** True when the sidecar belongs to a take this engine records now. */
     bool isRecordingSidecar (const juce::File& sidecar) const;
 
+    /** The engine's audio logger, made on first use; never null. */
+    AudioLogger* audioLogger();
+
     //==============================================================================
     // Previews (message thread)
     void playPreview (std::shared_ptr<const SampleData>&& sample, bool loop, float gain, bool useEditorGain);
@@ -590,6 +594,7 @@ private:
     void readRecordingSettings();
     void notice (int code, int insert, const juce::String& text);
 
+    std::unique_ptr<AudioLogger> logger;
     JobWorker jobWorker;
 
     class DeviceStateSaver;

@@ -238,3 +238,55 @@ TEST (RealtimeBounce, CollectsTheMasterAndRestoresTheSong)
     EXPECT_FALSE (engine.canUndo());
     EXPECT_EQ (engine.realtimeBounceDropouts(), 0);
 }
+
+#include "engine/AudioLogger.h"
+
+TEST (AudioLogger, LogsTheMasterIntoWavFiles)
+{
+    AudioEngine engine (true);
+    Song s;
+    s.mixer = makeMixerInserts (2);
+    s.channels.emplace_back();
+    Pattern p;
+    Note n;
+    n.length = 3840;
+    p.notes.push_back (n);
+    s.patterns.push_back (p);
+    engine.setSong (std::move (s));
+
+    auto* logger = engine.audioLogger();
+    ASSERT_NE (logger, nullptr);
+    EXPECT_EQ (engine.audioLogger(), logger);
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("kelv-logger", {});
+    EXPECT_FALSE (logger->start (folder, 0.0));
+    EXPECT_FALSE (folder.exists());
+    logger->stop(); // idle: nothing happens
+
+    const double rate = engine.getDeviceManager().getCurrentAudioDevice()->getCurrentSampleRate();
+    ASSERT_TRUE (logger->start (folder, rate));
+    const auto first = logger->getFile();
+    engine.play();
+    juce::Thread::sleep (400);
+    ASSERT_TRUE (logger->start (folder, rate)); // a second start in the same second makes a new file
+    const auto second = logger->getFile();
+    EXPECT_NE (first, second);
+    juce::Thread::sleep (300);
+    logger->stop();
+    engine.stop();
+    const auto written = logger->getFramesWritten();
+    EXPECT_GT (written, 0);
+
+    juce::AudioFormatManager fm;
+    fm.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader (fm.createReaderFor (second));
+    ASSERT_NE (reader, nullptr);
+    EXPECT_EQ (reader->numChannels, 2u);
+    EXPECT_EQ (reader->bitsPerSample, 24u);
+    EXPECT_EQ (reader->sampleRate, rate);
+    EXPECT_EQ (reader->lengthInSamples, written);
+    juce::Range<float> levels[2];
+    reader->readMaxLevels (0, reader->lengthInSamples, levels, 2);
+    EXPECT_GT (levels[0].getEnd(), 1e-3f);
+    reader.reset();
+    folder.deleteRecursively();
+}
