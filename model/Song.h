@@ -12,6 +12,7 @@
 #include "model/MarkerPlan.h"
 #include "model/PatchNode.h"
 #include "model/Pattern.h"
+#include "model/Performance.h"
 #include "model/PlaylistTrack.h"
 #include "model/PluginRef.h"
 #include "model/Scheduling.h"
@@ -175,6 +176,23 @@ struct Song
     int placeInsertRender (int insert, const std::string& path, std::int64_t lengthTicks);
     /** The smallest valid channel among the pattern's notes, -1 when none. */
     int firstChannelOfPattern (int pattern) const noexcept;
+
+    // ---- Performance mode ----------------------------------------------------------------------
+    /** Moves everything right by count sections and adds numbered section markers and "Start". */
+    void prepareForPerformance (std::uint32_t count, std::int64_t sectionLength);
+    /** Indexes of the launchable clips (before the "Start" marker), sorted by track, then start. */
+    std::vector<std::int32_t> clipsAtStartMarker() const;
+    /** The distinct start ticks of a track's launchable clips, at most max. */
+    int trackColumns (const std::vector<std::int32_t>& sorted, int track, std::int64_t* out, int max) const noexcept;
+    /** The launchable clip of a track starting at a tick, -1 when none. */
+    int findLaunchClip (const std::vector<std::int32_t>& sorted, int track, std::int64_t tick) const noexcept;
+    /** Turns a recorded launch into a playlist clip. */
+    bool recordedPerformanceClip (const RecordedLaunch& entry, Clip& out) const;
+    /** The launcher's loop segments of one block into the event list (audio thread). */
+    void scheduleLaunchedClips (LauncherState& launcher, double blockStart, int samples, double ticksPerSample,
+                                RenderEvents& out, const SongTiming* timing) const noexcept;
+    void scheduleLaunchedClip (const ClipInstance& instance, int clipIndex, double blockStart, int samples,
+                               double ticksPerSample, RenderEvents& out, const SongTiming* timing) const noexcept;
 
     // ---- Removing patterns and channels -------------------------------------------------------
     /** Removes pattern n with its clips and blocks, renumbering later patterns everywhere. */
