@@ -131,9 +131,9 @@ namespace pltracks
         for (auto it = indexes.rbegin(); it != indexes.rend(); ++it)
             song.playlist.erase (song.playlist.begin() + *it);
 
-        const auto at = std::min (pmin + 1, patternCount);
+        // insertPattern clamps the index (a clip may name a negative pattern) and returns it
         const auto name = merged.name;
-        song.insertPattern (at, name);
+        const auto at = song.insertPattern (std::min (pmin + 1, patternCount), name);
         song.patterns[(size_t) at] = std::move (merged);
 
         Clip clip;

@@ -89,6 +89,15 @@ TEST (PatternClipMerge, Refusals)
     EXPECT_EQ (pltracks::mergePatternClips (s, { 0, 1 }, nullptr), 2);
     EXPECT_EQ (s, before);
     EXPECT_EQ (pltracks::clipsOrAll (s, {}), (std::vector<int> { 0, 1 }));
+
+    // a clip naming no pattern still counts for the span but adds no notes
+    auto odd = mergeSong();
+    odd.playlist = { patternClip (-3, 0, 0), patternClip (1, 0, 3840) };
+    int clip = -1;
+    EXPECT_EQ (pltracks::mergePatternClips (odd, { 0, 1 }, &clip), 0);
+    EXPECT_EQ (odd.playlist[(size_t) clip].pattern, 0);
+    EXPECT_EQ (odd.playlist[(size_t) clip].length, 7680);
+    EXPECT_EQ (odd.patterns[0].notes.size(), 4u);
 }
 
 TEST (PatternClipMerge, AudioClipChannels)
