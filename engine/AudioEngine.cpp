@@ -6,6 +6,7 @@
 #include "engine/ChannelDeckProcessor.h"
 #include "engine/PreviewPlayer.h"
 #include "engine/AudioLogger.h"
+#include "engine/StreamPrefetcher.h"
 #include "engine/TakeDrainer.h"
 #include "engine/platform/DllAsioDeviceType.h"
 #include "engine/platform/NullAudioDeviceType.h"
@@ -147,6 +148,8 @@ AudioEngine::AudioEngine (bool isRealtime) : realtime (isRealtime)
         deviceManager.addAudioCallback (this);
         deviceStateSaver = std::make_unique<DeviceStateSaver> (*this);
         readRecordingSettings();
+        prefetcher = std::make_unique<StreamPrefetcher> (transport.position);
+        prefetcher->update (song, formats);
         trace ("  engine: callback + settings");
     }
 
@@ -180,6 +183,7 @@ AudioEngine::~AudioEngine()
     }
     takes.clear();
     recordingThread.stopThread (2000);
+    prefetcher.reset();
     deviceStateSaver.reset();
     if (realtime)
         deviceManager.removeAudioCallback (this);
@@ -389,10 +393,11 @@ void AudioEngine::publishSong()
     if (auto* old = rackExchange.pending.exchange (built.release(), std::memory_order_acq_rel))
         rackbridge::destroy (old);
     if (tracing)
-    {
         traceLine (juce::Time::getMillisecondCounterHiRes() - t0, "exchanged");
+    if (prefetcher != nullptr)
+        prefetcher->update (song, formats);
+    if (tracing)
         traceLine (juce::Time::getMillisecondCounterHiRes() - t0, "prefetch updated");
-    }
 
     sendChangeMessage();
     if (tracing)

@@ -32,6 +32,7 @@ namespace kelv
 class ChannelDeckProcessor;
 class PreviewPlayer;
 class AudioLogger;
+class StreamPrefetcher;
 struct SampleData;
 
 /** Offline renders running anywhere in the process; while above 0 every device callback outputs
@@ -595,6 +596,7 @@ private:
     void notice (int code, int insert, const juce::String& text);
 
     std::unique_ptr<AudioLogger> logger;
+    std::unique_ptr<StreamPrefetcher> prefetcher;
     JobWorker jobWorker;
 
     class DeviceStateSaver;

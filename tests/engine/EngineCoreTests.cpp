@@ -361,3 +361,45 @@ TEST (TrackOutputs, MasterRoutingTable)
     EXPECT_EQ (direct.writtenMask, 0u);
     EXPECT_EQ (direct.outputs[3][5], 0.0f);
 }
+
+#include "engine/StreamPrefetcher.h"
+
+TEST (StreamPrefetcher, WindowsAheadAndAcrossTheWrap)
+{
+    // At 120 BPM a second is 1920 ticks; the window reaches four seconds (7680 ticks) ahead.
+    StreamPrefetcher::Entry e;
+    e.start = 1920.0;
+    e.end = 1920.0 * 3;
+    e.offsetSeconds = 0.5;
+    auto w = StreamPrefetcher::windowsOf (e, 0.0, 1920.0 * 10, 120.0);
+    ASSERT_EQ (w.size(), 1u);
+    EXPECT_DOUBLE_EQ (w[0].first, 0.5);
+    EXPECT_DOUBLE_EQ (w[0].second, 2.5);
+
+    // Near the song end the next pass from the start is covered too.
+    w = StreamPrefetcher::windowsOf (e, 1920.0 * 8, 1920.0 * 10, 120.0);
+    ASSERT_EQ (w.size(), 1u);
+    EXPECT_DOUBLE_EQ (w[0].first, 0.5);
+    EXPECT_DOUBLE_EQ (w[0].second, 1.5);
+
+    // Past the clip within the same pass: nothing.
+    EXPECT_TRUE (StreamPrefetcher::windowsOf (e, 1920.0 * 4, 1920.0 * 100, 120.0).empty());
+}
+
+TEST (StreamPrefetcher, SkipsClipsWithoutStreamedSamples)
+{
+    std::atomic<double> position { 0.0 };
+    StreamPrefetcher prefetcher (position);
+    juce::AudioFormatManager formats;
+    Song s;
+    s.mode = 1;
+    s.channels.emplace_back();
+    s.channels[0].sample = "/no/such/file.wav";
+    Clip c;
+    c.kind = Clip::audioClip;
+    c.channel = 0;
+    s.playlist = { c };
+    prefetcher.update (s, formats);
+    EXPECT_EQ (prefetcher.entryCount(), 0);
+    prefetcher.prefetchOnce();
+}
