@@ -694,6 +694,7 @@ void SamplerInstrument::setNoteProperty (int key, int property, float value)
         else if (property == 2)
         {
             v.pan = std::clamp (value, -1.0f, 1.0f);
+            v.drPan = v.pan;
             setPan (v, v.pan);
         }
     }

@@ -81,7 +81,7 @@ SynthInstrument::SynthInstrument()
 SynthInstrument::~SynthInstrument()
 {
     delete pendingSet.exchange (nullptr);
-    delete retiredSet.exchange (nullptr);
+    retiredSets.drain();
     delete currentSet;
 }
 
@@ -216,11 +216,12 @@ void SynthInstrument::takeOverSettings() noexcept
 
 void SynthInstrument::takePendingTables() noexcept
 {
-    if (retiredSet.load (std::memory_order_acquire) != nullptr)
+    if (! retiredSets.hasRoom() || pendingSet.load (std::memory_order_acquire) == nullptr)
         return;
     if (auto* set = pendingSet.exchange (nullptr, std::memory_order_acq_rel))
     {
-        retiredSet.store (currentSet, std::memory_order_release);
+        if (currentSet != nullptr)
+            retiredSets.push (currentSet);
         currentSet = set;
         multiTable = set->count > 1;
     }
@@ -231,7 +232,7 @@ void SynthInstrument::configure (const ChannelDef& channel, double tempoBpm)
     tempo.store (std::max (tempoBpm, 1.0));
     channelPitchCents.store (channel.samplerSettings.pitch * 100.0f);
 
-    delete retiredSet.exchange (nullptr, std::memory_order_acq_rel);
+    retiredSets.drain();
 
     const auto& s = channel.synthSettings;
     bool decayOn = false;

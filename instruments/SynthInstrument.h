@@ -2,6 +2,7 @@
 
 #include "instruments/Instrument.h"
 #include "instruments/Modulation.h"
+#include "instruments/RetireQueue.h"
 #include "model/ChannelDef.h"
 
 #include <array>
@@ -133,7 +134,7 @@ private:
     std::array<float, SynthSettings::numHarmonics> singleAmps {}, singlePhases {};
     std::vector<std::complex<double>> scratch;
     std::atomic<TableSet*> pendingSet { nullptr };
-    std::atomic<TableSet*> retiredSet { nullptr };
+    RetireQueue<TableSet> retiredSets; // sets the audio thread is done with, freed by configure
     TableSet* currentSet = nullptr;
     bool multiTable = false;
     std::array<float, SynthSettings::numHarmonics> lastAmps {}, lastPhases {}, lastDecay {}, lastTarget {};
