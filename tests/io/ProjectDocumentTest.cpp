@@ -354,3 +354,39 @@ TEST (ProjectDocument, RandomAndTruncatedTextNeverCrashes)
         EXPECT_LE (song->mixer.size(), 501u);
     }
 }
+
+TEST (ProjectDocument, DeeplyNestedRecordsAreReadWithoutRunningOutOfStack)
+{
+    // patcher channels inside patcher channels, and parallel slots inside parallel slots, as deep as
+    // the JSON reader allows
+    juce::String channel = "{\"instrument\":\"synth\"}";
+    juce::String slot = "{\"kind\":\"delay\"}";
+    for (int i = 0; i < 200; ++i)
+    {
+        channel = "{\"instrument\":\"patcher\",\"patcher\":{\"nodes\":[{\"channel\":" + channel + "}]}}";
+        slot = "{\"kind\":\"parallel\",\"branches\":[{\"chain\":[" + slot + "]}]}";
+    }
+    juce::String error;
+    auto song = ProjectFile::parse (doc ("\"channels\":[" + channel + "],\"mixer\":[{},{\"effects\":[" + slot + "]}]"), error);
+    EXPECT_FALSE (song.has_value()); // deeper than the reader takes: refused as a whole
+    EXPECT_TRUE (error.startsWith ("invalid JSON: ")) << error;
+
+    channel = "{\"instrument\":\"synth\"}";
+    slot = "{\"kind\":\"delay\"}";
+    for (int i = 0; i < 60; ++i)
+    {
+        channel = "{\"instrument\":\"patcher\",\"patcher\":{\"nodes\":[{\"channel\":" + channel + "}]}}";
+        slot = "{\"kind\":\"parallel\",\"branches\":[{\"chain\":[" + slot + "]}]}";
+    }
+    song = ProjectFile::parse (doc ("\"channels\":[" + channel + "],\"mixer\":[{},{\"effects\":[" + slot + "]}]"), error);
+    ASSERT_TRUE (song.has_value()) << error;
+    const auto* c = &song->channels[0];
+    int depth = 0;
+    while (! c->patcher.nodes.empty())
+    {
+        c = &c->patcher.nodes[0].channel;
+        ++depth;
+    }
+    EXPECT_EQ (depth, 60);
+    EXPECT_EQ (ProjectFile::parse (ProjectFile::toJson (*song), error).value(), *song);
+}
