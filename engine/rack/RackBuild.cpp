@@ -337,16 +337,7 @@ void buildRack (std::unique_ptr<RackState>& out, Song& song, const RackState* pr
         std::stable_sort (pattern.notes.begin(), pattern.notes.end(), [] (const Note& a, const Note& b) { return a.position < b.position; });
 
     rack->timing = SongTiming (rack->song);
-    {
-        const auto s0 = rack->song.startMarkerTick();
-        if (rack->song.performanceMode)
-            for (int ci = 0; ci < (int) rack->song.playlist.size(); ++ci)
-            {
-                const auto& c = rack->song.playlist[(size_t) ci];
-                if (c.start < s0 && c.length > 0 && c.track >= 0 && c.track < 500)
-                    rack->startMarkerClips.push_back (ci);
-            }
-    }
+    rack->startMarkerClips = rack->song.clipsAtStartMarker();
     rack->sampleRate = sampleRate;
 
     rack->buildMidiRoutes();

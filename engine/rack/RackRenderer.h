@@ -5,6 +5,7 @@
 #include "engine/rack/RenderEvent.h"
 #include "engine/rack/RenderRecords.h"
 #include "fx/Effect.h"
+#include "model/Performance.h"
 
 #include <array>
 #include <atomic>
@@ -47,6 +48,7 @@ public:
     WorkerPool* pool = nullptr;
     AudioInputBlock* audioInputs = nullptr;
     DirectOutputBlock* directOutputs = nullptr;
+    LaunchQueue* launchQueue = nullptr;
     RenderLoadStats* loadStats = nullptr;
     bool statsEnabled = false;
     double tempoOverride = 0.0;
@@ -172,6 +174,9 @@ private:
     double expectedPosition = 0.0;
     bool restarted = false;
     bool playTruncated = false;
+    LauncherState launcher;
+    bool launcherRunning = false;
+    double launcherClock = 0.0;
     NoteHoldList noteTracker;
     std::int32_t previousJumpNumber = 0;
     const RackState* currentRack = nullptr;

@@ -815,6 +815,18 @@ void RackRenderer::processRack (const RackState& rack, bool playing, double posi
         {
             const bool wrap = ! (audioInputs != nullptr && audioInputs->noWrap);
             song.scheduleSongClips (positionTicks, n, ticksPerSample, renderEvents, restarted, &rack.timing, wrap, playTruncated);
+            const bool launching = launchQueue != nullptr && launchQueue->active.load (std::memory_order_relaxed) != 0;
+            if (! rack.startMarkerClips.empty() || launcherRunning || launching)
+            {
+                if (! launcherRunning)
+                {
+                    launcherRunning = true;
+                    launcherClock = positionTicks;
+                }
+                launcher.advance (song, rack.startMarkerClips, launchQueue, launcherClock, positionTicks, n * ticksPerSample, true);
+                song.scheduleLaunchedClips (launcher, launcherClock, n, ticksPerSample, renderEvents, &rack.timing);
+                launcherClock += n * ticksPerSample;
+            }
         }
         else if (! song.patterns.empty())
         {
@@ -824,6 +836,18 @@ void RackRenderer::processRack (const RackState& rack, bool playing, double posi
                                   &song.channels, playTruncated, -1.0);
         }
         noteTracker.filter (renderEvents, n, ticksPerSample);
+    }
+    if (launcherRunning && ! (playing && song.mode == 1))
+    {
+        launcher.advance (song, rack.startMarkerClips, launchQueue, launcherClock, positionTicks, 0.0, false);
+        launcherRunning = false;
+    }
+    else if (! launcherRunning && launchQueue != nullptr)
+    {
+        LaunchCommand dropped;
+        while (launchQueue->keyboard.pop (dropped))
+        {
+        }
     }
 
     routeNoteOutputs (rack);
