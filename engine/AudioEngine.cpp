@@ -146,6 +146,8 @@ AudioEngine::AudioEngine (bool isRealtime) : realtime (isRealtime)
         openDevice();
         trace ("  engine: device opened");
         deviceManager.addAudioCallback (this);
+        if (rackProcessor != nullptr)
+            rackProcessor->connectLoadStats (loadStats.get(), true);
         deviceStateSaver = std::make_unique<DeviceStateSaver> (*this);
         readRecordingSettings();
         prefetcher = std::make_unique<StreamPrefetcher> (transport.position);
@@ -471,6 +473,7 @@ void AudioEngine::timerTick()
 {
     sweepRetiredRacks();
     updateRecording();
+    updateRealtimeStats();
     if (publishPending && ! mouseButtonHeld())
         flushPendingPublish();
 }

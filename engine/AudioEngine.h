@@ -452,6 +452,22 @@ public:
     AudioLogger* audioLogger();
 
     //==============================================================================
+    // Real-time statistics and the glitch log (message thread)
+    struct HeavyEntry
+    {
+        juce::String label;
+        double share = 0.0;
+        double peakMs = 0.0;
+    };
+    void updateRealtimeStats();
+    juce::String formatRealtimeStats (bool withHeaviest) const;
+    static juce::File glitchLogFile();
+    const std::vector<HeavyEntry>& getHeaviest() const noexcept { return heaviest; }
+    RenderLoadStats& getLoadStats() noexcept { return *loadStats; }
+    int timerTicks = 0;
+    double longestTimerGapMs = 0.0;
+
+    //==============================================================================
     // Previews (message thread)
     void playPreview (std::shared_ptr<const SampleData>&& sample, bool loop, float gain, bool useEditorGain);
     void previewFile (const juce::File& file);
@@ -596,6 +612,11 @@ private:
     void notice (int code, int insert, const juce::String& text);
 
     std::unique_ptr<AudioLogger> logger;
+    std::unique_ptr<RenderLoadStats> loadStats = std::make_unique<RenderLoadStats>();
+    std::vector<HeavyEntry> heaviest;
+    std::vector<std::uint64_t> channelTimeSeen, slotTimeSeen;
+    std::uint64_t framesSeen = 0, loggedOverDeadline = 0, loggedLateCalls = 0;
+    double lastWindowMs = 0.0, lastTimerMs = 0.0, lastGlitchLogMs = 0.0;
     std::unique_ptr<StreamPrefetcher> prefetcher;
     JobWorker jobWorker;
 

@@ -40,6 +40,8 @@ public:
 
     void connectDirectOutputs (DirectOutputBlock* outputs) noexcept { rackbridge::connectDirectOutputs (*renderBox, outputs); }
 
+    void connectLoadStats (RenderLoadStats* stats, bool enabled) noexcept { rackbridge::connectLoadStats (*renderBox, stats, enabled); }
+
     /** Live events (keys, MIDI) the next block plays. */
     LiveEventRing& liveEvents() noexcept { return rackbridge::liveEventsOf (*renderBox); }
 

@@ -64,6 +64,12 @@ RenderBoxPtr makeRenderBox (WorkerPool* workerPool)
 
 void connectDirectOutputs (RenderBox& box, DirectOutputBlock* outputs) noexcept { box.renderer.directOutputs = outputs; }
 
+void connectLoadStats (RenderBox& box, RenderLoadStats* stats, bool enabled) noexcept
+{
+    box.renderer.loadStats = stats;
+    box.renderer.statsEnabled = enabled;
+}
+
 LiveEventRing& liveEventsOf (RenderBox& box) noexcept { return box.liveEvents; }
 RenderMeters* metersOf (RenderBox& box) noexcept { return &box.renderer.getMeters(); }
 } // namespace kelv::rackbridge

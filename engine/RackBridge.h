@@ -79,6 +79,9 @@ LiveEventRing& liveEventsOf (RenderBox& box) noexcept;
 /** Hands the renderer the engine's direct-output buffers. */
 void connectDirectOutputs (RenderBox& box, DirectOutputBlock* outputs) noexcept;
 
+/** Hands the renderer the engine's timing record and switches timing on or off. */
+void connectLoadStats (RenderBox& box, RenderLoadStats* stats, bool enabled) noexcept;
+
 /** Per-slot readouts and levels editors draw, or null. */
 RenderMeters* metersOf (RenderBox& box) noexcept;
 } // namespace rackbridge

@@ -403,3 +403,34 @@ TEST (StreamPrefetcher, SkipsClipsWithoutStreamedSamples)
     EXPECT_EQ (prefetcher.entryCount(), 0);
     prefetcher.prefetchOnce();
 }
+
+TEST (RealtimeStats, ReportAndGlitchLog)
+{
+    AudioEngine engine (false);
+    auto report = engine.formatRealtimeStats (true);
+    EXPECT_TRUE (report.startsWith ("  device: none\n  callbacks 0: over deadline 0, 80-100% 0, late device calls 0, average load 0.0%"));
+    EXPECT_TRUE (report.endsWith ("  heaviest: not measured yet\n"));
+
+    // A window of two seconds with timed channels gives the heaviest list.
+    Song s;
+    s.channels.resize (2);
+    s.channels[0].name = "Bass";
+    s.mixer = makeMixerInserts (1);
+    engine.setSong (std::move (s));
+    engine.updateRealtimeStats();
+    auto& st = engine.getLoadStats();
+    st.totalSamples.store (88200);
+    st.channelTime[0].store (500000000); // half of two seconds
+    st.channelMax[0].store (3000000);
+    st.slotTime[0].store (100000000);
+    juce::Thread::sleep (2010);
+    engine.updateRealtimeStats();
+    ASSERT_EQ (engine.getHeaviest().size(), 2u);
+    EXPECT_EQ (engine.getHeaviest()[0].label, "Bass");
+    EXPECT_NEAR (engine.getHeaviest()[0].share, 0.25, 1e-9);
+    EXPECT_NEAR (engine.getHeaviest()[0].peakMs, 3.0, 1e-9);
+    EXPECT_EQ (engine.getHeaviest()[1].label, "Master / 1 ");
+    EXPECT_EQ (st.channelMax[0].load(), 0);
+    EXPECT_TRUE (engine.formatRealtimeStats (true).contains ("  heaviest: Bass 25.0% (peak 3.0 ms); Master / 1  5.0% (peak 0.0 ms)\n"));
+    EXPECT_EQ (engine.timerTicks, 2);
+}
