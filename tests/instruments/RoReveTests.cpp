@@ -46,6 +46,25 @@ TEST (RoReveIndex, ParsesCaseInsensitiveSectionsAndInheritance)
     EXPECT_FALSE (noLoop->samples[0].canLoop);
 }
 
+TEST (RoReveIndex, RandomIndexText)
+{
+    const std::string good = "[info]\nsamples=3\nfiletype=riff\n[sample0]\nname=a.wav\nroot=50\n[sample1]\nname=b.wav\n"
+                             "[sample2]\nhigh=-1\n[velocitylayers]\ncount=2\n1=64\n";
+    std::mt19937 rng (12);
+    for (int round = 0; round < 500; ++round)
+    {
+        std::string text = good.substr (0, rng() % (good.size() + 1));
+        for (int k = 0; k < 4 && ! text.empty(); ++k)
+            text[rng() % text.size()] = (char) (rng() % 256);
+        std::vector<std::string> files;
+        if (const auto index = drkeys::parseWti (text, files))
+        {
+            EXPECT_GE (index->samples.size(), 1u);
+            EXPECT_EQ (drkeys::decodeIndex (drkeys::encodeIndex (*index)), index);
+        }
+    }
+}
+
 TEST (RoReveIndex, EncodingRoundTripsAndRejectsBadVectors)
 {
     std::vector<std::string> files;
