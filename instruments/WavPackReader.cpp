@@ -121,17 +121,20 @@ bool readWavPack (const void* data, size_t size, WavPackDecoded& out)
         const auto got = WavpackUnpackSamples (wpc, buffer.data(), 4096);
         if (got == 0)
             break;
-        for (uint32_t i = 0; i < got; ++i)
-            for (int ch = 0; ch < channels; ++ch)
+        for (int ch = 0; ch < channels; ++ch)
+        {
+            auto& out = result.channels[(size_t) ch];
+            const size_t base = out.size();
+            out.resize (base + got);
+            const int32_t* src = buffer.data() + ch;
+            for (uint32_t i = 0; i < got; ++i, src += channels)
             {
-                const int32_t v = buffer[i * (size_t) channels + (size_t) ch];
-                float f;
                 if (isFloat)
-                    std::memcpy (&f, &v, sizeof (f));
+                    std::memcpy (&out[base + i], src, sizeof (float));
                 else
-                    f = (float) (v * scale);
-                result.channels[(size_t) ch].push_back (f);
+                    out[base + i] = (float) (*src * scale);
             }
+        }
     }
     WavpackCloseFile (wpc);
     if (result.channels[0].empty())

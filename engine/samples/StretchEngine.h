@@ -112,3 +112,13 @@ void realtimeProcess (StretchHolder& holder, const float* inLeft, const float* i
                       float* outLeft, float* outRight, int outputCount) noexcept;
 bool hasRealtimeStretcher (const StretchHolder& holder) noexcept;
 } // namespace kelv
+
+namespace kelv
+{
+// The same stretch engine parts under the names of its frame-level description.
+using StretchFrames = StretchStft;
+using ShiftedRealFft = HalfBinRealFft;
+using ComplexFft = SplitFft;
+using StretchBand = StretchBin;
+using StretchPrediction = BinPrediction;
+} // namespace kelv

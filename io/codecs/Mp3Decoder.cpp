@@ -205,12 +205,17 @@ bool decodeMp3 (const void* data, size_t size, Mp3Decoded& out, int flags)
             continue;
         }
         const auto* f = reinterpret_cast<const float*> (audio);
-        const size_t frames = bytes / sizeof (float) / (size_t) std::max (1, streamChannels);
+        const auto stride = (size_t) std::max (1, streamChannels);
+        const size_t frames = bytes / sizeof (float) / stride;
+        const size_t base = out.left.size();
+        out.left.resize (base + frames);
+        if (out.channels == 2)
+            out.right.resize (base + frames);
         for (size_t i = 0; i < frames; ++i)
         {
-            out.left.push_back (f[i * (size_t) streamChannels]);
+            out.left[base + i] = f[i * stride];
             if (out.channels == 2)
-                out.right.push_back (streamChannels > 1 ? f[i * (size_t) streamChannels + 1] : f[i * (size_t) streamChannels]);
+                out.right[base + i] = f[i * stride + (stride > 1 ? 1 : 0)];
         }
     }
     mpg123_delete (mh);

@@ -5,9 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
 #include <thread>
-#include <unistd.h>
 
 using namespace kelv;
 
@@ -205,15 +203,22 @@ TEST (PcmCache, UnwritableCacheFolderDecodesIntoMemory)
 {
     Formats f;
     const auto file = writeWav (test::scratchFolder ("nowrite").getChildFile ("n.wav"), { test::sine (440, 8000, 8000 * 31) }, 8000);
+    const auto veryLong = writeWav (file.getSiblingFile ("700s.wav"), { std::vector<float> (1000 * 700, 0.25f) }, 1000);
+    // A plain file where the cache folder should be: nothing can be written there.
+    waitForCacheThread();
     const auto folder = sampleCacheFolder();
-    folder.setReadOnly (true, false);
-    chmod (folder.getFullPathName().toRawUTF8(), 0555);
+    const auto aside = folder.getSiblingFile ("Tavlen-cache-aside");
+    ASSERT_TRUE (folder.moveFileTo (aside));
+    ASSERT_TRUE (folder.replaceWithText ("not a folder"));
     auto s = decodeSampleFile (f.manager, file.getFullPathName());
-    chmod (folder.getFullPathName().toRawUTF8(), 0755);
+    auto cut = decodeSampleFile (f.manager, veryLong.getFullPathName());
+    folder.deleteFile();
+    ASSERT_TRUE (aside.moveFileTo (folder));
     ASSERT_NE (s, nullptr);
-    if (geteuid() != 0) // root writes anyway
-        EXPECT_FALSE (s->isMapped());
+    ASSERT_NE (cut, nullptr);
+    EXPECT_FALSE (s->isMapped());
     EXPECT_EQ (s->frames(), 8000 * 31);
+    EXPECT_EQ (cut->frames(), 1000 * 600); // in memory, files are cut to their first 600 seconds
 }
 
 TEST (PcmCache, EvictionChoosesOldestUntilThreeQuartersRemain)
