@@ -39,10 +39,8 @@ MappedPcm::~MappedPcm()
 
 juce::File sampleCacheFolder()
 {
-    const auto profile = platform::profileOverride();
-    const auto base = profile != juce::File() ? profile.getChildFile ("cache")
-                                              : juce::File::getSpecialLocation (juce::File::tempDirectory);
-    auto folder = base.getChildFile ("Tavlen-cache");
+    // "<profile>/cache/Tavlen-cache" with a profile override, else in the user data folder.
+    auto folder = platform::cacheFile ("Tavlen-cache");
     folder.createDirectory();
     return folder;
 }

@@ -115,6 +115,28 @@ TEST (AudioFormats, MonoMp3GivesOneChannelAndKeepsItsPitch)
     EXPECT_FALSE (s->isStereo());
     EXPECT_NEAR (test::zeroCrossingFrequency (s->left.data(), (int) s->frames(), 44100.0), 440.0, 4.0);
 }
+
+TEST (AudioFormats, Mp3InfoFrameBecomesSilenceUntrimmedAndTrimmedGivesTheEncodedLength)
+{
+    const int n = 30000;
+    const auto bytes = test::encodeMp3 ({ test::sine (440.0, 44100.0, n) }, 44100, true);
+    Mp3Decoded raw, trimmed;
+    ASSERT_TRUE (decodeMp3 (bytes.getData(), bytes.getSize(), raw, 0));
+    ASSERT_TRUE (decodeMp3 (bytes.getData(), bytes.getSize(), trimmed, 1));
+    EXPECT_EQ (raw.hasInfoFrame, 1);
+    EXPECT_EQ (raw.infoFrameSamples, 1152);
+    EXPECT_GT (raw.encoderDelay, 0);
+    EXPECT_EQ ((int) trimmed.left.size(), n);
+    EXPECT_GT ((int) raw.left.size(), n + 1152);
+    for (int i = 0; i < 1152; ++i)
+        ASSERT_EQ (raw.left[(size_t) i], 0.0f);
+
+    Mp3AudioFormat format;
+    std::unique_ptr<juce::AudioFormatReader> reader (format.createReaderFor (new juce::MemoryInputStream (bytes, true), true));
+    ASSERT_NE (reader, nullptr);
+    EXPECT_EQ (reader->metadataValues["Mp3HeaderFrameSamples"], "1152");
+    EXPECT_EQ (reader->metadataValues["Mp3EncoderDelay"], juce::String (raw.encoderDelay));
+}
 #endif
 
 TEST (AudioFormats, WavNamedMp3IsReadByTheWavFormat)

@@ -4,9 +4,11 @@
  #include <lame/lame.h>
 #endif
 
+#include <algorithm>
+
 namespace kelv::test
 {
-juce::MemoryBlock encodeMp3 (const std::vector<std::vector<float>>& channels, int rate)
+juce::MemoryBlock encodeMp3 (const std::vector<std::vector<float>>& channels, int rate, bool withInfoFrame)
 {
 #if KELV_HAVE_LAME
     lame_global_flags* gfp = lame_init();
@@ -21,6 +23,13 @@ juce::MemoryBlock encodeMp3 (const std::vector<std::vector<float>>& channels, in
     int bytes = lame_encode_buffer_ieee_float (gfp, channels[0].data(), channels.size() > 1 ? channels[1].data() : channels[0].data(), n,
                                                out.data(), (int) out.size());
     bytes += lame_encode_flush (gfp, out.data() + bytes, (int) out.size() - bytes);
+    if (withInfoFrame)
+    {
+        unsigned char tag[8192];
+        const auto tagBytes = lame_get_lametag_frame (gfp, tag, sizeof (tag));
+        if (tagBytes > 0 && (int) tagBytes <= bytes)
+            std::copy (tag, tag + tagBytes, out.begin());
+    }
     lame_close (gfp);
     return juce::MemoryBlock (out.data(), (size_t) std::max (0, bytes));
 #else
