@@ -1,3 +1,4 @@
+#include "io/DiskSync.h"
 #include "io/ProjectFile.h"
 
 #include "services/SampleSafety.h"
@@ -45,7 +46,7 @@ bool save (const Song& song, const juce::File& file, juce::String& error)
         if (out.getStatus().failed())
             return fail();
     }
-    if (! temp.overwriteTargetFileWithTemporary())
+    if (! syncFileToDisk (temp.getFile()) || ! temp.overwriteTargetFileWithTemporary())
         return fail();
     return true;
 }

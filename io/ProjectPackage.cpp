@@ -1,6 +1,7 @@
 #include "io/ProjectPackage.h"
 
 #include "app/platform/Folders.h"
+#include "io/DiskSync.h"
 #include "io/ProjectFile.h"
 #include "services/SampleSafety.h"
 
@@ -127,7 +128,7 @@ bool ProjectPackage::write (const Song& song, const juce::String& name, const ju
         if (out.getStatus().failed())
             return fail();
     }
-    if (! temp.overwriteTargetFileWithTemporary())
+    if (! syncFileToDisk (temp.getFile()) || ! temp.overwriteTargetFileWithTemporary())
         return fail();
     return true;
 }
