@@ -3,6 +3,7 @@
 #include "model/AutomationTarget.h"
 #include "model/Marker.h"
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -138,6 +139,12 @@ struct Pattern
     /** Adds the candidates nearest to odd grid lines. */
     std::vector<int> selectOddStepNotes (const std::vector<int>& candidates, const std::vector<int>& selection,
                                          std::int64_t step) const;
+
+    // ---- Template notes ---------------------------------------------------------------------
+    /** Appends one-step notes at key 60 on the given steps (not sorted). */
+    void addStepNotes (int channel, const std::vector<int>& steps, float velocity);
+    /** Appends notes given as (step, length in steps, key) (not sorted). */
+    void addNotes (int channel, const std::vector<std::array<int, 3>>& notes);
 
     // ---- Pattern markers ----------------------------------------------------------------------
     /** Adds a marker keeping the list sorted by tick; returns its index. */

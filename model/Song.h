@@ -42,6 +42,20 @@ int slotSendTarget (const EffectSlot& slot) noexcept;
 /** Output 0 or 1 of a send-type slot (emitora included); -1 when it feeds nothing. */
 int slotOutputTarget (const EffectSlot& slot, int output) noexcept;
 
+/** The standing options of new projects, kept in the interface options file. */
+struct NewProjectOptions
+{
+    std::int32_t newInserts = 16;
+    std::int32_t newMasterChain = 2; // 0 empty, 1 clipper, 2 default
+    bool newCleanMixer = false;
+    std::int32_t playlistTracks = 16;
+    bool newAutoCrossfades = true;
+
+    /** Five "key=value" lines. */
+    std::string toText() const;
+    void parseLine (const std::string& key, const std::string& value);
+};
+
 struct ProjectInfo
 {
     std::string title;
@@ -193,6 +207,10 @@ struct Song
                                 RenderEvents& out, const SongTiming* timing) const noexcept;
     void scheduleLaunchedClip (const ClipInstance& instance, int clipIndex, double blockStart, int samples,
                                double ticksPerSample, RenderEvents& out, const SongTiming* timing) const noexcept;
+
+    // ---- New projects ----------------------------------------------------------------------
+    /** Applies the standing new-project options: insert count, master chain, mixer switches. */
+    void applyNewProjectOptions (const NewProjectOptions& options);
 
     // ---- Removing patterns and channels -------------------------------------------------------
     /** Removes pattern n with its clips and blocks, renumbering later patterns everywhere. */
