@@ -9,6 +9,7 @@
 #include "engine/StreamPrefetcher.h"
 #include "engine/TakeDrainer.h"
 #include "engine/platform/DllAsioDeviceType.h"
+#include "ui/prefs/MidiPrefs.h"
 #include "engine/platform/NullAudioDeviceType.h"
 #include "engine/samples/AudioFormats.h"
 #include "engine/samples/SampleData.h"
@@ -150,9 +151,15 @@ AudioEngine::AudioEngine (bool isRealtime) : realtime (isRealtime)
             rackProcessor->connectLoadStats (loadStats.get(), true);
         deviceStateSaver = std::make_unique<DeviceStateSaver> (*this);
         readRecordingSettings();
+        midiSettingsInput = prefs::parseMidiSettings (dataFolder().getChildFile ("midi-settings.txt").loadFileAsString().toStdString());
+        midiSettingsMessage = midiSettingsInput;
+        performanceChannelMirror.store (midiSettingsMessage.performanceChannel);
         prefetcher = std::make_unique<StreamPrefetcher> (transport.position);
         prefetcher->update (song, formats);
         trace ("  engine: callback + settings");
+        openMidiInputs();
+        deviceManager.addMidiInputDeviceCallback ({}, this);
+        trace ("  engine: MIDI inputs");
     }
 
     startTimer (33);
@@ -188,7 +195,10 @@ AudioEngine::~AudioEngine()
     prefetcher.reset();
     deviceStateSaver.reset();
     if (realtime)
+    {
+        deviceManager.removeMidiInputDeviceCallback ({}, this);
         deviceManager.removeAudioCallback (this);
+    }
     player.setProcessor (nullptr);
     graph.clear();
     rackProcessor = nullptr;
@@ -228,32 +238,13 @@ void AudioEngine::openDevice()
     }
 }
 
-int chooseBufferSizeFor (const juce::Array<int>& sizes, int current, double rate)
-{
-    const int floor = rate <= 50000.0 ? 512 : rate <= 100000.0 ? 1024 : 2048;
-    if (current >= floor)
-        return current;
-    if (sizes.isEmpty())
-        return std::max (current, 0);
-    int best = -1;
-    for (auto s : sizes)
-        if (s >= floor && (best < 0 || s < best))
-            best = s;
-    if (best > 0)
-        return best;
-    int largest = 0;
-    for (auto s : sizes)
-        largest = std::max (largest, s);
-    return std::max (current, largest);
-}
-
 void AudioEngine::chooseInitialBufferSize()
 {
     auto* device = deviceManager.getCurrentAudioDevice();
     if (device == nullptr)
         return;
     const int current = device->getCurrentBufferSizeSamples();
-    const int chosen = chooseBufferSizeFor (device->getAvailableBufferSizes(), current, device->getCurrentSampleRate());
+    const int chosen = prefs::chooseBufferSize (device->getAvailableBufferSizes(), current, device->getCurrentSampleRate());
     if (chosen > 0 && chosen != current)
     {
         auto setup = deviceManager.getAudioDeviceSetup();
@@ -339,6 +330,17 @@ void AudioEngine::publishSong()
         selectedChannels.insert (at, focusedChannel);
     }
     refreshSelectionMirrors();
+
+    {
+        std::vector<RoutingEntry> routing;
+        for (size_t i = 0; i < song.channels.size(); ++i)
+            if (! song.channels[i].receiveFrom.empty())
+                routing.push_back ({ song.channels[i].receiveFrom, song.channels[i].receiveChannel, (std::int32_t) i });
+        {
+            const juce::SpinLock::ScopedLockType sl (midiLock);
+            midiRouting.swap (routing);
+        }
+    }
 
     transport.tempo.store (song.bpm);
     transport.beatsPerBar.store (song.beatsPerBar);
@@ -474,6 +476,12 @@ void AudioEngine::timerTick()
     sweepRetiredRacks();
     updateRecording();
     updateRealtimeStats();
+    // MIDI devices that come and go are picked up every two seconds.
+    if (realtime && ++midiRescanTicks >= 60)
+    {
+        midiRescanTicks = 0;
+        openMidiInputs();
+    }
     if (publishPending && ! mouseButtonHeld())
         flushPendingPublish();
 }
@@ -525,7 +533,6 @@ void AudioEngine::setEditorPreviewGain (double g)
 
 double AudioEngine::previewPosition() const { return previewPlayer != nullptr ? previewPlayer->reportedPosition() : -1.0; }
 
-void AudioEngine::handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessage&) {}
 
 //==============================================================================
 // Device settings

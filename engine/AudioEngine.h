@@ -5,6 +5,8 @@
 #include "engine/OutputCapture.h"
 #include "engine/RackBridge.h"
 #include "engine/SeqLockedValue.h"
+#include "engine/SpscRing.h"
+#include "ui/prefs/MidiPrefs.h"
 #include "engine/SongAccess.h"
 #include "engine/rack/WorkerPool.h"
 #include "engine/samples/TakeJournal.h"
@@ -55,10 +57,6 @@ class AudioEngine;
 /** Takes an earlier run left behind (their journals in the list file or in the given folders and
     the default recordings folder), with their WAV files repaired; none of this engine's own. */
 std::vector<takes::Journal> findInterruptedTakes (const AudioEngine& engine, const std::vector<juce::String>& folders);
-
-/** The first device buffer size: at least 512 frames up to 50 kHz, 1024 up to 100 kHz, 2048
-    above, where the device offers such a size. */
-int chooseBufferSizeFor (const juce::Array<int>& sizes, int current, double sampleRate);
 
 /** The audio engine: owner of the devices, the song being edited with its undo history, and
     the rack the audio thread plays. Constructed and destroyed on the message thread. */
@@ -280,6 +278,30 @@ public:
         bool drain();
     };
 
+    using MidiSettings = kelv::MidiSettings;
+
+    /** A note played while recording, for the note recorder. */
+    struct RecordedNote
+    {
+        double tick = 0.0;
+        std::int32_t channel = 0, key = 0;
+        float velocity = 0.0f;
+        std::uint8_t on = 0;
+    };
+
+    struct ControllerValue
+    {
+        std::int32_t controller = 0, channel = 0, value = 0;
+    };
+
+    struct PitchBendPoint
+    {
+        double tick = 0.0;
+        std::int32_t channel = 0, midiChannel = 0;
+        float value = 0.5f;
+        std::uint8_t flag = 1;
+    };
+
     //==============================================================================
     explicit AudioEngine (bool realtime);
     ~AudioEngine() override;
@@ -499,6 +521,25 @@ public:
     // juce::MidiInputCallback (MIDI input threads)
     void handleIncomingMidiMessage (juce::MidiInput* source, const juce::MidiMessage& message) override;
 
+    //==============================================================================
+    // MIDI input and settings
+    void applyMidiSettings (const MidiSettings& settings, bool save);
+    const MidiSettings& midiSettings() const noexcept { return midiSettingsMessage; }
+    void reopenMidiInputs();
+    juce::StringArray availableMidiInputs() const;
+    void updateInputRouting();
+    /** Handles one message as if it came from the named input (tools and tests; MIDI thread rules). */
+    void handleMidiFrom (const juce::String& deviceName, const juce::MidiMessage& message);
+    int midiActivity() const noexcept { return midiActivityCount.load(); }
+    int takeMarkerJumpRequest() noexcept { return markerJumpRequest.exchange (-1); }
+    bool isKeyHeld (int key) const noexcept;
+    SpscRing<ControllerValue, 1024>& controllerRing() noexcept { return controllers; }
+    SpscRing<RecordedNote, 1024>& recordedNoteRing() noexcept { return recordedNotes; }
+    SpscRing<PitchBendPoint, 2048>& pitchBendRing() noexcept { return pitchBends; }
+    /** The song tick of an event at a time (ms), from the last block's clock. */
+    double tickAt (double timeMs) const noexcept;
+    std::array<std::atomic<std::uint64_t>, 2> linkedControllers {};
+
     /** The engine's 30 Hz duties; public so tests and tools can run one tick. */
     void timerTick();
 
@@ -610,6 +651,35 @@ private:
     void removeTakeJournals (const std::vector<juce::String>& wavPaths);
     void readRecordingSettings();
     void notice (int code, int insert, const juce::String& text);
+
+    // MIDI input
+    struct RoutingEntry
+    {
+        std::string name;
+        std::int32_t channel = 0, index = 0;
+    };
+    struct SoundingNotes
+    {
+        std::array<std::pair<std::int32_t, std::int32_t>, 17> pairs {};
+        std::int32_t count = 0;
+    };
+    MidiSettings midiSettingsMessage, midiSettingsInput;
+    juce::SpinLock midiLock;
+    std::vector<RoutingEntry> midiRouting;
+    std::atomic<int> performanceChannelMirror { 0 };
+    std::atomic<int> midiActivityCount { 0 };
+    std::atomic<int> markerJumpRequest { -1 };
+    std::array<std::atomic<std::uint8_t>, 128> holdCounters {};
+    std::array<std::atomic<std::uint64_t>, 2> heldMask {};
+    std::array<SoundingNotes, 128> soundingNotes {};
+    SpscRing<ControllerValue, 1024> controllers;
+    SpscRing<RecordedNote, 1024> recordedNotes;
+    SpscRing<PitchBendPoint, 2048> pitchBends;
+    std::vector<std::string> knownMidiInputs;
+    int midiRescanTicks = 0;
+    void openMidiInputs();
+    void changeHold (int key, bool on) noexcept;
+    void queueLiveEvent (std::uint8_t kind, int channel, int key, float value) noexcept;
 
     std::unique_ptr<AudioLogger> logger;
     std::unique_ptr<RenderLoadStats> loadStats = std::make_unique<RenderLoadStats>();

@@ -1,6 +1,7 @@
 // The edit entry and the undo history: every change of the song passes through here.
 #include "engine/AudioEngine.h"
 #include "engine/AutoCrossfades.h"
+#include "ui/prefs/MidiPrefs.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -141,7 +142,7 @@ void AudioEngine::setSong (Song&& newSong)
 
 void AudioEngine::setUndoLimit (int levels)
 {
-    undoLimit = std::clamp (levels, 10, 1000);
+    undoLimit = prefs::clampUndoLevels (levels);
     while ((std::int64_t) undoSnapshots.size() > undoLimit)
         undoSnapshots.pop_front();
 }

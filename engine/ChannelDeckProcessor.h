@@ -44,6 +44,7 @@ public:
 
     /** Live events (keys, MIDI) the next block plays. */
     LiveEventRing& liveEvents() noexcept { return rackbridge::liveEventsOf (*renderBox); }
+    LiveEventRing& midiEvents() noexcept { return rackbridge::midiEventsOf (*renderBox); }
 
     /** The rack the audio thread plays now (audio thread, or tests while no device runs). */
     const RackState* currentRack() const noexcept { return exchange.current; }

@@ -73,8 +73,9 @@ void renderRealTime (RenderBox& box, const RackState* rack, const BlockInputs& i
 /** Real-time: the tempo the last block played when the rack follows tempo automation, else 0. */
 double automatedTempoRealTime (const RenderBox& box, const RackState* rack) noexcept;
 
-/** The queue of live events (keys and MIDI) the next block plays. */
+/** The queues of live events the next block plays: keys from the interface, and MIDI input. */
 LiveEventRing& liveEventsOf (RenderBox& box) noexcept;
+LiveEventRing& midiEventsOf (RenderBox& box) noexcept;
 
 /** Hands the renderer the engine's direct-output buffers. */
 void connectDirectOutputs (RenderBox& box, DirectOutputBlock* outputs) noexcept;

@@ -1,6 +1,7 @@
 #include "engine/AudioEngine.h"
 #include "engine/AutoCrossfades.h"
 #include "engine/ChannelDeckProcessor.h"
+#include "ui/prefs/MidiPrefs.h"
 #include "app/platform/Folders.h"
 
 #include <gtest/gtest.h>
@@ -93,11 +94,11 @@ TEST (AutoCrossfades, Table)
 
 TEST (EngineDevices, BufferSizeRule)
 {
-    EXPECT_EQ (chooseBufferSizeFor ({ 64, 128, 256 }, 128, 48000.0), 256);
-    EXPECT_EQ (chooseBufferSizeFor ({ 128, 480, 960, 1920 }, 480, 48000.0), 960);
-    EXPECT_EQ (chooseBufferSizeFor ({ 128, 480, 960, 1920 }, 480, 96000.0), 1920);
-    EXPECT_EQ (chooseBufferSizeFor ({ 128, 256, 1024 }, 1024, 44100.0), 1024);
-    EXPECT_EQ (chooseBufferSizeFor ({}, 256, 44100.0), 256);
+    EXPECT_EQ (prefs::chooseBufferSize ({ 64, 128, 256 }, 128, 48000.0), 256);
+    EXPECT_EQ (prefs::chooseBufferSize ({ 128, 480, 960, 1920 }, 480, 48000.0), 960);
+    EXPECT_EQ (prefs::chooseBufferSize ({ 128, 480, 960, 1920 }, 480, 96000.0), 1920);
+    EXPECT_EQ (prefs::chooseBufferSize ({ 128, 256, 1024 }, 1024, 44100.0), 1024);
+    EXPECT_EQ (prefs::chooseBufferSize ({}, 256, 44100.0), 256);
 }
 
 //==============================================================================
