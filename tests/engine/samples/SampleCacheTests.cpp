@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <thread>
 
 using namespace kelv;
@@ -236,4 +237,35 @@ TEST (PcmCache, CacheKeyOfMp3EndsWithDecoderTag)
     const auto key = pcmCacheKey (file, *reader);
     EXPECT_TRUE (key.endsWith (juce::String (file.getLastModificationTime().toMilliseconds())));
     EXPECT_EQ (cacheKeyHash ("a"), juce::String::toHexString ((juce::int64) 97));
+}
+
+TEST (SampleDecoding, DamagedFilesOfEveryKindNeverCrash)
+{
+    Formats f;
+    const auto folder = test::scratchFolder ("damaged");
+    juce::StringPairArray meta;
+    meta.set ("NumCuePoints", "1");
+    meta.set ("Cue0Identifier", "1");
+    meta.set ("Cue0Offset", "10");
+    const auto good = writeWav (folder.getChildFile ("good.wav"), { test::sine (440, 8000, 800), test::sine (220, 8000, 800) }, 8000, meta);
+    juce::MemoryBlock seed;
+    good.loadFileAsData (seed);
+    std::mt19937 rng (21);
+    const char* extensions[] = { "wav", "mp3", "wv", "ogg", "flac", "aiff", "speech" };
+    for (int round = 0; round < 140; ++round)
+    {
+        std::vector<uint8_t> bytes ((const uint8_t*) seed.getData(), (const uint8_t*) seed.getData() + seed.getSize());
+        bytes.resize (rng() % (bytes.size() + 1));
+        for (int k = 0; k < 6 && ! bytes.empty(); ++k)
+            bytes[rng() % bytes.size()] = (uint8_t) rng();
+        const auto file = folder.getChildFile ("x" + juce::String (round) + "." + extensions[round % 7]);
+        file.replaceWithData (bytes.data(), bytes.size());
+        if (auto s = decodeSampleFile (f.manager, file.getFullPathName()))
+        {
+            EXPECT_GT (s->frames(), 0);
+            for (auto m : s->markers)
+                EXPECT_LT (m, s->frames());
+            EXPECT_TRUE ((s->loopStart == -1 && s->loopEnd == -1) || (0 <= s->loopStart && s->loopStart < s->loopEnd && s->loopEnd <= s->frames()));
+        }
+    }
 }
