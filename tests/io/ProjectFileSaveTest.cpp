@@ -115,6 +115,30 @@ TEST (ProjectFileSave, LoadErrors)
     }
 }
 
+TEST (ProjectFileSave, RandomBytesNeverCrashTheLoader)
+{
+    TempFolder tmp;
+    const auto file = tmp.dir.getChildFile ("random.kelv");
+    juce::Random rng (11);
+    const juce::String start = "{\"format\":\"kelv-project\",\"channels\":[{\"name\":\"";
+    for (int round = 0; round < 100; ++round)
+    {
+        juce::MemoryBlock bytes;
+        if (round % 2 == 0)
+            bytes.append (start.toRawUTF8(), start.getNumBytesAsUTF8());
+        const int n = rng.nextInt (400);
+        for (int i = 0; i < n; ++i)
+        {
+            const auto b = (char) rng.nextInt (256);
+            bytes.append (&b, 1);
+        }
+        file.replaceWithData (bytes.getData(), bytes.getSize());
+        juce::String error;
+        auto song = ProjectFile::load (file, error);
+        EXPECT_TRUE (song.has_value() || error.isNotEmpty());
+    }
+}
+
 TEST (ProjectFileSave, LoadingRelinksMovedSamples)
 {
     TempFolder tmp;
