@@ -309,7 +309,7 @@ void RackRenderer::renderBlock (const RackState* rack, bool playing, double posi
     if (rack == nullptr || maxBlockSize == 0)
         return;
 
-    if (rack != currentRack)
+    if (rack != currentRack || rack->generation != currentGeneration)
         adoptRack (*rack);
 
     const int instrumentCount = (int) rack->instruments.size();

@@ -458,6 +458,7 @@ public:
     void allNotesOff() override {}
     void render (float*, float*, int, float, float) override {}
     void slideTo (int key, float, float) override { log += "slide" + std::to_string (key) + " "; }
+    void releaseAll() override { log += "cut "; }
     bool supportsPortamento() override { return true; }
     bool supportsSlide() override { return legato; }
     bool legato = true;
@@ -786,7 +787,13 @@ namespace
 class ProbeEffect : public kelv::Effect
 {
 public:
-    void prepare (double) noexcept override {}
+    void prepare (double sr) noexcept override
+    {
+        ++prepares;
+        preparedRate = sr;
+    }
+    int prepares = 0;
+    double preparedRate = 0.0;
     void reset() noexcept override { ++resets; }
     void process (float* l, float* r, int n, const float*, double) noexcept override
     {
@@ -1032,4 +1039,55 @@ TEST (RackRender, RenderingBuiltInsAllocatesNothing)
     }
     trapAllocations = false;
     EXPECT_EQ (trappedAllocations.load(), 0);
+}
+
+TEST (RackEffectChain, ResetOnStartAndRateChanges)
+{
+    ChainRig chain (1.0f, false);
+    Rig rig (0);
+    rig.renderer.resetOnStart = true;
+    rig.render (*chain.rack, 2, 256, false);
+    EXPECT_EQ (chain.probe->resets, 0);
+    rig.render (*chain.rack, 3, 256, true);
+    EXPECT_EQ (chain.probe->resets, 1); // once, when playback starts
+
+    // A rack built for 44.1 kHz is prepared again for the renderer's 48 kHz before it plays.
+    auto song = chain.song;
+    auto probe = std::make_shared<ProbeEffect>();
+    auto f = testFactories();
+    f.makePluginEffect = [probe] (const kelv::PluginRef&, double) { return probe; };
+    const auto rack = kelv::buildRack (song, nullptr, 44100.0, f);
+    Rig rig2 (0);
+    rig2.render (*rack, 1, 256);
+    EXPECT_EQ (probe->preparedRate, rate);
+}
+
+TEST (RackRender, CutGroupsSilenceEachOther)
+{
+    auto song = mixerSong (1);
+    std::vector<std::shared_ptr<RecordingInstrument>> made;
+    for (int i = 0; i < 2; ++i)
+    {
+        auto ch = toneChannel (100, 1);
+        ch.plugin.id = "rec";
+        ch.cut = 1 + i;
+        ch.cutBy = 2 - i;
+        song.channels.push_back (ch);
+    }
+    kelv::RackState::Factories f;
+    f.makePluginInstrument = [&made] (const kelv::PluginRef&, double)
+    {
+        made.push_back (std::make_shared<RecordingInstrument>());
+        return made.back();
+    };
+    const auto rack = kelv::buildRack (song, nullptr, rate, f);
+    EXPECT_TRUE (rack->hasCutGroups);
+    EXPECT_EQ (rack->cutTargets[0], (std::vector<std::int32_t> { 1 }));
+    Rig rig (0);
+    rig.noteOn (0, 60);
+    rig.render (*rack, 1, 64);
+    rig.noteOn (1, 62);
+    rig.render (*rack, 1, 64);
+    EXPECT_EQ (made[0]->log, "on60 cut ");
+    EXPECT_EQ (made[1]->log, "cut on62 ");
 }
