@@ -19,7 +19,7 @@ enum class StretchMethod : int32_t
     The same source, ratio and method always give bit-identical results. */
 std::shared_ptr<const SampleData> stretchSample (const SampleData& source, double ratio, int method);
 
-/** The stretch method for a DO Rodive time-stretch type. */
+/** The stretch method for the time-stretch type of an imported DR channel. */
 int drTypeToMode (int drType);
 
 /** Copies of the source's one or two channels (mapped data included). */
