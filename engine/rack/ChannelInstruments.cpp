@@ -137,4 +137,14 @@ std::shared_ptr<Effect> makeSlotEffect (const EffectSlot& slot, double sampleRat
     fx->prepare (sampleRate);
     return fx;
 }
+patcher::NodeFactories patcherFactories (double sampleRate, double tempo, const RackState::Factories& factories)
+{
+    patcher::NodeFactories nodes;
+    // Inner patchers are made by the patcher runtime; without it they become pass-through and
+    // silent nodes through the same creators.
+    nodes.makeEffect = [sampleRate, factories] (const EffectSlot& slot) { return makeSlotEffect (slot, sampleRate, factories); };
+    nodes.makeInstrument = [sampleRate, tempo, factories] (const ChannelDef& channel)
+    { return makeChannelInstrument (channel, sampleRate, tempo, factories, nullptr); };
+    return nodes;
+}
 } // namespace kelv

@@ -2,11 +2,27 @@
 
 #include "engine/rack/RackState.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
 namespace kelv
 {
+namespace patcher
+{
+    /** Creator functions through which a patcher graph makes its inner effect and instrument
+        nodes by the rack's own rules. Each member holds its own copy of what it needs, so a graph
+        may keep making nodes after the build returned. */
+    struct NodeFactories
+    {
+        std::function<std::shared_ptr<Effect> (const EffectSlot&)> makeEffect;
+        std::function<std::shared_ptr<Instrument> (const ChannelDef&)> makeInstrument;
+    };
+} // namespace patcher
+
+/** Node factories for the given rate, tempo and build factories. */
+patcher::NodeFactories patcherFactories (double sampleRate, double tempo, const RackState::Factories& factories);
+
 /** Makes the instrument of one channel (never empty): hosted plugins through the factory,
     sample kinds with their sample (time-stretched to the tempo when keepPitch is on), everything
     else through the instrument factory; a channel that cannot be built gets a silent instrument.

@@ -1,4 +1,5 @@
 // Tables the rack build derives from a song: delay compensation, mixer routing, takeover rules.
+#include "engine/rack/ChannelInstruments.h"
 #include "engine/rack/RackState.h"
 
 #include "fx/Effect.h"
@@ -232,4 +233,54 @@ TEST (RackBuild, ChangedEffectStateIsOfferedToTheRunningEffect)
     song.mixer[1].effects[0].state = { 9 };
     const auto third = kelv::buildRack (song, otherRate.get(), 48000.0, latencyFactories());
     EXPECT_NE (third->effects[1][0], otherRate->effects[1][0]);
+}
+
+TEST (RackBuild, PatcherNodeFactoriesOutliveTheBuild)
+{
+    kelv::patcher::NodeFactories nodes;
+    {
+        auto f = latencyFactories();
+        nodes = kelv::patcherFactories (rate, 120.0, f);
+    }
+    auto fx = nodes.makeEffect (latencySlot (64));
+    ASSERT_NE (fx, nullptr);
+    EXPECT_EQ (fx->latencySamples(), 64);
+    kelv::EffectSlot missing;
+    missing.kind = 4;
+    auto pass = nodes.makeEffect (missing);
+    float l[2] = { 0.5f, -0.5f }, r[2] = { 1, 2 };
+    pass->process (l, r, 2, missing.params.data(), 120.0);
+    EXPECT_EQ (l[1], -0.5f);
+    kelv::ChannelDef ch;
+    EXPECT_NE (nodes.makeInstrument (ch), nullptr);
+}
+
+TEST (RackBuild, CopiedChannelRecordsShareOnlyOnePreviousObject)
+{
+    kelv::Song song;
+    song.mixer.resize (1);
+    kelv::ChannelDef ch;
+    ch.instrument = 7;
+    ch.plugin.id = "x";
+    song.channels.push_back (ch);
+    kelv::RackState::Factories f;
+    f.makePluginInstrument = [] (const kelv::PluginRef&, double) -> std::shared_ptr<kelv::Instrument>
+    {
+        struct Quiet : kelv::Instrument
+        {
+            void prepare (double) override {}
+            void noteOn (int, float) override {}
+            void noteOff (int) override {}
+            void allNotesOff() override {}
+            void render (float*, float*, int, float, float) override {}
+        };
+        return std::make_shared<Quiet>();
+    };
+    const auto first = kelv::buildRack (song, nullptr, rate, f);
+    song.channels.push_back (song.channels[0]); // same instance id
+    const auto second = kelv::buildRack (song, first.get(), rate, f);
+    EXPECT_EQ (second->instruments[0], first->instruments[0]);
+    EXPECT_NE (second->instruments[1], first->instruments[0]);
+    EXPECT_EQ (second->previousChannelIndex, (std::vector<std::int32_t> { 0, -1 }));
+    EXPECT_TRUE (second->channelsChanged);
 }
