@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/edit/ChangeLabel.h"
+#include "model/edit/MidiCapture.h"
 #include "engine/JobWorker.h"
 #include "engine/OutputCapture.h"
 #include "engine/RackBridge.h"
@@ -540,6 +541,30 @@ public:
     double tickAt (double timeMs) const noexcept;
     std::array<std::atomic<std::uint64_t>, 2> linkedControllers {};
 
+    //==============================================================================
+    // Keys from the interface, the note trail and step-edit notes
+    struct StepEditNote
+    {
+        std::int32_t channel = 0, key = 0;
+        float velocity = 0.0f;
+        bool down = false;
+    };
+    void noteFromUi (int channel, int key, float velocity, bool down, bool counted);
+    std::vector<int> heldKeys() const;
+    void setKeyboardScale (int scale, int root);
+    void releaseAllKeys();
+    void panic();
+    void countHeldKey (int key, bool down) noexcept { changeHold (key, down); }
+    int snapKeyToScale (int key) const noexcept;
+    void feedMidiCapture (int channel, int key, float velocity, bool down, std::int64_t tick, bool recording);
+    void setStepEdit (bool on);
+    std::vector<StepEditNote> takeStepEditNotes();
+    std::vector<CapturedNote> noteTrailNotes() const;
+    bool noteTrailEmpty() const;
+    void clearNoteTrail();
+    /** Notes played from the interface while recording, taken by the note recorder. */
+    std::vector<RecordedNote> takeUiRecordedNotes();
+
     /** The engine's 30 Hz duties; public so tests and tools can run one tick. */
     void timerTick();
 
@@ -676,6 +701,17 @@ private:
     SpscRing<RecordedNote, 1024> recordedNotes;
     SpscRing<PitchBendPoint, 2048> pitchBends;
     std::vector<std::string> knownMidiInputs;
+    std::atomic<int> keyboardScale { 0 }, keyboardRoot { 0 };
+    struct KeyMapEntry
+    {
+        std::int32_t channel, pressed, played;
+    };
+    std::vector<KeyMapEntry> keyMap;
+    std::vector<RecordedNote> uiRecordedNotes;
+    mutable juce::SpinLock captureLock;
+    MidiCapture noteTrail { 65536 };
+    std::atomic<bool> stepEditOn { false };
+    std::vector<StepEditNote> stepEditNotes;
     int midiRescanTicks = 0;
     void openMidiInputs();
     void changeHold (int key, bool on) noexcept;

@@ -183,10 +183,12 @@ void AudioEngine::handleMidiFrom (const juce::String& deviceName, const juce::Mi
     }
 
     const bool recording = transport.recording.load() && (transport.playing.load() || transport.countIn.load() > 0.0);
+    const auto trailTick = transport.playing.load() ? (std::int64_t) recordTick : -1;
     for (int i = 0; i < releaseFirst.count; ++i)
     {
         const auto [ch, k] = releaseFirst.pairs[(size_t) i];
         queueLiveEvent (RenderEvent::noteOff, ch, k, 0.0f);
+        feedMidiCapture (ch, k, 0.0f, false, trailTick, recording);
         if (recording)
             recordedNotes.push ({ recordTick, ch, k, 0.0f, 0 });
     }
@@ -195,6 +197,7 @@ void AudioEngine::handleMidiFrom (const juce::String& deviceName, const juce::Mi
     {
         const auto [ch, k] = destinations.pairs[(size_t) i];
         queueLiveEvent (on ? RenderEvent::noteOn : RenderEvent::noteOff, ch, k, velocity);
+        feedMidiCapture (ch, k, velocity, on, trailTick, recording);
         if (recording)
             recordedNotes.push ({ recordTick, ch, k, velocity, (std::uint8_t) (on ? 1 : 0) });
     }

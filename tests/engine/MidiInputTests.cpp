@@ -163,3 +163,57 @@ TEST (MidiInput, TargetChannelsAndRouting)
     ASSERT_EQ (events.size(), 2u); // the earlier note on key 36 is released first
     EXPECT_EQ (events[1].channel, 0);
 }
+
+TEST (InterfaceKeys, HeldKeysTrailAndPanic)
+{
+    MidiRig rig;
+    auto& e = rig.engine;
+    e.noteFromUi (2, 64, 0.8f, true, true);
+    e.noteFromUi (2, 64, 0.8f, true, true);
+    e.noteFromUi (2, 64, 0.0f, false, true);
+    EXPECT_EQ (e.heldKeys(), (std::vector<int> { 64 }));
+    e.noteFromUi (1, 70, 0.5f, true, false); // a preview counts nothing
+    EXPECT_EQ (e.heldKeys(), (std::vector<int> { 64 }));
+
+    RenderEvent ev;
+    int queued = 0;
+    while (e.getRackProcessor()->liveEvents().pop (ev))
+        ++queued;
+    EXPECT_EQ (queued, 4);
+
+    const auto trail = e.noteTrailNotes();
+    ASSERT_EQ (trail.size(), 2u);
+    EXPECT_GE (trail[1].end, trail[1].start); // the newest of the two presses was released
+    EXPECT_LT (trail[0].end, 0.0);
+    EXPECT_FALSE (e.noteTrailEmpty());
+
+    e.setStepEdit (true);
+    e.noteFromUi (0, 60, 0.7f, true, true);
+    rig.send (juce::MidiMessage::noteOn (1, 62, (juce::uint8) 100));
+    const auto steps = e.takeStepEditNotes();
+    ASSERT_EQ (steps.size(), 3u); // one interface key, the MIDI note on both selected channels
+    EXPECT_EQ (steps[0].key, 60);
+    EXPECT_TRUE (e.takeStepEditNotes().empty());
+
+    e.panic();
+    EXPECT_TRUE (e.heldKeys().empty());
+    int releases = 0;
+    while (e.getRackProcessor()->liveEvents().pop (ev))
+        if (ev.kind == RenderEvent::releaseAll)
+            ++releases;
+    EXPECT_EQ (releases, 2);
+    e.clearNoteTrail();
+    EXPECT_TRUE (e.noteTrailEmpty());
+}
+
+TEST (InterfaceKeys, FullQueueDropsEvents)
+{
+    MidiRig rig;
+    for (int i = 0; i < 300; ++i)
+        rig.engine.noteFromUi (0, 60, 0.5f, true, false);
+    RenderEvent ev;
+    int queued = 0;
+    while (rig.engine.getRackProcessor()->liveEvents().pop (ev))
+        ++queued;
+    EXPECT_EQ (queued, LiveEventRing::size);
+}
