@@ -18,6 +18,15 @@ bool PatcherDoc::operator== (const PatcherDoc& o) const
            && fromMidiPorts == o.fromMidiPorts && toMidiPorts == o.toMidiPorts && fromNotesHidden == o.fromNotesHidden;
 }
 
+int PatcherDoc::publish (int node, int parameter, const std::string& name)
+{
+    for (size_t i = 0; i < published.size(); ++i)
+        if (published[i].node == node && published[i].parameter == parameter)
+            return (int) i;
+    published.push_back ({ node, parameter, {}, name });
+    return (int) published.size() - 1;
+}
+
 bool PatchBusHead::operator== (const PatchBusHead& o) const
 {
     if (bus != o.bus || hasHead != o.hasHead)

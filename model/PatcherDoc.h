@@ -74,5 +74,8 @@ struct PatcherDoc
     ~PatcherDoc();
 
     bool operator== (const PatcherDoc& other) const;
+
+    /** Index of the published control for a node's parameter, appended when absent. */
+    int publish (int node, int parameter, const std::string& name);
 };
 } // namespace kelv

@@ -208,6 +208,16 @@ struct Song
     void scheduleLaunchedClip (const ClipInstance& instance, int clipIndex, double blockStart, int samples,
                                double ticksPerSample, RenderEvents& out, const SongTiming* timing) const noexcept;
 
+    // ---- Nodalize -----------------------------------------------------------------------------
+    bool canNodalizeChannel (int channel) const noexcept;
+    /** Wraps a channel into a patcher channel, moving its parameter automation onto published controls. */
+    bool nodalizeChannel (int channel);
+    bool canNodalizeSlot (int insert, int slot) const noexcept;
+    /** The slots that "Nodalize all" takes: no sends, one shared side-chain source at most. */
+    std::vector<int> slotOrder (int insert) const;
+    /** Replaces the slot (or every slot of slotOrder) by one patcher slot; its index, or -1. */
+    int nodalizeSlots (int insert, int slot, bool all);
+
     // ---- New projects ----------------------------------------------------------------------
     /** Applies the standing new-project options: insert count, master chain, mixer switches. */
     void applyNewProjectOptions (const NewProjectOptions& options);
