@@ -152,6 +152,7 @@ private:
     void applyController (const RackState& rack, const RenderEvent& e) noexcept;
     float automatedValue (int number, float fallback) const noexcept;
     void renderChannel (const RackState& rack, int channel, int n) noexcept;
+    void renderChannelTimed (const RackState& rack, int channel, int n) noexcept;
     void sumChannelInto (const RackState& rack, int channel, int n) noexcept;
     void routeNoteOutputs (const RackState& rack) noexcept;
     void expandLayers (const RackState& rack) noexcept;

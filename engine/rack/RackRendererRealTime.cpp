@@ -122,7 +122,7 @@ struct RackRenderJobs
     static void channelJob (void* data, int i)
     {
         auto* c = static_cast<Context*> (data);
-        c->renderer->renderChannel (*c->rack, i, c->n);
+        c->renderer->renderChannelTimed (*c->rack, i, c->n);
     }
 
     static void workerChannelJob (void* data, int i)
@@ -130,7 +130,7 @@ struct RackRenderJobs
         auto* c = static_cast<Context*> (data);
         const int k = (*c->list)[(size_t) i];
         if (k < c->channelLimit)
-            c->renderer->renderChannel (*c->rack, k, c->n);
+            c->renderer->renderChannelTimed (*c->rack, k, c->n);
     }
 
     static void stageInsertJob (void* data, int i)
@@ -159,7 +159,7 @@ struct RackRenderJobs
         const int nc = rack.channelNodeCount;
         if (node < nc)
         {
-            r.renderChannel (rack, node, c->n);
+            r.renderChannelTimed (rack, node, c->n);
         }
         else
         {
@@ -881,7 +881,6 @@ void RackRenderer::processRack (const RackState& rack, bool playing, double posi
     }
 
     const int count = rack.channelCount();
-    const bool timing = meters->timingOn();
     const bool graphRan = runTaskGraph (rack, count, n, taps);
     if (! graphRan)
     {
@@ -898,18 +897,13 @@ void RackRenderer::processRack (const RackState& rack, bool playing, double posi
                 pool->run ((int) rack.workerChannels.size(), &ctx, RackRenderJobs::workerChannelJob);
                 for (int k : rack.audioThreadChannels)
                     if (k < count)
-                        renderChannel (rack, k, n);
+                        renderChannelTimed (rack, k, n);
             }
         }
         else
         {
             for (int ch = 0; ch < count; ++ch)
-            {
-                const auto t0 = timing ? nowNs() : 0;
-                renderChannel (rack, ch, n);
-                if (timing)
-                    meters->channelTime[(size_t) ch].fetch_add (nowNs() - t0, std::memory_order_relaxed);
-            }
+                renderChannelTimed (rack, ch, n);
         }
 
         for (int ch = 0; ch < count; ++ch)
@@ -1272,6 +1266,18 @@ bool RackRenderer::runTaskGraph (const RackState& rack, int channelCount, int n,
         addMetronome (0, rack.insertCount(), n);
     }
     return true;
+}
+
+void RackRenderer::renderChannelTimed (const RackState& rack, int ch, int n) noexcept
+{
+    if (! meters->timingOn() || ch >= maxChannels)
+    {
+        renderChannel (rack, ch, n);
+        return;
+    }
+    const auto t0 = nowNs();
+    renderChannel (rack, ch, n);
+    meters->channelTime[(size_t) ch].fetch_add (nowNs() - t0, std::memory_order_relaxed);
 }
 
 void RackRenderer::renderChannel (const RackState& rack, int ch, int n) noexcept
@@ -1796,7 +1802,8 @@ void RackRenderer::runEffectChain (const RackState& rack, int a, int n) noexcept
             std::copy_n (left, n, dryL);
             std::copy_n (right, n, dryR);
         }
-        const auto t0 = statsEnabled ? nowNs() : 0;
+        const bool slotTiming = meters->timingOn() && g < maxSlots;
+        const auto t0 = (statsEnabled || slotTiming) ? nowNs() : 0;
 
         if (slot.kind == 84 || slot.kind == 91 || slot.kind == 112 || slot.kind == 114)
             for (int out = 0; out < 2; ++out)
@@ -1881,6 +1888,9 @@ void RackRenderer::runEffectChain (const RackState& rack, int a, int n) noexcept
         sideInput (slot.sidechain2, true);
         fx->process (left, right, n, p, tempo);
         }
+
+        if (slotTiming)
+            meters->slotTime[(size_t) g].fetch_add (nowNs() - t0, std::memory_order_relaxed);
 
         float check = 0.0f;
         for (int i = 0; i < n; ++i)
