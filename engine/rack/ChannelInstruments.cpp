@@ -5,6 +5,7 @@
 #include "engine/rack/SamplePrecompute.h"
 #include "engine/samples/SampleData.h"
 #include "fx/EffectFactory.h"
+#include "instruments/GeneratorCreators.h"
 #include "instruments/InstrumentFactory.h"
 #include "instruments/SilentInstrument.h"
 
@@ -68,8 +69,21 @@ std::shared_ptr<Instrument> makeChannelInstrument (const ChannelDef& channel, do
     if (kind == 43 || kind == 41 || kind == 34)
         return std::make_shared<SilentInstrument>();
 
+    if (kind == 39)
+    {
+        // VeroWave plays one sample per zone; a zone that cannot be loaded keeps its place empty.
+        std::vector<std::shared_ptr<const SampleData>> program;
+        for (const auto& z : channel.zones)
+            program.push_back (factories.loadSample && ! z.sample.empty() ? factories.loadSample (z.sample) : nullptr);
+        std::shared_ptr<Instrument> inst (dw::createVeroWaveInstrument (std::move (program)));
+        if (inst == nullptr)
+            inst = std::make_shared<SilentInstrument>();
+        setUp (*inst, channel, sampleRate, tempo);
+        return inst;
+    }
+
     std::shared_ptr<const SampleData> sample;
-    if (kind == 5 || kind == 6 || kind == 35 || kind == 49 || kind == 34 || kind == 39 || kind == 42)
+    if (kind == 5 || kind == 6 || kind == 35 || kind == 49 || kind == 42)
     {
         if (factories.loadSample && ! channel.sample.empty())
             sample = factories.loadSample (channel.sample);

@@ -41,6 +41,11 @@ public:
     void renderBlock (const RackState* rack, bool playing, double positionTicks, int numSamples, float* outLeft, float* outRight,
                       LiveEventRing* liveA, RenderTaps* taps, LiveEventRing* liveB) noexcept;
 
+    /** Zeroes the load statistics the renderer writes (when it has a record). */
+    void resetTimingStats() noexcept;
+    /** Forgets held mono notes and last keys of every channel. */
+    void resetMonoStates() noexcept;
+
     /** Automations the engine suspends while their controls are touched (numbers below 1024). */
     void setSuspendedAutomations (const std::vector<std::uint32_t>& numbers) noexcept;
 

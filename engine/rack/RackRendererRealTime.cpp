@@ -204,6 +204,29 @@ void RackRenderer::setSuspendedAutomations (const std::vector<std::uint32_t>& nu
     anySuspended = ! numbers.empty();
 }
 
+void RackRenderer::resetTimingStats() noexcept
+{
+    if (loadStats != nullptr)
+    {
+        for (auto& v : loadStats->channelTime) v.store (0, std::memory_order_relaxed);
+        for (auto& v : loadStats->slotTime) v.store (0, std::memory_order_relaxed);
+        for (auto& v : loadStats->channelMax) v.store (0, std::memory_order_relaxed);
+        for (auto& v : loadStats->slotMax) v.store (0, std::memory_order_relaxed);
+        loadStats->totalTime.store (0, std::memory_order_relaxed);
+        loadStats->totalSamples.store (0, std::memory_order_relaxed);
+    }
+}
+
+void RackRenderer::resetMonoStates() noexcept
+{
+    for (auto& m : monoStates)
+    {
+        m.count = 0;
+        for (auto& k : m.lastKey)
+            k = -1;
+    }
+}
+
 void RackRenderer::clearChannelState (int ch) noexcept
 {
     heldLists[(size_t) ch].count = 0;
