@@ -1,16 +1,83 @@
 #include "model/Song.h"
 
+#include "instruments/MidiOutState.h"
+#include "io/EnvelopeControllerData.h"
 #include "presets/NativeParams.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <optional>
 #include <limits>
 
 namespace kelv
 {
 namespace
 {
-    constexpr std::uint8_t kindSampler = 5, kindDashboard = 44;
+    constexpr std::uint8_t kindSampler = 5, kindController = 8, kindMidiOut = 40, kindDashboard = 44, kindVoltage = 45;
+
+    std::uint32_t readU32 (const std::vector<std::uint8_t>& b, size_t at) noexcept
+    {
+        return (std::uint32_t) b[at] | ((std::uint32_t) b[at + 1] << 8) | ((std::uint32_t) b[at + 2] << 16)
+               | ((std::uint32_t) b[at + 3] << 24);
+    }
+
+    void writeU32 (std::vector<std::uint8_t>& b, size_t at, std::uint32_t v) noexcept
+    {
+        for (size_t i = 0; i < 4; ++i)
+            b[at + i] = (std::uint8_t) (v >> (8 * i));
+    }
+
+    // Envelope controller channels keep their two global values (parameters 88, 89) at fixed
+    // places of their own state form, version 2; other forms are read but not rewritten here.
+    std::optional<float> controllerGlobal (const ChannelDef& ch, int c)
+    {
+        const auto data = readEnvelopeControllerState (ch.controllerState);
+        if (! data)
+            return std::nullopt;
+        return c == 88 ? data->modX : data->modY;
+    }
+
+    bool setControllerGlobal (ChannelDef& ch, int c, float x)
+    {
+        auto& b = ch.controllerState;
+        if (! readEnvelopeControllerState (b) || b.size() < 16 || std::memcmp (b.data(), "KEEC", 4) != 0 || readU32 (b, 4) != 2)
+            return false;
+        std::uint32_t bits;
+        std::memcpy (&bits, &x, 4);
+        writeU32 (b, c == 88 ? 8 : 12, bits);
+        return true;
+    }
+
+    // Voltage controller channels: parameters 0..15 are the raw offsets and scales of the state.
+    bool voltageStateReads (const std::vector<std::uint8_t>& b) noexcept
+    {
+        if (b.size() < 4)
+            return false;
+        const auto version = readU32 (b, 0);
+        if (version < 1 || version > 3 || b.size() < 103)
+            return false;
+        return version == 1 || b.size() >= 115;
+    }
+
+    size_t voltageOffsetOf (int c) noexcept { return c < 8 ? 4 + 4 * (size_t) c : 36 + 4 * (size_t) (c - 8); }
+
+    std::optional<float> voltageValue (const ChannelDef& ch, int c)
+    {
+        if (! voltageStateReads (ch.pluginState))
+            return std::nullopt;
+        const auto raw = std::clamp ((std::int32_t) readU32 (ch.pluginState, voltageOffsetOf (c)), 0, 65536);
+        return (float) raw / 65536.0f;
+    }
+
+    bool setVoltageValue (ChannelDef& ch, int c, float x)
+    {
+        if (! voltageStateReads (ch.pluginState) || ! std::isfinite (x))
+            return false;
+        const auto raw = (std::int32_t) std::lround (std::clamp (x, 0.0f, 1.0f) * 65536.0f);
+        writeU32 (ch.pluginState, voltageOffsetOf (c), (std::uint32_t) raw);
+        return true;
+    }
 
     /** The surface value that dashboard parameter c names (an X-Y pad counts as two). */
     float* dashboardValue (PatcherDoc& doc, int c)
@@ -33,11 +100,19 @@ namespace
 
     std::optional<float> channelParamValue (const ChannelDef& ch, int c)
     {
+        if (ch.instrument == kindController && (c == 88 || c == 89))
+            if (auto v = controllerGlobal (ch, c))
+                return v;
+        if (ch.instrument == kindVoltage && c >= 0 && c <= 15)
+            if (auto v = voltageValue (ch, c))
+                return v;
         if (ch.instrument == kindDashboard && c >= 0)
             if (auto* v = dashboardValue (const_cast<PatcherDoc&> (ch.patcher), c))
                 return *v;
         if (ch.instrument == kindSampler && c >= 0 && c <= 7)
             return ch.samplerSettings.normalizedValue (c);
+        if (ch.instrument == kindMidiOut && c >= 0 && c <= 72)
+            return midiout::decodeState (ch.pluginState).controlValue01 (c);
         if (natives::findParamSpec (ch.instrument, c) != nullptr)
             return natives::paramValue01 (ch, c);
         return std::nullopt;
@@ -45,6 +120,10 @@ namespace
 
     bool setChannelParam (ChannelDef& ch, int c, float x)
     {
+        if (ch.instrument == kindController && (c == 88 || c == 89) && setControllerGlobal (ch, c, x))
+            return true;
+        if (ch.instrument == kindVoltage && c >= 0 && c <= 15 && setVoltageValue (ch, c, x))
+            return true;
         if (ch.instrument == kindDashboard && c >= 0)
             if (auto* v = dashboardValue (ch.patcher, c))
             {
@@ -55,6 +134,15 @@ namespace
         {
             ch.samplerSettings.setNormalizedValue (c, x);
             return true;
+        }
+        if (ch.instrument == kindMidiOut && c >= 0 && c <= 72)
+        {
+            auto state = midiout::decodeState (ch.pluginState);
+            if (state.setControlValue01 (c, x))
+            {
+                ch.pluginState = midiout::encodeState (state);
+                return true;
+            }
         }
         if (natives::findParamSpec (ch.instrument, c) != nullptr)
             return natives::setParamValue01 (ch, c, x);

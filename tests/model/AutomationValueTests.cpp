@@ -1,9 +1,11 @@
+#include "instruments/MidiOutState.h"
 #include "model/Song.h"
 #include "presets/NativeParams.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 using namespace kelv;
 
@@ -272,4 +274,86 @@ TEST (AutomationCurves, RemoveAutomationAndSplit)
     right = splitClip (left, 2000);
     EXPECT_EQ (left.length, 959);
     EXPECT_EQ (right.length, 1);
+}
+
+namespace
+{
+void putU32 (std::vector<std::uint8_t>& b, std::uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        b.push_back ((std::uint8_t) (v >> (8 * i)));
+}
+
+void putF32 (std::vector<std::uint8_t>& b, float f)
+{
+    std::uint32_t bits;
+    std::memcpy (&bits, &f, 4);
+    putU32 (b, bits);
+}
+
+/** A minimal version-2 envelope controller state: eight articulators without points. */
+std::vector<std::uint8_t> envelopeControllerState (float modX, float modY)
+{
+    std::vector<std::uint8_t> b { 'K', 'E', 'E', 'C' };
+    putU32 (b, 2);
+    putF32 (b, modX);
+    putF32 (b, modY);
+    putU32 (b, 0);
+    for (int a = 0; a < 8; ++a)
+    {
+        putU32 (b, 2);
+        for (int i = 0; i < 5; ++i)
+            putU32 (b, 0);
+        putU32 (b, 0); // no points
+        for (int i = 0; i < 11; ++i)
+            putU32 (b, 0);
+        for (int curve = 0; curve < 6; ++curve)
+        {
+            putU32 (b, 0);
+            putU32 (b, (std::uint32_t) -1);
+        }
+    }
+    return b;
+}
+} // namespace
+
+TEST (AutomationTargets, ControllerVoltageAndMidiOutChannels)
+{
+    using T = AutomationTarget;
+    Song s;
+    s.channels.resize (3);
+
+    s.channels[0].instrument = 8;
+    s.channels[0].controllerState = envelopeControllerState (0.25f, 0.75f);
+    EXPECT_EQ (s.valueOf ({ T::channelParam, 0, 0, 88 }), 0.25f);
+    EXPECT_EQ (s.valueOf ({ T::channelParam, 0, 0, 89 }), 0.75f);
+    EXPECT_TRUE (s.setValue ({ T::channelParam, 0, 0, 89 }, 0.4f));
+    EXPECT_EQ (s.valueOf ({ T::channelParam, 0, 0, 89 }), 0.4f);
+    s.channels[0].controllerState.resize (10); // unreadable: left alone
+    EXPECT_EQ (s.valueOf ({ T::channelParam, 0, 0, 88 }), 0.5f);
+    EXPECT_FALSE (s.setValue ({ T::channelParam, 0, 0, 88 }, 0.4f));
+    EXPECT_EQ (s.channels[0].controllerState.size(), 10u);
+
+    s.channels[1].instrument = 45;
+    std::vector<std::uint8_t> voltage;
+    putU32 (voltage, 3);
+    for (int i = 0; i < 8; ++i)
+        putU32 (voltage, 32768);
+    for (int i = 0; i < 8; ++i)
+        putU32 (voltage, 65536);
+    voltage.resize (123, 0);
+    s.channels[1].pluginState = voltage;
+    EXPECT_EQ (s.valueOf ({ T::channelParam, 1, 0, 3 }), 0.5f);
+    EXPECT_EQ (s.valueOf ({ T::channelParam, 1, 0, 12 }), 1.0f);
+    EXPECT_TRUE (s.setValue ({ T::channelParam, 1, 0, 12 }, 0.25f));
+    EXPECT_EQ (s.valueOf ({ T::channelParam, 1, 0, 12 }), 0.25f);
+    s.channels[1].pluginState.resize (50);
+    EXPECT_EQ (s.valueOf ({ T::channelParam, 1, 0, 3 }), 0.5f);
+    EXPECT_FALSE (s.setValue ({ T::channelParam, 1, 0, 3 }, 0.1f));
+
+    s.channels[2].instrument = 40;
+    EXPECT_TRUE (s.setValue ({ T::channelParam, 2, 0, 0 }, 0.5f)); // the program
+    EXPECT_EQ (midiout::decodeState (s.channels[2].pluginState).program, 64);
+    EXPECT_FLOAT_EQ (s.valueOf ({ T::channelParam, 2, 0, 0 }), 0.5f);
+    EXPECT_FALSE (s.setValue ({ T::channelParam, 2, 0, 80 }, 0.5f));
 }
