@@ -29,7 +29,13 @@ Engine::Engine() : work (1024, 0.0f), scratch (1024, 0.0f)
 void Engine::applySettings() noexcept
 {
     wavetables::buildPlainWaveTables();
-    const auto& p = settings.params;
+    // Imported states may hold any number; the engine works on values within their ranges.
+    std::array<std::int32_t, 21> p = settings.params;
+    for (int i = 0; i < 21; ++i)
+    {
+        const auto [lo, hi] = paramRange (i);
+        p[(size_t) i] = std::clamp (p[(size_t) i], lo, hi);
+    }
     for (int k = 0; k < 3; ++k)
     {
         auto& o = osc[(size_t) k];

@@ -41,7 +41,8 @@ Engine::Engine() : voices ((size_t) maxVoices), work (1024, 0.0f), scratch (1024
 
 void Engine::refresh() noexcept
 {
-    const float length = (float) params[1] / 4096.0f * 3.4965075614664802f;
+    // Imported states may hold any number: length and frequency stay within their ranges here.
+    const float length = (float) std::clamp (params[1], 0, 4096) / 4096.0f * 3.4965075614664802f;
     const long scaled = std::lround (std::nearbyint ((std::exp ((double) length) - 1.0) * 256.0)) + 64;
     columnLength = std::max (1, (int) (scaled * sampleRate / 44100));
     rows = picture != nullptr ? picture->height : 0;
@@ -127,7 +128,7 @@ void Engine::updateIncrements (Voice& v) noexcept
     const int r = std::min (rows, maxRows);
     if (r < 1)
         return;
-    const std::int64_t f = params[0];
+    const std::int64_t f = std::clamp (params[0], 24, 9600);
     const std::int64_t p = v.pitch;
     const int scale = params[2];
     if (scale == 0)
@@ -176,7 +177,7 @@ void Engine::startColumn (Voice& v) noexcept
     const int scale = params[2];
     double cutoff = std::numeric_limits<double>::infinity();
     if (scale == 2)
-        cutoff = std::nearbyint ((std::exp ((double) ((float) params[0] / 9600.0f) * 2.3978952727983707) - 1.0) * 1102.5);
+        cutoff = std::nearbyint ((std::exp ((double) ((float) std::clamp (params[0], 24, 9600) / 9600.0f) * 2.3978952727983707) - 1.0) * 1102.5);
 
     bool silent = columns <= 0;
     if (! silent && v.column >= columns)

@@ -17,7 +17,8 @@ std::vector<std::int32_t> drChannelValues (int count = 89)
     std::vector<std::int32_t> v ((size_t) count, 0);
     v[17] = 4;     // volume unit: no envelope, full level
     v[85] = 256;   // base cut-off 1.0: filter open
-    v[88] = 96;    // ticks per quarter note
+    if (count > 88)
+        v[88] = 96; // ticks per quarter note
     return v;
 }
 

@@ -48,7 +48,7 @@ std::vector<std::uint8_t> makeBmp (int w, int h, int bits, std::function<std::ar
         for (int x = 0; x < w; ++x)
         {
             const auto p = pixel (row, x);
-            std::copy (p.begin(), p.end(), line.begin() + x * bits / 8);
+            std::copy (p.begin(), p.begin() + std::min (3, bits / 8), line.begin() + x * bits / 8);
         }
         b.insert (b.end(), line.begin(), line.end());
     }

@@ -39,7 +39,7 @@ struct WaveFile
 
     explicit WaveFile (int bytes = 32768, bool poison = false)
     {
-        std::vector<float> cycle ((size_t) std::max (bytes / 4, 1));
+        std::vector<float> cycle ((size_t) std::max ((bytes + 3) / 4, 1));
         for (size_t i = 0; i < cycle.size(); ++i)
             cycle[i] = 2.0f * (float) (i % 8192) / 8192.0f - 1.0f;
         if (poison)
