@@ -126,8 +126,8 @@ void SamplerInstrument::configure (const ChannelDef& channel, double tempoBpm)
     drVelocityLaw.store (s.drVelocityLaw);
     declickMode.store (std::clamp (s.declickMode, 0, 5));
     stretchBeats.store (s.keepPitch ? 0.0f : std::max (s.stretchBeats, 0.0f));
-    keepPitch = s.keepPitch;
-    stretchMethod = s.stretchMethod;
+    keepPitch.store (s.keepPitch);
+    stretchMethod.store (s.stretchMethod);
     startOffset.store (std::clamp (s.startOffset, 0.0f, 1.0f));
     porta.store (s.porta);
     portaTime.store (std::max (s.portaTime, 0.0f));
@@ -1389,7 +1389,7 @@ void SamplerInstrument::prepareKeyShift (double rate)
     for (auto& e : engines)
     {
         e.reset();
-        makeRealtimeStretcher (e, rate, stretchMethod);
+        makeRealtimeStretcher (e, rate, stretchMethod.load());
     }
     engineOwner.fill (-1);
     const int need = std::max (0, realtimeAlignLength (engines[0], 0.25));

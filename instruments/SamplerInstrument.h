@@ -184,8 +184,8 @@ private:
     std::array<std::unique_ptr<StretchEngine>, numEngines> engines;
     std::array<std::int32_t, numEngines> engineOwner {};
     std::vector<float> stretchInLeft, stretchInRight;
-    bool keepPitch = false;
-    int stretchMethod = 0;
+    std::atomic<bool> keepPitch { false };
+    std::atomic<int> stretchMethod { 0 };
     double lastShiftRatio = 1.0;
     double bendRatio = 1.0;
     int quality = 4;
