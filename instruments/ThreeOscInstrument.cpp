@@ -1,6 +1,7 @@
 #include "instruments/ThreeOscInstrument.h"
 
 #include "instruments/RenderState.h"
+#include "instruments/TickChunkRender.h"
 #include "model/ChannelDef.h"
 
 #include <algorithm>
@@ -453,36 +454,13 @@ void ThreeOscInstrument::setPitch (float coarse, float fine)
 {
     lastCoarse = coarse;
     lastFine = fine;
-    const float s = coarse + fine;
-    if (! std::isfinite (s))
-        return;
-    for (int i = 0; i < engine.activeCount; ++i)
-    {
-        auto& v = engine.voices[(size_t) engine.active[(size_t) i]];
-        if (std::isnan (v.pitchReference))
-            continue;
-        const float offset = s - v.pitchReference;
-        if (offset != v.appliedOffset)
-        {
-            v.pendingOffset += offset - v.appliedOffset;
-            v.appliedOffset = offset;
-        }
-    }
+    applyChannelPitch (engine, coarse, fine);
 }
 
 void ThreeOscInstrument::slideTo (int key, float cents, float lengthSamples)
 {
     key = key < 0 ? 0 : (key > 126 ? 127 : key);
-    const float target = cents + channelPitch.load (std::memory_order_relaxed) + (key - 60) * 100.0f;
-    for (int i = 0; i < engine.activeCount; ++i)
-    {
-        auto& v = engine.voices[(size_t) engine.active[(size_t) i]];
-        if (v.env.released)
-            continue;
-        v.glideTarget = target - (v.basePitch - v.glideCurrent) - v.pendingOffset;
-        v.glideLeft = std::max (lengthSamples, 1.0f);
-        v.glideRate = (v.glideTarget - v.glideCurrent) / v.glideLeft;
-    }
+    slideVoices (engine, cents + channelPitch.load (std::memory_order_relaxed) + (key - 60) * 100.0f, lengthSamples);
 }
 
 void ThreeOscInstrument::setNextNote (float pan, float pitchCents, bool)
@@ -521,59 +499,7 @@ void ThreeOscInstrument::render (float* left, float* right, int numSamples, floa
         }
     }
 
-    const double q = ticksPerQuarter * tempo / (sampleRate * 60.0);
-    double w = tickPosition;
-    int done = 0;
-    while (done < numSamples)
-    {
-        const double nearest = std::round (w);
-        if (std::abs (w - nearest) < 1.0e-9)
-        {
-            w = nearest;
-            engine.tickBoundary = true;
-            if (engine.voicesHavePlayed)
-                engine.envelopes.advanceTick();
-        }
-        const double boundary = std::floor (w) + 1.0;
-        const int e = std::max (1, (int) std::trunc (std::ceil ((boundary - w) / q - 1.0e-9)));
-        const int f = std::min ({ e, numSamples - done, 512 });
-        engine.render (mixLeft.data(), mixRight.data(), f);
-
-        for (int i = 0; i < engine.activeCount; ++i)
-        {
-            auto& voice = engine.voices[(size_t) engine.active[(size_t) i]];
-            if (voice.glideLeft > 0.0f || voice.pendingOffset != 0.0f)
-            {
-                const float old = voice.glideCurrent;
-                if (voice.pendingOffset != 0.0f)
-                {
-                    voice.glideCurrent += voice.pendingOffset;
-                    voice.glideTarget += voice.pendingOffset;
-                    voice.pendingOffset = 0.0f;
-                }
-                if ((float) f >= voice.glideLeft)
-                {
-                    voice.glideLeft = 0.0f;
-                    voice.glideCurrent = voice.glideTarget;
-                }
-                else
-                {
-                    voice.glideLeft -= (float) f;
-                    voice.glideCurrent += voice.glideRate * (float) f;
-                }
-                voice.effectivePitch += voice.glideCurrent - old;
-                voice.basePitch += voice.glideCurrent - old;
-            }
-        }
-
-        for (int i = 0; i < f; ++i)
-        {
-            left[done + i] += mixLeft[(size_t) i];
-            right[done + i] += mixRight[(size_t) i];
-        }
-        w = e == f ? boundary : w + f * q;
-        done += f;
-    }
-    tickPosition = w;
+    renderInTickChunks (engine, tickPosition, ticksPerQuarter * tempo / (sampleRate * 60.0), mixLeft.data(), mixRight.data(), left, right,
+                        numSamples);
 }
 } // namespace kelv

@@ -1,6 +1,7 @@
 #include "instruments/ZevaDezInstrument.h"
 
 #include "instruments/RenderState.h"
+#include "instruments/TickChunkRender.h"
 #include "model/ChannelDef.h"
 
 #include <algorithm>
@@ -466,22 +467,7 @@ void ZevaDezInstrument::allNotesOff()
 void ZevaDezInstrument::setPitch (float coarse, float fine)
 {
     lastFine = fine;
-    const float s = coarse + fine;
-    if (! std::isfinite (s))
-        return;
-    auto& e = *engine;
-    for (int i = 0; i < e.activeCount; ++i)
-    {
-        auto& v = e.voices[(size_t) e.active[(size_t) i]];
-        if (std::isnan (v.pitchReference))
-            continue;
-        const float d = s - v.pitchReference;
-        if (d != v.appliedOffset)
-        {
-            v.pendingOffset += d - v.appliedOffset;
-            v.appliedOffset = d;
-        }
-    }
+    applyChannelPitch (*engine, coarse, fine);
 }
 
 void ZevaDezInstrument::setParameter (int index, float x)
@@ -507,17 +493,7 @@ void ZevaDezInstrument::setParameter (int index, float x)
 void ZevaDezInstrument::slideTo (int key, float cents, float lengthSamples)
 {
     key = key < 0 ? 0 : (key > 126 ? 127 : key);
-    const float target = cents + channelPitch.load (std::memory_order_relaxed) + (key - 60) * 100.0f;
-    auto& e = *engine;
-    for (int i = 0; i < e.activeCount; ++i)
-    {
-        auto& v = e.voices[(size_t) e.active[(size_t) i]];
-        if (v.env.released)
-            continue;
-        v.glideTarget = target - (v.basePitch - v.glideCurrent) - v.pendingOffset;
-        v.glideLeft = std::max (lengthSamples, 1.0f);
-        v.glideRate = (v.glideTarget - v.glideCurrent) / v.glideLeft;
-    }
+    slideVoices (*engine, cents + channelPitch.load (std::memory_order_relaxed) + (key - 60) * 100.0f, lengthSamples);
 }
 
 void ZevaDezInstrument::setNextNote (float pan, float pitchCents, bool)
@@ -554,57 +530,7 @@ void ZevaDezInstrument::render (float* left, float* right, int numSamples, float
         }
     }
 
-    const double q = ticksPerQuarter * tempo / (sampleRate * 60.0);
-    double w = tickPosition;
-    int done = 0;
-    while (done < numSamples)
-    {
-        const double nearest = std::round (w);
-        if (std::abs (w - nearest) < 1.0e-9)
-        {
-            w = nearest;
-            e.tickBoundary = true;
-            if (e.voicesHavePlayed)
-                e.envelopes.advanceTick();
-        }
-        const double boundary = std::floor (w) + 1.0;
-        const int ticksEnd = std::max (1, (int) std::trunc (std::ceil ((boundary - w) / q - 1.0e-9)));
-        const int f = std::min ({ ticksEnd, numSamples - done, 512 });
-        e.render (mixLeft.data(), mixRight.data(), f);
-        for (int i = 0; i < e.activeCount; ++i)
-        {
-            auto& voice = e.voices[(size_t) e.active[(size_t) i]];
-            if (voice.glideLeft > 0.0f || voice.pendingOffset != 0.0f)
-            {
-                const float old = voice.glideCurrent;
-                if (voice.pendingOffset != 0.0f)
-                {
-                    voice.glideCurrent += voice.pendingOffset;
-                    voice.glideTarget += voice.pendingOffset;
-                    voice.pendingOffset = 0.0f;
-                }
-                if ((float) f >= voice.glideLeft)
-                {
-                    voice.glideLeft = 0.0f;
-                    voice.glideCurrent = voice.glideTarget;
-                }
-                else
-                {
-                    voice.glideLeft -= (float) f;
-                    voice.glideCurrent += voice.glideRate * (float) f;
-                }
-                voice.effectivePitch += voice.glideCurrent - old;
-                voice.basePitch += voice.glideCurrent - old;
-            }
-        }
-        for (int i = 0; i < f; ++i)
-        {
-            left[done + i] += mixLeft[(size_t) i];
-            right[done + i] += mixRight[(size_t) i];
-        }
-        w = ticksEnd == f ? boundary : w + f * q;
-        done += f;
-    }
-    tickPosition = w;
+    renderInTickChunks (*engine, tickPosition, ticksPerQuarter * tempo / (sampleRate * 60.0), mixLeft.data(), mixRight.data(), left, right,
+                        numSamples);
 }
 } // namespace kelv
