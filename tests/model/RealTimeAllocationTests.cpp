@@ -95,6 +95,28 @@ TEST (RealTimeCode, AllocatesNothingWhileRendering)
     song.addMarker (loop);
     song.addMarker (Marker { 7680, "end", 0, 4, 0 });
 
+    // launchable clips before a "Start" marker, played by the performance launcher
+    song.performanceMode = true;
+    song.mode = 1;
+    song.addMarker (Marker { 400000, "Start", 0, 4, 5 });
+    for (int t = 0; t < 4; ++t)
+        for (int c = 0; c < 3; ++c)
+        {
+            Clip launchable;
+            launchable.pattern = c;
+            launchable.track = 50 + t;
+            launchable.start = 100000 + c * 7680;
+            launchable.length = 3840;
+            song.playlist.push_back (launchable);
+        }
+    song.playlistTracks.resize (60);
+    song.playlistTracks[51].performance.motion = 2;
+    song.playlistTracks[52].performance.motion = 6;
+    const auto launchable = song.clipsAtStartMarker();
+    auto queue = std::make_unique<LaunchQueue>();
+    auto launcher = std::make_unique<LauncherState>();
+    queue->recording = 1;
+
     const SongTiming timing (song);
     const MarkerPlan plan = buildMarkerPlan (song);
     auto events = std::make_unique<RenderEvents>();
@@ -112,6 +134,7 @@ TEST (RealTimeCode, AllocatesNothingWhileRendering)
 
     const double tps = 130.0 * 960.0 / (60.0 * 48000.0);
     int produced = 0;
+    int launchedSegments = 0;
     trapAllocations = true;
     for (int b = 0; b < 2000; ++b)
     {
@@ -121,6 +144,20 @@ TEST (RealTimeCode, AllocatesNothingWhileRendering)
         song.scheduleSongClips (start, 256, tps, *events, b == 0, &timing, true, b == 0);
         schedulePatternNotes (song.patterns[1], timing.patternLength[1], start, 256, tps, *events, song.swing,
                               &song.channels, false, -1.0);
+        if (b % 300 == 0)
+        {
+            LaunchCommand cmd;
+            cmd.track = 50 + (b / 300) % 4;
+            cmd.column = (b / 300) % 3;
+            cmd.sceneMode = (std::uint8_t) (b % 600 == 0 ? 1 : 0);
+            queue->keyboard.push (cmd);
+        }
+        launcher->advance (song, launchable, queue.get(), start, start, 256 * tps, true);
+        song.scheduleLaunchedClips (*launcher, start, 256, tps, *events, &timing);
+        launchedSegments += launcher->instanceCount;
+        RecordedLaunch recorded;
+        while (queue->recorded.pop (recorded))
+            ++produced;
         hold->filter (*events, 256, tps);
 
         int n = 0;
@@ -134,7 +171,10 @@ TEST (RealTimeCode, AllocatesNothingWhileRendering)
                          factors.data(), echoCount);
         produced += events->count + echoCount;
     }
+    launcher->advance (song, launchable, queue.get(), 2000 * 256 * tps, 0.0, 0.0, false);
     trapAllocations = false;
+    EXPECT_GT (launcher->position.load(), 0.0);
+    EXPECT_GT (launchedSegments, 100);
     EXPECT_EQ (trappedAllocations.load(), 0);
     EXPECT_GT (produced, 1000);
 }
