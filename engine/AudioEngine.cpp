@@ -147,8 +147,6 @@ AudioEngine::AudioEngine (bool isRealtime) : realtime (isRealtime)
         openDevice();
         trace ("  engine: device opened");
         deviceManager.addAudioCallback (this);
-        if (rackProcessor != nullptr)
-            rackProcessor->connectLoadStats (loadStats.get(), true);
         deviceStateSaver = std::make_unique<DeviceStateSaver> (*this);
         readRecordingSettings();
         midiSettingsInput = prefs::parseMidiSettings (dataFolder().getChildFile ("midi-settings.txt").loadFileAsString().toStdString());
@@ -262,7 +260,11 @@ void AudioEngine::buildGraph()
                                                                        workerPool.get()));
     rackProcessor = dynamic_cast<ChannelDeckProcessor*> (deck->getProcessor());
     if (rackProcessor != nullptr)
+    {
+        // Wired before any device runs: the audio thread reads these without a lock.
         rackProcessor->connectDirectOutputs (directOutputs.get());
+        rackProcessor->connectLoadStats (loadStats.get(), realtime);
+    }
     auto preview = graph.addNode (std::make_unique<PreviewPlayer>());
     previewPlayer = dynamic_cast<PreviewPlayer*> (preview->getProcessor());
     if (previewPlayer != nullptr)
