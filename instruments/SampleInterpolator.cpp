@@ -104,50 +104,53 @@ void SampleInterpolator::interpolate (const float* left, const float* right, dou
         double s1 = sinCx, w1 = cosWx;
         double s0 = sinCx * (twoCosCutoff * 0.5) + cosCx * sinCutoff;
         double w0 = cosWx * (twoCosWindowStep * 0.5) - sinWx * sinWindowStep;
-        const double sPrev = s0, wPrev = w0, sCentre = s1, wCentre = w1;
-        for (int k = 0; k <= n; ++k)
+        // Forward (k = 0, 1, ...) and backward (k = -1, -2, ...) walks interleaved: four
+        // independent recurrences.
+        double bs0 = s1, bs1 = s0, bw0 = w1, bw1 = w0;
+        for (int j = 0; j <= n; ++j)
         {
-            const int slot = k + n - 1;
-            sines[slot] = (float) s1;
-            cosines[slot] = (float) w1;
+            const int forward = j + n - 1;
+            sines[forward] = (float) s1;
+            cosines[forward] = (float) w1;
             const double s2 = twoCosCutoff * s1 - s0;
             const double w2 = twoCosWindowStep * w1 - w0;
             s0 = s1;
             s1 = s2;
             w0 = w1;
             w1 = w2;
-        }
-        // Backward from k = -1 (t = x + 1) with k = 0 as the step before.
-        s0 = sCentre;
-        s1 = sPrev;
-        w0 = wCentre;
-        w1 = wPrev;
-        for (int k = -1; k >= -(n - 1); --k)
-        {
-            const int slot = k + n - 1;
-            sines[slot] = (float) s1;
-            cosines[slot] = (float) w1;
-            const double s2 = twoCosCutoff * s1 - s0;
-            const double w2 = twoCosWindowStep * w1 - w0;
-            s0 = s1;
-            s1 = s2;
-            w0 = w1;
-            w1 = w2;
+            if (j < n - 1)
+            {
+                const int backward = n - 2 - j;
+                sines[backward] = (float) bs1;
+                cosines[backward] = (float) bw1;
+                const double bs2 = twoCosCutoff * bs1 - bs0;
+                const double bw2 = twoCosWindowStep * bw1 - bw0;
+                bs0 = bs1;
+                bs1 = bs2;
+                bw0 = bw1;
+                bw1 = bw2;
+            }
         }
     }
     for (int slot = 0; slot < taps; ++slot)
         distances[slot] = (float) (pi * (x - (double) (slot - (n - 1))));
 
-    float sumL = 0.0f, sumR = 0.0f;
+    float weights[2 * maxHalfWidth];
     for (int slot = 0; slot < taps; ++slot)
     {
         const float w = cosines[slot];
-        const float g = sines[slot] / distances[slot] * (0.18f + 0.5f * w + 0.32f * w * w);
-        sumL += g * left[slot];
-        sumR += g * right[slot];
+        weights[slot] = sines[slot] / distances[slot] * (0.18f + 0.5f * w + 0.32f * w * w);
     }
-    outLeft = sumL;
-    outRight = sumR;
+    // Four partial sums per side (taps is a multiple of 8) so the additions overlap.
+    float sumL[4] {}, sumR[4] {};
+    for (int slot = 0; slot < taps; slot += 4)
+        for (int lane = 0; lane < 4; ++lane)
+        {
+            sumL[lane] += weights[slot + lane] * left[slot + lane];
+            sumR[lane] += weights[slot + lane] * right[slot + lane];
+        }
+    outLeft = (sumL[0] + sumL[1]) + (sumL[2] + sumL[3]);
+    outRight = (sumR[0] + sumR[1]) + (sumR[2] + sumR[3]);
 }
 
 double pitchRatio (float cents, double scale) noexcept
