@@ -14,7 +14,8 @@ std::int64_t roundUpToBars (std::int64_t ticks, int beatsPerBar) noexcept
     const auto bar = barLengthTicks (beatsPerBar);
     if (ticks <= bar)
         return bar;
-    return ((ticks + bar - 1) / bar) * bar;
+    const auto bars = ticks / bar + (ticks % bar != 0 ? 1 : 0);
+    return bars * bar;
 }
 
 void Pattern::sortNotes()
