@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 #include <functional>
 #include <new>
@@ -21,18 +22,49 @@ thread_local bool trapAllocations = false;
 std::atomic<int> trappedAllocations { 0 };
 } // namespace
 
-// The replacement pairs malloc with free throughout.
+// The replacement pairs malloc with free throughout, in every form of new and delete.
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new (std::size_t size)
+namespace
+{
+void* countedAlloc (std::size_t size, std::size_t align = 0) noexcept
 {
     if (trapAllocations)
         trappedAllocations.fetch_add (1);
-    if (void* p = std::malloc (size == 0 ? 1 : size))
+    if (size == 0)
+        size = 1;
+    if (align > alignof (std::max_align_t))
+        return std::aligned_alloc (align, (size + align - 1) / align * align);
+    return std::malloc (size);
+}
+
+void* countedAllocOrThrow (std::size_t size, std::size_t align = 0)
+{
+    if (void* p = countedAlloc (size, align))
         return p;
     throw std::bad_alloc();
 }
+} // namespace
+
+void* operator new (std::size_t size) { return countedAllocOrThrow (size); }
+void* operator new[] (std::size_t size) { return countedAllocOrThrow (size); }
+void* operator new (std::size_t size, const std::nothrow_t&) noexcept { return countedAlloc (size); }
+void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept { return countedAlloc (size); }
+void* operator new (std::size_t size, std::align_val_t a) { return countedAllocOrThrow (size, (std::size_t) a); }
+void* operator new[] (std::size_t size, std::align_val_t a) { return countedAllocOrThrow (size, (std::size_t) a); }
+void* operator new (std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept { return countedAlloc (size, (std::size_t) a); }
+void* operator new[] (std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept { return countedAlloc (size, (std::size_t) a); }
 void operator delete (void* p) noexcept { std::free (p); }
+void operator delete[] (void* p) noexcept { std::free (p); }
 void operator delete (void* p, std::size_t) noexcept { std::free (p); }
+void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
+void operator delete (void* p, const std::nothrow_t&) noexcept { std::free (p); }
+void operator delete[] (void* p, const std::nothrow_t&) noexcept { std::free (p); }
+void operator delete (void* p, std::align_val_t) noexcept { std::free (p); }
+void operator delete[] (void* p, std::align_val_t) noexcept { std::free (p); }
+void operator delete (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
+void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
+void operator delete (void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free (p); }
+void operator delete[] (void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free (p); }
 
 namespace
 {
