@@ -80,7 +80,8 @@ namespace
     }
 
     /** The surface value that dashboard parameter c names (an X-Y pad counts as two). */
-    float* dashboardValue (PatcherDoc& doc, int c)
+    template <typename Doc>
+    auto dashboardValue (Doc& doc, int c) -> decltype (&doc.surface[0].value)
     {
         int index = 0;
         for (auto& control : doc.surface)
@@ -107,7 +108,7 @@ namespace
             if (auto v = voltageValue (ch, c))
                 return v;
         if (ch.instrument == kindDashboard && c >= 0)
-            if (auto* v = dashboardValue (const_cast<PatcherDoc&> (ch.patcher), c))
+            if (const auto* v = dashboardValue (ch.patcher, c))
                 return *v;
         if (ch.instrument == kindSampler && c >= 0 && c <= 7)
             return ch.samplerSettings.normalizedValue (c);
