@@ -67,7 +67,7 @@ void mapAutomationTarget (RackState& rack, int k, const AutomationTarget& t)
             }
             break;
         case AutomationTarget::mixerSend:
-            if (insertOk && rack::insertFeeds (song, t.a, t.b))
+            if (insertOk && song.insertRoutesTo (t.a, t.b))
             {
                 auto it = std::find_if (rack.sendAutomations.begin(), rack.sendAutomations.end(),
                                         [&] (const RackState::SendAutomation& s) { return s.insert == t.a && s.target == t.b; });

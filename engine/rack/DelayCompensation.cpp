@@ -107,7 +107,7 @@ DelayPlan buildDelayPlan (const Song& song, const std::vector<std::int32_t>& cha
         v = std::max (v, channelLatency (k));
     }
 
-    const auto order = rack::insertOrderOf (song);
+    const auto order = computeInsertOrder (song);
     for (int i : order)
     {
         const auto& ins = song.mixer[(size_t) i];
@@ -118,9 +118,9 @@ DelayPlan buildDelayPlan (const Song& song, const std::vector<std::int32_t>& cha
         for (const auto& s : ins.sends)
             if (s.target > 0 && s.target < n)
                 plan.insertInputLatency[(size_t) s.target] = std::max (plan.insertInputLatency[(size_t) s.target], out);
-        for (const auto& so : rack::slotOutputsOf (song, i))
+        for (const auto& so : song.slotSends (i))
         {
-            const int u = so.viaEmitora ? so.slot + 1 : so.slot;
+            const int u = so.emitora ? so.slot + 1 : so.slot;
             const int tap = plan.insertInputLatency[(size_t) i] + chainUpTo (i, u);
             plan.insertInputLatency[(size_t) so.target] = std::max (plan.insertInputLatency[(size_t) so.target], tap);
         }
@@ -144,7 +144,7 @@ DelayPlan buildDelayPlan (const Song& song, const std::vector<std::int32_t>& cha
     {
         const auto& ins = song.mixer[(size_t) i];
         const bool always = ins.latencyBypass == 1;
-        const auto outputs = rack::slotOutputsOf (song, i);
+        const auto outputs = song.slotSends (i);
         auto& paths = plan.pathDelay[(size_t) i];
         paths.assign (1 + ins.sends.size() + outputs.size(), 0);
         const int outLat = plan.insertOutputLatency[(size_t) i];
@@ -159,7 +159,7 @@ DelayPlan buildDelayPlan (const Song& song, const std::vector<std::int32_t>& cha
         for (size_t m = 0; m < outputs.size(); ++m)
         {
             const auto& so = outputs[m];
-            const int u = so.viaEmitora ? so.slot + 1 : so.slot;
+            const int u = so.emitora ? so.slot + 1 : so.slot;
             const int tap = plan.insertInputLatency[(size_t) i] + chainUpTo (i, u);
             paths[1 + ins.sends.size() + m] = std::max (0, plan.insertInputLatency[(size_t) so.target] - tap);
         }

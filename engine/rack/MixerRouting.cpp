@@ -21,8 +21,8 @@ void RackState::buildMixerRouting()
 {
     const int n = std::max (1, (int) song.mixer.size());
     const int mixerCount = (int) song.mixer.size();
-    insertOrder = rack::insertOrderOf (song);
-    audibleInserts = rack::audibleInsertsOf (song);
+    insertOrder = computeInsertOrder (song);
+    audibleInserts = song.audibleInserts();
     if (audibleInserts.empty())
         audibleInserts.assign (1, true);
     incomingRoutes.assign ((size_t) n, {});
@@ -55,13 +55,13 @@ void RackState::buildMixerRouting()
             incomingRoutes[(size_t) t].push_back ({ f, (std::int32_t) (1 + j), ins.sends[j].level, -1, automation });
             depth[(size_t) t] = std::max (depth[(size_t) t], depth[(size_t) f] + 1);
         }
-        const auto outputs = rack::slotOutputsOf (song, f);
+        const auto outputs = song.slotSends (f);
         for (size_t k = 0; k < outputs.size() && slotSendList.size() < 64; ++k)
         {
             const auto& so = outputs[k];
             const int m = (int) slotSendList.size();
             auto& index = slotSendIndex[(size_t) f];
-            const size_t at = (size_t) (so.slot * 2 + so.link);
+            const size_t at = (size_t) (so.slot * 2 + so.output);
             if (index.size() <= at)
                 index.resize (at + 1, -1);
             index[at] = m;
