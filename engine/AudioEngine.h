@@ -394,6 +394,15 @@ public:
     /** The position for display; any thread. */
     double currentTick() const;
     bool isPlaying() const noexcept { return transport.playing.load(); }
+
+    /** The record range that the start of playback set for audio takes (punch, pre-roll). */
+    struct RecordRange
+    {
+        std::int64_t start = 0, end = 0;
+        bool valid = false;
+        std::int64_t postRollStop = -1;
+    };
+    const RecordRange& getRecordRange() const noexcept { return recordRange; }
     void setQuantizeSongJumps (int mode) noexcept { quantizeSongJumps = mode; }
 
     Transport& getTransport() noexcept { return transport; }
@@ -595,6 +604,7 @@ private:
 
     Transport transport;
     int quantizeSongJumps = 0;
+    RecordRange recordRange;
     double workMark = 0.0;
     double browserPreviewGain = 1.0, editorPreviewGain = 1.0;
     bool bouncing = false, bounceSwitchedToSongMode = false;
@@ -673,6 +683,7 @@ private:
     void lockLiveTakes() noexcept;
     void unlockLiveTakes() noexcept;
     void setTransportWrapFlags();
+    void resolveImportedInputs();
     void removeTakeJournals (const std::vector<juce::String>& wavPaths);
     void readRecordingSettings();
     void notice (int code, int insert, const juce::String& text);

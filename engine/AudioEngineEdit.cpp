@@ -137,7 +137,49 @@ void AudioEngine::setSong (Song&& newSong)
     focusedChannel = 0;
     selectedChannels = { 0 };
     songModified = false;
+    for (auto index : std::vector<std::uint32_t> (armedInserts))
+        armInsert ((int) index, false);
+    resolveImportedInputs();
     publishSong();
+}
+
+void AudioEngine::resolveImportedInputs()
+{
+    auto* device = deviceManager.getCurrentAudioDevice();
+    const bool hasInputs = device != nullptr && ! device->getActiveInputChannels().isZero();
+    bool wanted = false;
+    for (const auto& ins : song.mixer)
+        wanted = wanted || ins.inputChannel >= 0 || ins.drInput >= 0;
+    if (! hasInputs)
+    {
+        if (wanted && realtime)
+            enableAudioInputs ({});
+        device = deviceManager.getCurrentAudioDevice();
+        if (device == nullptr || device->getActiveInputChannels().isZero())
+            return; // the imported input numbers stay pending
+    }
+    // Imported mixer input numbers count stereo pairs first, then single channels.
+    const int n = device->getInputChannelNames().size();
+    const int x = n > 0 ? n : 2;
+    const int y = x / 2;
+    for (auto& ins : song.mixer)
+    {
+        const int f = ins.drInput;
+        if (f >= 0 && ins.inputChannel < 0)
+        {
+            if (f < y)
+            {
+                ins.inputChannel = 2 * f;
+                ins.inputStereo = true;
+            }
+            else
+            {
+                ins.inputChannel = f - y < x ? f - y : 0;
+                ins.inputStereo = false;
+            }
+        }
+        ins.drInput = -1;
+    }
 }
 
 void AudioEngine::setUndoLimit (int levels)

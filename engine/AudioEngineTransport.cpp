@@ -36,6 +36,48 @@ void AudioEngine::startPlayback()
         play();
         return;
     }
+    recordRange.valid = false;
+    recordRange.postRollStop = -1;
+    const auto start = (std::int64_t) transport.position.load();
+    const auto& o = recordOptions;
+    const bool hasLoop = song.loopEnd > song.loopStart;
+
+    if (audioRecording && o.recordAudio)
+    {
+        std::int64_t lo = std::llround (transport.position.load());
+        std::int64_t hi = (std::int64_t (1) << 61) - 1;
+        const bool punch = o.punchOnLoop && song.mode == 1 && hasLoop;
+        if (punch)
+        {
+            lo = song.loopStart;
+            hi = song.loopEnd;
+        }
+        const auto pre = o.preRollBars > 0 ? songaccess::loopCountTicks (song, o.preRollBars, std::max<std::int64_t> (lo, 1) - 1) : 0;
+        if (pre > 0 || punch)
+        {
+            recordRange.start = lo;
+            recordRange.end = hi;
+            recordRange.valid = true;
+            if (punch)
+                recordRange.postRollStop = hi + (o.postRollBars > 0 ? songaccess::loopCountTicks (song, o.postRollBars, hi) : 0);
+            transport.pendingSeek.store ((double) std::max<std::int64_t> (lo - pre, 0));
+        }
+        setTransportWrapFlags();
+    }
+
+    if (o.waitForInput)
+    {
+        waitingForFirstNote.store (true);
+        sendChangeMessage();
+        return;
+    }
+    if (o.countInBars > 0)
+    {
+        const auto k = songaccess::loopCountTicks (song, o.countInBars, start);
+        transport.countIn.store ((double) k);
+        sendChangeMessage();
+        return;
+    }
     play();
 }
 

@@ -344,3 +344,53 @@ TEST (DevicePanel, NoDeviceNoPanel)
     juce::AudioDeviceManager manager;
     EXPECT_FALSE (showDevicePanel (manager));
 }
+
+TEST (Transport, RecordingStartCountsIn)
+{
+    CallbackRig rig;
+    AudioEngine::RecordOptions o;
+    o.countInBars = 2;
+    rig.engine.setRecordSettings (o);
+    rig.engine.setRecording (true);
+    rig.engine.startPlayback();
+    EXPECT_EQ (rig.t().countIn.load(), 7680.0);
+    EXPECT_FALSE (rig.t().playing.load());
+    const double r = rig.t().ticksPerSample();
+    const int samples = (int) std::ceil (7680.0 / r);
+    for (int done = 0; done < samples - 512; done += 512)
+        rig.block (512);
+    EXPECT_FALSE (rig.t().playing.load());
+    rig.block (512);
+    EXPECT_TRUE (rig.t().playing.load());
+    rig.engine.setRecording (false);
+}
+
+TEST (Transport, WaitForTheFirstNote)
+{
+    AudioEngine engine (false);
+    AudioEngine::RecordOptions o;
+    o.waitForInput = true;
+    engine.setRecordSettings (o);
+    engine.setRecording (true);
+    engine.startPlayback();
+    EXPECT_FALSE (engine.isPlaying());
+    EXPECT_TRUE (engine.waitingForFirstNote.load());
+    engine.noteFromUi (0, 60, 0.8f, true, true);
+    EXPECT_TRUE (engine.isPlaying());
+    engine.setRecording (false);
+}
+
+TEST (Transport, ImportedInputNumbersResolveOnTheDevice)
+{
+    AudioEngine engine (true); // the null device has two inputs
+    Song s;
+    s.mixer = makeMixerInserts (3);
+    s.mixer[1].drInput = 0;
+    s.mixer[2].drInput = 2;
+    engine.setSong (std::move (s));
+    EXPECT_EQ (engine.getSong().mixer[1].inputChannel, 0);
+    EXPECT_TRUE (engine.getSong().mixer[1].inputStereo);
+    EXPECT_EQ (engine.getSong().mixer[2].inputChannel, 1);
+    EXPECT_FALSE (engine.getSong().mixer[2].inputStereo);
+    EXPECT_EQ (engine.getSong().mixer[2].drInput, -1);
+}
