@@ -11,9 +11,41 @@ CommandLineRequest parseCommandLine (const juce::StringArray& args)
     {
         const auto& arg = args[i];
         if (arg == "--help" || arg == "-h")
-            return { CommandLineRequest::Mode::showHelp, {}, {}, {} };
+        {
+            CommandLineRequest help;
+            help.mode = CommandLineRequest::Mode::showHelp;
+            return help;
+        }
         if (arg == "--version")
-            return { CommandLineRequest::Mode::showVersion, {}, {}, {} };
+        {
+            CommandLineRequest version;
+            version.mode = CommandLineRequest::Mode::showVersion;
+            return version;
+        }
+        if (arg == "--render")
+        {
+            request.mode = CommandLineRequest::Mode::render;
+            for (++i; i < args.size(); ++i)
+            {
+                const auto& a = args[i];
+                if ((a == "--seconds" || a == "--rate") && i + 1 < args.size())
+                {
+                    (a == "--seconds" ? request.renderSeconds : request.renderRate) = args[++i].getDoubleValue();
+                    continue;
+                }
+                if (a.startsWith ("--"))
+                {
+                    request.mode = CommandLineRequest::Mode::unknownOption;
+                    request.unknown = a;
+                    return request;
+                }
+                if (request.renderOutput.isEmpty())
+                    request.renderOutput = a.unquoted();
+                else if (request.renderProject.isEmpty())
+                    request.renderProject = a.unquoted();
+            }
+            return request;
+        }
         if (arg == "--lang")
         {
             if (i + 1 < args.size())
@@ -39,7 +71,10 @@ juce::String helpText()
            "Options:\n"
            "  --help          show this text and quit\n"
            "  --version       show the program version and quit\n"
-           "  --lang CODE     use the interface language CODE\n";
+           "  --lang CODE     use the interface language CODE\n"
+           "  --render OUT.wav [PROJECT] [--seconds N] [--rate HZ]\n"
+           "                  render a project (the starter song when none is given)\n"
+           "                  to a WAV file without opening a window, then quit\n";
 }
 
 juce::String versionText()

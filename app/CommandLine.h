@@ -12,6 +12,7 @@ struct CommandLineRequest
         normalStart,
         showHelp,
         showVersion,
+        render,
         unknownOption
     };
 
@@ -19,6 +20,12 @@ struct CommandLineRequest
     juce::String fileToOpen;
     juce::String language;
     juce::String unknown;
+
+    // --render OUTPUT.wav [PROJECT] [--seconds N] [--rate HZ]
+    juce::String renderOutput;
+    juce::String renderProject;
+    double renderSeconds = 0.0;
+    double renderRate = 44100.0;
 };
 
 CommandLineRequest parseCommandLine (const juce::StringArray& args);

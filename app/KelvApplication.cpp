@@ -1,6 +1,8 @@
 #include "app/KelvApplication.h"
 
 #include "app/CommandLine.h"
+#include "app/RenderMode.h"
+#include "app/platform/Folders.h"
 #include "app/Translation.h"
 #include "app/Version.h"
 
@@ -50,6 +52,20 @@ void KelvApplication::initialise (const juce::String& commandLine)
             setApplicationReturnValue (2);
             quit();
             return;
+        case CommandLineRequest::Mode::render:
+        {
+            RenderRequest render;
+            render.output = platform::toFile (request.renderOutput.toStdString());
+            if (request.renderProject.isNotEmpty())
+                render.project = platform::toFile (request.renderProject.toStdString());
+            render.seconds = request.renderSeconds;
+            render.sampleRate = request.renderRate;
+            const auto result = renderToWav (render);
+            (result.ok ? std::cout : std::cerr) << (result.ok ? "" : "Tavlen: ") << result.message << std::endl;
+            setApplicationReturnValue (result.ok ? 0 : 1);
+            quit();
+            return;
+        }
         case CommandLineRequest::Mode::normalStart:
             break;
     }

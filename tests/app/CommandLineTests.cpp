@@ -28,3 +28,24 @@ TEST (CommandLine, modesAndArguments)
     EXPECT_TRUE (helpText().contains ("--version"));
 }
 } // namespace kelv
+
+namespace kelv
+{
+TEST (CommandLine, renderArguments)
+{
+    using Mode = CommandLineRequest::Mode;
+    auto r = parseCommandLine (juce::StringArray::fromTokens ("--render out.wav song.kelv --seconds 12 --rate 48000", true));
+    EXPECT_EQ (r.mode, Mode::render);
+    EXPECT_EQ (r.renderOutput, "out.wav");
+    EXPECT_EQ (r.renderProject, "song.kelv");
+    EXPECT_EQ (r.renderSeconds, 12.0);
+    EXPECT_EQ (r.renderRate, 48000.0);
+
+    r = parseCommandLine (juce::StringArray::fromTokens ("--render \"my out.wav\"", true));
+    EXPECT_EQ (r.mode, Mode::render);
+    EXPECT_EQ (r.renderOutput, "my out.wav");
+    EXPECT_TRUE (r.renderProject.isEmpty());
+
+    EXPECT_EQ (parseCommandLine (juce::StringArray::fromTokens ("--render out.wav --loud", true)).mode, Mode::unknownOption);
+}
+} // namespace kelv

@@ -16,6 +16,8 @@ int main (int argc, char** argv)
     if (std::getenv ("KELV_PROFILE_DIR") == nullptr)
         setenv ("KELV_PROFILE_DIR", profile.getFullPathName().toRawUTF8(), 1);
 
+    setenv ("KELV_TEST_MODE", "1", 0);
+
     testing::InitGoogleTest (&argc, argv);
     int result = 0;
     {

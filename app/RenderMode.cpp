@@ -1,0 +1,101 @@
+#include "app/RenderMode.h"
+
+#include "engine/AudioEngine.h"
+#include "io/ProjectFile.h"
+#include "model/Song.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+namespace kelv
+{
+namespace
+{
+    double songSeconds (const Song& song)
+    {
+        const auto ticks = std::max<std::int64_t> (song.lengthTicks(), song.barTicks());
+        return song.secondsAt (ticks);
+    }
+} // namespace
+
+RenderResult renderToWav (const RenderRequest& request)
+{
+    RenderResult result;
+    if (request.output == juce::File())
+    {
+        result.message = "no output file given";
+        return result;
+    }
+    if (request.sampleRate < 8000.0 || request.sampleRate > 384000.0)
+    {
+        result.message = "sample rate out of range: " + juce::String (request.sampleRate);
+        return result;
+    }
+
+    Song song;
+    if (request.project != juce::File())
+    {
+        juce::String error;
+        auto loaded = ProjectFile::load (request.project, error);
+        if (! loaded)
+        {
+            result.message = error.isNotEmpty() ? error : "could not open " + request.project.getFullPathName();
+            return result;
+        }
+        song = std::move (*loaded);
+    }
+    else
+    {
+        song = makeDefaultSong();
+    }
+
+    result.seconds = request.seconds > 0.0 ? request.seconds : songSeconds (song);
+
+    // Written beside the target and moved over it only when complete, so a failed render
+    // never leaves a broken file where a good one was.
+    const auto temp = request.output.getSiblingFile (request.output.getFileName() + ".part");
+    temp.deleteFile();
+    if (! request.output.getParentDirectory().createDirectory())
+    {
+        result.message = "could not create " + request.output.getParentDirectory().getFullPathName();
+        return result;
+    }
+    {
+        auto stream = std::make_unique<juce::FileOutputStream> (temp);
+        if (! stream->openedOk())
+        {
+            result.message = "could not write " + request.output.getFullPathName();
+            return result;
+        }
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), request.sampleRate, 2, 24, {}, 0));
+        if (writer == nullptr)
+        {
+            result.message = "could not write " + request.output.getFullPathName();
+            temp.deleteFile();
+            return result;
+        }
+        stream.release(); // the writer owns the stream now
+
+        AudioEngine engine (false);
+        engine.setSong (std::move (song));
+        AudioEngine::RenderOptions options;
+        options.seconds = result.seconds;
+        options.sampleRate = request.sampleRate;
+        options.tailSeconds = 2.0;
+        options.writer = writer.get();
+        result.peak = engine.renderOffline (options);
+        writer.reset();
+    }
+
+    if (! temp.moveFileTo (request.output))
+    {
+        temp.deleteFile();
+        result.message = "could not write " + request.output.getFullPathName();
+        return result;
+    }
+    result.ok = true;
+    result.message = "rendered " + juce::String (result.seconds, 2) + " s to " + request.output.getFullPathName()
+                     + " (peak " + juce::String (juce::Decibels::gainToDecibels (result.peak), 1) + " dB)";
+    return result;
+}
+} // namespace kelv
