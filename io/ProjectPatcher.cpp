@@ -124,14 +124,23 @@ juce::var patcherToVar (const PatcherDoc& doc)
         auto surface = newArray();
         for (const auto& c : doc.surface)
         {
-            // Controls keep their kind and values; the layout fields take their defaults.
             auto a = newArray();
             push (a, (int) c.kind);
-            push (a, juce::String());
+            push (a, juce::String::fromUTF8 (c.name.c_str()));
             push (a, asIs (c.value));
             push (a, asIs (c.value2));
-            push (a, 40);
-            push (a, 40);
+            push (a, asIs (c.x));
+            push (a, asIs (c.y));
+            const bool sendsMidi = c.midiType != SurfaceControl::noMidi;
+            if (! (c.size == 1.0f) || sendsMidi)
+                push (a, asIs (c.size));
+            if (sendsMidi)
+            {
+                push (a, (int) c.midiType);
+                push (a, c.midiNumber);
+                push (a, c.midiLow);
+                push (a, c.midiHigh);
+            }
             push (surface, a);
         }
         o.setProperty ("surface", surface);
@@ -267,6 +276,22 @@ PatcherDoc patcherFromVar (const juce::var& r, const Song& context)
             c.kind = (std::uint8_t) clampI (toInt64 (at (e, 0)), 0, 4);
             c.value = clampNarrow (toDouble (at (e, 2)), 0.0f, 1.0f);
             c.value2 = clampNarrow (toDouble (at (e, 3)), 0.0f, 1.0f);
+            c.name = at (e, 1).toString().toStdString();
+            c.x = (float) toDouble (at (e, 4));
+            c.y = (float) toDouble (at (e, 5));
+            if (size (e) >= 7)
+                c.size = clampNarrow (toDouble (at (e, 6)), 0.5f, 3.0f);
+            if (size (e) >= 11)
+            {
+                const auto type = toInt64 (at (e, 7));
+                if (type == 0 || type == 1 || type == 2 || type == 3 || type == 5)
+                {
+                    c.midiType = (std::uint8_t) type;
+                    c.midiNumber = (std::int32_t) clampI (toInt64 (at (e, 8)), 0, 16383);
+                    c.midiLow = (std::int32_t) clampI (toInt64 (at (e, 9)), 0, 16383);
+                    c.midiHigh = (std::int32_t) clampI (toInt64 (at (e, 10)), 0, 16383);
+                }
+            }
             doc.surface.push_back (c);
         }
     }

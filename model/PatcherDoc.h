@@ -41,9 +41,19 @@ struct SurfaceControl
 {
     static constexpr std::uint8_t xyPad = 4;
 
-    std::uint8_t kind = 0;
+    static constexpr std::uint8_t noMidi = 255;
+
+    std::uint8_t kind = 0; // 0 knob, 1 slider, 2 button, 3 check box, 4 X-Y pad
+    std::string name;
     float value = 0.0f;
     float value2 = 0.0f;
+    float x = 40.0f;
+    float y = 40.0f;
+    float size = 1.0f;                // 0.5..3
+    std::uint8_t midiType = noMidi;   // 0 CC, 1 RPN, 2 NRPN, 3 channel pressure, 5 note
+    std::int32_t midiNumber = 0;      // 0..16383
+    std::int32_t midiLow = 0;
+    std::int32_t midiHigh = 127;      // above 127: 14-bit messages
 
     bool operator== (const SurfaceControl& o) const
     {

@@ -388,3 +388,58 @@ TEST (PatcherRecord, WritingAndReadingRules)
     auto knobOnly = patcherFromVar (js (R"({"surface":[[0,"k",0,0,0,0]],"wires":[[2,-3,1,-2,0,1,true]]})"), context);
     EXPECT_TRUE (knobOnly.wires.empty());
 }
+
+TEST (PatcherRecord, SurfaceControlsKeepTheirLayoutAndMidi)
+{
+    PatcherDoc doc;
+    SurfaceControl plain;
+    plain.name = "Cutoff";
+    plain.value = 0.25f;
+    plain.x = 120.5f;
+    plain.y = 64.0f;
+    SurfaceControl sized = plain;
+    sized.size = 2.0f;
+    SurfaceControl midi;
+    midi.kind = SurfaceControl::xyPad;
+    midi.value2 = 0.75f;
+    midi.midiType = 2;
+    midi.midiNumber = 300;
+    midi.midiLow = 10;
+    midi.midiHigh = 16383;
+    doc.surface = { plain, sized, midi };
+
+    const auto written = patcherToVar (doc);
+    EXPECT_EQ (written["surface"][0].size(), 6) << "defaults leave size and MIDI out";
+    EXPECT_EQ (written["surface"][1].size(), 7);
+    EXPECT_EQ (written["surface"][2].size(), 11);
+
+    const Song context;
+    const auto back = patcherFromVar (written, context);
+    ASSERT_EQ (back.surface.size(), 3u);
+    for (size_t i = 0; i < 3; ++i)
+    {
+        const auto& a = doc.surface[i];
+        const auto& b = back.surface[i];
+        EXPECT_EQ (b.kind, a.kind);
+        EXPECT_EQ (b.name, a.name);
+        EXPECT_EQ (b.x, a.x);
+        EXPECT_EQ (b.y, a.y);
+        EXPECT_EQ (b.size, a.size);
+        EXPECT_EQ (b.midiType, a.midiType);
+        EXPECT_EQ (b.midiNumber, a.midiNumber);
+        EXPECT_EQ (b.midiLow, a.midiLow);
+        EXPECT_EQ (b.midiHigh, a.midiHigh);
+        EXPECT_EQ (b.value2, a.value2);
+    }
+
+    // An unused MIDI type reads as "sends none" with the default range; sizes and numbers clamp.
+    const auto odd = patcherFromVar (js (R"({"surface":[[0,"k",0,0,1,2,9,4,1,2,3],[1,"s",0,0,0,0,0.1,5,99999,-4,20]]})"), context);
+    ASSERT_EQ (odd.surface.size(), 2u);
+    EXPECT_EQ (odd.surface[0].midiType, SurfaceControl::noMidi);
+    EXPECT_EQ (odd.surface[0].midiHigh, 127);
+    EXPECT_EQ (odd.surface[0].size, 3.0f);
+    EXPECT_EQ (odd.surface[1].size, 0.5f);
+    EXPECT_EQ (odd.surface[1].midiType, 5);
+    EXPECT_EQ (odd.surface[1].midiNumber, 16383);
+    EXPECT_EQ (odd.surface[1].midiLow, 0);
+}

@@ -7,6 +7,19 @@
 #include <cmath>
 #include <cstring>
 
+namespace
+{
+kelv::SurfaceControl surfaceControl (std::uint8_t kind, float value, float value2 = 0.0f)
+{
+    kelv::SurfaceControl c;
+    c.kind = kind;
+    c.value = value;
+    c.value2 = value2;
+    return c;
+}
+} // namespace
+
+
 using namespace kelv;
 
 TEST (ValueLaws, FaderAndKnobs)
@@ -123,7 +136,7 @@ TEST (AutomationTargets, ChannelParameters)
     EXPECT_NEAR (s.valueOf ({ T::channelParam, 0, 0, 4 }), 0.5f, 1e-4f);
 
     s.channels[1].instrument = 44;
-    s.channels[1].patcher.surface = { { 1, 0.1f }, { SurfaceControl::xyPad, 0.2f, 0.3f }, { 2, 0.4f } };
+    s.channels[1].patcher.surface = { surfaceControl (1, 0.1f), surfaceControl (SurfaceControl::xyPad, 0.2f, 0.3f), surfaceControl (2, 0.4f) };
     EXPECT_EQ (s.valueOf ({ T::channelParam, 1, 0, 2 }), 0.3f);
     EXPECT_EQ (s.valueOf ({ T::channelParam, 1, 0, 3 }), 0.4f);
     EXPECT_TRUE (s.setValue ({ T::channelParam, 1, 0, 1 }, 0.9f));

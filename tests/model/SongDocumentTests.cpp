@@ -5,6 +5,19 @@
 #include <cmath>
 #include <limits>
 
+namespace
+{
+kelv::SurfaceControl surfaceControl (std::uint8_t kind, float value, float value2 = 0.0f)
+{
+    kelv::SurfaceControl c;
+    c.kind = kind;
+    c.value = value;
+    c.value2 = value2;
+    return c;
+}
+} // namespace
+
+
 using namespace kelv;
 
 TEST (SongDocument, DefaultSong)
@@ -279,7 +292,7 @@ TEST (PatcherEquality, NodesHeadsAndOrder)
     PatcherDoc def;
     EXPECT_EQ (def.io[2], 560.0f);
     EXPECT_EQ (def.surfaceAt[1], 30.0f);
-    SurfaceControl s1 { 1, 0.5f, 0.2f }, s2 { 1, 0.5f, 0.7f };
+    SurfaceControl s1 = surfaceControl (1, 0.5f, 0.2f), s2 = surfaceControl (1, 0.5f, 0.7f);
     EXPECT_TRUE (s1 == s2);
     s1.kind = s2.kind = SurfaceControl::xyPad;
     EXPECT_FALSE (s1 == s2);
