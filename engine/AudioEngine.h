@@ -412,6 +412,35 @@ public:
     std::atomic<bool> ignoreSongLoop { false };
 
     //==============================================================================
+    // Playback snapshot (message thread): automated targets and their values for editors
+    struct PlaybackSnapshot
+    {
+        struct Lane
+        {
+            AutomationTarget target;
+            std::int32_t automation = -1;
+            std::vector<std::int32_t> clips;
+            std::int64_t patternLane = -1;
+        };
+        struct Value
+        {
+            AutomationTarget target;
+            float value = 0.0f;
+        };
+        std::vector<Lane> lanes;
+        std::vector<AutomationTarget> automatedTargets;
+        std::vector<std::vector<std::int32_t>> patternClips;
+        std::vector<Value> values;
+        std::int64_t builtRevision = 0;
+        bool built = false;
+        std::int32_t changeCount = 0;
+    };
+    /** Rebuilt when the song changed, values recomputed at most every 12 ms. */
+    const PlaybackSnapshot& playbackSnapshot();
+    /** The same update at a given position, for tools and tests. */
+    void updateSnapshot (double position, bool playing);
+
+    //==============================================================================
     // Devices
     juce::AudioDeviceManager& getDeviceManager() noexcept { return deviceManager; }
     bool isRealtime() const noexcept { return realtime; }
@@ -606,6 +635,8 @@ private:
     int quantizeSongJumps = 0;
     RecordRange recordRange;
     double workMark = 0.0;
+    PlaybackSnapshot snapshot;
+    double snapshotTime = -1e9, snapshotBuildMs = 0.0;
     double browserPreviewGain = 1.0, editorPreviewGain = 1.0;
     bool bouncing = false, bounceSwitchedToSongMode = false;
     int bouncePdc = 0, bounceXrunsAtStart = -1;

@@ -435,3 +435,50 @@ TEST (RealtimeStats, ReportAndGlitchLog)
     EXPECT_TRUE (engine.formatRealtimeStats (true).contains ("  heaviest: Bass 25.0% (peak 3.0 ms); Master / 1  5.0% (peak 0.0 ms)\n"));
     EXPECT_EQ (engine.timerTicks, 2);
 }
+
+TEST (PlaybackSnapshot, AutomationAndPatternLanes)
+{
+    AudioEngine engine (false);
+    Song s;
+    s.mode = 1;
+    s.channels.resize (2);
+    s.patterns.resize (1);
+    PatternEvents lane;
+    lane.target = { AutomationTarget::channelPan, 1, 0, 0 };
+    lane.points = { { 0, 0.25f }, { 480, 0.75f } };
+    s.patterns[0].events.push_back (lane);
+    Automation au;
+    au.target = { AutomationTarget::channelVolume, 0, 0, 0 };
+    au.points = { { 0, 0.0f, 0.0f }, { 1000, 1.0f, 0.0f } };
+    s.automations.push_back (au);
+    Clip a;
+    a.kind = Clip::automationClip;
+    a.automation = 0;
+    a.start = 2000;
+    a.length = 1000;
+    Clip p;
+    p.kind = Clip::patternClip;
+    p.pattern = 0;
+    p.start = 0;
+    p.length = 960;
+    s.playlist = { a, p };
+    engine.setSong (std::move (s));
+
+    engine.updateSnapshot (0.0, false);
+    const auto& snap = engine.playbackSnapshot();
+    EXPECT_EQ (snap.automatedTargets.size(), 2u);
+    EXPECT_TRUE (snap.values.empty());
+
+    engine.updateSnapshot (2500.0, true);
+    ASSERT_EQ (snap.values.size(), 2u);
+    EXPECT_EQ (snap.values[0].target.type, AutomationTarget::channelVolume); // sorted by target
+    EXPECT_NEAR (snap.values[0].value, 0.5f, 1e-6);
+    EXPECT_FLOAT_EQ (snap.values[1].value, 0.75f); // the pattern clip's last tick holds
+    const int changes = snap.changeCount;
+    engine.updateSnapshot (2500.0, true);
+    EXPECT_EQ (snap.changeCount, changes);
+    engine.updateSnapshot (100.0, true); // before the automation clip: its first value
+    EXPECT_NEAR (snap.values[0].value, 0.0f, 1e-6);
+    EXPECT_FLOAT_EQ (snap.values[1].value, 0.25f);
+    EXPECT_GT (snap.changeCount, changes);
+}
