@@ -475,17 +475,27 @@ void AudioEngine::timerCallback() { timerTick(); }
 
 void AudioEngine::timerTick()
 {
-    sweepRetiredRacks();
-    updateRecording();
-    updateRealtimeStats();
     // MIDI devices that come and go are picked up every two seconds.
     if (realtime && ++midiRescanTicks >= 60)
     {
         midiRescanTicks = 0;
         openMidiInputs();
     }
+    updateRealtimeStats();
+    applyControllers();
+    if (const int marker = takeMarkerJumpRequest(); marker >= 0)
+        jumpToMarker (marker);
+    updateRecording();
+    sweepRetiredRacks();
     if (publishPending && ! mouseButtonHeld())
         flushPendingPublish();
+
+    // Latency watch: a device rate or plugin latency that changed needs a new rack and delay plan.
+    if (shadowRack != nullptr && rackbridge::latencyChanged (*shadowRack, transport.sampleRate.load(), lastLatencyChange))
+    {
+        ++latencyRepublishCount;
+        publishSong();
+    }
 }
 
 AudioLogger* AudioEngine::audioLogger()

@@ -24,6 +24,7 @@
 #include <atomic>
 #include <deque>
 #include <map>
+#include <tuple>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -603,6 +604,29 @@ public:
     /** Notes played from the interface while recording, taken by the note recorder. */
     std::vector<RecordedNote> takeUiRecordedNotes();
 
+    //==============================================================================
+    // MIDI links, touched controls and controllers (message thread)
+    struct TouchedControl
+    {
+        AutomationTarget target;
+        double time = 0.0;
+        std::int32_t flags = 0;
+        std::vector<std::pair<double, float>> points;
+    };
+    std::vector<MidiLink> midiLinks() const { return midiSettingsMessage.links; }
+    std::optional<MidiLink> linkFor (const AutomationTarget& target) const;
+    void removeMidiLink (const AutomationTarget& target);
+    void learnMidiLink (const AutomationTarget& target);
+    void learnGlobalMidiLink (const AutomationTarget& target);
+    void noteControlTouched (const AutomationTarget& target, int flags);
+    void noteControlReleased (const AutomationTarget& target);
+    std::optional<AutomationTarget> lastNudgedTarget (int index) const;
+    const std::vector<TouchedControl>& touchedControls() const noexcept { return touched; }
+    void applyControllers();
+    float currentValueOf (const AutomationTarget& target) const;
+    void resetToInitialValues();
+    int latencyRepublishes() const noexcept { return latencyRepublishCount; }
+
     /** The engine's 30 Hz duties; public so tests and tools can run one tick. */
     void timerTick();
 
@@ -743,6 +767,14 @@ private:
     SpscRing<RecordedNote, 1024> recordedNotes;
     SpscRing<PitchBendPoint, 2048> pitchBends;
     std::vector<std::string> knownMidiInputs;
+    AutomationTarget learnTarget;
+    bool learnGlobal = false;
+    std::map<std::tuple<int, int, std::uint8_t, int, int, int>, prefs::PickupState> pickupStates;
+    std::vector<TouchedControl> touched;
+    std::array<std::optional<AutomationTarget>, 2> lastNudged;
+    int latencyRepublishCount = 0;
+    juce::String lastLatencyChange;
+    bool saveMidiSettings() const noexcept { return realtime; }
     std::atomic<int> keyboardScale { 0 }, keyboardRoot { 0 };
     struct KeyMapEntry
     {

@@ -212,6 +212,8 @@ void AudioEngine::applyMidiSettings (const MidiSettings& settings, bool save)
         midiSettingsInput = settings;
     }
     performanceChannelMirror.store (settings.performanceChannel);
+    if (! settings.pickup)
+        pickupStates.clear();
     if (realtime)
         openMidiInputs();
     if (save)

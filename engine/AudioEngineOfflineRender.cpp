@@ -114,6 +114,7 @@ float AudioEngine::renderOffline (const RenderOptions& options)
         rackProcessor->metronomeEnabled.store (options.metronome);
     }
     renderStats = {};
+    resetToInitialValues();
     int pdc = totalDelayCompensation();
 
     play();

@@ -9,6 +9,7 @@ void AudioEngine::play()
 {
     if (! transport.playing.load())
     {
+        resetToInitialValues();
         if (song.mode == 1)
         {
             const auto s = song.startMarkerTick();
@@ -90,6 +91,8 @@ void AudioEngine::startIfWaiting()
 void AudioEngine::setPosition (double tick)
 {
     transport.jumpTrigger.store (-1.0);
+    if (transport.playing.load())
+        resetToInitialValues();
     transport.pendingSeek.store (std::max (tick, 0.0));
 }
 

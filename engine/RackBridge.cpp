@@ -3,6 +3,8 @@
 #include "engine/OutputCapture.h"
 #include "engine/RackBridgeBox.h"
 
+#include <cmath>
+
 namespace kelv::rackbridge
 {
 
@@ -36,6 +38,24 @@ void updateShadow (RackState& shadow, const RackState& built, const Song& builtS
     shadow.delayPlan = built.delayPlan;
     shadow.arpeggiators = built.arpeggiators;
     shadow.noteEchoes = built.noteEchoes;
+}
+
+bool latencyChanged (const RackState& rack, double deviceRate, juce::String& note)
+{
+    if (rack.instruments.empty() && rack.effects.empty())
+        return false;
+    if (std::abs (deviceRate - rack.sampleRate) > 0.5)
+        return true;
+    const auto now = RackState::instrumentLatencies (rack);
+    if (now == rack.latencies)
+        return false;
+    for (size_t i = 0; i < std::min (now.size(), rack.latencies.size()); ++i)
+        if (now[i] != rack.latencies[i])
+        {
+            note = juce::String ((int) i) + ": " + juce::String (rack.latencies[i]) + " -> " + juce::String (now[i]);
+            break;
+        }
+    return true;
 }
 
 int totalDelay (const RackState* rack) noexcept

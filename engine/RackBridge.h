@@ -6,6 +6,8 @@
 #include "engine/rack/RackState.h"
 #include "model/Song.h"
 
+#include <juce_core/juce_core.h>
+
 #include <memory>
 
 namespace kelv
@@ -33,6 +35,10 @@ RackPtr build (Song song, const RackState& previous, double sampleRate, const Ra
 /** Brings the shadow rack up to the rack just built: its live objects, rate, latencies and delay
     plan; its song keeps only channels, inserts and tempo of the edited song. */
 void updateShadow (RackState& shadow, const RackState& built, const Song& builtSong, double tempo);
+
+/** True when the device rate moved more than 0.5 Hz from the rack's, or an instrument or effect
+    latency differs from the one the rack was built with (the first difference goes to note). */
+bool latencyChanged (const RackState& rack, double deviceRate, juce::String& note);
 
 /** Total delay compensation of a rack in samples (0 without a rack). */
 int totalDelay (const RackState* rack) noexcept;

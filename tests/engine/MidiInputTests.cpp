@@ -217,3 +217,65 @@ TEST (InterfaceKeys, FullQueueDropsEvents)
         ++queued;
     EXPECT_EQ (queued, LiveEventRing::size);
 }
+
+TEST (MidiLinks, LearnDriveAndPickup)
+{
+    MidiRig rig;
+    auto& e = rig.engine;
+    const AutomationTarget volume { AutomationTarget::channelVolume, 1, 0, 0 };
+    e.learnMidiLink (volume);
+    rig.send (juce::MidiMessage::controllerEvent (3, 21, 127));
+    e.timerTick();
+    ASSERT_EQ (e.getSong().midiLinks.size(), 1u);
+    EXPECT_EQ (e.getSong().midiLinks[0].controller, 21);
+    EXPECT_EQ (e.getSong().midiLinks[0].channel, 2);
+    EXPECT_NEAR (e.currentValueOf (volume), 1.0f, 1e-6);
+    EXPECT_TRUE (e.canUndo()); // learning a project link is an undo step
+
+    // The linked controller no longer reaches the instruments; the link moves the value.
+    drain (e);
+    rig.send (juce::MidiMessage::controllerEvent (3, 21, 0));
+    EXPECT_TRUE (drain (e).empty());
+    e.timerTick();
+    EXPECT_NEAR (e.currentValueOf (volume), 0.0f, 1e-6);
+    ASSERT_TRUE (e.lastNudgedTarget (0).has_value());
+    EXPECT_EQ (*e.lastNudgedTarget (0), volume);
+
+    // With pickup the hardware must meet the current value before it takes over.
+    auto settings = e.midiSettings();
+    settings.pickup = true;
+    e.applyMidiSettings (settings, false);
+    rig.send (juce::MidiMessage::controllerEvent (3, 21, 100));
+    e.timerTick();
+    EXPECT_NEAR (e.currentValueOf (volume), 0.0f, 1e-6);
+    rig.send (juce::MidiMessage::controllerEvent (3, 21, 1));
+    e.timerTick();
+    EXPECT_NEAR (e.currentValueOf (volume), 1.0f / 127.0f, 1e-6);
+    rig.send (juce::MidiMessage::controllerEvent (3, 21, 64));
+    e.timerTick();
+    EXPECT_NEAR (e.currentValueOf (volume), 64.0f / 127.0f, 1e-6);
+}
+
+TEST (MidiLinks, GlobalLearnAndRemove)
+{
+    MidiRig rig;
+    auto& e = rig.engine;
+    const AutomationTarget pan { AutomationTarget::channelPan, 0, 0, 0 };
+    e.learnGlobalMidiLink (pan);
+    rig.send (juce::MidiMessage::controllerEvent (1, 10, 0));
+    e.timerTick();
+    ASSERT_TRUE (e.linkFor (pan).has_value());
+    EXPECT_EQ (e.midiLinks().size(), 1u);
+    EXPECT_TRUE (e.getSong().midiLinks.empty());
+    e.removeMidiLink (pan);
+    EXPECT_FALSE (e.linkFor (pan).has_value());
+}
+
+TEST (MidiLinks, PickupRule)
+{
+    prefs::PickupState s;
+    EXPECT_FALSE (prefs::pickupAllows (s, 0.5f, 0.1f, 0.01f));
+    EXPECT_FALSE (prefs::pickupAllows (s, 0.5f, 0.3f, 0.01f));
+    EXPECT_TRUE (prefs::pickupAllows (s, 0.5f, 0.7f, 0.01f)); // crossed the current value
+    EXPECT_TRUE (prefs::pickupAllows (s, 0.7f, 0.8f, 0.01f));
+}

@@ -228,6 +228,20 @@ int chooseBufferSize (const juce::Array<int>& sizes, int current, double rate)
     return best > 0 ? best : std::max (current, largest);
 }
 
+bool pickupAllows (PickupState& state, float current, float hardware, float tolerance)
+{
+    if (! state.engaged || std::abs (state.lastApplied - current) > tolerance)
+    {
+        const bool crossed = state.lastHardware >= 0.0f
+                             && ((state.lastHardware < current && hardware > current) || (state.lastHardware > current && hardware < current));
+        state.engaged = std::abs (hardware - current) <= tolerance || crossed;
+    }
+    state.lastHardware = hardware;
+    if (state.engaged)
+        state.lastApplied = hardware;
+    return state.engaged;
+}
+
 int clampUndoLevels (int levels) { return std::clamp (levels, 10, 1000); }
 
 double samplesToMs (int samples, double rate) { return rate > 0.0 ? samples * 1000.0 / rate : 0.0; }

@@ -72,6 +72,15 @@ MidiInputPlan resolveMidiInputs (const MidiSettings& settings, const std::vector
 
 /** The first device buffer size: at least 512 frames up to 50 kHz, 1024 up to 100 kHz, 2048 above,
     where the device offers such a size. */
+/** Controller pickup: whether a hardware value may move a control now. */
+struct PickupState
+{
+    bool engaged = false;
+    float lastHardware = -1.0f;
+    float lastApplied = -1.0f;
+};
+bool pickupAllows (PickupState& state, float current, float hardware, float tolerance);
+
 int chooseBufferSize (const juce::Array<int>& sizes, int current, double sampleRate);
 int clampUndoLevels (int levels);
 double samplesToMs (int samples, double sampleRate);
