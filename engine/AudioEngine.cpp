@@ -12,6 +12,8 @@
 #include "ui/prefs/MidiPrefs.h"
 #include "engine/platform/NullAudioDeviceType.h"
 #include "engine/samples/AudioFormats.h"
+#include "engine/samples/Metronome.h"
+#include "engine/DoRodiveAccess.h"
 #include "engine/samples/SampleData.h"
 #include "engine/samples/StretchedSampleCache.h"
 
@@ -264,6 +266,7 @@ void AudioEngine::buildGraph()
         // Wired before any device runs: the audio thread reads these without a lock.
         rackProcessor->connectDirectOutputs (directOutputs.get());
         rackProcessor->connectLoadStats (loadStats.get(), realtime);
+        rackProcessor->setMetronome (std::make_unique<Metronome> (&transport, platform::toFile (doRodiveAccess().installDataFolder)));
     }
     auto preview = graph.addNode (std::make_unique<PreviewPlayer>());
     previewPlayer = dynamic_cast<PreviewPlayer*> (preview->getProcessor());

@@ -4,6 +4,8 @@
 
 namespace kelv
 {
+class Metronome;
+
 /** The graph node that plays the published rack. processBlock runs on the audio thread: it
     takes over a newly published rack without locks, renders the metronome and hands the block
     to the rack renderer. */
@@ -38,6 +40,9 @@ public:
     /** The renderer's per-slot readouts and levels that editors draw. */
     RenderMeters* meters() noexcept { return rackbridge::metersOf (*renderBox); }
 
+    /** Takes over a metronome (made by the engine when it builds its graph); may be null. */
+    void setMetronome (std::unique_ptr<Metronome> newMetronome);
+
     void connectDirectOutputs (DirectOutputBlock* outputs) noexcept { rackbridge::connectDirectOutputs (*renderBox, outputs); }
 
     void connectLoadStats (RenderLoadStats* stats, bool enabled) noexcept { rackbridge::connectLoadStats (*renderBox, stats, enabled); }
@@ -55,6 +60,7 @@ private:
     OutputCapture* captures;
     rackbridge::RenderBoxPtr renderBox;
     juce::AudioBuffer<float> scratch;
+    std::unique_ptr<Metronome> metronome;
     bool prepared = false;
 };
 

@@ -1,5 +1,6 @@
 // Audio-thread code of the channel deck processor: nothing here allocates, locks or logs.
 #include "engine/ChannelDeckProcessor.h"
+#include "engine/samples/Metronome.h"
 
 namespace kelv
 {
@@ -16,11 +17,15 @@ ChannelDeckProcessor::ChannelDeckProcessor (AudioEngine::Transport& t, AudioEngi
 
 ChannelDeckProcessor::~ChannelDeckProcessor() = default;
 
+void ChannelDeckProcessor::setMetronome (std::unique_ptr<Metronome> m) { metronome = std::move (m); }
+
 void ChannelDeckProcessor::prepareToPlay (double sampleRate, int blockSize)
 {
     rackbridge::prepareRealTime (*renderBox, sampleRate, blockSize);
     if (scratch.getNumSamples() != blockSize || scratch.getNumChannels() != 2)
         scratch.setSize (2, juce::jmax (1, blockSize));
+    if (metronome != nullptr)
+        metronome->prepare (sampleRate, blockSize);
     prepared = true;
 }
 
@@ -38,6 +43,17 @@ void ChannelDeckProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     in.playTruncated = transport.playTruncatedOnTransport.load();
     in.resetPlugins = transport.resetPluginsOnTransport.load();
     in.jumpCount = transport.jumpCount.load();
+
+    // The metronome stays silent while a real-time bounce collects the output.
+    if (metronome != nullptr && metronome->outputCapacity() >= n && metronomeEnabled.load()
+        && (captures == nullptr || captures[2].source.load() == -1))
+    {
+        if (metronome->render (metronome->outputLeft(), metronome->outputRight(), n))
+        {
+            in.metronomeLeft = metronome->outputLeft();
+            in.metronomeRight = metronome->outputRight();
+        }
+    }
 
     auto* cap = capturesEnabled.load() ? captures : nullptr;
     if (buffer.getNumChannels() >= 2)

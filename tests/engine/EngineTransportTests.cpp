@@ -394,3 +394,20 @@ TEST (Transport, ImportedInputNumbersResolveOnTheDevice)
     EXPECT_FALSE (engine.getSong().mixer[2].inputStereo);
     EXPECT_EQ (engine.getSong().mixer[2].drInput, -1);
 }
+
+TEST (DeviceCallback, CountInClicksTheMetronome)
+{
+    CallbackRig rig;
+    Song quiet; // nothing but the clicks sounds
+    quiet.mixer = makeMixerInserts (2);
+    rig.engine.setSong (std::move (quiet));
+    const double r = rig.t().ticksPerSample();
+    rig.t().countIn.store (3840.0);
+    float peak = 0.0f;
+    for (int done = 0; done < (int) (3840.0 / r); done += 512)
+    {
+        rig.block (512);
+        peak = std::max (peak, rig.outs.getMagnitude (0, 0, 512));
+    }
+    EXPECT_GT (peak, 0.01f);
+}
