@@ -121,3 +121,26 @@ TEST (Metronome, CountInAndTimeSignatures)
             accented.push_back ((int) std::lround (6720.0 + s * ticksPerFrame));
     EXPECT_EQ (accented, (std::vector<int> { 7680, 10560, 13440 }));
 }
+
+TEST (Metronome, SwitchedOffMidBeatRestartsAtTheNextFrame)
+{
+    AudioEngine::Transport t;
+    t.tempo = 120.0;
+    t.sampleRate = 48000.0;
+    t.playing = true;
+    t.metronomeOn = true;
+    Metronome m (&t, juce::File());
+    m.prepare (48000.0, 512);
+    render (m, t, 1024, 0.0);
+    t.metronomeOn = false;
+    t.position = 300.0;
+    EXPECT_FALSE (m.render (m.outputLeft(), m.outputRight(), 64));
+    EXPECT_EQ (peakAround (std::vector<float> (m.outputLeft(), m.outputLeft() + 64), 0), 0.0f);
+
+    // Back on in the middle of beat 0: its click starts at once instead of waiting for beat 1.
+    t.metronomeOn = true;
+    const auto r = render (m, t, 512, 400.0);
+    ASSERT_FALSE (r.starts.empty());
+    EXPECT_EQ (r.starts[0], 0);
+}
+

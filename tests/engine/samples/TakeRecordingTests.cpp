@@ -85,6 +85,42 @@ TEST (TakeRing, DroppedFramesAfterTheLastGapComeOutAfterFinish)
     EXPECT_EQ (out[1499], 0.0f);
 }
 
+TEST (TakeRing, FullGapTableDropsWholePushesUntilARecordFits)
+{
+    // Each round frees one frame and pushes two: one gap record and one more dropped frame.
+    TakeRing ring;
+    ring.reset (1, 1024);
+    const auto data = ramp (1024, 1);
+    const float* in[] = { data.data() };
+    ring.push (in, 1024);
+    std::vector<float> out;
+    float one = 0.0f;
+    float* ptr[] = { &one };
+    const std::vector<float> pair { 5.0f, 5.0f };
+    const float* pairIn[] = { pair.data() };
+    ring.push (pairIn, 2);
+    for (int round = 0; round < 300; ++round)
+    {
+        ASSERT_EQ (ring.pop (ptr, 1), 1);
+        out.push_back (one);
+        ring.push (pairIn, 2);
+    }
+    // 256 records are outstanding: the later rounds were dropped whole.
+    EXPECT_EQ (ring.framesDropped(), 2 + 300 * 2 - 256);
+    ring.finish();
+    const int rest = popAll (ring, out);
+    EXPECT_EQ (rest + 300, 1024 + 2 + 300 * 2);
+    for (int i = 0; i < 1024; ++i)
+        ASSERT_EQ (out[(size_t) i], data[(size_t) i]) << i;
+    int fives = 0;
+    for (size_t i = 1024; i < out.size(); ++i)
+    {
+        ASSERT_TRUE (out[i] == 0.0f || out[i] == 5.0f) << i;
+        fives += out[i] == 5.0f ? 1 : 0;
+    }
+    EXPECT_EQ (fives, 256);
+}
+
 TEST (TakeRing, ProducerAndConsumerThreadsKeepEveryFrame)
 {
     TakeRing ring;
