@@ -13,6 +13,11 @@ int main (int argc, char** argv)
                              .getChildFile ("kelv-test-profile-" + juce::String ((int) getpid()) + "-"
                                             + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()));
     profile.createDirectory();
+
+    // Temporary files of the tests go there too, so parallel processes never pick the same name.
+    const auto temp = profile.getChildFile ("tmp");
+    temp.createDirectory();
+    setenv ("TMPDIR", temp.getFullPathName().toRawUTF8(), 1);
     if (std::getenv ("KELV_PROFILE_DIR") == nullptr)
         setenv ("KELV_PROFILE_DIR", profile.getFullPathName().toRawUTF8(), 1);
 
