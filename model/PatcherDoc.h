@@ -57,7 +57,10 @@ struct SurfaceControl
 
     bool operator== (const SurfaceControl& o) const
     {
-        return kind == o.kind && value == o.value && (kind != xyPad || value2 == o.value2);
+        // only an X-Y pad has a second value
+        return kind == o.kind && name == o.name && value == o.value && (kind != xyPad || value2 == o.value2)
+               && x == o.x && y == o.y && size == o.size && midiType == o.midiType && midiNumber == o.midiNumber
+               && midiLow == o.midiLow && midiHigh == o.midiHigh;
     }
 };
 

@@ -296,4 +296,16 @@ TEST (PatcherEquality, NodesHeadsAndOrder)
     EXPECT_TRUE (s1 == s2);
     s1.kind = s2.kind = SurfaceControl::xyPad;
     EXPECT_FALSE (s1 == s2);
+
+    // name, place, size and MIDI output count too
+    const SurfaceControl base = surfaceControl (0, 0.5f);
+    for (auto change : { +[] (SurfaceControl& c) { c.name = "x"; }, +[] (SurfaceControl& c) { c.x = 41.0f; },
+                         +[] (SurfaceControl& c) { c.y = 41.0f; }, +[] (SurfaceControl& c) { c.size = 1.5f; },
+                         +[] (SurfaceControl& c) { c.midiType = 0; }, +[] (SurfaceControl& c) { c.midiNumber = 1; },
+                         +[] (SurfaceControl& c) { c.midiLow = 1; }, +[] (SurfaceControl& c) { c.midiHigh = 126; } })
+    {
+        auto other = base;
+        change (other);
+        EXPECT_FALSE (other == base);
+    }
 }
