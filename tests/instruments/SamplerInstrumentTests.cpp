@@ -353,5 +353,46 @@ TEST (SamplerInstrument, KeepPitchKeepsTheLength)
     EXPECT_GT (rms (out.left, 15000, 19000), 0.1);
     EXPECT_NEAR ((double) silentFrom (out.left, 1.0e-6f) / 44100.0, 0.5, 0.03);
 }
+TEST (SamplerInstrument, NinthShiftedVoiceAndClipPitchWithoutKeyShiftChangeSpeed)
+{
+    // Eight shifted notes take the eight engines; a ninth plays faster and so ends after 0.25 s.
+    Sampler s (sineSample (441.0, 22050));
+    s.channel.samplerSettings.keepPitch = true;
+    s.apply();
+    s.inst.prepareKeyShift (44100.0);
+    for (int k = 61; k <= 68; ++k)
+        s.inst.noteOn (k, 0.5f);
+    s.inst.noteOn (72, 0.5f);
+    const auto out = renderBlocks (s.inst, 22050);
+    const double ninthEarly = toneLevel (out.left, 882.0, 44100.0, 2205, 8820);
+    EXPECT_GT (ninthEarly, 0.02);
+    EXPECT_LT (toneLevel (out.left, 882.0, 44100.0, 13230, 19845), ninthEarly * 0.1);
+    const double firstHz = 441.0 * std::pow (2.0, 1.0 / 12.0);
+    EXPECT_GT (toneLevel (out.left, firstHz, 44100.0, 13230, 19845), toneLevel (out.left, firstHz, 44100.0, 2205, 8820) * 0.5);
+
+    // A clip's own pitch goes through the engines only with key shift enabled; a note pitch
+    // changes its speed and so its length.
+    struct Case
+    {
+        bool keyShift;
+        float clipPitch, noteCents;
+        double hz, seconds;
+    };
+    for (auto c : { Case { false, 12.0f, 0.0f, 441.0, 0.5 }, Case { true, 12.0f, 0.0f, 882.0, 0.5 },
+                    Case { false, 0.0f, 1200.0f, 882.0, 0.25 } })
+    {
+        Sampler clip (sineSample (441.0, 22050), true);
+        clip.inst.enableKeyShift (c.keyShift);
+        clip.inst.prepareKeyShift (44100.0);
+        clip.inst.setNextClipPitch (c.clipPitch);
+        clip.inst.setNextNote (0.0f, c.noteCents, false);
+        clip.inst.noteOn (60, 1.0f);
+        const auto played = renderBlocks (clip.inst, 33075);
+        const double early = toneLevel (played.left, c.hz, 44100.0, 2205, 8820);
+        EXPECT_GT (early, 0.5) << c.hz;
+        EXPECT_EQ (toneLevel (played.left, c.hz, 44100.0, 13230, 19845) > early * 0.5, c.seconds > 0.4) << c.hz;
+        EXPECT_LT (toneLevel (played.left, c.hz, 44100.0, 24255, 30870), 0.02) << c.hz;
+    }
+}
 } // namespace
 } // namespace kelv
