@@ -96,3 +96,23 @@ TEST (StretchedSampleCache, ReaderSurvivesRandomBytes)
         }
     }
 }
+
+TEST (StretchedSampleCache, PruneSweepsOnlyStaleTemporaries)
+{
+    // A temporary younger than an hour may belong to a write in progress.
+    const auto folder = sampleCacheFolder();
+    ASSERT_TRUE (folder.createDirectory());
+    const auto stale = folder.getChildFile ("prunetest.str.1a2b.tmp");
+    const auto young = folder.getChildFile ("prunetest.str.3c4d.tmp");
+    const auto kept = folder.getChildFile ("prunetest.str");
+    for (auto& f : { stale, young, kept })
+        ASSERT_TRUE (f.replaceWithText ("x"));
+    ASSERT_TRUE (stale.setLastModificationTime (juce::Time::getCurrentTime() - juce::RelativeTime::minutes (61)));
+    ASSERT_TRUE (young.setLastModificationTime (juce::Time::getCurrentTime() - juce::RelativeTime::minutes (59)));
+    pruneStretchCache();
+    EXPECT_FALSE (stale.exists());
+    EXPECT_TRUE (young.exists());
+    EXPECT_TRUE (kept.exists());
+    young.deleteFile();
+    kept.deleteFile();
+}
