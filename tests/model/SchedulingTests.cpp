@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <tuple>
 
 using namespace kelv;
 
@@ -453,4 +455,84 @@ TEST (SongTimingSummary, Values)
     EXPECT_EQ (t.longestNote[0], 700);
     EXPECT_EQ (t.patternLength[0], 3840);
     EXPECT_EQ (t.songLength, 3840);
+}
+
+// The same song played in blocks of different sizes at a real tempo puts every event on the same
+// absolute sample: no event is lost or doubled at a block edge, also with swing, shift, gate,
+// repeating clips, song wrap, the pruning of the timing summary and the sounding-note filter.
+TEST (SongScheduling, BlockSizeDoesNotMoveEvents)
+{
+    Song s;
+    s.swing = 0.6f;
+    s.channels.resize (3);
+    s.channels[1].misc.shift = 0.13f;
+    s.channels[2].misc.gate = 0.2f;
+    s.patterns.resize (2);
+    for (int p = 0; p < 2; ++p)
+        for (int i = 0; i < 40; ++i)
+            s.patterns[(size_t) p].notes.push_back (note (i * 97 + p * 13, 30 + 37 * (i % 5), 40 + i % 40, i % 3));
+    s.patterns[1].length = 3840;
+    for (int i = 0; i < 6; ++i)
+    {
+        Clip c;
+        c.pattern = i % 2;
+        c.start = i * 2500;
+        c.length = 3000 + i * 1000;
+        c.offset = (i % 3) * 410;
+        c.track = i;
+        s.playlist.push_back (c);
+    }
+    Clip audio;
+    audio.kind = Clip::audioClip;
+    audio.channel = 0;
+    audio.start = 5000;
+    audio.length = 2000;
+    s.playlist.push_back (audio);
+
+    const SongTiming timing (s);
+    const double tps = 137.0 * 960.0 / (60.0 * 44100.0);
+    const std::int64_t total = (std::int64_t) (1.3 * (double) s.lengthTicks() / tps); // runs past the song end
+
+    struct Event
+    {
+        std::int64_t sample;
+        int kind, key, channel;
+        bool operator< (const Event& o) const
+        {
+            return std::tie (sample, kind, key, channel) < std::tie (o.sample, o.kind, o.key, o.channel);
+        }
+        bool operator== (const Event& o) const = default;
+    };
+    auto play = [&] (int blockSize, const SongTiming* t, bool patternMode)
+    {
+        auto list = std::make_unique<RenderEvents>();
+        auto hold = std::make_unique<NoteHoldList>();
+        std::vector<Event> all;
+        for (std::int64_t at = 0; at < total; at += blockSize)
+        {
+            list->clear();
+            if (patternMode)
+                schedulePatternNotes (s.patterns[1], timing.patternLength[1], (double) at * tps, blockSize, tps, *list,
+                                      s.swing, &s.channels, false, -1.0);
+            else
+                s.scheduleSongClips ((double) at * tps, blockSize, tps, *list, false, t, true, false);
+            EXPECT_EQ (list->overflow, 0);
+            hold->filter (*list, blockSize, tps);
+            for (auto& e : *list)
+                if (at + e.offset < total)
+                    all.push_back ({ at + e.offset, e.kind, e.key, e.channel });
+        }
+        std::sort (all.begin(), all.end());
+        return all;
+    };
+
+    for (const bool patternMode : { false, true })
+    {
+        const auto reference = play (64, nullptr, patternMode);
+        ASSERT_GT (reference.size(), 200u);
+        EXPECT_EQ (play (113, nullptr, patternMode), reference) << "pattern mode " << patternMode;
+        EXPECT_EQ (play (113, &timing, patternMode), reference) << "pattern mode " << patternMode;
+        EXPECT_EQ (play (1000, &timing, patternMode), reference) << "pattern mode " << patternMode;
+        EXPECT_EQ (play (7, &timing, patternMode), reference) << "pattern mode " << patternMode;
+    }
 }
