@@ -149,6 +149,8 @@ private:
 
     void adoptRack (const RackState& rack) noexcept;
     void handleLiveEvent (const RackState& rack, const RenderEvent& e) noexcept;
+    /** Plays a live note on its channel at once; false when it needs the event list. */
+    bool playLiveNote (const RackState& rack, const RenderEvent& e) noexcept;
     void processRack (const RackState& rack, bool playing, double positionTicks, int n, float* outLeft, float* outRight, RenderTaps* taps) noexcept;
     void evaluateAutomations (const RackState& rack, double position) noexcept;
     void applyAutomations (const RackState& rack, int limit, bool patternMode) noexcept;

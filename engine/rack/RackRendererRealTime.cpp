@@ -497,13 +497,168 @@ void RackRenderer::handleLiveEvent (const RackState& rack, const RenderEvent& e)
         applyController (rack, e);
         return;
     }
-    // Notes reach their channel through the first sub-block's event list, at offset 0.
+    if ((e.kind == RenderEvent::noteOn || e.kind == RenderEvent::noteOff) && playLiveNote (rack, e))
+        return;
+    // Notes that need note processing reach their channel through the next sub-block's event
+    // list, at offset 0; beyond 256 in one block they are dropped.
     if (queuedLiveCount < 256)
     {
         auto q = e;
         q.offset = 0;
         queuedLiveEvents[queuedLiveCount++] = q;
     }
+}
+
+bool RackRenderer::playLiveNote (const RackState& rack, const RenderEvent& e) noexcept
+{
+    const int ch = std::min (e.channel, maxChannels - 1);
+    auto* inst = rack.instruments[(size_t) ch].get();
+    if (inst == nullptr || e.key < 0 || e.key > 127)
+        return false;
+    const auto& channels = rack.song.channels;
+    auto& held = heldLists[(size_t) ch];
+    const auto removeHeld = [&held] (int key)
+    {
+        for (int i = 0; i < held.count; ++i)
+            if (held.keys[i] == key)
+            {
+                std::memmove (held.keys + i, held.keys + i + 1, (size_t) (held.count - i - 1));
+                --held.count;
+                return;
+            }
+    };
+    const int key = e.key;
+    if (ch >= (int) channels.size())
+    {
+        // an instrument beyond the song's channels
+        if (e.kind == RenderEvent::noteOn)
+        {
+            keysDown[(size_t) ch].add (key);
+            keysStruck[(size_t) ch].add (key);
+            inst->noteOn (key, e.velocity);
+        }
+        else
+        {
+            keysDown[(size_t) ch].remove (key);
+            removeHeld (key);
+            inst->noteOff (key);
+        }
+        return true;
+    }
+
+    // Routed, layered, arpeggiated, echoed, pan-tracked, transposed, note-effect and cut-group
+    // notes take the event list, where that processing happens.
+    const auto& def = channels[(size_t) ch];
+    const bool routed = (rack.hasMidiRoutes && (size_t) ch < rack.midiRoutesFrom.size() && ! rack.midiRoutesFrom[(size_t) ch].empty())
+                        || rack.hasEffectMidiRoutes || rack.hasPluginPortRoutes;
+    const bool layered = def.instrument == 43 && ! def.layer.children.empty();
+    const bool processed = ((size_t) ch < rack.arpeggiators.size() && rack.arpeggiators[(size_t) ch] != nullptr)
+                           || ((size_t) ch < rack.noteEchoes.size() && rack.noteEchoes[(size_t) ch] != nullptr);
+    const bool tracksPan = def.misc.keyTracking.pan != 0.0f || def.misc.velocityTracking.pan != 0.0f;
+    const bool transposes = def.misc.addToKey && def.instrument != 5 && def.misc.rootNote != 60;
+    bool noteEffect = def.instrument == 41 || inst->noteProcessor() != nullptr
+                      || ((size_t) ch < rack.noteEffectBasePort.size() && rack.noteEffectBasePort[(size_t) ch] >= 0);
+    for (const auto* list : { &rack.patcherMidiChannels, &rack.noteEffectChannels })
+        for (int c : *list)
+            noteEffect = noteEffect || c == ch;
+    const bool cuts = rack.hasCutGroups && (size_t) ch < rack.cutTargets.size() && ! rack.cutTargets[(size_t) ch].empty();
+    if (routed || layered || processed || tracksPan || transposes || noteEffect || cuts)
+        return false;
+
+    auto& mono = monoStates[(size_t) ch];
+    NoteFlags flags;
+    flags.mono = def.instrument != 4 && def.monoEnabled();
+    flags.porta = def.portaEnabled();
+    flags.portaTime = def.portaTime();
+    flags.legatoSlide = inst->supportsSlide();
+    flags.glide = inst->supportsPortamento();
+    const int r192 = (int) std::lround (std::clamp (flags.portaTime, 0.0f, 8.0f) * 192.0f);
+    const double tps = tempo * 960.0 / (sampleRate * 60.0);
+    const float glideSamples = (float) ((double) (r192 / 2 + 1) / 96.0 * 960.0 / std::max (tps, 1e-9));
+    const float pitch = (def.misc.mainPitch ? rack.song.masterPitch : 0.0f) + def.misc.fineTune + inst->pitchBendCents;
+
+    if (e.kind == RenderEvent::noteOn)
+    {
+        if (def.instrument != 6 && (key < def.keyRegionLow || key > def.keyRegionHigh))
+            return true;
+        keysDown[(size_t) ch].add (key);
+        keysStruck[(size_t) ch].add (key);
+        if (def.muted)
+            return true;
+        const auto sched = scheduleNote (mono, flags, key, pitch, false, e.midiChannel);
+        if (sched.stealKey >= 0)
+        {
+            inst->noteOff (sched.stealKey);
+            removeHeld (sched.stealKey);
+        }
+        if (! sched.play)
+        {
+            if (sched.slideInstead)
+                inst->slideTo (key, pitch, glideSamples);
+            return true;
+        }
+        if (def.maxPolyphony >= 1 && ! flags.mono)
+        {
+            removeHeld (key);
+            if (held.count < def.maxPolyphony && held.count < 128)
+            {
+                held.keys[held.count++] = (std::int8_t) key;
+            }
+            else if (held.count > 0)
+            {
+                const int dropped = held.keys[0];
+                std::memmove (held.keys, held.keys + 1, (size_t) (held.count - 1));
+                held.keys[held.count - 1] = (std::int8_t) key;
+                inst->noteOff (dropped);
+            }
+        }
+        const float glideFrom = sched.glide ? sched.glideFrom : 0.0f;
+        if (pitch + glideFrom != 0.0f)
+            inst->setNextNote (0.0f, pitch + glideFrom, false);
+        inst->setNextNoteChannel (e.midiChannel);
+        auto& context = threadRenderContext();
+        context.glideCents = glideFrom;
+        context.glideSamples = sched.glide ? glideSamples : 0.0f;
+        context.glideTaken = 0;
+        inst->noteOn (key, e.velocity);
+        context.glideCents = 0.0f;
+        context.glideSamples = 0.0f;
+        return true;
+    }
+
+    // Note off: a mono legato return slides back to the previous held note instead.
+    const int m = std::clamp ((int) e.midiChannel, 0, 15);
+    for (int h = mono.count - 1; h >= 0; --h)
+        if (mono.held[h].key == key && mono.held[h].midiChannel == m)
+        {
+            std::memmove (mono.held + h, mono.held + h + 1, sizeof (MonoState::Held) * (size_t) (mono.count - h - 1));
+            --mono.count;
+            break;
+        }
+    int remaining = -1;
+    for (int h = mono.count - 1; h >= 0 && remaining < 0; --h)
+        if (mono.held[h].midiChannel == m)
+            remaining = h;
+    if (remaining >= 0 && flags.mono)
+    {
+        if (flags.legatoSlide)
+        {
+            const auto& back = mono.held[remaining];
+            mono.lastPitch[m] = (float) back.key * 100.0f + back.fine;
+            inst->slideTo (back.key, back.fine, glideSamples);
+        }
+        keysDown[(size_t) ch].remove (key);
+        return true;
+    }
+    int release = key;
+    if (flags.mono && mono.lastKey[m] >= 0)
+        release = mono.lastKey[m];
+    mono.lastKey[m] = -1;
+    inst->setReleaseVelocity (e.releaseVelocity);
+    inst->noteOff (release);
+    removeHeld (release);
+    keysDown[(size_t) ch].remove (key);
+    return true;
 }
 
 float RackRenderer::automatedValue (int number, float fallback) const noexcept
@@ -612,12 +767,25 @@ void RackRenderer::evaluateAutomations (const RackState& rack, double x) noexcep
         for (size_t i = 0; i < rack.automationClips.size(); ++i)
             if (! rack.automationClips[i].empty())
                 automationValues[i] = song.automations[i].valueAt (clipAutomationTime (song, rack.automationClips[i], p));
+        if (launcherRunning)
+        {
+            // Clips launched live play their automation at the performance position.
+            const int count = std::min ((int) song.automations.size(), 1024);
+            for (int i = 0; i < launcher.instanceCount; ++i)
+            {
+                const auto& c = launcher.instances[(size_t) i].clip;
+                if (c.kind != Clip::automationClip || c.automation < 0 || c.automation >= count)
+                    continue;
+                const double local = std::clamp (launcherClock - (double) c.start, 0.0, (double) c.length);
+                automationValues[(size_t) c.automation] = song.automations[(size_t) c.automation].valueAt ((double) c.offset + local);
+            }
+        }
         automationPosition = p;
         bool hasSlotLatency = false;
         for (const auto& list : rack.delayPlan.slotInputLatency)
             for (int v : list)
                 hasSlotLatency = hasSlotLatency || v > 0;
-        compensationTicksPerSample = (song.autoPdc && song.compensateAutomations && hasSlotLatency && rack.sampleRate > 0.0)
+        compensationTicksPerSample = (song.autoPdc && song.compensateAutomations && ! launcherRunning && hasSlotLatency && rack.sampleRate > 0.0)
                                          ? tempo / 60.0 * 960.0 / rack.sampleRate
                                          : 0.0;
         clearSuspendedValues();
@@ -799,10 +967,30 @@ void RackRenderer::processRack (const RackState& rack, bool playing, double posi
             }
     latencyBypassWasActive = latencyBypassActive;
 
+    ticksPerSample = tempo * 960.0 / (sampleRate * 60.0);
+    const auto& song = rack.song;
+
+    // The launcher moves first so that clips launched live drive their automations in this
+    // very sub-block.
+    bool launched = false;
+    if (playing && song.mode == 1)
+    {
+        const bool launching = launchQueue != nullptr && launchQueue->active.load (std::memory_order_relaxed) != 0;
+        if (! rack.startMarkerClips.empty() || launcherRunning || launching)
+        {
+            if (! launcherRunning)
+            {
+                launcherRunning = true;
+                launcherClock = positionTicks;
+            }
+            launcher.advance (song, rack.startMarkerClips, launchQueue, launcherClock, positionTicks, n * ticksPerSample, true);
+            launched = true;
+        }
+    }
+
     if (rack.hasAutomationMap)
         evaluateAutomations (rack, positionTicks + 1e-6);
 
-    ticksPerSample = tempo * 960.0 / (sampleRate * 60.0);
     if (! playing)
         idlePosition += ticksPerSample * n;
 
@@ -814,7 +1002,6 @@ void RackRenderer::processRack (const RackState& rack, bool playing, double posi
     }
     renderEvents.clear();
 
-    const auto& song = rack.song;
     {
         const double songLength = (double) std::max<std::int64_t> (rack.timing.songLength, 1);
         double shown = std::max (positionTicks, 0.0);
@@ -838,15 +1025,8 @@ void RackRenderer::processRack (const RackState& rack, bool playing, double posi
         {
             const bool wrap = ! (audioInputs != nullptr && audioInputs->noWrap);
             song.scheduleSongClips (positionTicks, n, ticksPerSample, renderEvents, restarted, &rack.timing, wrap, playTruncated);
-            const bool launching = launchQueue != nullptr && launchQueue->active.load (std::memory_order_relaxed) != 0;
-            if (! rack.startMarkerClips.empty() || launcherRunning || launching)
+            if (launched)
             {
-                if (! launcherRunning)
-                {
-                    launcherRunning = true;
-                    launcherClock = positionTicks;
-                }
-                launcher.advance (song, rack.startMarkerClips, launchQueue, launcherClock, positionTicks, n * ticksPerSample, true);
                 song.scheduleLaunchedClips (launcher, launcherClock, n, ticksPerSample, renderEvents, &rack.timing);
                 launcherClock += n * ticksPerSample;
             }

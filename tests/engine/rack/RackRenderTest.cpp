@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -204,6 +205,14 @@ struct Rig
     kelv::LiveEventRing live;
     double position = 0.0;
 };
+
+float peakOfBlock (const std::vector<float>& x)
+{
+    float peak = 0.0f;
+    for (float v : x)
+        peak = std::max (peak, std::abs (v));
+    return peak;
+}
 
 float channelGain (float volume)
 {
@@ -534,6 +543,31 @@ TEST (RackRender, MonoLegatoStealAndPolyphony)
     EXPECT_EQ (playMono (true, { { 0, 60 }, { 0, 62 }, { 0, 64 } }, 2, false), "on60 on62 off60 on64 ");
 }
 
+TEST (RackRender, EveryPlainLiveNoteOfABlockSounds)
+{
+    // Notes without note processing play at once, so a burst fuller than the event-list queue
+    // loses nothing.
+    auto song = mixerSong (1);
+    song.channels.push_back (toneChannel (1000.0, 1));
+    const auto rack = kelv::buildRack (song, nullptr, rate, testFactories());
+    auto* tone = dynamic_cast<ToneInstrument*> (rack->instruments[0].get());
+    ASSERT_NE (tone, nullptr);
+    Rig rig (0);
+    kelv::LiveEventRing second;
+    for (int i = 0; i < 400; ++i)
+    {
+        kelv::RenderEvent e;
+        e.channel = 0;
+        e.key = i % 128;
+        e.velocity = 0.5f;
+        ASSERT_TRUE ((i % 2 == 0 ? rig.live : second).push (e));
+    }
+    std::vector<float> l (256), r (256);
+    rig.renderer.renderBlock (rack.get(), false, 0.0, 256, l.data(), r.data(), &rig.live, nullptr, &second);
+    EXPECT_EQ (tone->notesOn, 400);
+    EXPECT_GT (peakOfBlock (l), 0.1f);
+}
+
 TEST (RackRender, LiveInputMonitoringAndRecordingTaps)
 {
     auto song = mixerSong (2);
@@ -624,6 +658,55 @@ TEST (RackAutomation, MixerVolumeFollowsItsClip)
     const auto out = rig.render (*rack, 4, 256, true);
     for (float v : out)
         EXPECT_EQ (v, 0.0f);
+}
+
+TEST (RackAutomation, LiveLaunchedClipDrivesItsTargetAtThePerformancePosition)
+{
+    auto song = mixerSong (1);
+    song.mode = 1;
+    song.bpm = 120.0;
+    song.performanceMode = true;
+    song.addMarker (kelv::Marker { 100000, "Start", 0, 4, 5 });
+    song.playlistTracks.resize (1);
+    song.playlistTracks[0].performance.triggerSync = 0;
+    song.playlistTracks[0].performance.tolerant = false;
+    song.channels.push_back (toneChannel (1000.0, 1));
+    song.automations.push_back (ramp ({ kelv::AutomationTarget::mixerVolume, 1, 0, 0 }, 3840));
+    song.playlist.push_back (automationClip (0, 3840));
+    const auto rack = kelv::buildRack (song, nullptr, rate, testFactories());
+    ASSERT_TRUE (rack->hasAutomationMap);
+    EXPECT_EQ (rack->insertVolumeAutomation[1], 0);
+    EXPECT_TRUE (rack->automationClips[0].empty()); // before the start marker: launched only
+
+    Rig rig (0);
+    auto queue = std::make_unique<kelv::LaunchQueue>();
+    rig.renderer.launchQueue = queue.get();
+    rig.position = 100000.0;
+    rig.noteOn (0);
+    const auto before = rig.render (*rack, 4, 256, true);
+    EXPECT_TRUE (std::isnan (rig.renderer.automationValue (0)));
+
+    kelv::LaunchCommand launch;
+    launch.track = 0;
+    launch.clipTick = 0;
+    queue->keyboard.push (launch);
+    rig.render (*rack, 4, 256, true);
+    const float first = rig.renderer.automationValue (0);
+    rig.render (*rack, 4, 256, true);
+    const auto after = rig.render (*rack, 16, 256, true); // the fader glides to the new level first
+    const float second = rig.renderer.automationValue (0);
+    ASSERT_FALSE (std::isnan (first));
+    EXPECT_GE (first, 0.0f);
+    // 40 sub-blocks of 128 samples at 0.04 ticks per sample along a ramp of 3840 ticks
+    EXPECT_NEAR (second - first, 5120 * 0.04 / 3840.0, 1e-4);
+
+    float peakBefore = 0.0f, peakAfter = 0.0f;
+    for (size_t i = 512; i < before.size(); ++i)
+        peakBefore = std::max (peakBefore, std::abs (before[i]));
+    for (size_t i = after.size() - 256; i < after.size(); ++i)
+        peakAfter = std::max (peakAfter, std::abs (after[i]));
+    EXPECT_GT (peakBefore, 0.1f);
+    EXPECT_LT (peakAfter, 0.05f * peakBefore); // a twentieth of the way up the ramp
 }
 
 TEST (RackAutomation, HostedEffectParameterIsCompensatedForLatencyBeforeItsSlot)
