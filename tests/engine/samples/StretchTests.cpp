@@ -172,6 +172,49 @@ TEST (StretchEngine, SilenceIsPassedThroughAfterTwoBlocks)
         EXPECT_EQ (v, 0.0f);
 }
 
+TEST (StretchEngine, BlockDecisionsFollowTheSpeedOfEachCall)
+{
+    // Hop 441: equal runs advance one hop a block, a doubled output half a hop, no input none.
+    StretchEngine engine;
+    engine.setup (1, 2646, 441);
+    std::vector<float> in (882), out (1764);
+    for (size_t i = 0; i < in.size(); ++i)
+        in[i] = 0.3f * std::sin ((float) i * 0.05f);
+    const float* ip[] = { in.data() };
+    float* op[] = { out.data() };
+
+    engine.processSamples (ip, 441, op, 441);
+    EXPECT_TRUE (engine.freshSpectrum); // first block: interval 1
+    EXPECT_TRUE (engine.reanalysePrevious);
+    EXPECT_EQ (engine.localStretch, 441.0f);
+    for (int i = 0; i < 3; ++i)
+    {
+        engine.processSamples (ip, 441, op, 441);
+        EXPECT_TRUE (engine.freshSpectrum);
+        EXPECT_FALSE (engine.reanalysePrevious);
+        EXPECT_EQ (engine.localStretch, 1.0f);
+    }
+    for (int i = 0; i < 3; ++i)
+    {
+        engine.processSamples (ip, 441, op, 882);
+        EXPECT_TRUE (engine.reanalysePrevious);
+        EXPECT_NEAR (engine.localStretch, 2.0f, 0.01f);
+    }
+    engine.processSamples (ip, 0, op, 882);
+    EXPECT_FALSE (engine.freshSpectrum);
+    for (auto v : out)
+        ASSERT_TRUE (std::isfinite (v));
+
+    // Priming at rate 0 makes the next block seek with the largest stretch.
+    engine.primeInput (ip, 100, 0.0);
+    EXPECT_EQ (engine.seekStretch, 441.0f);
+    engine.processSamples (ip, 441, op, 441);
+    EXPECT_TRUE (engine.freshSpectrum);
+    EXPECT_TRUE (engine.reanalysePrevious);
+    EXPECT_EQ (engine.localStretch, 441.0f);
+    EXPECT_FALSE (engine.seekPending);
+}
+
 TEST (StretchEngine, RealtimeEnginesAreSizedAndAllocateNothing)
 {
     StretchHolder holder;
