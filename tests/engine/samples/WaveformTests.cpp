@@ -198,3 +198,51 @@ TEST (WaveformCache, TruncatedDiskFileIsReplaced)
     wave::Summary s;
     EXPECT_TRUE (wave::deserialise (bytes.getData(), bytes.getSize(), s));
 }
+
+TEST (WaveformCache, TrimKeepsTheMostRecentlyUsedAndLongFilesFail)
+{
+    auto* cache = ui::WaveformCache::getInstance();
+    ASSERT_TRUE (cache->waitUntilIdle (10000));
+    EXPECT_TRUE (cache->waitUntilIdle (0)); // nothing queued
+
+    // 601 stale entries, each a minute older than the next.
+    const auto folder = ui::WaveformCache::cacheFolder();
+    ASSERT_TRUE (folder.createDirectory().wasOk());
+    for (const auto& f : folder.findChildFiles (juce::File::findFiles, false, "*.kwv"))
+        f.deleteFile();
+    const auto start = juce::Time (2020, 0, 1, 0, 0);
+    std::vector<juce::File> stale;
+    for (int i = 0; i < 601; ++i)
+    {
+        auto f = folder.getChildFile ("stale" + juce::String (i).paddedLeft ('0', 3) + ".kwv");
+        ASSERT_TRUE (f.replaceWithText ("x"));
+        ASSERT_TRUE (f.setLastAccessTime (start + juce::RelativeTime::minutes (i)));
+        stale.push_back (f);
+    }
+
+    // One of any sixteen disk writes trims the folder.
+    juce::WavAudioFormat wav;
+    const auto scratch = test::scratchFolder ("trim");
+    for (int i = 0; i < 16; ++i)
+    {
+        const auto file = scratch.getChildFile ("t" + juce::String (i) + ".wav");
+        ASSERT_TRUE (test::writeAudio (wav, file, { test::sine (100.0 + i, 8000.0, 800) }, 8000.0));
+        cache->get (file.getFullPathName());
+        ASSERT_TRUE (cache->waitUntilIdle (10000));
+        ASSERT_NE (cache->get (file.getFullPathName()), nullptr);
+    }
+    const auto left = folder.findChildFiles (juce::File::findFiles, false, "*.kwv").size();
+    EXPECT_GE (left, 450);
+    EXPECT_LE (left, 450 + 16);
+    for (int i = 0; i < 151; ++i)
+        EXPECT_FALSE (stale[(size_t) i].exists()) << i;
+    EXPECT_TRUE (stale.back().exists());
+
+    // Longer than 1200 seconds: refused.
+    const auto longFile = scratch.getChildFile ("long.wav");
+    ASSERT_TRUE (test::writeAudio (wav, longFile, { std::vector<float> (1201 * 1000, 0.1f) }, 1000.0));
+    EXPECT_EQ (cache->get (longFile.getFullPathName()), nullptr);
+    ASSERT_TRUE (cache->waitUntilIdle (10000));
+    EXPECT_TRUE (cache->hasFailed (longFile.getFullPathName()));
+    EXPECT_EQ (cache->get (longFile.getFullPathName()), nullptr);
+}
