@@ -1,8 +1,11 @@
 #include "model/Arpeggiator.h"
+#include "model/NoteEcho.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <tuple>
 
 using namespace kelv;
 
@@ -195,4 +198,62 @@ TEST (Arpeggiator, SlideAndHeldKeys)
     EXPECT_EQ (held.heldCount, 0);
     EXPECT_EQ (held.stepCount (upSettings()), 0);
     EXPECT_EQ (held.nextStep (upSettings()), -1);
+}
+
+// The arpeggio and its note echo land on the same samples whatever the block size, at a real
+// tempo where a step does not fall on a whole sample.
+TEST (Arpeggiator, BlockSizeDoesNotMoveSteps)
+{
+    ArpSettings arpSettings = upSettings();
+    arpSettings.range = 2;
+    arpSettings.gate = 1.3f;
+    EchoSettings echoSettings;
+    echoSettings.feed = 0.6f;
+    echoSettings.echoes = 3;
+    echoSettings.time = 0.19f;
+    const double tps = 123.0 * 960.0 / (60.0 * 48000.0);
+    // (sample, kind, key): a chord held, one key let go and struck again, then all released
+    const std::vector<std::tuple<std::int64_t, int, int>> input {
+        { 1000, 0, 60 }, { 1000, 0, 64 }, { 3000, 0, 67 }, { 40000, 1, 64 }, { 52000, 0, 64 },
+        { 90000, 1, 60 }, { 90000, 1, 64 }, { 90000, 1, 67 }
+    };
+    const std::int64_t total = 120000;
+
+    using Out = std::tuple<std::int64_t, int, int>;
+    auto play = [&] (int blockSize)
+    {
+        auto arp = std::make_unique<Arpeggiator>();
+        auto echo = std::make_unique<EchoState>();
+        std::vector<RenderEvent> arpOut ((size_t) Arpeggiator::maxEvents);
+        std::vector<RenderEvent> echoOut ((size_t) EchoState::maxOutput);
+        std::vector<float> factors ((size_t) EchoState::maxOutput);
+        std::vector<Out> played;
+        for (std::int64_t at = 0; at < total; at += blockSize)
+        {
+            int n = 0;
+            for (auto& [sample, kind, key] : input)
+                if (sample >= at && sample < at + blockSize)
+                {
+                    RenderEvent e;
+                    e.offset = (int) (sample - at);
+                    e.kind = (std::uint8_t) kind;
+                    e.key = key;
+                    e.velocity = 0.8f;
+                    arp->input[(size_t) n++] = e;
+                }
+            int arpCount = 0, echoCount = 0;
+            arp->process (0, arp->input.data(), n, (double) at * tps, tps, blockSize, arpSettings, arpOut.data(), arpCount);
+            processNoteEcho (*echo, 0, arpOut.data(), arpCount, (double) at * tps, tps, blockSize, echoSettings,
+                             echoOut.data(), factors.data(), echoCount);
+            for (int i = 0; i < echoCount; ++i)
+                played.emplace_back (at + echoOut[(size_t) i].offset, echoOut[(size_t) i].kind, echoOut[(size_t) i].key);
+        }
+        std::sort (played.begin(), played.end());
+        return played;
+    };
+
+    const auto reference = play (64);
+    ASSERT_GT (reference.size(), 80u);
+    for (const int blockSize : { 1, 113, 1024 })
+        EXPECT_EQ (play (blockSize), reference) << "block size " << blockSize;
 }
