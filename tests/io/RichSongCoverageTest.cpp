@@ -109,3 +109,19 @@ TEST (RichSong, DocumentHoldsEveryKeyOfEveryRecord)
     EXPECT_GT (longest["wires"], 7);
     EXPECT_GT (longest["published"], 3);
 }
+
+TEST (RichSong, FieldsOutsideEqualityRoundTrip)
+{
+    // Slot and plugin equality leave out the idle-bypass switch and display names, so the
+    // whole-song comparison cannot see them dropped.
+    const auto original = iotest::makeRichSong();
+    juce::String error;
+    const auto back = ProjectFile::parse (ProjectFile::toJson (original), error);
+    ASSERT_TRUE (back.has_value()) << error;
+    const auto& slots = back->mixer[1].effects;
+    ASSERT_GE (slots.size(), 2u);
+    EXPECT_FALSE (slots[0].idleBypass);
+    EXPECT_EQ (slots[0].substituteFor.name, "Some Comp");
+    EXPECT_EQ (slots[1].plugin.name, "Hosted");
+    EXPECT_EQ (back->channels[2].plugin.name, "Pad Synth");
+}
