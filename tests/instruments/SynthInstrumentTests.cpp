@@ -57,6 +57,25 @@ TEST (SynthInstrument, ReleaseEndsTheVoiceAfterAbout028Seconds)
     EXPECT_NEAR (end, 0.28, 0.01);
 }
 
+TEST (SynthInstrument, StereoTremoloFadesInOverTheFirst100Ms)
+{
+    SynthFixture f;
+    f.channel.synthSettings.stereoTremolo = 1.0f;
+    f.apply();
+    f.synth.noteOn (69, 1.0f);
+    const auto s = renderBlocks (f.synth, 44100);
+    const auto sideLevel = [&s] (size_t from, size_t to)
+    {
+        std::vector<float> side (to - from);
+        for (size_t i = from; i < to; ++i)
+            side[i - from] = s.left[i] - s.right[i];
+        return rms (side) / rms (s.left, from, to);
+    };
+    // Left and right start equal and then swing apart at 2.5 Hz.
+    EXPECT_LT (sideLevel (0, 220), 0.05);
+    EXPECT_GT (sideLevel (4410, 44100), 0.5);
+}
+
 TEST (SynthInstrument, SeventeenthNoteStealsTheOldest)
 {
     SynthFixture f;
