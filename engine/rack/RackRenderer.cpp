@@ -9,6 +9,7 @@ namespace kelv
 {
 RackRenderer::RackRenderer()
     : keysDown (maxChannels), keysStruck (maxChannels), publishedKeys (maxChannels), carryKeyBits (maxChannels),
+      publishedKeyHalves ((size_t) maxChannels * 2),
       heldLists (maxChannels), carryHeldLists (maxChannels), keyVoiceTable ((size_t) maxChannels * 128, 0xFFFF),
       layerRandom (maxChannels, 0), layerCounter (maxChannels, 0), monoStates (maxChannels), carryMonoStates (maxChannels),
       channelBuffers ((size_t) maxChannels * 1024, 0.0f), channelSilent (maxChannels, 1),

@@ -69,8 +69,16 @@ public:
     int getMaxBlockSize() const noexcept { return maxBlockSize; }
     double getTempo() const noexcept { return tempo; }
     RenderMeters& getMeters() noexcept { return *meters; }
-    const KeySet& publishedKeysOf (int channel) const noexcept { return publishedKeys[(size_t) channel]; }
-    int getPublishedChannelCount() const noexcept { return publishedChannelCount; }
+    /** The keys sounding or struck on a channel at the last block; safe from any thread. */
+    KeySet publishedKeysOf (int channel) const noexcept
+    {
+        KeySet k;
+        if (channel >= 0 && channel < maxChannels)
+            for (int h = 0; h < 2; ++h)
+                k.bits[h] = publishedKeyHalves[(size_t) channel * 2 + (size_t) h].load (std::memory_order_relaxed);
+        return k;
+    }
+    int getPublishedChannelCount() const noexcept { return publishedChannelCount.load (std::memory_order_relaxed); }
     float automationValue (int number) const noexcept { return number >= 0 && number < 1024 ? automationValues[(size_t) number] : NAN; }
 
     /** The process-wide count of effect blocks that produced a non-finite sample. */
@@ -202,7 +210,8 @@ private:
     std::int32_t queuedLiveCount = 0;
 
     std::vector<KeySet> keysDown, keysStruck, publishedKeys, carryKeyBits;
-    std::int32_t publishedChannelCount = 0;
+    std::vector<std::atomic<std::uint64_t>> publishedKeyHalves;
+    std::atomic<std::int32_t> publishedChannelCount { 0 };
     std::vector<HeldList> heldLists, carryHeldLists;
     std::vector<std::uint16_t> keyVoiceTable;
     std::vector<std::uint32_t> layerRandom;

@@ -445,8 +445,8 @@ void RackRenderer::renderBlock (const RackState* rack, bool playing, double posi
     }
 
     const int count = std::clamp (rack->channelCount(), 0, maxChannels);
-    const int m = std::max (count, (int) publishedChannelCount);
-    publishedChannelCount = 0;
+    const int m = std::max (count, publishedChannelCount.load (std::memory_order_relaxed));
+    int published = 0;
     for (int j = 0; j < m; ++j)
     {
         KeySet v;
@@ -457,9 +457,16 @@ void RackRenderer::renderBlock (const RackState* rack, bool playing, double posi
             keysStruck[(size_t) j] = {};
         }
         if (! v.empty())
-            publishedChannelCount = j + 1;
-        publishedKeys[(size_t) j] = v;
+            published = j + 1;
+        auto& last = publishedKeys[(size_t) j];
+        if (v.bits[0] != last.bits[0] || v.bits[1] != last.bits[1])
+        {
+            last = v;
+            publishedKeyHalves[(size_t) j * 2].store (v.bits[0], std::memory_order_relaxed);
+            publishedKeyHalves[(size_t) j * 2 + 1].store (v.bits[1], std::memory_order_relaxed);
+        }
     }
+    publishedChannelCount.store (published, std::memory_order_relaxed);
 
     const auto elapsed = nowNs() - started;
     if (meters->timingOn())

@@ -566,6 +566,10 @@ TEST (RackRender, EveryPlainLiveNoteOfABlockSounds)
     rig.renderer.renderBlock (rack.get(), false, 0.0, 256, l.data(), r.data(), &rig.live, nullptr, &second);
     EXPECT_EQ (tone->notesOn, 400);
     EXPECT_GT (peakOfBlock (l), 0.1f);
+    EXPECT_EQ (rig.renderer.getPublishedChannelCount(), 1);
+    EXPECT_TRUE (rig.renderer.publishedKeysOf (0).contains (0));
+    EXPECT_TRUE (rig.renderer.publishedKeysOf (0).contains (127));
+    EXPECT_TRUE (rig.renderer.publishedKeysOf (1).empty());
 }
 
 TEST (RackRender, LiveInputMonitoringAndRecordingTaps)
