@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <random>
+#include <string>
+
 using namespace kelv;
 
 namespace
@@ -109,4 +113,77 @@ TEST (PlaylistTracks, Groups)
     EXPECT_TRUE (s.tracksInGroup (2).empty());
     s.setTrackGroup (3, true); // in no group
     EXPECT_FALSE (s.playlistTracks[3].collapsed);
+}
+
+// Seeded random track inserts, deletes and swaps: every clip of every arrangement stays on its
+// track, and every named track record stays with its clips.
+TEST (PlaylistTracks, ClipsFollowTheirTracksThroughRandomEdits)
+{
+    for (unsigned seed = 1; seed <= 20; ++seed)
+    {
+        std::mt19937 random (seed);
+        Song s;
+        s.arrangements.resize (3);
+        s.currentArrangement = 1;
+        std::vector<std::string> identity; // identity of the track at each index, beyond the records too
+        for (int t = 0; t < 200; ++t)
+            identity.push_back ("t" + std::to_string (t));
+        s.playlistTracks.resize (8);
+        for (int t = 0; t < 8; ++t)
+            s.playlistTracks[(size_t) t].name = identity[(size_t) t];
+
+        std::map<std::pair<int, std::int64_t>, std::string> expected; // (list, start) -> track identity
+        auto listOf = [&s] (int list) -> std::vector<Clip>& { return list < 0 ? s.playlist : s.arrangements[(size_t) list].clips; };
+        for (const int list : { -1, 0, 2 })
+            for (int i = 0; i < 30; ++i)
+            {
+                Clip c = onTrack ((int) (random() % 14));
+                c.start = i * 100 + list;
+                listOf (list).push_back (c);
+                expected[{ list, c.start }] = identity[(size_t) c.track];
+            }
+        const auto staleCurrent = s.arrangements[1].clips = { onTrack (3), onTrack (9) };
+
+        int fresh = 0;
+        for (int step = 0; step < 60; ++step)
+        {
+            const int a = (int) (random() % 16);
+            const int b = (int) (random() % 16);
+            switch (random() % 3)
+            {
+                case 0:
+                {
+                    const auto name = "n" + std::to_string (fresh++);
+                    s.insertPlaylistTrack (a);
+                    s.playlistTracks[(size_t) a].name = name;
+                    identity.insert (identity.begin() + a, name);
+                    break;
+                }
+                case 1:
+                    s.deletePlaylistTrack (a);
+                    for (auto it = expected.begin(); it != expected.end();)
+                        it = it->second == identity[(size_t) a] ? expected.erase (it) : std::next (it);
+                    identity.erase (identity.begin() + a);
+                    identity.push_back ("v" + std::to_string (fresh++));
+                    break;
+                default:
+                    s.movePlaylistTrack (a, b);
+                    std::swap (identity[(size_t) a], identity[(size_t) b]);
+                    break;
+            }
+
+            size_t clips = 0;
+            for (const int list : { -1, 0, 2 })
+                for (auto& c : listOf (list))
+                {
+                    ++clips;
+                    ASSERT_EQ (identity[(size_t) c.track], expected.at ({ list, c.start })) << "seed " << seed << " step " << step;
+                }
+            ASSERT_EQ (clips, expected.size()) << "seed " << seed << " step " << step;
+            for (size_t t = 0; t < s.playlistTracks.size(); ++t)
+                if (! s.playlistTracks[t].name.empty())
+                    ASSERT_EQ (s.playlistTracks[t].name, identity[t]) << "seed " << seed << " step " << step;
+            ASSERT_EQ (s.arrangements[1].clips, staleCurrent);
+        }
+    }
 }
