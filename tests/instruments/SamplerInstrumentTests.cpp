@@ -112,6 +112,46 @@ TEST (SamplerInstrument, NoteOffWithoutReleasePlaysOnButReleaseAllDeclicks)
     EXPECT_TRUE (s.inst.isSilent());
 }
 
+TEST (SamplerInstrument, DeclickModesSetTheFadeLength)
+{
+    struct Case
+    {
+        int mode;
+        bool fast;
+        int samples;
+    };
+    // The tracking fade of mode 1 removes low frequencies first, so it is heard on a high tone.
+    for (auto c : { Case { 0, false, 441 }, Case { 1, false, 441 }, Case { 3, false, 882 }, Case { 4, false, 4410 },
+                    Case { 5, false, 8820 }, Case { 5, true, 88 } })
+    {
+        Sampler s (c.mode == 1 ? sineSample (5000.0, 88200) : constantSample (0.5f, 88200));
+        s.channel.samplerSettings.declickMode = c.mode;
+        s.apply();
+        s.inst.setFastDeclick (c.fast);
+        s.inst.noteOn (60, 1.0f);
+        renderBlocks (s.inst, 256);
+        s.inst.releaseAll();
+        const auto out = renderBlocks (s.inst, 11025);
+        EXPECT_NEAR ((double) silentFrom (out.left, 1.0e-7f), c.samples, c.samples * 0.02 + 2.0) << c.mode << c.fast;
+        EXPECT_GT (peak (out.left, (size_t) c.samples / 4, (size_t) c.samples / 4 + 20), 0.05) << c.mode << c.fast;
+        EXPECT_TRUE (s.inst.isSilent()) << c.mode;
+    }
+}
+
+TEST (SamplerInstrument, DrVelocityLaw)
+{
+    // A velocity of 100/128 plays at unity; full velocity at (11^1.28 - 1) / 10.
+    for (auto [velocity, gain] : { std::pair { 0.78125f, 1.0 }, std::pair { 1.0f, (std::pow (11.0, 1.28) - 1.0) / 10.0 } })
+    {
+        Sampler s (constantSample (0.5f, 4410));
+        s.channel.samplerSettings.drVelocityLaw = true;
+        s.apply();
+        s.inst.noteOn (60, velocity);
+        const auto out = renderBlocks (s.inst, 1000);
+        EXPECT_NEAR (out.left[500], 0.5 * gain, 1.0e-4) << velocity;
+    }
+}
+
 TEST (SamplerInstrument, AttackAndDecayShapeTheLevel)
 {
     Sampler s (constantSample (1.0f, 88200));
