@@ -104,10 +104,11 @@ void processNoteEcho (EchoState& state, int channel, const RenderEvent* events, 
                 for (int k = 1; k <= n; ++k)
                 {
                     factor = settings.fatMode ? feed : factor * feed;
-                    const double cents = (double) settings.pitch * d * k;
-                    const int semitones = (int) (cents / 100.0);
+                    // a stored pitch out of any sensible range must not overflow the key arithmetic
+                    const double cents = std::isfinite (settings.pitch) ? (double) settings.pitch * d * k : 0.0;
+                    const double semitones = std::trunc (cents / 100.0);
                     RenderEvent rep = e;
-                    rep.key = std::clamp (e.key + semitones, 0, 127);
+                    rep.key = (int) std::clamp ((double) e.key + semitones, 0.0, 127.0);
                     rep.finePitch = (float) ((double) e.finePitch + (cents - semitones * 100.0));
                     float pan = e.pan + settings.pan * (float) (d * k);
                     if (settings.pingPong)

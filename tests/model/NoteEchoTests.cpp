@@ -140,6 +140,19 @@ TEST (NoteEcho, PingPongClampAndLimits)
     ASSERT_EQ (t.size(), 4u);
     EXPECT_EQ (std::get<1> (t[1]).key, 63); // the repetition, three semitones up
     EXPECT_EQ (std::get<1> (t[2]).key, 50);
+
+    // a stored pitch far out of range or not a number keeps every key playable
+    for (const float pitch : { 1.0e30f, -1.0e30f, NAN, INFINITY })
+    {
+        s.pitch = pitch;
+        s.echoes = 2;
+        EchoRun wild;
+        for (auto& [tick, e, factor] : wild.block ({ noteOn (0) }, 0.0, 1000, s))
+        {
+            EXPECT_GE (e.key, 0);
+            EXPECT_LE (e.key, 127);
+        }
+    }
 }
 
 TEST (NoteTracking, KeyAndVelocity)
