@@ -543,33 +543,38 @@ TEST (RackRender, MonoLegatoStealAndPolyphony)
     EXPECT_EQ (playMono (true, { { 0, 60 }, { 0, 62 }, { 0, 64 } }, 2, false), "on60 on62 off60 on64 ");
 }
 
-TEST (RackRender, EveryPlainLiveNoteOfABlockSounds)
+TEST (RackRender, PlainLiveNotesPlayAtOnceAndQueuedOnesStopAt256)
 {
     // Notes without note processing play at once, so a burst fuller than the event-list queue
-    // loses nothing.
-    auto song = mixerSong (1);
-    song.channels.push_back (toneChannel (1000.0, 1));
-    const auto rack = kelv::buildRack (song, nullptr, rate, testFactories());
-    auto* tone = dynamic_cast<ToneInstrument*> (rack->instruments[0].get());
-    ASSERT_NE (tone, nullptr);
-    Rig rig (0);
-    kelv::LiveEventRing second;
-    for (int i = 0; i < 400; ++i)
+    // loses nothing; notes that need the event list (here: a transposing channel) keep 256.
+    for (const bool transposes : { false, true })
     {
-        kelv::RenderEvent e;
-        e.channel = 0;
-        e.key = i % 128;
-        e.velocity = 0.5f;
-        ASSERT_TRUE ((i % 2 == 0 ? rig.live : second).push (e));
+        auto song = mixerSong (1);
+        song.channels.push_back (toneChannel (1000.0, 1));
+        song.channels[0].misc.addToKey = transposes;
+        song.channels[0].misc.rootNote = transposes ? 48 : 60;
+        const auto rack = kelv::buildRack (song, nullptr, rate, testFactories());
+        auto* tone = dynamic_cast<ToneInstrument*> (rack->instruments[0].get());
+        ASSERT_NE (tone, nullptr);
+        Rig rig (0);
+        kelv::LiveEventRing second;
+        for (int i = 0; i < 400; ++i)
+        {
+            kelv::RenderEvent e;
+            e.channel = 0;
+            e.key = i % 100;
+            e.velocity = 0.5f;
+            ASSERT_TRUE ((i % 2 == 0 ? rig.live : second).push (e));
+        }
+        std::vector<float> l (256), r (256);
+        rig.renderer.renderBlock (rack.get(), false, 0.0, 256, l.data(), r.data(), &rig.live, nullptr, &second);
+        EXPECT_EQ (tone->notesOn, transposes ? 256 : 400);
+        EXPECT_GT (peakOfBlock (l), 0.1f);
+        EXPECT_EQ (rig.renderer.getPublishedChannelCount(), 1);
+        EXPECT_TRUE (rig.renderer.publishedKeysOf (0).contains (transposes ? 12 : 0));
+        EXPECT_TRUE (rig.renderer.publishedKeysOf (0).contains (transposes ? 111 : 99));
+        EXPECT_TRUE (rig.renderer.publishedKeysOf (1).empty());
     }
-    std::vector<float> l (256), r (256);
-    rig.renderer.renderBlock (rack.get(), false, 0.0, 256, l.data(), r.data(), &rig.live, nullptr, &second);
-    EXPECT_EQ (tone->notesOn, 400);
-    EXPECT_GT (peakOfBlock (l), 0.1f);
-    EXPECT_EQ (rig.renderer.getPublishedChannelCount(), 1);
-    EXPECT_TRUE (rig.renderer.publishedKeysOf (0).contains (0));
-    EXPECT_TRUE (rig.renderer.publishedKeysOf (0).contains (127));
-    EXPECT_TRUE (rig.renderer.publishedKeysOf (1).empty());
 }
 
 TEST (RackRender, LiveInputMonitoringAndRecordingTaps)
