@@ -134,6 +134,38 @@ TEST (ZezadInstrument, QuickParameterChangeKeepsTheEngine)
     EXPECT_EQ (z.inst.currentEngine()->voiceCount(), 0);
 }
 
+TEST (ZezadInstrument, MonoGlidesLegatoAndReturnsToTheHeldKey)
+{
+    Zezad z;
+    setSlot (z.channel.pluginState, 8, 1.0f);   // mono
+    setSlot (z.channel.pluginState, 11, 0.2f);  // a short glide
+    setSlot (z.channel.pluginState, 2, 0.3f);   // a slow attack a new note would restart
+    z.apply();
+    z.inst.noteOn (69, 1.0f);
+    const auto first = renderBlocks (z.inst, 44100);
+    z.inst.noteOn (76, 1.0f);
+    const auto second = renderBlocks (z.inst, 22050);
+    EXPECT_EQ (z.inst.currentEngine()->voiceCount(), 1);
+    z.inst.noteOff (76);
+    const auto back = renderBlocks (z.inst, 22050);
+
+    EXPECT_NEAR (zeroCrossingHz (first.left, 44100.0, 4410), 220.0, 2.2);
+    EXPECT_NEAR (zeroCrossingHz (second.left, 44100.0, 8820), 220.0 * std::pow (2.0, 7.0 / 12.0), 3.3);
+    EXPECT_NEAR (zeroCrossingHz (back.left, 44100.0, 8820), 220.0, 2.2);
+    // Legato: no new attack, so the level runs on without a dip or a jump.
+    EXPECT_NEAR (rms (second.left, 0, 2205) / rms (first.left, 41895, 44100), 1.0, 0.25);
+    EXPECT_LT (rms (first.left, 0, 2205), rms (first.left, 41895, 44100) * 0.5);
+
+    // Switching to mono while keys are held releases them first.
+    Zezad poly;
+    poly.inst.noteOn (60, 1.0f);
+    renderBlocks (poly.inst, 256);
+    setSlot (poly.channel.pluginState, 8, 1.0f);
+    poly.apply();
+    renderBlocks (poly.inst, 256);
+    EXPECT_EQ (poly.inst.currentEngine()->heldVelocityOf (60), 0.0f);
+}
+
 TEST (ZezadInstrument, UnisonVoicesFillThePolyphony)
 {
     Zezad z;
