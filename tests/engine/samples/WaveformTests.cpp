@@ -246,3 +246,38 @@ TEST (WaveformCache, TrimKeepsTheMostRecentlyUsedAndLongFilesFail)
     EXPECT_TRUE (cache->hasFailed (longFile.getFullPathName()));
     EXPECT_EQ (cache->get (longFile.getFullPathName()), nullptr);
 }
+
+TEST (WaveformDisplay, ReversedRangeIsShadedMirrored)
+{
+    // Tone in the first half, silence after: reversed, the tone fills the right half.
+    auto tone = test::sine (200.0, 44100.0, 88200, 0.9f);
+    std::fill (tone.begin() + 44100, tone.end(), 0.0f);
+    juce::WavAudioFormat wav;
+    const auto file = test::scratchFolder ("reversed").getChildFile ("half.wav");
+    ASSERT_TRUE (test::writeAudio (wav, file, { tone }, 44100.0));
+    auto* cache = ui::WaveformCache::getInstance();
+    cache->get (file.getFullPathName());
+    ASSERT_TRUE (cache->waitUntilIdle (10000));
+
+    ui::setWaveformViewOptions (false, false);
+    ui::WaveformDisplay display;
+    display.setSource (file.getFullPathName(), {});
+    display.setReversed (true);
+    display.setRange (0.1f, 0.3f); // shown at 0.7..0.9 of the inner width
+    display.setBounds (0, 0, 202, 62);
+    juce::Image image (juce::Image::ARGB, 202, 62, true, juce::SoftwareImageType());
+    {
+        juce::Graphics g (image);
+        display.paintEntireComponent (g, false);
+    }
+    auto at = [&] (float fraction, int y) { return image.getPixelAt (1 + juce::roundToInt (fraction * 200.0f), y); };
+    EXPECT_LT (at (0.25f, 24).getBrightness(), 0.1f) << "the silent end is on the left";
+    EXPECT_GT (at (0.8f, 31).getBrightness(), 0.4f) << "the selected tone is not shaded";
+    EXPECT_LT (at (0.6f, 31).getBrightness(), at (0.8f, 31).getBrightness() * 0.6f) << "tone outside the range is shaded";
+    for (int x : { 141, 180 }) // the pixels the two 1.5-pixel edge markers cover fully
+    {
+        const auto marker = image.getPixelAt (x, 45);
+        EXPECT_GT (marker.getRed(), 150) << x;
+        EXPECT_LT (marker.getGreen(), 120) << x;
+    }
+}
