@@ -39,8 +39,11 @@ MappedPcm::~MappedPcm()
 
 juce::File sampleCacheFolder()
 {
-    // "<profile>/cache/Tavlen-cache" with a profile override, else in the user data folder.
-    auto folder = platform::cacheFile ("Tavlen-cache");
+    // "<profile>/cache/Tavlen-cache" with a profile override, else in the system's temporary
+    // folder: everything here can be rebuilt.
+    const auto profile = platform::profileOverride();
+    auto folder = profile != juce::File() ? platform::cacheFile ("Tavlen-cache")
+                                          : juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("Tavlen-cache");
     folder.createDirectory();
     return folder;
 }

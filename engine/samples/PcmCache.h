@@ -18,7 +18,7 @@ struct MappedPcm
     ~MappedPcm();
 };
 
-/** "Tavlen-cache" in the user data cache location (platform::cacheFile); created on each call. */
+/** "Tavlen-cache" in the profile override's "cache" folder, else in the system's temporary folder; created on each call. */
 juce::File sampleCacheFolder();
 
 /** The cache key text of a sample file ("path|size|mtime", plus "|minimp3-fl-1" for MP3 readers). */
