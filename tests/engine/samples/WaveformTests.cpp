@@ -281,3 +281,57 @@ TEST (WaveformDisplay, ReversedRangeIsShadedMirrored)
         EXPECT_LT (marker.getGreen(), 120) << x;
     }
 }
+
+TEST (WaveformDrawing, CleanOutlineLanesMirroringAndEdges)
+{
+    // Left: a full-scale tone in the first half; right: silence.
+    auto left = test::sine (300.0, 8000.0, 8000, 1.0f);
+    std::fill (left.begin() + 4000, left.end(), 0.0f);
+    const std::vector<float> right (8000, 0.0f);
+    const auto s = wave::summarise (left.data(), right.data(), 8000, 8000.0, nullptr);
+    ASSERT_EQ (s.channels, 2);
+
+    const juce::Rectangle<float> area (0, 0, 100, 40);
+    auto outline = [&] (bool stereo, double start, double perPixel, juce::Rectangle<float> where)
+    {
+        ui::WaveformStyle style;
+        style.stereo = stereo;
+        juce::Path p;
+        EXPECT_TRUE (ui::waveformPath (p, 1.0f, where, where, s, start, perPixel, style));
+        return p;
+    };
+
+    // One lane from both channels: the tone spans (nearly) the whole height around the middle.
+    const auto mono = outline (false, 0.0, 80.0, area).getBounds();
+    EXPECT_NEAR (mono.getY(), 1.0f, 1.5f);
+    EXPECT_NEAR (mono.getBottom(), 39.0f, 1.5f);
+    // Two lanes: the loud left channel fills the upper lane; the silent right one is a thin line at 30.
+    const auto stereo = outline (true, 0.0, 80.0, area).getBounds();
+    EXPECT_NEAR (stereo.getY(), 1.0f, 1.5f);
+    EXPECT_NEAR (stereo.getBottom(), 30.5f, 0.01f);
+
+    // Forward, the tone is on the left; mirrored, on the right.
+    auto heightAt = [] (const juce::Path& p, float x)
+    {
+        float top = 1e9f, bottom = -1e9f;
+        for (float y = 0.0f; y <= 40.0f; y += 0.25f)
+            if (p.contains (x, y))
+            {
+                top = std::min (top, y);
+                bottom = std::max (bottom, y);
+            }
+        return bottom - top;
+    };
+    const auto forward = outline (false, 0.0, 80.0, area);
+    EXPECT_GT (heightAt (forward, 20.0f), 30.0f);
+    EXPECT_LT (heightAt (forward, 80.0f), 2.0f);
+    const auto mirrored = outline (false, 8000.0, -80.0, area);
+    EXPECT_LT (heightAt (mirrored, 20.0f), 2.0f);
+    EXPECT_GT (heightAt (mirrored, 80.0f), 30.0f);
+
+    // Zoomed in past the start: columns before frame 0 stay empty.
+    const auto early = outline (false, -50.0, 1.0, area).getBounds();
+    EXPECT_GE (early.getX(), 49.0f);
+    // An area 1 pixel high draws nothing.
+    EXPECT_TRUE (outline (false, 0.0, 80.0, { 0, 0, 100, 1 }).isEmpty());
+}
