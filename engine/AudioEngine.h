@@ -7,6 +7,7 @@
 #include "engine/RackBridge.h"
 #include "engine/SeqLockedValue.h"
 #include "engine/SpscRing.h"
+#include "engine/WarmUp.h"
 #include "ui/prefs/MidiPrefs.h"
 #include "engine/SongAccess.h"
 #include "engine/rack/WorkerPool.h"
@@ -193,6 +194,7 @@ public:
         std::function<void (const float*, const float*, int)> onBlock;
         bool trimPdc = false;
         bool warmUp = true;
+        warmup::Settings warmUpSettings;
         bool unclipped = false;
         bool metronome = false;
     };
@@ -201,6 +203,7 @@ public:
     {
         double graphMs = 0.0;
         double writeMs = 0.0;
+        warmup::Result warmUpResult;
         std::int32_t pdcTrimSamples = 0;
     };
 
@@ -466,6 +469,18 @@ public:
     juce::AudioFormatManager& getFormats() noexcept { return formats; }
     WorkerPool* getWorkerPool() const noexcept { return workerPool.get(); }
     PreviewPlayer* getPreviewPlayer() const noexcept { return previewPlayer; }
+
+    //==============================================================================
+    // Hosted plugin control (message thread)
+    /** The live instrument of a channel in the last built rack; empty when there is none. */
+    std::shared_ptr<Instrument> channelInstrument (int channel) const;
+    /** The live effect of an insert's effect slot in the last built rack; empty when there is none. */
+    std::shared_ptr<Effect> slotEffect (int insert, int slot) const;
+    /** Switches hosted plugins into or out of offline processing. */
+    void setPluginsRenderMode (bool offline);
+    /** Runs hosted plugins until their state settles before an export; updates pdc. */
+    warmup::Result warmUpPlugins (const warmup::Settings& settings, double sampleRate, int blockSize,
+                                  const std::function<bool (double)>& progress, int& pdc);
 
     /** The rack editors reach live instruments and effects through. */
     const RackState* getShadowRack() const noexcept { return shadowRack.get(); }

@@ -60,12 +60,14 @@ void AudioEngine::prepareGraphForRender (double rate)
 float AudioEngine::renderOffline (const RenderOptions& options)
 {
     ++offlineRendersInProgress;
+    setPluginsRenderMode (true);
     struct Done
     {
         AudioEngine& e;
         ~Done()
         {
             e.stop();
+            e.setPluginsRenderMode (false);
             if (e.rackProcessor != nullptr)
             {
                 e.rackProcessor->capturesEnabled.store (true);
@@ -116,6 +118,9 @@ float AudioEngine::renderOffline (const RenderOptions& options)
     renderStats = {};
     resetToInitialValues();
     int pdc = totalDelayCompensation();
+    if (options.warmUp)
+        renderStats.warmUpResult = warmUpPlugins (options.warmUpSettings, rate, 512, options.progress, pdc);
+    const bool warmUpCancelled = renderStats.warmUpResult.cancelled;
 
     play();
     // Requests posted by play() apply here at once: the render has no device callback.
@@ -137,7 +142,7 @@ float AudioEngine::renderOffline (const RenderOptions& options)
     bool cancelled = false;
     float peak = 0.0f;
     std::int64_t silentRun = 0;
-    for (std::int64_t w = 0; w < total; w += 512)
+    for (std::int64_t w = 0; w < total && ! warmUpCancelled; w += 512)
     {
         const int n = (int) std::min<std::int64_t> (512, total - w);
         buffer.setSize (2, n, false, false, true);
@@ -191,6 +196,6 @@ float AudioEngine::renderOffline (const RenderOptions& options)
             break;
         }
     }
-    return cancelled ? -1.0f : peak;
+    return (cancelled || warmUpCancelled) ? -1.0f : peak;
 }
 } // namespace kelv

@@ -163,3 +163,18 @@ TEST (OfflineRender, DitherLandsHalfAStepAboveTheGrid)
         ASSERT_LE (x, 1.0f);
     }
 }
+
+TEST (HostedPlugins, LiveObjectsThroughTheShadowRack)
+{
+    AudioEngine engine (false);
+    engine.setSong (toneSong());
+    EXPECT_NE (engine.channelInstrument (0), nullptr);
+    EXPECT_EQ (engine.channelInstrument (1), nullptr);
+    EXPECT_EQ (engine.channelInstrument (-1), nullptr);
+    EXPECT_EQ (engine.slotEffect (0, 99), nullptr);
+    EXPECT_EQ (engine.slotEffect (-1, 0), nullptr);
+    int pdc = 7;
+    const auto r = engine.warmUpPlugins ({}, 44100.0, 512, {}, pdc);
+    EXPECT_EQ (r.blocks, 0);
+    EXPECT_EQ (pdc, 7);
+}
