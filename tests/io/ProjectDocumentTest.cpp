@@ -161,6 +161,19 @@ TEST (ProjectDocument, SongLevelClampsAndShapes)
     EXPECT_EQ (song.currentPattern, 0);
     EXPECT_EQ (song.loopStart, 0);
     EXPECT_EQ (song.loopEnd, 0);
+
+    // Without "panLaw", DR channel values of 90 ending in 2 choose the triangular law.
+    auto drChannel = [] (int count, int last)
+    {
+        juce::String list;
+        for (int i = 0; i < count; ++i)
+            list << (i > 0 ? "," : "") << (i == count - 1 ? last : 0);
+        return "\"channels\":[{\"samplerSettings\":{\"drChannel\":[" + list + "]}}]";
+    };
+    EXPECT_EQ (parseOk (doc (drChannel (90, 2))).panLaw, 1);
+    EXPECT_EQ (parseOk (doc (drChannel (90, 1))).panLaw, 0);
+    EXPECT_EQ (parseOk (doc (drChannel (89, 2))).panLaw, 0);
+    EXPECT_EQ (parseOk (doc (drChannel (90, 2) + ",\"panLaw\":\"circular\"")).panLaw, 0);
 }
 
 TEST (ProjectDocument, NotesAreReadByTheirShape)
