@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
+#include <random>
 #include <tuple>
 
 using namespace kelv;
@@ -534,5 +536,80 @@ TEST (SongScheduling, BlockSizeDoesNotMoveEvents)
         EXPECT_EQ (play (113, &timing, patternMode), reference) << "pattern mode " << patternMode;
         EXPECT_EQ (play (1000, &timing, patternMode), reference) << "pattern mode " << patternMode;
         EXPECT_EQ (play (7, &timing, patternMode), reference) << "pattern mode " << patternMode;
+    }
+}
+
+// Seeded random songs with odd but loadable values (zero lengths, negative offsets, indexes out
+// of range, tiny and huge ticks per sample): scheduling never writes an event outside its block.
+TEST (SongScheduling, RandomSongsStayInsideTheBlock)
+{
+    for (unsigned seed = 1; seed <= 40; ++seed)
+    {
+        std::mt19937 random (seed);
+        auto uniform = [&random] (double lo, double hi) { return std::uniform_real_distribution<double> (lo, hi) (random); };
+        auto integer = [&random] (std::int64_t lo, std::int64_t hi) { return std::uniform_int_distribution<std::int64_t> (lo, hi) (random); };
+
+        Song s;
+        s.swing = (float) uniform (0.0, 1.0);
+        s.playTruncatedNotes = random() % 2 == 0;
+        s.channels.resize ((size_t) integer (0, 4));
+        for (auto& c : s.channels)
+        {
+            c.misc.shift = random() % 2 == 0 ? 0.0f : (float) uniform (0.0, 1.0);
+            c.misc.gate = random() % 2 == 0 ? 0.0f : (float) uniform (0.0, 4.0);
+            c.swingMix = (float) uniform (0.0, 1.0);
+        }
+        s.patterns.resize ((size_t) integer (0, 3));
+        for (auto& p : s.patterns)
+        {
+            p.length = random() % 3 == 0 ? integer (0, 20000) : 0;
+            for (int i = 0; i < 50; ++i)
+            {
+                Note n = note (integer (0, 30000), integer (0, 8000), (int) integer (0, 127), (int) integer (-2, 6));
+                n.slide = random() % 9 == 0;
+                n.muted = random() % 13 == 0;
+                p.notes.push_back (n);
+            }
+            p.sortNotes();
+        }
+        for (int i = 0; i < 20; ++i)
+        {
+            Clip c;
+            c.kind = (std::uint8_t) integer (0, 2);
+            c.pattern = (int) integer (-1, 4);
+            c.channel = (int) integer (-1, 5);
+            c.start = integer (0, 60000);
+            c.length = integer (-5, 20000);
+            c.offset = integer (-100, 20000);
+            c.track = (int) integer (-1, 5);
+            s.playlist.push_back (c);
+        }
+        const SongTiming timing (s);
+        auto list = std::make_unique<RenderEvents>();
+        auto hold = std::make_unique<NoteHoldList>();
+
+        for (int block = 0; block < 60; ++block)
+        {
+            const int samples = (int) integer (1, 700);
+            const double tps = std::exp (uniform (std::log (0.01), std::log (50.0)));
+            const double start = uniform (0.0, 70000.0);
+            const bool first = random() % 4 == 0;
+            list->clear();
+            s.scheduleSongClips (start, samples, tps, *list, first, random() % 2 == 0 ? &timing : nullptr,
+                                 random() % 2 == 0, first);
+            if (! s.patterns.empty())
+            {
+                const auto p = (size_t) integer (0, (std::int64_t) s.patterns.size() - 1);
+                schedulePatternNotes (s.patterns[p], timing.patternLength[p], start, samples, tps, *list, s.swing,
+                                      &s.channels, first, random() % 3 == 0 ? uniform (0.0, 50000.0) : -1.0);
+            }
+            hold->filter (*list, samples, tps);
+            ASSERT_LE (list->count, RenderEvents::capacity);
+            for (auto& e : *list)
+            {
+                ASSERT_GE (e.offset, 0) << "seed " << seed << " block " << block;
+                ASSERT_LT (e.offset, samples) << "seed " << seed << " block " << block;
+            }
+        }
     }
 }
