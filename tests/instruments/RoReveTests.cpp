@@ -230,6 +230,36 @@ TEST (RoReveInstrument, KeysPanAndRelease)
     EXPECT_EQ (peak (renderBlocks (*none, 512).left), 0.0);
 }
 
+TEST (RoReveInstrument, NextNoteValuesBelongToOneNoteAndNoteOffReleasesEveryVoiceOfTheKey)
+{
+    auto inst = drkeys::createInstrument (sineTable());
+    inst->prepare (44100.0);
+    auto* keys = dynamic_cast<drkeys::DrKeysInstrument*> (inst.get());
+    ASSERT_NE (keys, nullptr);
+    const auto playedHz = [&]
+    {
+        const auto out = renderBlocks (*inst, 22050);
+        inst->noteOff (60);
+        renderBlocks (*inst, 44100 * 2);
+        EXPECT_TRUE (inst->isSilent());
+        return zeroCrossingHz (out.left, 44100.0, 2205);
+    };
+    inst->setNextNote (0.0f, 30.0f, false);
+    inst->noteOn (60, 0.78125f);
+    EXPECT_NEAR (playedHz(), 441.0 * std::pow (2.0, 30.0 / 1200.0), 1.0);
+    inst->noteOn (60, 0.78125f);
+    EXPECT_NEAR (playedHz(), 441.0, 1.0);
+
+    inst->noteOn (60, 0.78125f);
+    inst->noteOn (60, 0.78125f);
+    renderBlocks (*inst, 4410);
+    EXPECT_EQ (keys->getEngine().activeCount(), 2);
+    inst->noteOff (60);
+    const auto released = renderBlocks (*inst, 22050);
+    // Both voices fade; one left held would keep half the level.
+    EXPECT_LT (rms (released.left, 19845, 22050), rms (released.left, 0, 2205) * 0.1);
+}
+
 TEST (RoReveInstrument, ThirtyThirdNoteSilencesTheQuietest)
 {
     auto inst = drkeys::createInstrument (sineTable());
