@@ -192,7 +192,8 @@ juce::var samplerSettingsToJson (const SamplerSettings& s)
     const bool writePrecomputed = p.removeDc || p.normalize || p.reversePolarity || p.fadeStereo || p.swapStereo
                                   || p.pingPong || p.fadeIn > 0 || p.fadeOut > 0 || p.crossfade > 0 || p.trim > 0
                                   || p.boost > 0 || p.eq != 128 || p.ringMix != 0 || p.stereoDelay != 2048
-                                  || p.cutoff < 1024 || p.resonance > 0 || p.reverb != 0 || p.pogo != 256 || p.clip;
+                                  || p.cutoff < 1024 || p.resonance > 0 || p.reverb != 0 || p.pogo != 256 || p.clip
+                                  || p.ringFreq != 128 || p.reverbType != 1; // kept even while unused
     if (writePrecomputed)
     {
         auto pv = newObject();

@@ -140,6 +140,16 @@ TEST (InstrumentBlocks, ReadingRules)
     EXPECT_EQ (s.cutoff, 20.0f);
     EXPECT_EQ (s.resonance, 1.0f);
 
+    // A ring frequency or reverb type set while their effects are off is kept as well.
+    for (int field = 0; field < 2; ++field)
+    {
+        SamplerSettings idle;
+        (field == 0 ? idle.precomputed.ringFreq : idle.precomputed.reverbType) = field == 0 ? 64 : 0;
+        SamplerSettings back;
+        samplerSettingsFromJson (samplerSettingsToJson (idle), back);
+        EXPECT_TRUE (back == idle) << field;
+    }
+
     SamplerSettings sliced;
     sliced.slices = { 0.123456789f };
     EXPECT_EQ ((double) samplerSettingsToJson (sliced)["slices"][0], 0.12346);
