@@ -377,6 +377,18 @@ public:
     /** Sends an insert to a device output channel (-2 the master, the default) with an output mode
         (0 stereo, 1 mono sum, 2 left, 3 right), as one undoable edit. */
     void setTrackOutput (int insert, int output, int mode);
+    /** The address of a hardware-insert effect slot in the song. */
+    struct HardwareInsertRef
+    {
+        bool inChannel = false;            // the path starts in a patcher channel
+        std::int32_t index = 0;            // the channel or insert
+        std::int32_t slot = 0;             // the effect slot of the insert (0 for channels)
+        std::vector<std::int32_t> path;    // patcher node indexes to the slot, outermost first
+        bool operator== (const HardwareInsertRef&) const = default;
+    };
+    /** Every hardware-insert slot of the song, nested patchers included, in walk order. */
+    std::vector<HardwareInsertRef> allHardwareInserts() const;
+
     /** Opens the device output channels the song's routing uses (never closes any). */
     void updateOutputChannels();
     /** Audio thread: moves the master pair to its device outputs and adds the direct outputs. */

@@ -111,6 +111,49 @@ void AudioEngine::updateOutputChannels()
     }
 }
 
+namespace
+{
+void walkForHardware (const PatcherDoc& doc, AudioEngine::HardwareInsertRef& at, std::vector<AudioEngine::HardwareInsertRef>& out, int depth)
+{
+    if (depth > 32)
+        return;
+    for (size_t t = 0; t < doc.nodes.size(); ++t)
+    {
+        const auto& node = doc.nodes[t];
+        at.path.push_back ((std::int32_t) t);
+        if (node.kind == 0 && node.effect.kind == hardwareInsertKind)
+            out.push_back (at);
+        else if (node.kind == 0 && node.effect.kind == patcherEffectKind)
+            walkForHardware (node.effect.patcher, at, out, depth + 1);
+        else if (node.kind == 1 && node.channel.instrument == patcherInstrumentKind)
+            walkForHardware (node.channel.patcher, at, out, depth + 1);
+        at.path.pop_back();
+    }
+}
+} // namespace
+
+std::vector<AudioEngine::HardwareInsertRef> AudioEngine::allHardwareInserts() const
+{
+    std::vector<HardwareInsertRef> out;
+    for (size_t i = 0; i < song.mixer.size(); ++i)
+        for (size_t k = 0; k < song.mixer[i].effects.size(); ++k)
+        {
+            const auto& slot = song.mixer[i].effects[k];
+            HardwareInsertRef at { false, (std::int32_t) i, (std::int32_t) k, {} };
+            if (slot.kind == hardwareInsertKind)
+                out.push_back (at);
+            else if (slot.kind == patcherEffectKind)
+                walkForHardware (slot.patcher, at, out, 0);
+        }
+    for (size_t j = 0; j < song.channels.size(); ++j)
+        if (song.channels[j].instrument == patcherInstrumentKind)
+        {
+            HardwareInsertRef at { true, (std::int32_t) j, 0, {} };
+            walkForHardware (song.channels[j].patcher, at, out, 0);
+        }
+    return out;
+}
+
 //==============================================================================
 void AudioEngine::capturePluginStates()
 {

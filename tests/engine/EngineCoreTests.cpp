@@ -482,3 +482,35 @@ TEST (PlaybackSnapshot, AutomationAndPatternLanes)
     EXPECT_FLOAT_EQ (snap.values[1].value, 0.25f);
     EXPECT_GT (snap.changeCount, changes);
 }
+
+TEST (TrackOutputs, HardwareInsertsAreFoundInNestedPatchers)
+{
+    AudioEngine engine (false);
+    Song s;
+    s.mixer = makeMixerInserts (2);
+    EffectSlot hw;
+    hw.kind = 106;
+    EffectSlot patcher;
+    patcher.kind = 91;
+    PatchNode inner;
+    inner.kind = 0;
+    inner.effect = hw;
+    PatchNode other;
+    other.kind = 0;
+    patcher.patcher.nodes = { other, inner };
+    s.mixer[1].effects = { hw, patcher };
+    ChannelDef ch;
+    ch.instrument = 41;
+    PatchNode nested;
+    nested.kind = 0;
+    nested.effect = patcher;
+    ch.patcher.nodes = { nested };
+    s.channels = { ch };
+    engine.setSong (std::move (s));
+
+    const auto refs = engine.allHardwareInserts();
+    ASSERT_EQ (refs.size(), 3u);
+    EXPECT_EQ (refs[0], (AudioEngine::HardwareInsertRef { false, 1, 0, {} }));
+    EXPECT_EQ (refs[1], (AudioEngine::HardwareInsertRef { false, 1, 1, { 1 } }));
+    EXPECT_EQ (refs[2], (AudioEngine::HardwareInsertRef { true, 0, 0, { 0, 1 } }));
+}
