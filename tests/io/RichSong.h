@@ -111,6 +111,8 @@ inline Song makeRichSong()
         plugin.plugin.foreign.flags2 = 2;
         plugin.plugin.foreign.flags3 = 3;
         plugin.plugin.foreign.hasFlags = true;
+        plugin.plugin.foreign.hasFlags3 = true;
+        plugin.plugin.foreign.midiOutPort = 4;
         plugin.plugin.foreign.bendRange = 24;
         plugin.plugin.fixedBuffers = true;
         plugin.plugin.separateProcess = true;
