@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <memory>
+#include <random>
 
 using namespace kelv;
 
@@ -286,4 +287,104 @@ TEST (PerformanceLauncher, SceneLaunchRecordingAndScheduling)
     EXPECT_EQ (l.state->stateCount, 0);
     EXPECT_EQ (l.queue->active.load(), 0);
     EXPECT_EQ (l.playing (0), -1);
+}
+
+// Seeded random commands on random track settings, more tracks than the launcher keeps: the
+// launcher stays within its fixed storage, recorded segments have no negative lengths or offsets,
+// and every launched event falls inside its block.
+TEST (PerformanceLauncher, RandomCommandsStayWithinLimits)
+{
+    for (unsigned seed = 1; seed <= 30; ++seed)
+    {
+        std::mt19937 random (seed);
+        auto integer = [&random] (std::int64_t lo, std::int64_t hi) { return std::uniform_int_distribution<std::int64_t> (lo, hi) (random); };
+
+        Song s;
+        s.mode = 1;
+        s.performanceMode = true;
+        s.channels.resize (2);
+        s.patterns.resize (3);
+        for (auto& p : s.patterns)
+            for (int i = 0; i < 8; ++i)
+            {
+                Note n;
+                n.position = i * 480;
+                n.length = 200;
+                n.channel = i % 2;
+                p.notes.push_back (n);
+            }
+        s.addMarker (Marker { 200000, "Start", 0, 4, 5 });
+        s.playlistTracks.resize (80);
+        for (auto& t : s.playlistTracks)
+        {
+            t.performance.trackMode = (std::uint8_t) integer (0, 3);
+            t.performance.motion = (std::uint8_t) integer (0, 7);
+            t.performance.triggerSync = (std::uint8_t) integer (0, 7);
+            t.performance.positionSync = (std::uint8_t) integer (0, 7);
+            t.performance.queue = random() % 3 == 0;
+            t.performance.tolerant = random() % 2 == 0;
+        }
+        std::vector<std::int64_t> starts;
+        for (int t = 0; t < 72; ++t)
+            for (int c = 0; c < 3; ++c)
+            {
+                Clip clip;
+                clip.kind = random() % 4 == 0 ? Clip::audioClip : Clip::patternClip;
+                clip.channel = 1;
+                clip.pattern = (int) integer (0, 2);
+                clip.track = t;
+                clip.start = c * 3840 + (t % 2) * 960;
+                clip.length = integer (1, 7680);
+                clip.muted = random() % 15 == 0;
+                s.playlist.push_back (clip);
+                starts.push_back (clip.start);
+            }
+        const auto launchable = s.clipsAtStartMarker();
+        const SongTiming timing (s);
+        auto queue = std::make_unique<LaunchQueue>();
+        auto launcher = std::make_unique<LauncherState>();
+        auto list = std::make_unique<RenderEvents>();
+        queue->recording = 1;
+
+        const double tps = 0.0453;
+        double clock = 0.0;
+        for (int block = 0; block < 400; ++block)
+        {
+            for (int k = (int) integer (0, 3); k > 0; --k)
+            {
+                LaunchCommand cmd;
+                cmd.type = (std::uint8_t) integer (0, 5);
+                cmd.track = (int) integer (-2, 75);
+                cmd.column = random() % 2 == 0 ? -1 : (int) integer (-1, 5);
+                cmd.clipTick = random() % 5 == 0 ? integer (-10, 10000) : starts[(size_t) integer (0, (std::int64_t) starts.size() - 1)];
+                cmd.sceneMode = (std::uint8_t) integer (0, 3);
+                cmd.barFlag = (std::uint8_t) integer (0, 1);
+                cmd.rangeStart = integer (0, 8000);
+                cmd.rangeEnd = cmd.rangeStart + integer (-100, 8000);
+                (random() % 2 == 0 ? queue->keyboard : queue->controller).push (cmd);
+            }
+            const int samples = (int) integer (1, 1024);
+            const bool playing = block % 97 != 96;
+            launcher->advance (s, launchable, queue.get(), clock, clock, samples * tps, playing);
+            ASSERT_LE (launcher->stateCount, LauncherState::maxStates);
+            ASSERT_LE (launcher->instanceCount, LauncherState::maxInstances);
+            for (int i = 0; i < launcher->instanceCount; ++i)
+                ASSERT_GE (launcher->instances[(size_t) i].clip.length, 1);
+
+            list->clear();
+            s.scheduleLaunchedClips (*launcher, clock, samples, tps, *list, &timing);
+            for (auto& e : *list)
+            {
+                ASSERT_GE (e.offset, 0) << "seed " << seed << " block " << block;
+                ASSERT_LT (e.offset, samples) << "seed " << seed << " block " << block;
+            }
+            clock = playing ? clock + samples * tps : 0.0;
+            RecordedLaunch entry;
+            while (queue->recorded.pop (entry))
+            {
+                EXPECT_GE (entry.lengthTicks, 0.0);
+                EXPECT_GE (entry.offsetTicks, 0.0);
+            }
+        }
+    }
 }
