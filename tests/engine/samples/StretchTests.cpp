@@ -215,6 +215,34 @@ TEST (StretchEngine, BlockDecisionsFollowTheSpeedOfEachCall)
     EXPECT_FALSE (engine.seekPending);
 }
 
+TEST (StretchEngine, PhaseJitterOnlyAboveTwiceTheLengthAndSilenceStaysSilent)
+{
+    // Hop 440 with twice as much output gives input intervals of exactly 220.
+    StretchEngine engine;
+    engine.setup (2, 2640, 440);
+    std::vector<float> left (440, 0.0f), right (440, 0.0f), outL (1320, 1.0f), outR (1320, 1.0f);
+    const float* ip[] = { left.data(), right.data() };
+    float* op[] = { outL.data(), outR.data() };
+    // Silence before the pass-through starts is processed: zero energies divide nothing.
+    engine.processSamples (ip, 440, op, 1320);
+    for (size_t i = 0; i < outL.size(); ++i)
+        ASSERT_TRUE (outL[i] == 0.0f && outR[i] == 0.0f) << i;
+
+    for (size_t i = 0; i < left.size(); ++i)
+        left[i] = right[i] = 0.3f * std::sin ((float) i * 0.07f);
+    engine.processSamples (ip, 440, op, 880);
+    const auto before = engine.jitterState;
+    for (int i = 0; i < 3; ++i)
+        engine.processSamples (ip, 440, op, 880);
+    EXPECT_EQ (engine.localStretch, 2.0f);
+    EXPECT_EQ (engine.jitterState, before);
+    engine.processSamples (ip, 440, op, 1320);
+    EXPECT_NEAR (engine.localStretch, 3.0f, 0.05f);
+    EXPECT_NE (engine.jitterState, before);
+    for (auto v : outL)
+        ASSERT_TRUE (std::isfinite (v));
+}
+
 TEST (StretchEngine, RealtimeEnginesAreSizedAndAllocateNothing)
 {
     StretchHolder holder;
