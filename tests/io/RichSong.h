@@ -281,6 +281,10 @@ inline Song makeRichSong()
         p.filterType = 1;
         p.gainDb = -6.0f;
         p.filterEnv.amount = 1.0f;
+        p.pitchEnv = { 12.0f, 25.0f, 0.5f, 1.0f, 0.25f, 30.0f, true };
+        p.porta = true;
+        p.portaTime = 0.5f;
+        c.misc.porta = true; // written, so the note settings are not taken over from the block on load
         p.lfos[1].amount = 5.0f;
         p.drVolumeEnvelope = std::vector<std::int32_t> (18, 7);
         p.drChannel = std::vector<std::int32_t> (90, 3);

@@ -10,17 +10,30 @@
 using namespace kelv;
 
 // The rich song guards every record against a field dropped on save or load, but only for the
-// fields it fills. These tests make sure it fills all of them: every key any record can write
-// appears in its document, and every positional record reaches its longest form.
+// fields it fills. These tests make sure it fills all of them: every record type writes each of
+// its keys somewhere in the document, and every positional record reaches its longest form.
 namespace
 {
-void collect (const juce::var& v, std::set<juce::String>& keys, std::map<juce::String, int>& longest, const juce::String& parent)
+/** The record an object is, by the key that holds it (or the list that holds it). */
+juce::String recordOf (const juce::String& holder)
+{
+    static const std::map<juce::String, juce::String> records {
+        { "", "song" }, { "channels", "channel" }, { "channel", "channel" }, { "effects", "slot" }, { "chain", "slot" },
+        { "effect", "slot" }, { "head", "slot" }, { "plugin", "pluginRef" }, { "substituteFor", "pluginRef" },
+        { "mixer", "insert" }, { "track", "insert" },
+    };
+    const auto it = records.find (holder);
+    return it != records.end() ? it->second : holder;
+}
+
+void collect (const juce::var& v, std::map<juce::String, std::set<juce::String>>& keys, std::map<juce::String, int>& longest,
+              const juce::String& holder)
 {
     if (auto* o = v.getDynamicObject())
     {
         for (const auto& p : o->getProperties())
         {
-            keys.insert (p.name.toString());
+            keys[recordOf (holder)].insert (p.name.toString());
             collect (p.value, keys, longest, p.name.toString());
         }
     }
@@ -29,8 +42,8 @@ void collect (const juce::var& v, std::set<juce::String>& keys, std::map<juce::S
         for (const auto& e : *a)
         {
             if (auto* inner = e.getArray())
-                longest[parent] = std::max (longest[parent], inner->size());
-            collect (e, keys, longest, parent);
+                longest[holder] = std::max (longest[holder], inner->size());
+            collect (e, keys, longest, holder);
         }
     }
 }
@@ -40,62 +53,58 @@ TEST (RichSong, DocumentHoldsEveryKeyOfEveryRecord)
 {
     juce::var root;
     ASSERT_TRUE (json::parse (ProjectFile::toJson (iotest::makeRichSong()), root).wasOk());
-    std::set<juce::String> keys;
+    std::map<juce::String, std::set<juce::String>> keys;
     std::map<juce::String, int> longest;
     collect (root, keys, longest, {});
 
-    static const char* const expected[] = {
-        // song level
-        "format", "version", "bpm", "beatsPerBar", "swing", "channelGroups", "masterPitch", "substitutesBypassed",
-        "cleanMixer", "performanceMode", "autoCrossfades", "playTruncatedNotes", "fastDeclick", "panLaw", "autoPdc",
-        "compensateAutomations", "timeSettings", "scaleHighlight", "dataFolder", "info", "currentPattern", "channels",
-        "patterns", "automations", "midiLinks", "initialValues", "playlist", "patternBlocks", "blocks", "playlistTracks",
-        "playlistTrackHeights", "playlistTrackColours", "playlistTrackGroups", "playlistTrackLocks", "playlistTrackModes",
-        "playlistTrackPerformance", "playlistTrackIcons", "arrangements", "currentArrangement", "mixer", "mode", "loop",
-        "projectId", "nextUid", "arrangementUids", "session",
-        // info, session and participants
-        "title", "author", "genre", "url", "comments", "showOnOpen", "created", "workSeconds", "me", "participants", "tag",
-        "inserts", "rows", "keepFull",
-        // patterns, lanes, automations, arrangements
-        "name", "uid", "length", "colour", "loopOn", "loopSprouterGenre", "loopMode", "channelLoops", "markers", "notes",
-        "events", "target", "sendSpan", "points", "source", "curve", "clips",
-        // channel
-        "instrument", "volume", "pan", "muted", "ghostHidden", "soloLock", "sample", "controllerState", "pluginState",
-        "modelParams", "zones", "mixer", "maxPolyphony", "group", "swingMix", "keyLabels", "arp", "arpDr", "chord",
-        "chordSustain", "slide", "octaveRepeat", "misc", "cut", "keyRegion", "receiveFrom", "icon", "drOrigin",
-        "loopSprouter", "layer", "children", "random", "crossfade", "sequential", "fade", "synthSettings",
-        "samplerSettings", "plugin", "patcher", "standIns",
-        // note settings
-        "shift", "gate", "fullPorta", "mono", "porta", "portaTime", "echo", "velocityTracking", "keyTracking",
-        "pitchRange", "mainPitch", "rootNote", "addToKey", "fineTune",
-        // sampler block and its precompute object
-        "pitch", "attack", "decay", "sustain", "release", "stretchBeats", "keepPitch", "stretchMethod", "region",
-        "startOffset", "slices", "reverse", "filter", "gainDb", "precomputed", "useLoopPoints", "drVelocityLaw",
-        "declickMode", "drVolumeEnvelope", "drChannel", "filterEnv", "pitchEnv", "lfo", "removeDc", "normalize",
-        "reversePolarity", "fadeStereo", "swapStereo", "pingPong", "fadeIn", "fadeOut", "trim", "boost", "eq", "ringMix",
-        "ringFreq", "stereoDelay", "cutoff", "resonance", "reverb", "reverbType", "pogo", "clip",
-        // synth block
-        "osc", "spectrum", "spectrumPhase", "spectrumDecay", "spectrumTarget", "adsr", "ladder", "chorus",
-        "stereoTremolo", "vibratoCents", "am", "ring", "keyTrack", "bands", "sweep", "sweepTime", "fm",
-        // mixer insert
-        "solo", "soloSources", "threaded", "separator", "dock", "toMaster", "masterLevel", "stereo", "invertPhase",
-        "swap", "input", "inputMono", "monitor", "recordSafe", "recordTo", "recordSource", "recordDryToo", "latencyMs",
-        "latencyBypass", "compensateMaster", "output", "outputMode", "sends", "effects",
-        // effect slot, branches and links
-        "kind", "on", "params", "mix", "idleBypass", "row", "sidechain", "sidechain2", "sendTransient", "sendSustain",
-        "state", "preset", "abOther", "abB", "substituteFor", "branches", "links", "chain", "branch", "param",
-        // plugin reference and DR origin
-        "id", "foreign", "fixedBuffers", "separateProcess", "maxSizeBuffers", "allowIdleBypass", "hostMaxBuffer",
-        "midiInPort", "midiOutPort", "notifyRender", "releaseVelocity", "sendBendRange", "bendRange", "modXAftertouch",
-        "allNotesOffOnStop", "resetOnFlush", "sendLoopPosition", "print",
-        // StandIn records
-        "pattern", "path", "hash", "by",
-        // patcher document
-        "nodes", "wires", "io", "published", "outputTracks", "fromMidiPorts", "toMidiPorts", "fromNotesHidden", "surface",
-        "surfaceAt", "effect", "channel", "label", "x", "y", "busHeads", "bus", "head", "paramIns", "paramOuts",
+    static const std::pair<const char*, const char*> expected[] = {
+        { "song", "format version bpm beatsPerBar swing channelGroups masterPitch substitutesBypassed cleanMixer "
+                  "performanceMode autoCrossfades playTruncatedNotes fastDeclick panLaw autoPdc compensateAutomations "
+                  "timeSettings scaleHighlight dataFolder info currentPattern channels patterns automations midiLinks "
+                  "initialValues playlist patternBlocks blocks playlistTracks playlistTrackHeights playlistTrackColours "
+                  "playlistTrackGroups playlistTrackLocks playlistTrackModes playlistTrackPerformance playlistTrackIcons "
+                  "arrangements currentArrangement mixer mode loop projectId nextUid arrangementUids session" },
+        { "info", "title author genre url comments showOnOpen created workSeconds" },
+        { "session", "me participants" },
+        { "participants", "tag name colour inserts rows keepFull" },
+        { "patterns", "name uid length colour loopOn loopSprouterGenre loopMode channelLoops markers notes events" },
+        { "events", "target events sendSpan" },
+        { "automations", "name uid target points source curve sendSpan" },
+        { "arrangements", "name clips blocks loop markers" },
+        { "channel", "name instrument volume pan muted ghostHidden soloLock sample controllerState pluginState "
+                     "modelParams zones mixer maxPolyphony colour group swingMix keyLabels arp arpDr misc cut keyRegion "
+                     "receiveFrom icon drOrigin loopSprouter layer synthSettings samplerSettings plugin patcher uid standIns" },
+        { "arpDr", "chord chordSustain slide octaveRepeat" },
+        { "layer", "children random crossfade sequential fade" },
+        { "misc", "shift gate fullPorta mono porta portaTime echo velocityTracking keyTracking pitchRange mainPitch "
+                  "rootNote addToKey fineTune" },
+        { "samplerSettings", "pitch attack decay sustain release stretchBeats keepPitch stretchMethod region startOffset "
+                             "slices reverse cut porta portaTime filter gainDb precomputed useLoopPoints drVelocityLaw "
+                             "declickMode drVolumeEnvelope drChannel filterEnv pitchEnv lfo" },
+        { "precomputed", "removeDc normalize reversePolarity fadeStereo swapStereo pingPong fadeIn fadeOut crossfade trim "
+                         "boost eq ringMix ringFreq stereoDelay cutoff resonance reverb reverbType pogo clip" },
+        { "synthSettings", "osc spectrum spectrumPhase spectrumDecay spectrumTarget adsr filter ladder chorus "
+                           "stereoTremolo vibratoCents mono porta portaTime am ring keyTrack bands sweep sweepTime fm "
+                           "filterEnv pitchEnv lfo" },
+        { "insert", "name volume pan muted solo soloSources threaded separator dock toMaster masterLevel colour stereo "
+                    "invertPhase swap input inputMono monitor recordSafe recordTo recordSource recordDryToo latencyMs "
+                    "latencyBypass compensateMaster icon output outputMode eq sends effects standIns" },
+        { "slot", "kind on params sendSpan mix idleBypass row sidechain sidechain2 sendTransient sendSustain state sample "
+                  "drOrigin preset abOther abB plugin substituteFor patcher branches links" },
+        { "branches", "gain chain" },
+        { "links", "branch source target param curve" },
+        { "pluginRef", "id name state foreign fixedBuffers separateProcess threaded maxSizeBuffers allowIdleBypass "
+                       "hostMaxBuffer midiInPort midiOutPort notifyRender latencyMs releaseVelocity sendBendRange "
+                       "bendRange modXAftertouch allNotesOffOnStop resetOnFlush sendLoopPosition" },
+        { "drOrigin", "plugin state print" },
+        { "standIns", "pattern loop path hash length plugin by" },
+        { "patcher", "nodes wires io published outputTracks fromMidiPorts toMidiPorts fromNotesHidden surface surfaceAt" },
+        { "nodes", "channel effect label x y busHeads paramIns paramOuts" },
+        { "busHeads", "bus gain head" },
     };
-    for (const char* key : expected)
-        EXPECT_EQ (keys.count (key), 1u) << "the rich song writes no \"" << key << "\"";
+    for (const auto& [record, list] : expected)
+        for (const auto& key : juce::StringArray::fromTokens (list, " ", {}))
+            EXPECT_EQ (keys[record].count (key), 1u) << "no " << record << " of the rich song writes \"" << key << "\"";
 
     // Positional records at their longest: notes, clips, zones, surface controls, LFOs, oscillators.
     const std::pair<const char*, int> longestForms[] = {
@@ -104,8 +113,9 @@ TEST (RichSong, DocumentHoldsEveryKeyOfEveryRecord)
     for (const auto& [list, length] : longestForms)
         EXPECT_EQ (longest[list], length) << list;
 
-    // An envelope with long times carries a seventh element; wires and published entries their curves.
+    // Envelopes carry their long-times element, and the wires and published entries their curves.
     EXPECT_EQ (root["channels"][0]["synthSettings"]["pitchEnv"].size(), 7);
+    EXPECT_EQ (root["channels"][1]["samplerSettings"]["pitchEnv"].size(), 7);
     EXPECT_GT (longest["wires"], 7);
     EXPECT_GT (longest["published"], 3);
 }
