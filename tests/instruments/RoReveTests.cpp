@@ -260,6 +260,23 @@ TEST (RoReveInstrument, NextNoteValuesBelongToOneNoteAndNoteOffReleasesEveryVoic
     EXPECT_LT (rms (released.left, 19845, 22050), rms (released.left, 0, 2205) * 0.1);
 }
 
+TEST (RoReveInstrument, SoundingNotesFollowTheChannelPitchOnceAnchored)
+{
+    for (bool anchored : { true, false })
+    {
+        auto inst = drkeys::createInstrument (sineTable());
+        inst->prepare (44100.0);
+        if (anchored)
+            inst->setPitch (0.0f, 0.0f);
+        inst->noteOn (60, 0.78125f);
+        renderBlocks (*inst, 4410);
+        inst->setPitch (0.0f, 50.0f);
+        const auto out = renderBlocks (*inst, 22050);
+        const double hz = anchored ? 441.0 * std::pow (2.0, 50.0 / 1200.0) : 441.0;
+        EXPECT_NEAR (zeroCrossingHz (out.left, 44100.0, 2205), hz, 1.0) << anchored;
+    }
+}
+
 TEST (RoReveInstrument, ThirtyThirdNoteSilencesTheQuietest)
 {
     auto inst = drkeys::createInstrument (sineTable());

@@ -152,6 +152,23 @@ TEST (SamplerInstrument, DrVelocityLaw)
     }
 }
 
+TEST (SamplerInstrument, SoundingNotesFollowTheChannelPitchOnceAnchored)
+{
+    // A note started before the first setPitch has no anchor and keeps its pitch.
+    for (bool anchored : { true, false })
+    {
+        Sampler s (sineSample (441.0, 88200));
+        if (anchored)
+            s.inst.setPitch (0.0f, 0.0f);
+        s.inst.noteOn (60, 1.0f);
+        renderBlocks (s.inst, 4410);
+        s.inst.setPitch (100.0f, 0.0f);
+        const auto out = renderBlocks (s.inst, 22050);
+        const double hz = anchored ? 441.0 * std::pow (2.0, 1.0 / 12.0) : 441.0;
+        EXPECT_NEAR (zeroCrossingHz (out.left, 44100.0, 441), hz, 0.5) << anchored;
+    }
+}
+
 TEST (SamplerInstrument, AttackAndDecayShapeTheLevel)
 {
     Sampler s (constantSample (1.0f, 88200));

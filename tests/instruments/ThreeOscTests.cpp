@@ -149,6 +149,18 @@ TEST (ThreeOscInstrument, DefaultSinePitch)
     }
 }
 
+TEST (ThreeOscInstrument, SoundingNotesFollowTheChannelPitch)
+{
+    ThreeOsc t;
+    t.inst.setPitch (0.0f, 0.0f);
+    t.inst.noteOn (60, 0.78125f);
+    renderBlocks (t.inst, 4410);
+    t.inst.setPitch (100.0f, 0.0f);
+    const auto out = renderBlocks (t.inst, 22050);
+    const double expected = 523.2511 * std::pow (2.0, 1.0 / 12.0);
+    EXPECT_NEAR (zeroCrossingHz (out.left, 44100.0, 2205), expected, expected * 0.001);
+}
+
 TEST (ThreeOscInstrument, MixLevels)
 {
     ThreeOsc t;

@@ -201,6 +201,22 @@ TEST (ZevaDezInstrument, RowsFollowTheLogarithmicLayout)
     }
 }
 
+TEST (ZevaDezInstrument, SoundingNotesFollowTheChannelPitch)
+{
+    // One lit row at the key's own pitch, a picture long enough to outlast the measurement.
+    const auto bmp = makeBmp (400, 3, 24, [] (int r, int) {
+        return std::array<std::uint8_t, 3> { 0, (std::uint8_t) (r == 1 ? 255 : 0), (std::uint8_t) (r == 1 ? 255 : 0) };
+    });
+    ZevaDez z (makeState (bmp, params (1200, 0, 0)));
+    z.inst.setPitch (0.0f, 0.0f);
+    z.inst.noteOn (60, 0.78125f);
+    renderBlocks (z.inst, 2205);
+    z.inst.setPitch (100.0f, 0.0f);
+    const auto out = renderBlocks (z.inst, 8820);
+    const double expected = 523.2511 * std::pow (2.0, 1.0 / 12.0);
+    EXPECT_NEAR (zeroCrossingHz (out.left, 44100.0, 1024), expected, expected * 0.003);
+}
+
 TEST (ZevaDezInstrument, PictureLengthAndSilence)
 {
     const auto lit = makeBmp (100, 3, 24, [] (int, int) { return std::array<std::uint8_t, 3> { 0, 255, 255 }; });

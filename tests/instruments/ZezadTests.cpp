@@ -166,6 +166,22 @@ TEST (ZezadInstrument, MonoGlidesLegatoAndReturnsToTheHeldKey)
     EXPECT_EQ (poly.inst.currentEngine()->heldVelocityOf (60), 0.0f);
 }
 
+TEST (ZezadInstrument, SoundingNotesFollowTheChannelPitchOnceAnchored)
+{
+    for (bool anchored : { true, false })
+    {
+        Zezad z;
+        if (anchored)
+            z.inst.setPitch (0.0f, 0.0f);
+        z.inst.noteOn (69, 1.0f);
+        renderBlocks (z.inst, 4410);
+        z.inst.setPitch (100.0f, 0.0f);
+        const auto out = renderBlocks (z.inst, 22050);
+        const double hz = anchored ? 220.0 * std::pow (2.0, 1.0 / 12.0) : 220.0;
+        EXPECT_NEAR (zeroCrossingHz (out.left, 44100.0, 4410), hz, hz * 0.01) << anchored;
+    }
+}
+
 TEST (ZezadInstrument, UnisonVoicesFillThePolyphony)
 {
     Zezad z;
