@@ -73,6 +73,20 @@ TEST (PatternOps, NamesAndEmptyPatterns)
     ps[2].notes = { note (0, 0) };
     EXPECT_EQ (nextEmptyPatternAfter (ps, 2), 1);
     EXPECT_EQ (nextEmptyPatternAfter (ps, 1), -1);
+
+    // the first empty pattern from the start, else a new one
+    Song pick;
+    pick.patterns = ps;
+    pick.currentPattern = 2;
+    EXPECT_EQ (pick.selectEmptyPattern(), 1);
+    EXPECT_EQ (pick.currentPattern, 1);
+    pick.patterns[1].notes = { note (0, 0) };
+    EXPECT_EQ (pick.selectEmptyPattern(), 3);
+    EXPECT_EQ (pick.patterns[3].name, "Pattern 1");
+    EXPECT_EQ (pick.currentPattern, 3);
+    Song none;
+    EXPECT_EQ (none.selectEmptyPattern(), 0);
+    EXPECT_EQ (none.patterns.size(), 1u);
 }
 
 TEST (PatternOps, StepPatternCreating)
