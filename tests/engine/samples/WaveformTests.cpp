@@ -335,3 +335,23 @@ TEST (WaveformDrawing, CleanOutlineLanesMirroringAndEdges)
     // An area 1 pixel high draws nothing.
     EXPECT_TRUE (outline (false, 0.0, 80.0, { 0, 0, 100, 1 }).isEmpty());
 }
+
+TEST (WaveSummary, NarrowQueriesInterpolateBetweenBinCentres)
+{
+    // Two blocks of steady level: 0.2, then 0.6.
+    std::vector<float> x (128, 0.2f);
+    std::fill (x.begin() + 64, x.end(), 0.6f);
+    const auto s = wave::summarise (x.data(), nullptr, 128, 44100, nullptr);
+    ASSERT_EQ (s.blockSize, 64u);
+    struct Case
+    {
+        double frame, expected;
+    };
+    for (auto c : { Case { 16, 0.2 }, Case { 32, 0.2 }, Case { 48, 0.3 }, Case { 64, 0.4 }, Case { 96, 0.6 }, Case { 127, 0.6 } })
+    {
+        const auto col = s.column (c.frame, c.frame, 0);
+        ASSERT_TRUE (col.valid) << c.frame;
+        EXPECT_NEAR (col.max, c.expected, 1e-3) << c.frame;
+        EXPECT_NEAR (col.min, c.expected, 1e-3) << c.frame;
+    }
+}
