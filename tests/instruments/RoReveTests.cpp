@@ -1,3 +1,4 @@
+#include "instruments/RenderState.h"
 #include "engine/samples/SampleData.h"
 #include "instruments/RoReveIndex.h"
 #include "instruments/RoReveInstrument.h"
@@ -275,6 +276,23 @@ TEST (RoReveInstrument, SoundingNotesFollowTheChannelPitchOnceAnchored)
         const double hz = anchored ? 441.0 * std::pow (2.0, 50.0 / 1200.0) : 441.0;
         EXPECT_NEAR (zeroCrossingHz (out.left, 44100.0, 2205), hz, 1.0) << anchored;
     }
+}
+
+TEST (RoReveInstrument, GlideHandOverFromTheRack)
+{
+    auto inst = drkeys::createInstrument (sineTable());
+    inst->prepare (44100.0);
+    auto& ctx = threadRenderContext();
+    ctx.glideCents = -1200.0f;
+    ctx.glideSamples = 22050.0f;
+    ctx.glideTaken = 0;
+    inst->setNextNote (0.0f, -1200.0f, false); // the rack adds the glide start to the pitch
+    inst->noteOn (60, 0.78125f);
+    EXPECT_EQ (ctx.glideTaken, 1);
+    ctx = ThreadRenderContext {};
+    const auto out = renderBlocks (*inst, 33075);
+    EXPECT_NEAR (zeroCrossingHz (out.left, 44100.0, 0, 2205), 441.0 / 2.0, 12.0);
+    EXPECT_NEAR (zeroCrossingHz (out.left, 44100.0, 23000, 33075), 441.0, 1.0);
 }
 
 TEST (RoReveInstrument, ThirtyThirdNoteSilencesTheQuietest)

@@ -1,3 +1,4 @@
+#include "instruments/RenderState.h"
 #include "instruments/ZevaDezInstrument.h"
 #include "instruments/ZevaDezState.h"
 #include "model/ChannelDef.h"
@@ -215,6 +216,25 @@ TEST (ZevaDezInstrument, SoundingNotesFollowTheChannelPitch)
     const auto out = renderBlocks (z.inst, 8820);
     const double expected = 523.2511 * std::pow (2.0, 1.0 / 12.0);
     EXPECT_NEAR (zeroCrossingHz (out.left, 44100.0, 1024), expected, expected * 0.003);
+}
+
+TEST (ZevaDezInstrument, GlideHandOverFromTheRack)
+{
+    const auto bmp = makeBmp (400, 3, 24, [] (int r, int) {
+        return std::array<std::uint8_t, 3> { 0, (std::uint8_t) (r == 1 ? 255 : 0), (std::uint8_t) (r == 1 ? 255 : 0) };
+    });
+    ZevaDez z (makeState (bmp, params (1200, 0, 0)));
+    auto& ctx = threadRenderContext();
+    ctx.glideCents = -1200.0f;
+    ctx.glideSamples = 8820.0f;
+    ctx.glideTaken = 0;
+    z.inst.setNextNote (0.0f, -1200.0f, false); // the rack adds the glide start to the pitch
+    z.inst.noteOn (60, 0.78125f);
+    EXPECT_EQ (ctx.glideTaken, 1);
+    ctx = ThreadRenderContext {};
+    const auto out = renderBlocks (z.inst, 17640);
+    EXPECT_NEAR (zeroCrossingHz (out.left, 44100.0, 0, 882), 523.2511 / 2.0, 15.0);
+    EXPECT_NEAR (zeroCrossingHz (out.left, 44100.0, 9261, 17640), 523.2511, 1.6);
 }
 
 TEST (ZevaDezInstrument, PictureLengthAndSilence)

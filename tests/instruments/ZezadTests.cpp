@@ -1,3 +1,4 @@
+#include "instruments/RenderState.h"
 #include "instruments/ZezadInstrument.h"
 #include "instruments/ZezadState.h"
 #include "model/ChannelDef.h"
@@ -180,6 +181,23 @@ TEST (ZezadInstrument, SoundingNotesFollowTheChannelPitchOnceAnchored)
         const double hz = anchored ? 220.0 * std::pow (2.0, 1.0 / 12.0) : 220.0;
         EXPECT_NEAR (zeroCrossingHz (out.left, 44100.0, 4410), hz, hz * 0.01) << anchored;
     }
+}
+
+TEST (ZezadInstrument, GlideHandOverFromTheRack)
+{
+    Zezad z;
+    auto& ctx = threadRenderContext();
+    ctx.glideCents = -1200.0f;
+    ctx.glideSamples = 22050.0f;
+    ctx.glideTaken = 0;
+    z.inst.setNextNote (0.0f, -1200.0f, false); // the rack adds the glide start to the pitch
+    z.inst.noteOn (69, 1.0f);
+    EXPECT_EQ (ctx.glideTaken, 1);
+    ctx = ThreadRenderContext {};
+    const auto out = renderBlocks (z.inst, 44100);
+    // Linear in cents: 1020 cents below the key in the middle of the second tenth of a second.
+    EXPECT_NEAR (zeroCrossingHz (out.left, 44100.0, 2205, 4410), 220.0 * std::pow (2.0, -1020.0 / 1200.0), 3.0);
+    EXPECT_NEAR (zeroCrossingHz (out.left, 44100.0, 26460, 44100), 220.0, 2.2);
 }
 
 TEST (ZezadInstrument, UnisonVoicesFillThePolyphony)
