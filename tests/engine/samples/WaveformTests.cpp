@@ -355,3 +355,41 @@ TEST (WaveSummary, NarrowQueriesInterpolateBetweenBinCentres)
         EXPECT_NEAR (col.min, c.expected, 1e-3) << c.frame;
     }
 }
+
+TEST (WaveformDrawing, SilenceInTheSpectralLookIsAThinCentreLine)
+{
+    const std::vector<float> silence (4000, 0.0f);
+    const auto s = wave::summarise (silence.data(), nullptr, 4000, 8000.0, nullptr);
+    ui::WaveformStyle style;
+    style.spectral = true;
+    auto alphaRows = [&] (int height)
+    {
+        juce::Image image (juce::Image::ARGB, 10, height, true, juce::SoftwareImageType());
+        {
+            juce::Graphics g (image);
+            ui::drawWaveform (g, { 0.0f, 0.0f, 10.0f, (float) height }, s, 0.0, 400.0, style);
+        }
+        std::vector<int> alpha;
+        for (int y = 0; y < height; ++y)
+            alpha.push_back (image.getPixelAt (5, y).getAlpha());
+        if (height % 2 == 1)
+        {
+            // the mid-band colour, 0.72 bright and a quarter brighter at the edge
+            const auto c = image.getPixelAt (5, height / 2);
+            EXPECT_NEAR (c.getFloatRed(), 0.71f * 0.9f, 0.02f);
+            EXPECT_NEAR (c.getFloatGreen(), 0.944f * 0.9f, 0.02f);
+            EXPECT_NEAR (c.getFloatBlue(), 0.346f * 0.9f, 0.02f);
+        }
+        return alpha;
+    };
+    // On exactly one row: 82 % opaque; straddling two rows: 41 % on each.
+    const auto odd = alphaRows (21);
+    EXPECT_NEAR (odd[10], 209, 2);
+    EXPECT_EQ (odd[9], 0);
+    EXPECT_EQ (odd[11], 0);
+    const auto even = alphaRows (20);
+    EXPECT_NEAR (even[9], 105, 2);
+    EXPECT_NEAR (even[10], 105, 2);
+    EXPECT_EQ (even[8], 0);
+    EXPECT_EQ (even[11], 0);
+}
