@@ -34,6 +34,21 @@ TEST (PluckedInstrument, DelayLengthsAndFolding)
     EXPECT_EQ (folded, p.delayLengthFor (2400.0));
 }
 
+TEST (PluckedInstrument, ChannelGainsBecomeVolumeAndPan)
+{
+    for (float leftGain : { 1.0f, 0.0f })
+    {
+        PluckedInstrument p;
+        p.prepare (44100.0);
+        p.noteOn (69, 0.78125f);
+        const auto out = renderWithGains (p, 8820, leftGain, 1.0f - leftGain);
+        const auto& loud = leftGain > 0.0f ? out.left : out.right;
+        const auto& quiet = leftGain > 0.0f ? out.right : out.left;
+        EXPECT_GT (rms (loud), 0.01) << leftGain;
+        EXPECT_LT (rms (quiet), rms (loud) * 0.001) << leftGain;
+    }
+}
+
 TEST (PluckedInstrument, PlaysThePitchOfTheKeyAndDiesAway)
 {
     PluckedInstrument p;

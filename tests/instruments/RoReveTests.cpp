@@ -295,6 +295,21 @@ TEST (RoReveInstrument, GlideHandOverFromTheRack)
     EXPECT_NEAR (zeroCrossingHz (out.left, 44100.0, 23000, 33075), 441.0, 1.0);
 }
 
+TEST (RoReveInstrument, ChannelGainsBecomeVolumeAndPan)
+{
+    for (float leftGain : { 1.0f, 0.0f })
+    {
+        auto inst = drkeys::createInstrument (sineTable());
+        inst->prepare (44100.0);
+        inst->noteOn (60, 0.78125f);
+        const auto out = renderWithGains (*inst, 8820, leftGain, 1.0f - leftGain);
+        const auto& loud = leftGain > 0.0f ? out.left : out.right;
+        const auto& quiet = leftGain > 0.0f ? out.right : out.left;
+        EXPECT_GT (rms (loud), 0.01) << leftGain;
+        EXPECT_LT (rms (quiet), rms (loud) * 0.001) << leftGain;
+    }
+}
+
 TEST (RoReveInstrument, ThirtyThirdNoteSilencesTheQuietest)
 {
     auto inst = drkeys::createInstrument (sineTable());

@@ -25,6 +25,18 @@ inline Stereo renderBlocks (Instrument& inst, int n, int blockSize = 256, float 
     return s;
 }
 
+/** Renders n samples in blocks with separate left and right channel gains. */
+inline Stereo renderWithGains (Instrument& inst, int n, float leftGain, float rightGain, int blockSize = 256)
+{
+    Stereo s { std::vector<float> ((size_t) n), std::vector<float> ((size_t) n) };
+    for (int pos = 0; pos < n; pos += blockSize)
+    {
+        const int len = std::min (blockSize, n - pos);
+        inst.render (s.left.data() + pos, s.right.data() + pos, len, leftGain, rightGain);
+    }
+    return s;
+}
+
 inline double rms (const std::vector<float>& x, size_t from = 0, size_t to = 0)
 {
     if (to == 0 || to > x.size())

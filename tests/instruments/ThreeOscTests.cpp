@@ -161,6 +161,20 @@ TEST (ThreeOscInstrument, SoundingNotesFollowTheChannelPitch)
     EXPECT_NEAR (zeroCrossingHz (out.left, 44100.0, 2205), expected, expected * 0.001);
 }
 
+TEST (ThreeOscInstrument, ChannelGainsBecomeVolumeAndPan)
+{
+    for (float leftGain : { 1.0f, 0.0f })
+    {
+        ThreeOsc t;
+        t.inst.noteOn (60, 0.78125f);
+        const auto out = renderWithGains (t.inst, 8820, leftGain, 1.0f - leftGain);
+        const auto& loud = leftGain > 0.0f ? out.left : out.right;
+        const auto& quiet = leftGain > 0.0f ? out.right : out.left;
+        EXPECT_GT (rms (loud), 0.01) << leftGain;
+        EXPECT_LT (rms (quiet), rms (loud) * 0.001) << leftGain;
+    }
+}
+
 TEST (ThreeOscInstrument, MixLevels)
 {
     ThreeOsc t;

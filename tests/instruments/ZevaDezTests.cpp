@@ -237,6 +237,21 @@ TEST (ZevaDezInstrument, GlideHandOverFromTheRack)
     EXPECT_NEAR (zeroCrossingHz (out.left, 44100.0, 9261, 17640), 523.2511, 1.6);
 }
 
+TEST (ZevaDezInstrument, ChannelGainsBecomeVolumeAndPan)
+{
+    const auto bmp = makeBmp (400, 3, 24, [] (int, int) { return std::array<std::uint8_t, 3> { 0, 255, 255 }; });
+    for (float leftGain : { 1.0f, 0.0f })
+    {
+        ZevaDez z (makeState (bmp, params (1200, 0, 0)));
+        z.inst.noteOn (60, 0.78125f);
+        const auto out = renderWithGains (z.inst, 8820, leftGain, 1.0f - leftGain);
+        const auto& loud = leftGain > 0.0f ? out.left : out.right;
+        const auto& quiet = leftGain > 0.0f ? out.right : out.left;
+        EXPECT_GT (rms (loud), 0.01) << leftGain;
+        EXPECT_LT (rms (quiet), rms (loud) * 0.001) << leftGain;
+    }
+}
+
 TEST (ZevaDezInstrument, PictureLengthAndSilence)
 {
     const auto lit = makeBmp (100, 3, 24, [] (int, int) { return std::array<std::uint8_t, 3> { 0, 255, 255 }; });

@@ -200,6 +200,20 @@ TEST (ZezadInstrument, GlideHandOverFromTheRack)
     EXPECT_NEAR (zeroCrossingHz (out.left, 44100.0, 26460, 44100), 220.0, 2.2);
 }
 
+TEST (ZezadInstrument, ChannelGainsBecomeVolumeAndPan)
+{
+    for (float leftGain : { 1.0f, 0.0f })
+    {
+        Zezad z;
+        z.inst.noteOn (69, 1.0f);
+        const auto out = renderWithGains (z.inst, 8820, leftGain, 1.0f - leftGain);
+        const auto& loud = leftGain > 0.0f ? out.left : out.right;
+        const auto& quiet = leftGain > 0.0f ? out.right : out.left;
+        EXPECT_GT (rms (loud), 0.01) << leftGain;
+        EXPECT_LT (rms (quiet), rms (loud) * 0.001) << leftGain;
+    }
+}
+
 TEST (ZezadInstrument, UnisonVoicesFillThePolyphony)
 {
     Zezad z;
