@@ -402,6 +402,48 @@ TEST (SoundingNotes, FilterAndRelease)
     EXPECT_EQ (hold->count.load(), 0);
 }
 
+TEST (SoundingNotes, FullListLetsUnmatchedNoteOffsThrough)
+{
+    auto hold = std::make_unique<NoteHoldList>();
+    auto list = std::make_unique<RenderEvents>();
+    RenderEvent stray;
+    stray.kind = RenderEvent::noteOff;
+    stray.key = 5;
+    stray.channel = 9;
+
+    // held notes without a length, in blocks of 2048, until one more cannot be recorded
+    for (int block = 0; block < 3; ++block)
+    {
+        list->clear();
+        for (int i = 0; i < 2048; ++i)
+        {
+            RenderEvent on;
+            on.channel = block;
+            on.key = i % 128;
+            on.offset = i % 64;
+            list->push (on);
+        }
+        list->sort();
+        hold->filter (*list, 64, 1.0);
+        EXPECT_EQ (list->count, 2048); // note-ons are always kept
+        EXPECT_EQ (hold->overflowed, block == 2 ? 1 : 0);
+    }
+    EXPECT_EQ (hold->count.load(), NoteHoldList::capacity);
+
+    // a note-off with no record now passes, so that no note can hang
+    list->clear();
+    list->push (stray);
+    hold->filter (*list, 64, 1.0);
+    EXPECT_EQ (list->count, 1);
+
+    hold->reset();
+    EXPECT_EQ (hold->overflowed, 0);
+    list->clear();
+    list->push (stray);
+    hold->filter (*list, 64, 1.0);
+    EXPECT_EQ (list->count, 0);
+}
+
 TEST (SoundingNotes, PatternNoteOffsMatchAcrossBlocks)
 {
     Pattern p;
