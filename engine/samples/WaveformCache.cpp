@@ -27,12 +27,14 @@ void trimFolder (const juce::File& folder)
     auto files = folder.findChildFiles (juce::File::findFiles, false, "*.kwv");
     if (files.size() <= 600)
         return;
-    std::vector<juce::File> sorted (files.begin(), files.end());
-    std::stable_sort (sorted.begin(), sorted.end(), [] (const juce::File& a, const juce::File& b) {
-        return a.getLastAccessTime() < b.getLastAccessTime();
-    });
+    // Each time stamp is read once: a cache hit on another thread may touch a file mid-sort.
+    std::vector<std::pair<juce::int64, juce::File>> sorted;
+    sorted.reserve ((size_t) files.size());
+    for (const auto& f : files)
+        sorted.emplace_back (f.getLastAccessTime().toMilliseconds(), f);
+    std::stable_sort (sorted.begin(), sorted.end(), [] (const auto& a, const auto& b) { return a.first < b.first; });
     for (size_t i = 0; i + 450 < sorted.size(); ++i)
-        sorted[i].deleteFile();
+        sorted[i].second.deleteFile();
 }
 } // namespace
 
