@@ -308,7 +308,9 @@ TEST (EffectSlotGrid, RandomEditsKeepRowsAndReferences)
             {
                 ASSERT_EQ (rows[i], rowOf.at (fx[i].preset)) << "seed " << seed << " step " << step << " " << what;
                 if (i > 0)
+                {
                     ASSERT_LT (rows[i - 1], rows[i]);
+                }
             }
             ASSERT_EQ (readBack (s), expected) << "seed " << seed << " step " << step << " " << what;
         }
