@@ -5,42 +5,15 @@
 #include "instruments/SynthInstrument.h"
 #include "instruments/ThreeOscInstrument.h"
 #include "model/ChannelDef.h"
+#include "ConfigureHammer.h"
 
 #include <gtest/gtest.h>
-
-#include <atomic>
-#include <cmath>
-#include <thread>
 
 namespace kelv
 {
 namespace
 {
-void hammer (Instrument& inst, std::vector<ChannelDef> settings)
-{
-    std::atomic<bool> stop { false };
-    std::thread configurer ([&] {
-        for (int i = 0; ! stop.load(); ++i)
-            inst.configure (settings[(size_t) i % settings.size()], 100.0 + i % 40);
-    });
-    std::vector<float> l (256), r (256);
-    bool finite = true;
-    for (int block = 0; block < 3000; ++block)
-    {
-        if (block % 50 == 0)
-            inst.noteOn (48 + block % 24, 0.8f);
-        if (block % 50 == 25)
-            inst.allNotesOff();
-        std::fill (l.begin(), l.end(), 0.0f);
-        std::fill (r.begin(), r.end(), 0.0f);
-        inst.render (l.data(), r.data(), 256, 0.7f, 0.7f);
-        for (float x : l)
-            finite = finite && std::isfinite (x);
-    }
-    stop.store (true);
-    configurer.join();
-    EXPECT_TRUE (finite);
-}
+using test::hammerConfigure;
 
 TEST (ConfigureWhileRendering, SynthSamplerAndThreeOsc)
 {
@@ -61,17 +34,17 @@ TEST (ConfigureWhileRendering, SynthSamplerAndThreeOsc)
 
     SynthInstrument synth;
     synth.prepare (44100.0);
-    hammer (synth, settings);
+    hammerConfigure (synth, settings);
 
     auto d = std::make_shared<SampleData>();
     d->left.assign (20000, 0.25f);
     SamplerInstrument sampler (d, false);
     sampler.prepare (44100.0);
-    hammer (sampler, settings);
+    hammerConfigure (sampler, settings);
 
     ThreeOscInstrument threeOsc (nullptr);
     threeOsc.prepare (44100.0);
-    hammer (threeOsc, settings);
+    hammerConfigure (threeOsc, settings);
 }
 } // namespace
 } // namespace kelv

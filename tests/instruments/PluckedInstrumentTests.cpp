@@ -1,6 +1,7 @@
 #include "instruments/PluckedInstrument.h"
 #include "instruments/PluckedState.h"
 #include "model/ChannelDef.h"
+#include "ConfigureHammer.h"
 #include "TestSignals.h"
 
 #include <gtest/gtest.h>
@@ -47,6 +48,16 @@ TEST (PluckedInstrument, ChannelGainsBecomeVolumeAndPan)
         EXPECT_GT (rms (loud), 0.01) << leftGain;
         EXPECT_LT (rms (quiet), rms (loud) * 0.001) << leftGain;
     }
+}
+
+TEST (PluckedInstrument, ConfigureWhileRendering)
+{
+    std::vector<ChannelDef> settings (3);
+    settings[0].pluginState = stateOf ({ 128, 64, 1, 1, 1 });
+    settings[1].pluginState = stateOf ({ 0, 0, 0, 0, 0 });
+    PluckedInstrument p;
+    p.prepare (44100.0);
+    hammerConfigure (p, settings);
 }
 
 TEST (PluckedInstrument, PlaysThePitchOfTheKeyAndDiesAway)

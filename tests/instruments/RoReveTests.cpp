@@ -4,6 +4,7 @@
 #include "instruments/RoReveInstrument.h"
 #include "instruments/RoReveTable.h"
 #include "model/ChannelDef.h"
+#include "ConfigureHammer.h"
 #include "TestSignals.h"
 
 #include <gtest/gtest.h>
@@ -308,6 +309,15 @@ TEST (RoReveInstrument, ChannelGainsBecomeVolumeAndPan)
         EXPECT_GT (rms (loud), 0.01) << leftGain;
         EXPECT_LT (rms (quiet), rms (loud) * 0.001) << leftGain;
     }
+}
+
+TEST (RoReveInstrument, ConfigureWhileRendering)
+{
+    std::vector<ChannelDef> settings (2);
+    settings[1].pluginState = { 9, 9, 9 }; // does not parse: the previous values stay
+    auto inst = drkeys::createInstrument (sineTable());
+    inst->prepare (44100.0);
+    hammerConfigure (*inst, settings);
 }
 
 TEST (RoReveInstrument, ThirtyThirdNoteSilencesTheQuietest)

@@ -2,6 +2,7 @@
 #include "instruments/ZevaDezInstrument.h"
 #include "instruments/ZevaDezState.h"
 #include "model/ChannelDef.h"
+#include "ConfigureHammer.h"
 #include "TestSignals.h"
 
 #include <gtest/gtest.h>
@@ -250,6 +251,18 @@ TEST (ZevaDezInstrument, ChannelGainsBecomeVolumeAndPan)
         EXPECT_GT (rms (loud), 0.01) << leftGain;
         EXPECT_LT (rms (quiet), rms (loud) * 0.001) << leftGain;
     }
+}
+
+TEST (ZevaDezInstrument, ConfigureWhileRendering)
+{
+    const auto wide = makeBmp (300, 5, 24, [] (int r, int c) { return std::array<std::uint8_t, 3> { 0, (std::uint8_t) (r * 40), (std::uint8_t) c }; });
+    const auto small = makeBmp (20, 2, 24, [] (int, int) { return std::array<std::uint8_t, 3> { 0, 255, 0 }; });
+    std::vector<ChannelDef> settings (3);
+    settings[0].pluginState = makeState (wide, params (1200, 0, 0));
+    settings[1].pluginState = makeState (small, params (600, 10, 2));
+    settings[2].pluginState = { 1, 2, 3 }; // not a state
+    ZevaDez z (settings[0].pluginState);
+    hammerConfigure (z.inst, settings);
 }
 
 TEST (ZevaDezInstrument, PictureLengthAndSilence)

@@ -2,6 +2,7 @@
 #include "instruments/ZezadInstrument.h"
 #include "instruments/ZezadState.h"
 #include "model/ChannelDef.h"
+#include "ConfigureHammer.h"
 #include "TestSignals.h"
 
 #include <gtest/gtest.h>
@@ -212,6 +213,17 @@ TEST (ZezadInstrument, ChannelGainsBecomeVolumeAndPan)
         EXPECT_GT (rms (loud), 0.01) << leftGain;
         EXPECT_LT (rms (quiet), rms (loud) * 0.001) << leftGain;
     }
+}
+
+TEST (ZezadInstrument, ConfigureWhileRendering)
+{
+    // Single parameter changes, a mono switch and a change of layout that rebuilds the engine.
+    Zezad z;
+    std::vector<ChannelDef> settings (4, z.channel);
+    setSlot (settings[1].pluginState, 27, 0.2f);
+    setSlot (settings[2].pluginState, 8, 1.0f);
+    settings[3].pluginState.push_back (1);
+    hammerConfigure (z.inst, settings);
 }
 
 TEST (ZezadInstrument, UnisonVoicesFillThePolyphony)
