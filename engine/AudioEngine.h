@@ -11,6 +11,7 @@
 #include "ui/prefs/MidiPrefs.h"
 #include "engine/SongAccess.h"
 #include "engine/rack/WorkerPool.h"
+#include "engine/samples/LatencyProbe.h"
 #include "engine/samples/TakeJournal.h"
 #include "engine/samples/TakeRing.h"
 #include "engine/samples/TakeWriter.h"
@@ -516,6 +517,11 @@ public:
     RecordLatency recordLatency() const;
     std::vector<std::string> inputChannelNames() const;
     RecordingNotice enableAudioInputs (const juce::String& inputDeviceName);
+    /** Starts the round-trip latency ping, or says why it cannot. */
+    juce::String latencyPingProblem();
+    bool isLatencyPingRunning() const noexcept { return latencyProbe.isRunning(); }
+    /** The result of the finished ping; a success is stored for the current device. */
+    LatencyProbe::Result takeLatencyMeasurement();
     void setInsertInput (int insert, int input, bool stereo);
     void setInsertRecordSource (int insert, int source);
     void setInsertRecordDryToo (int insert, bool on);
@@ -762,6 +768,8 @@ private:
     std::int64_t lostFrames = 0;
     bool journalWritten = false;
     bool recordedWhilePlaying = false;
+    LatencyProbe latencyProbe;
+    std::atomic<int> pingOutput { -1 }, pingOutput2 { -1 }, pingInput { -1 };
     void lockLiveTakes() noexcept;
     void unlockLiveTakes() noexcept;
     void setTransportWrapFlags();

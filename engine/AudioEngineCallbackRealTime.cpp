@@ -345,6 +345,22 @@ void AudioEngine::audioDeviceIOCallbackWithContext (const float* const* inputs, 
             }
         }
 
+        // While a latency ping runs the device hears only its clicks.
+        if (latencyProbe.isRunning())
+        {
+            for (int c = 0; c < numOut; ++c)
+                if (outputs[c] != nullptr)
+                    std::fill (outputs[c], outputs[c] + numSamples, 0.0f);
+            const int in = pingInput.load (std::memory_order_relaxed);
+            const int o1 = pingOutput.load (std::memory_order_relaxed);
+            const int o2 = pingOutput2.load (std::memory_order_relaxed);
+            float* pair[2] = { o1 >= 0 && o1 < numOut ? outputs[o1] : nullptr, o2 >= 0 && o2 < numOut ? outputs[o2] : nullptr };
+            latencyProbe.process (in >= 0 && in < numIn ? inputs[in] : nullptr, pair, 2, numSamples);
+        }
+
+        if (workerPool != nullptr)
+            workerPool->park();
+
         const bool playing = t.playing.load();
         const double ci = t.countIn.load();
         blockClock.tick.store (! playing && ci > 0.0 ? t.position.load() - ci : t.position.load());

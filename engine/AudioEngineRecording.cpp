@@ -296,6 +296,54 @@ AudioEngine::RecordingNotice AudioEngine::enableAudioInputs (const juce::String&
     return { 0, 0, {} };
 }
 
+juce::String AudioEngine::latencyPingProblem()
+{
+    auto* device = deviceManager.getCurrentAudioDevice();
+    if (device == nullptr)
+        return "no audio device is open";
+    if (transport.playing.load() || transport.countIn.load() > 0.0)
+        return "stop playback first";
+    if (device->getActiveInputChannels().isZero())
+    {
+        if (enableAudioInputs ({}).code != 0)
+            return "no audio input is open";
+        device = deviceManager.getCurrentAudioDevice();
+        if (device == nullptr)
+            return "no audio device is open";
+    }
+    const auto ins = device->getActiveInputChannels();
+    const auto outs = device->getActiveOutputChannels();
+    if (! ins[takeSettings.pingInput])
+        return "the input channel is not open";
+    if (! outs[takeSettings.pingOutput])
+        return "the output channel is not open";
+    auto positionOf = [] (const juce::BigInteger& bits, int channel)
+    {
+        int p = 0;
+        for (int i = 0; i < channel; ++i)
+            p += bits[i] ? 1 : 0;
+        return p;
+    };
+    pingInput.store (positionOf (ins, takeSettings.pingInput));
+    pingOutput.store (positionOf (outs, takeSettings.pingOutput));
+    pingOutput2.store (outs[takeSettings.pingOutput + 1] ? positionOf (outs, takeSettings.pingOutput + 1) : -1);
+    const double rate = device->getCurrentSampleRate();
+    latencyProbe.start (8, rate > 0.0 ? std::max (4096, (int) (rate / 4.0)) : 12000, 0.5f);
+    return {};
+}
+
+LatencyProbe::Result AudioEngine::takeLatencyMeasurement()
+{
+    auto r = latencyProbe.result();
+    if (r.ok)
+    {
+        auto copy = takeSettings;
+        copy.measured[currentDeviceKey()] = r.delaySamples;
+        setRecordingOptions (copy);
+    }
+    return r;
+}
+
 void AudioEngine::setInsertInput (int insert, int input, bool stereo)
 {
     if (insert < 0 || insert >= (int) song.mixer.size())

@@ -16,6 +16,11 @@ NullAudioDeviceType::NullAudioDeviceType() : juce::AudioIODeviceType (typeName)
     generator = defaultGenerator;
 }
 
+std::atomic<bool> loopbackOn { false };
+
+void NullAudioDeviceType::setLoopback (bool on) { loopbackOn.store (on); }
+bool NullAudioDeviceType::loopback() { return loopbackOn.load(); }
+
 void NullAudioDeviceType::setDefaultInputGenerator (InputGenerator g)
 {
     const std::lock_guard lock (defaultGeneratorLock);
@@ -112,6 +117,9 @@ void NullAudioDevice::run()
     while (! threadShouldExit())
     {
         ins.clear();
+        if (NullAudioDeviceType::loopback())
+            for (int c = 0; c < std::min (numIns, numOuts); ++c)
+                ins.copyFrom (c, 0, outs, c, 0, bufferSize);
         outs.clear();
         if (generator && numIns > 0)
             generator (ins.getArrayOfWritePointers(), numIns, bufferSize);

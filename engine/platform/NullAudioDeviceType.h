@@ -28,6 +28,11 @@ public:
         the engine's own null device). */
     static void setDefaultInputGenerator (InputGenerator generator);
 
+    /** Loopback: each block's inputs carry the outputs of the block before (a round trip of
+        exactly one buffer), for measuring the latency ping without hardware. Process-wide. */
+    static void setLoopback (bool on);
+    static bool loopback();
+
     void scanForDevices() override {}
     juce::StringArray getDeviceNames (bool wantInputNames) const override;
     int getDefaultDeviceIndex (bool forInput) const override { return 0; }

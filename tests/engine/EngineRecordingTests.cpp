@@ -290,3 +290,34 @@ TEST (AudioLogger, LogsTheMasterIntoWavFiles)
     reader.reset();
     folder.deleteRecursively();
 }
+
+TEST (LatencyPing, MeasuresTheLoopbackRoundTrip)
+{
+    platform::NullAudioDeviceType::setLoopback (true);
+    {
+        AudioEngine engine (true);
+        auto* device = engine.getDeviceManager().getCurrentAudioDevice();
+        ASSERT_NE (device, nullptr);
+
+        engine.play();
+        EXPECT_EQ (engine.latencyPingProblem(), "stop playback first");
+        engine.stop();
+
+        auto settings = engine.getRecordingOptions();
+        settings.pingOutput = 5;
+        engine.setRecordingOptions (settings);
+        EXPECT_EQ (engine.latencyPingProblem(), "the output channel is not open");
+        settings.pingOutput = 0;
+        engine.setRecordingOptions (settings);
+
+        ASSERT_EQ (engine.latencyPingProblem(), "");
+        const auto end = juce::Time::getMillisecondCounterHiRes() + 8000.0;
+        while (engine.isLatencyPingRunning() && juce::Time::getMillisecondCounterHiRes() < end)
+            juce::Thread::sleep (20);
+        const auto result = engine.takeLatencyMeasurement();
+        EXPECT_TRUE (result.ok) << result.error;
+        EXPECT_EQ (result.delaySamples, device->getCurrentBufferSizeSamples());
+        EXPECT_EQ (engine.recordLatency().measured, device->getCurrentBufferSizeSamples());
+    }
+    platform::NullAudioDeviceType::setLoopback (false);
+}
