@@ -257,3 +257,50 @@ TEST (Arpeggiator, BlockSizeDoesNotMoveSteps)
     for (const int blockSize : { 1, 113, 1024 })
         EXPECT_EQ (play (blockSize), reference) << "block size " << blockSize;
 }
+
+// Far more keys, steps and repetitions than the fixed storage holds: everything is capped, nothing
+// is written past an array.
+TEST (Arpeggiator, CapsKeysChordNotesAndEvents)
+{
+    auto arp = std::make_unique<Arpeggiator>();
+    auto echo = std::make_unique<EchoState>();
+    ArpSettings chordMode = upSettings();
+    chordMode.octaveRepeat = 0;
+    chordMode.time = 0.0f; // one step a tick
+    EchoSettings fat;
+    fat.feed = 1.0f;
+    fat.echoes = 16;
+    fat.time = 0.01f;
+    fat.fatMode = true;
+
+    std::vector<RenderEvent> arpOut ((size_t) Arpeggiator::maxEvents);
+    std::vector<RenderEvent> echoOut ((size_t) EchoState::maxOutput);
+    std::vector<float> factors ((size_t) EchoState::maxOutput);
+    for (int block = 0; block < 4; ++block)
+    {
+        int n = 0;
+        if (block == 0)
+            for (int key = 20; key < 60; ++key) // 40 keys
+            {
+                RenderEvent e;
+                e.key = key;
+                e.velocity = 0.7f;
+                arp->input[(size_t) n++] = e;
+            }
+        int arpCount = 0, echoCount = 0;
+        arp->process (0, arp->input.data(), n, block * 512.0, 1.0, 512, chordMode, arpOut.data(), arpCount);
+        EXPECT_EQ (arp->heldCount, Arpeggiator::maxHeld);
+        EXPECT_EQ (arpCount, Arpeggiator::maxEvents);
+        EXPECT_LE (arp->soundingChordCount, Arpeggiator::maxHeld);
+        processNoteEcho (*echo, 0, arpOut.data(), arpCount, block * 512.0, 1.0, 512, fat, echoOut.data(),
+                         factors.data(), echoCount);
+        EXPECT_LE (echoCount, EchoState::maxOutput);
+        EXPECT_LE (echo->pendingCount, EchoState::maxPending);
+        EXPECT_LE (echo->heldCount, EchoState::maxHeld);
+        for (int i = 0; i < echoCount; ++i)
+        {
+            EXPECT_GE (echoOut[(size_t) i].offset, 0);
+            EXPECT_LT (echoOut[(size_t) i].offset, 512);
+        }
+    }
+}
