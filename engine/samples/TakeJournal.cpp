@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -22,7 +23,8 @@ bool readDouble (const std::string& text, double& out)
     char* end = nullptr;
     errno = 0;
     const double v = std::strtod (start, &end);
-    if (end == start || errno == ERANGE)
+    // "nan" and "inf" are not numbers a journal writes.
+    if (end == start || errno == ERANGE || ! std::isfinite (v))
         return false;
     out = v;
     return true;

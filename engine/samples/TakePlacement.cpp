@@ -96,7 +96,12 @@ Clip audioClip (const ClipSpan& span, int track, int channel, bool muted)
 TakeRegion takeRegion (double firstTick, double lengthTicks, double ticksPerSample, int latency)
 {
     TakeRegion r;
-    if (lengthTicks <= 0.0 || ticksPerSample <= 0.0)
+    if (! (lengthTicks > 0.0 && ticksPerSample > 0.0) || ! std::isfinite (firstTick))
+        return r;
+    // Recovered journals may carry any numbers: a take must end within the song's tick range.
+    constexpr double lastTick = 2305843009213693951.0;
+    if (std::abs (firstTick) >= lastTick || lengthTicks >= lastTick || ticksPerSample >= lastTick
+        || std::abs (firstTick) + lengthTicks + std::abs (latency * ticksPerSample) >= lastTick)
         return r;
     r.latencyTicks = latency * ticksPerSample;
     r.takeStart = firstTick - r.latencyTicks;

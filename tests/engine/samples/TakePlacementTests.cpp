@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <tuple>
+
 using namespace kelv;
 using namespace kelv::takes;
 
@@ -41,6 +44,12 @@ TEST (TakePlacement, RegionsWithLatencyAndEarlyStarts)
     EXPECT_EQ (early.contentOffset, 10);
     EXPECT_EQ (takeRegion (0, 0, 0.02, 0).clipLength, 0);
     EXPECT_TRUE (clipsInRanges (takeRegion (0, 500, 0, 0), {}).empty());
+
+    // Numbers from a damaged journal give no region instead of overflowing the tick range.
+    const double nan = std::nan (""), inf = HUGE_VAL;
+    for (auto [first, length, rate] : { std::tuple { nan, 500.0, 0.02 }, std::tuple { 0.0, 500.0, inf }, std::tuple { 1e300, 500.0, 0.02 },
+                                        std::tuple { -1e300, 500.0, 0.02 }, std::tuple { 0.0, 1e300, 0.02 }, std::tuple { 0.0, nan, 0.02 } })
+        EXPECT_EQ (takeRegion (first, length, rate, 256).clipLength, 0) << first << " " << length << " " << rate;
 }
 
 TEST (TakePlacement, LoopPassesAndPunchRanges)

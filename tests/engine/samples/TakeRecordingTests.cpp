@@ -344,6 +344,7 @@ TEST (TakeJournal, FormatsAndParses)
     for (auto c : { Case { "kelvrec=2\nwav=a\nticksPerSample=1\n", true }, Case { "wav=a\nticksPerSample=1\n", false },
                     Case { "kelvrec=1\nwav=a\nticksPerSample=0\n", false }, Case { "kelvrec=1\nwav=a\n", false },
                     Case { "kelvrec=1\nwav=a\nticksPerSample=1\nlatency=abc\n", false },
+                    Case { "kelvrec=1\nwav=a\nticksPerSample=inf\n", false }, Case { "kelvrec=1\nwav=a\nticksPerSample=1\nfirstTick=nan\n", false },
                     Case { "\n\nother=5\nticksPerSample=1\nwav\nwav=x=y\nkelvrec=1\n", true } })
     {
         takes::Journal out;
@@ -353,4 +354,33 @@ TEST (TakeJournal, FormatsAndParses)
     takes::parseJournal ("kelvrec=1\nwav=x=y\nticksPerSample=1\nlatency=12abc\n", out);
     EXPECT_EQ (out.latency, 12);
     EXPECT_EQ (out.wav, "x=y");
+}
+
+TEST (TakeJournal, RandomAndTruncatedTextNeverBreaksTheParser)
+{
+    takes::Journal j;
+    j.wav = "/takes/a.wav";
+    j.firstTick = 7680;
+    j.ticksPerSample = 0.02;
+    j.sampleRate = 48000;
+    const auto text = takes::formatJournal (j);
+    std::mt19937 rng (17);
+    for (size_t cut = 0; cut <= text.size(); ++cut)
+    {
+        takes::Journal out;
+        takes::parseJournal (text.substr (0, cut), out);
+    }
+    const char alphabet[] = "kelvrec=wavfirstTickticksPerSample0123456789.-e+\n\r \x01\xff";
+    for (int round = 0; round < 2000; ++round)
+    {
+        std::string t = text;
+        for (int k = 0; k < 4; ++k)
+            t[(size_t) rng() % t.size()] = alphabet[rng() % (sizeof (alphabet) - 1)];
+        takes::Journal out;
+        if (takes::parseJournal (t, out))
+        {
+            EXPECT_GT (out.ticksPerSample, 0.0);
+            EXPECT_TRUE (std::isfinite (out.ticksPerSample) && std::isfinite (out.firstTick));
+        }
+    }
 }
