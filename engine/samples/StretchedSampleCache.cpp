@@ -78,7 +78,7 @@ SamplePtr readStretchFile (const juce::File& file)
     std::memcpy (&rate, p + 8, 8);
     std::memcpy (&frames, p + 16, 8);
     std::memcpy (&channels, p + 24, 4);
-    if (std::memcmp (p, strMagic, 8) != 0 || frames <= 0 || (channels != 1 && channels != 2) || ! (rate > 0.0)
+    if (std::memcmp (p, strMagic, 8) != 0 || frames <= 0 || (channels != 1 && channels != 2) || ! (rate > 0.0) || ! std::isfinite (rate)
         || frames > (int64_t) (bytes.getSize() / 4) || (int64_t) bytes.getSize() != 4 * frames * channels + 32)
         return {};
     auto record = std::make_shared<SampleData>();

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
 #include <random>
 
 using namespace kelv;
@@ -53,14 +55,19 @@ TEST (StretchedSampleCache, DiskFilesAreReusedAndCorruptOnesRebuilt)
     EXPECT_EQ (fromDisk->right, first->right);
 
     // Corrupt files are ignored and replaced by a fresh stretch.
-    for (int damage = 0; damage < 2; ++damage)
+    for (int damage = 0; damage < 3; ++damage)
     {
         juce::MemoryBlock bytes;
         disk.loadFileAsData (bytes);
         if (damage == 0)
             bytes.setSize (bytes.getSize() - 1);
-        else
+        else if (damage == 1)
             static_cast<char*> (bytes.getData())[24] = 3; // channel field
+        else
+        {
+            const double infinite = HUGE_VAL; // rate field
+            std::memcpy (static_cast<char*> (bytes.getData()) + 8, &infinite, 8);
+        }
         disk.replaceWithData (bytes.getData(), bytes.getSize());
         EXPECT_EQ (readStretchFile (disk), nullptr);
         forgetStretchedVersions (path);
