@@ -181,8 +181,12 @@ TEST (PlaylistTracks, ClipsFollowTheirTracksThroughRandomEdits)
                 }
             ASSERT_EQ (clips, expected.size()) << "seed " << seed << " step " << step;
             for (size_t t = 0; t < s.playlistTracks.size(); ++t)
+            {
                 if (! s.playlistTracks[t].name.empty())
+                {
                     ASSERT_EQ (s.playlistTracks[t].name, identity[t]) << "seed " << seed << " step " << step;
+                }
+            }
             ASSERT_EQ (s.arrangements[1].clips, staleCurrent);
         }
     }
