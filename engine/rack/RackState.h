@@ -3,6 +3,7 @@
 #include "engine/rack/DelayLine.h"
 #include "engine/rack/RenderEvent.h"
 #include "engine/rack/RenderRecords.h"
+#include "model/Scheduling.h"
 #include "model/Song.h"
 
 #include <cstdint>
@@ -139,6 +140,13 @@ struct RackState
     ~RackState();
     RackState (const RackState&) = delete;
     RackState& operator= (const RackState&) = delete;
+
+    /** The position the transport shows for a play position: wrapped into the current pattern
+        in pattern mode and into the song outside a loop range in song mode. */
+    double wrappedPosition (double tick, std::int64_t songLength) const noexcept
+    {
+        return wrappedSongPosition (song, tick, songLength);
+    }
 
     // ---- Objects -----------------------------------------------------------------------------
     Song song;

@@ -284,3 +284,19 @@ TEST (RackBuild, CopiedChannelRecordsShareOnlyOnePreviousObject)
     EXPECT_EQ (second->previousChannelIndex, (std::vector<std::int32_t> { 0, -1 }));
     EXPECT_TRUE (second->channelsChanged);
 }
+
+TEST (RackState, WrappedPositionFollowsTheRacksSong)
+{
+    kelv::Song song;
+    song.patterns.resize (1);
+    song.mode = 0;
+    auto rack = kelv::buildRack (song, nullptr, rate, {});
+    ASSERT_NE (rack, nullptr);
+    const auto patternLength = (double) rack->song.patternLength (0);
+    EXPECT_EQ (rack->wrappedPosition (patternLength + 100.0, 1000000), 100.0);
+    EXPECT_EQ (rack->wrappedPosition (-3.0, 1000000), 0.0);
+
+    song.mode = 1;
+    rack = kelv::buildRack (song, nullptr, rate, {});
+    EXPECT_EQ (rack->wrappedPosition (5000.0, 3840), 1160.0);
+}
