@@ -343,6 +343,53 @@ TEST (SampleStretch, EdgeCasesAndDeterminism)
         EXPECT_EQ (drTypeToMode (dr), mode);
 }
 
+TEST (AttackRestore, PasteLengthsAndUntouchedSources)
+{
+    // One hit at source frame 10000, ratio 2, drum settings at 44100 Hz: the paste starts
+    // longestLead (749) frames before the new position, copies the source unstretched from
+    // fadeIn (88) frames later and splices back no later than longestPaste (1323) + fadeOut.
+    const int n = 30000;
+    std::vector<float> srcL ((size_t) n), srcR ((size_t) n), outL ((size_t) (2 * n)), outR ((size_t) (2 * n));
+    for (int i = 0; i < n; ++i)
+        srcL[(size_t) i] = 0.05f * (float) std::sin (2.0 * M_PI * 200.0 * i / 44100.0);
+    for (int k = 0; k < 300; ++k)
+        srcL[(size_t) (10000 + k)] += 0.9f * std::exp (-k / 40.0f) * (k % 2 == 0 ? 1.0f : -1.0f);
+    for (int i = 0; i < n; ++i)
+        srcR[(size_t) i] = -0.5f * srcL[(size_t) i];
+    for (size_t i = 0; i < outL.size(); ++i)
+    {
+        outL[i] = 0.02f * (float) std::sin ((double) i * 0.03);
+        outR[i] = -outL[i];
+    }
+    const std::vector<std::vector<float>> source { srcL, srcR };
+    std::vector<std::vector<float>> stretched { outL, outR };
+    restoreTransients (stretched, source, 2.0, 44100.0, 6.0, 0.03);
+
+    size_t first = 0;
+    while (first < outL.size() && stretched[0][first] == outL[first])
+        ++first;
+    ASSERT_LT (first, outL.size());
+    const int u = (int) first + 749, a = u / 2;
+    EXPECT_NEAR (a, 10000, 40);
+    for (int k = (int) first + 88; k < u + 1059; ++k)
+    {
+        ASSERT_EQ (stretched[0][(size_t) k], srcL[(size_t) (k - a)]) << k;
+        ASSERT_EQ (stretched[1][(size_t) k], srcR[(size_t) (k - a)]) << k;
+    }
+    for (size_t k = (size_t) (u + 1323 + 352); k < outL.size(); ++k)
+        ASSERT_EQ (stretched[0][k], outL[k]) << k;
+
+    // A steady tone and a source under 256 frames have no attacks: nothing changes.
+    for (int frames : { n, 255 })
+    {
+        const std::vector<std::vector<float>> tone { std::vector<float> (srcL.begin(), srcL.begin() + std::min (frames, 9000)) };
+        std::vector<std::vector<float>> out { std::vector<float> (outL.begin(), outL.begin() + 2 * (int) tone[0].size()) };
+        const auto before = out;
+        restoreTransients (out, tone, 2.0, 44100.0, 6.0, 0.03);
+        EXPECT_EQ (out, before) << frames;
+    }
+}
+
 TEST (AttackRestore, DrumHitsKeepTheirEdge)
 {
     // Clicks every 0.25 s over a quiet tone: after a 2x stretch each attack sits at its new place.
