@@ -1,4 +1,5 @@
 #include "engine/samples/Metronome.h"
+#include "tests/engine/samples/SampleTestUtils.h"
 
 #include <gtest/gtest.h>
 
@@ -142,5 +143,31 @@ TEST (Metronome, SwitchedOffMidBeatRestartsAtTheNextFrame)
     const auto r = render (m, t, 512, 400.0);
     ASSERT_FALSE (r.starts.empty());
     EXPECT_EQ (r.starts[0], 0);
+}
+
+TEST (Metronome, ClickFilesFromTheSystemFolder)
+{
+    // Files of at most four seconds replace their built-in clicks; unreadable ones do not.
+    const auto data = test::scratchFolder ("metronome-data");
+    const auto system = data.getChildFile ("System");
+    ASSERT_TRUE (system.createDirectory());
+    juce::WavAudioFormat wav;
+    ASSERT_TRUE (test::writeAudio (wav, system.getChildFile ("Metronome.wav"), { test::sine (500, 48000, 5 * 48000), test::sine (700, 48000, 5 * 48000) }, 48000.0, 16));
+    ASSERT_TRUE (test::writeAudio (wav, system.getChildFile ("Metronome3.wav"), { test::sine (500, 22050, 1000) }, 22050.0, 16));
+    ASSERT_TRUE (system.getChildFile ("Metronome2.wav").replaceWithText ("not a wave file"));
+
+    const SystemSounds sounds (data);
+    const auto& stereo = sounds.sounds[0];
+    EXPECT_TRUE (stereo.loaded);
+    EXPECT_EQ (stereo.sampleRate, 48000.0);
+    EXPECT_EQ (stereo.left.size(), 4u * 48000u);
+    EXPECT_NE (stereo.left, stereo.right);
+    const auto& mono = sounds.sounds[2];
+    EXPECT_TRUE (mono.loaded);
+    EXPECT_EQ (mono.left.size(), 1000u);
+    EXPECT_EQ (mono.right, mono.left);
+    EXPECT_FALSE (sounds.sounds[1].loaded);
+    EXPECT_EQ (sounds.sounds[1].left, synthClickSound (1, 44100.0).left);
+    EXPECT_FALSE (sounds.sounds[3].loaded);
 }
 
