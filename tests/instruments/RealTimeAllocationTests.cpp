@@ -104,6 +104,7 @@ TEST (RealTimeAllocation, InstrumentsRenderWithoutAllocating)
     cases.push_back ({ "synth", std::make_unique<SynthInstrument>() });
     cases.push_back ({ "sampler", std::make_unique<SamplerInstrument> (sample(), false) });
     cases.push_back ({ "audio clip", std::make_unique<SamplerInstrument> (sample(), true) });
+    cases.push_back ({ "sampler keeping pitch", std::make_unique<SamplerInstrument> (sample(), false) });
     cases.push_back ({ "threeosc", std::make_unique<ThreeOscInstrument> (nullptr) });
     cases.push_back ({ "plucked", std::make_unique<PluckedInstrument>() });
     cases.push_back ({ "zevadez", std::make_unique<ZevaDezInstrument>() });
@@ -147,7 +148,9 @@ TEST (RealTimeAllocation, InstrumentsRenderWithoutAllocating)
             }
             channel.sample = wave.getFullPathName().toStdString();
         }
+        channel.samplerSettings.keepPitch = name == "sampler keeping pitch";
         c.inst->configure (channel, 128.0);
+        c.inst->prepareKeyShift (48000.0);
         EXPECT_EQ (allocationsWhilePlaying (*c.inst), 0) << c.name;
     }
     wave.deleteFile();
