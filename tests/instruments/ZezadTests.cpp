@@ -115,6 +115,28 @@ TEST (ZezadInstrument, VelocityLevelsAndRelease)
     EXPECT_TRUE (z.inst.isSilent());
 }
 
+TEST (ZezadInstrument, ReleaseFallsExponentiallyOverTheReleaseTime)
+{
+    // "Release" 0.5 is 0.35 x 50 x 0.5^5 + 0.02 = 0.566875 s; the level falls by e^-8.82 over it.
+    Zezad z;
+    setSlot (z.channel.pluginState, 5, 0.5f);
+    z.apply();
+    z.inst.noteOn (69, 1.0f);
+    const auto held = renderBlocks (z.inst, 22050);
+    z.inst.noteOff (69);
+    const auto out = renderBlocks (z.inst, 44100);
+    const double release = 0.566875, before = rms (held.left, 17640, 22050);
+    const auto levelAt = [&out] (double seconds)
+    {
+        const auto centre = (size_t) (seconds * 44100.0);
+        return rms (out.left, centre - 441, centre + 441);
+    };
+    EXPECT_NEAR (levelAt (0.1) / before, std::exp (-8.82 * 0.1 / release), 0.04);
+    EXPECT_NEAR (levelAt (0.2) / before, std::exp (-8.82 * 0.2 / release), 0.02);
+    EXPECT_LT (levelAt (release) / before, 0.001);
+    EXPECT_TRUE (z.inst.isSilent());
+}
+
 TEST (ZezadInstrument, QuickParameterChangeKeepsTheEngine)
 {
     Zezad z;
