@@ -137,6 +137,27 @@ TEST (ZezadInstrument, ReleaseFallsExponentiallyOverTheReleaseTime)
     EXPECT_TRUE (z.inst.isSilent());
 }
 
+TEST (ZezadInstrument, DelayEchoesAfterItsSixteenthNotes)
+{
+    // "Delay left" and "Delay right" 1 are eight sixteenths: one second at 120 BPM.
+    Zezad z;
+    for (auto [slot, value] : { std::pair { 57, 1.0f }, { 58, 1.0f }, { 59, 1.0f }, { 60, 0.0f }, { 61, 0.0f }, { 64, 1.0f } })
+        setSlot (z.channel.pluginState, slot, value);
+    z.apply();
+    z.inst.noteOn (69, 1.0f);
+    auto out = renderBlocks (z.inst, 2205);
+    z.inst.noteOff (69);
+    const auto rest = renderBlocks (z.inst, 66150);
+    out.left.insert (out.left.end(), rest.left.begin(), rest.left.end());
+    const double note = rms (out.left, 0, 2205);
+    EXPECT_LT (rms (out.left, 8820, 42336), note * 0.01);
+    size_t echo = 8820;
+    while (echo < out.left.size() && std::abs (out.left[echo]) < note * 0.2)
+        ++echo;
+    EXPECT_NEAR ((double) echo / 44100.0, 1.0, 0.02);
+    EXPECT_NEAR (rms (out.left, 44100, 46305) / note, 1.0, 0.3);
+}
+
 TEST (ZezadInstrument, QuickParameterChangeKeepsTheEngine)
 {
     Zezad z;
