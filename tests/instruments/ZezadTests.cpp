@@ -158,6 +158,19 @@ TEST (ZezadInstrument, DelayEchoesAfterItsSixteenthNotes)
     EXPECT_NEAR (rms (out.left, 44100, 46305) / note, 1.0, 0.3);
 }
 
+TEST (ZezadInstrument, VelocityBelowTheFirstLevelStartsNothing)
+{
+    // A channel velocity under 1/128 maps to level 0: the key is released instead of started.
+    Zezad z;
+    z.inst.noteOn (60, 0.007f);
+    const auto quiet = renderBlocks (z.inst, 4410);
+    EXPECT_EQ (peak (quiet.left), 0.0);
+    EXPECT_EQ (z.inst.currentEngine()->voiceCount(), 0);
+    z.inst.noteOn (60, 0.01f);
+    const auto soft = renderBlocks (z.inst, 4410);
+    EXPECT_GT (peak (soft.left), 0.0);
+}
+
 TEST (ZezadInstrument, QuickParameterChangeKeepsTheEngine)
 {
     Zezad z;
