@@ -290,6 +290,60 @@ TEST (SamplerInstrument, ReversePlaysFromTheLastFrame)
     EXPECT_GT (out.left[10], out.left[20]);
 }
 
+TEST (SamplerInstrument, StartOffsetMovesTheStartAndTheLowerBoundOfReversePlay)
+{
+    // Region 0..1 of 1000 frames: an offset of 0.5 starts at frame 500 (999 + 1 frames, halved).
+    for (bool reverse : { false, true })
+    {
+        Sampler s (rampSample (1000));
+        s.channel.samplerSettings.startOffset = 0.5f;
+        s.channel.samplerSettings.reverse = reverse;
+        s.apply();
+        s.inst.noteOn (60, 1.0f);
+        const auto out = renderBlocks (s.inst, 1200);
+        EXPECT_NEAR (out.left[0], reverse ? 0.999f : 0.5f, 1.0e-6) << reverse;
+        EXPECT_NEAR (out.left[499], reverse ? 0.5f : 0.999f, 1.0e-6) << reverse;
+        EXPECT_EQ (out.left[500], 0.0f) << reverse;
+    }
+}
+
+TEST (SamplerInstrument, CutItselfFadesTheSoundingNote)
+{
+    for (bool cut : { false, true })
+    {
+        Sampler s (constantSample (0.25f, 44100));
+        s.channel.samplerSettings.cut = cut;
+        s.apply();
+        s.inst.noteOn (60, 1.0f);
+        renderBlocks (s.inst, 256);
+        s.inst.noteOn (60, 1.0f);
+        const auto out = renderBlocks (s.inst, 2048);
+        EXPECT_EQ (s.inst.activeVoiceCount(), cut ? 1 : 2) << cut;
+        EXPECT_NEAR (out.left[2000], cut ? 0.25f : 0.5f, 1.0e-5) << cut;
+    }
+}
+
+TEST (SamplerInstrument, PortamentoGlidesFromTheLastNoteUnlessTheNoteToggles)
+{
+    // One beat at 120 BPM: (round (1 x 192) / 2 + 1) / 96 beats, about 0.5 s.
+    for (bool flagged : { false, true })
+    {
+        Sampler s (sineSample (441.0, 88200));
+        s.channel.samplerSettings.porta = true;
+        s.channel.samplerSettings.portaTime = 1.0f;
+        s.apply();
+        s.inst.noteOn (48, 1.0f);
+        renderBlocks (s.inst, 256);
+        s.inst.allNotesOff();
+        s.inst.setNextNote (0.0f, 0.0f, flagged);
+        s.inst.noteOn (60, 1.0f);
+        const auto out = renderBlocks (s.inst, 33075);
+        const double early = zeroCrossingHz (out.left, 44100.0, 0, 2205);
+        EXPECT_NEAR (early, flagged ? 441.0 : 230.0, flagged ? 1.0 : 20.0) << flagged;
+        EXPECT_NEAR (zeroCrossingHz (out.left, 44100.0, 24255, 33075), 441.0, 1.0) << flagged;
+    }
+}
+
 TEST (SamplerInstrument, LayerLoopRepeatsAndSustainLoopLetsGo)
 {
     for (int mode : { 1, 2 })
