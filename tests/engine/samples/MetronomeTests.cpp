@@ -169,5 +169,22 @@ TEST (Metronome, ClickFilesFromTheSystemFolder)
     EXPECT_FALSE (sounds.sounds[1].loaded);
     EXPECT_EQ (sounds.sounds[1].left, synthClickSound (1, 44100.0).left);
     EXPECT_FALSE (sounds.sounds[3].loaded);
+
+    // Truncated click files load what they hold, silent past the cut, or fall back.
+    juce::MemoryBlock whole;
+    ASSERT_TRUE (system.getChildFile ("Metronome.wav").loadFileAsData (whole));
+    for (size_t cut : { (size_t) 0, (size_t) 12, (size_t) 43, (size_t) 44, (size_t) 45, (size_t) 1001, whole.getSize() / 2 })
+    {
+        ASSERT_TRUE (system.getChildFile ("Metronome.wav").replaceWithData (whole.getData(), cut));
+        const SystemSounds damaged (data);
+        const auto& click = damaged.sounds[0];
+        EXPECT_EQ (click.left.size(), click.right.size()) << cut;
+        EXPECT_FALSE (click.left.empty()) << cut;
+        if (click.loaded)
+        {
+            EXPECT_EQ (click.left.back(), 0.0f) << cut;
+            EXPECT_EQ (click.right.back(), 0.0f) << cut;
+        }
+    }
 }
 
