@@ -517,6 +517,8 @@ public:
     RecordLatency recordLatency() const;
     std::vector<std::string> inputChannelNames() const;
     RecordingNotice enableAudioInputs (const juce::String& inputDeviceName);
+    /** Closes the device inputs when nothing armed, routed or patched needs them any more. */
+    void releaseUnusedInputs();
     /** Starts the round-trip latency ping, or says why it cannot. */
     juce::String latencyPingProblem();
     bool isLatencyPingRunning() const noexcept { return latencyProbe.isRunning(); }
@@ -745,6 +747,7 @@ private:
     std::vector<std::uint32_t> armedInserts;
     std::array<std::atomic<std::uint8_t>, 501> armedFlags {};
     bool audioRecording = false;
+    juce::String lastInputDeviceName; // remembered while the inputs are released
     juce::String recordingError;
     RecordingNotice recordingNotice;
     juce::File recordingsFolder;

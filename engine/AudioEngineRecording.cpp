@@ -258,7 +258,9 @@ AudioEngine::RecordingNotice AudioEngine::enableAudioInputs (const juce::String&
     int count = 0;
     if (type->hasSeparateInputsAndOutputs())
     {
-        auto name = inputDeviceName.isNotEmpty() ? inputDeviceName : setup.inputDeviceName;
+        auto name = inputDeviceName.isNotEmpty() ? inputDeviceName
+                    : setup.inputDeviceName.isNotEmpty() ? setup.inputDeviceName
+                                                          : lastInputDeviceName;
         const auto names = type->getDeviceNames (true);
         if (! names.contains (name))
         {
@@ -294,6 +296,65 @@ AudioEngine::RecordingNotice AudioEngine::enableAudioInputs (const juce::String&
     if (device == nullptr || device->getActiveInputChannels().isZero())
         return { 2, 0, {} };
     return { 0, 0, {} };
+}
+
+namespace
+{
+const EffectSlot* hardwareSlotAt (const Song& song, const AudioEngine::HardwareInsertRef& at)
+{
+    const PatcherDoc* doc = nullptr;
+    const EffectSlot* slot = nullptr;
+    if (at.inChannel)
+    {
+        if (! juce::isPositiveAndBelow (at.index, (int) song.channels.size()))
+            return nullptr;
+        doc = &song.channels[(size_t) at.index].patcher;
+    }
+    else
+    {
+        if (! juce::isPositiveAndBelow (at.index, (int) song.mixer.size()))
+            return nullptr;
+        const auto& effects = song.mixer[(size_t) at.index].effects;
+        if (! juce::isPositiveAndBelow (at.slot, (int) effects.size()))
+            return nullptr;
+        slot = &effects[(size_t) at.slot];
+        doc = &slot->patcher;
+    }
+    for (const auto node : at.path)
+    {
+        if (doc == nullptr || ! juce::isPositiveAndBelow (node, (int) doc->nodes.size()))
+            return nullptr;
+        const auto& n = doc->nodes[(size_t) node];
+        slot = n.kind == 0 ? &n.effect : nullptr;
+        doc = n.kind == 0 ? &n.effect.patcher : &n.channel.patcher;
+    }
+    return slot;
+}
+} // namespace
+
+void AudioEngine::releaseUnusedInputs()
+{
+    auto* device = deviceManager.getCurrentAudioDevice();
+    if (device == nullptr || device->getActiveInputChannels().isZero() || audioRecording || ! armedInserts.empty())
+        return;
+    for (const auto& at : allHardwareInserts())
+        if (const auto* slot = hardwareSlotAt (song, at); slot != nullptr && std::lround (slot->params[6] * 128.0f) > 0)
+            return;
+    for (const auto& insert : song.mixer)
+        if (insert.inputChannel >= 0 || insert.drInput >= 0)
+            return;
+
+    auto setup = deviceManager.getAudioDeviceSetup();
+    setup.inputChannels.clear();
+    setup.useDefaultInputChannels = false;
+    auto* type = deviceManager.getCurrentDeviceTypeObject();
+    if (type != nullptr && type->hasSeparateInputsAndOutputs() && setup.inputDeviceName.isNotEmpty())
+    {
+        lastInputDeviceName = setup.inputDeviceName;
+        setup.inputDeviceName = {};
+    }
+    deviceManager.setAudioDeviceSetup (setup, true);
+    sendChangeMessage();
 }
 
 juce::String AudioEngine::latencyPingProblem()

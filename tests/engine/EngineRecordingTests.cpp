@@ -330,3 +330,52 @@ TEST (LatencyPing, MeasuresTheLoopbackRoundTrip)
     }
     platform::NullAudioDeviceType::setLoopback (false);
 }
+
+TEST (RecordSettings, UnusedInputsAreReleasedOnlyWhenNothingNeedsThem)
+{
+    AudioEngine engine (true);
+    auto& dm = engine.getDeviceManager();
+    ASSERT_NE (dm.getCurrentAudioDevice(), nullptr);
+    const auto open = [&] { return ! dm.getCurrentAudioDevice()->getActiveInputChannels().isZero(); };
+    ASSERT_EQ (engine.enableAudioInputs ({}).code, 0);
+    ASSERT_TRUE (open());
+
+    // Each of these keeps the inputs open; undoing it lets them go.
+    const std::function<void (Song&)> needs[] = {
+        [] (Song& s) { s.mixer[1].inputChannel = 0; },
+        [] (Song& s) { s.mixer[2].drInput = 1; },
+        [] (Song& s)
+        {
+            EffectSlot hw;
+            hw.kind = 106;
+            hw.params[6] = 2.0f / 128.0f;
+            s.mixer[3].effects.push_back (hw);
+        },
+    };
+    for (const auto& need : needs)
+    {
+        engine.edit (need, true);
+        engine.releaseUnusedInputs();
+        EXPECT_TRUE (open());
+        engine.undo();
+    }
+
+    engine.armInsert (1, true);
+    engine.releaseUnusedInputs();
+    EXPECT_TRUE (open());
+    engine.armInsert (1, false);
+
+    // A hardware insert with no input chosen does not hold them.
+    engine.edit ([] (Song& s)
+                 {
+                     EffectSlot hw;
+                     hw.kind = 106;
+                     s.mixer[3].effects.push_back (hw);
+                 },
+                 true);
+    engine.releaseUnusedInputs();
+    EXPECT_FALSE (open());
+    EXPECT_TRUE (engine.inputChannelNames().empty());
+    EXPECT_EQ (engine.enableAudioInputs ({}).code, 0);
+    EXPECT_TRUE (open());
+}
