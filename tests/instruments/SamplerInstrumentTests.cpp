@@ -505,5 +505,26 @@ TEST (SamplerInstrument, NinthShiftedVoiceAndClipPitchWithoutKeyShiftChangeSpeed
         EXPECT_LT (toneLevel (played.left, c.hz, 44100.0, 24255, 30870), 0.02) << c.hz;
     }
 }
+TEST (SamplerInstrument, KeyShiftedPortamentoGlidesTheShift)
+{
+    // From +7 to +12 semitones over about half a second, at the sample's own speed.
+    Sampler s (sineSample (441.0, 88200));
+    s.channel.samplerSettings.keepPitch = true;
+    s.channel.samplerSettings.porta = true;
+    s.channel.samplerSettings.portaTime = 1.0f;
+    s.apply();
+    s.inst.prepareKeyShift (44100.0);
+    s.inst.noteOn (67, 1.0f);
+    renderBlocks (s.inst, 8820);
+    s.inst.allNotesOff();
+    s.inst.noteOn (72, 1.0f);
+    const auto out = renderBlocks (s.inst, 88200);
+    const double from = 441.0 * std::pow (2.0, 7.0 / 12.0);
+    const double early = zeroCrossingHz (out.left, 44100.0, 4410, 8820);
+    EXPECT_GT (early, from);
+    EXPECT_LT (early, 800.0);
+    EXPECT_NEAR (zeroCrossingHz (out.left, 44100.0, 30870, 44100), 882.0, 3.0);
+    EXPECT_NEAR ((double) silentFrom (out.left, 1.0e-6f) / 44100.0, 2.0, 0.05);
+}
 } // namespace
 } // namespace kelv
