@@ -12,6 +12,7 @@
 #include "engine/SongAccess.h"
 #include "engine/rack/WorkerPool.h"
 #include "engine/samples/LatencyProbe.h"
+#include "engine/samples/NoteRecording.h"
 #include "engine/samples/TakeJournal.h"
 #include "engine/samples/TakeRing.h"
 #include "engine/samples/TakeWriter.h"
@@ -771,6 +772,15 @@ private:
     std::int64_t lostFrames = 0;
     bool journalWritten = false;
     bool recordedWhilePlaying = false;
+    // The note pass: what is played while recording, merged into the current pattern.
+    NoteRecorder notePass;
+    RecordingCatch noteCatch;
+    bool notesCommitted = false, straightNotes = false;
+    std::vector<int> replacedChannels;
+    double recordingTick = 0.0;
+    std::atomic<double> recordLoopStart { -1.0 };
+    void startNotePass (double tick);
+    void superviseAudioTakes();
     LatencyProbe latencyProbe;
     std::atomic<int> pingOutput { -1 }, pingOutput2 { -1 }, pingInput { -1 };
     void lockLiveTakes() noexcept;

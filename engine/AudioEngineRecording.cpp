@@ -4,6 +4,7 @@
 
 #include "app/platform/Folders.h"
 #include "engine/TakeDrainer.h"
+#include "engine/samples/TakePlacement.h"
 #include "services/SampleSafety.h"
 
 #include <algorithm>
@@ -155,7 +156,7 @@ void AudioEngine::notice (int code, int insert, const juce::String& text)
 void AudioEngine::setTransportWrapFlags()
 {
     const bool bounce = bouncing;
-    if (liveTakeCount.load() > 0)
+    if (liveTakeCount.load() > 0 || notePass.active)
     {
         const bool noLoop = song.loopEnd <= song.loopStart;
         const bool straight = song.mode == 1 && (noLoop || ! recordOptions.loopRecord || recordOptions.punchOnLoop);
@@ -539,17 +540,131 @@ void AudioEngine::setRecording (bool on)
     sendChangeMessage();
 }
 
+namespace
+{
+std::int64_t currentPatternLength (const Song& song)
+{
+    if (song.patterns.empty())
+        return 3840;
+    const auto p = (size_t) std::clamp (song.currentPattern, 0, (int) song.patterns.size() - 1);
+    return song.patterns[p].lengthTicks (song.beatsPerBar);
+}
+} // namespace
+
+void AudioEngine::startNotePass (double tick)
+{
+    const auto length = currentPatternLength (song);
+    notePass.reset (length);
+    if (song.mode != 1 && ! recordOptions.loopRecord)
+    {
+        const auto l = std::max<std::int64_t> (length, 1);
+        const auto start = (std::int64_t) std::floor (std::max (tick, 0.0) / (double) l) * l;
+        notePass.startTick = (double) start;
+        recordLoopStart.store ((double) start);
+    }
+    notesCommitted = false;
+    replacedChannels.clear();
+    const bool hasLoop = song.loopEnd > song.loopStart;
+    if (song.mode == 1 && (! hasLoop || ! recordOptions.loopRecord))
+    {
+        notePass.noSongWrap = true;
+        straightNotes = true;
+        holdAtSongEnd.store (true);
+        ignoreSongLoop.store (hasLoop ? true : bouncing);
+    }
+}
+
 void AudioEngine::updateRecording()
 {
-    const bool recording = transport.recording.load();
+    bool recording = transport.recording.load();
     const bool playing = transport.playing.load();
     if (recording && ! playing && recordedWhilePlaying && recordOptions.disarmOnStop)
     {
         transport.recording.store (false);
+        recording = false;
         sendChangeMessage();
     }
-    recordedWhilePlaying = transport.recording.load() && playing;
+    recordedWhilePlaying = recording && playing;
+    const bool countingIn = transport.countIn.load() > 0.0;
+    const bool active = recording && (playing || countingIn);
 
+    if (playing)
+        recordingTick = tickAt (juce::Time::getMillisecondCounterHiRes());
+    else if (countingIn && noteCatch.recordStart >= 0)
+        recordingTick = (double) noteCatch.recordStart;
+
+    if (active && ! notePass.active)
+        startNotePass (recordingTick);
+
+    // Punch first, else the recording markers of the arrangement.
+    PunchRanges ranges;
+    if (recordRange.valid)
+        ranges.ranges.push_back ({ recordRange.start, recordRange.end });
+    else if (recordOptions.recordingMarkers && song.mode == 1)
+        if (! song.arrangements.empty())
+            ranges = PunchRanges::fromMarkers (song.arrangements[(size_t) std::clamp (song.currentArrangement, 0, (int) song.arrangements.size() - 1)].markers);
+
+    const auto take = [&] (const RecordedNote& n)
+    {
+        if (! recordOptions.recordNotes)
+            return;
+        RecordedNoteEvent e { n.tick, n.channel, n.key, n.velocity, n.on != 0 };
+        if (! noteCatch.filter (e))
+            return;
+        if (e.noteOn && ! ranges.ranges.empty())
+        {
+            double t = e.tick;
+            if (song.loopEnd <= song.loopStart && ! notePass.noSongWrap)
+                t = std::fmod (std::max (t, 0.0), (double) std::max<std::int64_t> (song.lengthTicks(), 1));
+            if (! ranges.contains (t))
+                return;
+        }
+        if (! notePass.active)
+            startNotePass (std::min (recordingTick, e.tick));
+        notePass.record (song, e);
+    };
+    for (RecordedNote n; recordedNotes.pop (n);)
+        take (n);
+    for (const auto& n : takeUiRecordedNotes())
+        take (n);
+
+    superviseAudioTakes();
+
+    if (! active)
+    {
+        if (notePass.active)
+            notePass.flush (song, recordingTick);
+        if (! countingIn)
+            noteCatch = {};
+    }
+
+    auto notes = notePass.takeNotes();
+    if (! notePass.active)
+    {
+        if (straightNotes)
+        {
+            straightNotes = false;
+            setTransportWrapFlags();
+        }
+        if (recordLoopStart.load() >= 0.0)
+            recordLoopStart.store (-1.0);
+    }
+    if (! notes.empty())
+    {
+        const NoteQuantise q { recordOptions.quantizeTicks, recordOptions.quantizeStarts, recordOptions.noteEndMode,
+                               recordOptions.recordToStepSequencer };
+        const bool first = ! notesCommitted;
+        edit ([&] (Song& s)
+              { addRecordedNotes (s, notePass, std::move (notes), recordOptions.replaceNotes, q, replacedChannels,
+                                  recordOptions.placePatternClip, first); },
+              first);
+        notesCommitted = true;
+    }
+}
+
+void AudioEngine::superviseAudioTakes()
+{
+    const bool playing = transport.playing.load();
     bool wanted = false;
     if (audioRecording && recordOptions.recordAudio)
     {
@@ -561,6 +676,11 @@ void AudioEngine::updateRecording()
 
     if (liveTakeCount.load() > 0)
     {
+        if (recordRange.postRollStop >= 0 && playing && transport.position.load() >= (double) recordRange.postRollStop)
+        {
+            recordRange.postRollStop = -1;
+            stop();
+        }
         if (! journalWritten && takeFirstTick.load() >= 0.0)
             writeTakeJournals();
         for (auto& take : takes)
@@ -570,7 +690,7 @@ void AudioEngine::updateRecording()
                 recordingError = e.empty() ? "could not write " + take->path : juce::String (e) + ": " + take->path;
                 notice (9, take->insert, recordingError);
             }
-        if (! wanted || (! playing && framesRecorded.load() > 0))
+        if (! wanted || (! transport.playing.load() && framesRecorded.load() > 0))
             finishAudioTake();
     }
 }

@@ -75,6 +75,12 @@ void AudioEngine::startPlayback()
     if (o.countInBars > 0)
     {
         const auto k = songaccess::loopCountTicks (song, o.countInBars, start);
+        // Notes played just before the count-in ends land on the start.
+        noteCatch = {};
+        noteCatch.recordStart = start;
+        noteCatch.window = o.catchTicks;
+        noteCatch.songMode = song.mode == 1;
+        noteCatch.shift = roundUpToMultiple (k, std::max<std::int64_t> (1, song.patterns.empty() ? 3840 : song.patterns[(size_t) std::clamp (song.currentPattern, 0, (int) song.patterns.size() - 1)].lengthTicks (song.beatsPerBar)));
         transport.countIn.store ((double) k);
         sendChangeMessage();
         return;

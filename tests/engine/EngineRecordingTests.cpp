@@ -379,3 +379,111 @@ TEST (RecordSettings, UnusedInputsAreReleasedOnlyWhenNothingNeedsThem)
     EXPECT_EQ (engine.enableAudioInputs ({}).code, 0);
     EXPECT_TRUE (open());
 }
+
+namespace
+{
+void pushNote (AudioEngine& engine, double tick, int key, bool on)
+{
+    engine.recordedNoteRing().push ({ tick, 0, key, on ? 0.5f : 0.0f, (std::uint8_t) (on ? 1 : 0) });
+}
+
+const std::vector<Note>& currentNotes (const AudioEngine& engine)
+{
+    const auto& s = engine.getSong();
+    return s.patterns[(size_t) s.currentPattern].notes;
+}
+} // namespace
+
+TEST (NoteRecording, PlayedNotesGoIntoThePatternAsOneUndoStep)
+{
+    AudioEngine engine (true);
+    engine.edit ([] (Song& s)
+                 {
+                     s.mode = 0;
+                     s.patterns.assign (1, Pattern {});
+                     s.currentPattern = 0;
+                 },
+                 false);
+    const auto undoBefore = engine.canUndo();
+
+    // With note recording off in the options, played notes are dropped.
+    AudioEngine::RecordOptions o;
+    o.recordAudio = false;
+    o.recordNotes = false;
+    engine.setRecordSettings (o);
+    engine.play();
+    engine.setRecording (true);
+    pushNote (engine, 0.0, 50, true);
+    pushNote (engine, 100.0, 50, false);
+    engine.timerTick();
+    EXPECT_TRUE (currentNotes (engine).empty());
+    o.recordNotes = true;
+    engine.setRecordSettings (o);
+
+    pushNote (engine, 0.0, 60, true);
+    pushNote (engine, 480.0, 60, false);
+    engine.timerTick();
+    ASSERT_EQ (currentNotes (engine).size(), 1u);
+    pushNote (engine, 960.0, 64, true);
+    pushNote (engine, 1200.0, 64, false);
+    pushNote (engine, 1920.0, 67, true); // still held when the transport stops
+    engine.timerTick();
+    engine.stop();
+    engine.updateRecording();
+
+    const auto notes = currentNotes (engine);
+    ASSERT_EQ (notes.size(), 3u);
+    EXPECT_EQ (notes[0].key, 60);
+    EXPECT_EQ (notes[0].position, 0);
+    EXPECT_EQ (notes[0].length, 480);
+    EXPECT_NEAR (notes[0].velocity, 0.5f, 1e-6f);
+    EXPECT_EQ (notes[1].key, 64);
+    EXPECT_EQ (notes[1].position, 960);
+    EXPECT_EQ (notes[1].length, 240);
+    EXPECT_EQ (notes[2].key, 67);
+    EXPECT_EQ (notes[2].position, 1920);
+    EXPECT_GE (notes[2].length, 30);
+
+    ASSERT_TRUE (engine.canUndo());
+    engine.undo();
+    EXPECT_TRUE (currentNotes (engine).empty());
+    EXPECT_EQ (engine.canUndo(), undoBefore);
+}
+
+TEST (NoteRecording, NotesPlayedDuringTheCountInAreCaught)
+{
+    AudioEngine engine (true);
+    engine.edit ([] (Song& s)
+                 {
+                     s.mode = 0;
+                     s.patterns.assign (1, Pattern {});
+                     s.currentPattern = 0;
+                 },
+                 false);
+    AudioEngine::RecordOptions o;
+    o.countInBars = 1;
+    o.catchTicks = 240;
+    o.recordAudio = false;
+    engine.setRecordSettings (o);
+    engine.setRecording (true);
+    engine.startPlayback();
+    ASSERT_GT (engine.getTransport().countIn.load(), 0.0);
+
+    const auto bar = engine.getSong().patterns[0].lengthTicks (engine.getSong().beatsPerBar);
+    pushNote (engine, -100.0, 60, true); // inside the catch window: moved onto the start
+    pushNote (engine, -50.0, 60, false);
+    pushNote (engine, -2000.0, 62, true); // earlier: one pattern later
+    pushNote (engine, -1000.0, 62, false);
+    engine.updateRecording();
+    engine.stop();
+    engine.updateRecording();
+
+    const auto notes = currentNotes (engine);
+    ASSERT_EQ (notes.size(), 2u);
+    EXPECT_EQ (notes[0].key, 60);
+    EXPECT_EQ (notes[0].position, 0);
+    EXPECT_EQ (notes[0].length, 50);
+    EXPECT_EQ (notes[1].key, 62);
+    EXPECT_EQ (notes[1].position, bar - 2000);
+    EXPECT_EQ (notes[1].length, 1000);
+}
