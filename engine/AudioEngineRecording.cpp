@@ -49,60 +49,6 @@ juce::String sanitizeTakeName (const juce::String& name, int n)
     return out + "_Take" + juce::String (std::max (n, 1));
 }
 
-/** Where a take sits on the song's timeline. */
-struct TakeSpan
-{
-    std::int64_t start = 0, length = 0;
-    bool empty = true;
-};
-
-TakeSpan takeSpan (double firstTick, double lengthTicks, double ticksPerSample, int latency)
-{
-    TakeSpan span;
-    if (lengthTicks <= 0.0 || ticksPerSample <= 0.0)
-        return span;
-    const double start = firstTick - latency * ticksPerSample;
-    span.start = (std::int64_t) std::llround (start);
-    span.length = std::max<std::int64_t> (1, (std::int64_t) std::llround (lengthTicks));
-    span.empty = false;
-    return span;
-}
-
-struct TakeRecord
-{
-    std::string path, name;
-    int insert = 0;
-};
-
-/** Each take becomes an audio channel playing its file through its insert (a free one when the
-    insert is 0 or out of range), with one audio clip at the take's position. */
-void addTakesToSong (Song& song, const std::vector<TakeRecord>& records, const TakeSpan& span)
-{
-    int track = 0;
-    for (const auto& c : song.playlist)
-        track = std::max (track, c.track + 1);
-    for (const auto& r : records)
-    {
-        ChannelDef ch;
-        ch.name = r.name;
-        ch.instrument = 6;
-        ch.sample = r.path;
-        int insert = r.insert;
-        if (insert < 1 || insert >= (int) song.mixer.size())
-            insert = song.claimFreeInsert();
-        ch.mixer = insert;
-        song.channels.push_back (ch);
-
-        Clip clip;
-        clip.kind = Clip::audioClip;
-        clip.channel = (int) song.channels.size() - 1;
-        clip.track = track++;
-        clip.start = std::max<std::int64_t> (0, span.start);
-        clip.offset = span.start < 0 ? -span.start : 0;
-        clip.length = std::max<std::int64_t> (1, span.length - clip.offset);
-        song.playlist.push_back (clip);
-    }
-}
 } // namespace
 
 //==============================================================================
@@ -938,29 +884,56 @@ void AudioEngine::finishAudioTake()
     const auto frames = framesRecorded.exchange (0);
     const double firstTick = takeFirstTick.exchange (-1.0);
     const double lengthTicks = takeLengthTicks.exchange (0.0);
-    passCount.store (0);
+    const auto range = recordRange;
+    recordRange.valid = false;
+    recordRange.postRollStop = -1;
+    std::vector<double> wraps;
+    const int passes = std::clamp (passCount.exchange (0), 0, (int) passStarts.size());
+    for (int i = 0; i < passes; ++i)
+        wraps.push_back ((double) passStarts[(size_t) i].load() * takeTicksPerSample);
 
     std::vector<juce::String> paths;
     for (auto& t : batch)
         paths.push_back (t->path);
-
-    const auto span = takeSpan (firstTick, lengthTicks, takeTicksPerSample, takeLatency);
-    if (frames < 1 || firstTick < 0.0 || span.empty)
+    const auto dropBatch = [&]
     {
         for (auto& t : batch)
             juce::File (t->path).deleteFile();
         forgetTakeFiles (paths);
         if (! batch.empty())
             removeTakeJournals (paths);
+    };
+    if (frames < 1 || firstTick < 0.0)
+    {
+        dropBatch();
         return;
     }
     if (lostFrames > 0)
         notice (8, 0, juce::String (lostFrames));
 
-    std::vector<TakeRecord> records;
+    // Punch and pre-roll cut the take; a looped song splits it into its passes.
+    const auto region = takes::takeRegion (firstTick, lengthTicks, takeTicksPerSample, takeLatency);
+    std::vector<takes::ClipSpan> clips;
+    if (range.valid)
+        clips = takes::clipsInRanges (region, PunchRanges { { { range.start, range.end } } });
+    else if (song.mode != 1)
+        clips = takes::clipsInRanges (region, {});
+    else if (song.loopEnd > song.loopStart)
+        clips = takes::passClips (region, song.loopStart, song.loopEnd, 240, wraps);
+    else if (recordOptions.recordingMarkers && ! song.arrangements.empty())
+        clips = takes::clipsInRanges (region, PunchRanges::fromMarkers (song.arrangements[(size_t) std::clamp (song.currentArrangement, 0, (int) song.arrangements.size() - 1)].markers));
+    else
+        clips = takes::clipsInRanges (region, {});
+    if (clips.empty())
+    {
+        dropBatch();
+        return;
+    }
+
+    std::vector<takes::FinishedTake> records;
     for (auto& t : finished)
         records.push_back ({ t->path.toStdString(), juce::File (t->path).getFileNameWithoutExtension().toStdString(), t->clipInsert });
-    edit ([records, span] (Song& s) { addTakesToSong (s, records, span); }, true);
+    edit ([records, clips] (Song& s) { takes::addToSong (s, records, clips); }, true);
     removeTakeJournals (paths);
 }
 
@@ -1042,8 +1015,8 @@ int AudioEngine::placeRecoveredTakes (const std::vector<takes::Journal>& journal
 {
     struct Entry
     {
-        TakeRecord record;
-        TakeSpan span;
+        takes::FinishedTake record;
+        std::vector<takes::ClipSpan> clips;
     };
     std::vector<Entry> entries;
     for (const auto& j : journals)
@@ -1052,16 +1025,17 @@ int AudioEngine::placeRecoveredTakes (const std::vector<takes::Journal>& journal
         bool changed = false;
         if (! takes::repairWav (j.wav, &frames, &changed) || frames <= 0)
             continue;
-        const auto span = takeSpan (j.firstTick, (double) frames * j.ticksPerSample, j.ticksPerSample, j.latency);
-        if (span.empty || span.length <= 0)
+        const auto region = takes::takeRegion (j.firstTick, (double) frames * j.ticksPerSample, j.ticksPerSample, j.latency);
+        if (region.clipLength <= 0)
             continue;
-        entries.push_back ({ { j.wav, juce::File (juce::String (j.wav)).getFileNameWithoutExtension().toStdString(), j.insert }, span });
+        entries.push_back ({ { j.wav, juce::File (juce::String (j.wav)).getFileNameWithoutExtension().toStdString(), j.insert },
+                             takes::clipsInRanges (region, {}) });
     }
     if (! entries.empty())
         edit ([entries] (Song& s)
               {
                   for (const auto& e : entries)
-                      addTakesToSong (s, { e.record }, e.span);
+                      takes::addToSong (s, { e.record }, e.clips);
               },
               true);
     discardRecoveredTakes (journals);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 
 using namespace kelv;
 
@@ -87,6 +88,50 @@ TEST (AudioTakes, RecordingTheDeviceInputLandsOnThePlaylist)
     ASSERT_FALSE (engine.getSong().playlist.empty());
     EXPECT_EQ (engine.getSong().playlist.back().kind, Clip::audioClip);
     EXPECT_TRUE (engine.canUndo());
+    folder.deleteRecursively();
+}
+
+TEST (AudioTakes, ALoopedSongSplitsTheTakeIntoItsPasses)
+{
+    SineInputs sine;
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("kelv-takes", {});
+    AudioEngine engine (true);
+    ASSERT_NE (engine.getDeviceManager().getCurrentAudioDevice(), nullptr);
+    engine.edit ([] (Song& s)
+                 {
+                     s.mode = 1;
+                     s.loopStart = 0;
+                     s.loopEnd = 960;
+                 },
+                 false);
+    engine.recordingFolderFor (folder.getFullPathName(), "song");
+    engine.setAudioRecording (true);
+    const auto clipsBefore = engine.getSong().playlist.size();
+
+    engine.setRecording (true);
+    engine.play();
+    runFor (engine, 1300); // a beat loop at 130 bpm is under half a second: at least two wraps
+    engine.stop();
+    runFor (engine, 100);
+
+    ASSERT_EQ (engine.liveTakesCount(), 0);
+    const auto& playlist = engine.getSong().playlist;
+    ASSERT_GE (playlist.size(), clipsBefore + 3);
+    std::set<int> tracks;
+    size_t fromLoopStart = 0;
+    for (size_t i = clipsBefore; i < playlist.size(); ++i)
+    {
+        const auto& c = playlist[i];
+        EXPECT_EQ (c.kind, Clip::audioClip);
+        EXPECT_GE (c.start, 0);
+        EXPECT_LE (c.start + c.length, 960);
+        fromLoopStart += c.start == 0 ? 1 : 0;
+        tracks.insert (c.track);
+    }
+    EXPECT_GE (fromLoopStart + 1, playlist.size() - clipsBefore); // every pass after the first starts at the loop
+    EXPECT_EQ (tracks.size(), playlist.size() - clipsBefore); // each pass on a lane of its own
+    juce::int64 frames = 0;
+    EXPECT_NEAR (peakOf (juce::File (engine.getSong().channels.back().sample), frames), 0.5f, 0.01f);
     folder.deleteRecursively();
 }
 
