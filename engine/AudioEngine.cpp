@@ -265,6 +265,7 @@ void AudioEngine::buildGraph()
     {
         // Wired before any device runs: the audio thread reads these without a lock.
         rackProcessor->connectDirectOutputs (directOutputs.get());
+        rackProcessor->connectAudioInputs (audioInputs.get());
         rackProcessor->connectLoadStats (loadStats.get(), realtime);
         rackProcessor->setMetronome (std::make_unique<Metronome> (&transport, platform::toFile (doRodiveAccess().installDataFolder)));
     }

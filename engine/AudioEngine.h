@@ -272,7 +272,7 @@ public:
     struct Take
     {
         std::int32_t insert = 0, firstInput = 0, channels = 1;
-        std::int32_t tapSlot = -1, tapLatency = 0, tapSkipped = 0;
+        std::int32_t tapSlot = -1, tapLatency = 0, tapSkipped = 0, tapSource = 0;
         std::int32_t clipInsert = 0;
         juce::String path;
         std::unique_ptr<TakeRing> ring;
@@ -712,6 +712,7 @@ private:
 
     // Device callback state
     std::array<OutputCapture, 3> captures;
+    std::unique_ptr<AudioInputBlock> audioInputs = std::make_unique<AudioInputBlock>();
     RealtimeStats realtimeStats;
     DeviceOutputs deviceOutputs;
     BlockClock blockClock;

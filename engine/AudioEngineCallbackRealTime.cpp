@@ -225,6 +225,20 @@ void AudioEngine::audioDeviceIOCallbackWithContext (const float* const* inputs, 
             }
             deviceInputCount.store (inputCount);
 
+            // The renderer reads the device inputs and fills the taps of mixer-tap takes.
+            auto& ib = *audioInputs;
+            for (int i = 0; i < AudioInputBlock::maxInputs; ++i)
+                ib.inputs[i] = deviceInputs[(size_t) i];
+            ib.inputCount = inputCount;
+            for (int i = 0; i < AudioInputBlock::numInserts; ++i)
+                ib.armed[i] = armedFlags[(size_t) i].load (std::memory_order_relaxed);
+            ib.recording = p && t.recording.load();
+            ib.noWrap = holdAtSongEnd.load();
+            ib.tapsActive = false;
+            for (auto& tap : ib.taps)
+                tap.insert = -1;
+            const bool tapsFit = len <= InsertTap::capacity;
+
             // Takes: the callback never waits for the take table; a busy table skips this sub-block.
             if (p && t.recording.load())
             {
@@ -239,7 +253,18 @@ void AudioEngine::audioDeviceIOCallbackWithContext (const float* const* inputs, 
                             continue;
                         if (take->tapSlot >= 0)
                         {
-                            take->ring->pushSilence (len);
+                            // Filled after the render below; silence when the block cannot be tapped.
+                            if (tapsFit && take->tapSlot < AudioInputBlock::numTaps)
+                            {
+                                auto& tap = ib.taps[take->tapSlot];
+                                tap.insert = take->insert;
+                                tap.point = (std::uint8_t) take->tapSource;
+                                std::fill_n (tap.left, len, 0.0f);
+                                std::fill_n (tap.right, len, 0.0f);
+                                ib.tapsActive = true;
+                            }
+                            else
+                                take->ring->pushSilence (len);
                             continue;
                         }
                         const int first = take->firstInput;
@@ -266,6 +291,32 @@ void AudioEngine::audioDeviceIOCallbackWithContext (const float* const* inputs, 
             }
 
             player.audioDeviceIOCallbackWithContext (inPtrs, numIn, outPtrs, numOut, len, context);
+
+            if (ib.tapsActive)
+            {
+                int expected = 0;
+                if (liveTakesLock.compare_exchange_strong (expected, 1, std::memory_order_acquire))
+                {
+                    const int count = liveTakeCount.load (std::memory_order_relaxed);
+                    for (int k = 0; k < count; ++k)
+                    {
+                        auto* take = liveTakes[(size_t) k];
+                        if (take == nullptr || take->tapSlot < 0 || take->tapSlot >= AudioInputBlock::numTaps)
+                            continue;
+                        const auto& tap = ib.taps[take->tapSlot];
+                        if (tap.insert != take->insert)
+                            continue;
+                        // The insert's own effect latency is dropped from the start so the take lines up.
+                        const int skip = std::min (len, std::max (0, take->tapLatency - take->tapSkipped));
+                        take->tapSkipped += skip;
+                        const float* chans[2] = { tap.left + skip, tap.right + skip };
+                        if (len > skip)
+                            take->ring->push (chans, len - skip);
+                    }
+                    liveTakesLock.store (0, std::memory_order_release);
+                }
+                ib.tapsActive = false;
+            }
             routeDeviceOutputs (outPtrs, numOut, len);
 
             for (int c = 0; c < numOut; ++c)

@@ -797,6 +797,7 @@ void AudioEngine::startAudioTake()
         if (p.source != 0 && tapSlots < 16)
         {
             take->tapSlot = tapSlots++;
+            take->tapSource = p.source;
             if (p.source >= 2)
             {
                 const auto own = (int) std::lround (std::clamp (song.mixer[(size_t) p.insert].latencyMs, -5000.0f, 5000.0f)

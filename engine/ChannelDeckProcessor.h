@@ -44,6 +44,7 @@ public:
     void setMetronome (std::unique_ptr<Metronome> newMetronome);
 
     void connectDirectOutputs (DirectOutputBlock* outputs) noexcept { rackbridge::connectDirectOutputs (*renderBox, outputs); }
+    void connectAudioInputs (AudioInputBlock* inputs) noexcept { rackbridge::connectAudioInputs (*renderBox, inputs); }
 
     void connectLoadStats (RenderLoadStats* stats, bool enabled) noexcept { rackbridge::connectLoadStats (*renderBox, stats, enabled); }
 

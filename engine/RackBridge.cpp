@@ -83,6 +83,7 @@ RenderBoxPtr makeRenderBox (WorkerPool* workerPool)
 }
 
 void connectDirectOutputs (RenderBox& box, DirectOutputBlock* outputs) noexcept { box.renderer.directOutputs = outputs; }
+void connectAudioInputs (RenderBox& box, AudioInputBlock* inputs) noexcept { box.renderer.audioInputs = inputs; }
 
 void connectLoadStats (RenderBox& box, RenderLoadStats* stats, bool enabled) noexcept
 {

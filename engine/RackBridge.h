@@ -85,6 +85,8 @@ LiveEventRing& midiEventsOf (RenderBox& box) noexcept;
 
 /** Hands the renderer the engine's direct-output buffers. */
 void connectDirectOutputs (RenderBox& box, DirectOutputBlock* outputs) noexcept;
+/** The device inputs and recording taps the renderer reads and fills (null: none). */
+void connectAudioInputs (RenderBox& box, AudioInputBlock* inputs) noexcept;
 
 /** Hands the renderer the engine's timing record and switches timing on or off. */
 void connectLoadStats (RenderBox& box, RenderLoadStats* stats, bool enabled) noexcept;

@@ -135,6 +135,39 @@ TEST (AudioTakes, ALoopedSongSplitsTheTakeIntoItsPasses)
     folder.deleteRecursively();
 }
 
+TEST (AudioTakes, AMixerTapTakeRecordsTheInsertSignal)
+{
+    SineInputs sine;
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("kelv-takes", {});
+    AudioEngine engine (true);
+    ASSERT_NE (engine.getDeviceManager().getCurrentAudioDevice(), nullptr);
+    engine.recordingFolderFor (folder.getFullPathName(), "song");
+    engine.edit ([] (Song& s)
+                 {
+                     s.mixer[1].inputChannel = 0;
+                     s.mixer[1].monitor = 3;
+                     s.mixer[1].recordSource = 3; // post EQ: the input as the insert hears it
+                 },
+                 false);
+    engine.armInsert (1, true);
+    ASSERT_TRUE (engine.isAudioRecording());
+    const auto channelsBefore = engine.getSong().channels.size();
+
+    engine.setRecording (true);
+    engine.play();
+    runFor (engine, 600);
+    engine.stop();
+    runFor (engine, 100);
+
+    ASSERT_EQ (engine.getSong().channels.size(), channelsBefore + 1);
+    const auto& channel = engine.getSong().channels.back();
+    EXPECT_NE (channel.mixer, 1); // a processed signal plays through a free insert
+    juce::int64 frames = 0;
+    EXPECT_NEAR (peakOf (juce::File (channel.sample), frames), 0.5f, 0.02f);
+    EXPECT_GT (frames, 48000 / 4);
+    folder.deleteRecursively();
+}
+
 TEST (AudioTakes, AnInterruptedTakeIsRecovered)
 {
     SineInputs sine;
