@@ -264,6 +264,8 @@ void AudioEngine::buildGraph()
     if (rackProcessor != nullptr)
     {
         // Wired before any device runs: the audio thread reads these without a lock.
+        // Direct outputs (hardware-insert sends) reach a device only on a device-driven engine.
+        directOutputs->enabled = realtime;
         rackProcessor->connectDirectOutputs (directOutputs.get());
         rackProcessor->connectAudioInputs (audioInputs.get());
         rackProcessor->connectLoadStats (loadStats.get(), realtime);
@@ -486,6 +488,11 @@ void AudioEngine::timerTick()
         openMidiInputs();
     }
     updateRealtimeStats();
+    if (++hardwarePingTicks >= 5)
+    {
+        hardwarePingTicks = 0;
+        applyHardwareInsertPings();
+    }
     applyControllers();
     if (const int marker = takeMarkerJumpRequest(); marker >= 0)
         jumpToMarker (marker);

@@ -390,6 +390,16 @@ public:
     };
     /** Every hardware-insert slot of the song, nested patchers included, in walk order. */
     std::vector<HardwareInsertRef> allHardwareInserts() const;
+    /** The effect running for a hardware insert in the current rack, or empty. */
+    std::shared_ptr<Effect> liveHardwareInsert (const HardwareInsertRef& ref) const;
+    /** Hardware inserts whose round trip was measured under another device setup. */
+    std::vector<HardwareInsertRef> hardwareInsertRefs() const;
+    /** Starts a ping on each by flipping its "Ping" parameter. */
+    void pingHardwareInserts (const std::vector<HardwareInsertRef>& refs);
+    /** Timer pass: writes finished pings into the song and notices device setup changes. */
+    void applyHardwareInsertPings();
+    /** Stale hardware inserts for the main window to offer a new ping; it takes the list. */
+    std::vector<HardwareInsertRef> staleHardwareInserts;
 
     /** Opens the device output channels the song's routing uses (never closes any). */
     void updateOutputChannels();
@@ -840,6 +850,11 @@ private:
     void changeHold (int key, bool on) noexcept;
     void queueLiveEvent (std::uint8_t kind, int channel, int key, float value) noexcept;
 
+    std::string pingSetupKey;
+    std::map<const Effect*, int> pingCounters;
+    bool songReplaced = false;
+    int hardwarePingTicks = 0;
+
     std::unique_ptr<AudioLogger> logger;
     std::unique_ptr<RenderLoadStats> loadStats = std::make_unique<RenderLoadStats>();
     std::vector<HeavyEntry> heaviest;
@@ -852,4 +867,7 @@ private:
     class DeviceStateSaver;
     std::unique_ptr<DeviceStateSaver> deviceStateSaver;
 };
+/** The slot of a hardware insert in the song, or null when the address no longer leads to one. */
+EffectSlot* findHardwareInsertSlot (Song& song, const AudioEngine::HardwareInsertRef& ref);
+const EffectSlot* findHardwareInsertSlot (const Song& song, const AudioEngine::HardwareInsertRef& ref);
 } // namespace kelv

@@ -140,6 +140,7 @@ void AudioEngine::setSong (Song&& newSong)
     for (auto index : std::vector<std::uint32_t> (armedInserts))
         armInsert ((int) index, false);
     resolveImportedInputs();
+    songReplaced = true;
     publishSong();
 }
 

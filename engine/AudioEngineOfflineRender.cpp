@@ -74,6 +74,7 @@ float AudioEngine::renderOffline (const RenderOptions& options)
                 e.rackProcessor->metronomeEnabled.store (true);
             }
             e.graph.releaseResources();
+            e.directOutputs->enabled = e.realtime;
             --offlineRendersInProgress;
         }
     } done { *this };
@@ -110,6 +111,8 @@ float AudioEngine::renderOffline (const RenderOptions& options)
         }
     }
 
+    // An offline render has no device: hardware inserts play their dry signal.
+    directOutputs->enabled = false;
     if (rackProcessor != nullptr)
     {
         rackProcessor->capturesEnabled.store (false);

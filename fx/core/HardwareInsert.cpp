@@ -221,5 +221,14 @@ std::string formatParam (int index, float v)
     }
 }
 
+std::string setupText (const EffectSlot& slot)
+{
+    static constexpr char prefix[] = "setup=";
+    constexpr size_t n = sizeof (prefix) - 1;
+    if (slot.state.size() < n || ! std::equal (prefix, prefix + n, slot.state.begin()))
+        return {};
+    return std::string (slot.state.begin() + (std::ptrdiff_t) n, slot.state.end());
+}
+
 std::unique_ptr<Effect> createHardwareInsertFx (const float* params) { return std::make_unique<HardwareInsertFx> (params); }
 } // namespace kelv::hwinsert

@@ -2,6 +2,7 @@
 
 #include "engine/samples/LatencyProbe.h"
 #include "fx/Effect.h"
+#include "model/EffectSlot.h"
 
 #include <atomic>
 #include <string>
@@ -44,4 +45,8 @@ private:
 
 /** Text of a hardware-insert parameter. */
 std::string formatParam (int index, float value);
+
+/** The device key a slot's "Round trip" was measured under: the text after "setup=" when the
+    state bytes start with it, else empty. */
+std::string setupText (const EffectSlot& slot);
 } // namespace kelv::hwinsert
