@@ -12,6 +12,7 @@
 #include "engine/SongAccess.h"
 #include "engine/rack/WorkerPool.h"
 #include "engine/samples/LatencyProbe.h"
+#include "engine/samples/ControlRecording.h"
 #include "engine/samples/NoteRecording.h"
 #include "engine/samples/TakeJournal.h"
 #include "engine/samples/TakeRing.h"
@@ -792,6 +793,18 @@ private:
     std::atomic<double> recordLoopStart { -1.0 };
     void startNotePass (double tick);
     void superviseAudioTakes();
+    // The automation pass: moved controls and pitch bends written into the song.
+    std::vector<ControlLane> automationLanes;
+    std::int64_t automationPassLength = 0, automationRecordTick = -1;
+    int automationPassPattern = 0, automationCountdown = 6;
+    std::int64_t recordedAutomationPoints = 0;
+    bool automationCommitted = false, straightAutomation = false;
+    std::map<int, float> lastBendValues;
+    void recordPitchBends();
+    void updateAutomationRecording (bool active);
+    void commitTouchedPoints (const std::vector<AutomationTarget>& stale);
+    void extendRecordedAutomation (bool final);
+    ControlLane& laneFor (const AutomationTarget& target);
     LatencyProbe latencyProbe;
     std::atomic<int> pingOutput { -1 }, pingOutput2 { -1 }, pingInput { -1 };
     void lockLiveTakes() noexcept;

@@ -102,7 +102,7 @@ void AudioEngine::notice (int code, int insert, const juce::String& text)
 void AudioEngine::setTransportWrapFlags()
 {
     const bool bounce = bouncing;
-    if (liveTakeCount.load() > 0 || notePass.active)
+    if (liveTakeCount.load() > 0 || notePass.active || automationPassLength > 0)
     {
         const bool noLoop = song.loopEnd <= song.loopStart;
         const bool straight = song.mode == 1 && (noLoop || ! recordOptions.loopRecord || recordOptions.punchOnLoop);
@@ -575,6 +575,8 @@ void AudioEngine::updateRecording()
         take (n);
 
     superviseAudioTakes();
+    recordPitchBends();
+    updateAutomationRecording (active);
 
     if (! active)
     {

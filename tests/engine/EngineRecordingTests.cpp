@@ -565,3 +565,86 @@ TEST (NoteRecording, NotesPlayedDuringTheCountInAreCaught)
     EXPECT_EQ (notes[1].position, bar - 2000);
     EXPECT_EQ (notes[1].length, 1000);
 }
+
+TEST (AutomationRecording, AMovedFaderBecomesAnAutomationClipAsOneUndoStep)
+{
+    AudioEngine engine (true);
+    engine.edit ([] (Song& s)
+                 {
+                     s.mode = 1;
+                     s.loopStart = s.loopEnd = 0;
+                     s.mixer[1].volume = 0.2f;
+                 },
+                 false);
+    AudioEngine::RecordOptions o;
+    o.recordAudio = false;
+    engine.setRecordSettings (o);
+    const AutomationTarget fader { AutomationTarget::mixerVolume, 1, 0, 0 };
+    const auto automationsBefore = engine.getSong().automations.size();
+    const auto clipsBefore = engine.getSong().playlist.size();
+
+    engine.setRecording (true);
+    engine.play();
+    engine.noteControlTouched (fader, 1);
+    for (int i = 0; i < 14; ++i)
+    {
+        engine.edit ([i] (Song& s) { s.mixer[1].volume = 0.2f + 0.04f * (float) i; }, false);
+        engine.timerTick();
+        juce::Thread::sleep (30);
+    }
+    engine.noteControlReleased (fader);
+    engine.stop();
+    engine.timerTick();
+    engine.timerTick();
+
+    const auto& song = engine.getSong();
+    ASSERT_EQ (song.automations.size(), automationsBefore + 1);
+    const auto& a = song.automations.back();
+    EXPECT_EQ (a.target, fader);
+    ASSERT_GE (a.points.size(), 2u);
+    float lo = 1.0f, hi = 0.0f;
+    for (const auto& p : a.points)
+    {
+        lo = std::min (lo, p.value);
+        hi = std::max (hi, p.value);
+    }
+    EXPECT_NEAR (lo, 0.2f, 0.05f);
+    EXPECT_NEAR (hi, 0.72f, 0.05f);
+    ASSERT_EQ (song.playlist.size(), clipsBefore + 1);
+    EXPECT_EQ (song.playlist.back().kind, Clip::automationClip);
+    EXPECT_TRUE (engine.touchedControls().empty());
+
+    engine.undo();
+    EXPECT_EQ (engine.getSong().automations.size(), automationsBefore);
+    EXPECT_EQ (engine.getSong().playlist.size(), clipsBefore);
+}
+
+TEST (AutomationRecording, PitchBendsInPatternModeGoIntoAnEventLane)
+{
+    AudioEngine engine (true);
+    engine.edit ([] (Song& s)
+                 {
+                     s.mode = 0;
+                     s.patterns.assign (1, Pattern {});
+                     s.currentPattern = 0;
+                 },
+                 false);
+    AudioEngine::RecordOptions o;
+    o.recordAudio = false;
+    engine.setRecordSettings (o);
+    engine.setRecording (true);
+    engine.play();
+    for (int i = 0; i < 4; ++i)
+        engine.pitchBendRing().push ({ 240.0 * i, 0, 0, 0.5f + 0.1f * (float) i, 1 });
+    engine.pitchBendRing().push ({ 960.0, 99, 0, 0.9f, 1 }); // no such channel
+    engine.timerTick();
+    engine.stop();
+    engine.timerTick();
+
+    const auto& events = engine.getSong().patterns[0].events;
+    ASSERT_EQ (events.size(), 1u);
+    EXPECT_EQ (events[0].target, (AutomationTarget { AutomationTarget::channelParam, 0, 0, 4240 }));
+    ASSERT_FALSE (events[0].points.empty());
+    EXPECT_NEAR (events[0].valueAt (0.0), 0.5f, 1e-4f);
+    EXPECT_NEAR (events[0].valueAt (720.0), 0.8f, 1e-4f);
+}
