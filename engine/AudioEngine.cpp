@@ -268,6 +268,7 @@ void AudioEngine::buildGraph()
         directOutputs->enabled = realtime;
         rackProcessor->connectDirectOutputs (directOutputs.get());
         rackProcessor->connectAudioInputs (audioInputs.get());
+        rackProcessor->connectLaunchQueue (launches.get());
         rackProcessor->connectLoadStats (loadStats.get(), realtime);
         rackProcessor->setMetronome (std::make_unique<Metronome> (&transport, platform::toFile (doRodiveAccess().installDataFolder)));
     }
@@ -494,6 +495,7 @@ void AudioEngine::timerTick()
         applyHardwareInsertPings();
     }
     applyControllers();
+    updatePerformanceRecording();
     if (const int marker = takeMarkerJumpRequest(); marker >= 0)
         jumpToMarker (marker);
     updateRecording();

@@ -677,6 +677,11 @@ public:
     /** The engine's 30 Hz duties; public so tests and tools can run one tick. */
     void timerTick();
 
+    /** The launcher's queue: launch commands in, recorded launches out. */
+    LaunchQueue& launchQueue() noexcept { return *launches; }
+    /** Writes the clips launched while recording in performance mode into the arrangement. */
+    void updatePerformanceRecording();
+
 private:
     friend class ChannelDeckProcessor;
 
@@ -724,6 +729,9 @@ private:
     // Device callback state
     std::array<OutputCapture, 3> captures;
     std::unique_ptr<AudioInputBlock> audioInputs = std::make_unique<AudioInputBlock>();
+    std::unique_ptr<LaunchQueue> launches = std::make_unique<LaunchQueue>();
+    std::atomic<bool> performanceOn { false };
+    bool clipsCommitted = false;
     RealtimeStats realtimeStats;
     DeviceOutputs deviceOutputs;
     BlockClock blockClock;

@@ -1,5 +1,6 @@
-// Automation recording: moved controls and pitch bends become automation clips (song mode) or
-// pattern event lanes (pattern mode) while the song records (message thread).
+// Automation and performance recording: moved controls and pitch bends become automation clips
+// (song mode) or pattern event lanes (pattern mode), launched clips go into the arrangement while
+// the song records (message thread).
 #include "engine/AudioEngine.h"
 
 #include <algorithm>
@@ -176,5 +177,48 @@ void AudioEngine::updateAutomationRecording (bool active)
         straightAutomation = false;
         setTransportWrapFlags();
     }
+}
+
+void AudioEngine::updatePerformanceRecording()
+{
+    const auto startMarker = song.startMarkerTick();
+    const bool on = song.performanceMode && song.mode == 1 && startMarker > 0;
+    performanceOn.store (on);
+    const bool recordingClips = transport.recording.load() && transport.playing.load() && on && recordOptions.recordClips;
+    if (recordingClips && launches->recording.load() == 0)
+        clipsCommitted = false;
+    launches->recording.store (recordingClips ? 1 : 0);
+
+    std::vector<Clip> clips;
+    for (RecordedLaunch r; launches->recorded.pop (r);)
+        if (Clip c; song.recordedPerformanceClip (r, c) && c.start >= startMarker)
+            clips.push_back (c);
+    if (clips.empty())
+        return;
+
+    const bool first = ! clipsCommitted;
+    edit ([&clips, startMarker] (Song& s)
+          {
+              for (const auto& clip : clips)
+              {
+                  // The new clip replaces what the arrangement held from its start on that track.
+                  const auto end = clip.start + clip.length;
+                  std::vector<Clip> kept;
+                  kept.reserve (s.playlist.size() + 1);
+                  for (auto c : s.playlist)
+                  {
+                      const bool overlaps = c.track == clip.track && c.start >= startMarker && c.start < end && c.start + c.length > clip.start;
+                      if (overlaps && c.start >= clip.start)
+                          continue;
+                      if (overlaps)
+                          c.length = clip.start - c.start;
+                      kept.push_back (c);
+                  }
+                  kept.push_back (clip);
+                  s.playlist = std::move (kept);
+              }
+          },
+          first);
+    clipsCommitted = true;
 }
 } // namespace kelv

@@ -45,6 +45,7 @@ public:
 
     void connectDirectOutputs (DirectOutputBlock* outputs) noexcept { rackbridge::connectDirectOutputs (*renderBox, outputs); }
     void connectAudioInputs (AudioInputBlock* inputs) noexcept { rackbridge::connectAudioInputs (*renderBox, inputs); }
+    void connectLaunchQueue (LaunchQueue* queue) noexcept { rackbridge::connectLaunchQueue (*renderBox, queue); }
 
     void connectLoadStats (RenderLoadStats* stats, bool enabled) noexcept { rackbridge::connectLoadStats (*renderBox, stats, enabled); }
 

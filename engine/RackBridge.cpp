@@ -84,6 +84,7 @@ RenderBoxPtr makeRenderBox (WorkerPool* workerPool)
 
 void connectDirectOutputs (RenderBox& box, DirectOutputBlock* outputs) noexcept { box.renderer.directOutputs = outputs; }
 void connectAudioInputs (RenderBox& box, AudioInputBlock* inputs) noexcept { box.renderer.audioInputs = inputs; }
+void connectLaunchQueue (RenderBox& box, LaunchQueue* queue) noexcept { box.renderer.launchQueue = queue; }
 
 void connectLoadStats (RenderBox& box, RenderLoadStats* stats, bool enabled) noexcept
 {

@@ -87,6 +87,8 @@ LiveEventRing& midiEventsOf (RenderBox& box) noexcept;
 void connectDirectOutputs (RenderBox& box, DirectOutputBlock* outputs) noexcept;
 /** The device inputs and recording taps the renderer reads and fills (null: none). */
 void connectAudioInputs (RenderBox& box, AudioInputBlock* inputs) noexcept;
+/** The launcher's commands, track status and recorded launches (null: none). */
+void connectLaunchQueue (RenderBox& box, LaunchQueue* queue) noexcept;
 
 /** Hands the renderer the engine's timing record and switches timing on or off. */
 void connectLoadStats (RenderBox& box, RenderLoadStats* stats, bool enabled) noexcept;
