@@ -648,3 +648,60 @@ TEST (AutomationRecording, PitchBendsInPatternModeGoIntoAnEventLane)
     EXPECT_NEAR (events[0].valueAt (0.0), 0.5f, 1e-4f);
     EXPECT_NEAR (events[0].valueAt (720.0), 0.8f, 1e-4f);
 }
+
+TEST (PerformanceRecording, LaunchedClipsAreWrittenAfterTheStartMarker)
+{
+    AudioEngine engine (true);
+    engine.edit ([] (Song& s)
+                 {
+                     s.mode = 1;
+                     s.performanceMode = true;
+                     s.patterns.assign (1, Pattern {});
+                     s.playlistTracks.resize (std::max<size_t> (s.playlistTracks.size(), 4));
+                     s.addMarker (Marker { 10000, "Start", 0, 4, 5 });
+                     Clip launchable;
+                     launchable.track = 1;
+                     launchable.start = 960;
+                     launchable.length = 1920;
+                     launchable.offset = 10;
+                     Clip before = launchable; // recorded earlier: cut where the new one starts
+                     before.start = 11000;
+                     before.length = 2000;
+                     Clip inside = before; // starts inside the new one: replaced
+                     inside.start = 13000;
+                     Clip otherTrack = inside;
+                     otherTrack.track = 2;
+                     s.playlist = { launchable, before, inside, otherTrack };
+                 },
+                 false);
+    AudioEngine::RecordOptions o;
+    o.recordAudio = false;
+    engine.setRecordSettings (o);
+    engine.setRecording (true);
+    engine.play();
+    engine.updatePerformanceRecording();
+    EXPECT_EQ (engine.launchQueue().recording.load(), 1);
+
+    engine.launchQueue().recorded.push ({ 1, 960, 12000.4, 2500.0, 480.0 });
+    engine.launchQueue().recorded.push ({ 1, 960, 200.0, 500.0, 0.0 }); // before the marker: dropped
+    engine.launchQueue().recorded.push ({ 3, 777, 12000.0, 500.0, 0.0 }); // no such clip
+    engine.updatePerformanceRecording();
+
+    const auto& list = engine.getSong().playlist;
+    ASSERT_EQ (list.size(), 4u);
+    EXPECT_EQ (list[0].start, 960); // the launchable clip stays
+    EXPECT_EQ (list[1].start, 11000);
+    EXPECT_EQ (list[1].length, 1000);
+    EXPECT_EQ (list[2].track, 2);
+    EXPECT_EQ (list[3].track, 1);
+    EXPECT_EQ (list[3].start, 12000);
+    EXPECT_EQ (list[3].length, 2500);
+    EXPECT_EQ (list[3].offset, 490);
+
+    engine.stop();
+    engine.updatePerformanceRecording();
+    EXPECT_EQ (engine.launchQueue().recording.load(), 0);
+    engine.undo();
+    EXPECT_EQ (engine.getSong().playlist.size(), 4u);
+    EXPECT_EQ (engine.getSong().playlist[2].start, 13000);
+}
