@@ -646,6 +646,8 @@ public:
     void setStepEdit (bool on);
     std::vector<StepEditNote> takeStepEditNotes();
     std::vector<CapturedNote> noteTrailNotes() const;
+    /** Puts the latest phrase played (not recorded) into the current pattern as one undo step. */
+    CaptureResult captureMidi();
     bool noteTrailEmpty() const;
     void clearNoteTrail();
     /** Notes played from the interface while recording, taken by the note recorder. */
@@ -864,6 +866,7 @@ private:
     std::vector<RecordedNote> uiRecordedNotes;
     mutable juce::SpinLock captureLock;
     MidiCapture noteTrail { 65536 };
+    double captureMark = 0.0; // capture time of the newest note already captured
     std::atomic<bool> stepEditOn { false };
     std::vector<StepEditNote> stepEditNotes;
     int midiRescanTicks = 0;

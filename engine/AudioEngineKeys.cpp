@@ -148,4 +148,26 @@ void AudioEngine::clearNoteTrail()
     const juce::SpinLock::ScopedLockType sl (captureLock);
     noteTrail.reset();
 }
+
+CaptureResult AudioEngine::captureMidi()
+{
+    CaptureRequest request;
+    request.since = captureMark;
+    request.now = juce::Time::getMillisecondCounterHiRes();
+    // A phrase ends where the player paused for two bars at the song tempo.
+    request.maxGap = (song.beatsPerBar >= 2 ? song.beatsPerBar : 1) * 2 * 60000.0 / std::max (song.bpm, 1.0);
+    request.positionTick = std::llround (currentTick());
+    request.replace = recordOptions.replaceNotes;
+    request.quantise = { recordOptions.quantizeTicks, recordOptions.quantizeStarts, recordOptions.noteEndMode,
+                         recordOptions.recordToStepSequencer };
+    request.addClips = recordOptions.placePatternClip;
+
+    const auto notes = noteTrailNotes();
+    if (selectPhrase (song, notes, request).empty())
+        return { 0, -1.0, false };
+    CaptureResult result;
+    edit ([&] (Song& s) { result = addCapturedNotes (s, notes, request); }, true);
+    captureMark = std::max (captureMark, result.latestOnTime);
+    return result;
+}
 } // namespace kelv

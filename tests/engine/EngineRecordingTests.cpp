@@ -705,3 +705,46 @@ TEST (PerformanceRecording, LaunchedClipsAreWrittenAfterTheStartMarker)
     EXPECT_EQ (engine.getSong().playlist.size(), 4u);
     EXPECT_EQ (engine.getSong().playlist[2].start, 13000);
 }
+
+TEST (NoteCapture, TheLastPhrasePlayedGoesIntoThePatternOnce)
+{
+    AudioEngine engine (true);
+    engine.edit ([] (Song& s)
+                 {
+                     s.mode = 0;
+                     s.patterns.assign (1, Pattern {});
+                     s.currentPattern = 0;
+                 },
+                 false);
+    for (int key : { 60, 64, 67 })
+    {
+        engine.noteFromUi (0, key, 0.8f, true, true);
+        juce::Thread::sleep (20);
+        engine.noteFromUi (0, key, 0.0f, false, true);
+        juce::Thread::sleep (20);
+    }
+    engine.releaseAllKeys();
+
+    const auto result = engine.captureMidi();
+    EXPECT_EQ (result.noteCount, 3);
+    EXPECT_GT (result.latestOnTime, 0.0);
+    EXPECT_FALSE (result.wasPlaying);
+    const auto& notes = engine.getSong().patterns[0].notes;
+    ASSERT_EQ (notes.size(), 3u);
+    std::set<int> keys;
+    for (const auto& n : notes)
+        keys.insert (n.key);
+    EXPECT_EQ (keys, (std::set<int> { 60, 64, 67 }));
+    EXPECT_LT (notes[0].position, notes[2].position);
+    ASSERT_TRUE (engine.canUndo());
+
+    // Nothing new was played: nothing is placed and no undo step is pushed.
+    engine.undo();
+    const bool undoLeft = engine.canUndo();
+    const auto again = engine.captureMidi();
+    EXPECT_EQ (again.noteCount, 0);
+    EXPECT_EQ (again.latestOnTime, -1.0);
+    EXPECT_FALSE (again.wasPlaying);
+    EXPECT_TRUE (engine.getSong().patterns[0].notes.empty());
+    EXPECT_EQ (engine.canUndo(), undoLeft);
+}
