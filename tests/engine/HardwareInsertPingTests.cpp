@@ -210,7 +210,6 @@ TEST (HardwareInsertPings, ASetupChangeTagsMeasuredInsertsAndListsTheStale)
 
 TEST (HardwareInsertPings, APingThroughTheDeviceLoopbackStoresTheExactRoundTrip)
 {
-    const Loopback loopback;
     AudioEngine engine (true);
     auto* device = engine.getDeviceManager().getCurrentAudioDevice();
     ASSERT_NE (device, nullptr);
@@ -222,15 +221,28 @@ TEST (HardwareInsertPings, APingThroughTheDeviceLoopbackStoresTheExactRoundTrip)
     const Ref ref { false, 0, 0, {} };
     ASSERT_NE (engine.liveHardwareInsert (ref), nullptr);
 
-    // Let the pass see the effect once, then ping; a finished ping arrives as one undo step.
-    engine.applyHardwareInsertPings();
-    const int steps = engine.historyStepCount();
-    engine.pingHardwareInserts ({ ref });
     device = engine.getDeviceManager().getCurrentAudioDevice();
     const int buffer = device->getCurrentBufferSizeSamples();
     const auto rate = device->getCurrentSampleRate();
     // Eight clicks after a listening interval of a quarter second (at least 4096 samples).
     const auto pingBlocks = (juce::int64) (9 * std::max (4096.0, rate / 4.0) / buffer) + 64;
+
+    // Let the pass see the effect once. Without a return the ping fails and the song keeps its value.
+    engine.applyHardwareInsertPings();
+    const int steps = engine.historyStepCount();
+    const auto fx = engine.liveHardwareInsert (ref);
+    const float pings = fx->readout (6);
+    engine.pingHardwareInserts ({ ref });
+    ASSERT_TRUE (runBlocks (engine, pingBlocks, [&] { return fx->readout (6) != pings; }));
+    EXPECT_NE (fx->readout (4), 0.5f);
+    for (int i = 0; i < 10; ++i)
+        engine.timerTick();
+    EXPECT_EQ (findHardwareInsertSlot (engine.getSong(), ref)->params[8], 0.0f);
+    EXPECT_EQ (engine.historyStepCount(), steps);
+
+    // The next ping hears its clicks come back one device buffer later, and arrives as one undo step.
+    const Loopback loopback;
+    engine.pingHardwareInserts ({ ref });
     ASSERT_TRUE (runBlocks (engine, pingBlocks, [&] { return findHardwareInsertSlot (engine.getSong(), ref)->params[8] > 0.0f; }));
 
     const auto* slot = findHardwareInsertSlot (engine.getSong(), ref);
