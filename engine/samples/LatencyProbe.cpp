@@ -37,7 +37,9 @@ void LatencyProbe::process (const float* input, float* const* outputs, int outpu
     {
         const int64_t d = position + i;
         const float a = input != nullptr ? std::abs (input[i]) : 0.0f;
-        if (d < interval)
+        // The noise floor comes from the second half of the listening interval: the first
+        // carries back what the outputs played before the probe took them over.
+        if (d >= interval / 2 && d < interval)
         {
             noiseSum += (double) a * a;
             ++noiseCount;

@@ -10,11 +10,14 @@ namespace
 {
 /** Runs the probe through a loop that returns the output `delay` samples later, dropping
     the echoes of the clicks listed in `lost` (1-based) and adding `jitter` to chosen clicks. */
-LatencyProbe::Result measure (int pings, int delay, std::vector<int> lost = {}, std::vector<std::pair<int, int>> jitter = {})
+LatencyProbe::Result measure (int pings, int delay, std::vector<int> lost = {}, std::vector<std::pair<int, int>> jitter = {},
+                             float before = 0.0f)
 {
     LatencyProbe probe;
     const int interval = probe.start (pings, 1000, 0.5f);
     std::vector<float> line ((size_t) (interval * (pings + 3) + delay + 64), 0.0f);
+    // What the outputs played before the probe started comes back during the first round trip.
+    std::fill (line.begin(), line.begin() + delay, before);
     std::vector<float> in (64), out (64);
     int64_t pos = 0;
     while (probe.isRunning() && pos + 64 < (int64_t) line.size() - delay - 8)
@@ -56,6 +59,12 @@ TEST (LatencyProbe, MeasuresTheRoundTrip)
     EXPECT_EQ (measure (3, 300, {}, { { 3, 6 } }).error, "unstable");
     EXPECT_EQ (measure (8, 300, { 1, 2, 3, 4, 5, 6, 7, 8 }).error, "no signal");
     EXPECT_EQ (measure (1, 1500).error, "no signal"); // later than one interval
+
+    // A loud tail of earlier playback returning at the start is not taken for the noise floor.
+    r = measure (8, 400, {}, {}, 0.9f);
+    EXPECT_TRUE (r.ok) << r.error;
+    EXPECT_EQ (r.delaySamples, 400);
+    EXPECT_EQ (r.noise, 0.0f);
 }
 
 TEST (LatencyProbe, StartClampsAndDeviceKey)
