@@ -76,6 +76,10 @@ std::optional<AutomationTarget> AudioEngine::lastNudgedTarget (int index) const
 
 float AudioEngine::currentValueOf (const AutomationTarget& target) const
 {
+    // A recorded pitch bend holds its value until recording stops.
+    if (target.type == AutomationTarget::channelParam && target.c >= 4240 && target.c <= 4255)
+        if (const auto it = lastBendValues.find (target.a); it != lastBendValues.end())
+            return it->second;
     // Hosted plugin controls join with plugin hosting; until then the song holds every value.
     return song.valueOf (target);
 }

@@ -638,6 +638,7 @@ TEST (AutomationRecording, PitchBendsInPatternModeGoIntoAnEventLane)
         engine.pitchBendRing().push ({ 240.0 * i, 0, 0, 0.5f + 0.1f * (float) i, 1 });
     engine.pitchBendRing().push ({ 960.0, 99, 0, 0.9f, 1 }); // no such channel
     engine.timerTick();
+    EXPECT_NEAR (engine.currentValueOf ({ AutomationTarget::channelParam, 0, 0, 4240 }), 0.8f, 1e-6f);
     engine.stop();
     engine.timerTick();
 
@@ -645,7 +646,7 @@ TEST (AutomationRecording, PitchBendsInPatternModeGoIntoAnEventLane)
     ASSERT_EQ (events.size(), 1u);
     EXPECT_EQ (events[0].target, (AutomationTarget { AutomationTarget::channelParam, 0, 0, 4240 }));
     ASSERT_FALSE (events[0].points.empty());
-    EXPECT_NEAR (events[0].valueAt (0.0), 0.5f, 1e-4f);
+    EXPECT_NEAR (events[0].valueAt (300.0), 0.6f, 1e-4f);
     EXPECT_NEAR (events[0].valueAt (720.0), 0.8f, 1e-4f);
 }
 
