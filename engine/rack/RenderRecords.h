@@ -53,7 +53,8 @@ struct DirectOutputBlock
     static constexpr int maxOutputs = 64;
     static constexpr int capacity = 8192;
 
-    bool enabled = false;
+    // Switched by offline renders from their own thread while a device block may still run.
+    std::atomic<bool> enabled { false };
     float outputs[maxOutputs][capacity] {};
     std::uint64_t writtenMask = 0;
 };
