@@ -14,6 +14,8 @@ thread_local bool watching = false;
 std::atomic<int> allocationsWhileWatching { 0 };
 } // namespace
 
+// The replacement pairs malloc with free in every plain form of new and delete.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void* operator new (std::size_t size)
 {
     if (watching)
@@ -23,8 +25,11 @@ void* operator new (std::size_t size)
     throw std::bad_alloc();
 }
 
+void* operator new[] (std::size_t size) { return operator new (size); }
 void operator delete (void* p) noexcept { std::free (p); }
 void operator delete (void* p, std::size_t) noexcept { std::free (p); }
+void operator delete[] (void* p) noexcept { std::free (p); }
+void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
 
 using namespace kelv;
 
