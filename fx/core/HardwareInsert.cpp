@@ -52,7 +52,7 @@ void HardwareInsertFx::attachRack (const AudioInputBlock* in, DirectOutputBlock*
 
 float HardwareInsertFx::readout (int index) const noexcept
 {
-    return index >= 0 && index < 8 ? readouts[index] : 0.0f;
+    return index >= 0 && index < 8 ? readouts[index].load (std::memory_order_acquire) : 0.0f;
 }
 
 void HardwareInsertFx::process (float* left, float* right, int n, const float* p, double) noexcept
@@ -118,7 +118,7 @@ void HardwareInsertFx::process (float* left, float* right, int n, const float* p
             probe.start (8, std::max (4096, (int) (sampleRate / 4.0)), 0.5f);
             pingRequested = false;
             pinging = true;
-            readouts[4] = 0.25f;
+            readouts[4].store (0.25f, std::memory_order_relaxed);
         }
     }
     const bool loopComplete = out1 != nullptr && inL != nullptr && inR != nullptr;
@@ -134,10 +134,11 @@ void HardwareInsertFx::process (float* left, float* right, int n, const float* p
             // The failure texts are short enough to live inside the string object: no allocation.
             const auto r = probe.result();
             const auto& failure = r.error;
-            readouts[4] = failure.empty() ? 0.5f : failure == "clicks missing" ? 0.75f : failure == "no signal" ? 0.625f : 0.875f;
-            readouts[5] = (float) std::clamp (r.delaySamples, 0, 65535) / 65536.0f;
+            readouts[4].store (failure.empty() ? 0.5f : failure == "clicks missing" ? 0.75f : failure == "no signal" ? 0.625f : 0.875f,
+                               std::memory_order_relaxed);
+            readouts[5].store ((float) std::clamp (r.delaySamples, 0, 65535) / 65536.0f, std::memory_order_relaxed);
             ++resultCount;
-            readouts[6] = (float) (resultCount % 1024) / 1024.0f;
+            readouts[6].store ((float) (resultCount % 1024) / 1024.0f, std::memory_order_release);
         }
     }
     else if (out1 != nullptr)
@@ -192,9 +193,9 @@ void HardwareInsertFx::process (float* left, float* right, int n, const float* p
     }
 
     const float k = (float) std::exp (-n / (0.3 * sampleRate));
-    readouts[2] = std::max (k * readouts[2], sendPeak);
-    readouts[3] = std::max (k * readouts[3], returnPeak);
-    readouts[7] = (float) status / 16.0f;
+    readouts[2].store (std::max (k * readouts[2].load (std::memory_order_relaxed), sendPeak), std::memory_order_relaxed);
+    readouts[3].store (std::max (k * readouts[3].load (std::memory_order_relaxed), returnPeak), std::memory_order_relaxed);
+    readouts[7].store ((float) status / 16.0f, std::memory_order_relaxed);
 }
 
 std::string formatParam (int index, float v)

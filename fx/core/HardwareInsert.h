@@ -12,8 +12,8 @@ namespace kelv::hwinsert
 {
 /** Sends an insert's audio to device outputs, takes the processed signal back from device inputs
     and mixes it with the dry signal delayed by the round-trip latency (kind 106). On request it
-    measures the round trip with the probe. Render-thread class; latencySamples may be read from
-    any thread. */
+    measures the round trip with the probe. Render-thread class; latencySamples and readout may be
+    read from any thread (the engine polls the ping result from the message thread). */
 class HardwareInsertFx : public Effect
 {
 public:
@@ -40,7 +40,9 @@ private:
     bool pingRequested = false, pinging = false;
     int resultCount = 0;
     kelv::LatencyProbe probe;
-    float readouts[8] {};
+    // Written on the render thread only. The ping counter (6) is stored last with release order,
+    // so a reader that sees a new count also sees that ping's state (4) and round trip (5).
+    std::atomic<float> readouts[8] {};
 };
 
 /** Text of a hardware-insert parameter. */
