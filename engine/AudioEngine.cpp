@@ -372,6 +372,7 @@ void AudioEngine::publishSong()
     }
     signatures.count = count;
     transport.signatures.store (signatures);
+    transport.timeSignatureMode.store (song.timeSettings == 1);
 
     transport.songMode.store (song.mode == 1);
     transport.loopStart.store ((double) song.loopStart);

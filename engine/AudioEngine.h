@@ -102,6 +102,8 @@ public:
             std::int32_t count = 0;
         };
         SeqLockedValue<SignatureMap> signatures;
+        /** The song counts bars by its time-signature markers rather than by beats per bar. */
+        std::atomic<bool> timeSignatureMode { false };
 
         std::atomic<double> sampleRate { 44100.0 };
         std::atomic<double> position { 0.0 };

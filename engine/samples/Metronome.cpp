@@ -170,9 +170,11 @@ bool Metronome::render (float* left, float* right, int frames) noexcept
     const double ticksPerFrame = tempo * 960.0 / (60.0 * (recordRate > 0.0 ? recordRate : 44100.0));
     const double start = transport->position.load (std::memory_order_relaxed) - (countingIn ? countIn : 0.0);
 
-    // The engine's bar table, copied only when a consistent new version can be read.
+    // In time-signature mode the engine's bar table is copied, only when a consistent new
+    // version can be read.
+    const bool timeSignatureMode = transport->timeSignatureMode.load (std::memory_order_relaxed);
     const uint32_t version = transport->signatures.getVersion();
-    if ((version & 1u) == 0 && version != barTableVersion)
+    if (timeSignatureMode && (version & 1u) == 0 && version != barTableVersion)
     {
         AudioEngine::Transport::SignatureMap copy;
         uint32_t readVersion = 0;
@@ -183,7 +185,7 @@ bool Metronome::render (float* left, float* right, int frames) noexcept
             barTableVersion = readVersion;
         }
     }
-    const bool signatureMode = barTable.count > 0;
+    const bool signatureMode = timeSignatureMode && barTable.count > 0;
 
     int soundIndex = transport->metronomeSound.load (std::memory_order_relaxed);
     if (soundIndex < 0 || soundIndex >= 5)

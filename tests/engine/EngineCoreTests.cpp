@@ -256,9 +256,11 @@ TEST (Publication, TimeSignatureMapAndMasterRouting)
     AudioEngine engine (false);
     Song s;
     s.beatsPerBar = 0;
+    s.timeSettings = 1;
     s.arrangements[0].markers = { Marker { 0, "", 6, 8, 0 }, Marker { 3840, "", 7, 8, 0 }, Marker { 7680, "", 3, 0, 0 },
                                   Marker { 9000, "", 0, 4, 0 } };
     engine.setSong (std::move (s));
+    EXPECT_TRUE (engine.getTransport().timeSignatureMode.load());
     const auto map = engine.getTransport().signatures.load();
     ASSERT_EQ (map.count, 3);
     EXPECT_EQ (map.entries[0].ticksPerBar, 2880);
@@ -270,6 +272,7 @@ TEST (Publication, TimeSignatureMapAndMasterRouting)
     plain.beatsPerBar = 0;
     engine.setSong (std::move (plain));
     EXPECT_EQ (engine.getTransport().signatures.load().entries[0].ticksPerBar, 960);
+    EXPECT_FALSE (engine.getTransport().timeSignatureMode.load());
 }
 
 TEST (Publication, SelectionFollowsTheChannelList)

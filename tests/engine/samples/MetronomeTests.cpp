@@ -112,15 +112,24 @@ TEST (Metronome, CountInAndTimeSignatures)
     t.countIn = 0.0;
     t.playing = true;
     t.metronomeOn = true;
-    m.prepare (48000.0, 512);
     const double ticksPerFrame = 120.0 * 960.0 / (60.0 * 48000.0);
-    auto bars = render (m, t, (int) (8000 / ticksPerFrame), 6720.0);
-    std::vector<int> accented;
-    const float plain = peakAround (bars.left, bars.starts[0]); // tick 6720 is beat 3 of a 4/4 bar
-    for (int s : bars.starts)
-        if (peakAround (bars.left, s) > plain * 1.3f)
-            accented.push_back ((int) std::lround (6720.0 + s * ticksPerFrame));
-    EXPECT_EQ (accented, (std::vector<int> { 7680, 10560, 13440 }));
+    const auto accentedTicks = [&]
+    {
+        m.prepare (48000.0, 512);
+        auto bars = render (m, t, (int) (8000 / ticksPerFrame), 6720.0);
+        std::vector<int> accented;
+        const float plain = peakAround (bars.left, bars.starts[0]); // tick 6720 is beat 3 of a 4/4 bar
+        for (int s : bars.starts)
+            if (peakAround (bars.left, s) > plain * 1.3f)
+                accented.push_back ((int) std::lround (6720.0 + s * ticksPerFrame));
+        return accented;
+    };
+    t.timeSignatureMode = true;
+    EXPECT_EQ (accentedTicks(), (std::vector<int> { 7680, 10560, 13440 }));
+
+    // Outside time-signature mode the markers are ignored: bars of beats per bar.
+    t.timeSignatureMode = false;
+    EXPECT_EQ (accentedTicks(), (std::vector<int> { 7680, 11520 }));
 }
 
 TEST (Metronome, SwitchedOffMidBeatRestartsAtTheNextFrame)
