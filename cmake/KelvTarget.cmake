@@ -23,10 +23,11 @@ function(kelv_add_folder_library name)
   kelv_set_warnings(${name})
 endfunction()
 
-# kelv_add_test(name DEPS ...): a GoogleTest executable of every .cpp below the calling folder
-# (not descending into sub-folders that have a CMakeLists.txt of their own).
+# kelv_add_test(name [COUNT_ALLOCATIONS] DEPS ...): a GoogleTest executable of every .cpp below
+# the calling folder (not descending into sub-folders that have a CMakeLists.txt of their own).
+# COUNT_ALLOCATIONS links the replaced operator new that counts allocations per thread.
 function(kelv_add_test name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "COUNT_ALLOCATIONS" "" "DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
   file(GLOB_RECURSE nested LIST_DIRECTORIES false "${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt")
   foreach(list_file IN LISTS nested)
@@ -35,6 +36,9 @@ function(kelv_add_test name)
   endforeach()
   if(NOT sources)
     return()
+  endif()
+  if(ARG_COUNT_ALLOCATIONS)
+    list(APPEND sources "${PROJECT_SOURCE_DIR}/tests/support/AllocationCounting.cpp")
   endif()
   add_executable(${name} ${sources} "${PROJECT_SOURCE_DIR}/tests/support/TestMain.cpp")
   target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}")

@@ -3,6 +3,8 @@
 #include "engine/AudioEngine.h"
 #include "engine/platform/NullAudioDeviceType.h"
 
+#include "tests/support/AllocationCounting.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -12,54 +14,8 @@
 
 namespace
 {
-thread_local bool watching = false;
-std::atomic<int> allocationsWhileWatching { 0 };
-
-void* countedAlloc (std::size_t size, std::size_t align = 0) noexcept
-{
-    if (watching)
-        ++allocationsWhileWatching;
-    if (size == 0)
-        size = 1;
-    if (align > alignof (std::max_align_t))
-        return std::aligned_alloc (align, (size + align - 1) / align * align);
-    return std::malloc (size);
-}
-
-void* countedAllocOrThrow (std::size_t size, std::size_t align = 0)
-{
-    if (void* p = countedAlloc (size, align))
-        return p;
-    throw std::bad_alloc();
-}
+std::atomic<int>& allocationsWhileWatching = kelv::test::countedAllocations;
 } // namespace
-
-// Every form of new and delete is replaced, all of them on malloc and free: with only the plain
-// forms replaced, the library's nothrow new (std::stable_sort's buffer) hands out blocks that the
-// replaced delete then frees with a mismatched call. The compiler cannot see that the pairs match.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new (std::size_t size) { return countedAllocOrThrow (size); }
-void* operator new[] (std::size_t size) { return countedAllocOrThrow (size); }
-void* operator new (std::size_t size, const std::nothrow_t&) noexcept { return countedAlloc (size); }
-void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept { return countedAlloc (size); }
-void* operator new (std::size_t size, std::align_val_t a) { return countedAllocOrThrow (size, (std::size_t) a); }
-void* operator new[] (std::size_t size, std::align_val_t a) { return countedAllocOrThrow (size, (std::size_t) a); }
-void* operator new (std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept { return countedAlloc (size, (std::size_t) a); }
-void* operator new[] (std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept { return countedAlloc (size, (std::size_t) a); }
-void operator delete (void* p) noexcept { std::free (p); }
-void operator delete[] (void* p) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete (void* p, const std::nothrow_t&) noexcept { std::free (p); }
-void operator delete[] (void* p, const std::nothrow_t&) noexcept { std::free (p); }
-void operator delete (void* p, std::align_val_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::align_val_t) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
-void operator delete (void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free (p); }
-void operator delete[] (void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free (p); }
-#pragma GCC diagnostic pop
 
 using namespace kelv;
 
@@ -97,23 +53,23 @@ TEST (RealtimeAllocation, DeviceCallbackAllocatesNothing)
     };
     run (50); // warm up: first blocks take the rack over and start voices
 
-    watching = true;
+    kelv::test::countAllocationsOnThisThread (true);
     run (200);
-    watching = false;
+    kelv::test::countAllocationsOnThisThread (false);
     EXPECT_EQ (allocationsWhileWatching.load(), 0);
 
     // A publication hands a new rack over without allocating on the audio thread either.
     engine.edit ([] (Song& x) { x.bpm = 140.0; }, false);
-    watching = true;
+    kelv::test::countAllocationsOnThisThread (true);
     run (20);
-    watching = false;
+    kelv::test::countAllocationsOnThisThread (false);
     EXPECT_EQ (allocationsWhileWatching.load(), 0);
     engine.audioDeviceStopped();
 
-    // The watch itself works: an allocation while watching is counted.
-    watching = true;
+    // The watch itself works: an allocation while counting is counted.
+    kelv::test::countAllocationsOnThisThread (true);
     auto* volatile probe = new std::vector<int> (64);
-    watching = false;
+    kelv::test::countAllocationsOnThisThread (false);
     delete probe;
     EXPECT_GE (allocationsWhileWatching.load(), 1);
 }

@@ -4,6 +4,8 @@
 
 #include "fx/EffectDescriptors.h"
 
+#include "tests/support/AllocationCounting.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -13,54 +15,8 @@
 
 namespace
 {
-thread_local bool counting = false;
-std::atomic<int> allocations { 0 };
-
-void* countedAlloc (std::size_t size, std::size_t align = 0) noexcept
-{
-    if (counting)
-        allocations.fetch_add (1);
-    if (size == 0)
-        size = 1;
-    if (align > alignof (std::max_align_t))
-        return std::aligned_alloc (align, (size + align - 1) / align * align);
-    return std::malloc (size);
-}
-
-void* countedAllocOrThrow (std::size_t size, std::size_t align = 0)
-{
-    if (void* p = countedAlloc (size, align))
-        return p;
-    throw std::bad_alloc();
-}
+std::atomic<int>& allocations = kelv::test::countedAllocations;
 } // namespace
-
-// Every form of new and delete is replaced, all of them on malloc and free: a partial set lets the
-// library's own nothrow or aligned new hand out blocks that the replaced delete would then free
-// with a mismatched call. The compiler cannot see that the pairs match, hence the pragma.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new (std::size_t size) { return countedAllocOrThrow (size); }
-void* operator new[] (std::size_t size) { return countedAllocOrThrow (size); }
-void* operator new (std::size_t size, const std::nothrow_t&) noexcept { return countedAlloc (size); }
-void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept { return countedAlloc (size); }
-void* operator new (std::size_t size, std::align_val_t a) { return countedAllocOrThrow (size, (std::size_t) a); }
-void* operator new[] (std::size_t size, std::align_val_t a) { return countedAllocOrThrow (size, (std::size_t) a); }
-void* operator new (std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept { return countedAlloc (size, (std::size_t) a); }
-void* operator new[] (std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept { return countedAlloc (size, (std::size_t) a); }
-void operator delete (void* p) noexcept { std::free (p); }
-void operator delete[] (void* p) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete (void* p, const std::nothrow_t&) noexcept { std::free (p); }
-void operator delete[] (void* p, const std::nothrow_t&) noexcept { std::free (p); }
-void operator delete (void* p, std::align_val_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::align_val_t) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
-void operator delete (void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free (p); }
-void operator delete[] (void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free (p); }
-#pragma GCC diagnostic pop
 
 using namespace kelv;
 using namespace kelv::fxtest;
@@ -86,7 +42,7 @@ TEST (RenderAllocation, EffectsProcessWithoutAllocating)
         fx->prepare (48000.0);
         auto s = noise (4096, (unsigned) kind + 1);
         allocations = 0;
-        counting = true;
+        kelv::test::countAllocationsOnThisThread (true);
         for (size_t start = 0; start < s.size(); start += 512)
         {
             fx->attachRack (nullptr, nullptr, 0);
@@ -102,7 +58,7 @@ TEST (RenderAllocation, EffectsProcessWithoutAllocating)
         }
         fx->reset();
         fx->requestReset();
-        counting = false;
+        kelv::test::countAllocationsOnThisThread (false);
         EXPECT_EQ (allocations.load(), 0) << "kind " << kind;
     }
 }
@@ -111,7 +67,7 @@ TEST (RenderAllocation, DescriptorLookupAfterFirstUseAllocatesNothing)
 {
     describeNativeEffect (EffectKind::eq); // builds the table
     allocations = 0;
-    counting = true;
+    kelv::test::countAllocationsOnThisThread (true);
     float sum = 0.0f;
     for (int kind = 0; kind < 256; ++kind)
     {
@@ -119,7 +75,7 @@ TEST (RenderAllocation, DescriptorLookupAfterFirstUseAllocatesNothing)
         if (! d.params.empty())
             sum += d.params[0].defaultValue;
     }
-    counting = false;
+    kelv::test::countAllocationsOnThisThread (false);
     EXPECT_EQ (allocations.load(), 0);
     EXPECT_GT (sum, 0.0f);
 }

@@ -14,6 +14,8 @@
 #include "instruments/ZezadInstrument.h"
 #include "instruments/ZezadState.h"
 
+#include "tests/support/AllocationCounting.h"
+
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
 
@@ -25,54 +27,8 @@
 
 namespace
 {
-thread_local bool trapping = false;
-thread_local int allocations = 0;
-
-void* countedAlloc (std::size_t size, std::size_t align = 0) noexcept
-{
-    if (trapping)
-        ++allocations;
-    if (size == 0)
-        size = 1;
-    if (align > alignof (std::max_align_t))
-        return std::aligned_alloc (align, (size + align - 1) / align * align);
-    return std::malloc (size);
-}
-
-void* countedAllocOrThrow (std::size_t size, std::size_t align = 0)
-{
-    if (void* p = countedAlloc (size, align))
-        return p;
-    throw std::bad_alloc();
-}
+std::atomic<int>& allocations = kelv::test::countedAllocations;
 } // namespace
-
-// Every form of new and delete is replaced, all of them on malloc and free: with only the plain
-// forms replaced, the library's nothrow new (std::stable_sort's buffer) hands out blocks that the
-// replaced delete then frees with a mismatched call. The compiler cannot see that the pairs match.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new (std::size_t size) { return countedAllocOrThrow (size); }
-void* operator new[] (std::size_t size) { return countedAllocOrThrow (size); }
-void* operator new (std::size_t size, const std::nothrow_t&) noexcept { return countedAlloc (size); }
-void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept { return countedAlloc (size); }
-void* operator new (std::size_t size, std::align_val_t a) { return countedAllocOrThrow (size, (std::size_t) a); }
-void* operator new[] (std::size_t size, std::align_val_t a) { return countedAllocOrThrow (size, (std::size_t) a); }
-void* operator new (std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept { return countedAlloc (size, (std::size_t) a); }
-void* operator new[] (std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept { return countedAlloc (size, (std::size_t) a); }
-void operator delete (void* p) noexcept { std::free (p); }
-void operator delete[] (void* p) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete (void* p, const std::nothrow_t&) noexcept { std::free (p); }
-void operator delete[] (void* p, const std::nothrow_t&) noexcept { std::free (p); }
-void operator delete (void* p, std::align_val_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::align_val_t) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
-void operator delete (void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free (p); }
-void operator delete[] (void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free (p); }
-#pragma GCC diagnostic pop
 
 namespace kelv
 {
@@ -83,7 +39,7 @@ int allocationsWhilePlaying (Instrument& inst)
 {
     std::vector<float> l (512), r (512);
     inst.render (l.data(), r.data(), 512, 0.7f, 0.7f); // settings handed over before the trap
-    trapping = true;
+    kelv::test::countAllocationsOnThisThread (true);
     allocations = 0;
     for (int round = 0; round < 3; ++round)
     {
@@ -99,7 +55,7 @@ int allocationsWhilePlaying (Instrument& inst)
     }
     inst.allNotesOff();
     inst.render (l.data(), r.data(), 512, 0.7f, 0.7f);
-    trapping = false;
+    kelv::test::countAllocationsOnThisThread (false);
     return allocations;
 }
 

@@ -3,6 +3,8 @@
 #include "model/NoteEcho.h"
 #include "model/Song.h"
 
+#include "tests/support/AllocationCounting.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -12,45 +14,8 @@
 
 namespace
 {
-thread_local bool trapAllocations = false;
-std::atomic<int> trappedAllocations { 0 };
+std::atomic<int>& trappedAllocations = kelv::test::countedAllocations;
 } // namespace
-
-namespace
-{
-void* countedAlloc (std::size_t size) noexcept
-{
-    if (trapAllocations)
-        trappedAllocations.fetch_add (1);
-    return std::malloc (size == 0 ? 1 : size);
-}
-} // namespace
-
-// Every plain form is replaced so that allocation and release always pair up.
-void* operator new (std::size_t size)
-{
-    if (void* p = countedAlloc (size))
-        return p;
-    throw std::bad_alloc();
-}
-void* operator new[] (std::size_t size)
-{
-    if (void* p = countedAlloc (size))
-        return p;
-    throw std::bad_alloc();
-}
-void* operator new (std::size_t size, const std::nothrow_t&) noexcept { return countedAlloc (size); }
-void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept { return countedAlloc (size); }
-
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete (void* p) noexcept { std::free (p); }
-void operator delete[] (void* p) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete (void* p, const std::nothrow_t&) noexcept { std::free (p); }
-void operator delete[] (void* p, const std::nothrow_t&) noexcept { std::free (p); }
-#pragma GCC diagnostic pop
 
 using namespace kelv;
 
@@ -135,7 +100,7 @@ TEST (RealTimeCode, AllocatesNothingWhileRendering)
     const double tps = 130.0 * 960.0 / (60.0 * 48000.0);
     int produced = 0;
     int launchedSegments = 0;
-    trapAllocations = true;
+    kelv::test::countAllocationsOnThisThread (true);
     for (int b = 0; b < 2000; ++b)
     {
         const double start = b * 256 * tps;
@@ -172,7 +137,7 @@ TEST (RealTimeCode, AllocatesNothingWhileRendering)
         produced += events->count + echoCount;
     }
     launcher->advance (song, launchable, queue.get(), 2000 * 256 * tps, 0.0, 0.0, false);
-    trapAllocations = false;
+    kelv::test::countAllocationsOnThisThread (false);
     EXPECT_GT (launcher->position.load(), 0.0);
     EXPECT_GT (launchedSegments, 100);
     EXPECT_EQ (trappedAllocations.load(), 0);

@@ -5,6 +5,8 @@
 #include "fx/Effect.h"
 #include "instruments/Instrument.h"
 
+#include "tests/support/AllocationCounting.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -19,53 +21,8 @@
 // Counts allocations made on a thread while it is flagged (render paths must make none).
 namespace
 {
-thread_local bool trapAllocations = false;
-std::atomic<int> trappedAllocations { 0 };
+std::atomic<int>& trappedAllocations = kelv::test::countedAllocations;
 } // namespace
-
-// The replacement pairs malloc with free throughout, in every form of new and delete.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-namespace
-{
-void* countedAlloc (std::size_t size, std::size_t align = 0) noexcept
-{
-    if (trapAllocations)
-        trappedAllocations.fetch_add (1);
-    if (size == 0)
-        size = 1;
-    if (align > alignof (std::max_align_t))
-        return std::aligned_alloc (align, (size + align - 1) / align * align);
-    return std::malloc (size);
-}
-
-void* countedAllocOrThrow (std::size_t size, std::size_t align = 0)
-{
-    if (void* p = countedAlloc (size, align))
-        return p;
-    throw std::bad_alloc();
-}
-} // namespace
-
-void* operator new (std::size_t size) { return countedAllocOrThrow (size); }
-void* operator new[] (std::size_t size) { return countedAllocOrThrow (size); }
-void* operator new (std::size_t size, const std::nothrow_t&) noexcept { return countedAlloc (size); }
-void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept { return countedAlloc (size); }
-void* operator new (std::size_t size, std::align_val_t a) { return countedAllocOrThrow (size, (std::size_t) a); }
-void* operator new[] (std::size_t size, std::align_val_t a) { return countedAllocOrThrow (size, (std::size_t) a); }
-void* operator new (std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept { return countedAlloc (size, (std::size_t) a); }
-void* operator new[] (std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept { return countedAlloc (size, (std::size_t) a); }
-void operator delete (void* p) noexcept { std::free (p); }
-void operator delete[] (void* p) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete (void* p, const std::nothrow_t&) noexcept { std::free (p); }
-void operator delete[] (void* p, const std::nothrow_t&) noexcept { std::free (p); }
-void operator delete (void* p, std::align_val_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::align_val_t) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
-void operator delete (void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free (p); }
-void operator delete[] (void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free (p); }
 
 namespace
 {
@@ -366,10 +323,10 @@ TEST (RackRender, RenderingAllocatesNothing)
     std::vector<float> l (256), r (256);
     rig.renderer.renderBlock (rack.get(), true, 0.0, 256, l.data(), r.data(), &rig.live, nullptr, nullptr); // adopts the rack
     trappedAllocations = 0;
-    trapAllocations = true;
+    kelv::test::countAllocationsOnThisThread (true);
     for (int b = 1; b < 50; ++b)
         rig.renderer.renderBlock (rack.get(), true, b * 25.6, 256, l.data(), r.data(), &rig.live, nullptr, nullptr);
-    trapAllocations = false;
+    kelv::test::countAllocationsOnThisThread (false);
     EXPECT_EQ (trappedAllocations.load(), 0);
 }
 
@@ -1155,13 +1112,13 @@ TEST (RackRender, RenderingBuiltInsAllocatesNothing)
     rig.render (*rack, 2, 256, true);
     std::vector<float> l (256), r (256);
     trappedAllocations = 0;
-    trapAllocations = true;
+    kelv::test::countAllocationsOnThisThread (true);
     for (int b = 0; b < 40; ++b)
     {
         rig.renderer.renderBlock (rack.get(), true, rig.position, 256, l.data(), r.data(), &rig.live, nullptr, nullptr);
         rig.position += 256 * rig.renderer.getTempo() * 960.0 / (rate * 60.0);
     }
-    trapAllocations = false;
+    kelv::test::countAllocationsOnThisThread (false);
     EXPECT_EQ (trappedAllocations.load(), 0);
 }
 
