@@ -18,6 +18,7 @@
 #include "engine/samples/TakeRing.h"
 #include "engine/samples/TakeWriter.h"
 #include "model/Song.h"
+#include "io/drp/DrpImport.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -57,6 +58,19 @@ int renderWorkerCount (const char* envValue, int hardwareThreads);
 /** Run once by every render worker before it waits for work: asks for real-time scheduling,
     falling back to the highest normal priority when the system refuses. */
 void registerProAudioThread();
+
+/** A hosted plugin the import could not bring over as the project had it, with the places that
+    use it and what plays instead. */
+struct MissingPlugin
+{
+    std::string name;
+    std::vector<std::string> usedBy;
+    std::string outcome;
+    std::string replacement; // the built-in effect standing in, for the substitute outcome
+};
+
+/** An insert's own name; "Master" for the master, else "Insert " and its number. */
+std::string insertDisplayName (const Song& song, int insert);
 
 class AudioEngine;
 
@@ -332,11 +346,26 @@ public:
     void redo();
     void goToHistoryStep (int step);
     ChangeLabel historyLabel (int step) const;
-    bool canUndo() const noexcept { return ! undoSnapshots.empty(); }
-    bool canRedo() const noexcept { return ! redoSnapshots.empty(); }
-    int historyStepCount() const noexcept { return (int) (undoSnapshots.size() + redoSnapshots.size() + 1); }
-    int currentHistoryStep() const noexcept { return (int) undoSnapshots.size(); }
+    bool canUndo() const noexcept { return sessionHistoryMode ? ! sessionUndo.empty() : ! undoSnapshots.empty(); }
+    bool canRedo() const noexcept { return sessionHistoryMode ? ! sessionRedo.empty() : ! redoSnapshots.empty(); }
+    int historyStepCount() const noexcept
+    {
+        return sessionHistoryMode ? (int) (sessionUndo.size() + sessionRedo.size() + 1)
+                                  : (int) (undoSnapshots.size() + redoSnapshots.size() + 1);
+    }
+    int currentHistoryStep() const noexcept { return (int) (sessionHistoryMode ? sessionUndo.size() : undoSnapshots.size()); }
     std::int64_t getUndoLimit() const noexcept { return undoLimit; }
+
+    //==============================================================================
+    // Live-session history: while a session runs, undo and redo take back only the local
+    // user's own steps, and only where nobody changed the same part of the song since.
+    void setSessionHistoryMode (bool on);
+    bool isSessionHistoryMode() const noexcept { return sessionHistoryMode; }
+    void sessionStep (bool redoStep);
+    /** Installs a song received from the session; records no history entry. */
+    void applySessionSong (Song&& incoming);
+    /** Called after a session undo or redo left parts alone, with their readable names. */
+    std::function<void (const juce::StringArray&)> onUndoLeftAlone;
 
     /** Where undo gestures are read from: the time of the mouse press that holds a button down,
         or nothing while no button is held. JUCE's mouse state unless replaced (tests, tools). */
@@ -354,6 +383,45 @@ public:
     std::uint64_t rackGeneration = 0;
     std::uint64_t liveEditCount = 0;
     juce::ChangeBroadcaster liveEditBroadcaster;
+
+    //==============================================================================
+    // DO Rodive projects: read and converted away from the message thread, then plugins are
+    // created one per step and the song installed on the message thread.
+    struct ForeignUse
+    {
+        std::string plugin;
+        std::string where;
+        bool isChannel = false;
+    };
+
+    struct PreparedDrp
+    {
+        bool ok = false;
+        juce::String error;
+        Song song;
+        DrpImportReport report;
+        std::vector<std::shared_ptr<const SampleData>> samples;
+        std::vector<PluginRef> pendingLoads;
+        std::uint64_t nextLoad = 0;
+        bool loadsCollected = false;
+        juce::StringArray missingPlugins, foundPlugins, otherFormatPlugins, builtInReplacements;
+        std::vector<ForeignUse> foreignUses;
+    };
+
+    /** Reads, converts and loads the samples of a project; touches no engine, any thread. */
+    static void prepareDrpImport (const juce::File& file, const std::map<std::string, std::string>& pluginSubstitutes,
+                                  juce::AudioFormatManager& samples, PreparedDrp& out);
+    /** Creates one hosted plugin of the project; true while loads remain. Message thread. */
+    bool stepDrpImport (PreparedDrp& prepared);
+    /** Installs the prepared song and keeps the report; false when preparation failed. */
+    bool finishDrpImport (PreparedDrp&& prepared, bool asEdit);
+    /** The whole road, synchronously. */
+    bool loadDrpFile (const juce::File& file, juce::String& errorOut,
+                      const std::map<std::string, std::string>& pluginSubstitutes, bool reimport);
+
+    DrpImportReport drpImportReport;
+    juce::StringArray drMissingPlugins, drFoundPlugins, drOtherFormatPlugins;
+    std::vector<MissingPlugin> missingPluginRecords;
 
     //==============================================================================
     // Channel selection
@@ -690,6 +758,7 @@ private:
     friend class ChannelDeckProcessor;
 
     void timerCallback() override;
+    void collectPluginLoads (PreparedDrp& prepared);
     void pushUndoSnapshot();
     void applyCrossfades();
     void buildGraph();
@@ -756,6 +825,12 @@ private:
     std::int64_t undoLimit = 100;
     std::deque<Song> undoSnapshots, redoSnapshots;
     double snapshotGestureTime = 0.0;
+    bool sessionHistoryMode = false;
+    std::deque<std::pair<Song, Song>> sessionUndo, sessionRedo; // (before, after)
+    bool sessionAfterPending = false;
+    void completeSessionEntry();
+    void recordSessionEntry();
+    ChangeLabel sessionHistoryLabel (int step) const;
     GestureSource gestureSource;
 
     // Publication

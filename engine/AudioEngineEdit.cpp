@@ -9,29 +9,6 @@
 
 namespace kelv
 {
-namespace
-{
-template <typename S>
-ChangeLabel describe (const S& before, const S& after)
-{
-    // Where the editing operations offer a description of the change, use it.
-    if constexpr (requires { describeSongChange (before, after); })
-    {
-        auto l = describeSongChange (before, after);
-        return ChangeLabel { l.text, l.argument };
-    }
-    else
-    {
-        if (before.patterns.size() != after.patterns.size())
-            return { after.patterns.size() > before.patterns.size() ? "Add pattern" : "Delete pattern", {} };
-        if (before.channels.size() != after.channels.size())
-            return { after.channels.size() > before.channels.size() ? "Add channel" : "Delete channel", {} };
-        if (before.bpm != after.bpm)
-            return { "Tempo", {} };
-        return { "Edit", {} };
-    }
-}
-} // namespace
 
 namespace
 {
@@ -58,7 +35,11 @@ void AudioEngine::pushUndoSnapshot()
         const bool sameGesture = downTime == snapshotGestureTime;
         snapshotGestureTime = downTime;
         if (sameGesture)
+        {
+            if (sessionHistoryMode)
+                sessionAfterPending = true;
             return;
+        }
     }
     else
     {
@@ -68,6 +49,8 @@ void AudioEngine::pushUndoSnapshot()
     redoSnapshots.clear();
     while ((std::int64_t) undoSnapshots.size() > undoLimit)
         undoSnapshots.pop_front();
+    if (sessionHistoryMode)
+        recordSessionEntry();
 }
 
 void AudioEngine::applyCrossfades()
@@ -132,6 +115,9 @@ void AudioEngine::setSong (Song&& newSong)
 {
     undoSnapshots.clear();
     redoSnapshots.clear();
+    sessionUndo.clear();
+    sessionRedo.clear();
+    sessionAfterPending = false;
     song = std::move (newSong);
     applyCrossfades();
     focusedChannel = 0;
@@ -192,6 +178,11 @@ void AudioEngine::setUndoLimit (int levels)
 
 void AudioEngine::undo()
 {
+    if (sessionHistoryMode)
+    {
+        sessionStep (false);
+        return;
+    }
     if (undoSnapshots.empty())
         return;
     redoSnapshots.push_back (std::move (song));
@@ -204,6 +195,11 @@ void AudioEngine::undo()
 
 void AudioEngine::redo()
 {
+    if (sessionHistoryMode)
+    {
+        sessionStep (true);
+        return;
+    }
     if (redoSnapshots.empty())
         return;
     undoSnapshots.push_back (std::move (song));
@@ -216,6 +212,15 @@ void AudioEngine::redo()
 
 void AudioEngine::goToHistoryStep (int step)
 {
+    if (sessionHistoryMode)
+    {
+        step = std::clamp (step, 0, (int) (sessionUndo.size() + sessionRedo.size()));
+        while ((int) sessionUndo.size() > step && ! sessionUndo.empty())
+            sessionStep (false);
+        while ((int) sessionUndo.size() < step && ! sessionRedo.empty())
+            sessionStep (true);
+        return;
+    }
     const int d = (int) undoSnapshots.size();
     const int r = (int) redoSnapshots.size();
     step = std::clamp (step, 0, d + r);
@@ -240,6 +245,8 @@ void AudioEngine::goToHistoryStep (int step)
 
 ChangeLabel AudioEngine::historyLabel (int step) const
 {
+    if (sessionHistoryMode)
+        return sessionHistoryLabel (step);
     const int d = (int) undoSnapshots.size();
     const int r = (int) redoSnapshots.size();
     if (step <= 0 || step >= d + r + 1)
@@ -252,6 +259,6 @@ ChangeLabel AudioEngine::historyLabel (int step) const
             return song;
         return redoSnapshots[(size_t) (r - (k - d))];
     };
-    return describe (songAt (step - 1), songAt (step));
+    return describeSongChange (songAt (step - 1), songAt (step));
 }
 } // namespace kelv
