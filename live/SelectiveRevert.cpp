@@ -23,7 +23,7 @@ Song selectiveRevert (const Song& current, const Song& target, const Song& sourc
     std::vector<Key> revertible;
     for (const auto& key : kept)
     {
-        if (parts::sameAt (now, from, key, space))
+        if (parts::stillHolds (now, from, key, space))
             revertible.push_back (key);
         else if (skipped != nullptr)
             skipped->push_back (key);

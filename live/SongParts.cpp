@@ -287,12 +287,12 @@ namespace
         return sharedA == sharedB;
     }
 
-    bool sameOrder (const Song& a, const Song& b)
+    template <typename Same>
+    bool sameOrder (const Song& a, const Song& b, Same&& same)
     {
-        return sameRelativeOrder (idsInOrder (a.channels), idsInOrder (b.channels))
-               && sameRelativeOrder (idsInOrder (a.patterns), idsInOrder (b.patterns))
-               && sameRelativeOrder (idsInOrder (a.automations), idsInOrder (b.automations))
-               && sameRelativeOrder (idsInOrder (a.arrangements), idsInOrder (b.arrangements));
+        return same (idsInOrder (a.channels), idsInOrder (b.channels)) && same (idsInOrder (a.patterns), idsInOrder (b.patterns))
+               && same (idsInOrder (a.automations), idsInOrder (b.automations))
+               && same (idsInOrder (a.arrangements), idsInOrder (b.arrangements));
     }
 
     // ---- Writing parts -----------------------------------------------------------------------
@@ -811,7 +811,7 @@ bool sameAt (const Unfolded& a, const Unfolded& b, const Key& key, RefSpace& spa
         case Key::settings: return settingsOf (a.song) == settingsOf (b.song);
         case Key::participants: return a.song.session.participants == b.song.session.participants;
         case Key::links: return linksPart (a, space) == linksPart (b, space);
-        case Key::order: return sameOrder (a.song, b.song);
+        case Key::order: return sameOrder (a.song, b.song, std::equal_to<>());
         case Key::arrangement: return arrangementPart (a, key.id, space) == arrangementPart (b, key.id, space);
         case Key::channel: return channelPart (a, key.id, space) == channelPart (b, key.id, space);
         case Key::pattern: return patternPart (a, key.id, space) == patternPart (b, key.id, space);
@@ -822,6 +822,13 @@ bool sameAt (const Unfolded& a, const Unfolded& b, const Key& key, RefSpace& spa
         case Key::row: return rowPart (a, key.id, space) == rowPart (b, key.id, space);
         default: return true;
     }
+}
+
+bool stillHolds (const Unfolded& current, const Unfolded& source, const Key& key, RefSpace& space)
+{
+    if (key.kind == Key::order)
+        return sameOrder (current.song, source.song, sameRelativeOrder);
+    return sameAt (current, source, key, space);
 }
 
 Song applyKeys (const Song& current, const Unfolded& target, const std::vector<Key>& keys)

@@ -51,12 +51,19 @@ bool presentIn (const Unfolded& song, const Key& key);
 /** Whether both songs hold the same value at the key. Machine-local state never counts: the
     current arrangement and pattern, the play mode, loop ranges, track heights and collapsed
     groups, the inserts' pending inputs, run-time instance numbers, the work time, the uid
-    counter and the local participant tag. Item order counts as the relative order of the
-    entities both songs hold; adding and removing entities is their own keys' business. */
+    counter and the local participant tag. Item order is the uids of the channels, patterns,
+    automation clips and arrangements in list order. */
 bool sameAt (const Unfolded& a, const Unfolded& b, const Key& key, RefSpace& space);
+
+/** Whether the current song still holds the source's value at the key. As sameAt, except that
+    item order still holds while the entities both songs have keep the source's relative order:
+    entities others added or removed meanwhile have keys of their own and must not block taking
+    back a reorder, an addition or a removal. */
+bool stillHolds (const Unfolded& current, const Unfolded& source, const Key& key, RefSpace& space);
 
 /** The current song with the values of the keys taken from the target: entities the target
     lacks are removed, entities only the target has are added, and the machine-local state of
-    the current song stays. */
+    the current song stays. Item order puts the entities the target lists into the target's
+    relative order on the positions they take; entities the target does not list stay put. */
 Song applyKeys (const Song& current, const Unfolded& target, const std::vector<Key>& keys);
 } // namespace kelv::live::parts
