@@ -1,5 +1,6 @@
 #include "live/SelectiveRevert.h"
 #include "live/SongParts.h"
+#include "tests/live/KeyPrinting.h"
 
 #include <gtest/gtest.h>
 
