@@ -1,5 +1,7 @@
 #include "io/drp/DrpProject.h"
 
+#include "io/drp/DrpBytes.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -7,6 +9,8 @@ namespace drp
 {
 namespace
 {
+    using namespace le;
+
     enum class Scope
     {
         Project,
@@ -41,15 +45,6 @@ namespace
         evRoutes = 235,
         evInsert = 236
     };
-
-    std::uint32_t u32At (const std::uint8_t* p) noexcept
-    {
-        return (std::uint32_t) p[0] | ((std::uint32_t) p[1] << 8) | ((std::uint32_t) p[2] << 16) | ((std::uint32_t) p[3] << 24);
-    }
-
-    std::int32_t i32At (const std::uint8_t* p) noexcept { return (std::int32_t) u32At (p); }
-
-    std::uint16_t u16At (const std::uint8_t* p) noexcept { return (std::uint16_t) (p[0] | (p[1] << 8)); }
 
     float floatFromBits (std::uint32_t bits) noexcept
     {

@@ -1,20 +1,17 @@
 #include "io/drp/DrpReader.h"
 
+#include "io/drp/DrpBytes.h"
+
 #include <cstring>
 
 namespace drp
 {
 namespace
 {
+    using namespace le;
+
     constexpr std::uint32_t escapeId = 172;
     constexpr std::uint32_t utf16Version = 11005005;
-
-    std::uint16_t u16At (const std::uint8_t* p) noexcept { return (std::uint16_t) (p[0] | (p[1] << 8)); }
-
-    std::uint32_t u32At (const std::uint8_t* p) noexcept
-    {
-        return (std::uint32_t) p[0] | ((std::uint32_t) p[1] << 8) | ((std::uint32_t) p[2] << 16) | ((std::uint32_t) p[3] << 24);
-    }
 
     bool tagAt (Bytes bytes, std::uint64_t offset, const char* tag) noexcept
     {
