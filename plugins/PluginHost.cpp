@@ -269,7 +269,7 @@ void PluginHost::addLoadFailure (const juce::String& message)
     failures.addIfNotAlreadyThere (message);
 }
 
-std::shared_ptr<Instrument> PluginHost::makeInstrument (const PluginRef& ref, double rate, juce::String* error)
+std::unique_ptr<juce::AudioPluginInstance> PluginHost::instanceForRack (const PluginRef& ref, double rate, juce::String* error)
 {
     juce::String message;
     auto instance = takePreloaded (ref, rate, &message);
@@ -278,25 +278,26 @@ std::shared_ptr<Instrument> PluginHost::makeInstrument (const PluginRef& ref, do
         addLoadFailure (loadFailureText (ref, message));
         if (error != nullptr)
             *error = message;
-        return {};
     }
-    const int fixedBlock = ref.fixedBuffers ? fixedBlockOf (ref) : 0;
-    return std::make_shared<PluginInstrument> (std::move (instance), 4096, fixedBlock, PluginMidiOptions::from (ref));
+    return instance;
+}
+
+std::shared_ptr<Instrument> PluginHost::makeInstrument (const PluginRef& ref, double rate, juce::String* error)
+{
+    auto instance = instanceForRack (ref, rate, error);
+    if (instance == nullptr)
+        return {};
+    return std::make_shared<PluginInstrument> (std::move (instance), 4096, ref.fixedBuffers ? fixedBlockOf (ref) : 0,
+                                               PluginMidiOptions::from (ref));
 }
 
 std::shared_ptr<Effect> PluginHost::makeEffect (const PluginRef& ref, double rate, juce::String* error)
 {
-    juce::String message;
-    auto instance = takePreloaded (ref, rate, &message);
+    auto instance = instanceForRack (ref, rate, error);
     if (instance == nullptr)
-    {
-        addLoadFailure (loadFailureText (ref, message));
-        if (error != nullptr)
-            *error = message;
         return {};
-    }
-    const int fixedBlock = ref.fixedBuffers ? fixedBlockOf (ref) : 0;
-    return std::make_shared<PluginEffect> (std::move (instance), 4096, fixedBlock, PluginMidiOptions::from (ref));
+    return std::make_shared<PluginEffect> (std::move (instance), 4096, ref.fixedBuffers ? fixedBlockOf (ref) : 0,
+                                           PluginMidiOptions::from (ref));
 }
 
 juce::StringArray PluginHost::loadFailures() const

@@ -116,6 +116,8 @@ private:
     };
 
     void addLoadFailure (const juce::String& message);
+    /** A preloaded or new instance for the rack; a failure is kept in loadFailures. */
+    std::unique_ptr<juce::AudioPluginInstance> instanceForRack (const PluginRef& ref, double rate, juce::String* error);
     void adoptPatcher (PatcherDoc& doc, int& adopted);
 
     const bool persistent;
