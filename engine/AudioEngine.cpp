@@ -16,6 +16,7 @@
 #include "engine/DoRodiveAccess.h"
 #include "engine/samples/SampleData.h"
 #include "engine/samples/StretchedSampleCache.h"
+#include "plugins/PluginHost.h"
 
 #include <algorithm>
 #include <cmath>
@@ -120,6 +121,7 @@ void trace (const char* text)
 //==============================================================================
 AudioEngine::AudioEngine (bool isRealtime) : realtime (isRealtime)
 {
+    pluginHost = std::make_unique<PluginHost> (true);
     {
         const int hw = (int) std::thread::hardware_concurrency();
         workerPool = std::make_unique<WorkerPool> (renderWorkerCount (std::getenv ("KELV_WORKERS"), hw), registerProAudioThread);
@@ -390,6 +392,8 @@ void AudioEngine::publishSong()
     factories.loadSample = [this] (const std::string& path) { return loadSample (formats, juce::String::fromUTF8 (path.c_str())); };
     factories.stretchSample = [this] (const std::string& path, double ratio, int method)
     { return stretchedSample (formats, juce::String::fromUTF8 (path.c_str()), ratio, method); };
+    factories.makePluginInstrument = [this] (const PluginRef& ref, double rate) { return pluginHost->makeInstrument (ref, rate, nullptr); };
+    factories.makePluginEffect = [this] (const PluginRef& ref, double rate) { return pluginHost->makeEffect (ref, rate, nullptr); };
     if (shadowRack != nullptr)
         built = rackbridge::build (song, *shadowRack, transport.sampleRate.load(), factories);
     if (tracing)

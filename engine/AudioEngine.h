@@ -39,6 +39,7 @@
 namespace kelv
 {
 class ChannelDeckProcessor;
+class PluginHost;
 class PreviewPlayer;
 class AudioLogger;
 class StreamPrefetcher;
@@ -571,11 +572,16 @@ public:
     std::shared_ptr<Instrument> channelInstrument (int channel) const;
     /** The live effect of an insert's effect slot in the last built rack; empty when there is none. */
     std::shared_ptr<Effect> slotEffect (int insert, int slot) const;
+    /** Calls visit with every hosted plugin that has not crashed and its "notifyRender" option. */
+    void forEachHostedPlugin (const std::function<void (juce::AudioPluginInstance&, bool)>& visit);
     /** Switches hosted plugins into or out of offline processing. */
     void setPluginsRenderMode (bool offline);
     /** Runs hosted plugins until their state settles before an export; updates pdc. */
     warmup::Result warmUpPlugins (const warmup::Settings& settings, double sampleRate, int blockSize,
                                   const std::function<bool (double)>& progress, int& pdc);
+
+    /** The engine's plugin host: the rack build creates hosted plugins through it. */
+    PluginHost& getPluginHost() noexcept;
 
     /** The rack editors reach live instruments and effects through. */
     const RackState* getShadowRack() const noexcept { return shadowRack.get(); }
@@ -967,6 +973,11 @@ private:
 
     class DeviceStateSaver;
     std::unique_ptr<DeviceStateSaver> deviceStateSaver;
+
+    // Plugin hosting
+    std::unique_ptr<PluginHost> pluginHost;
+    /** Publishes again when a live plugin's latency moved since the build; the total delay. */
+    int republishForLatency();
 };
 /** The slot of a hardware insert in the song, or null when the address no longer leads to one. */
 EffectSlot* findHardwareInsertSlot (Song& song, const AudioEngine::HardwareInsertRef& ref);

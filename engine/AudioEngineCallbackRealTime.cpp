@@ -1,5 +1,6 @@
 // The device callback: runs on the device's audio thread. No allocation, no waiting locks, no I/O.
 #include "engine/AudioEngine.h"
+#include "plugins/PluginHost.h"
 
 #include <algorithm>
 #include <cmath>
@@ -83,6 +84,7 @@ void AudioEngine::audioDeviceAboutToStart (juce::AudioIODevice* device)
     transport.sampleRate.store (rate);
     const int outLatency = device->getOutputLatencyInSamples();
     outputDelayMs.store ((outLatency < 1 ? buffer : buffer + outLatency) * 1000.0 / std::max (rate, 1.0));
+    setPluginBlockSettings (buffer, rate);
 
     const auto ins = device->getActiveInputChannels();
     const auto outs = device->getActiveOutputChannels();

@@ -1,8 +1,33 @@
-// Hosted plugin control: editors reach live instruments and effects through the shadow rack.
+// Hosted plugin control: editors reach live instruments and effects through the shadow rack, and
+// the engine captures plugin states, switches render modes and warms plugins up on them.
 #include "engine/AudioEngine.h"
+
+#include "engine/ChannelDeckProcessor.h"
+#include "plugins/PluginEffect.h"
+#include "plugins/PluginHost.h"
+#include "plugins/PluginInstrument.h"
+
+#include <thread>
+#include <typeinfo>
 
 namespace kelv
 {
+namespace
+{
+// Exactly the hosted classes: a subclass may wrap something that is no plain plugin.
+PluginInstrument* hostedInstrument (const std::shared_ptr<Instrument>& inst)
+{
+    return inst != nullptr && typeid (*inst) == typeid (PluginInstrument) ? static_cast<PluginInstrument*> (inst.get()) : nullptr;
+}
+
+PluginEffect* hostedEffect (const std::shared_ptr<Effect>& fx)
+{
+    return fx != nullptr && typeid (*fx) == typeid (PluginEffect) ? static_cast<PluginEffect*> (fx.get()) : nullptr;
+}
+} // namespace
+
+PluginHost& AudioEngine::getPluginHost() noexcept { return *pluginHost; }
+
 std::shared_ptr<Instrument> AudioEngine::channelInstrument (int channel) const
 {
     if (shadowRack == nullptr || channel < 0 || channel >= (int) shadowRack->instruments.size())
@@ -18,15 +43,206 @@ std::shared_ptr<Effect> AudioEngine::slotEffect (int insert, int slot) const
     return shadowRack->effects[(size_t) insert][(size_t) slot];
 }
 
-void AudioEngine::setPluginsRenderMode (bool)
+void AudioEngine::capturePluginStates()
 {
-    // Hosted plugins join the rack with plugin hosting; built-in instruments and effects render
-    // the same way online and offline.
+    accumulateWorkTime();
+    if (shadowRack == nullptr)
+        return;
+
+    // A dead plugin, or one that faults while its state is read, keeps the state stored before.
+    const auto& instruments = shadowRack->instruments;
+    for (size_t i = 0; i < song.channels.size() && i < instruments.size(); ++i)
+        if (auto* p = hostedInstrument (instruments[i]))
+            if (auto state = p->captureState())
+                song.channels[i].plugin.state = std::move (*state);
+
+    const auto& effects = shadowRack->effects;
+    for (size_t i = 0; i < song.mixer.size() && i < effects.size(); ++i)
+        for (size_t j = 0; j < song.mixer[i].effects.size() && j < effects[i].size(); ++j)
+            if (auto* p = hostedEffect (effects[i][j]))
+                if (auto state = p->captureState())
+                    song.mixer[i].effects[j].plugin.state = std::move (*state);
+
+    // Patcher channels and slots run no graph of their own in this build, so no plugin lives
+    // inside them to be read.
+
+    auto* shadow = const_cast<RackState*> (shadowRack.get());
+    shadow->song.channels = song.channels;
+    shadow->song.mixer = song.mixer;
 }
 
-warmup::Result AudioEngine::warmUpPlugins (const warmup::Settings&, double, int, const std::function<bool (double)>&, int&)
+void AudioEngine::forEachHostedPlugin (const std::function<void (juce::AudioPluginInstance&, bool)>& visit)
 {
-    // Only hosted plugins need warming up; without them there is nothing to run and pdc stays.
-    return {};
+    if (shadowRack == nullptr || ! visit)
+        return;
+    for (const auto& inst : shadowRack->instruments)
+        if (auto* p = hostedInstrument (inst); p != nullptr && ! p->isCrashed())
+            visit (p->instance(), p->midiOptions().notifyRender);
+    for (const auto& slots : shadowRack->effects)
+        for (const auto& fx : slots)
+            if (auto* p = hostedEffect (fx); p != nullptr && ! p->isCrashed())
+                visit (p->instance(), p->midiOptions().notifyRender);
+}
+
+void AudioEngine::setPluginsRenderMode (bool offline)
+{
+    if (shadowRack == nullptr)
+        return;
+    // The rack's own song copy: its channels and slots line up with the live lists.
+    const auto& built = shadowRack->song;
+    const auto& instruments = shadowRack->instruments;
+    for (size_t i = 0; i < built.channels.size() && i < instruments.size(); ++i)
+        if (auto* p = hostedInstrument (instruments[i]))
+        {
+            if (built.channels[i].plugin.notifyRender)
+                p->setRenderMode (offline);
+            if (offline)
+                p->flushReset();
+        }
+
+    const auto& effects = shadowRack->effects;
+    for (size_t i = 0; i < built.mixer.size() && i < effects.size(); ++i)
+        for (size_t j = 0; j < built.mixer[i].effects.size() && j < effects[i].size(); ++j)
+            if (auto* p = hostedEffect (effects[i][j]))
+            {
+                if (built.mixer[i].effects[j].plugin.notifyRender)
+                    p->setRenderMode (offline);
+                if (offline)
+                    p->flushReset();
+            }
+}
+
+namespace
+{
+/** A hash of every plugin's latency and parameter values: it changes while a plugin settles. */
+std::uint64_t pluginSignature (const std::vector<juce::AudioPluginInstance*>& plugins)
+{
+    std::uint64_t h = 0x14650fb0739d0383ull;
+    auto take = [&h] (std::int64_t value)
+    {
+        for (int b = 0; b < 8; ++b)
+            h = (h ^ (std::uint64_t) (((std::uint64_t) value >> (8 * b)) & 0xffu)) * 0x100000001b3ull;
+    };
+    for (auto* p : plugins)
+    {
+        take ((std::int64_t) p->getLatencySamples());
+        for (auto* param : p->getParameters())
+            take ((std::int64_t) (param->getValue() * 100000.0f));
+    }
+    return h;
+}
+
+double clockSeconds() { return juce::Time::getMillisecondCounterHiRes() * 0.001; }
+} // namespace
+
+int AudioEngine::republishForLatency()
+{
+    if (shadowRack != nullptr && RackState::instrumentLatencies (*shadowRack) != shadowRack->latencies)
+    {
+        ++latencyRepublishCount;
+        publishSong();
+    }
+    return totalDelayCompensation();
+}
+
+warmup::Result AudioEngine::warmUpPlugins (const warmup::Settings& settings, double sampleRate, int blockSize,
+                                           const std::function<bool (double)>& progress, int& pdc)
+{
+    std::vector<juce::AudioPluginInstance*> plugins;
+    forEachHostedPlugin ([&plugins] (juce::AudioPluginInstance& p, bool) { plugins.push_back (&p); });
+    if (plugins.empty())
+        return {};
+
+    // Nothing dies while the warm-up renders, whatever a publication does meanwhile.
+    std::vector<std::shared_ptr<Instrument>> heldInstruments (shadowRack->instruments);
+    std::vector<std::vector<std::shared_ptr<Effect>>> heldEffects (shadowRack->effects);
+
+    const int step = std::max (blockSize, 1);
+    juce::AudioBuffer<float> buffer (2, step);
+    juce::MidiBuffer midi;
+    const double rate = sampleRate > 1.0 ? sampleRate : 1.0;
+
+    warmup::Result result;
+    const double t0 = clockSeconds();
+    auto signature = pluginSignature (plugins);
+    double now = clockSeconds(), elapsed = now - t0, audio = 0.0, lastChange = t0;
+    std::int64_t samples = 0;
+    int polls = 0;
+
+    if (elapsed >= settings.maxWallSeconds)
+        result.timedOut = true;
+    else
+        for (;;)
+        {
+            const auto next = pluginSignature (plugins);
+            if (next != signature)
+            {
+                lastChange = now;
+                ++result.changes;
+            }
+            bool render = true;
+            if (audio >= settings.minAudioSeconds)
+            {
+                if (elapsed >= settings.minWallSeconds && now - lastChange >= settings.stableSeconds)
+                    break;
+                if (audio > elapsed + 0.02) // far enough ahead of the clock: let the plugins' own threads catch up
+                {
+                    std::this_thread::sleep_for (std::chrono::milliseconds (10));
+                    render = false;
+                }
+            }
+            if (render)
+            {
+                if (progress && (++polls % 32) == 0 && ! progress (0.0))
+                {
+                    result.cancelled = true;
+                    break;
+                }
+                buffer.clear();
+                midi.clear();
+                graph.processBlock (buffer, midi);
+                ++result.blocks;
+                samples += step;
+            }
+            now = clockSeconds();
+            elapsed = now - t0;
+            audio = (double) samples / rate;
+            signature = next;
+            if (elapsed >= settings.maxWallSeconds)
+            {
+                result.timedOut = true;
+                break;
+            }
+        }
+    result.audioSeconds = audio;
+    result.wallSeconds = elapsed;
+
+    // A plugin that reports a new latency needs a new delay plan, made on the message thread.
+    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
+    if (mm == nullptr || mm->isThisTheMessageThread())
+    {
+        pdc = republishForLatency();
+    }
+    else
+    {
+        struct Reply
+        {
+            juce::WaitableEvent done;
+            std::atomic<int> pdc { 0 };
+        };
+        auto reply = std::make_shared<Reply>();
+        reply->pdc.store (totalDelayCompensation());
+        juce::MessageManager::callAsync ([this, reply]
+                                         {
+                                             reply->pdc.store (republishForLatency());
+                                             reply->done.signal();
+                                         });
+        reply->done.wait (3000);
+        pdc = reply->pdc.load();
+    }
+
+    if (rackProcessor != nullptr)
+        rackProcessor->prepareToPlay (sampleRate, blockSize);
+    return result;
 }
 } // namespace kelv

@@ -155,18 +155,6 @@ std::vector<AudioEngine::HardwareInsertRef> AudioEngine::allHardwareInserts() co
 }
 
 //==============================================================================
-void AudioEngine::capturePluginStates()
-{
-    accumulateWorkTime();
-    // Hosted plugins join the rack with plugin hosting; until then there is no state to read.
-    if (shadowRack != nullptr)
-    {
-        auto* shadow = const_cast<RackState*> (shadowRack.get());
-        shadow->song.channels = song.channels;
-        shadow->song.mixer = song.mixer;
-    }
-}
-
 void AudioEngine::editWithPluginStates (const std::function<void (Song&)>& change)
 {
     capturePluginStates();

@@ -1,0 +1,312 @@
+#include "io/drp/DrpImport.h"
+
+#include "engine/samples/SampleStretch.h"
+#include "fx/EffectSlotRules.h"
+#include "fx/drmap/DrEffectConversion.h"
+#include "instruments/InstrumentKind.h"
+#include "model/PluginStateBlobs.h"
+#include "services/SampleSafety.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+namespace kelv
+{
+namespace
+{
+    const std::string wrapperName = drp::wrapperPluginName;
+    const std::string unreadableWrapper = "Rurodi Wrapper (plugin state not readable)";
+
+    constexpr int maxInsertIndex = 500;
+
+    int kindOf (InstrumentKind k) noexcept { return (int) k; }
+
+    std::string lowerAscii (std::string s)
+    {
+        for (auto& c : s)
+            if (c >= 'A' && c <= 'Z')
+                c = (char) (c - 'A' + 'a');
+        return s;
+    }
+
+    /** The last component of a stored path, whichever separator the project used. */
+    std::string fileNameOf (const std::string& path)
+    {
+        const auto cut = path.find_last_of ("/\\");
+        return cut == std::string::npos ? path : path.substr (cut + 1);
+    }
+
+    std::string childOf (const std::string& folder, const std::string& name)
+    {
+        if (folder.empty())
+            return {};
+        const char last = folder.back();
+        if (last == '/' || last == '\\')
+            return folder + name;
+        const bool windowsStyle = folder.find ('\\') != std::string::npos && folder.find ('/') == std::string::npos;
+        return folder + (windowsStyle ? '\\' : '/') + name;
+    }
+
+    /** The sample path to use for a stored DR path: the path itself when it exists, else the file of
+        that name next to the project (counted as found elsewhere); empty when neither exists. With
+        `record`, a missing sample is listed in the report under the user's label. */
+    std::string resolveDrSamplePath (const DrpImportOptions& options, const std::string& label, const std::string& path, bool record)
+    {
+        if (path.empty() || ! options.fileExists)
+            return {};
+        if (options.fileExists (path))
+            return path;
+
+        auto* report = options.report;
+        // Only a plain file name may be joined to the project folder: "." and ".." would leave it.
+        const auto name = fileNameOf (path);
+        if (name != "." && name != "..")
+        {
+            const auto nextToProject = name.empty() ? std::string() : childOf (options.projectFolder, name);
+            if (! nextToProject.empty() && options.fileExists (nextToProject))
+            {
+                if (report != nullptr)
+                {
+                    ++report->samplesFoundElsewhere;
+                    auto& list = report->relocatedSampleList;
+                    const bool listed = std::any_of (list.begin(), list.end(), [&] (const auto& r) { return r.storedPath == path; });
+                    if (record && ! listed)
+                        list.push_back ({ path, nextToProject });
+                }
+                return nextToProject;
+            }
+        }
+
+        if (record && report != nullptr)
+        {
+            const auto key = safety::normalisedPath (path);
+            auto& list = report->missingSampleList;
+            auto it = std::find_if (list.begin(), list.end(), [&] (const auto& m) { return safety::normalisedPath (m.path) == key; });
+            if (it == list.end())
+                it = list.insert (list.end(), DrpImportReport::MissingSample { path, {} });
+            if (std::find (it->users.begin(), it->users.end(), label) == it->users.end())
+                it->users.push_back (label);
+        }
+        return {};
+    }
+
+    /** A plugin DR's wrapper hosted: its name, hosting options and foreign description. */
+    bool importWrappedPlugin (const std::vector<std::uint8_t>& state, PluginRef& ref)
+    {
+        ForeignPlugin decoded;
+        if (! parseDrWrapperState (state, decoded))
+            return false;
+        ref.name = decoded.name;
+        DrWrapperState::applyTo (decoded, ref);
+        ref.midiInPort = decoded.midiInPort;
+        ref.foreign = std::move (decoded);
+        return true;
+    }
+
+    void applyTimeStretch (const drp::Channel& dr, ChannelDef& c, double tempo, const DrpImportOptions& options)
+    {
+        auto& s = c.samplerSettings;
+        const float t = dr.stretchTime;
+        const auto m = dr.stretchMultiplier;
+        const auto mode = dr.stretchMode;
+        const double multiplier = std::pow (2.0, m / 10000.0);
+
+        if (t > 0.0f)
+        {
+            s.stretchBeats = (float) (t / 192.0 * multiplier);
+            s.keepPitch = mode != 0;
+            s.stretchMethod = drTypeToMode (mode);
+            if (c.instrument == kindOf (InstrumentKind::zizuzuroza))
+            {
+                s.stretchBeats = t / 192.0f;
+                return;
+            }
+        }
+
+        const bool plays = c.instrument == kindOf (InstrumentKind::sampler) || c.instrument == kindOf (InstrumentKind::audioClip);
+        if ((dr.type != 0 && dr.type != 4) || ! plays)
+            return;
+
+        double seconds = 0.0;
+        if (t <= 0.0f && m != 0 && ! c.sample.empty() && options.sampleSeconds)
+            seconds = options.sampleSeconds (c.sample);
+        if (mode != 0)
+        {
+            s.keepPitch = true;
+            s.stretchMethod = drTypeToMode (mode);
+            s.pitch = std::clamp (s.pitch + std::clamp (dr.stretchPitch, -4800, 4800) / 100.0f, -24.0f, 24.0f);
+        }
+        if (t <= 0.0f && m != 0 && std::isfinite (seconds) && seconds > 0.0 && tempo > 0.0)
+            s.stretchBeats = (float) std::clamp (tempo * seconds * multiplier / 60.0, 0.0, 4096.0);
+    }
+
+    /** The note for a plugin without equivalent, when it needs more than its name. */
+    std::string noEquivalentDescription (const std::string& name)
+    {
+        if (name == "ReWired")
+            return "ReWired (ReWire is discontinued; the channel is left silent)";
+        if (name == "Razer Chroma")
+            return "Razer Chroma (keyboard / mouse lighting; not reproduced, the slot is left out)";
+        if (name == "DO Rodive Pocket" || name == "DO Rodive Pocket Rack")
+            return name + " (its instruments are not reproduced; played with a Tavlen synth preset)";
+        if (name == "DO Rodive Pocket Rack FX")
+            return "DO Rodive Pocket Rack FX (its modules are not reproduced; the slot is left out)";
+        return {};
+    }
+
+    /** Counts a converted channel in the report. Only the wrapper branch exists so far, so every
+        other plugin stays a synth and is reported as played with a preset. */
+    void classifyChannel (const drp::Channel& dr, const ChannelDef& c, bool wrapperRead, DrpImportReport& report)
+    {
+        const auto lower = lowerAscii (dr.pluginName);
+        if (lower.empty())
+        {
+            if (! dr.samplePath.empty() && c.sample.empty())
+                ++report.missingSamples;
+            return;
+        }
+        if (lower == "rurodi wrapper")
+        {
+            if (! wrapperRead)
+                DrpImportReport::count (report.playedWithPreset, unreadableWrapper);
+            return;
+        }
+        if (c.instrument == kindOf (InstrumentKind::synth))
+        {
+            const auto description = noEquivalentDescription (dr.pluginName);
+            DrpImportReport::count (report.playedWithPreset, description.empty() ? dr.pluginName : description);
+        }
+    }
+
+    ChannelDef importChannel (const drp::Channel& dr, double tempo, const DrpImportOptions& options)
+    {
+        ChannelDef c;
+        c.name = dr.name.empty() ? "Channel " + std::to_string ((std::int64_t) dr.number + 1) : dr.name;
+        const auto label = dr.type == 4 ? "Audio clip: " + c.name : c.name;
+
+        if ((dr.type == 0 || dr.type == 4) && ! dr.samplePath.empty() && options.fileExists)
+        {
+            auto path = resolveDrSamplePath (options, label, dr.samplePath, true);
+            if (! path.empty())
+            {
+                c.sample = std::move (path);
+                c.instrument = (std::uint8_t) (dr.type == 4 ? InstrumentKind::audioClip : InstrumentKind::sampler);
+            }
+        }
+        if (dr.type == 4)
+            c.instrument = (std::uint8_t) InstrumentKind::audioClip;
+
+        c.mixer = std::clamp (dr.insert, 0, maxInsertIndex);
+        c.muted = ! dr.enabled;
+
+        bool wrapperRead = false;
+        if (dr.pluginName == wrapperName)
+        {
+            wrapperRead = importWrappedPlugin (dr.pluginState, c.plugin);
+            if (wrapperRead)
+                c.instrument = (std::uint8_t) InstrumentKind::plugin;
+        }
+
+        applyTimeStretch (dr, c, tempo, options);
+
+        if (options.report != nullptr)
+            classifyChannel (dr, c, wrapperRead, *options.report);
+        // ReWire is gone: such a channel left as a synth would play something DR never did.
+        if (c.instrument == kindOf (InstrumentKind::synth) && dr.pluginName == "ReWired")
+            c.muted = true;
+
+        if (dr.type == 2 && ! dr.pluginName.empty() && dr.pluginName != "ZPC" && dr.pluginName != wrapperName)
+        {
+            c.drOrigin.name = dr.pluginName;
+            if (c.pluginState != dr.pluginState)
+                c.drOrigin.state = dr.pluginState;
+        }
+        return c;
+    }
+
+    /** The slot of one DR effect: a hosted plugin for the wrapper, else DR's own effect converted;
+        none when nothing reproduces it. */
+    std::optional<EffectSlot> importSlot (const drp::Slot& r, double tempo)
+    {
+        if (r.pluginName == wrapperName)
+        {
+            auto slot = initEffectSlot (EffectKind::plugin);
+            if (importWrappedPlugin (r.state, slot.plugin))
+                return slot;
+        }
+        return nativeSlotFromDr (r.pluginName, r.state, tempo, {});
+    }
+
+    bool isControllerPlugin (const std::string& name)
+    {
+        static const char* const names[] = { "Ezadon", "Rurodi DLV", "Control Surface", "Rurodi X-Y Controller",
+                                             "Rurodi Notebook", "Rurodi Notebook 2", "Rurodi Peak Controller",
+                                             "Rurodi Formula Controller" };
+        return std::any_of (std::begin (names), std::end (names), [&] (const char* n) { return name == n; });
+    }
+
+    void importMixer (const drp::Project& project, Song& song, DrpImportReport* report)
+    {
+        int count = project.mixerTrackCount < 3 ? 16 : project.mixerTrackCount - 2;
+        for (const auto& c : song.channels)
+            count = std::max (count, (int) c.mixer);
+        song.mixer = makeMixerInserts (std::min (count, maxInsertIndex));
+        const auto inserts = (int) song.mixer.size();
+
+        for (const auto& dr : project.inserts)
+        {
+            if (dr.index < 0 || dr.index >= inserts)
+                continue;
+            auto& insert = song.mixer[(size_t) dr.index];
+            if (dr.index >= 1 && ! dr.name.empty())
+                insert.name = dr.name;
+
+            for (const auto& r : dr.slots)
+            {
+                if ((int) insert.effects.size() >= Insert::maxEffects)
+                    break;
+                auto slot = importSlot (r, song.bpm);
+                if (! slot)
+                {
+                    if (report != nullptr && ! isControllerPlugin (r.pluginName))
+                        DrpImportReport::count (report->effectsLeftOut, r.pluginName == wrapperName ? unreadableWrapper : r.pluginName);
+                    continue;
+                }
+                if (r.wrapperFlags >= 0)
+                    slot->idleBypass = ((r.wrapperFlags >> 5) & 1) != 0;
+                if (r.index >= 0 && r.index <= 9)
+                    slot->row = r.index;
+                if (slot->kind != (std::uint8_t) EffectKind::plugin)
+                {
+                    slot->drOrigin.name = r.pluginName;
+                    slot->drOrigin.state = r.state;
+                    slot->drOrigin.print = 0;
+                }
+                insert.effects.push_back (std::move (*slot));
+            }
+        }
+    }
+} // namespace
+
+Song importDrp (const drp::Project& project, const DrpImportOptions& options)
+{
+    Song song;
+    song.bpm = project.tempo > 0.0 ? project.tempo : 140.0;
+
+    for (const auto& dr : project.channels)
+        if (dr.type != 5) // automation clips become automations, not channels
+            song.channels.push_back (importChannel (dr, song.bpm, options));
+
+    importMixer (project, song, options.report);
+
+    if (song.patterns.empty())
+    {
+        Pattern first;
+        first.name = "Pattern 1";
+        song.patterns.push_back (std::move (first));
+        song.currentPattern = 0;
+    }
+    return song;
+}
+} // namespace kelv

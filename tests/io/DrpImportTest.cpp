@@ -1,0 +1,286 @@
+#include "engine/samples/SampleStretch.h"
+#include "fx/drmap/DrEffectConversion.h"
+#include "instruments/InstrumentKind.h"
+#include "io/drp/DrpImport.h"
+#include "tests/support/DrpFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+
+using namespace kelv;
+using namespace kelv::test;
+
+namespace
+{
+constexpr int kindOf (InstrumentKind k) { return (int) k; }
+
+/** Options over a made-up file system of the given files. */
+struct FakeDisk
+{
+    std::set<std::string> files;
+    std::map<std::string, double> seconds;
+    DrpImportReport report;
+    std::vector<std::string> probed;
+
+    DrpImportOptions options (const std::string& projectFolder = "/songs/demo")
+    {
+        DrpImportOptions o;
+        o.projectFolder = projectFolder;
+        o.fileExists = [this] (const std::string& p)
+        {
+            probed.push_back (p);
+            return files.count (p) > 0;
+        };
+        o.sampleSeconds = [this] (const std::string& p) { return seconds.count (p) ? seconds[p] : 0.0; };
+        o.report = &report;
+        return o;
+    }
+};
+
+Song import (const DrpFile& file, const DrpImportOptions& options)
+{
+    return importDrp (drp::readProject (drpBytes (file), 0), options);
+}
+
+DrpBytes wrapped (const std::string& name, int format, DrpBytes state = { 4, 5, 6 })
+{
+    return drWrapperState ({ .name = name, .format = format, .file = "C:\\VST\\" + name + ".dll", .state = std::move (state) });
+}
+} // namespace
+
+TEST (DrpImport, Tempo)
+{
+    FakeDisk disk;
+    for (const double tempo : { 200.5, 90.0 })
+    {
+        DrpFile f;
+        f.tempo = tempo;
+        EXPECT_DOUBLE_EQ (import (f, disk.options()).bpm, tempo);
+    }
+    drp::Project zero;
+    zero.tempo = 0.0;
+    EXPECT_DOUBLE_EQ (importDrp (zero, disk.options()).bpm, 140.0);
+}
+
+TEST (DrpImport, EmptyProjectGetsOnePatternAndDefaultMixer)
+{
+    FakeDisk disk;
+    const auto song = import (DrpFile {}, disk.options());
+    EXPECT_TRUE (song.channels.empty());
+    ASSERT_EQ (song.patterns.size(), 1u);
+    EXPECT_EQ (song.patterns[0].name, "Pattern 1");
+    ASSERT_EQ (song.mixer.size(), 17u); // the master and 16 inserts
+    EXPECT_EQ (song.mixer[0].name, "Master");
+    EXPECT_EQ (song.mixer[16].name, "Insert 16");
+    EXPECT_EQ (disk.report, DrpImportReport {});
+}
+
+TEST (DrpImport, SampleResolution)
+{
+    FakeDisk disk;
+    disk.files = { "C:\\Samples\\kick.wav", "/songs/demo/snare.wav" };
+    DrpFile f;
+    f.channels = {
+        { .number = 0, .type = 0, .name = "Kick", .samplePath = "C:\\Samples\\kick.wav", .insert = 2 },
+        { .number = 1, .type = 0, .name = "Snare", .samplePath = "D:\\Old\\snare.wav" },
+        { .number = 2, .type = 0, .name = "Hat", .samplePath = "D:\\Old\\hat.wav" },
+        { .number = 3, .type = 4, .name = "Vox", .samplePath = "D:\\Old\\hat.wav" },
+        { .number = 4, .type = 5, .name = "Automation" },
+        { .number = 5, .type = 0, .name = "", .samplePath = "D:\\Old\\.." },
+    };
+    const auto song = import (f, disk.options());
+
+    ASSERT_EQ (song.channels.size(), 5u); // the automation clip makes no channel
+    const auto& kick = song.channels[0];
+    EXPECT_EQ (kick.instrument, kindOf (InstrumentKind::sampler));
+    EXPECT_EQ (kick.sample, "C:\\Samples\\kick.wav");
+    EXPECT_EQ (kick.mixer, 2);
+
+    const auto& snare = song.channels[1];
+    EXPECT_EQ (snare.instrument, kindOf (InstrumentKind::sampler));
+    EXPECT_EQ (snare.sample, "/songs/demo/snare.wav");
+
+    const auto& hat = song.channels[2];
+    EXPECT_EQ (hat.instrument, kindOf (InstrumentKind::synth));
+    EXPECT_TRUE (hat.sample.empty());
+    const auto& vox = song.channels[3];
+    EXPECT_EQ (vox.instrument, kindOf (InstrumentKind::audioClip)); // an audio clip stays one
+    EXPECT_TRUE (vox.sample.empty());
+
+    // never joins ".." to the project folder
+    EXPECT_EQ (song.channels[4].name, "Channel 6");
+    EXPECT_TRUE (song.channels[4].sample.empty());
+    for (const auto& p : disk.probed)
+        EXPECT_NE (p, "/songs/demo/..");
+
+    const auto& r = disk.report;
+    EXPECT_EQ (r.missingSamples, 3);
+    EXPECT_EQ (r.samplesFoundElsewhere, 1);
+    ASSERT_EQ (r.relocatedSampleList.size(), 1u);
+    EXPECT_EQ (r.relocatedSampleList[0].storedPath, "D:\\Old\\snare.wav");
+    EXPECT_EQ (r.relocatedSampleList[0].foundPath, "/songs/demo/snare.wav");
+    ASSERT_EQ (r.missingSampleList.size(), 2u);
+    EXPECT_EQ (r.missingSampleList[0].path, "D:\\Old\\hat.wav");
+    EXPECT_EQ (r.missingSampleList[0].users, (std::vector<std::string> { "Hat", "Audio clip: Vox" }));
+    EXPECT_EQ (r.missingSampleList[1].users, (std::vector<std::string> { "Channel 6" }));
+}
+
+TEST (DrpImport, WindowsProjectFolder)
+{
+    FakeDisk disk;
+    disk.files = { "C:\\Songs\\kick.wav" };
+    DrpFile f;
+    f.channels = { { .number = 0, .type = 0, .name = "Kick", .samplePath = "E:/gone/kick.wav" } };
+    EXPECT_EQ (import (f, disk.options ("C:\\Songs")).channels[0].sample, "C:\\Songs\\kick.wav");
+}
+
+TEST (DrpImport, WithoutCallbacksOrReport)
+{
+    DrpFile f;
+    f.channels = { { .number = 0, .type = 0, .name = "Kick", .samplePath = "/x/kick.wav" },
+                   { .number = 1, .type = 2, .name = "Lead", .pluginName = "Rurodi Wrapper", .pluginState = wrapped ("Lead Synth", 2) } };
+    f.inserts = { { .index = 1, .slots = { { .index = 0, .pluginName = "Unknown FX" } } } };
+    const auto project = drp::readProject (drpBytes (f), 0);
+
+    const auto bare = importDrp (project, DrpImportOptions {});
+    EXPECT_EQ (bare.channels[0].instrument, kindOf (InstrumentKind::synth));
+    EXPECT_TRUE (bare.channels[0].sample.empty());
+
+    FakeDisk disk;
+    auto options = disk.options();
+    const auto reported = importDrp (project, options);
+    options.report = nullptr;
+    EXPECT_EQ (importDrp (project, options), reported); // the report changes nothing in the song
+    EXPECT_EQ (disk.report.missingSamples, 1);
+}
+
+TEST (DrpImport, WrappedPluginChannels)
+{
+    FakeDisk disk;
+    DrpFile f;
+    f.channels = {
+        { .number = 0, .type = 2, .name = "Lead", .pluginName = "Rurodi Wrapper", .pluginState = wrapped ("Lead Synth", 2), .insert = 4 },
+        { .number = 1, .type = 2, .name = "Broken", .pluginName = "Rurodi Wrapper", .pluginState = { 1, 2, 3 } },
+        { .number = 2, .type = 2, .name = "Osc", .pluginName = "3d Oda", .pluginState = { 9 } },
+        { .number = 3, .type = 2, .name = "Osc 2", .pluginName = "3d Oda" },
+        { .number = 4, .type = 2, .name = "Rack", .pluginName = "ReWired" },
+    };
+    const auto song = import (f, disk.options());
+    ASSERT_EQ (song.channels.size(), 5u);
+
+    const auto& lead = song.channels[0];
+    EXPECT_EQ (lead.instrument, kindOf (InstrumentKind::plugin));
+    EXPECT_EQ (lead.mixer, 4);
+    EXPECT_EQ (lead.plugin.name, "Lead Synth");
+    EXPECT_EQ (lead.plugin.foreign.format, 2);
+    EXPECT_EQ (lead.plugin.foreign.name, "Lead Synth");
+    EXPECT_EQ (lead.plugin.foreign.file, "C:\\VST\\Lead Synth.dll");
+    EXPECT_EQ (lead.plugin.foreign.state, (std::vector<std::uint8_t> { 4, 5, 6 }));
+    EXPECT_TRUE (lead.drOrigin.name.empty());
+
+    EXPECT_EQ (song.channels[1].instrument, kindOf (InstrumentKind::synth));
+    EXPECT_EQ (song.channels[1].plugin.foreign.format, 0);
+
+    const auto& osc = song.channels[2];
+    EXPECT_EQ (osc.instrument, kindOf (InstrumentKind::synth));
+    EXPECT_EQ (osc.drOrigin.name, "3d Oda"); // kept for a later export back to DR
+    EXPECT_EQ (osc.drOrigin.state, (std::vector<std::uint8_t> { 9 }));
+
+    EXPECT_TRUE (song.channels[4].muted);
+
+    const auto& played = disk.report.playedWithPreset;
+    EXPECT_EQ (played.at ("Rurodi Wrapper (plugin state not readable)"), 1);
+    EXPECT_EQ (played.at ("3d Oda"), 2);
+    EXPECT_EQ (played.at ("ReWired (ReWire is discontinued; the channel is left silent)"), 1);
+    EXPECT_EQ (played.size(), 3u);
+}
+
+TEST (DrpImport, TimeStretch)
+{
+    FakeDisk disk;
+    disk.files = { "/s/loop.wav", "/s/beat.wav" };
+    disk.seconds["/s/beat.wav"] = 2.0;
+    DrpFile f;
+    f.tempo = 120.0;
+    f.channels = {
+        // a stored stretch time: 768 / 192 = 4 beats, halved by the multiplier
+        { .number = 0, .type = 4, .name = "Loop", .samplePath = "/s/loop.wav", .stretchTime = 768.0f, .stretchMode = 3,
+          .stretchMultiplier = -10000, .stretchPitch = 250 },
+        // no stretch time: the sample's length at the song tempo, doubled
+        { .number = 1, .type = 0, .name = "Beat", .samplePath = "/s/beat.wav", .stretchMultiplier = 10000 },
+        // resampling mode: the length changes with the pitch
+        { .number = 2, .type = 0, .name = "Plain", .samplePath = "/s/loop.wav", .stretchTime = 384.0f },
+    };
+    const auto song = import (f, disk.options());
+
+    const auto& loop = song.channels[0].samplerSettings;
+    EXPECT_FLOAT_EQ (loop.stretchBeats, 2.0f);
+    EXPECT_TRUE (loop.keepPitch);
+    EXPECT_EQ (loop.stretchMethod, drTypeToMode (3));
+    EXPECT_FLOAT_EQ (loop.pitch, 2.5f);
+
+    const auto& beat = song.channels[1].samplerSettings;
+    EXPECT_FLOAT_EQ (beat.stretchBeats, 120.0f * 2.0f * 2.0f / 60.0f);
+    EXPECT_FALSE (beat.keepPitch);
+
+    const auto& plain = song.channels[2].samplerSettings;
+    EXPECT_FLOAT_EQ (plain.stretchBeats, 2.0f);
+    EXPECT_FALSE (plain.keepPitch);
+}
+
+TEST (DrpImport, InsertsAndSlots)
+{
+    FakeDisk disk;
+    DrpFile f;
+    f.mixerTrackCount = 27; // 25 inserts
+    f.channels = { { .number = 0, .type = 2, .name = "Far", .insert = 30 } };
+    DrpInsert drums { .index = 3, .name = "Drums" };
+    drums.slots = {
+        { .index = 0, .pluginName = "Rurodi Wrapper", .state = wrapped ("Space Verb", 3), .flags = 32 },
+        { .index = 2, .pluginName = "Rurodi Balance", .flags = 0 },
+        { .index = 3, .pluginName = "Mystery FX" },
+        { .index = 4, .pluginName = "Rurodi Wrapper", .state = { 0 } },
+        { .index = 5, .pluginName = "Rurodi Notebook" },
+        { .index = 6, .pluginName = "ReWired" },
+    };
+    f.inserts = { { .index = 0, .name = "Main" }, drums };
+    DrpInsert full { .index = 5 };
+    for (int i = 0; i < 12; ++i)
+        full.slots.push_back ({ .index = i, .pluginName = "Rurodi Wrapper", .state = wrapped ("Eq " + std::to_string (i), 1) });
+    f.inserts.push_back (full);
+
+    const auto song = import (f, disk.options());
+    ASSERT_EQ (song.mixer.size(), 31u); // raised to the channel's insert 30
+    EXPECT_EQ (song.mixer[0].name, "Master"); // the master keeps its name
+    EXPECT_EQ (song.mixer[3].name, "Drums");
+    EXPECT_EQ (song.mixer[4].name, "Insert 4");
+
+    const auto& fx = song.mixer[3].effects;
+    ASSERT_EQ (fx.size(), 2u);
+    EXPECT_EQ (fx[0].kind, (std::uint8_t) EffectKind::plugin);
+    EXPECT_EQ (fx[0].plugin.name, "Space Verb");
+    EXPECT_EQ (fx[0].plugin.foreign.format, 3);
+    EXPECT_EQ (fx[0].plugin.foreign.state, (std::vector<std::uint8_t> { 4, 5, 6 }));
+    EXPECT_EQ (fx[0].row, 0);
+    EXPECT_TRUE (fx[0].idleBypass); // bit 5 of the slot flags
+    EXPECT_TRUE (fx[0].drOrigin.name.empty());
+
+    const auto balance = nativeSlotFromDr ("Rurodi Balance", {}, 140.0, {});
+    ASSERT_TRUE (balance.has_value());
+    EXPECT_EQ (fx[1].kind, balance->kind);
+    EXPECT_EQ (fx[1].row, 2);
+    EXPECT_FALSE (fx[1].idleBypass);
+    EXPECT_EQ (fx[1].drOrigin.name, "Rurodi Balance");
+
+    const auto& left = disk.report.effectsLeftOut;
+    EXPECT_EQ (left.at ("Mystery FX"), 1);
+    EXPECT_EQ (left.at ("Rurodi Wrapper (plugin state not readable)"), 1);
+    EXPECT_EQ (left.at ("ReWired"), 1);
+    EXPECT_EQ (left.count ("Rurodi Notebook"), 0u); // a controller has nothing to play
+
+    const auto& many = song.mixer[5].effects;
+    ASSERT_EQ (many.size(), 10u); // an insert holds ten slots
+    EXPECT_EQ (many[9].plugin.name, "Eq 9");
+}
