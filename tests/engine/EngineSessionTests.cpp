@@ -108,7 +108,9 @@ TEST (SessionHistory, LabelOfPendingStepUsesTheCurrentSong)
     SessionEngine t;
     t.engine.edit ([] (Song& s) { s.bpm = 150.0; }, true);
     EXPECT_EQ (t.engine.historyStepCount(), 2);
-    EXPECT_EQ (t.engine.historyLabel (1), describeSongChange (twoChannelSong(), t.engine.getSong()));
+    const auto expected = describeSongChange (twoChannelSong(), t.engine.getSong());
+    EXPECT_EQ (t.engine.historyLabel (1).text, expected.text);
+    EXPECT_EQ (t.engine.historyLabel (1).argument, expected.argument);
     EXPECT_EQ (t.engine.historyLabel (0).text, "Start");
     EXPECT_EQ (t.engine.historyLabel (5).text, "Start");
 }
