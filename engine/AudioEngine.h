@@ -764,6 +764,9 @@ private:
     double snapshotGestureTime = 0.0;
     GestureSource gestureSource;
 
+    // Plugin hosting: declared before the racks so that it outlives every hosted plugin they hold.
+    std::unique_ptr<PluginHost> pluginHost;
+
     // Publication
     RackExchange rackExchange;
     std::shared_ptr<LiveLevels> liveMix;
@@ -899,8 +902,6 @@ private:
     class DeviceStateSaver;
     std::unique_ptr<DeviceStateSaver> deviceStateSaver;
 
-    // Plugin hosting
-    std::unique_ptr<PluginHost> pluginHost;
     /** Publishes again when a live plugin's latency moved since the build; the total delay. */
     int republishForLatency();
 };
