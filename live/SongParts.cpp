@@ -278,7 +278,7 @@ namespace
     }
 
     /** The uids both lists hold stand in the same relative order. */
-    bool sameRelativeOrder (const std::vector<std::uint64_t>& a, const std::vector<std::uint64_t>& b)
+    bool sameRelativeIds (const std::vector<std::uint64_t>& a, const std::vector<std::uint64_t>& b)
     {
         const std::unordered_set<std::uint64_t> inA (a.begin(), a.end()), inB (b.begin(), b.end());
         std::vector<std::uint64_t> sharedA, sharedB;
@@ -494,12 +494,14 @@ namespace
             song.removeArrangement (i);
     }
 
-    /** Appends a blank with the uid for every entity only the target has; its value follows. */
-    void createEntities (Unfolded& r, const Unfolded& target, const std::vector<Key>& keys)
+    /** Appends a blank with the uid for every entity only the target has; its value follows.
+        Runs before the removals, so that removing the last pattern or arrangement never leaves
+        a stand-in behind. */
+    void createEntities (Song& song, const Unfolded& target, const std::vector<Key>& keys)
     {
-        auto create = [&] (auto& list, const auto& at, std::uint64_t uid)
+        auto create = [] (auto& list, std::uint64_t uid)
         {
-            if (at.count (uid) == 0)
+            if (std::none_of (list.begin(), list.end(), [uid] (const auto& item) { return item.uid == uid; }))
             {
                 list.emplace_back();
                 list.back().uid = uid;
@@ -510,15 +512,14 @@ namespace
             if (! presentIn (target, key))
                 continue;
             if (key.kind == Key::channel)
-                create (r.song.channels, r.channelAt, key.id);
+                create (song.channels, key.id);
             else if (key.kind == Key::pattern)
-                create (r.song.patterns, r.patternAt, key.id);
+                create (song.patterns, key.id);
             else if (key.kind == Key::automation)
-                create (r.song.automations, r.automationAt, key.id);
+                create (song.automations, key.id);
             else if (key.kind == Key::arrangement)
-                create (r.song.arrangements, r.arrangementAt, key.id);
+                create (song.arrangements, key.id);
         }
-        r.reindex();
     }
 
     /** Clips leave wherever they lie and arrive, at the end, in the arrangement that holds them
@@ -824,21 +825,26 @@ bool sameAt (const Unfolded& a, const Unfolded& b, const Key& key, RefSpace& spa
     }
 }
 
+bool sameRelativeOrder (const Unfolded& a, const Unfolded& b)
+{
+    return sameOrder (a.song, b.song, sameRelativeIds);
+}
+
 bool stillHolds (const Unfolded& current, const Unfolded& source, const Key& key, RefSpace& space)
 {
     if (key.kind == Key::order)
-        return sameOrder (current.song, source.song, sameRelativeOrder);
+        return sameRelativeOrder (current, source);
     return sameAt (current, source, key, space);
 }
 
 Song applyKeys (const Song& current, const Unfolded& target, const std::vector<Key>& keys)
 {
     Song song = current;
+    createEntities (song, target, keys);
     removeEntities (song, target, keys);
 
     FoldState fold;
     Unfolded r = unfoldKeeping (std::move (song), fold);
-    createEntities (r, target, keys);
     for (const auto& key : keys)
         if (presentIn (target, key) || key.kind == Key::notes)
             writeKey (r, target, key);

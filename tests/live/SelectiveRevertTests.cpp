@@ -323,6 +323,26 @@ namespace
         EXPECT_EQ (undone.channels[2].name, "Kick");
     }
 
+    TEST (SelectiveRevert, AReorderByAnotherUserDoesNotBlockUndoingAnAddition)
+    {
+        const Song before = baseSong();
+        Song after = before;
+        after.channels.emplace_back();
+        after.channels.back().name = "Lead";
+        after.assignEntityIds();
+
+        Song current = after;
+        std::vector<int> selection { 0 };
+        current.moveChannels (selection, 1); // Snare, Kick, Bass, Lead
+
+        std::vector<Key> skipped;
+        const Song undone = selectiveRevert (current, before, after, &skipped);
+        EXPECT_TRUE (skipped.empty());
+        ASSERT_EQ (undone.channels.size(), 3u);
+        EXPECT_EQ (undone.channels[0].name, "Snare");
+        EXPECT_EQ (undone.channels[1].name, "Kick");
+    }
+
     TEST (SelectiveRevert, ViewStateNeverBlocksARevertAndIsNeverChanged)
     {
         const Song before = baseSong();
