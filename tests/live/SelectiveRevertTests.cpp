@@ -1,6 +1,5 @@
 #include "live/SelectiveRevert.h"
-#include "live/SongParts.h"
-#include "tests/live/KeyPrinting.h"
+#include "tests/live/LiveTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -74,20 +73,6 @@ namespace
     Key keyOf (std::uint8_t kind, std::uint64_t id = 0, std::uint64_t sub = 0)
     {
         return Key { kind, id, sub };
-    }
-
-    /** The keys at which two songs hold different values. */
-    std::vector<Key> differingKeys (const Song& a, const Song& b)
-    {
-        const auto ua = parts::unfold (a), ub = parts::unfold (b);
-        parts::RefSpace space;
-        auto keys = parts::keysOf (ua);
-        keys.merge (parts::keysOf (ub));
-        std::vector<Key> differing;
-        for (const auto& key : keys)
-            if (! parts::sameAt (ua, ub, key, space))
-                differing.push_back (key);
-        return differing;
     }
 
     std::vector<std::string> names (const std::vector<Key>& keys, const Song& song)
