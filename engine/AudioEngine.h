@@ -839,6 +839,9 @@ private:
     ChangeLabel sessionHistoryLabel (int step) const;
     GestureSource gestureSource;
 
+    // Plugin hosting: declared before the racks so that it outlives every hosted plugin they hold.
+    std::unique_ptr<PluginHost> pluginHost;
+
     // Publication
     RackExchange rackExchange;
     std::shared_ptr<LiveLevels> liveMix;
@@ -974,8 +977,6 @@ private:
     class DeviceStateSaver;
     std::unique_ptr<DeviceStateSaver> deviceStateSaver;
 
-    // Plugin hosting
-    std::unique_ptr<PluginHost> pluginHost;
     /** Publishes again when a live plugin's latency moved since the build; the total delay. */
     int republishForLatency();
 };

@@ -25,6 +25,8 @@ Song selectiveRevert (const Song& current, const Song& target, const Song& sourc
     {
         if (parts::stillHolds (now, from, key, space))
             revertible.push_back (key);
+        else if (key.kind == Key::order && parts::sameRelativeOrder (from, to))
+            continue; // the step only added or removed entities; their own keys take that back
         else if (skipped != nullptr)
             skipped->push_back (key);
     }

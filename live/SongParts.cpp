@@ -135,28 +135,30 @@ namespace
         return list[(size_t) i];
     }
 
-    std::optional<ChannelDef> channelPart (const Unfolded& u, std::uint64_t uid, RefSpace& space)
+    /** The record with its references turned into uid numbers. */
+    template <typename T>
+    std::optional<T> withIds (std::optional<T> record, const Song& song, RefSpace& space)
     {
-        auto channel = entityAt (u.song.channels, u.channelAt, uid);
-        if (channel)
+        if (record)
         {
-            ToIds ids { u.song, space };
-            refs::visit (*channel, ids);
+            ToIds ids { song, space };
+            refs::visit (*record, ids);
         }
-        return channel;
+        return record;
     }
 
+    std::optional<ChannelDef> channelPart (const Unfolded& u, std::uint64_t uid, RefSpace& space)
+    {
+        return withIds (entityAt (u.song.channels, u.channelAt, uid), u.song, space);
+    }
+
+    /** A pattern without its notes: copied whole and emptied, so every other field takes part. */
     std::optional<Pattern> patternPart (const Unfolded& u, std::uint64_t uid, RefSpace& space)
     {
-        const int i = find (u.patternAt, uid);
-        if (i < 0)
-            return std::nullopt;
-        // Copied whole and emptied, so that every other field of the record takes part.
-        Pattern pattern = u.song.patterns[(size_t) i];
-        pattern.notes.clear();
-        ToIds ids { u.song, space };
-        refs::visitWithoutNotes (pattern, ids);
-        return pattern;
+        auto pattern = entityAt (u.song.patterns, u.patternAt, uid);
+        if (pattern)
+            pattern->notes.clear();
+        return withIds (std::move (pattern), u.song, space);
     }
 
     /** A total order on floats, so that sorting stays well defined with NaN. */
@@ -197,28 +199,19 @@ namespace
 
     std::optional<Automation> automationPart (const Unfolded& u, std::uint64_t uid, RefSpace& space)
     {
-        auto automation = entityAt (u.song.automations, u.automationAt, uid);
-        if (automation)
-        {
-            ToIds ids { u.song, space };
-            refs::visit (*automation, ids);
-        }
-        return automation;
+        return withIds (entityAt (u.song.automations, u.automationAt, uid), u.song, space);
     }
 
     /** An arrangement without its clips; its loop is machine-local. */
     std::optional<Arrangement> arrangementPart (const Unfolded& u, std::uint64_t uid, RefSpace& space)
     {
-        const int i = find (u.arrangementAt, uid);
-        if (i < 0)
-            return std::nullopt;
-        Arrangement arrangement = u.song.arrangements[(size_t) i];
-        arrangement.clips.clear();
-        arrangement.loopStart = arrangement.loopEnd = 0;
-        ToIds ids { u.song, space };
-        for (auto& block : arrangement.blocks)
-            refs::visit (block, ids);
-        return arrangement;
+        auto arrangement = entityAt (u.song.arrangements, u.arrangementAt, uid);
+        if (arrangement)
+        {
+            arrangement->clips.clear();
+            arrangement->loopStart = arrangement->loopEnd = 0;
+        }
+        return withIds (std::move (arrangement), u.song, space);
     }
 
     /** A clip with the uid of the arrangement it lies in; the automatic crossfades are derived. */
@@ -278,7 +271,7 @@ namespace
     }
 
     /** The uids both lists hold stand in the same relative order. */
-    bool sameRelativeOrder (const std::vector<std::uint64_t>& a, const std::vector<std::uint64_t>& b)
+    bool sameRelativeIds (const std::vector<std::uint64_t>& a, const std::vector<std::uint64_t>& b)
     {
         const std::unordered_set<std::uint64_t> inA (a.begin(), a.end()), inB (b.begin(), b.end());
         std::vector<std::uint64_t> sharedA, sharedB;
@@ -312,51 +305,62 @@ namespace
 
     bool lostChannel (const AutomationTarget& target) { return target.isChannelTarget() && target.a < 0; }
 
+    /** The target's record of the uid with its references turned into the result's positions,
+        and the result's record it is to replace; nothing when either song lacks the uid. */
+    template <typename T>
+    std::optional<std::pair<T, T*>> carried (std::vector<T>& local, const std::unordered_map<std::uint64_t, int>& localAt,
+                                             const std::vector<T>& from,
+                                             const std::unordered_map<std::uint64_t, int>& fromAt, std::uint64_t uid,
+                                             Between& map)
+    {
+        const int ri = find (localAt, uid), ti = find (fromAt, uid);
+        if (ri < 0 || ti < 0)
+            return std::nullopt;
+        T value = from[(size_t) ti];
+        refs::visit (value, map);
+        return std::make_pair (std::move (value), &local[(size_t) ri]);
+    }
+
+    /** An arrangement keeps its own clips and loop. */
     void writeArrangement (Unfolded& r, const Unfolded& t, std::uint64_t uid)
     {
-        const int ri = find (r.arrangementAt, uid), ti = find (t.arrangementAt, uid);
-        if (ri < 0 || ti < 0)
-            return;
-        Arrangement& local = r.song.arrangements[(size_t) ri];
-        Arrangement value = t.song.arrangements[(size_t) ti];
-        value.clips = std::move (local.clips);
-        value.loopStart = local.loopStart;
-        value.loopEnd = local.loopEnd;
         Between map { t.song, r };
-        for (auto& block : value.blocks)
-            refs::visit (block, map);
+        auto c = carried (r.song.arrangements, r.arrangementAt, t.song.arrangements, t.arrangementAt, uid, map);
+        if (! c)
+            return;
+        auto& [value, local] = *c;
+        value.clips = std::move (local->clips);
+        value.loopStart = local->loopStart;
+        value.loopEnd = local->loopEnd;
         eraseIf (value.blocks, [] (const PatternBlock& b) { return b.pattern < 0; });
-        local = std::move (value);
+        *local = std::move (value);
     }
 
     void writeChannel (Unfolded& r, const Unfolded& t, std::uint64_t uid)
     {
-        const int ri = find (r.channelAt, uid), ti = find (t.channelAt, uid);
-        if (ri < 0 || ti < 0)
-            return;
-        ChannelDef& local = r.song.channels[(size_t) ri];
-        ChannelDef value = t.song.channels[(size_t) ti];
         Between map { t.song, r };
-        refs::visit (value, map);
-        eraseIf (value.layer.children, [] (std::int32_t c) { return c < 0; });
-        value.instanceId = local.instanceId; // the rack keeps its live instrument
-        keepLocalPluginId (value.plugin, local.plugin);
-        local = std::move (value);
+        auto c = carried (r.song.channels, r.channelAt, t.song.channels, t.channelAt, uid, map);
+        if (! c)
+            return;
+        auto& [value, local] = *c;
+        eraseIf (value.layer.children, [] (std::int32_t child) { return child < 0; });
+        value.instanceId = local->instanceId; // the rack keeps its live instrument
+        keepLocalPluginId (value.plugin, local->plugin);
+        *local = std::move (value);
     }
 
+    /** A pattern keeps its own notes; they are keys of their own. */
     void writePattern (Unfolded& r, const Unfolded& t, std::uint64_t uid)
     {
-        const int ri = find (r.patternAt, uid), ti = find (t.patternAt, uid);
-        if (ri < 0 || ti < 0)
-            return;
-        Pattern& local = r.song.patterns[(size_t) ri];
-        Pattern value = t.song.patterns[(size_t) ti];
-        value.notes = std::move (local.notes);
         Between map { t.song, r };
-        refs::visitWithoutNotes (value, map);
+        auto c = carried (r.song.patterns, r.patternAt, t.song.patterns, t.patternAt, uid, map);
+        if (! c)
+            return;
+        auto& [value, local] = *c;
+        value.notes = std::move (local->notes);
         eraseIf (value.events, [] (const PatternEvents& lane) { return lostChannel (lane.target); });
         eraseIf (value.channelLoops, [] (const ChannelLoop& loop) { return loop.channel < 0; });
-        local = std::move (value);
+        *local = std::move (value);
     }
 
     void writeNotes (Unfolded& r, const Unfolded& t, std::uint64_t patternUid, std::uint64_t channelUid)
@@ -380,15 +384,14 @@ namespace
 
     void writeAutomation (Unfolded& r, const Unfolded& t, std::uint64_t uid)
     {
-        const int ri = find (r.automationAt, uid), ti = find (t.automationAt, uid);
-        if (ri < 0 || ti < 0)
-            return;
-        Automation value = t.song.automations[(size_t) ti];
         Between map { t.song, r };
-        refs::visit (value, map);
+        auto c = carried (r.song.automations, r.automationAt, t.song.automations, t.automationAt, uid, map);
+        if (! c)
+            return;
+        auto& [value, local] = *c;
         if (lostChannel (value.target))
             value.target.type = AutomationTarget::none;
-        r.song.automations[(size_t) ri] = std::move (value);
+        *local = std::move (value);
     }
 
     void writeInsert (Unfolded& r, const Unfolded& t, std::uint64_t position)
@@ -494,12 +497,14 @@ namespace
             song.removeArrangement (i);
     }
 
-    /** Appends a blank with the uid for every entity only the target has; its value follows. */
-    void createEntities (Unfolded& r, const Unfolded& target, const std::vector<Key>& keys)
+    /** Appends a blank with the uid for every entity only the target has; its value follows.
+        Runs before the removals, so that removing the last pattern or arrangement never leaves
+        a stand-in behind. */
+    void createEntities (Song& song, const Unfolded& target, const std::vector<Key>& keys)
     {
-        auto create = [&] (auto& list, const auto& at, std::uint64_t uid)
+        auto create = [] (auto& list, std::uint64_t uid)
         {
-            if (at.count (uid) == 0)
+            if (std::none_of (list.begin(), list.end(), [uid] (const auto& item) { return item.uid == uid; }))
             {
                 list.emplace_back();
                 list.back().uid = uid;
@@ -510,15 +515,14 @@ namespace
             if (! presentIn (target, key))
                 continue;
             if (key.kind == Key::channel)
-                create (r.song.channels, r.channelAt, key.id);
+                create (song.channels, key.id);
             else if (key.kind == Key::pattern)
-                create (r.song.patterns, r.patternAt, key.id);
+                create (song.patterns, key.id);
             else if (key.kind == Key::automation)
-                create (r.song.automations, r.automationAt, key.id);
+                create (song.automations, key.id);
             else if (key.kind == Key::arrangement)
-                create (r.song.arrangements, r.arrangementAt, key.id);
+                create (song.arrangements, key.id);
         }
-        r.reindex();
     }
 
     /** Clips leave wherever they lie and arrive, at the end, in the arrangement that holds them
@@ -824,21 +828,26 @@ bool sameAt (const Unfolded& a, const Unfolded& b, const Key& key, RefSpace& spa
     }
 }
 
+bool sameRelativeOrder (const Unfolded& a, const Unfolded& b)
+{
+    return sameOrder (a.song, b.song, sameRelativeIds);
+}
+
 bool stillHolds (const Unfolded& current, const Unfolded& source, const Key& key, RefSpace& space)
 {
     if (key.kind == Key::order)
-        return sameOrder (current.song, source.song, sameRelativeOrder);
+        return sameRelativeOrder (current, source);
     return sameAt (current, source, key, space);
 }
 
 Song applyKeys (const Song& current, const Unfolded& target, const std::vector<Key>& keys)
 {
     Song song = current;
+    createEntities (song, target, keys);
     removeEntities (song, target, keys);
 
     FoldState fold;
     Unfolded r = unfoldKeeping (std::move (song), fold);
-    createEntities (r, target, keys);
     for (const auto& key : keys)
         if (presentIn (target, key) || key.kind == Key::notes)
             writeKey (r, target, key);

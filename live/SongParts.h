@@ -55,6 +55,10 @@ bool presentIn (const Unfolded& song, const Key& key);
     automation clips and arrangements in list order. */
 bool sameAt (const Unfolded& a, const Unfolded& b, const Key& key, RefSpace& space);
 
+/** The channels, patterns, automation clips and arrangements both songs have stand in the same
+    relative order in each. */
+bool sameRelativeOrder (const Unfolded& a, const Unfolded& b);
+
 /** Whether the current song still holds the source's value at the key. As sameAt, except that
     item order still holds while the entities both songs have keep the source's relative order:
     entities others added or removed meanwhile have keys of their own and must not block taking

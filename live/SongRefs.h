@@ -37,6 +37,21 @@ void visitWithoutNotes (Pattern& pattern, Map& map)
 }
 
 template <typename Map>
+void visit (Note& note, Map& map)
+{
+    map.channel (note.channel);
+}
+
+/** The pattern's own references and those of its notes. */
+template <typename Map>
+void visit (Pattern& pattern, Map& map)
+{
+    visitWithoutNotes (pattern, map);
+    for (auto& note : pattern.notes)
+        visit (note, map);
+}
+
+template <typename Map>
 void visit (Clip& clip, Map& map)
 {
     if (clip.kind == Clip::patternClip)
@@ -98,11 +113,7 @@ void visitSong (Song& song, Map& map)
     for (auto& channel : song.channels)
         visit (channel, map);
     for (auto& pattern : song.patterns)
-    {
-        visitWithoutNotes (pattern, map);
-        for (auto& note : pattern.notes)
-            map.channel (note.channel);
-    }
+        visit (pattern, map);
     song.forEachClipList ([&map] (std::vector<Clip>& clips)
     {
         for (auto& clip : clips)

@@ -186,6 +186,8 @@ void PluginHost::adoptPatcher (PatcherDoc& doc, int& adopted)
 int PluginHost::adoptDrPlugins (Song& song, juce::StringArray* missing, juce::StringArray* found, juce::StringArray* otherFormat,
                                 juce::StringArray*)
 {
+    // Built-in substitutes need the effect conversion rules, which this build does not have: no
+    // slot is replaced, so the list of replacements stays as it is.
     adoptMissing = missing;
     adoptFound = found;
     adoptOtherFormat = otherFormat;

@@ -224,30 +224,47 @@ TEST (HostedPluginEngine, StateCapturedBeforeAChannelMoveSurvivesIt)
 
 TEST (HostedPluginEngine, WarmUpRunsHostedPluginsUntilTheySettle)
 {
-    warmup::Settings quick;
-    quick.minAudioSeconds = 0.05;
-    quick.minWallSeconds = 0.05;
-    quick.stableSeconds = 0.01;
-    quick.maxWallSeconds = 2.0;
+    AudioEngine::RenderOptions options;
+    options.seconds = 0.05;
+    options.sampleRate = 44100.0;
+    options.warmUpSettings.minAudioSeconds = 0.05;
+    options.warmUpSettings.minWallSeconds = 0.05;
+    options.warmUpSettings.stableSeconds = 0.01;
+    options.warmUpSettings.maxWallSeconds = 2.0;
 
     AudioEngine plain (false);
     int pdc = 1234;
-    const auto none = plain.warmUpPlugins (quick, 44100.0, 512, {}, pdc);
+    const auto none = plain.warmUpPlugins (options.warmUpSettings, 44100.0, 512, {}, pdc);
     EXPECT_EQ (none.blocks, 0);
     EXPECT_EQ (pdc, 1234);
 
     AudioEngine engine (false);
     registerTestPlugins (engine);
     engine.setSong (hostedSong (0.5f));
-    const auto warmed = engine.warmUpPlugins (quick, 44100.0, 512, {}, pdc);
+    engine.renderOffline (options);
+    const auto& warmed = engine.renderStats.warmUpResult;
     EXPECT_GT (warmed.blocks, 0);
-    EXPECT_GE (warmed.audioSeconds, quick.minAudioSeconds);
+    EXPECT_GE (warmed.audioSeconds, 0.05);
     EXPECT_FALSE (warmed.timedOut);
-    EXPECT_EQ (pdc, engine.totalDelayCompensation());
+    EXPECT_EQ (engine.renderStats.pdcTrimSamples, 0);
 
+    // A plugin that reports a new latency while it warms up gets the song published again, and
+    // the render trims the new delay.
+    const int republishes = engine.latencyRepublishes();
+    processorOf (*std::dynamic_pointer_cast<PluginEffect> (engine.slotEffect (0, 0))).newLatency = 100;
+    options.trimPdc = true;
+    engine.renderOffline (options);
+    EXPECT_EQ (engine.latencyRepublishes(), republishes + 1);
+    EXPECT_EQ (engine.totalDelayCompensation(), 100);
+    EXPECT_EQ (engine.renderStats.pdcTrimSamples, 100);
+
+    // The progress callback is asked every 32 blocks; refusing ends the warm-up.
     int polls = 0;
-    const auto cancelled = engine.warmUpPlugins (quick, 44100.0, 16, [&] (double) { return ++polls < 2; }, pdc);
-    EXPECT_TRUE (cancelled.cancelled);
+    options.warmUpSettings.minAudioSeconds = 1.0;
+    options.progress = [&] (double) { return ++polls < 2; };
+    engine.renderOffline (options);
+    EXPECT_TRUE (engine.renderStats.warmUpResult.cancelled);
+    EXPECT_EQ (engine.renderStats.warmUpResult.blocks, 63);
 }
 
 TEST (HostedPluginEngine, DeviceStartSetsThePluginBlockSettings)

@@ -1,8 +1,7 @@
 // Seeded random steps and concurrent edits, checked key by key against what a selective revert
 // promises.
 #include "live/SelectiveRevert.h"
-#include "live/SongParts.h"
-#include "tests/live/KeyPrinting.h"
+#include "tests/live/LiveTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -152,25 +151,6 @@ namespace
         }
     };
 
-    struct Compared
-    {
-        parts::Unfolded a, b;
-        parts::RefSpace space;
-
-        Compared (const Song& x, const Song& y) : a (parts::unfold (x)), b (parts::unfold (y)) {}
-
-        std::vector<Key> differing()
-        {
-            auto keys = parts::keysOf (a);
-            keys.merge (parts::keysOf (b));
-            std::vector<Key> result;
-            for (const auto& key : keys)
-                if (! parts::sameAt (a, b, key, space))
-                    result.push_back (key);
-            return result;
-        }
-    };
-
     std::string listed (const std::vector<Key>& keys)
     {
         std::string text;
@@ -210,7 +190,7 @@ namespace
             std::vector<Key> skipped;
             const Song undone = selectiveRevert (viewed, before, after, &skipped);
             ASSERT_TRUE (skipped.empty()) << "seed " << seed << ": " << listed (skipped);
-            ASSERT_EQ (Compared (undone, before).differing(), std::vector<Key>()) << "seed " << seed;
+            ASSERT_EQ (differingKeys (undone, before), std::vector<Key>()) << "seed " << seed;
             // The viewed arrangement stays current wherever it now stands, unless the undo removed it.
             const auto viewedUid = viewed.arrangements[(size_t) viewed.currentArrangement].uid;
             if (std::any_of (undone.arrangements.begin(), undone.arrangements.end(), [&] (auto& x) { return x.uid == viewedUid; }))
@@ -220,7 +200,7 @@ namespace
 
             const Song redone = selectiveRevert (undone, after, before, &skipped);
             ASSERT_TRUE (skipped.empty()) << "seed " << seed << ": " << listed (skipped);
-            ASSERT_EQ (Compared (redone, after).differing(), std::vector<Key>()) << "seed " << seed;
+            ASSERT_EQ (differingKeys (redone, after), std::vector<Key>()) << "seed " << seed;
         }
     }
 

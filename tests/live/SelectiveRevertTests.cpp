@@ -1,6 +1,5 @@
 #include "live/SelectiveRevert.h"
-#include "live/SongParts.h"
-#include "tests/live/KeyPrinting.h"
+#include "tests/live/LiveTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -74,20 +73,6 @@ namespace
     Key keyOf (std::uint8_t kind, std::uint64_t id = 0, std::uint64_t sub = 0)
     {
         return Key { kind, id, sub };
-    }
-
-    /** The keys at which two songs hold different values. */
-    std::vector<Key> differingKeys (const Song& a, const Song& b)
-    {
-        const auto ua = parts::unfold (a), ub = parts::unfold (b);
-        parts::RefSpace space;
-        auto keys = parts::keysOf (ua);
-        keys.merge (parts::keysOf (ub));
-        std::vector<Key> differing;
-        for (const auto& key : keys)
-            if (! parts::sameAt (ua, ub, key, space))
-                differing.push_back (key);
-        return differing;
     }
 
     std::vector<std::string> names (const std::vector<Key>& keys, const Song& song)
@@ -321,6 +306,26 @@ namespace
         EXPECT_EQ (names (skipped, current), (std::vector<std::string> { "Item order" }));
         EXPECT_EQ (undone.bpm, 130.0);
         EXPECT_EQ (undone.channels[2].name, "Kick");
+    }
+
+    TEST (SelectiveRevert, AReorderByAnotherUserDoesNotBlockUndoingAnAddition)
+    {
+        const Song before = baseSong();
+        Song after = before;
+        after.channels.emplace_back();
+        after.channels.back().name = "Lead";
+        after.assignEntityIds();
+
+        Song current = after;
+        std::vector<int> selection { 0 };
+        current.moveChannels (selection, 1); // Snare, Kick, Bass, Lead
+
+        std::vector<Key> skipped;
+        const Song undone = selectiveRevert (current, before, after, &skipped);
+        EXPECT_TRUE (skipped.empty());
+        ASSERT_EQ (undone.channels.size(), 3u);
+        EXPECT_EQ (undone.channels[0].name, "Snare");
+        EXPECT_EQ (undone.channels[1].name, "Kick");
     }
 
     TEST (SelectiveRevert, ViewStateNeverBlocksARevertAndIsNeverChanged)

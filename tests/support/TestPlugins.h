@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 #include <stdexcept>
+#include <utility>
 
 namespace kelv::testplugins
 {
@@ -61,6 +62,8 @@ public:
     {
         if (throwOnProcess)
             throw std::runtime_error ("process fault");
+        if (newLatency >= 0)
+            setLatencySamples (std::exchange (newLatency, -1));
         for (const auto meta : midi)
         {
             const auto m = meta.getMessage();
@@ -130,6 +133,7 @@ public:
     bool throwOnProcess = false, throwOnState = false, throwOnReset = false;
     juce::MidiMessage messages[64];
     int received = 0;
+    int newLatency = -1; // reported from the next block on
     int note = 69;
     bool sounding = false;
     double phase = 0.0;
