@@ -1,0 +1,332 @@
+#include "engine/AudioEngine.h"
+#include "engine/rack/LoadTracker.h"
+#include "fx/EffectDescriptors.h"
+#include "plugins/PluginHost.h"
+#include "tests/support/DrpFixture.h"
+#include "tests/support/TestPlugins.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+using namespace kelv;
+using namespace kelv::testplugins;
+
+namespace
+{
+juce::File tempFolder()
+{
+    auto dir = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("drp-engine-" + juce::Uuid().toString());
+    dir.createDirectory();
+    return dir;
+}
+
+/** A one-second stereo sine WAV file. */
+juce::File writeTone (const juce::File& file, double rate = 44100.0)
+{
+    juce::WavAudioFormat wav;
+    file.deleteFile();
+    auto stream = std::make_unique<juce::FileOutputStream> (file);
+    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), rate, 2, 16, {}, 0));
+    stream.release();
+    juce::AudioBuffer<float> buffer (2, (int) rate);
+    for (int i = 0; i < buffer.getNumSamples(); ++i)
+        buffer.setSample (0, i, 0.5f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 440.0 * i / rate)),
+            buffer.setSample (1, i, buffer.getSample (0, i));
+    writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
+    return file;
+}
+
+juce::File writeProject (const juce::File& folder, const test::DrpFile& project, const char* name = "song.drp")
+{
+    const auto file = folder.getChildFile (name);
+    EXPECT_TRUE (test::writeDrpFile (file.getFullPathName().toStdString(), project));
+    return file;
+}
+
+const LoadPhase* phaseNamed (const std::vector<LoadPhase>& phases, const std::string& name)
+{
+    for (const auto& p : phases)
+        if (p.name == name)
+            return &p;
+    return nullptr;
+}
+
+test::DrpChannel wrappedChannel (int number, const std::string& name, const std::string& plugin)
+{
+    return { .number = number, .type = 2, .name = name, .pluginName = "Rurodi Wrapper",
+             .pluginState = test::drWrapperState ({ .name = plugin, .format = 2 }) };
+}
+
+void registerTestPlugins (AudioEngine& engine)
+{
+    auto& host = engine.getPluginHost();
+    host.formats.addFormat (new TestPluginFormat ("VST3"));
+    host.knownPlugins.addType (TestPluginFormat::describe ("Test Sine", "VST3"));
+    host.knownPlugins.addType (TestPluginFormat::describe ("Test Gain", "VST3"));
+}
+} // namespace
+
+TEST (DrpLoad, RootOfPaths)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        { "d:\\Samples\\kick.wav", "D:\\" },
+        { "C:/x", "C:\\" },
+        { "\\\\Server\\Share\\a.wav", "\\\\server\\share\\" },
+        { "//NAS/Music", "\\\\nas\\music\\" },
+        { "\\\\server", "" },
+        { "\\\\?\\C:\\x", "" },
+        { "/home/user/a.wav", "/home/" },
+        { "/file", "/" },
+        { "relative/path.wav", "" },
+        { "", "" },
+    };
+    for (const auto& [path, root] : cases)
+        EXPECT_EQ (loadtrace::rootOf (path), root) << path;
+}
+
+TEST (DrpLoad, FailuresLeaveTheSongAlone)
+{
+    AudioEngine engine (false);
+    const auto before = engine.getSong();
+    const auto folder = tempFolder();
+    juce::String error;
+
+    EXPECT_FALSE (engine.loadDrpFile (folder.getChildFile ("absent.drp"), error, {}, false));
+    EXPECT_EQ (error, "could not read the file");
+
+    const auto notDrp = folder.getChildFile ("notes.drp");
+    notDrp.replaceWithText ("just some text, not a project");
+    error.clear();
+    EXPECT_FALSE (engine.loadDrpFile (notDrp, error, {}, false));
+    EXPECT_TRUE (error.isNotEmpty());
+    EXPECT_NE (error, "could not read the file");
+    EXPECT_TRUE (engine.getSong() == before);
+    folder.deleteRecursively();
+}
+
+TEST (DrpLoad, SharedSampleDecodesOnceAndProjectPlays)
+{
+    const auto folder = tempFolder();
+    const auto tone = writeTone (folder.getChildFile ("tone.wav"));
+    test::DrpFile project;
+    project.tempo = 120.0;
+    project.channels.push_back ({ .number = 0, .type = 0, .name = "A", .samplePath = tone.getFullPathName().toStdString() });
+    project.channels.push_back ({ .number = 1, .type = 0, .name = "B", .samplePath = tone.getFullPathName().toStdString() });
+    const auto file = writeProject (folder, project);
+
+    AudioEngine engine (false);
+    LoadTracker::start ("test");
+    AudioEngine::PreparedDrp prepared;
+    AudioEngine::prepareDrpImport (file, {}, engine.getFormats(), prepared);
+    ASSERT_TRUE (prepared.ok) << prepared.error;
+    std::set<const SampleData*> distinct;
+    for (const auto& s : prepared.samples)
+        distinct.insert (s.get());
+    EXPECT_EQ (distinct.size(), 1u);
+    const auto phases = LoadTracker::phases();
+    ASSERT_NE (phaseNamed (phases, "sample_decode"), nullptr);
+    EXPECT_EQ (phaseNamed (phases, "sample_decode")->count, 1);
+    ASSERT_NE (phaseNamed (phases, "samples_wall"), nullptr);
+    EXPECT_EQ (phaseNamed (phases, "samples_wall")->count, 1);
+    EXPECT_EQ (phaseNamed (phases, "stretch_wall"), nullptr);
+
+    engine.edit ([] (Song& s) { s.bpm = 99.0; }, true);
+    EXPECT_TRUE (engine.finishDrpImport (std::move (prepared), false));
+    LoadTracker::finish();
+    EXPECT_FALSE (engine.canUndo());
+    EXPECT_EQ (engine.getSong().bpm, 120.0);
+    ASSERT_EQ (engine.getSong().channels.size(), 2u);
+    EXPECT_EQ (engine.getSong().channels[0].sample, tone.getFullPathName().toStdString());
+    EXPECT_TRUE (engine.missingPluginRecords.empty());
+    folder.deleteRecursively();
+}
+
+TEST (DrpLoad, NoSamplesStillRecordsTheSampleWall)
+{
+    const auto folder = tempFolder();
+    test::DrpFile project;
+    project.channels.push_back (wrappedChannel (0, "Lead", "Nowhere Synth"));
+    const auto file = writeProject (folder, project);
+
+    LoadTracker::start ("test");
+    AudioEngine::PreparedDrp prepared;
+    juce::AudioFormatManager formats;
+    AudioEngine::prepareDrpImport (file, {}, formats, prepared);
+    ASSERT_TRUE (prepared.ok) << prepared.error;
+    const auto phases = LoadTracker::phases();
+    LoadTracker::finish();
+    ASSERT_NE (phaseNamed (phases, "samples_wall"), nullptr);
+    EXPECT_EQ (phaseNamed (phases, "samples_wall")->count, 0);
+    EXPECT_TRUE (prepared.samples.empty());
+    folder.deleteRecursively();
+}
+
+TEST (DrpLoad, UnreachableRootIsProbedOnce)
+{
+    const auto folder = tempFolder();
+    test::DrpFile project;
+    for (int i = 0; i < 3; ++i)
+        project.channels.push_back ({ .number = i, .type = 0, .name = "S" + std::to_string (i),
+                                      .samplePath = "/kelv-absent-root/x" + std::to_string (i) + ".wav" });
+    const auto file = writeProject (folder, project);
+
+    LoadTracker::start ("test");
+    AudioEngine::PreparedDrp prepared;
+    juce::AudioFormatManager formats;
+    AudioEngine::prepareDrpImport (file, {}, formats, prepared);
+    const auto phases = LoadTracker::phases();
+    LoadTracker::finish();
+    ASSERT_TRUE (prepared.ok) << prepared.error;
+    ASSERT_NE (phaseNamed (phases, "missing_roots"), nullptr);
+    EXPECT_EQ (phaseNamed (phases, "missing_roots")->count, 1);
+    // Later samples under the absent root are refused from the table, without a probe.
+    ASSERT_NE (phaseNamed (phases, "probe_skipped"), nullptr);
+    EXPECT_GE (phaseNamed (phases, "probe_skipped")->count, 2);
+    EXPECT_GE (prepared.report.missingSamples, 1);
+    folder.deleteRecursively();
+}
+
+TEST (DrpLoad, EqualPluginsAreRequestedWithRisingOccurrences)
+{
+    const auto folder = tempFolder();
+    test::DrpFile project;
+    for (int i = 0; i < 3; ++i)
+        project.channels.push_back (wrappedChannel (i, "Sine " + std::to_string (i), "Test Sine"));
+    const auto file = writeProject (folder, project);
+
+    AudioEngine engine (false);
+    registerTestPlugins (engine);
+    AudioEngine::PreparedDrp prepared;
+    AudioEngine::prepareDrpImport (file, {}, engine.getFormats(), prepared);
+    ASSERT_TRUE (prepared.ok) << prepared.error;
+    const int before = instancesCreated.load();
+    int steps = 0;
+    while (engine.stepDrpImport (prepared))
+        ++steps;
+    EXPECT_EQ (prepared.pendingLoads.size(), 3u);
+    EXPECT_EQ (steps, 2);
+    EXPECT_EQ (instancesCreated.load() - before, 3);
+    EXPECT_EQ (prepared.foundPlugins.size(), 1);
+    EXPECT_FALSE (engine.stepDrpImport (prepared));
+
+    ASSERT_TRUE (engine.finishDrpImport (std::move (prepared), false));
+    EXPECT_TRUE (engine.drMissingPlugins.isEmpty());
+    EXPECT_TRUE (engine.drOtherFormatPlugins.isEmpty());
+    EXPECT_EQ (engine.drFoundPlugins.size(), 1);
+    EXPECT_TRUE (engine.missingPluginRecords.empty());
+    // The rack took the preloaded instances instead of creating new ones.
+    EXPECT_EQ (instancesCreated.load() - before, 3);
+    folder.deleteRecursively();
+}
+
+TEST (DrpLoad, MissingPluginRecordsNameTheirUsers)
+{
+    const auto folder = tempFolder();
+    test::DrpFile project;
+    project.channels.push_back (wrappedChannel (0, "Pad", "Ghost Synth"));
+    project.channels.push_back (wrappedChannel (1, "Keys", "Ghost Synth"));
+    project.channels.push_back (wrappedChannel (2, "Lead", "Lonely Synth"));
+    project.inserts.push_back ({ .index = 3, .name = "",
+                                 .slots = { { .index = 0, .pluginName = "Rurodi Wrapper",
+                                              .state = test::drWrapperState ({ .name = "Ghost Synth", .format = 2 }) } } });
+    const auto file = writeProject (folder, project);
+
+    AudioEngine engine (false);
+    juce::String error;
+    ASSERT_TRUE (engine.loadDrpFile (file, error, {}, false)) << error;
+    const auto& records = engine.missingPluginRecords;
+    ASSERT_EQ (records.size(), 2u);
+    EXPECT_EQ (records[0].name, "Ghost Synth");
+    EXPECT_EQ (records[0].usedBy, (std::vector<std::string> { "Pad", "Keys", "Insert 3" }));
+    EXPECT_EQ (records[0].outcome, "Nothing: the slot was left out of the mixer");
+    EXPECT_EQ (records[1].name, "Lonely Synth");
+    EXPECT_EQ (records[1].outcome, "Built-in synth (a preset chosen by the channel name)");
+    EXPECT_EQ (engine.drMissingPlugins, juce::StringArray ({ "Ghost Synth", "Lonely Synth" }));
+    folder.deleteRecursively();
+}
+
+TEST (DrpLoad, FinishGroupsSubstitutesOtherFormatsAndFailures)
+{
+    AudioEngine engine (false);
+    AudioEngine::PreparedDrp prepared;
+    prepared.ok = true;
+    prepared.song.mixer.resize (6);
+    auto substitute = [] (const char* name)
+    {
+        EffectSlot slot;
+        slot.kind = (std::uint8_t) EffectKind::compressor;
+        slot.substituteFor.name = name;
+        slot.substituteFor.id = std::string ("vst3:") + name;
+        return slot;
+    };
+    prepared.song.mixer[0].effects.push_back (substitute ("Big Comp"));
+    prepared.song.mixer[3].effects.push_back (substitute ("Big Comp"));
+    prepared.song.mixer[5].effects.push_back (substitute ("Big Comp"));
+    prepared.song.mixer[5].effects.push_back (substitute ("Other Comp"));
+    prepared.otherFormatPlugins.add ("Old Format Synth");
+
+    ASSERT_TRUE (engine.finishDrpImport (std::move (prepared), true));
+    const auto& records = engine.missingPluginRecords;
+    ASSERT_EQ (records.size(), 3u);
+    EXPECT_EQ (records[0].name, "Big Comp");
+    EXPECT_EQ (records[0].usedBy, (std::vector<std::string> { "Master", "Insert 3", "Insert 5" }));
+    EXPECT_EQ (records[0].replacement, describeNativeEffect (EffectKind::compressor).name);
+    EXPECT_NE (records[0].outcome.find ("Tavlen substitute: {0}"), std::string::npos);
+    EXPECT_NE (records[0].outcome.find ("\xe2\x80\xba"), std::string::npos);
+    EXPECT_EQ (records[1].name, "Other Comp");
+    EXPECT_EQ (records[1].usedBy, (std::vector<std::string> { "Insert 5" }));
+    EXPECT_EQ (records[2].name, "Old Format Synth");
+    EXPECT_EQ (records[2].outcome, "Its default settings: the project saved them for the other format (VST2/VST3)");
+
+    // Installed as an edit: one undo brings the previous song back.
+    EXPECT_EQ (engine.getSong().mixer.size(), 6u);
+    engine.undo();
+    EXPECT_NE (engine.getSong().mixer.size(), 6u);
+
+    AudioEngine::PreparedDrp failed;
+    EXPECT_FALSE (engine.finishDrpImport (std::move (failed), false));
+    EXPECT_EQ (engine.missingPluginRecords.size(), 3u);
+}
+
+TEST (DrpLoad, OnlyTheFirstTenSlotsArePreloaded)
+{
+    AudioEngine engine (false);
+    AudioEngine::PreparedDrp prepared;
+    prepared.ok = true;
+    prepared.song.mixer.resize (2);
+    for (int i = 0; i < 12; ++i)
+    {
+        EffectSlot slot;
+        slot.kind = (std::uint8_t) EffectKind::plugin;
+        slot.plugin.id = "vst3:fx" + std::to_string (i);
+        prepared.song.mixer[1].effects.push_back (slot);
+    }
+    engine.stepDrpImport (prepared);
+    ASSERT_EQ (prepared.pendingLoads.size(), 10u);
+    EXPECT_EQ (prepared.pendingLoads.back().id, "vst3:fx9");
+}
+
+TEST (DrpLoad, ReimportSkipsPluginsTheSongHoldsOneForOne)
+{
+    const auto folder = tempFolder();
+    test::DrpFile project;
+    for (int i = 0; i < 3; ++i)
+        project.channels.push_back (wrappedChannel (i, "Sine " + std::to_string (i), "Test Sine"));
+    const auto file = writeProject (folder, project);
+
+    AudioEngine engine (false);
+    registerTestPlugins (engine);
+    juce::String error;
+    ASSERT_TRUE (engine.loadDrpFile (file, error, {}, false)) << error;
+    // The song now holds three equal references; drop one so the re-import must load one.
+    engine.edit ([] (Song& s) { s.channels.pop_back(); }, true);
+
+    const int before = instancesCreated.load();
+    ASSERT_TRUE (engine.loadDrpFile (file, error, {}, true)) << error;
+    EXPECT_EQ (engine.getSong().channels.size(), 3u);
+    EXPECT_TRUE (engine.canUndo());
+    // Two live instances move over; the one new reference needs one new instance.
+    EXPECT_EQ (instancesCreated.load() - before, 1);
+    folder.deleteRecursively();
+}
