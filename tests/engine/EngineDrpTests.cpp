@@ -330,3 +330,34 @@ TEST (DrpLoad, ReimportSkipsPluginsTheSongHoldsOneForOne)
     EXPECT_EQ (instancesCreated.load() - before, 1);
     folder.deleteRecursively();
 }
+
+TEST (DrpLoad, EqualStretchJobsRenderOnce)
+{
+    const auto folder = tempFolder();
+    const auto tone = writeTone (folder.getChildFile ("loop.wav"));
+    const auto path = tone.getFullPathName().toStdString();
+    test::DrpFile project;
+    project.tempo = 120.0;
+    // 384 stretch units are two beats: one second at 120 BPM stretched to itself.
+    for (int i = 0; i < 2; ++i)
+        project.channels.push_back ({ .number = i, .type = 0, .name = "Loop", .samplePath = path, .stretchTime = 384.0f, .stretchMode = 1 });
+    project.channels.push_back ({ .number = 2, .type = 0, .name = "Slow", .samplePath = path, .stretchTime = 768.0f, .stretchMode = 1 });
+    const auto file = writeProject (folder, project);
+
+    LoadTracker::start ("test");
+    AudioEngine::PreparedDrp prepared;
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    AudioEngine::prepareDrpImport (file, {}, formats, prepared);
+    const auto phases = LoadTracker::phases();
+    LoadTracker::finish();
+    ASSERT_TRUE (prepared.ok) << prepared.error;
+    ASSERT_NE (phaseNamed (phases, "stretch_wall"), nullptr);
+    EXPECT_EQ (phaseNamed (phases, "stretch_wall")->count, 2);
+    // The decoded sample and its two stretched renderings stay alive until the song is installed.
+    std::set<const SampleData*> distinct;
+    for (const auto& s : prepared.samples)
+        distinct.insert (s.get());
+    EXPECT_EQ (distinct.size(), 3u);
+    folder.deleteRecursively();
+}
