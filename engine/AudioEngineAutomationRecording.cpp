@@ -21,7 +21,9 @@ ControlLane& AudioEngine::laneFor (const AutomationTarget& target)
             return lane;
     ControlLane lane;
     lane.target = target;
-    lane.name = "Automation";
+    lane.name = targetNamer ? targetNamer (target) : std::string();
+    if (lane.name.empty())
+        lane.name = "Automation";
     automationLanes.push_back (lane);
     return automationLanes.back();
 }
@@ -125,7 +127,7 @@ void AudioEngine::updateAutomationRecording (bool active)
             }
         }
         const double now = juce::Time::getMillisecondCounterHiRes();
-        const double tick = transport.playing.load() ? tickAt (now) : transport.position.load();
+        const double tick = transport.playing.load() ? liveRecordTick (now) : transport.position.load();
 
         std::vector<AutomationTarget> stale;
         for (auto& t : touched)
@@ -159,11 +161,13 @@ void AudioEngine::updateAutomationRecording (bool active)
         touched.erase (std::remove_if (touched.begin(), touched.end(), [&] (const TouchedControl& t)
                                        { return std::find (stale.begin(), stale.end(), t.target) != stale.end(); }),
                        touched.end());
+        updateTouchedAutomations();
         return;
     }
 
     commitTouchedPoints ({});
     touched.clear();
+    updateTouchedAutomations();
     if (active)
         return;
 

@@ -123,6 +123,7 @@ void AudioEngine::setRecordSettings (const RecordOptions& options)
     recordOptions.preRollBars = std::clamp (recordOptions.preRollBars, 0, 8);
     recordOptions.postRollBars = std::clamp (recordOptions.postRollBars, 0, 8);
     recordOptions.catchTicks = std::clamp<std::int64_t> (recordOptions.catchTicks, 0, 960);
+    compensatePlayedNotes.store (recordOptions.compensatePlayedNotes);
     setTransportWrapFlags();
     sendChangeMessage();
 }
@@ -535,7 +536,7 @@ void AudioEngine::updateRecording()
     const bool active = recording && (playing || countingIn);
 
     if (playing)
-        recordingTick = tickAt (juce::Time::getMillisecondCounterHiRes());
+        recordingTick = liveRecordTick (juce::Time::getMillisecondCounterHiRes());
     else if (countingIn && noteCatch.recordStart >= 0)
         recordingTick = (double) noteCatch.recordStart;
 

@@ -749,3 +749,147 @@ TEST (NoteCapture, TheLastPhrasePlayedGoesIntoThePatternOnce)
     EXPECT_TRUE (engine.getSong().patterns[0].notes.empty());
     EXPECT_EQ (engine.canUndo(), undoLeft);
 }
+
+namespace
+{
+/** Song mode: a synth channel holding long notes, its volume automated down to silence. */
+Song silencedToneSong()
+{
+    Song s;
+    s.mixer = makeMixerInserts (4);
+    s.channels.push_back (ChannelDef {});
+    Pattern p;
+    for (int i = 0; i < 4; ++i)
+    {
+        Note n;
+        n.position = i * 3840;
+        n.length = 3840;
+        n.key = 57;
+        p.notes.push_back (n);
+    }
+    s.patterns.push_back (p);
+    s.mode = 1;
+    s.loopStart = s.loopEnd = 0;
+    Clip notes;
+    notes.start = 0;
+    notes.length = 4 * 3840;
+    s.playlist.push_back (notes);
+    Automation a;
+    a.target = { AutomationTarget::channelVolume, 0, 0, 0 };
+    a.points = { { 0, 0.0f, 0.0f }, { 4 * 3840, 0.0f, 0.0f } };
+    s.automations.push_back (a);
+    Clip lane = notes;
+    lane.kind = Clip::automationClip;
+    lane.track = 1;
+    lane.automation = 0;
+    s.playlist.push_back (lane);
+    return s;
+}
+} // namespace
+
+TEST (AutomationRecording, ATouchedControlSuspendsItsAutomationUntilItIsLetGo)
+{
+    AudioEngine engine (false);
+    engine.setSong (silencedToneSong());
+    AudioEngine::RecordOptions o;
+    o.recordAudio = false;
+    engine.setRecordSettings (o);
+
+    platform::NullAudioDevice device ("Null Device", {});
+    juce::BigInteger channels;
+    channels.setRange (0, 2, true);
+    device.open (channels, channels, 48000.0, 512);
+    engine.getTransport().sampleRate.store (48000.0);
+    engine.audioDeviceAboutToStart (&device);
+    const auto level = [&]
+    {
+        juce::AudioBuffer<float> outs (2, 512);
+        double sum = 0.0;
+        for (int block = 0; block < 16; ++block)
+        {
+            outs.clear();
+            engine.audioDeviceIOCallbackWithContext (nullptr, 0, outs.getArrayOfWritePointers(), 2, 512, {});
+            for (int i = 0; i < 512; ++i)
+                sum += (double) outs.getSample (0, i) * outs.getSample (0, i);
+        }
+        return std::sqrt (sum / (16.0 * 512.0));
+    };
+
+    engine.play();
+    EXPECT_LT (level(), 1e-5) << "the automation holds the channel at silence";
+
+    const AutomationTarget volume { AutomationTarget::channelVolume, 0, 0, 0 };
+    engine.setRecording (true);
+    engine.noteControlTouched (volume, 1);
+    engine.timerTick();
+    EXPECT_GT (level(), 1e-3) << "while the hand holds the fader, the automation does not play";
+
+    // Recording stops: the touch ends and the automation plays again.
+    engine.setRecording (false);
+    EXPECT_TRUE (engine.touchedControls().empty());
+    ASSERT_TRUE (engine.canUndo());
+    engine.undo(); // takes the recorded points back out of the automation
+    EXPECT_LT (level(), 1e-5);
+    engine.audioDeviceStopped();
+}
+
+TEST (AutomationRecording, RecordedLanesAreNamedByTheTargetNamer)
+{
+    for (const bool withNamer : { true, false })
+    {
+        AudioEngine engine (false);
+        engine.edit ([] (Song& s)
+                     {
+                         s.mode = 1;
+                         s.loopStart = s.loopEnd = 0;
+                     },
+                     false);
+        if (withNamer)
+            engine.targetNamer = [] (const AutomationTarget& t) { return "Insert " + std::to_string (t.a) + " volume"; };
+        AudioEngine::RecordOptions o;
+        o.recordAudio = false;
+        engine.setRecordSettings (o);
+        const auto before = engine.getSong().automations.size();
+
+        engine.setRecording (true);
+        engine.play();
+        const AutomationTarget fader { AutomationTarget::mixerVolume, 2, 0, 0 };
+        engine.noteControlTouched (fader, 1);
+        engine.timerTick();
+        engine.stop();
+        engine.timerTick();
+
+        const auto& song = engine.getSong();
+        ASSERT_EQ (song.automations.size(), before + 1);
+        EXPECT_EQ (song.automations.back().target, fader);
+        EXPECT_EQ (song.automations.back().name, withNamer ? "Insert 2 volume" : "Automation");
+    }
+}
+
+TEST (TouchedControls, LastNudgedTargetsHideWhatNoLongerExists)
+{
+    AudioEngine engine (false);
+    engine.edit ([] (Song& s) { s.channels.resize (3); }, false);
+    const AutomationTarget pan { AutomationTarget::channelPan, 2, 0, 0 };
+    const AutomationTarget volume { AutomationTarget::channelVolume, 1, 0, 0 };
+    EXPECT_FALSE (engine.lastNudgedTarget (0).has_value());
+
+    engine.noteControlTouched (pan, 0);
+    engine.noteControlTouched (volume, 1);
+    engine.noteControlTouched (volume, 0); // the same target again does not push the older one out
+    ASSERT_TRUE (engine.lastNudgedTarget (0).has_value());
+    EXPECT_EQ (*engine.lastNudgedTarget (0), volume);
+    ASSERT_TRUE (engine.lastNudgedTarget (1).has_value());
+    EXPECT_EQ (*engine.lastNudgedTarget (1), pan);
+    EXPECT_FALSE (engine.lastNudgedTarget (2).has_value());
+    EXPECT_FALSE (engine.lastNudgedTarget (-1).has_value());
+    ASSERT_EQ (engine.touchedControls().size(), 2u);
+    EXPECT_EQ (engine.touchedControls()[1].flags, 1); // held flags stay until release
+
+    engine.noteControlTouched ({}, 1); // kind 0 is no control
+    EXPECT_EQ (engine.touchedControls().size(), 2u);
+
+    engine.edit ([] (Song& s) { s.channels.resize (2); }, false);
+    EXPECT_FALSE (engine.lastNudgedTarget (1).has_value()); // channel 2 is gone
+    EXPECT_TRUE (engine.lastNudgedTarget (0).has_value());
+}
