@@ -893,3 +893,66 @@ TEST (TouchedControls, LastNudgedTargetsHideWhatNoLongerExists)
     EXPECT_FALSE (engine.lastNudgedTarget (1).has_value()); // channel 2 is gone
     EXPECT_TRUE (engine.lastNudgedTarget (0).has_value());
 }
+
+TEST (AutomationRecording, ASecondTouchLaterInThePassKeepsWhatLiesBetween)
+{
+    AudioEngine engine (false);
+    const AutomationTarget fader { AutomationTarget::mixerVolume, 1, 0, 0 };
+    engine.edit ([&] (Song& s)
+                 {
+                     s.mode = 1;
+                     s.loopStart = s.loopEnd = 0;
+                     Automation a;
+                     a.target = fader;
+                     a.points = { { 0, 0.2f, 0.0f }, { 40000, 0.2f, 0.0f } };
+                     s.automations = { a };
+                     Clip c;
+                     c.kind = Clip::automationClip;
+                     c.automation = 0;
+                     c.start = 0;
+                     c.length = 40000;
+                     s.playlist = { c };
+                 },
+                 false);
+    AudioEngine::RecordOptions o;
+    o.recordAudio = false;
+    engine.setRecordSettings (o);
+    const auto& points = engine.getSong().automations[0].points;
+
+    // One short touch, ticked until its points are written.
+    const auto touchAt = [&] (double tick, float value)
+    {
+        engine.getTransport().position.store (tick);
+        engine.edit ([&] (Song& s) { s.mixer[1].volume = value; }, false);
+        engine.noteControlTouched (fader, 0);
+        const auto before = points;
+        for (int i = 0; i < 8 && points == before; ++i)
+            engine.timerTick();
+        ASSERT_NE (points, before);
+    };
+
+    engine.play();
+    engine.setRecording (true);
+    touchAt (1000.0, 0.9f);
+    juce::Thread::sleep (400); // let go: the control goes stale with nothing left to write
+    engine.timerTick();
+    EXPECT_TRUE (engine.touchedControls().empty());
+    touchAt (20000.0, 0.5f);
+    engine.setRecording (false);
+
+    // Each touch wrote its value where it happened (a little after the position it was made at).
+    const auto& a = engine.getSong().automations[0];
+    const auto tickOf = [&] (float value)
+    {
+        for (const auto& p : a.points)
+            if (std::abs (p.value - value) < 1e-6f)
+                return p.tick;
+        return std::int64_t { -1 };
+    };
+    EXPECT_GE (tickOf (0.9f), 1000);
+    EXPECT_LT (tickOf (0.9f), 2000);
+    EXPECT_GE (tickOf (0.5f), 20000);
+    EXPECT_LT (tickOf (0.5f), 21000);
+    EXPECT_NEAR (a.valueAt (10000.0), 0.2f, 1e-6f) << "the time between the touches was not touched";
+    EXPECT_NEAR (a.valueAt (30000.0), 0.2f, 1e-6f);
+}
