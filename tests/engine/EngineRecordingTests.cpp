@@ -956,3 +956,39 @@ TEST (AutomationRecording, ASecondTouchLaterInThePassKeepsWhatLiesBetween)
     EXPECT_NEAR (a.valueAt (10000.0), 0.2f, 1e-6f) << "the time between the touches was not touched";
     EXPECT_NEAR (a.valueAt (30000.0), 0.2f, 1e-6f);
 }
+
+TEST (NoteRecording, StoppingDisarmsOnlyWithDisarmOnStop)
+{
+    for (const bool disarm : { true, false })
+    {
+        AudioEngine engine (false);
+        engine.edit ([] (Song& s)
+                     {
+                         s.mode = 0;
+                         s.channels.resize (1);
+                         s.patterns.assign (1, Pattern {});
+                         s.currentPattern = 0;
+                     },
+                     false);
+        AudioEngine::RecordOptions o;
+        o.recordAudio = false;
+        o.disarmOnStop = disarm;
+        engine.setRecordSettings (o);
+        engine.setRecording (true);
+        engine.timerTick(); // armed while stopped: nothing to disarm
+        EXPECT_TRUE (engine.getTransport().recording.load());
+
+        engine.play();
+        engine.timerTick();
+        engine.stop();
+        engine.timerTick();
+        EXPECT_EQ (engine.getTransport().recording.load(), ! disarm);
+
+        // Still armed, a new start of playback records a new pass.
+        engine.play();
+        engine.handleMidiFrom ("Keys", juce::MidiMessage::noteOn (1, 64, (juce::uint8) 100));
+        engine.handleMidiFrom ("Keys", juce::MidiMessage::noteOff (1, 64));
+        engine.timerTick();
+        EXPECT_EQ (currentNotes (engine).size(), disarm ? 0u : 1u);
+    }
+}

@@ -481,3 +481,61 @@ TEST (InterfaceKeys, TicksOfPlayedNotesFollowTheBlockClock)
     engine.setRecordSettings (o);
     EXPECT_NEAR (engine.tickAt (clock.time + 20.0), clock.tick + (20.0 - latencyMs) * perMs, 1e-6);
 }
+
+TEST (MidiLinks, ProjectLinksShadowGlobalOnesAndOnlyTheLastValueCounts)
+{
+    MidiRig rig;
+    auto& e = rig.engine;
+    const AutomationTarget pan0 { AutomationTarget::channelPan, 0, 0, 0 };
+    const AutomationTarget pan1 { AutomationTarget::channelPan, 1, 0, 0 };
+    const AutomationTarget volume2 { AutomationTarget::channelVolume, 2, 0, 0 };
+    auto settings = e.midiSettings();
+    settings.links = { { 20, -1, pan0.type, pan0.a, pan0.b, pan0.c }, { 21, -1, pan1.type, pan1.a, pan1.b, pan1.c } };
+    e.applyMidiSettings (settings, false);
+    e.edit ([&] (Song& s) { s.midiLinks = { { 20, 3, volume2.type, volume2.a, volume2.b, volume2.c } }; }, false);
+    const float pan0Before = e.currentValueOf (pan0);
+    const bool undoBefore = e.canUndo();
+
+    // Ten values between two ticks: the link moves once, to the last one.
+    for (int v = 0; v < 10; ++v)
+        rig.send (juce::MidiMessage::controllerEvent (4, 20, 10 + v));
+    rig.send (juce::MidiMessage::controllerEvent (1, 21, 127));
+    e.timerTick();
+    EXPECT_NEAR (e.currentValueOf (volume2), 19.0f / 127.0f, 1e-6f);
+    EXPECT_FLOAT_EQ (e.currentValueOf (pan0), pan0Before); // shadowed by the project link
+    EXPECT_NEAR (e.currentValueOf (pan1), 1.0f, 1e-6f);
+    EXPECT_EQ (e.canUndo(), undoBefore); // controller moves are no undo steps
+    EXPECT_EQ (e.lastNudgedTarget (0), std::optional<AutomationTarget> (pan1)); // pairs are taken by controller number
+    EXPECT_EQ (e.lastNudgedTarget (1), std::optional<AutomationTarget> (volume2));
+
+    // Linked controllers stay away from the instruments; others reach them.
+    drain (e);
+    rig.send (juce::MidiMessage::controllerEvent (1, 20, 5));
+    rig.send (juce::MidiMessage::controllerEvent (1, 21, 5));
+    EXPECT_TRUE (drain (e).empty());
+    rig.send (juce::MidiMessage::controllerEvent (1, 22, 5));
+    EXPECT_EQ (drain (e).size(), 2u);
+}
+
+TEST (MidiLinks, InitialValuesComeBackWhenSongModePlaybackStarts)
+{
+    AudioEngine engine (false);
+    const AutomationTarget volume { AutomationTarget::channelVolume, 0, 0, 0 };
+    engine.edit ([&] (Song& s)
+                 {
+                     s.channels.resize (1);
+                     s.channels[0].volume = 0.7f;
+                     s.initialValues = { { volume, 0.3f }, { { AutomationTarget::channelVolume, 9, 0, 0 }, 0.5f } };
+                     s.mode = 0;
+                 },
+                 false);
+    const bool undoBefore = engine.canUndo();
+    engine.play(); // pattern mode keeps the values
+    EXPECT_NEAR (engine.currentValueOf (volume), 0.7f, 1e-6f);
+    engine.stop();
+
+    engine.edit ([] (Song& s) { s.mode = 1; }, false);
+    engine.play();
+    EXPECT_NEAR (engine.currentValueOf (volume), 0.3f, 1e-6f);
+    EXPECT_EQ (engine.canUndo(), undoBefore);
+}
