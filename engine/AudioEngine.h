@@ -533,6 +533,8 @@ public:
     RecordingNotice enableAudioInputs (const juce::String& inputDeviceName);
     /** Closes the device inputs when nothing armed, routed or patched needs them any more. */
     void releaseUnusedInputs();
+    /** True when an insert takes device input or a hardware insert has a return input chosen. */
+    bool songNeedsAudioInput() const;
     /** Starts the round-trip latency ping, or says why it cannot. */
     juce::String latencyPingProblem();
     bool isLatencyPingRunning() const noexcept { return latencyProbe.isRunning(); }

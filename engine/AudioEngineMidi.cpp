@@ -313,11 +313,8 @@ juce::StringArray AudioEngine::availableMidiInputs() const
 void AudioEngine::updateInputRouting()
 {
     updateOutputChannels();
-    bool needsInput = false;
-    for (const auto& ins : song.mixer)
-        needsInput = needsInput || ins.inputChannel >= 0;
     auto* device = deviceManager.getCurrentAudioDevice();
-    if (needsInput && (device == nullptr || device->getActiveInputChannels().isZero()))
+    if (songNeedsAudioInput() && (device == nullptr || device->getActiveInputChannels().isZero()))
     {
         const auto n = enableAudioInputs ({});
         if (n.code != 0)

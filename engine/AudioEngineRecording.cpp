@@ -280,17 +280,19 @@ const EffectSlot* hardwareSlotAt (const Song& song, const AudioEngine::HardwareI
 }
 } // namespace
 
+bool AudioEngine::songNeedsAudioInput() const
+{
+    for (const auto& at : allHardwareInserts())
+        if (const auto* slot = hardwareSlotAt (song, at); slot != nullptr && std::lround (slot->params[6] * 128.0f) > 0)
+            return true;
+    return std::any_of (song.mixer.begin(), song.mixer.end(), [] (const Insert& insert) { return insert.inputChannel >= 0 || insert.drInput >= 0; });
+}
+
 void AudioEngine::releaseUnusedInputs()
 {
     auto* device = deviceManager.getCurrentAudioDevice();
-    if (device == nullptr || device->getActiveInputChannels().isZero() || audioRecording || ! armedInserts.empty())
+    if (device == nullptr || device->getActiveInputChannels().isZero() || audioRecording || ! armedInserts.empty() || songNeedsAudioInput())
         return;
-    for (const auto& at : allHardwareInserts())
-        if (const auto* slot = hardwareSlotAt (song, at); slot != nullptr && std::lround (slot->params[6] * 128.0f) > 0)
-            return;
-    for (const auto& insert : song.mixer)
-        if (insert.inputChannel >= 0 || insert.drInput >= 0)
-            return;
 
     auto setup = deviceManager.getAudioDeviceSetup();
     setup.inputChannels.clear();

@@ -992,3 +992,43 @@ TEST (NoteRecording, StoppingDisarmsOnlyWithDisarmOnStop)
         EXPECT_EQ (currentNotes (engine).size(), disarm ? 0u : 1u);
     }
 }
+
+TEST (RecordSettings, InputRoutingOpensTheInputsTheSongNeeds)
+{
+    const std::function<void (Song&)> needs[] = {
+        [] (Song& s) { s.mixer[1].inputChannel = 0; },
+        [] (Song& s) { s.mixer[2].drInput = 1; },
+        [] (Song& s)
+        {
+            EffectSlot hw;
+            hw.kind = 106;
+            hw.params[6] = 2.0f / 128.0f;
+            s.mixer[3].effects.push_back (hw);
+        },
+    };
+
+    // Without a device the need is reported as "no audio device".
+    for (const auto& need : needs)
+    {
+        AudioEngine engine (false);
+        engine.updateInputRouting();
+        EXPECT_EQ (engine.getRecordingNotice().code, 0);
+        engine.edit (need, true);
+        engine.updateInputRouting();
+        EXPECT_EQ (engine.getRecordingNotice().code, 1);
+    }
+
+    AudioEngine engine (true);
+    auto& dm = engine.getDeviceManager();
+    ASSERT_NE (dm.getCurrentAudioDevice(), nullptr);
+    const auto open = [&] { return ! dm.getCurrentAudioDevice()->getActiveInputChannels().isZero(); };
+    ASSERT_EQ (engine.enableAudioInputs ({}).code, 0);
+    engine.releaseUnusedInputs();
+    ASSERT_FALSE (open());
+    engine.updateInputRouting(); // nothing needs them
+    EXPECT_FALSE (open());
+    engine.edit (needs[2], true);
+    engine.updateInputRouting();
+    EXPECT_TRUE (open());
+    EXPECT_EQ (engine.getRecordingNotice().code, 0);
+}
