@@ -1032,3 +1032,30 @@ TEST (RecordSettings, InputRoutingOpensTheInputsTheSongNeeds)
     EXPECT_TRUE (open());
     EXPECT_EQ (engine.getRecordingNotice().code, 0);
 }
+
+TEST (AutomationRecording, AControlWhoseTargetVanishesIsDroppedAtTheNextTick)
+{
+    AudioEngine engine (false);
+    engine.edit ([] (Song& s)
+                 {
+                     s.mode = 1;
+                     s.loopStart = s.loopEnd = 0;
+                     s.channels.resize (3);
+                 },
+                 false);
+    AudioEngine::RecordOptions o;
+    o.recordAudio = false;
+    engine.setRecordSettings (o);
+    const auto automationsBefore = engine.getSong().automations.size();
+
+    engine.play();
+    engine.setRecording (true);
+    const AutomationTarget gone { AutomationTarget::channelPan, 2, 0, 0 };
+    engine.noteControlTouched (gone, 1);
+    engine.edit ([] (Song& s) { s.channels.resize (2); }, false); // the channel is removed while held
+    engine.timerTick();
+    EXPECT_TRUE (engine.touchedControls().empty());
+    engine.stop();
+    engine.timerTick();
+    EXPECT_EQ (engine.getSong().automations.size(), automationsBefore);
+}
