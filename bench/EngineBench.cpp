@@ -1,4 +1,5 @@
 #include "engine/AudioEngine.h"
+#include "engine/ChannelDeckProcessor.h"
 #include "engine/platform/NullAudioDeviceType.h"
 
 #include <benchmark/benchmark.h>
@@ -125,3 +126,29 @@ static void EngineCallbackEmptyRack (benchmark::State& state)
     engine.audioDeviceStopped();
 }
 BENCHMARK (EngineCallbackEmptyRack)->Unit (benchmark::kMicrosecond);
+
+/** One note on and off from a MIDI device, snapped to a scale and sent to 16 selected channels. */
+static void EngineMidiNoteToSixteenChannels (benchmark::State& state)
+{
+    AudioEngine engine (false);
+    Song song;
+    song.channels.resize (16);
+    engine.setSong (std::move (song));
+    std::vector<int> selection (16);
+    for (int i = 0; i < 16; ++i)
+        selection[(size_t) i] = i;
+    engine.setChannelSelection (selection, 0);
+    engine.setKeyboardScale (1, 0);
+    const auto on = juce::MidiMessage::noteOn (1, 61, (juce::uint8) 100);
+    const auto off = juce::MidiMessage::noteOff (1, 61);
+    auto& queue = engine.getRackProcessor()->midiEvents();
+    RenderEvent e;
+    for (auto _ : state)
+    {
+        engine.handleMidiFrom ("Keys", on);
+        engine.handleMidiFrom ("Keys", off);
+        while (queue.pop (e))
+            benchmark::DoNotOptimize (e);
+    }
+}
+BENCHMARK (EngineMidiNoteToSixteenChannels)->Unit (benchmark::kMicrosecond);

@@ -500,10 +500,10 @@ void AudioEngine::timerTick()
         applyHardwareInsertPings();
     }
     applyControllers();
-    updatePerformanceRecording();
     if (const int marker = takeMarkerJumpRequest(); marker >= 0)
         jumpToMarker (marker);
     updateRecording();
+    updatePerformanceRecording();
     sweepRetiredRacks();
     if (publishPending && ! mouseButtonHeld())
         flushPendingPublish();

@@ -607,6 +607,8 @@ public:
     RecordingNotice enableAudioInputs (const juce::String& inputDeviceName);
     /** Closes the device inputs when nothing armed, routed or patched needs them any more. */
     void releaseUnusedInputs();
+    /** True when an insert takes device input or a hardware insert has a return input chosen. */
+    bool songNeedsAudioInput() const;
     /** Starts the round-trip latency ping, or says why it cannot. */
     juce::String latencyPingProblem();
     bool isLatencyPingRunning() const noexcept { return latencyProbe.isRunning(); }
@@ -699,8 +701,11 @@ public:
     SpscRing<ControllerValue, 1024>& controllerRing() noexcept { return controllers; }
     SpscRing<RecordedNote, 1024>& recordedNoteRing() noexcept { return recordedNotes; }
     SpscRing<PitchBendPoint, 2048>& pitchBendRing() noexcept { return pitchBends; }
-    /** The song tick of an event at a time (ms), from the last block's clock. */
+    /** The song tick of an event played at a time (ms), from the last block's clock and, when
+        played notes are compensated, the output latency; the position while no block clock runs. */
     double tickAt (double timeMs) const noexcept;
+    /** The last block's clock as the note recorder reads it. */
+    RecordingClock recordingClock() const noexcept;
     std::array<std::atomic<std::uint64_t>, 2> linkedControllers {};
 
     //==============================================================================
@@ -759,6 +764,13 @@ public:
     LaunchQueue& launchQueue() noexcept { return *launches; }
     /** Writes the clips launched while recording in performance mode into the arrangement. */
     void updatePerformanceRecording();
+
+    //==============================================================================
+    // Touched controls and recorded lanes (message thread)
+    /** Tells the rack which automations to leave alone while their controls are touched. */
+    void updateTouchedAutomations();
+    /** Names a target for recorded automation lanes; the main window sets it, empty gives "Automation". */
+    std::function<std::string (const AutomationTarget&)> targetNamer;
 
 private:
     friend class ChannelDeckProcessor;
@@ -956,6 +968,14 @@ private:
     std::atomic<bool> stepEditOn { false };
     std::vector<StepEditNote> stepEditNotes;
     int midiRescanTicks = 0;
+    // The performance grid of MIDI input (MIDI input thread only).
+    PerformanceGrid performanceGrid;
+    // Whether the rack was last told to suspend some automations.
+    bool automationsSuspended = false;
+    // The record option that places played notes earlier by the output latency, for the MIDI thread.
+    std::atomic<bool> compensatePlayedNotes { true };
+    /** The song position at the last block plus the time since (at most 100 ms), in ticks. */
+    double liveRecordTick (double nowMs) const noexcept;
     void openMidiInputs();
     void changeHold (int key, bool on) noexcept;
     void queueLiveEvent (std::uint8_t kind, int channel, int key, float value) noexcept;

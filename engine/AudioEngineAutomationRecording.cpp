@@ -21,7 +21,9 @@ ControlLane& AudioEngine::laneFor (const AutomationTarget& target)
             return lane;
     ControlLane lane;
     lane.target = target;
-    lane.name = "Automation";
+    lane.name = targetNamer ? targetNamer (target) : std::string();
+    if (lane.name.empty())
+        lane.name = "Automation";
     automationLanes.push_back (lane);
     return automationLanes.back();
 }
@@ -78,8 +80,20 @@ void AudioEngine::extendRecordedAutomation (bool final)
 
 void AudioEngine::commitTouchedPoints (const std::vector<AutomationTarget>& stale)
 {
+    // A control let go ends its segment even when nothing was left to write: touched again later in
+    // the pass, it starts a new segment instead of overwriting what lies between the two touches.
+    // One that went stale before it recorded anything (its target vanished) has no lane.
+    const auto endStaleSegments = [&]
+    {
+        for (auto& lane : automationLanes)
+            if (std::find (stale.begin(), stale.end(), lane.target) != stale.end())
+                lane.lastTick = -1;
+    };
     if (std::none_of (touched.begin(), touched.end(), [] (const TouchedControl& t) { return ! t.points.empty(); }))
+    {
+        endStaleSegments();
         return;
+    }
     const std::int64_t step = recordOptions.quantizeAutomations ? recordOptions.quantizeTicks : 0;
     const bool straight = straightAutomation || straightNotes;
     const bool first = ! automationCommitted;
@@ -104,8 +118,7 @@ void AudioEngine::commitTouchedPoints (const std::vector<AutomationTarget>& stal
           },
           first);
     automationCommitted = true;
-    for (const auto& target : stale)
-        laneFor (target).lastTick = -1;
+    endStaleSegments();
 }
 
 void AudioEngine::updateAutomationRecording (bool active)
@@ -125,7 +138,7 @@ void AudioEngine::updateAutomationRecording (bool active)
             }
         }
         const double now = juce::Time::getMillisecondCounterHiRes();
-        const double tick = transport.playing.load() ? tickAt (now) : transport.position.load();
+        const double tick = transport.playing.load() ? liveRecordTick (now) : transport.position.load();
 
         std::vector<AutomationTarget> stale;
         for (auto& t : touched)
@@ -159,11 +172,13 @@ void AudioEngine::updateAutomationRecording (bool active)
         touched.erase (std::remove_if (touched.begin(), touched.end(), [&] (const TouchedControl& t)
                                        { return std::find (stale.begin(), stale.end(), t.target) != stale.end(); }),
                        touched.end());
+        updateTouchedAutomations();
         return;
     }
 
     commitTouchedPoints ({});
     touched.clear();
+    updateTouchedAutomations();
     if (active)
         return;
 

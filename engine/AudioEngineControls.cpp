@@ -1,6 +1,8 @@
 // MIDI links, MIDI learn, touched controls, current values and initial values (message thread).
 #include "engine/AudioEngine.h"
 
+#include "engine/ChannelDeckProcessor.h"
+
 #include <algorithm>
 #include <map>
 
@@ -72,6 +74,26 @@ std::optional<AutomationTarget> AudioEngine::lastNudgedTarget (int index) const
     if (index < 0 || index > 1 || ! lastNudged[(size_t) index] || currentValueOf (*lastNudged[(size_t) index]) < 0.0f)
         return std::nullopt;
     return lastNudged[(size_t) index];
+}
+
+void AudioEngine::updateTouchedAutomations()
+{
+    if (rackProcessor == nullptr)
+        return;
+    std::vector<std::uint32_t> numbers;
+    std::vector<std::int32_t> found;
+    for (const auto& t : touched)
+    {
+        automationsForTarget (song, t.target, found);
+        for (const auto n : found)
+            if (numbers.size() < 1024)
+                numbers.push_back ((std::uint32_t) n);
+    }
+    // An empty list is handed over once, to end an earlier suspension.
+    if (numbers.empty() && ! automationsSuspended)
+        return;
+    rackProcessor->setSuspendedAutomations (numbers);
+    automationsSuspended = ! numbers.empty();
 }
 
 float AudioEngine::currentValueOf (const AutomationTarget& target) const

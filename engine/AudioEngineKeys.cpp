@@ -3,13 +3,13 @@
 #include "engine/AudioEngine.h"
 
 #include "engine/ChannelDeckProcessor.h"
+#include "ui/notetools/Scales.h"
 
 namespace kelv
 {
 int AudioEngine::snapKeyToScale (int key) const noexcept
 {
-    // Scale tables come with the note tools; without them keys play as pressed.
-    return std::clamp (key, 0, 127);
+    return snapToScale (key, keyboardRoot.load(), keyboardScale.load());
 }
 
 void AudioEngine::setKeyboardScale (int scale, int root)

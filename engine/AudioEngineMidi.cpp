@@ -4,8 +4,10 @@
 
 #include "app/platform/Folders.h"
 #include "engine/ChannelDeckProcessor.h"
+#include "ui/notetools/Scales.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace kelv
 {
@@ -44,10 +46,28 @@ void AudioEngine::queueLiveEvent (std::uint8_t kind, int channel, int key, float
     rackProcessor->midiEvents().push (e);
 }
 
+RecordingClock AudioEngine::recordingClock() const noexcept
+{
+    RecordingClock clock;
+    clock.tick = blockClock.tick.load();
+    clock.time = blockClock.timeMs.load();
+    clock.ticksPerMs = blockClock.ticksPerMs.load();
+    clock.valid = blockClock.running.load();
+    return clock;
+}
+
 double AudioEngine::tickAt (double timeMs) const noexcept
 {
-    const double elapsed = std::clamp (timeMs - blockClock.timeMs.load(), 0.0, 100.0);
-    return blockClock.tick.load() + elapsed * blockClock.ticksPerMs.load();
+    if (blockClock.running.load())
+        return recordingClock().tickFor (timeMs, compensatePlayedNotes.load() ? outputDelayMs.load() : 0.0);
+    const double position = transport.position.load();
+    return transport.playing.load() ? position : position - transport.countIn.load();
+}
+
+double AudioEngine::liveRecordTick (double nowMs) const noexcept
+{
+    const double elapsedMs = std::clamp (nowMs - blockClock.timeMs.load(), 0.0, 100.0);
+    return transport.position.load() + elapsedMs * 0.001 * transport.sampleRate.load() * transport.ticksPerSample();
 }
 
 void AudioEngine::handleIncomingMidiMessage (juce::MidiInput* source, const juce::MidiMessage& message)
@@ -96,12 +116,22 @@ void AudioEngine::handleMidiFrom (const juce::String& deviceName, const juce::Mi
             markerJumpRequest.store (message.getNoteNumber());
         return;
     }
+
+    // Notes on the performance channel drive the launcher's grid and play nothing themselves.
+    if (const int performance = performanceChannelMirror.load(); performance != 0 && performance == channel && isNote && performanceOn.load())
+    {
+        LaunchCommand command;
+        if (performanceGrid.handleNote ((std::uint32_t) message.getNoteNumber(), message.isNoteOn(), command))
+            launches->controller.push (command);
+        return;
+    }
+
     if (device.channel != 0 && device.channel != channel)
         return;
 
-    const bool recordingNow = transport.recording.load() && transport.playing.load();
     const double nowMs = juce::Time::getMillisecondCounterHiRes();
-    const double recordTick = tickAt (nowMs);
+    const bool recordingNow = transport.recording.load() && transport.playing.load();
+    const double bendTick = recordingNow ? liveRecordTick (nowMs) : 0.0;
 
     auto selected = [&] (auto&& each)
     {
@@ -127,7 +157,7 @@ void AudioEngine::handleMidiFrom (const juce::String& deviceName, const juce::Mi
                           return;
                       queueLiveEvent (liveControllerKind, ch, number, value);
                       if (number == 128 && recordingNow)
-                          pitchBends.push ({ recordTick, ch, std::clamp (channel - 1, 0, 15), (value + 1.0f) * 0.5f, 1 });
+                          pitchBends.push ({ bendTick, ch, std::clamp (channel - 1, 0, 15), (value + 1.0f) * 0.5f, 1 });
                   });
     };
 
@@ -164,6 +194,11 @@ void AudioEngine::handleMidiFrom (const juce::String& deviceName, const juce::Mi
     if (on && waitingForFirstNote.exchange (false))
         transport.playing.store (true);
 
+    // The note-off later finds the played key in the sounding-note entry, whatever the scale is then.
+    int played = key;
+    if (const int scale = keyboardScale.load(); on && scale > 0)
+        played = snapToScale (key, keyboardRoot.load(), scale);
+
     SoundingNotes destinations, releaseFirst;
     auto& sounding = soundingNotes[(size_t) std::clamp (key, 0, 127)];
     if (on)
@@ -171,7 +206,7 @@ void AudioEngine::handleMidiFrom (const juce::String& deviceName, const juce::Mi
         selected ([&] (int ch)
                   {
                       if (destinations.count < 17)
-                          destinations.pairs[(size_t) destinations.count++] = { ch, key };
+                          destinations.pairs[(size_t) destinations.count++] = { ch, played };
                   });
         releaseFirst = sounding;
         sounding = destinations;
@@ -182,7 +217,12 @@ void AudioEngine::handleMidiFrom (const juce::String& deviceName, const juce::Mi
         sounding.count = 0;
     }
 
+    // Input devices stamp messages in seconds of the high-resolution clock; a stamp far from now
+    // (a message made up by a tool, a clock that jumped) counts as now.
+    const double stampMs = message.getTimeStamp() * 1000.0;
+    const double eventMs = std::abs (stampMs - nowMs) <= 1000.0 ? stampMs : nowMs;
     const bool recording = transport.recording.load() && (transport.playing.load() || transport.countIn.load() > 0.0);
+    const double recordTick = tickAt (eventMs);
     const auto trailTick = transport.playing.load() ? (std::int64_t) recordTick : -1;
     for (int i = 0; i < releaseFirst.count; ++i)
     {
@@ -273,11 +313,8 @@ juce::StringArray AudioEngine::availableMidiInputs() const
 void AudioEngine::updateInputRouting()
 {
     updateOutputChannels();
-    bool needsInput = false;
-    for (const auto& ins : song.mixer)
-        needsInput = needsInput || ins.inputChannel >= 0;
     auto* device = deviceManager.getCurrentAudioDevice();
-    if (needsInput && (device == nullptr || device->getActiveInputChannels().isZero()))
+    if (songNeedsAudioInput() && (device == nullptr || device->getActiveInputChannels().isZero()))
     {
         const auto n = enableAudioInputs ({});
         if (n.code != 0)

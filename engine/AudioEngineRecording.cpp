@@ -123,6 +123,7 @@ void AudioEngine::setRecordSettings (const RecordOptions& options)
     recordOptions.preRollBars = std::clamp (recordOptions.preRollBars, 0, 8);
     recordOptions.postRollBars = std::clamp (recordOptions.postRollBars, 0, 8);
     recordOptions.catchTicks = std::clamp<std::int64_t> (recordOptions.catchTicks, 0, 960);
+    compensatePlayedNotes.store (recordOptions.compensatePlayedNotes);
     setTransportWrapFlags();
     sendChangeMessage();
 }
@@ -279,17 +280,19 @@ const EffectSlot* hardwareSlotAt (const Song& song, const AudioEngine::HardwareI
 }
 } // namespace
 
+bool AudioEngine::songNeedsAudioInput() const
+{
+    for (const auto& at : allHardwareInserts())
+        if (const auto* slot = hardwareSlotAt (song, at); slot != nullptr && std::lround (slot->params[6] * 128.0f) > 0)
+            return true;
+    return std::any_of (song.mixer.begin(), song.mixer.end(), [] (const Insert& insert) { return insert.inputChannel >= 0 || insert.drInput >= 0; });
+}
+
 void AudioEngine::releaseUnusedInputs()
 {
     auto* device = deviceManager.getCurrentAudioDevice();
-    if (device == nullptr || device->getActiveInputChannels().isZero() || audioRecording || ! armedInserts.empty())
+    if (device == nullptr || device->getActiveInputChannels().isZero() || audioRecording || ! armedInserts.empty() || songNeedsAudioInput())
         return;
-    for (const auto& at : allHardwareInserts())
-        if (const auto* slot = hardwareSlotAt (song, at); slot != nullptr && std::lround (slot->params[6] * 128.0f) > 0)
-            return;
-    for (const auto& insert : song.mixer)
-        if (insert.inputChannel >= 0 || insert.drInput >= 0)
-            return;
 
     auto setup = deviceManager.getAudioDeviceSetup();
     setup.inputChannels.clear();
@@ -535,7 +538,7 @@ void AudioEngine::updateRecording()
     const bool active = recording && (playing || countingIn);
 
     if (playing)
-        recordingTick = tickAt (juce::Time::getMillisecondCounterHiRes());
+        recordingTick = liveRecordTick (juce::Time::getMillisecondCounterHiRes());
     else if (countingIn && noteCatch.recordStart >= 0)
         recordingTick = (double) noteCatch.recordStart;
 

@@ -46,6 +46,10 @@ public:
     void connectDirectOutputs (DirectOutputBlock* outputs) noexcept { rackbridge::connectDirectOutputs (*renderBox, outputs); }
     void connectAudioInputs (AudioInputBlock* inputs) noexcept { rackbridge::connectAudioInputs (*renderBox, inputs); }
     void connectLaunchQueue (LaunchQueue* queue) noexcept { rackbridge::connectLaunchQueue (*renderBox, queue); }
+    void setSuspendedAutomations (const std::vector<std::uint32_t>& numbers) noexcept
+    {
+        rackbridge::setSuspendedAutomations (*renderBox, numbers);
+    }
 
     void connectLoadStats (RenderLoadStats* stats, bool enabled) noexcept { rackbridge::connectLoadStats (*renderBox, stats, enabled); }
 

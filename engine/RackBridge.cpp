@@ -85,6 +85,10 @@ RenderBoxPtr makeRenderBox (WorkerPool* workerPool)
 void connectDirectOutputs (RenderBox& box, DirectOutputBlock* outputs) noexcept { box.renderer.directOutputs = outputs; }
 void connectAudioInputs (RenderBox& box, AudioInputBlock* inputs) noexcept { box.renderer.audioInputs = inputs; }
 void connectLaunchQueue (RenderBox& box, LaunchQueue* queue) noexcept { box.renderer.launchQueue = queue; }
+void setSuspendedAutomations (RenderBox& box, const std::vector<std::uint32_t>& numbers) noexcept
+{
+    RackState::setSuspendedAutomations (box.renderer, numbers);
+}
 
 void connectLoadStats (RenderBox& box, RenderLoadStats* stats, bool enabled) noexcept
 {

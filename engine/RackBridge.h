@@ -89,6 +89,8 @@ void connectDirectOutputs (RenderBox& box, DirectOutputBlock* outputs) noexcept;
 void connectAudioInputs (RenderBox& box, AudioInputBlock* inputs) noexcept;
 /** The launcher's commands, track status and recorded launches (null: none). */
 void connectLaunchQueue (RenderBox& box, LaunchQueue* queue) noexcept;
+/** Automations the renderer leaves alone while their controls are touched (message thread). */
+void setSuspendedAutomations (RenderBox& box, const std::vector<std::uint32_t>& numbers) noexcept;
 
 /** Hands the renderer the engine's timing record and switches timing on or off. */
 void connectLoadStats (RenderBox& box, RenderLoadStats* stats, bool enabled) noexcept;

@@ -230,8 +230,10 @@ private:
     std::vector<EqState> insertEqStates;
     std::vector<SlotState> slotStates;
     std::vector<float> automationValues;
-    std::uint32_t suspendedMask[32] {};
-    bool anySuspended = false;
+    // Written by the engine on the message thread while blocks render; one block may see a mix of
+    // the old and the new mask.
+    std::array<std::atomic<std::uint32_t>, 32> suspendedMask {};
+    std::atomic<bool> anySuspended { false };
     double automationPosition = -1.0;
     double compensationTicksPerSample = 0.0;
     std::vector<float> lastPitchBend;

@@ -199,9 +199,9 @@ void RackRenderer::setSuspendedAutomations (const std::vector<std::uint32_t>& nu
     for (auto k : numbers)
         if (k < 1024)
             mask[k / 32] |= 1u << (k % 32);
-    for (int i = 0; i < 32; ++i)
-        suspendedMask[i] = mask[i];
-    anySuspended = ! numbers.empty();
+    for (size_t i = 0; i < 32; ++i)
+        suspendedMask[i].store (mask[i], std::memory_order_relaxed);
+    anySuspended.store (! numbers.empty(), std::memory_order_relaxed);
 }
 
 void RackRenderer::resetTimingStats() noexcept
@@ -398,7 +398,7 @@ void RackRenderer::renderBlock (const RackState* rack, bool playing, double posi
 
     tempo = tempoOverride > 0.0 ? tempoOverride : rack->song.bpm;
     if (! (tempoOverride > 0.0) && rack->tempoAutomation >= 0 && rack->song.mode == 1
-        && (suspendedMask[rack->tempoAutomation / 32] & (1u << (rack->tempoAutomation % 32))) == 0
+        && (suspendedMask[(size_t) rack->tempoAutomation / 32].load (std::memory_order_relaxed) & (1u << (rack->tempoAutomation % 32))) == 0
         && rack->tempoAutomation < (int) rack->automationClips.size() && ! rack->automationClips[(size_t) rack->tempoAutomation].empty())
     {
         const double length = (double) std::max<std::int64_t> (rack->timing.songLength, 1);
@@ -695,15 +695,15 @@ double clipAutomationTime (const Song& song, const std::vector<std::int32_t>& cl
     return t;
 }
 
-bool suspended (const std::uint32_t* mask, int k) noexcept
+bool suspended (const std::array<std::atomic<std::uint32_t>, 32>& mask, int k) noexcept
 {
-    return k >= 0 && k < 1024 && (mask[k / 32] & (1u << (k % 32))) != 0;
+    return k >= 0 && k < 1024 && (mask[(size_t) k / 32].load (std::memory_order_relaxed) & (1u << (k % 32))) != 0;
 }
 } // namespace
 
 void RackRenderer::clearSuspendedValues() noexcept
 {
-    if (! anySuspended)
+    if (! anySuspended.load (std::memory_order_relaxed))
         return;
     for (int k = 0; k < 1024; ++k)
         if (suspended (suspendedMask, k))

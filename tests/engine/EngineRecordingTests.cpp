@@ -749,3 +749,313 @@ TEST (NoteCapture, TheLastPhrasePlayedGoesIntoThePatternOnce)
     EXPECT_TRUE (engine.getSong().patterns[0].notes.empty());
     EXPECT_EQ (engine.canUndo(), undoLeft);
 }
+
+namespace
+{
+/** Song mode: a synth channel holding long notes, its volume automated down to silence. */
+Song silencedToneSong()
+{
+    Song s;
+    s.mixer = makeMixerInserts (4);
+    s.channels.push_back (ChannelDef {});
+    Pattern p;
+    for (int i = 0; i < 4; ++i)
+    {
+        Note n;
+        n.position = i * 3840;
+        n.length = 3840;
+        n.key = 57;
+        p.notes.push_back (n);
+    }
+    s.patterns.push_back (p);
+    s.mode = 1;
+    s.loopStart = s.loopEnd = 0;
+    Clip notes;
+    notes.start = 0;
+    notes.length = 4 * 3840;
+    s.playlist.push_back (notes);
+    Automation a;
+    a.target = { AutomationTarget::channelVolume, 0, 0, 0 };
+    a.points = { { 0, 0.0f, 0.0f }, { 4 * 3840, 0.0f, 0.0f } };
+    s.automations.push_back (a);
+    Clip lane = notes;
+    lane.kind = Clip::automationClip;
+    lane.track = 1;
+    lane.automation = 0;
+    s.playlist.push_back (lane);
+    return s;
+}
+} // namespace
+
+TEST (AutomationRecording, ATouchedControlSuspendsItsAutomationUntilItIsLetGo)
+{
+    AudioEngine engine (false);
+    engine.setSong (silencedToneSong());
+    AudioEngine::RecordOptions o;
+    o.recordAudio = false;
+    engine.setRecordSettings (o);
+
+    platform::NullAudioDevice device ("Null Device", {});
+    juce::BigInteger channels;
+    channels.setRange (0, 2, true);
+    device.open (channels, channels, 48000.0, 512);
+    engine.getTransport().sampleRate.store (48000.0);
+    engine.audioDeviceAboutToStart (&device);
+    const auto level = [&]
+    {
+        juce::AudioBuffer<float> outs (2, 512);
+        double sum = 0.0;
+        for (int block = 0; block < 16; ++block)
+        {
+            outs.clear();
+            engine.audioDeviceIOCallbackWithContext (nullptr, 0, outs.getArrayOfWritePointers(), 2, 512, {});
+            for (int i = 0; i < 512; ++i)
+                sum += (double) outs.getSample (0, i) * outs.getSample (0, i);
+        }
+        return std::sqrt (sum / (16.0 * 512.0));
+    };
+
+    engine.play();
+    EXPECT_LT (level(), 1e-5) << "the automation holds the channel at silence";
+
+    const AutomationTarget volume { AutomationTarget::channelVolume, 0, 0, 0 };
+    engine.setRecording (true);
+    engine.noteControlTouched (volume, 1);
+    engine.timerTick();
+    EXPECT_GT (level(), 1e-3) << "while the hand holds the fader, the automation does not play";
+
+    // Recording stops: the touch ends and the automation plays again.
+    engine.setRecording (false);
+    EXPECT_TRUE (engine.touchedControls().empty());
+    ASSERT_TRUE (engine.canUndo());
+    engine.undo(); // takes the recorded points back out of the automation
+    EXPECT_LT (level(), 1e-5);
+    engine.audioDeviceStopped();
+}
+
+TEST (AutomationRecording, RecordedLanesAreNamedByTheTargetNamer)
+{
+    for (const bool withNamer : { true, false })
+    {
+        AudioEngine engine (false);
+        engine.edit ([] (Song& s)
+                     {
+                         s.mode = 1;
+                         s.loopStart = s.loopEnd = 0;
+                     },
+                     false);
+        if (withNamer)
+            engine.targetNamer = [] (const AutomationTarget& t) { return "Insert " + std::to_string (t.a) + " volume"; };
+        AudioEngine::RecordOptions o;
+        o.recordAudio = false;
+        engine.setRecordSettings (o);
+        const auto before = engine.getSong().automations.size();
+
+        engine.setRecording (true);
+        engine.play();
+        const AutomationTarget fader { AutomationTarget::mixerVolume, 2, 0, 0 };
+        engine.noteControlTouched (fader, 1);
+        engine.timerTick();
+        engine.stop();
+        engine.timerTick();
+
+        const auto& song = engine.getSong();
+        ASSERT_EQ (song.automations.size(), before + 1);
+        EXPECT_EQ (song.automations.back().target, fader);
+        EXPECT_EQ (song.automations.back().name, withNamer ? "Insert 2 volume" : "Automation");
+    }
+}
+
+TEST (TouchedControls, LastNudgedTargetsHideWhatNoLongerExists)
+{
+    AudioEngine engine (false);
+    engine.edit ([] (Song& s) { s.channels.resize (3); }, false);
+    const AutomationTarget pan { AutomationTarget::channelPan, 2, 0, 0 };
+    const AutomationTarget volume { AutomationTarget::channelVolume, 1, 0, 0 };
+    EXPECT_FALSE (engine.lastNudgedTarget (0).has_value());
+
+    engine.noteControlTouched (pan, 0);
+    engine.noteControlTouched (volume, 1);
+    engine.noteControlTouched (volume, 0); // the same target again does not push the older one out
+    ASSERT_TRUE (engine.lastNudgedTarget (0).has_value());
+    EXPECT_EQ (*engine.lastNudgedTarget (0), volume);
+    ASSERT_TRUE (engine.lastNudgedTarget (1).has_value());
+    EXPECT_EQ (*engine.lastNudgedTarget (1), pan);
+    EXPECT_FALSE (engine.lastNudgedTarget (2).has_value());
+    EXPECT_FALSE (engine.lastNudgedTarget (-1).has_value());
+    ASSERT_EQ (engine.touchedControls().size(), 2u);
+    EXPECT_EQ (engine.touchedControls()[1].flags, 1); // held flags stay until release
+
+    engine.noteControlTouched ({}, 1); // kind 0 is no control
+    EXPECT_EQ (engine.touchedControls().size(), 2u);
+
+    engine.edit ([] (Song& s) { s.channels.resize (2); }, false);
+    EXPECT_FALSE (engine.lastNudgedTarget (1).has_value()); // channel 2 is gone
+    EXPECT_TRUE (engine.lastNudgedTarget (0).has_value());
+}
+
+TEST (AutomationRecording, ASecondTouchLaterInThePassKeepsWhatLiesBetween)
+{
+    AudioEngine engine (false);
+    const AutomationTarget fader { AutomationTarget::mixerVolume, 1, 0, 0 };
+    engine.edit ([&] (Song& s)
+                 {
+                     s.mode = 1;
+                     s.loopStart = s.loopEnd = 0;
+                     Automation a;
+                     a.target = fader;
+                     a.points = { { 0, 0.2f, 0.0f }, { 40000, 0.2f, 0.0f } };
+                     s.automations = { a };
+                     Clip c;
+                     c.kind = Clip::automationClip;
+                     c.automation = 0;
+                     c.start = 0;
+                     c.length = 40000;
+                     s.playlist = { c };
+                 },
+                 false);
+    AudioEngine::RecordOptions o;
+    o.recordAudio = false;
+    engine.setRecordSettings (o);
+    const auto& points = engine.getSong().automations[0].points;
+
+    // One short touch, ticked until its points are written.
+    const auto touchAt = [&] (double tick, float value)
+    {
+        engine.getTransport().position.store (tick);
+        engine.edit ([&] (Song& s) { s.mixer[1].volume = value; }, false);
+        engine.noteControlTouched (fader, 0);
+        const auto before = points;
+        for (int i = 0; i < 8 && points == before; ++i)
+            engine.timerTick();
+        ASSERT_NE (points, before);
+    };
+
+    engine.play();
+    engine.setRecording (true);
+    touchAt (1000.0, 0.9f);
+    juce::Thread::sleep (400); // let go: the control goes stale with nothing left to write
+    engine.timerTick();
+    EXPECT_TRUE (engine.touchedControls().empty());
+    touchAt (20000.0, 0.5f);
+    engine.setRecording (false);
+
+    // Each touch wrote its value where it happened (a little after the position it was made at).
+    const auto& a = engine.getSong().automations[0];
+    const auto tickOf = [&] (float value)
+    {
+        for (const auto& p : a.points)
+            if (std::abs (p.value - value) < 1e-6f)
+                return p.tick;
+        return std::int64_t { -1 };
+    };
+    EXPECT_GE (tickOf (0.9f), 1000);
+    EXPECT_LT (tickOf (0.9f), 2000);
+    EXPECT_GE (tickOf (0.5f), 20000);
+    EXPECT_LT (tickOf (0.5f), 21000);
+    EXPECT_NEAR (a.valueAt (10000.0), 0.2f, 1e-6f) << "the time between the touches was not touched";
+    EXPECT_NEAR (a.valueAt (30000.0), 0.2f, 1e-6f);
+}
+
+TEST (NoteRecording, StoppingDisarmsOnlyWithDisarmOnStop)
+{
+    for (const bool disarm : { true, false })
+    {
+        AudioEngine engine (false);
+        engine.edit ([] (Song& s)
+                     {
+                         s.mode = 0;
+                         s.channels.resize (1);
+                         s.patterns.assign (1, Pattern {});
+                         s.currentPattern = 0;
+                     },
+                     false);
+        AudioEngine::RecordOptions o;
+        o.recordAudio = false;
+        o.disarmOnStop = disarm;
+        engine.setRecordSettings (o);
+        engine.setRecording (true);
+        engine.timerTick(); // armed while stopped: nothing to disarm
+        EXPECT_TRUE (engine.getTransport().recording.load());
+
+        engine.play();
+        engine.timerTick();
+        engine.stop();
+        engine.timerTick();
+        EXPECT_EQ (engine.getTransport().recording.load(), ! disarm);
+
+        // Still armed, a new start of playback records a new pass.
+        engine.play();
+        engine.handleMidiFrom ("Keys", juce::MidiMessage::noteOn (1, 64, (juce::uint8) 100));
+        engine.handleMidiFrom ("Keys", juce::MidiMessage::noteOff (1, 64));
+        engine.timerTick();
+        EXPECT_EQ (currentNotes (engine).size(), disarm ? 0u : 1u);
+    }
+}
+
+TEST (RecordSettings, InputRoutingOpensTheInputsTheSongNeeds)
+{
+    const std::function<void (Song&)> needs[] = {
+        [] (Song& s) { s.mixer[1].inputChannel = 0; },
+        [] (Song& s) { s.mixer[2].drInput = 1; },
+        [] (Song& s)
+        {
+            EffectSlot hw;
+            hw.kind = 106;
+            hw.params[6] = 2.0f / 128.0f;
+            s.mixer[3].effects.push_back (hw);
+        },
+    };
+
+    // Without a device the need is reported as "no audio device".
+    for (const auto& need : needs)
+    {
+        AudioEngine engine (false);
+        engine.updateInputRouting();
+        EXPECT_EQ (engine.getRecordingNotice().code, 0);
+        engine.edit (need, true);
+        engine.updateInputRouting();
+        EXPECT_EQ (engine.getRecordingNotice().code, 1);
+    }
+
+    AudioEngine engine (true);
+    auto& dm = engine.getDeviceManager();
+    ASSERT_NE (dm.getCurrentAudioDevice(), nullptr);
+    const auto open = [&] { return ! dm.getCurrentAudioDevice()->getActiveInputChannels().isZero(); };
+    ASSERT_EQ (engine.enableAudioInputs ({}).code, 0);
+    engine.releaseUnusedInputs();
+    ASSERT_FALSE (open());
+    engine.updateInputRouting(); // nothing needs them
+    EXPECT_FALSE (open());
+    engine.edit (needs[2], true);
+    engine.updateInputRouting();
+    EXPECT_TRUE (open());
+    EXPECT_EQ (engine.getRecordingNotice().code, 0);
+}
+
+TEST (AutomationRecording, AControlWhoseTargetVanishesIsDroppedAtTheNextTick)
+{
+    AudioEngine engine (false);
+    engine.edit ([] (Song& s)
+                 {
+                     s.mode = 1;
+                     s.loopStart = s.loopEnd = 0;
+                     s.channels.resize (3);
+                 },
+                 false);
+    AudioEngine::RecordOptions o;
+    o.recordAudio = false;
+    engine.setRecordSettings (o);
+    const auto automationsBefore = engine.getSong().automations.size();
+
+    engine.play();
+    engine.setRecording (true);
+    const AutomationTarget gone { AutomationTarget::channelPan, 2, 0, 0 };
+    engine.noteControlTouched (gone, 1);
+    engine.edit ([] (Song& s) { s.channels.resize (2); }, false); // the channel is removed while held
+    engine.timerTick();
+    EXPECT_TRUE (engine.touchedControls().empty());
+    engine.stop();
+    engine.timerTick();
+    EXPECT_EQ (engine.getSong().automations.size(), automationsBefore);
+}
