@@ -203,9 +203,9 @@ namespace
         bool wrapperRead = false;
         if (dr.pluginName == wrapperName)
         {
+            // The channel stays a synth until the plugin host finds the plugin and makes it a
+            // hosted-plugin channel, so a missing plugin still plays something.
             wrapperRead = importWrappedPlugin (dr.pluginState, c.plugin);
-            if (wrapperRead)
-                c.instrument = (std::uint8_t) InstrumentKind::plugin;
         }
 
         applyTimeStretch (dr, c, tempo, options);

@@ -69,7 +69,8 @@ struct DrpImportOptions
 };
 
 /** Converts a parsed DR project into a song: tempo, channels (samples resolved through the
-    options, wrapped plugins as hosted-plugin channels), mixer inserts with their effect slots.
+    options; wrapped plugins as synth channels carrying the plugin for the host to adopt), mixer
+    inserts with their effect slots.
     What cannot be reproduced is left out or approximated and counted in the options' report.
     Bad data never throws; the project is not changed. */
 Song importDrp (const drp::Project& project, const DrpImportOptions& options);

@@ -171,7 +171,7 @@ TEST (DrpImport, WrappedPluginChannels)
     ASSERT_EQ (song.channels.size(), 5u);
 
     const auto& lead = song.channels[0];
-    EXPECT_EQ (lead.instrument, kindOf (InstrumentKind::plugin));
+    EXPECT_EQ (lead.instrument, kindOf (InstrumentKind::synth)); // until the plugin host adopts it
     EXPECT_EQ (lead.mixer, 4);
     EXPECT_EQ (lead.plugin.name, "Lead Synth");
     EXPECT_EQ (lead.plugin.foreign.format, 2);
