@@ -58,6 +58,15 @@ test::DrpChannel wrappedChannel (int number, const std::string& name, const std:
              .pluginState = test::drWrapperState ({ .name = plugin, .format = 2 }) };
 }
 
+/** Three channels hosting the same plugin with the same (empty) state. */
+test::DrpFile threeEqualPluginChannels()
+{
+    test::DrpFile project;
+    for (int i = 0; i < 3; ++i)
+        project.channels.push_back (wrappedChannel (i, "Sine " + std::to_string (i), "Test Sine"));
+    return project;
+}
+
 void registerTestPlugins (AudioEngine& engine)
 {
     auto& host = engine.getPluginHost();
@@ -190,11 +199,7 @@ TEST (DrpLoad, UnreachableRootIsProbedOnce)
 TEST (DrpLoad, EqualPluginsAreRequestedWithRisingOccurrences)
 {
     const auto folder = tempFolder();
-    test::DrpFile project;
-    for (int i = 0; i < 3; ++i)
-        project.channels.push_back (wrappedChannel (i, "Sine " + std::to_string (i), "Test Sine"));
-    const auto file = writeProject (folder, project);
-
+    const auto file = writeProject (folder, threeEqualPluginChannels());
     AudioEngine engine (false);
     registerTestPlugins (engine);
     AudioEngine::PreparedDrp prepared;
@@ -310,11 +315,7 @@ TEST (DrpLoad, OnlyTheFirstTenSlotsArePreloaded)
 TEST (DrpLoad, ReimportSkipsPluginsTheSongHoldsOneForOne)
 {
     const auto folder = tempFolder();
-    test::DrpFile project;
-    for (int i = 0; i < 3; ++i)
-        project.channels.push_back (wrappedChannel (i, "Sine " + std::to_string (i), "Test Sine"));
-    const auto file = writeProject (folder, project);
-
+    const auto file = writeProject (folder, threeEqualPluginChannels());
     AudioEngine engine (false);
     registerTestPlugins (engine);
     juce::String error;
