@@ -48,12 +48,14 @@ namespace
         const Song& song;
         RefSpace& space;
 
-        void channel (std::int32_t& i) { i = validIndex (song.channels, i) ? space.number (channelList, song.channels[(size_t) i].uid) : -1; }
-        void pattern (std::int32_t& i) { i = validIndex (song.patterns, i) ? space.number (patternList, song.patterns[(size_t) i].uid) : -1; }
-        void automation (std::int32_t& i)
+        template <typename List>
+        void map (const List& list, RefList kind, std::int32_t& i)
         {
-            i = validIndex (song.automations, i) ? space.number (automationList, song.automations[(size_t) i].uid) : -1;
+            i = validIndex (list, i) ? space.number (kind, list[(size_t) i].uid) : -1;
         }
+        void channel (std::int32_t& i) { map (song.channels, channelList, i); }
+        void pattern (std::int32_t& i) { map (song.patterns, patternList, i); }
+        void automation (std::int32_t& i) { map (song.automations, automationList, i); }
     };
 
     /** Positions of one song to the positions of the entities with the same uids in another;
@@ -63,12 +65,14 @@ namespace
         const Song& from;
         const Unfolded& to;
 
-        void channel (std::int32_t& i) { i = validIndex (from.channels, i) ? find (to.channelAt, from.channels[(size_t) i].uid) : -1; }
-        void pattern (std::int32_t& i) { i = validIndex (from.patterns, i) ? find (to.patternAt, from.patterns[(size_t) i].uid) : -1; }
-        void automation (std::int32_t& i)
+        template <typename List>
+        static void map (const List& list, const std::unordered_map<std::uint64_t, int>& at, std::int32_t& i)
         {
-            i = validIndex (from.automations, i) ? find (to.automationAt, from.automations[(size_t) i].uid) : -1;
+            i = validIndex (list, i) ? find (at, list[(size_t) i].uid) : -1;
         }
+        void channel (std::int32_t& i) { map (from.channels, to.channelAt, i); }
+        void pattern (std::int32_t& i) { map (from.patterns, to.patternAt, i); }
+        void automation (std::int32_t& i) { map (from.automations, to.automationAt, i); }
     };
 
     /** Old positions to new ones after lists were reordered. */

@@ -100,6 +100,32 @@ namespace
         EXPECT_EQ (differingKeys (undone, current), (std::vector<Key> { keyOf (Key::settings) }));
     }
 
+    TEST (SelectiveRevert, ASongArrivingBetweenTwoStepsStaysThroughBothUndos)
+    {
+        const Song before1 = baseSong();
+        Song after1 = before1;
+        after1.bpm = 120.0;
+
+        Song incoming = after1; // the session delivers another user's work
+        incoming.patterns[1].name = "Their verse";
+        incoming.mixer[3].pan = -0.5f;
+
+        const Song before2 = incoming;
+        Song after2 = before2;
+        after2.channels[0].volume = 0.1f;
+
+        std::vector<Key> skipped;
+        const Song undo2 = selectiveRevert (after2, before2, after2, &skipped);
+        EXPECT_EQ (differingKeys (undo2, incoming), std::vector<Key>());
+        const Song undo1 = selectiveRevert (undo2, before1, after1, &skipped);
+        EXPECT_TRUE (skipped.empty());
+        EXPECT_EQ (undo1.bpm, 130.0);
+        EXPECT_EQ (undo1.patterns[1].name, "Their verse");
+        EXPECT_EQ (undo1.mixer[3].pan, -0.5f);
+        EXPECT_EQ (differingKeys (undo1, before1),
+                   (std::vector<Key> { keyOf (Key::pattern, before1.patterns[1].uid), keyOf (Key::insert, 3) }));
+    }
+
     TEST (SelectiveRevert, AChannelChangedByBothIsLeftAloneAndNamed)
     {
         const Song before = baseSong();
