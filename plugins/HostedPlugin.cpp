@@ -5,6 +5,9 @@
 
 #include "model/PluginRef.h"
 
+#include <mutex>
+#include <vector>
+
 namespace kelv
 {
 PluginMidiOptions PluginMidiOptions::from (const PluginRef& ref)
@@ -31,12 +34,24 @@ HostedPlugin::HostedPlugin (std::unique_ptr<juce::AudioPluginInstance> instance,
     sentControls.fill (-1);
 }
 
+namespace
+{
+/** Plugins whose code faulted, parked for the rest of the process: calling into them again, even
+    to delete them, could fault once more. */
+void park (juce::AudioPluginInstance* crashedPlugin)
+{
+    static std::mutex lock;
+    static auto* parked = new std::vector<juce::AudioPluginInstance*>();
+    const std::lock_guard<std::mutex> l (lock);
+    parked->push_back (crashedPlugin);
+}
+} // namespace
+
 HostedPlugin::~HostedPlugin()
 {
-    // A plugin whose code faulted is left alone: neither released nor deleted.
     if (crashed.load())
     {
-        (void) plugin.release();
+        park (plugin.release());
         return;
     }
     try
