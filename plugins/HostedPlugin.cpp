@@ -34,24 +34,23 @@ HostedPlugin::HostedPlugin (std::unique_ptr<juce::AudioPluginInstance> instance,
     sentControls.fill (-1);
 }
 
-namespace
+void parkCrashedPlugin (std::unique_ptr<juce::AudioPluginInstance> crashedPlugin)
 {
-/** Plugins whose code faulted, parked for the rest of the process: calling into them again, even
-    to delete them, could fault once more. */
-void park (juce::AudioPluginInstance* crashedPlugin)
-{
+    // Kept reachable for the rest of the process: calling into the plugin again, even to delete
+    // it, could fault once more.
     static std::mutex lock;
     static auto* parked = new std::vector<juce::AudioPluginInstance*>();
+    if (crashedPlugin == nullptr)
+        return;
     const std::lock_guard<std::mutex> l (lock);
-    parked->push_back (crashedPlugin);
+    parked->push_back (crashedPlugin.release());
 }
-} // namespace
 
 HostedPlugin::~HostedPlugin()
 {
     if (crashed.load())
     {
-        park (plugin.release());
+        parkCrashedPlugin (std::move (plugin));
         return;
     }
     try

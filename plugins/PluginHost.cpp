@@ -193,15 +193,26 @@ std::unique_ptr<juce::AudioPluginInstance> PluginHost::loadPlugin (const PluginR
         std::this_thread::sleep_for (std::chrono::milliseconds (5));
 
     const int blockSize = ref.fixedBuffers && ! ref.hostMaxBuffer ? fixedBlockOf (ref) : 4096;
-    auto instance = createInstance (formats, *type, rate, 4096, message);
-    if (instance == nullptr)
-        return fail (message);
-    preparePlugin (*instance, rate, blockSize);
+    std::unique_ptr<juce::AudioPluginInstance> instance;
+    try
+    {
+        instance = createInstance (formats, *type, rate, 4096, message);
+        if (instance == nullptr)
+            return fail (message);
+        preparePlugin (*instance, rate, blockSize);
 
-    // A saved state that does not decode leaves the plugin at its defaults.
-    juce::MemoryBlock state;
-    if (! ref.state.empty() && state.fromBase64Encoding (juce::String::fromUTF8 (ref.state.c_str())))
-        instance->setStateInformation (state.getData(), (int) state.getSize());
+        // A saved state that does not decode leaves the plugin at its defaults.
+        juce::MemoryBlock state;
+        if (! ref.state.empty() && state.fromBase64Encoding (juce::String::fromUTF8 (ref.state.c_str())))
+            instance->setStateInformation (state.getData(), (int) state.getSize());
+    }
+    catch (...)
+    {
+        // A plugin that faults while it starts is recorded like any crash and never used.
+        recordPluginCrash (type->name.toStdString(), pluginExceptionCode);
+        parkCrashedPlugin (std::move (instance));
+        return fail (name + ": " + tr ("the plugin could not start"));
+    }
     return instance;
 }
 
