@@ -86,6 +86,8 @@ void AudioEngine::forEachHostedPlugin (const std::function<void (juce::AudioPlug
 
 void AudioEngine::setPluginsRenderMode (bool offline)
 {
+    // The note-effect scripts' time budget and the sync outputs' note release follow the render
+    // mode too, once those services are part of the engine.
     if (shadowRack == nullptr)
         return;
     // The rack's own song copy: its channels and slots line up with the live lists.

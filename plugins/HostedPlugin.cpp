@@ -5,6 +5,9 @@
 
 #include "model/PluginRef.h"
 
+#include <mutex>
+#include <vector>
+
 namespace kelv
 {
 PluginMidiOptions PluginMidiOptions::from (const PluginRef& ref)
@@ -31,12 +34,23 @@ HostedPlugin::HostedPlugin (std::unique_ptr<juce::AudioPluginInstance> instance,
     sentControls.fill (-1);
 }
 
+void parkCrashedPlugin (std::unique_ptr<juce::AudioPluginInstance> crashedPlugin)
+{
+    // Kept reachable for the rest of the process: calling into the plugin again, even to delete
+    // it, could fault once more.
+    static std::mutex lock;
+    static auto* parked = new std::vector<juce::AudioPluginInstance*>();
+    if (crashedPlugin == nullptr)
+        return;
+    const std::lock_guard<std::mutex> l (lock);
+    parked->push_back (crashedPlugin.release());
+}
+
 HostedPlugin::~HostedPlugin()
 {
-    // A plugin whose code faulted is left alone: neither released nor deleted.
     if (crashed.load())
     {
-        (void) plugin.release();
+        parkCrashedPlugin (std::move (plugin));
         return;
     }
     try

@@ -34,6 +34,9 @@ constexpr int pluginExceptionCode = (int) 0xE06D7363u;
 /** Writes one crash into the process-wide ring; safe on the audio thread. */
 void recordPluginCrash (const std::string& name, int code) noexcept;
 
+/** Keeps a plugin whose code faulted alive, untouched, until the process ends. */
+void parkCrashedPlugin (std::unique_ptr<juce::AudioPluginInstance> crashedPlugin);
+
 /**
     What hosted instruments and effects share: the owned plugin instance, the crash guard, the
     160 MIDI control values and the message-thread operations (render mode, reset, state).

@@ -2,6 +2,7 @@
 // song's references to the plugins found.
 #include "plugins/PluginHost.h"
 
+#include "app/Translation.h"
 #include "model/PatchNode.h"
 #include "model/PluginStateBlobs.h"
 #include "model/Song.h"
@@ -90,7 +91,7 @@ std::optional<juce::PluginDescription> PluginHost::findMatch (const ForeignPlugi
     auto result = [reason] (const juce::PluginDescription& d, const char* why)
     {
         if (reason != nullptr)
-            *reason = TRANS (why);
+            *reason = tr (why);
         return std::optional<juce::PluginDescription> (d);
     };
 

@@ -2,6 +2,7 @@
 // the load report. Message thread unless noted.
 #include "plugins/PluginHost.h"
 
+#include "app/Translation.h"
 #include "app/platform/Folders.h"
 #include "engine/rack/LoadTracker.h"
 #include "engine/rack/ModuleWarmUp.h"
@@ -69,7 +70,7 @@ juce::String loadFailureText (const PluginRef& ref, const juce::String& error)
 {
     const auto name = juce::String::fromUTF8 (ref.name.c_str());
     if (error.isEmpty())
-        return name + ": " + TRANS ("the plugin could not start");
+        return name + ": " + tr ("the plugin could not start");
     if (error.startsWith (name))
         return error;
     return name + ": " + error;
@@ -159,7 +160,7 @@ std::unique_ptr<juce::AudioPluginInstance> PluginHost::createInstance (juce::Aud
     if (instance != nullptr && instance->getName() != description.name)
     {
         error = description.name + ": "
-                + TRANS ("the plugin file handed out another plugin ({0})").replace ("{0}", instance->getName());
+                + trArgs ("the plugin file handed out another plugin ({0})", { instance->getName() });
         instance.reset();
     }
     return instance;
@@ -183,7 +184,7 @@ std::unique_ptr<juce::AudioPluginInstance> PluginHost::loadPlugin (const PluginR
 
     const auto type = typeForIdentifier (juce::String::fromUTF8 (ref.id.c_str()));
     if (type == nullptr)
-        return fail (name + ": " + TRANS ("plugin not installed or not scanned"));
+        return fail (name + ": " + tr ("plugin not installed or not scanned"));
 
     // A module still loading ahead of time is waited for, within reason.
     const auto waitStart = std::chrono::steady_clock::now();
@@ -192,15 +193,26 @@ std::unique_ptr<juce::AudioPluginInstance> PluginHost::loadPlugin (const PluginR
         std::this_thread::sleep_for (std::chrono::milliseconds (5));
 
     const int blockSize = ref.fixedBuffers && ! ref.hostMaxBuffer ? fixedBlockOf (ref) : 4096;
-    auto instance = createInstance (formats, *type, rate, 4096, message);
-    if (instance == nullptr)
-        return fail (message);
-    preparePlugin (*instance, rate, blockSize);
+    std::unique_ptr<juce::AudioPluginInstance> instance;
+    try
+    {
+        instance = createInstance (formats, *type, rate, 4096, message);
+        if (instance == nullptr)
+            return fail (message);
+        preparePlugin (*instance, rate, blockSize);
 
-    // A saved state that does not decode leaves the plugin at its defaults.
-    juce::MemoryBlock state;
-    if (! ref.state.empty() && state.fromBase64Encoding (juce::String::fromUTF8 (ref.state.c_str())))
-        instance->setStateInformation (state.getData(), (int) state.getSize());
+        // A saved state that does not decode leaves the plugin at its defaults.
+        juce::MemoryBlock state;
+        if (! ref.state.empty() && state.fromBase64Encoding (juce::String::fromUTF8 (ref.state.c_str())))
+            instance->setStateInformation (state.getData(), (int) state.getSize());
+    }
+    catch (...)
+    {
+        // A plugin that faults while it starts is recorded like any crash and never used.
+        recordPluginCrash (type->name.toStdString(), pluginExceptionCode);
+        parkCrashedPlugin (std::move (instance));
+        return fail (name + ": " + tr ("the plugin could not start"));
+    }
     return instance;
 }
 

@@ -186,3 +186,36 @@ TEST (PluginAdoption, MatchesByStoredFileBeforeName)
     EXPECT_FALSE (host.findMatch (foreign (2, ""), false, &reason).has_value());
     EXPECT_EQ (reason, "same file as in the project"); // untouched without a result
 }
+
+TEST (PluginAdoption, RandomAndTruncatedStoredStatesNeverBreakAdoption)
+{
+    juce::Random random (1234);
+    for (const auto& [format, formatName] : { std::pair { 1, "VST" }, { 2, "VST3" }, { 3, "CLAP" } })
+    {
+        PluginHost host (false);
+        host.formats.addFormat (new TestPluginFormat (formatName));
+        host.knownPlugins.addType (TestPluginFormat::describe ("Test Sine", formatName));
+        for (int round = 0; round < 200; ++round)
+        {
+            std::vector<std::uint8_t> bytes ((size_t) random.nextInt (300));
+            for (auto& b : bytes)
+                b = (std::uint8_t) random.nextInt (256);
+            Song song;
+            ChannelDef ch;
+            ch.plugin.foreign = foreign ((std::uint8_t) format, "Test Sine", bytes);
+            song.channels = { ch };
+            juce::StringArray otherFormat;
+            ASSERT_EQ (host.adoptDrPlugins (song, nullptr, nullptr, &otherFormat, nullptr), 1);
+
+            // Whatever the bytes, the reference either carries a state the host can decode or
+            // none, and then it is reported.
+            const auto& state = song.channels[0].plugin.state;
+            juce::MemoryBlock decoded;
+            if (state.empty())
+                EXPECT_EQ (otherFormat.size(), bytes.empty() ? 0 : 1);
+            else
+                EXPECT_TRUE (decoded.fromBase64Encoding (state));
+            EXPECT_NE (host.makeInstrument (song.channels[0].plugin, 44100.0, nullptr), nullptr);
+        }
+    }
+}

@@ -102,6 +102,7 @@ TEST_F (HostFixture, HostedEffectProcessesInPlace)
 TEST_F (HostFixture, FailuresAreKeptOnceWithThePluginName)
 {
     host.knownPlugins.addType (TestPluginFormat::describe ("Test Broken"));
+    host.knownPlugins.addType (TestPluginFormat::describe ("Test Faulty"));
     PluginRef unknown;
     unknown.id = "Test-Nope-1-2";
     unknown.name = "Nope";
@@ -112,10 +113,15 @@ TEST_F (HostFixture, FailuresAreKeptOnceWithThePluginName)
     EXPECT_EQ (host.makeEffect (unknown, 44100.0, nullptr), nullptr);
     EXPECT_EQ (host.makeInstrument (refTo ("Test Broken"), 44100.0, nullptr), nullptr);
 
+    const int crashes = pluginCrashCount();
+    EXPECT_EQ (host.makeInstrument (refTo ("Test Faulty"), 44100.0, nullptr), nullptr);
+    EXPECT_EQ (pluginCrashCount(), crashes + 1);
+
     const auto failures = host.loadFailures();
-    ASSERT_EQ (failures.size(), 2);
+    ASSERT_EQ (failures.size(), 3);
     EXPECT_EQ (failures[0], "Nope: plugin not installed or not scanned");
     EXPECT_EQ (failures[1], "Test Broken: no test plugin called Test Broken");
+    EXPECT_EQ (failures[2], "Test Faulty: the plugin could not start");
     host.clearLoadFailures();
     EXPECT_TRUE (host.loadFailures().isEmpty());
 

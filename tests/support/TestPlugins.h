@@ -1,8 +1,8 @@
 #pragma once
 
 // A small in-process plugin format for tests of plugin hosting: "Test Sine" (an instrument that
-// plays a sine at the pitch of the last note, scaled by its "level" parameter) and "Test Gain"
-// (an effect multiplying by twice its "gain" parameter). Both keep their parameter as state and
+// plays a sine at the pitch of the last note, scaled by its parameter), "Test Gain" (an effect
+// multiplying by twice its parameter) and "Test Faulty" (an instrument that faults when prepared). Both keep their parameter as state and
 // count what the host does to them.
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -46,6 +46,8 @@ public:
     const juce::String getName() const override { return name; }
     void prepareToPlay (double rate, int block) override
     {
+        if (throwOnPrepare)
+            throw std::runtime_error ("prepare fault");
         ++prepareCount;
         preparedRate = rate;
         preparedBlock = block;
@@ -130,7 +132,7 @@ public:
     juce::AudioParameterFloat* value = nullptr;
     int prepareCount = 0, releaseCount = 0, resetCount = 0, preparedBlock = 0;
     double preparedRate = 0.0;
-    bool throwOnProcess = false, throwOnState = false, throwOnReset = false;
+    bool throwOnProcess = false, throwOnState = false, throwOnReset = false, throwOnPrepare = false;
     juce::MidiMessage messages[64];
     int received = 0;
     int newLatency = -1; // reported from the next block on
@@ -167,6 +169,12 @@ private:
     {
         if (d.name == "Test Sine" || d.name == "Test Gain")
             callback (std::make_unique<TestProcessor> (d.name, name, d.name == "Test Sine"), {});
+        else if (d.name == "Test Faulty") // faults as soon as it is prepared
+        {
+            auto p = std::make_unique<TestProcessor> (d.name, name, true);
+            p->throwOnPrepare = true;
+            callback (std::move (p), {});
+        }
         else
             callback (nullptr, "no test plugin called " + d.name);
     }
