@@ -14,6 +14,7 @@
 #include "engine/samples/AudioFormats.h"
 #include "engine/samples/Metronome.h"
 #include "engine/DoRodiveAccess.h"
+#include "instruments/MidiSyncIo.h"
 #include "engine/samples/SampleData.h"
 #include "engine/samples/StretchedSampleCache.h"
 
@@ -124,6 +125,7 @@ AudioEngine::AudioEngine (bool isRealtime) : realtime (isRealtime)
         const int hw = (int) std::thread::hardware_concurrency();
         workerPool = std::make_unique<WorkerPool> (renderWorkerCount (std::getenv ("KELV_WORKERS"), hw), registerProAudioThread);
     }
+    midiSync = std::make_unique<MidiSyncIo>();
     registerAudioFormats (formats);
     recordingsFolder = defaultRecordingsFolder();
     song = songaccess::defaultSong();
@@ -158,6 +160,8 @@ AudioEngine::AudioEngine (bool isRealtime) : realtime (isRealtime)
         prefetcher->update (song, formats);
         trace ("  engine: callback + settings");
         openMidiInputs();
+        midiSync->configure (midiSettingsMessage, true, false);
+        midiSync->releaseNotes();
         deviceManager.addMidiInputDeviceCallback ({}, this);
         trace ("  engine: MIDI inputs");
     }

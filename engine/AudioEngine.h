@@ -38,6 +38,7 @@
 namespace kelv
 {
 class ChannelDeckProcessor;
+class MidiSyncIo;
 class PreviewPlayer;
 class AudioLogger;
 class StreamPrefetcher;
@@ -492,6 +493,8 @@ public:
     OutputCapture& bounceCapture() noexcept { return captures[2]; }
 
     ChannelDeckProcessor* getRackProcessor() const noexcept { return rackProcessor; }
+    /** The MIDI clock service the device callback drives. */
+    MidiSyncIo& getMidiSync() noexcept { return *midiSync; }
     /** The engine's sample library: the registered audio formats the sample cache decodes with. */
     juce::AudioFormatManager& getFormats() noexcept { return formats; }
     WorkerPool* getWorkerPool() const noexcept { return workerPool.get(); }
@@ -708,6 +711,7 @@ private:
     juce::AudioDeviceManager deviceManager;
     juce::AudioProcessorGraph graph;
     juce::AudioProcessorPlayer player { false };
+    std::unique_ptr<MidiSyncIo> midiSync;
     ChannelDeckProcessor* rackProcessor = nullptr;
     PreviewPlayer* previewPlayer = nullptr;
 

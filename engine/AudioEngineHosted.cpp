@@ -1,5 +1,6 @@
 // Hosted plugin control: editors reach live instruments and effects through the shadow rack.
 #include "engine/AudioEngine.h"
+#include "instruments/MidiSyncIo.h"
 
 namespace kelv
 {
@@ -18,8 +19,11 @@ std::shared_ptr<Effect> AudioEngine::slotEffect (int insert, int slot) const
     return shadowRack->effects[(size_t) insert][(size_t) slot];
 }
 
-void AudioEngine::setPluginsRenderMode (bool)
+void AudioEngine::setPluginsRenderMode (bool offline)
 {
+    // Outside gear may hold notes the render left sounding.
+    if (! offline)
+        midiSync->releaseNotes();
     // Hosted plugins join the rack with plugin hosting; built-in instruments and effects render
     // the same way online and offline.
 }
