@@ -14,6 +14,7 @@
 #include "engine/samples/AudioFormats.h"
 #include "engine/samples/Metronome.h"
 #include "engine/DoRodiveAccess.h"
+#include "engine/rack/LoadTracker.h"
 #include "instruments/MidiSyncIo.h"
 #include "engine/samples/SampleData.h"
 #include "engine/samples/StretchedSampleCache.h"
@@ -302,10 +303,15 @@ bool traceEditsEnabled()
     return on;
 }
 
-void traceLine (double ms, const char* label)
+void traceText (const std::string& lines)
 {
     platform::settingsFile ("edits.log")
-        .appendText (juce::String (ms, 1) + " ms " + label + "\r\n", false, false, nullptr);
+        .appendText (juce::String (lines).replace ("\r\n", "\n").replace ("\n", "\r\n"), false, false, nullptr);
+}
+
+void traceLine (double ms, const char* label)
+{
+    traceText ((juce::String (ms, 1) + " ms " + label + "\r\n").toStdString());
 }
 } // namespace
 
@@ -388,16 +394,35 @@ void AudioEngine::publishSong()
     transport.planStart.store (plan.start);
     transport.startMarker.store ((double) song.startMarkerTick());
 
-    const double t1 = juce::Time::getMillisecondCounterHiRes();
+    // The build counts as a phase of whatever load is being tracked; with edit tracing on and
+    // nothing tracked, this publication tracks its own build.
+    const LoadTracker::ScopedPhase buildPhase ("rack_build");
     rackbridge::RackPtr built;
     RackState::Factories factories;
-    factories.loadSample = [this] (const std::string& path) { return loadSample (formats, juce::String::fromUTF8 (path.c_str())); };
+    factories.loadSample = [this] (const std::string& path)
+    {
+        const LoadTracker::ScopedPhase phase ("rack_samples");
+        return loadSample (formats, juce::String::fromUTF8 (path.c_str()));
+    };
     factories.stretchSample = [this] (const std::string& path, double ratio, int method)
-    { return stretchedSample (formats, juce::String::fromUTF8 (path.c_str()), ratio, method); };
+    {
+        const LoadTracker::ScopedPhase phase ("rack_stretch");
+        return stretchedSample (formats, juce::String::fromUTF8 (path.c_str()), ratio, method);
+    };
+    const double t1 = juce::Time::getMillisecondCounterHiRes();
+    const bool ownsTracking = tracing && ! LoadTracker::isActive();
+    if (ownsTracking)
+        LoadTracker::start ("edit");
     if (shadowRack != nullptr)
         built = rackbridge::build (song, *shadowRack, transport.sampleRate.load(), factories);
     if (tracing)
+    {
         traceLine (juce::Time::getMillisecondCounterHiRes() - t1, "rack build");
+        if (ownsTracking)
+            traceText (LoadTracker::reportLines());
+    }
+    if (ownsTracking)
+        LoadTracker::finish();
 
     if (built != nullptr && shadowRack != nullptr)
         rackbridge::updateShadow (*shadowRack, *built, song, song.bpm);
