@@ -1,8 +1,9 @@
 #pragma once
 
-// The engine's MIDI sync service. It sends MIDI clock to up to eight output ports, timed against
-// the audio the listener hears, sends all-notes-off bursts, and follows a MIDI clock arriving on
-// one input by steering the engine's transport.
+// The engine's MIDI sync service. It sends MIDI clock or MIDI time code to up to eight output
+// ports, timed against
+// the audio the listener hears, sends all-notes-off bursts, and follows a MIDI clock arriving
+// on one input by steering the engine's transport.
 //
 // Threads: prepare, beginBlock, renderSubBlock and notifyJump run on the audio thread
 // (MidiSyncIoRealTime.cpp: no allocation, no locks, no I/O); handleInput on a MIDI input thread;
@@ -88,7 +89,7 @@ public:
 
     //==============================================================================
     // Sync modes: 0 "clock", 1 "mtc24", 2 "mtc25", 3 "mtc30drop", 4 "mtc30", 5 "mtc2997drop",
-    // 6 "mtc2997". Time code ports are kept but send nothing yet.
+    // 6 "mtc2997".
     static int syncModeFromKey (const std::string& key);
     static std::string syncModeKey (int mode);
     static juce::String syncModeLabel (int mode);

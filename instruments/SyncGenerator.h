@@ -7,6 +7,10 @@
 
 namespace kelv
 {
+/** A frame count in drop-frame numbering (30 counted frames a second): frames 0 and 1 are
+    skipped at each minute except every tenth. */
+std::int64_t dropFrameNumber (std::int64_t frames) noexcept;
+
 /** One MIDI message at a sample offset of a block. */
 struct SyncEvent
 {
@@ -31,11 +35,14 @@ struct SyncEventBuffer
 
     /** Appends a message of up to three bytes; false (and overflow set) when full. */
     bool add (int offset, std::uint8_t b0, std::uint8_t b1 = 0, std::uint8_t b2 = 0, int size = 1) noexcept;
+    /** Appends a message of up to 11 bytes; false (and overflow set) when full. */
+    bool add (int offset, const std::uint8_t* bytes, int size) noexcept;
 };
 
-/** MIDI clock for one port from the song position: Start, or Song Position Pointer and
+/** The sync of one port from the song position. MIDI clock: Start, or Song Position Pointer and
     Continue, when the transport starts or jumps; a clock every 40 ticks (24 a beat) while it
-    plays; Stop when it stops. */
+    plays; Stop when it stops. Time code: a Full Frame when the transport starts or jumps, then
+    quarter frames at real time; nothing marks a stop. */
 class SyncGenerator
 {
 public:
@@ -50,7 +57,7 @@ public:
         double seconds = 0.0;        // the position as time at the current tempo
     };
 
-    int mode = 0; // 0 MIDI clock; 1..6 time code, which this generator leaves silent
+    int mode = 0; // 0 MIDI clock; 1..6 time code (24, 25, 30 drop, 30, 29.97 drop, 29.97 fps)
     bool running = false;
     double nextClockTick = 0.0;
     double expectedPosition = 0.0;
@@ -63,5 +70,6 @@ public:
 
 private:
     void clockStep (const Block& block, bool resync, SyncEventBuffer& out) noexcept;
+    void timeCodeStep (const Block& block, bool resync, SyncEventBuffer& out) noexcept;
 };
 } // namespace kelv

@@ -39,6 +39,7 @@ std::vector<Written> generate (SyncGenerator& g, double& position, double r, int
         block.sampleRate = rate;
         block.numSamples = blockSize;
         block.playing = playing;
+        block.seconds = position / (rate * r);
         g.step (block, buffer);
         for (int i = 0; i < buffer.count; ++i)
         {
@@ -158,6 +159,49 @@ TEST (SyncGenerator, FullBlockBufferSetsOverflowInsteadOfWriting)
     g.step (block, buffer);
     EXPECT_EQ (buffer.count, SyncEventBuffer::capacity);
     EXPECT_TRUE (buffer.overflow);
+}
+
+TEST (SyncGenerator, TimeCodeAnnouncesAFullFrameThenQuarterFrames)
+{
+    // MTC 25 fps announced at 3725.5 s of song time: 1 h 2 min 5 s frame 12.
+    SyncGenerator g;
+    g.setMode (2);
+    const double r = ticksPerSample (120.0);
+    double position = 3725.5 * rate * r;
+    long long sample = 0;
+    const auto out = generate (g, position, r, 10, true, sample);
+    ASSERT_GE (out.size(), 2u);
+    EXPECT_EQ (out[0].bytes, (std::vector<std::uint8_t> { 0xf0, 0x7f, 0x7f, 0x01, 0x01, 0x21, 0x02, 0x05, 0x0c, 0xf7 }));
+    EXPECT_EQ (out[0].sample, 0);
+    // Quarter frames begin with piece 0 of frame 93138, the next even frame (frame number 13),
+    // and come four a frame: every 480 samples.
+    EXPECT_EQ (out[1].bytes, (std::vector<std::uint8_t> { 0xf1, 0x0d }));
+    EXPECT_EQ (out[1].sample, 960);
+    for (size_t k = 2; k < out.size(); ++k)
+    {
+        EXPECT_EQ (out[k].bytes[0], 0xf1);
+        EXPECT_EQ (out[k].bytes[1] >> 4, (int) ((k - 1) & 7)) << k;
+        EXPECT_EQ (out[k].sample - out[k - 1].sample, 480) << k;
+    }
+    // Piece 7 carries the rate code and the high bit of the hours.
+    EXPECT_EQ (out[8].bytes[1], 0x70 | (1 << 1));
+
+    // A stop sends nothing; the next start announces the time code again.
+    EXPECT_TRUE (generate (g, position, r, 2, false, sample).empty());
+    const auto again = generate (g, position, r, 1, true, sample);
+    ASSERT_FALSE (again.empty());
+    EXPECT_EQ (again[0].bytes.size(), 10u);
+}
+
+TEST (SyncGenerator, DropFrameNumbersSkipTwoFramesAMinuteButEveryTenth)
+{
+    struct Case
+    {
+        std::int64_t frames, numbered;
+    };
+    for (const auto& c : { Case { 0, 0 }, Case { 1799, 1799 }, Case { 1800, 1802 }, Case { 3598, 3602 },
+                           Case { 17982, 18000 }, Case { 17983, 18001 }, Case { 19781, 19799 }, Case { 19782, 19802 } })
+        EXPECT_EQ (dropFrameNumber (c.frames), c.numbered) << c.frames;
 }
 
 TEST (MidiSyncIo, SendsClockAtTheTempoTimedByTheBlockClock)
@@ -390,6 +434,7 @@ TEST (MidiSyncIo, AudioThreadCallsAllocateNothing)
 {
     SyncRig rig;
     auto settings = test::syncSettings ("Out A", true, true);
+    settings.outputs.push_back (test::syncSettings ("Out B", true, false, 0, "mtc2997drop").outputs[0]);
     settings.clockInDevice = "Clock In";
     rig.sync.configure (settings, false, false);
     rig.run (4, 120.0, true);
