@@ -15,6 +15,7 @@
 #include "engine/samples/Metronome.h"
 #include "engine/DoRodiveAccess.h"
 #include "engine/rack/LoadTracker.h"
+#include "live/StandIns.h"
 #include "instruments/MidiSyncIo.h"
 #include "engine/samples/SampleData.h"
 #include "engine/samples/StretchedSampleCache.h"
@@ -303,6 +304,10 @@ bool traceEditsEnabled()
     return on;
 }
 
+// Hosted plugins cannot be made yet (the rack gets no plugin factories), so every outside plugin
+// counts as missing and its stand-in, when the song has one, plays instead of silence.
+constexpr bool pluginsCanPlay = false;
+
 void traceText (const std::string& lines)
 {
     platform::settingsFile ("edits.log")
@@ -413,8 +418,21 @@ void AudioEngine::publishSong()
     const bool ownsTracking = tracing && ! LoadTracker::isActive();
     if (ownsTracking)
         LoadTracker::start ("edit");
+    // Channels and inserts whose plugins cannot play here play their rendered stand-ins; the
+    // edited song keeps its own parts.
+    std::optional<Song> variant;
+    standInChannels.clear();
+    standInInserts.clear();
+    if (sessionpack::songHasStandIns (song))
+    {
+        sessionpack::StandInsInUse inUse;
+        variant = sessionpack::songWithStandIns (song, [] (const PluginRef&) { return ! pluginsCanPlay; }, &inUse);
+        standInChannels = std::move (inUse.channels);
+        standInInserts = std::move (inUse.inserts);
+    }
+    const Song& played = variant ? *variant : song;
     if (shadowRack != nullptr)
-        built = rackbridge::build (song, *shadowRack, transport.sampleRate.load(), factories);
+        built = rackbridge::build (played, *shadowRack, transport.sampleRate.load(), factories);
     if (tracing)
     {
         traceLine (juce::Time::getMillisecondCounterHiRes() - t1, "rack build");
@@ -425,12 +443,13 @@ void AudioEngine::publishSong()
         LoadTracker::finish();
 
     if (built != nullptr && shadowRack != nullptr)
-        rackbridge::updateShadow (*shadowRack, *built, song, song.bpm);
+        rackbridge::updateShadow (*shadowRack, *built, played, song.bpm);
     if (tracing)
         traceLine (juce::Time::getMillisecondCounterHiRes() - t0, "built");
 
     publishPending = false;
-    liveMix = built != nullptr ? rackbridge::liveMixOf (*built) : std::shared_ptr<LiveLevels> {};
+    // Mixing values change the live rack in place only when it plays the edited song itself.
+    liveMix = built != nullptr && ! variant ? rackbridge::liveMixOf (*built) : std::shared_ptr<LiveLevels> {};
 
     sweepRetiredRacks();
     if (auto* old = rackExchange.pending.exchange (built.release(), std::memory_order_acq_rel))
@@ -438,7 +457,7 @@ void AudioEngine::publishSong()
     if (tracing)
         traceLine (juce::Time::getMillisecondCounterHiRes() - t0, "exchanged");
     if (prefetcher != nullptr)
-        prefetcher->update (song, formats);
+        prefetcher->update (played, formats);
     if (tracing)
         traceLine (juce::Time::getMillisecondCounterHiRes() - t0, "prefetch updated");
 

@@ -350,6 +350,10 @@ public:
     /** Deletes racks the audio thread has given back. */
     void sweepRetiredRacks();
 
+    /** Channels and mixer inserts that play rendered stand-ins in the current rack. */
+    const std::vector<int>& getStandInChannels() const noexcept { return standInChannels; }
+    const std::vector<int>& getStandInInserts() const noexcept { return standInInserts; }
+
     bool songModified = false;
     std::atomic<std::uint64_t> songRevision { 1 };
     std::uint64_t rackGeneration = 0;
@@ -767,6 +771,7 @@ private:
     std::shared_ptr<LiveLevels> liveMix;
     bool publishPending = false;
     rackbridge::RackPtr shadowRack;
+    std::vector<int> standInChannels, standInInserts;
     RackDisposer rackDisposer;
 
     // Recording
