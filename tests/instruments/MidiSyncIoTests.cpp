@@ -446,3 +446,23 @@ TEST (MidiSyncIo, AudioThreadCallsAllocateNothing)
     kelv::test::countAllocationsOnThisThread (false);
     EXPECT_EQ (kelv::test::countedAllocations.load(), 0);
 }
+
+TEST (MidiSyncIo, RandomAndTruncatedInputKeepsTheTransportSane)
+{
+    FollowRig rig;
+    juce::Random random (4711);
+    for (int i = 0; i < 20000; ++i)
+    {
+        std::uint8_t bytes[3] = { (std::uint8_t) (0xf2 + random.nextInt (14)), (std::uint8_t) random.nextInt (256),
+                                  (std::uint8_t) random.nextInt (256) };
+        const int size = 1 + random.nextInt (3);
+        rig.t += random.nextDouble() * 0.05 - 0.01; // time stamps may even step back
+        rig.sync.handleInput ("Clock In", juce::MidiMessage (bytes, size, rig.t));
+        if (i % 7 == 0)
+            rig.sync.beginBlock (rig.transport, rig.t * 1000.0, blockSize);
+        const double tempo = rig.transport.tempoOverride.load();
+        ASSERT_TRUE (tempo == 0.0 || (tempo >= 10.0 * 0.95 && tempo <= 522.0 * 1.05)) << tempo;
+        ASSERT_TRUE (std::isfinite (rig.transport.position.load()));
+        ASSERT_GE (rig.transport.position.load(), 0.0);
+    }
+}
