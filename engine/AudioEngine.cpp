@@ -14,6 +14,9 @@
 #include "engine/samples/AudioFormats.h"
 #include "engine/samples/Metronome.h"
 #include "engine/DoRodiveAccess.h"
+#include "engine/rack/LoadTracker.h"
+#include "live/StandIns.h"
+#include "instruments/MidiSyncIo.h"
 #include "engine/samples/SampleData.h"
 #include "engine/samples/StretchedSampleCache.h"
 #include "plugins/PluginHost.h"
@@ -126,6 +129,7 @@ AudioEngine::AudioEngine (bool isRealtime) : realtime (isRealtime)
         const int hw = (int) std::thread::hardware_concurrency();
         workerPool = std::make_unique<WorkerPool> (renderWorkerCount (std::getenv ("KELV_WORKERS"), hw), registerProAudioThread);
     }
+    midiSync = std::make_unique<MidiSyncIo>();
     registerAudioFormats (formats);
     recordingsFolder = defaultRecordingsFolder();
     song = songaccess::defaultSong();
@@ -160,6 +164,8 @@ AudioEngine::AudioEngine (bool isRealtime) : realtime (isRealtime)
         prefetcher->update (song, formats);
         trace ("  engine: callback + settings");
         openMidiInputs();
+        midiSync->configure (midiSettingsMessage, true, false);
+        midiSync->releaseNotes();
         deviceManager.addMidiInputDeviceCallback ({}, this);
         trace ("  engine: MIDI inputs");
     }
@@ -300,10 +306,15 @@ bool traceEditsEnabled()
     return on;
 }
 
-void traceLine (double ms, const char* label)
+void traceText (const std::string& lines)
 {
     platform::settingsFile ("edits.log")
-        .appendText (juce::String (ms, 1) + " ms " + label + "\r\n", false, false, nullptr);
+        .appendText (juce::String (lines).replace ("\r\n", "\n").replace ("\n", "\r\n"), false, false, nullptr);
+}
+
+void traceLine (double ms, const char* label)
+{
+    traceText ((juce::String (ms, 1) + " ms " + label + "\r\n").toStdString());
 }
 } // namespace
 
@@ -386,26 +397,59 @@ void AudioEngine::publishSong()
     transport.planStart.store (plan.start);
     transport.startMarker.store ((double) song.startMarkerTick());
 
-    const double t1 = juce::Time::getMillisecondCounterHiRes();
+    // The build counts as a phase of whatever load is being tracked; with edit tracing on and
+    // nothing tracked, this publication tracks its own build.
+    const LoadTracker::ScopedPhase buildPhase ("rack_build");
     rackbridge::RackPtr built;
     RackState::Factories factories;
-    factories.loadSample = [this] (const std::string& path) { return loadSample (formats, juce::String::fromUTF8 (path.c_str())); };
+    factories.loadSample = [this] (const std::string& path)
+    {
+        const LoadTracker::ScopedPhase phase ("rack_samples");
+        return loadSample (formats, juce::String::fromUTF8 (path.c_str()));
+    };
     factories.stretchSample = [this] (const std::string& path, double ratio, int method)
-    { return stretchedSample (formats, juce::String::fromUTF8 (path.c_str()), ratio, method); };
+    {
+        const LoadTracker::ScopedPhase phase ("rack_stretch");
+        return stretchedSample (formats, juce::String::fromUTF8 (path.c_str()), ratio, method);
+    };
     factories.makePluginInstrument = [this] (const PluginRef& ref, double rate) { return pluginHost->makeInstrument (ref, rate, nullptr); };
     factories.makePluginEffect = [this] (const PluginRef& ref, double rate) { return pluginHost->makeEffect (ref, rate, nullptr); };
+    const double t1 = juce::Time::getMillisecondCounterHiRes();
+    const bool ownsTracking = tracing && ! LoadTracker::isActive();
+    if (ownsTracking)
+        LoadTracker::start ("edit");
+    // Channels and inserts whose plugins cannot play here play their rendered stand-ins; the
+    // edited song keeps its own parts.
+    std::optional<Song> variant;
+    standInChannels.clear();
+    standInInserts.clear();
+    if (sessionpack::songHasStandIns (song))
+    {
+        sessionpack::StandInsInUse inUse;
+        variant = sessionpack::songWithStandIns (song, [this] (const PluginRef& ref) { return ! pluginHost->isPluginAvailable (ref); }, &inUse);
+        standInChannels = std::move (inUse.channels);
+        standInInserts = std::move (inUse.inserts);
+    }
+    const Song& played = variant ? *variant : song;
     if (shadowRack != nullptr)
-        built = rackbridge::build (song, *shadowRack, transport.sampleRate.load(), factories);
+        built = rackbridge::build (played, *shadowRack, transport.sampleRate.load(), factories);
     if (tracing)
+    {
         traceLine (juce::Time::getMillisecondCounterHiRes() - t1, "rack build");
+        if (ownsTracking)
+            traceText (LoadTracker::reportLines());
+    }
+    if (ownsTracking)
+        LoadTracker::finish();
 
     if (built != nullptr && shadowRack != nullptr)
-        rackbridge::updateShadow (*shadowRack, *built, song, song.bpm);
+        rackbridge::updateShadow (*shadowRack, *built, played, song.bpm);
     if (tracing)
         traceLine (juce::Time::getMillisecondCounterHiRes() - t0, "built");
 
     publishPending = false;
-    liveMix = built != nullptr ? rackbridge::liveMixOf (*built) : std::shared_ptr<LiveLevels> {};
+    // Mixing values change the live rack in place only when it plays the edited song itself.
+    liveMix = built != nullptr && ! variant ? rackbridge::liveMixOf (*built) : std::shared_ptr<LiveLevels> {};
 
     sweepRetiredRacks();
     if (auto* old = rackExchange.pending.exchange (built.release(), std::memory_order_acq_rel))
@@ -413,7 +457,7 @@ void AudioEngine::publishSong()
     if (tracing)
         traceLine (juce::Time::getMillisecondCounterHiRes() - t0, "exchanged");
     if (prefetcher != nullptr)
-        prefetcher->update (song, formats);
+        prefetcher->update (played, formats);
     if (tracing)
         traceLine (juce::Time::getMillisecondCounterHiRes() - t0, "prefetch updated");
 

@@ -40,6 +40,7 @@ namespace kelv
 {
 class ChannelDeckProcessor;
 class PluginHost;
+class MidiSyncIo;
 class PreviewPlayer;
 class AudioLogger;
 class StreamPrefetcher;
@@ -379,6 +380,10 @@ public:
     /** Deletes racks the audio thread has given back. */
     void sweepRetiredRacks();
 
+    /** Channels and mixer inserts that play rendered stand-ins in the current rack. */
+    const std::vector<int>& getStandInChannels() const noexcept { return standInChannels; }
+    const std::vector<int>& getStandInInserts() const noexcept { return standInInserts; }
+
     bool songModified = false;
     std::atomic<std::uint64_t> songRevision { 1 };
     std::uint64_t rackGeneration = 0;
@@ -561,6 +566,8 @@ public:
     OutputCapture& bounceCapture() noexcept { return captures[2]; }
 
     ChannelDeckProcessor* getRackProcessor() const noexcept { return rackProcessor; }
+    /** The MIDI clock service the device callback drives. */
+    MidiSyncIo& getMidiSync() noexcept { return *midiSync; }
     /** The engine's sample library: the registered audio formats the sample cache decodes with. */
     juce::AudioFormatManager& getFormats() noexcept { return formats; }
     WorkerPool* getWorkerPool() const noexcept { return workerPool.get(); }
@@ -795,6 +802,7 @@ private:
     juce::AudioDeviceManager deviceManager;
     juce::AudioProcessorGraph graph;
     juce::AudioProcessorPlayer player { false };
+    std::unique_ptr<MidiSyncIo> midiSync;
     ChannelDeckProcessor* rackProcessor = nullptr;
     PreviewPlayer* previewPlayer = nullptr;
 
@@ -859,6 +867,7 @@ private:
     std::shared_ptr<LiveLevels> liveMix;
     bool publishPending = false;
     rackbridge::RackPtr shadowRack;
+    std::vector<int> standInChannels, standInInserts;
     RackDisposer rackDisposer;
 
     // Recording

@@ -1,6 +1,7 @@
 // The device callback: runs on the device's audio thread. No allocation, no waiting locks, no I/O.
 #include "engine/AudioEngine.h"
 #include "plugins/PluginHost.h"
+#include "instruments/MidiSyncIo.h"
 
 #include <algorithm>
 #include <cmath>
@@ -83,6 +84,7 @@ void AudioEngine::audioDeviceAboutToStart (juce::AudioIODevice* device)
     const int buffer = device->getCurrentBufferSizeSamples();
     transport.sampleRate.store (rate);
     const int outLatency = device->getOutputLatencyInSamples();
+    midiSync->prepare (rate, buffer, outLatency);
     outputDelayMs.store ((outLatency < 1 ? buffer : buffer + outLatency) * 1000.0 / std::max (rate, 1.0));
     setPluginBlockSettings (buffer, rate);
 
@@ -134,12 +136,16 @@ void AudioEngine::audioDeviceIOCallbackWithContext (const float* const* inputs, 
         {
             t.position.store (0.0);
             t.jumpCount.fetch_add (1);
+            if (t.resetPluginsOnTransport.load())
+                midiSync->notifyJump();
         }
         const double seek = t.pendingSeek.exchange (-1.0);
         if (seek >= 0.0)
         {
             t.position.store (seek);
             t.jumpCount.fetch_add (1);
+            if (t.resetPluginsOnTransport.load())
+                midiSync->notifyJump();
         }
 
         // Marker plan: copied once per publication; a publication in progress keeps the old copy.
@@ -153,6 +159,9 @@ void AudioEngine::audioDeviceIOCallbackWithContext (const float* const* inputs, 
                 markerPlanCopyVersion = version;
             }
         }
+
+        // An external clock may start or stop the transport, move it and set its tempo here.
+        midiSync->beginBlock (t, startMs, numSamples);
 
         auto& in = inputCapture();
         if (numInputs >= 1 && numSamples >= 1 && inputs[0] != nullptr && in.source.load() == -2)
@@ -292,6 +301,7 @@ void AudioEngine::audioDeviceIOCallbackWithContext (const float* const* inputs, 
                 }
             }
 
+            midiSync->renderSubBlock (t.position.load(), r, len, h, p);
             player.audioDeviceIOCallbackWithContext (inPtrs, numIn, outPtrs, numOut, len, context);
 
             if (ib.tapsActive)

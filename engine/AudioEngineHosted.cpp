@@ -1,6 +1,7 @@
 // Hosted plugin control: editors reach live instruments and effects through the shadow rack, and
 // the engine captures plugin states, switches render modes and warms plugins up on them.
 #include "engine/AudioEngine.h"
+#include "instruments/MidiSyncIo.h"
 
 #include "engine/ChannelDeckProcessor.h"
 #include "plugins/PluginEffect.h"
@@ -86,8 +87,10 @@ void AudioEngine::forEachHostedPlugin (const std::function<void (juce::AudioPlug
 
 void AudioEngine::setPluginsRenderMode (bool offline)
 {
-    // The note-effect scripts' time budget and the sync outputs' note release follow the render
-    // mode too, once those services are part of the engine.
+    // Outside gear may hold notes the render left sounding. (The note-effect scripts' time budget
+    // follows the render mode too, once that service is part of the engine.)
+    if (! offline)
+        midiSync->releaseNotes();
     if (shadowRack == nullptr)
         return;
     // The rack's own song copy: its channels and slots line up with the live lists.

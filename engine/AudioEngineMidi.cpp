@@ -5,6 +5,7 @@
 #include "app/platform/Folders.h"
 #include "engine/ChannelDeckProcessor.h"
 #include "ui/notetools/Scales.h"
+#include "instruments/MidiSyncIo.h"
 
 #include <algorithm>
 #include <cmath>
@@ -100,10 +101,13 @@ void AudioEngine::handleMidiFrom (const juce::String& deviceName, const juce::Mi
     if (! device.enabled)
         return;
 
-    // System real-time and common messages belong to MIDI sync, which is not part of this engine yet.
+    // System messages from the clock input drive the transport through MIDI sync; the rest only
+    // count as activity.
     const auto* raw = message.getRawData();
     if (message.getRawDataSize() > 0 && raw[0] >= 0xf2)
     {
+        if (deviceName.isNotEmpty() && midiSync->handleInput (deviceName, message))
+            return;
         ++midiActivityCount;
         return;
     }
@@ -255,7 +259,10 @@ void AudioEngine::applyMidiSettings (const MidiSettings& settings, bool save)
     if (! settings.pickup)
         pickupStates.clear();
     if (realtime)
+    {
         openMidiInputs();
+        midiSync->configure (settings, true, false);
+    }
     if (save)
     {
         juce::String text (prefs::formatMidiSettings (settings));
