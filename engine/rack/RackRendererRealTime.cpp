@@ -47,6 +47,17 @@ void raiseMax (std::atomic<std::int64_t>& a, std::int64_t v) noexcept
     }
 }
 
+/** The clip values an event carries, handed to the instrument before its note-on. */
+void sendClipValues (Instrument& inst, const RenderEvent& e) noexcept
+{
+    if (e.pitch != 0.0f)
+        inst.setNextClipPitch (e.pitch);
+    if (e.speed != 1.0f)
+        inst.setNextClipSpeed (e.speed);
+    if (e.fadeInSamples > 0.0f || e.fadeOutSamples > 0.0f || e.clipFlags != 0)
+        inst.setNextClipParams (e.elapsedSamples, e.lengthSamples, e.fadeInSamples, e.fadeOutSamples, e.clipFlags);
+}
+
 float peakOf (const float* x, int n) noexcept
 {
     float p = 0.0f;
@@ -1650,6 +1661,26 @@ void RackRenderer::renderChannel (const RackState& rack, int ch, int n) noexcept
             }
             continue;
         }
+        // Audio-clip voices use keys from 128 up, so a clip never shares a voice with a note:
+        // they bypass transposition, key state, mono and polyphony and go straight to the
+        // instrument with the clip's own values.
+        if (e.key > 127 && (e.kind == 0 || e.kind == 1))
+        {
+            if (e.kind == 1)
+            {
+                inst->setReleaseVelocity (e.releaseVelocity);
+                inst->noteOff (e.key);
+            }
+            else if (! def.muted)
+            {
+                inst->setNextNote (e.pan, e.finePitch, false);
+                inst->setNextNoteMod (e.modX, e.modY);
+                inst->setNextNoteChannel (e.midiChannel);
+                sendClipValues (*inst, e);
+                inst->noteOnWith (e.key, e.velocity, e.startSeconds);
+            }
+            continue;
+        }
         const int key = std::clamp (e.key + transpose, 0, 127);
         switch (e.kind)
         {
@@ -1720,6 +1751,7 @@ void RackRenderer::renderChannel (const RackState& rack, int ch, int n) noexcept
                 inst->setNextNoteChannel (e.midiChannel);
                 float velocity = e.velocity;
                 const float noteScale = e.velocityScale * (echoFactors != nullptr ? echoFactors[i] : 1.0f);
+                sendClipValues (*inst, e);
                 if (noteScale != 1.0f && ! inst->setNextNoteGain (noteScale))
                     velocity *= noteScale;
                 inst->noteOnWith (key, velocity, e.startSeconds);

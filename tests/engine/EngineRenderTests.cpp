@@ -178,3 +178,58 @@ TEST (HostedPlugins, LiveObjectsThroughTheShadowRack)
     EXPECT_EQ (r.blocks, 0);
     EXPECT_EQ (pdc, 7);
 }
+
+TEST (OfflineRender, AudioClipPlaysItsSample)
+{
+    // A one-second 440 Hz tone written as the clip's sample.
+    const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("clip-tone.wav");
+    {
+        juce::WavAudioFormat wav;
+        file.deleteFile();
+        auto stream = std::make_unique<juce::FileOutputStream> (file);
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), 44100.0, 1, 16, {}, 0));
+        ASSERT_NE (writer, nullptr);
+        stream.release();
+        juce::AudioBuffer<float> tone (1, 44100);
+        for (int i = 0; i < tone.getNumSamples(); ++i)
+            tone.setSample (0, i, 0.5f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 440.0 * i / 44100.0));
+        writer->writeFromAudioSampleBuffer (tone, 0, tone.getNumSamples());
+    }
+
+    Song s;
+    s.mixer = makeMixerInserts (4);
+    ChannelDef c;
+    c.name = "Clip";
+    c.instrument = 6;
+    c.sample = file.getFullPathName().toStdString();
+    s.channels.push_back (c);
+    s.patterns.resize (1);
+    Clip clip;
+    clip.kind = Clip::audioClip;
+    clip.channel = 0;
+    clip.start = 0;
+    clip.length = 960; // half a second at 120 BPM
+    s.bpm = 120.0;
+    // A muted clip later on makes the song longer than the render, so playback does not loop.
+    Clip later = clip;
+    later.start = 3840;
+    later.muted = true;
+    s.playlist = { clip, later };
+    s.mode = 1;
+
+    AudioEngine engine (false);
+    engine.setSong (std::move (s));
+    const auto out = renderOffline (engine, 1.0, 44100.0);
+    ASSERT_GE (out.size(), 2u * 44100u);
+    // The clip sounds at its sample's pitch while it lasts, and stops with it.
+    const std::vector<float> during (out.begin() + 2 * 2205, out.begin() + 2 * 19845);
+    const std::vector<float> after (out.begin() + 2 * 26460, out.begin() + 2 * 44100);
+    EXPECT_GT (rms (during), 0.1);
+    EXPECT_LT (rms (after), 1e-4);
+    int crossings = 0;
+    for (size_t i = 2; i < during.size(); i += 2)
+        crossings += (during[i - 2] < 0.0f) != (during[i] < 0.0f);
+    const double seconds = (double) during.size() / 2.0 / 44100.0;
+    EXPECT_NEAR (crossings / 2.0 / seconds, 440.0, 5.0);
+    file.deleteFile();
+}
