@@ -20,6 +20,7 @@
 #include "engine/samples/SampleData.h"
 #include "engine/samples/StretchedSampleCache.h"
 #include "plugins/PluginHost.h"
+#include "script/NoteFxMode.h"
 
 #include <algorithm>
 #include <cmath>
@@ -131,6 +132,7 @@ AudioEngine::AudioEngine (bool isRealtime) : realtime (isRealtime)
     }
     midiSync = std::make_unique<MidiSyncIo>();
     registerAudioFormats (formats);
+    nfx::setRealtimeMode (realtime);
     recordingsFolder = defaultRecordingsFolder();
     song = songaccess::defaultSong();
     shadowRack = rackbridge::makeShadow (44100.0);

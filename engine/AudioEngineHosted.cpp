@@ -7,6 +7,7 @@
 #include "plugins/PluginEffect.h"
 #include "plugins/PluginHost.h"
 #include "plugins/PluginInstrument.h"
+#include "script/NoteFxMode.h"
 
 #include <thread>
 #include <typeinfo>
@@ -87,8 +88,8 @@ void AudioEngine::forEachHostedPlugin (const std::function<void (juce::AudioPlug
 
 void AudioEngine::setPluginsRenderMode (bool offline)
 {
-    // Outside gear may hold notes the render left sounding. (The note-effect scripts' time budget
-    // follows the render mode too, once that service is part of the engine.)
+    // Scripts may take longer offline; outside gear may hold notes the render left sounding.
+    nfx::setRealtimeMode (! offline);
     if (! offline)
         midiSync->releaseNotes();
     if (shadowRack == nullptr)

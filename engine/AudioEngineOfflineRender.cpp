@@ -1,6 +1,8 @@
 // Offline render: runs on the caller's thread, block after block, faster than real time.
 #include "engine/AudioEngine.h"
 #include "engine/ChannelDeckProcessor.h"
+#include "instruments/RenderState.h"
+#include "script/NoteFxMode.h"
 
 #include <cmath>
 
@@ -60,6 +62,8 @@ void AudioEngine::prepareGraphForRender (double rate)
 float AudioEngine::renderOffline (const RenderOptions& options)
 {
     ++offlineRendersInProgress;
+    setHighQualityRendering (options.highQuality);
+    setHighQualityEffects (options.highQuality);
     setPluginsRenderMode (true);
     struct Done
     {
@@ -67,7 +71,10 @@ float AudioEngine::renderOffline (const RenderOptions& options)
         ~Done()
         {
             e.stop();
+            nfx::setRenderTail (false);
             e.setPluginsRenderMode (false);
+            setHighQualityRendering (false);
+            setHighQualityEffects (false);
             if (e.rackProcessor != nullptr)
             {
                 e.rackProcessor->capturesEnabled.store (true);
@@ -141,6 +148,7 @@ float AudioEngine::renderOffline (const RenderOptions& options)
     const std::int64_t songEnd = (std::int64_t) (options.seconds * rate) + skip;
     const std::int64_t total = songEnd + (std::int64_t) (std::max (options.tailSeconds, 0.0) * rate);
     const std::int64_t silenceLimit = (std::int64_t) (rate * 0.5);
+    nfx::setRenderTail (false);
 
     bool cancelled = false;
     float peak = 0.0f;
@@ -148,6 +156,8 @@ float AudioEngine::renderOffline (const RenderOptions& options)
     for (std::int64_t w = 0; w < total && ! warmUpCancelled; w += 512)
     {
         const int n = (int) std::min<std::int64_t> (512, total - w);
+        if (w >= songEnd)
+            nfx::setRenderTail (true);
         buffer.setSize (2, n, false, false, true);
         buffer.clear();
         midi.clear();

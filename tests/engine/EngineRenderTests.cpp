@@ -1,5 +1,7 @@
 #include "engine/AudioEngine.h"
 #include "engine/platform/NullAudioDeviceType.h"
+#include "instruments/RenderState.h"
+#include "script/NoteFxMode.h"
 
 #include <gtest/gtest.h>
 
@@ -232,4 +234,38 @@ TEST (OfflineRender, AudioClipPlaysItsSample)
     const double seconds = (double) during.size() / 2.0 / 44100.0;
     EXPECT_NEAR (crossings / 2.0 / seconds, 440.0, 5.0);
     file.deleteFile();
+}
+
+TEST (OfflineRender, ModesFollowTheRenderAndItsTail)
+{
+    AudioEngine engine (false);
+    engine.setSong (toneSong());
+    struct Seen
+    {
+        bool realtime = true, tailBeforeEnd = false, tailAfterEnd = false, highQuality = false;
+    } seen;
+    std::int64_t delivered = 0;
+    AudioEngine::RenderOptions o;
+    o.seconds = 0.5;
+    o.tailSeconds = 0.5;
+    o.highQuality = true;
+    o.onBlock = [&] (const float*, const float*, int n)
+    {
+        seen.realtime = seen.realtime && nfx::isRealtimeMode();
+        seen.highQuality = highQualityRendering() && highQualityEffects();
+        // The block delivered here was rendered with the tail flag as it stands now.
+        if (delivered + n <= 22050)
+            seen.tailBeforeEnd = seen.tailBeforeEnd || nfx::isRenderTail();
+        else if (delivered >= 22050)
+            seen.tailAfterEnd = seen.tailAfterEnd || nfx::isRenderTail();
+        delivered += n;
+    };
+    engine.renderOffline (o);
+    EXPECT_FALSE (seen.realtime);
+    EXPECT_TRUE (seen.highQuality);
+    EXPECT_FALSE (seen.tailBeforeEnd);
+    EXPECT_TRUE (seen.tailAfterEnd);
+    EXPECT_TRUE (nfx::isRealtimeMode());
+    EXPECT_FALSE (nfx::isRenderTail());
+    EXPECT_FALSE (highQualityRendering());
 }
