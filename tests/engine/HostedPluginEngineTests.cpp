@@ -284,9 +284,6 @@ TEST (HostedPluginEngine, DeviceStartSetsThePluginBlockSettings)
 
 namespace
 {
-template <typename Hosted>
-std::shared_ptr<Hosted> live (const std::shared_ptr<Instrument>& inst) { return std::dynamic_pointer_cast<Hosted> (inst); }
-
 void moveController (AudioEngine& engine, int controller, int channel, int value)
 {
     ASSERT_TRUE (engine.controllerRing().push ({ controller, channel, value }));
@@ -313,7 +310,7 @@ TEST (HostedPluginControl, MidiLinksMovePluginParametersAtOnceEvenWithPickup)
     engine.applyMidiSettings (settings, false);
 
     auto fx = std::dynamic_pointer_cast<PluginEffect> (engine.slotEffect (0, 0));
-    auto synth = live<PluginInstrument> (engine.channelInstrument (0));
+    auto synth = std::dynamic_pointer_cast<PluginInstrument> (engine.channelInstrument (0));
     ASSERT_TRUE (fx && synth);
     const double before = rms (renderLeft (engine, 0.5, rate), 4410);
     ASSERT_GT (before, 0.01);
@@ -341,7 +338,7 @@ TEST (HostedPluginControl, CurrentValuesOfHostedPlugins)
     AudioEngine engine (false);
     registerTestPlugins (engine);
     engine.setSong (hostedSong (0.25f));
-    auto synth = live<PluginInstrument> (engine.channelInstrument (0));
+    auto synth = std::dynamic_pointer_cast<PluginInstrument> (engine.channelInstrument (0));
     auto fx = std::dynamic_pointer_cast<PluginEffect> (engine.slotEffect (0, 0));
     ASSERT_TRUE (synth && fx);
 
@@ -396,7 +393,7 @@ TEST (HostedPluginControl, PluginParametersFindTheirChannelOrSlot)
     song.mixer[2].effects = { EffectSlot(), second };
     engine.setSong (std::move (song));
 
-    auto synth = live<PluginInstrument> (engine.channelInstrument (1));
+    auto synth = std::dynamic_pointer_cast<PluginInstrument> (engine.channelInstrument (1));
     auto master = std::dynamic_pointer_cast<PluginEffect> (engine.slotEffect (0, 0));
     auto fx = std::dynamic_pointer_cast<PluginEffect> (engine.slotEffect (2, 1));
     ASSERT_TRUE (synth && master && fx);
@@ -439,7 +436,7 @@ TEST (HostedPluginControl, MidiOutChannelControlsReachThePluginsOnItsPort)
     for (int ch : { 1, 2, 3 })
     {
         SCOPED_TRACE (ch);
-        auto p = live<PluginInstrument> (engine.channelInstrument (ch));
+        auto p = std::dynamic_pointer_cast<PluginInstrument> (engine.channelInstrument (ch));
         ASSERT_NE (p, nullptr);
         EXPECT_EQ (p->controlValue (4096 + 1), ch == 2 ? -1 : 100);
         EXPECT_EQ (p->controlValue (4096), -1);
@@ -447,7 +444,7 @@ TEST (HostedPluginControl, MidiOutChannelControlsReachThePluginsOnItsPort)
     EXPECT_FLOAT_EQ (engine.currentValueOf (patch), 1.0f);
 
     // The controller goes out to the plugin in its next block.
-    auto listener = live<PluginInstrument> (engine.channelInstrument (1));
+    auto listener = std::dynamic_pointer_cast<PluginInstrument> (engine.channelInstrument (1));
     renderLeft (engine, 0.05, 44100.0);
     const auto& received = processorOf (*listener);
     bool modWheelSeen = false;
@@ -468,7 +465,7 @@ TEST (HostedPluginControl, InitialValuesReachHostedPlugins)
     const AutomationTarget missing { AutomationTarget::effectParam, 40, 0, 0 };
     song.initialValues = { { gain, 0.25f }, { expression, 64.0f / 127.0f }, { missing, 0.9f } };
     engine.setSong (std::move (song));
-    auto synth = live<PluginInstrument> (engine.channelInstrument (0));
+    auto synth = std::dynamic_pointer_cast<PluginInstrument> (engine.channelInstrument (0));
     auto fx = std::dynamic_pointer_cast<PluginEffect> (engine.slotEffect (0, 0));
     ASSERT_TRUE (synth && fx);
     const bool undoBefore = engine.canUndo();
@@ -498,7 +495,7 @@ TEST (HostedPluginControl, ANewPluginLatencyRepublishesWithinOneTick)
     auto song = hostedSong (0.5f);
     song.channels.insert (song.channels.begin(), ChannelDef());
     engine.setSong (std::move (song));
-    auto synth = live<PluginInstrument> (engine.channelInstrument (1));
+    auto synth = std::dynamic_pointer_cast<PluginInstrument> (engine.channelInstrument (1));
     ASSERT_NE (synth, nullptr);
 
     const int republishes = engine.latencyRepublishes();
