@@ -587,6 +587,12 @@ public:
     warmup::Result warmUpPlugins (const warmup::Settings& settings, double sampleRate, int blockSize,
                                   const std::function<bool (double)>& progress, int& pdc);
 
+    /** The channel parameter (a hosted instrument) or effect-slot parameter (a hosted effect)
+        that a live plugin's parameter is automated as; empty when the current rack runs no such
+        plugin. */
+    std::optional<AutomationTarget> targetForPluginParameter (const juce::AudioPluginInstance* plugin,
+                                                              int parameterIndex) const;
+
     /** The engine's plugin host: the rack build creates hosted plugins through it. */
     PluginHost& getPluginHost() noexcept;
 
@@ -763,6 +769,8 @@ public:
     float currentValueOf (const AutomationTarget& target) const;
     void resetToInitialValues();
     int latencyRepublishes() const noexcept { return latencyRepublishCount; }
+    /** The last latency change that caused a republish: "index: old -> new", empty when none named one. */
+    const juce::String& latencyChangeNote() const noexcept { return lastLatencyChange; }
 
     /** The engine's 30 Hz duties; public so tests and tools can run one tick. */
     void timerTick();
@@ -1005,6 +1013,13 @@ private:
 
     class DeviceStateSaver;
     std::unique_ptr<DeviceStateSaver> deviceStateSaver;
+
+    /** Sends values the song does not hold to the live hosted plugins they name; a MIDI Out
+        channel's values also reach the hosted plugins listening on its port. */
+    void sendToHostedPlugins (const std::vector<std::pair<AutomationTarget, float>>& values);
+    /** The value a live hosted plugin holds for a channel or slot parameter (its MIDI controls
+        with their defaults, or its own parameters); empty when no hosted plugin answers. */
+    std::optional<float> hostedValueOf (const AutomationTarget& target) const;
 
     /** Publishes again when a live plugin's latency moved since the build; the total delay. */
     int republishForLatency();

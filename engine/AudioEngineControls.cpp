@@ -102,8 +102,13 @@ float AudioEngine::currentValueOf (const AutomationTarget& target) const
     if (target.type == AutomationTarget::channelParam && target.c >= 4240 && target.c <= 4255)
         if (const auto it = lastBendValues.find (target.a); it != lastBendValues.end())
             return it->second;
-    // Hosted plugin controls join with plugin hosting; until then the song holds every value.
-    return song.valueOf (target);
+    const float value = song.valueOf (target);
+    if (value < 0.0f)
+        return value;
+    // A hosted plugin holds its own parameters and MIDI controls; the song knows neither.
+    if (const auto held = hostedValueOf (target))
+        return *held;
+    return value;
 }
 
 void AudioEngine::applyControllers()
@@ -175,13 +180,17 @@ void AudioEngine::applyControllers()
             moves.emplace_back (target, v);
             noteControlTouched (target, 0);
         }
-    if (! moves.empty())
-        edit ([moves] (Song& s)
-              {
-                  for (const auto& [target, value] : moves)
-                      s.setValue (target, value);
-              },
-              false);
+    if (moves.empty())
+        return;
+    std::vector<std::pair<AutomationTarget, float>> unheld;
+    edit ([&moves, &unheld] (Song& s)
+          {
+              for (const auto& move : moves)
+                  if (! s.setValue (move.first, move.second))
+                      unheld.push_back (move);
+          },
+          false);
+    sendToHostedPlugins (unheld);
 }
 
 void AudioEngine::resetToInitialValues()
@@ -191,10 +200,15 @@ void AudioEngine::resetToInitialValues()
     bool differs = false;
     for (const auto& iv : song.initialValues)
     {
-        const float current = song.valueOf (iv.target);
+        const float current = currentValueOf (iv.target);
         differs = differs || (current >= 0.0f && std::abs (current - iv.value) > 1e-6f);
     }
-    if (differs)
-        edit ([] (Song& s) { s.applyInitialValues(); }, false);
+    if (! differs)
+        return;
+    std::vector<std::pair<AutomationTarget, float>> unheld;
+    edit ([&unheld] (Song& s)
+          { s.applyInitialValues ([&unheld] (const AutomationTarget& target, float value) { unheld.emplace_back (target, value); }); },
+          false);
+    sendToHostedPlugins (unheld);
 }
 } // namespace kelv

@@ -1,6 +1,7 @@
 // Hosted plugin control: editors reach live instruments and effects through the shadow rack, and
 // the engine captures plugin states, switches render modes and warms plugins up on them.
 #include "engine/AudioEngine.h"
+#include "instruments/MidiOutState.h"
 #include "instruments/MidiSyncIo.h"
 
 #include "engine/ChannelDeckProcessor.h"
@@ -29,6 +30,104 @@ PluginEffect* hostedEffect (const std::shared_ptr<Effect>& fx)
 } // namespace
 
 PluginHost& AudioEngine::getPluginHost() noexcept { return *pluginHost; }
+
+namespace
+{
+/** A hosted plugin's value for a parameter index: a MIDI control as its stored value, or before
+    anything was sent, as a plugin fresh from its defaults would take it; else the plugin's own
+    parameter, empty when the plugin has no such parameter or has crashed. */
+template <typename Hosted>
+std::optional<float> heldValue (Hosted& plugin, int index)
+{
+    const int control = index - HostedPlugin::firstControl;
+    if (control >= 0 && control < HostedPlugin::controlCount)
+    {
+        const bool bend = control >= 144;
+        if (const int v = plugin.controlValue (index); v >= 0)
+            return (float) v / (bend ? 16383.0f : 127.0f);
+        if (bend)
+            return 0.5f;
+        switch (control)
+        {
+            case 7: return 100.0f / 127.0f; // main volume
+            case 8:                         // balance
+            case 10: return 64.0f / 127.0f; // pan
+            case 11: return 1.0f;           // expression
+            default: return 0.0f;
+        }
+    }
+    const float v = plugin.getParameter (index);
+    return v >= 0.0f ? std::optional<float> (v) : std::nullopt;
+}
+} // namespace
+
+std::optional<float> AudioEngine::hostedValueOf (const AutomationTarget& target) const
+{
+    if (target.type == AutomationTarget::channelParam)
+    {
+        const auto inst = channelInstrument (target.a);
+        if (auto* p = hostedInstrument (inst))
+            return heldValue (*p, target.c);
+    }
+    else if (target.type == AutomationTarget::effectParam)
+    {
+        const auto fx = slotEffect (target.a, target.b);
+        if (auto* p = hostedEffect (fx))
+            return heldValue (*p, target.c);
+    }
+    return std::nullopt;
+}
+
+void AudioEngine::sendToHostedPlugins (const std::vector<std::pair<AutomationTarget, float>>& values)
+{
+    for (const auto& [target, value] : values)
+    {
+        if (target.type == AutomationTarget::effectParam)
+        {
+            const auto fx = slotEffect (target.a, target.b);
+            if (auto* p = hostedEffect (fx))
+                p->setControlValue (target.c, value);
+            continue;
+        }
+        if (target.type != AutomationTarget::channelParam)
+            continue;
+
+        const auto inst = channelInstrument (target.a);
+        if (auto* p = hostedInstrument (inst))
+            p->setControlValue (target.c, value);
+
+        // A MIDI Out channel plays the hosted plugins on its port, so its controls move theirs.
+        if (target.a < 0 || target.a >= (int) song.channels.size() || song.channels[(size_t) target.a].instrument != 40)
+            continue;
+        const int port = midiout::readRouting (song.channels[(size_t) target.a].pluginState).port;
+        for (int j = 0; j < (int) song.channels.size(); ++j)
+        {
+            const auto& ch = song.channels[(size_t) j];
+            if (ch.instrument != 7 || ch.plugin.midiInPort != port)
+                continue;
+            const auto listener = channelInstrument (j);
+            if (auto* p = hostedInstrument (listener))
+                p->setControlValue (target.c, value);
+        }
+    }
+}
+
+std::optional<AutomationTarget> AudioEngine::targetForPluginParameter (const juce::AudioPluginInstance* plugin,
+                                                                       int parameterIndex) const
+{
+    if (plugin == nullptr || shadowRack == nullptr)
+        return std::nullopt;
+    const auto& instruments = shadowRack->instruments;
+    for (size_t i = 0; i < instruments.size(); ++i)
+        if (auto* p = hostedInstrument (instruments[i]); p != nullptr && &p->instance() == plugin)
+            return AutomationTarget { AutomationTarget::channelParam, (std::int32_t) i, 0, parameterIndex };
+    const auto& effects = shadowRack->effects;
+    for (size_t i = 0; i < effects.size(); ++i)
+        for (size_t j = 0; j < effects[i].size(); ++j)
+            if (auto* p = hostedEffect (effects[i][j]); p != nullptr && &p->instance() == plugin)
+                return AutomationTarget { AutomationTarget::effectParam, (std::int32_t) i, (std::int32_t) j, parameterIndex };
+    return std::nullopt;
+}
 
 std::shared_ptr<Instrument> AudioEngine::channelInstrument (int channel) const
 {

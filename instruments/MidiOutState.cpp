@@ -185,6 +185,17 @@ State decodeState (const std::vector<std::uint8_t>& bytes)
     return read;
 }
 
+Routing readRouting (const std::vector<std::uint8_t>& bytes)
+{
+    // The state keeps no bank select of its own, so the banks stay unset.
+    const auto state = decodeState (bytes);
+    Routing r;
+    r.channel = state.midiChannel;
+    r.port = state.port;
+    r.patch = state.program;
+    return r;
+}
+
 std::int32_t controlIndexForCc (std::int32_t controller)
 {
     switch (controller)

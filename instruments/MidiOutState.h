@@ -49,6 +49,21 @@ State decodeState (const std::vector<std::uint8_t>& bytes);
 /** The blob of a state (u32 version 7 first, little-endian). Never fails. */
 std::vector<std::uint8_t> encodeState (const State& state);
 
+/** Where a MIDI Out channel sends: its MIDI channel, port, patch and bank select (-1 none). */
+struct Routing
+{
+    std::int32_t channel = 0; // 0..15
+    std::int32_t port = 0;    // 0..255
+    std::int32_t patch = 0;   // 0..128
+    std::int32_t bankMsb = -1;
+    std::int32_t bankLsb = -1;
+
+    bool operator== (const Routing&) const = default;
+};
+
+/** The routing of a state blob; channel 0, port 0, patch 0 and no banks when it is unreadable. */
+Routing readRouting (const std::vector<std::uint8_t>& bytes);
+
 /** The MIDI Out control index a controller number maps to; -1 for none. */
 std::int32_t controlIndexForCc (std::int32_t controller);
 } // namespace kelv::midiout

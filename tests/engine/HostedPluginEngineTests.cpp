@@ -1,5 +1,6 @@
 #include "engine/AudioEngine.h"
 #include "engine/platform/NullAudioDeviceType.h"
+#include "instruments/MidiOutState.h"
 #include "plugins/PluginEffect.h"
 #include "plugins/PluginHost.h"
 #include "plugins/PluginInstrument.h"
@@ -279,4 +280,233 @@ TEST (HostedPluginEngine, DeviceStartSetsThePluginBlockSettings)
     EXPECT_DOUBLE_EQ (pluginSampleRate(), 48000.0);
     engine.audioDeviceStopped();
     device.close();
+}
+
+namespace
+{
+void moveController (AudioEngine& engine, int controller, int channel, int value)
+{
+    ASSERT_TRUE (engine.controllerRing().push ({ controller, channel, value }));
+    engine.applyControllers();
+}
+} // namespace
+
+TEST (HostedPluginControl, MidiLinksMovePluginParametersAtOnceEvenWithPickup)
+{
+    const double rate = 44100.0;
+    AudioEngine engine (false);
+    registerTestPlugins (engine);
+    auto song = hostedSong (0.5f); // the master's hosted gain at x1
+    const AutomationTarget gain { AutomationTarget::effectParam, 0, 0, 0 };
+    const AutomationTarget amplitude { AutomationTarget::channelParam, 0, 0, 0 };
+    const AutomationTarget volume { AutomationTarget::channelVolume, 0, 0, 0 };
+    song.channels[0].volume = 0.78f;
+    song.midiLinks = { { 20, -1, gain.type, gain.a, gain.b, gain.c },
+                       { 21, -1, amplitude.type, amplitude.a, amplitude.b, amplitude.c },
+                       { 22, -1, volume.type, volume.a, volume.b, volume.c } };
+    engine.setSong (std::move (song));
+    auto settings = engine.midiSettings();
+    settings.pickup = true;
+    engine.applyMidiSettings (settings, false);
+
+    auto fx = std::dynamic_pointer_cast<PluginEffect> (engine.slotEffect (0, 0));
+    auto synth = std::dynamic_pointer_cast<PluginInstrument> (engine.channelInstrument (0));
+    ASSERT_TRUE (fx && synth);
+    const double before = rms (renderLeft (engine, 0.5, rate), 4410);
+    ASSERT_GT (before, 0.01);
+    const bool undoBefore = engine.canUndo();
+
+    // Far from the current values: pickup holds the channel volume back, not the plugins.
+    moveController (engine, 20, 0, 127);
+    moveController (engine, 21, 0, 0);
+    moveController (engine, 22, 0, 0);
+    EXPECT_FLOAT_EQ (processorOf (*fx).value->get(), 1.0f);
+    EXPECT_FLOAT_EQ (processorOf (*synth).value->get(), 0.0f);
+    EXPECT_FLOAT_EQ (engine.currentValueOf (gain), 1.0f);
+    EXPECT_FLOAT_EQ (engine.currentValueOf (volume), 0.78f);
+    EXPECT_EQ (engine.canUndo(), undoBefore);
+    EXPECT_EQ (engine.lastNudgedTarget (0), std::optional<AutomationTarget> (amplitude));
+    EXPECT_EQ (rms (renderLeft (engine, 0.5, rate), 4410), 0.0);
+
+    moveController (engine, 21, 0, 48); // the gain now doubles what it let through before
+    const double after = rms (renderLeft (engine, 0.5, rate), 4410);
+    EXPECT_NEAR (after / before, 2.0 * (48.0 / 127.0) / 0.5, 0.02);
+}
+
+TEST (HostedPluginControl, CurrentValuesOfHostedPlugins)
+{
+    AudioEngine engine (false);
+    registerTestPlugins (engine);
+    engine.setSong (hostedSong (0.25f));
+    auto synth = std::dynamic_pointer_cast<PluginInstrument> (engine.channelInstrument (0));
+    auto fx = std::dynamic_pointer_cast<PluginEffect> (engine.slotEffect (0, 0));
+    ASSERT_TRUE (synth && fx);
+
+    // MIDI controls never sent read as a plugin fresh from its defaults takes them.
+    const struct
+    {
+        int index;
+        float value;
+    } defaults[] = { { 4096 + 7, 100.0f / 127.0f }, { 4096 + 8, 64.0f / 127.0f }, { 4096 + 10, 64.0f / 127.0f },
+                     { 4107, 1.0f },                { 4096 + 1, 0.0f },            { 4096 + 127, 0.0f },
+                     { 4224, 0.0f },                { 4239, 0.0f },                { 4240, 0.5f },
+                     { 4255, 0.5f } };
+    for (const auto& d : defaults)
+    {
+        SCOPED_TRACE (d.index);
+        EXPECT_FLOAT_EQ (engine.currentValueOf ({ AutomationTarget::channelParam, 0, 0, d.index }), d.value);
+        EXPECT_FLOAT_EQ (engine.currentValueOf ({ AutomationTarget::effectParam, 0, 0, d.index }), d.value);
+    }
+
+    // Values sent are read back in their MIDI resolution.
+    synth->setControlValue (4096 + 1, 0.5f);
+    fx->setControlValue (4241, 0.25f);
+    fx->setControlValue (4096 + 7, 0.0f);
+    EXPECT_FLOAT_EQ (engine.currentValueOf ({ AutomationTarget::channelParam, 0, 0, 4096 + 1 }), 64.0f / 127.0f);
+    EXPECT_FLOAT_EQ (engine.currentValueOf ({ AutomationTarget::effectParam, 0, 0, 4241 }), 4096.0f / 16383.0f);
+    EXPECT_FLOAT_EQ (engine.currentValueOf ({ AutomationTarget::effectParam, 0, 0, 4096 + 7 }), 0.0f);
+    EXPECT_FLOAT_EQ (engine.currentValueOf ({ AutomationTarget::channelParam, 0, 0, 4240 }), 0.5f); // another MIDI channel
+
+    // The plugin's own parameters; past its list, the song's value.
+    EXPECT_FLOAT_EQ (engine.currentValueOf ({ AutomationTarget::effectParam, 0, 0, 0 }), 0.25f);
+    synth->setControlValue (0, 0.75f);
+    EXPECT_FLOAT_EQ (engine.currentValueOf ({ AutomationTarget::channelParam, 0, 0, 0 }), 0.75f);
+    EXPECT_FLOAT_EQ (engine.currentValueOf ({ AutomationTarget::channelParam, 0, 0, 3 }), 0.5f);
+    EXPECT_LT (engine.currentValueOf ({ AutomationTarget::channelParam, 5, 0, 0 }), 0.0f);
+
+    // A crashed plugin is not asked again.
+    processorOf (*synth).throwOnProcess = true;
+    renderLeft (engine, 0.05, 44100.0);
+    ASSERT_TRUE (synth->isCrashed());
+    EXPECT_FLOAT_EQ (engine.currentValueOf ({ AutomationTarget::channelParam, 0, 0, 0 }), 0.5f);
+}
+
+TEST (HostedPluginControl, PluginParametersFindTheirChannelOrSlot)
+{
+    AudioEngine engine (false);
+    registerTestPlugins (engine);
+    auto song = hostedSong (0.5f);
+    song.channels.insert (song.channels.begin(), ChannelDef());
+    EffectSlot second;
+    second.kind = 4;
+    second.plugin = refTo ("Test Gain");
+    song.mixer[2].effects = { EffectSlot(), second };
+    engine.setSong (std::move (song));
+
+    auto synth = std::dynamic_pointer_cast<PluginInstrument> (engine.channelInstrument (1));
+    auto master = std::dynamic_pointer_cast<PluginEffect> (engine.slotEffect (0, 0));
+    auto fx = std::dynamic_pointer_cast<PluginEffect> (engine.slotEffect (2, 1));
+    ASSERT_TRUE (synth && master && fx);
+    EXPECT_EQ (engine.targetForPluginParameter (&synth->instance(), 7),
+               std::optional<AutomationTarget> ({ AutomationTarget::channelParam, 1, 0, 7 }));
+    EXPECT_EQ (engine.targetForPluginParameter (&master->instance(), 0),
+               std::optional<AutomationTarget> ({ AutomationTarget::effectParam, 0, 0, 0 }));
+    EXPECT_EQ (engine.targetForPluginParameter (&fx->instance(), 3),
+               std::optional<AutomationTarget> ({ AutomationTarget::effectParam, 2, 1, 3 }));
+
+    testplugins::TestProcessor stranger ("Test Gain", "Test", false);
+    EXPECT_FALSE (engine.targetForPluginParameter (&stranger, 0));
+    EXPECT_FALSE (engine.targetForPluginParameter (nullptr, 0));
+    EXPECT_FALSE (AudioEngine (false).targetForPluginParameter (&synth->instance(), 0));
+}
+
+TEST (HostedPluginControl, MidiOutChannelControlsReachThePluginsOnItsPort)
+{
+    AudioEngine engine (false);
+    registerTestPlugins (engine);
+    Song song;
+    song.mixer = makeMixerInserts (2);
+    ChannelDef midiOut;
+    midiOut.instrument = 40;
+    midiout::State state;
+    state.port = 5;
+    midiOut.pluginState = midiout::encodeState (state);
+    song.channels = { midiOut, hostedChannel(), hostedChannel(), hostedChannel() };
+    song.channels[1].plugin.midiInPort = 5;
+    song.channels[2].plugin.midiInPort = 6;
+    song.channels[3].plugin.midiInPort = 5;
+    const AutomationTarget modWheel { AutomationTarget::channelParam, 0, 0, 4096 + 1 };
+    const AutomationTarget patch { AutomationTarget::channelParam, 0, 0, 0 };
+    song.midiLinks = { { 30, -1, modWheel.type, modWheel.a, modWheel.b, modWheel.c },
+                       { 31, -1, patch.type, patch.a, patch.b, patch.c } };
+    engine.setSong (std::move (song));
+
+    moveController (engine, 30, 2, 100);
+    moveController (engine, 31, 2, 127); // the song holds the patch: nothing to forward
+    for (int ch : { 1, 2, 3 })
+    {
+        SCOPED_TRACE (ch);
+        auto p = std::dynamic_pointer_cast<PluginInstrument> (engine.channelInstrument (ch));
+        ASSERT_NE (p, nullptr);
+        EXPECT_EQ (p->controlValue (4096 + 1), ch == 2 ? -1 : 100);
+        EXPECT_EQ (p->controlValue (4096), -1);
+    }
+    EXPECT_FLOAT_EQ (engine.currentValueOf (patch), 1.0f);
+
+    // The controller goes out to the plugin in its next block.
+    auto listener = std::dynamic_pointer_cast<PluginInstrument> (engine.channelInstrument (1));
+    renderLeft (engine, 0.05, 44100.0);
+    const auto& received = processorOf (*listener);
+    bool modWheelSeen = false;
+    for (int i = 0; i < received.received; ++i)
+        modWheelSeen = modWheelSeen
+                       || (received.messages[i].isControllerOfType (1) && received.messages[i].getControllerValue() == 100);
+    EXPECT_TRUE (modWheelSeen);
+}
+
+TEST (HostedPluginControl, InitialValuesReachHostedPlugins)
+{
+    AudioEngine engine (false);
+    registerTestPlugins (engine);
+    auto song = hostedSong (0.5f);
+    song.mode = 1;
+    const AutomationTarget gain { AutomationTarget::effectParam, 0, 0, 0 };
+    const AutomationTarget expression { AutomationTarget::channelParam, 0, 0, 4107 };
+    const AutomationTarget missing { AutomationTarget::effectParam, 40, 0, 0 };
+    song.initialValues = { { gain, 0.25f }, { expression, 64.0f / 127.0f }, { missing, 0.9f } };
+    engine.setSong (std::move (song));
+    auto synth = std::dynamic_pointer_cast<PluginInstrument> (engine.channelInstrument (0));
+    auto fx = std::dynamic_pointer_cast<PluginEffect> (engine.slotEffect (0, 0));
+    ASSERT_TRUE (synth && fx);
+    const bool undoBefore = engine.canUndo();
+
+    engine.play();
+    engine.stop();
+    EXPECT_FLOAT_EQ (processorOf (*fx).value->get(), 0.25f);
+    EXPECT_EQ (synth->controlValue (4107), 64);
+    EXPECT_EQ (fx->controlValue (4096), -1);
+    EXPECT_EQ (engine.canUndo(), undoBefore);
+
+    // Values that hold already start no edit; a plugin moved away is put back.
+    const auto generation = engine.rackGeneration;
+    engine.play();
+    engine.stop();
+    EXPECT_EQ (engine.rackGeneration, generation);
+    fx->setControlValue (0, 0.9f);
+    engine.play();
+    engine.stop();
+    EXPECT_FLOAT_EQ (processorOf (*fx).value->get(), 0.25f);
+}
+
+TEST (HostedPluginControl, ANewPluginLatencyRepublishesWithinOneTick)
+{
+    AudioEngine engine (false);
+    registerTestPlugins (engine);
+    auto song = hostedSong (0.5f);
+    song.channels.insert (song.channels.begin(), ChannelDef());
+    engine.setSong (std::move (song));
+    auto synth = std::dynamic_pointer_cast<PluginInstrument> (engine.channelInstrument (1));
+    ASSERT_NE (synth, nullptr);
+
+    const int republishes = engine.latencyRepublishes();
+    engine.timerTick();
+    EXPECT_EQ (engine.latencyRepublishes(), republishes);
+
+    processorOf (*synth).setLatencySamples (100);
+    engine.timerTick();
+    EXPECT_EQ (engine.latencyRepublishes(), republishes + 1);
+    EXPECT_EQ (engine.latencyChangeNote(), "1: 0 -> 100");
+    EXPECT_EQ (engine.totalDelayCompensation(), 100);
+    engine.timerTick();
+    EXPECT_EQ (engine.latencyRepublishes(), republishes + 1);
 }

@@ -55,3 +55,33 @@ TEST (MidiOutState, BlobRoundTripAndDamagedInput)
         EXPECT_LE (decoded.midiChannel, 15);
     }
 }
+
+TEST (MidiOutState, RoutingOfReadableAndUnreadableBlobs)
+{
+    State s;
+    s.midiChannel = 12;
+    s.port = 200;
+    s.program = 17;
+    EXPECT_EQ (readRouting (encodeState (s)), (Routing { 12, 200, 17, -1, -1 }));
+
+    // Out-of-range fields are brought back into range.
+    s.midiChannel = 40;
+    s.port = -3;
+    s.program = 999;
+    EXPECT_EQ (readRouting (encodeState (s)), (Routing { 15, 0, 128, -1, -1 }));
+
+    const Routing defaults { 0, 0, 0, -1, -1 };
+    EXPECT_EQ (readRouting ({}), defaults);
+    const auto bytes = encodeState (State {});
+    std::mt19937 random (11);
+    for (int round = 0; round < 200; ++round)
+    {
+        std::vector<std::uint8_t> cut (bytes.begin(), bytes.begin() + (std::ptrdiff_t) (random() % bytes.size()));
+        EXPECT_EQ (readRouting (cut), defaults);
+        std::vector<std::uint8_t> noise (random() % 64);
+        for (auto& b : noise)
+            b = (std::uint8_t) random();
+        const auto r = readRouting (noise);
+        EXPECT_TRUE (r.channel >= 0 && r.channel <= 15 && r.port >= 0 && r.port <= 255);
+    }
+}
