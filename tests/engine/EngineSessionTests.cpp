@@ -109,10 +109,10 @@ TEST (SessionHistory, LabelOfPendingStepUsesTheCurrentSong)
     t.engine.edit ([] (Song& s) { s.bpm = 150.0; }, true);
     EXPECT_EQ (t.engine.historyStepCount(), 2);
     const auto expected = describeSongChange (twoChannelSong(), t.engine.getSong());
-    EXPECT_EQ (t.engine.historyLabel (1).text, expected.text);
+    EXPECT_STREQ (t.engine.historyLabel (1).text, expected.text);
     EXPECT_EQ (t.engine.historyLabel (1).argument, expected.argument);
-    EXPECT_EQ (t.engine.historyLabel (0).text, "Start");
-    EXPECT_EQ (t.engine.historyLabel (5).text, "Start");
+    EXPECT_STREQ (t.engine.historyLabel (0).text, "Start");
+    EXPECT_STREQ (t.engine.historyLabel (5).text, "Start");
 }
 
 TEST (SessionHistory, HistoryJumpStepsThroughEntries)
