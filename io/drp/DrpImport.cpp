@@ -8,6 +8,7 @@
 #include "services/SampleSafety.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <optional>
 
@@ -37,6 +38,14 @@ namespace
         return cut == std::string::npos ? path : path.substr (cut + 1);
     }
 
+    /** A POSIX or UNC path, or one with a drive letter. */
+    bool isAbsolute (const std::string& path)
+    {
+        if (! path.empty() && (path[0] == '/' || path[0] == '\\'))
+            return true;
+        return path.size() >= 3 && std::isalpha ((unsigned char) path[0]) && path[1] == ':' && (path[2] == '\\' || path[2] == '/');
+    }
+
     std::string childOf (const std::string& folder, const std::string& name)
     {
         if (folder.empty())
@@ -48,14 +57,16 @@ namespace
         return folder + (windowsStyle ? '\\' : '/') + name;
     }
 
-    /** The sample path to use for a stored DR path: the path itself when it exists, else the file of
-        that name next to the project (counted as found elsewhere); empty when neither exists. With
-        `record`, a missing sample is listed in the report under the user's label. */
+    /** The sample path to use for a stored DR path: the path itself when it is absolute and exists,
+        else the file of that name next to the project (counted as found elsewhere); empty when
+        neither exists. A relative path is never tried as it is, since it would name a file beside
+        whatever folder the program runs in. With `record`, a missing sample is listed in the report
+        under the user's label. */
     std::string resolveDrSamplePath (const DrpImportOptions& options, const std::string& label, const std::string& path, bool record)
     {
         if (path.empty() || ! options.fileExists)
             return {};
-        if (options.fileExists (path))
+        if (isAbsolute (path) && options.fileExists (path))
             return path;
 
         auto* report = options.report;

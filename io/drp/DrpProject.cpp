@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <unordered_map>
 
 namespace drp
 {
@@ -136,15 +137,18 @@ namespace
 
         static std::string latin1Text (const Event& e) { return decodeText (e, 0); }
 
+        /** The channel channel events address, created on first use. Indexed by number, so that a
+            file naming many channels cannot make every lookup a long search. */
         Channel& channel()
         {
-            for (auto& c : project.channels)
-                if (c.number == currentChannel)
-                    return c;
-            Channel c;
-            c.number = currentChannel;
-            project.channels.push_back (std::move (c));
-            return project.channels.back();
+            const auto [it, added] = channelByNumber.try_emplace (currentChannel, project.channels.size());
+            if (added)
+            {
+                Channel c;
+                c.number = currentChannel;
+                project.channels.push_back (std::move (c));
+            }
+            return project.channels[it->second];
         }
 
         void applyToChannel (const Event& e)
@@ -260,6 +264,7 @@ namespace
         Project& project;
         Scope scope = Scope::Project;
         std::int32_t currentChannel = -1;
+        std::unordered_map<std::int32_t, size_t> channelByNumber;
         bool exactTempoSeen = false;
         std::string pendingInsertName;
         std::int32_t pendingSlotIndex = -1;

@@ -127,6 +127,19 @@ TEST (DrpImport, SampleResolution)
     EXPECT_EQ (r.missingSampleList[1].users, (std::vector<std::string> { "Channel 6" }));
 }
 
+TEST (DrpImport, RelativePathsOnlyNextToTheProject)
+{
+    FakeDisk disk;
+    disk.files = { "loop.wav", "/songs/demo/loop.wav" };
+    DrpFile f;
+    f.channels = { { .number = 0, .type = 4, .name = "Loop", .samplePath = "Audio\\loop.wav" },
+                   { .number = 1, .type = 4, .name = "Bare", .samplePath = "loop.wav" } };
+    const auto song = import (f, disk.options());
+    EXPECT_EQ (song.channels[0].sample, "/songs/demo/loop.wav");
+    EXPECT_EQ (song.channels[1].sample, "/songs/demo/loop.wav");
+    EXPECT_EQ (disk.probed, (std::vector<std::string> { "/songs/demo/loop.wav", "/songs/demo/loop.wav" }));
+}
+
 TEST (DrpImport, WindowsProjectFolder)
 {
     FakeDisk disk;
