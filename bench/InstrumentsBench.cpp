@@ -6,11 +6,13 @@
 #include "instruments/SamplerInstrument.h"
 #include "instruments/SynthInstrument.h"
 #include "instruments/ThreeOscInstrument.h"
+#include "instruments/ZevaDezInstrument.h"
 #include "model/ChannelDef.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 namespace
@@ -135,6 +137,47 @@ void BM_ThreeOscVoices (benchmark::State& state)
     });
 }
 BENCHMARK (BM_ThreeOscVoices)->Arg (16);
+
+/** A ZevaDez state holding a 64-row, 32-column picture with every pixel lit. */
+std::vector<std::uint8_t> zevaDezState()
+{
+    constexpr int width = 32, height = 64, stride = width * 3;
+    std::vector<std::uint8_t> s;
+    const auto put = [&s] (std::uint32_t v, int bytes)
+    {
+        for (int i = 0; i < bytes; ++i)
+            s.push_back ((std::uint8_t) (v >> (8 * i)));
+    };
+    put (0, 4); // version
+    const std::int32_t params[15] { 1200, 200, 0, 0, 0, 1, 1 };
+    for (auto p : params)
+        put ((std::uint32_t) p, 4);
+    put (54 + stride * height, 4);
+    put ('B' | ('M' << 8), 2);
+    for (std::uint32_t v : { 54u + stride * height, 0u, 54u, 40u, (std::uint32_t) width, (std::uint32_t) height })
+        put (v, 4);
+    put (1, 2);
+    put (24, 2);
+    for (std::uint32_t v : { 0u, (std::uint32_t) (stride * height), 2835u, 2835u, 0u, 0u })
+        put (v, 4);
+    for (int i = 0; i < stride * height; ++i)
+        s.push_back ((std::uint8_t) (64 + (i * 37) % 192));
+    return s;
+}
+
+void BM_ZevaDezVoices (benchmark::State& state)
+{
+    kelv::ZevaDezInstrument synth;
+    kelv::ChannelDef channel;
+    channel.pluginState = zevaDezState();
+    synth.prepare (48000.0);
+    synth.configure (channel, 140.0);
+    runVoices (state, synth, [&] (int n) {
+        for (int i = 0; i < n; ++i)
+            synth.noteOn (48 + i, 0.8f);
+    });
+}
+BENCHMARK (BM_ZevaDezVoices)->Arg (8);
 
 void BM_PluckedVoices (benchmark::State& state)
 {
