@@ -420,6 +420,25 @@ double portaBeats (float portaTime) noexcept
     return (double) (n / 2 + 1) / 96.0;
 }
 
+std::int32_t envelopeTicksPerQuarter (const float* modelParams, size_t count) noexcept
+{
+    if (count == 0)
+        return 96;
+    const float first = modelParams[0];
+    return std::isfinite (first) ? (first < 2.0f ? 1 : (std::int32_t) std::min (first, 65536.0f)) : 96;
+}
+
+void reconfigureEnvelopes (ChannelEnvelopeSet& set, const std::uint8_t* block, size_t size, std::int32_t ticksPerQuarter,
+                           double tempo, double sampleRate) noexcept
+{
+    const bool keepCounters = set.anyTempoSynced;
+    const auto ticks = set.tickIndex;
+    ChannelEnvelopeSet::configure (set, ChannelEnvelopeSettings::fromBytes (block, size), std::clamp (ticksPerQuarter, 24, 3840), tempo);
+    set.timeScale = (float) (44100.0 / sampleRate);
+    if (keepCounters && set.anyTempoSynced)
+        set.tickIndex = ticks;
+}
+
 void releaseVoiceEnvelope (ChannelEnvelopeSet::VoiceState& v, const ChannelEnvelopeSet& set) noexcept
 {
     for (size_t i = 0; i < 5; ++i)

@@ -124,6 +124,15 @@ const float* declickCurve() noexcept;
 /** Portamento length in beats of a stored portamento time. */
 double portaBeats (float portaTime) noexcept;
 
+/** The tick resolution a channel's tempo-synced envelopes count in: its first model parameter
+    (1 below 2, at most 65536), or 96 when it has none or it is not a number. */
+std::int32_t envelopeTicksPerQuarter (const float* modelParams, size_t count) noexcept;
+
+/** Configures the set from a stored envelope block for a resolution (held to 24..3840), tempo and
+    sample rate. A set counting tempo-synced ticks keeps its counter when it still counts them. */
+void reconfigureEnvelopes (ChannelEnvelopeSet& set, const std::uint8_t* block, size_t size, std::int32_t ticksPerQuarter,
+                           double tempo, double sampleRate) noexcept;
+
 extern const float kLn601;
 extern const float kLn51;
 extern const float kLnQ;

@@ -111,4 +111,15 @@ public:
     /** The channel's pitch-bend offset, read by the rack before every block and note. */
     float pitchBendCents = 0.0f;
 };
+
+/** The level a note velocity (0..1) gives in the built-in synths: (11^(1.28 v) - 1) / 10. */
+double noteVelocityLevel (float velocity) noexcept;
+
+/** The channel's two render gains as the volume and pan (-1..1) the built-in synths apply to
+    their voices; a pan within 1e-9 of the centre is the centre. */
+struct VoiceLevel
+{
+    double volume = 1.0, pan = 0.0;
+};
+VoiceLevel voiceLevelOfGains (float leftGain, float rightGain) noexcept;
 } // namespace kelv

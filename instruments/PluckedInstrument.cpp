@@ -127,7 +127,7 @@ float PluckedInstrument::coefficient (const Voice& v) const noexcept
 void PluckedInstrument::noteOn (int key, float velocity)
 {
     syncParameters();
-    const double e = (std::pow (11.0, 1.28 * std::clamp (velocity, 0.0f, 1.0f)) - 1.0) / 10.0;
+    const double e = noteVelocityLevel (velocity);
     key = std::clamp (key, 0, 127);
     const double cents = nextFinePitch + channelPitchCents.load() + (key - 60) * 100.0;
     const float pan = (float) std::clamp (nextPan + channelPan, -1.0, 1.0);
@@ -234,10 +234,7 @@ void PluckedInstrument::allNotesOff()
 void PluckedInstrument::render (float* left, float* right, int numSamples, float leftGain, float rightGain)
 {
     syncParameters();
-    double vol = std::sqrt ((leftGain * (double) leftGain + rightGain * (double) rightGain) / 2.0);
-    double pan = vol > 0.0 ? std::atan2 ((double) rightGain, (double) leftGain) * 1.2732395447351628 - 1.0 : 0.0;
-    if (std::abs (pan) < 1.0e-9)
-        pan = 0.0;
+    const auto [vol, pan] = voiceLevelOfGains (leftGain, rightGain);
     if (vol != channelVolume || pan != channelPan)
     {
         channelVolume = vol;

@@ -76,33 +76,7 @@ void Engine::applySettings() noexcept
 
 int Engine::startVoice (int key, float pitch, float volume, float pan) noexcept
 {
-    if (polyphonyLimit >= 1 && activeCount >= polyphonyLimit)
-    {
-        int target = -1;
-        for (int i = 0; i < activeCount; ++i)
-            if (! voices[(size_t) active[(size_t) i]].env.released)
-            {
-                target = active[(size_t) i];
-                break;
-            }
-        if (target < 0)
-            target = active[(size_t) (activeCount - 1)];
-        auto& v = voices[(size_t) target];
-        v.env.released = 1;
-        if (v.env.fadeCounter < 0)
-            v.env.fadeCounter = 0;
-    }
-    if (activeCount >= maxVoices)
-    {
-        inUse[(size_t) active[0]] = 0;
-        std::copy (active.begin() + 1, active.begin() + activeCount, active.begin());
-        --activeCount;
-    }
-
-    int index = 0;
-    while (index < maxVoices && inUse[(size_t) index])
-        ++index;
-    inUse[(size_t) index] = 1;
+    const int index = claimVoice (*this);
     auto& v = voices[(size_t) index];
     v = Voice {};
     v.serial = ++serialCounter;
@@ -135,7 +109,6 @@ int Engine::startVoice (int key, float pitch, float volume, float pan) noexcept
         }
     }
     v.stereoRendered = stereoNeeded ? 1 : 0;
-    active[(size_t) activeCount++] = index;
     return index;
 }
 
@@ -225,24 +198,14 @@ void Engine::renderPass (Voice& v, bool right, int n) noexcept
 
 void Engine::render (float* left, float* right, int n) noexcept
 {
-    std::fill (left, left + n, 0.0f);
-    std::fill (right, right + n, 0.0f);
-    if (activeCount > 0)
-        voicesHavePlayed = true;
-    const bool boundary = tickBoundary;
-    tickBoundary = false;
+    const bool boundary = beginVoiceBlock (*this, left, right, n);
     if (activeCount == 0 || (int) work.size() < 2 * n)
         return;
 
     for (int idx = 0; idx < activeCount; ++idx)
     {
         auto& v = voices[(size_t) active[(size_t) idx]];
-        if (boundary || v.needsTick)
-        {
-            ChannelEnvelopeSet::tick (v.env, envelopes);
-            v.effectivePitch = v.basePitch + v.env.pitch;
-            v.needsTick = 0;
-        }
+        tickVoiceEnvelopes (*this, v, boundary);
         renderPass (v, false, n);
         if (v.stereoRendered || stereoNeeded)
         {
@@ -259,17 +222,7 @@ void Engine::render (float* left, float* right, int n) noexcept
         if (mixVoiceOutput (envelopes, v.env, work.data(), scratch.data(), n, v.volume, v.pan, left, right))
             v.finished = 1;
     }
-
-    int kept = 0;
-    for (int idx = 0; idx < activeCount; ++idx)
-    {
-        const int vi = active[(size_t) idx];
-        if (voices[(size_t) vi].finished)
-            inUse[(size_t) vi] = 0;
-        else
-            active[(size_t) kept++] = vi;
-    }
-    activeCount = kept;
+    dropFinishedVoices (*this);
 }
 } // namespace threeosc
 
@@ -288,18 +241,12 @@ ThreeOscInstrument::~ThreeOscInstrument()
 void ThreeOscInstrument::install() noexcept
 {
     auto& e = engine;
-    const bool keepCounters = e.envelopes.anyTempoSynced;
-    const auto ticks = e.envelopes.tickIndex;
     e.settings = settings;
     e.customTable = customTable;
     e.customSet = customSet;
     e.sampleRate = (std::int32_t) std::lround (sampleRate);
     e.baseIncrement = (float) (2247346493527.166 / sampleRate);
-    ChannelEnvelopeSet::configure (e.envelopes, ChannelEnvelopeSettings::fromBytes (block.data(), block.size()),
-                                   std::clamp (ticksPerQuarter, 24, 3840), tempo);
-    e.envelopes.timeScale = (float) (44100.0 / sampleRate);
-    if (keepCounters && e.envelopes.anyTempoSynced)
-        e.envelopes.tickIndex = ticks;
+    reconfigureEnvelopes (e.envelopes, block.data(), block.size(), ticksPerQuarter, tempo, sampleRate);
     e.applySettings();
 }
 
@@ -343,12 +290,7 @@ void ThreeOscInstrument::configure (const ChannelDef& channel, double tempoBpm)
     channelPitch.store (channel.samplerSettings.pitch * 100.0f);
     monoFlag.store (channel.maxPolyphony == 1 ? 1 : 0);
 
-    std::int32_t tpq = 96;
-    if (! channel.modelParams.empty())
-    {
-        const float first = channel.modelParams.front();
-        tpq = std::isfinite (first) ? (first < 2.0f ? 1 : (std::int32_t) std::min (first, 65536.0f)) : 96;
-    }
+    const std::int32_t tpq = envelopeTicksPerQuarter (channel.modelParams.data(), channel.modelParams.size());
     const double newTempo = tempoBpm > 0.0 ? tempoBpm : 140.0;
     if (configured && channel.pluginState == lastState && tpq == lastTicksPerQuarter && newTempo == lastTempo && channel.sample == lastPath)
         return;
@@ -404,27 +346,13 @@ void ThreeOscInstrument::noteOn (int key, float velocity)
 {
     applyPending();
     key = std::clamp (key, 0, 127);
-    const double e = (std::pow (11.0, 1.28 * std::min (std::max (velocity, 0.0f), 1.0f)) - 1.0) / 10.0;
+    const double e = noteVelocityLevel (velocity);
     const float cp = channelPitch.load (std::memory_order_relaxed);
     const float pitch = cp + (key - 60) * 100.0f + nextFinePitch;
     const float pan = (float) std::clamp (nextPan + channelPan, -1.0, 1.0);
     engine.polyphonyLimit = monoFlag.load (std::memory_order_relaxed) ? 1 : 0;
     const int index = engine.startVoice (key, pitch, (float) (e * channelVolume), pan);
-    auto& v = engine.voices[(size_t) index];
-    v.pitchReference = cp + lastFine;
-    v.appliedOffset = 0.0f;
-
-    auto& ctx = threadRenderContext();
-    if (ctx.glideSamples > 0.0f)
-    {
-        const float f = std::max (ctx.glideSamples, 1.0f);
-        v.pendingOffset = 0.0f;
-        v.glideCurrent = 0.0f;
-        v.glideTarget = -ctx.glideCents;
-        v.glideLeft = f;
-        v.glideRate = -ctx.glideCents / f;
-        ctx.glideTaken = 1;
-    }
+    attachNotePitch (engine.voices[(size_t) index], cp + lastFine);
     noteVolume[(size_t) index] = (float) e;
     notePan[(size_t) index] = nextPan;
     nextPan = nextFinePitch = 0.0f;
@@ -432,22 +360,12 @@ void ThreeOscInstrument::noteOn (int key, float velocity)
 
 void ThreeOscInstrument::noteOff (int key)
 {
-    for (int i = 0; i < engine.activeCount; ++i)
-    {
-        auto& v = engine.voices[(size_t) engine.active[(size_t) i]];
-        if (v.key == key && ! v.env.released)
-            releaseVoiceEnvelope (v.env, engine.envelopes);
-    }
+    releaseVoices (engine, [key] (const threeosc::Engine::Voice& v) { return v.key == key; });
 }
 
 void ThreeOscInstrument::allNotesOff()
 {
-    for (int i = 0; i < engine.activeCount; ++i)
-    {
-        auto& v = engine.voices[(size_t) engine.active[(size_t) i]];
-        if (! v.env.released)
-            releaseVoiceEnvelope (v.env, engine.envelopes);
-    }
+    releaseVoices (engine, [] (const threeosc::Engine::Voice&) { return true; });
 }
 
 void ThreeOscInstrument::setPitch (float coarse, float fine)
@@ -471,9 +389,7 @@ void ThreeOscInstrument::setNextNote (float pan, float pitchCents, bool)
 
 void ThreeOscInstrument::setTransportPosition (double ticks)
 {
-    if (lastTransport >= 0.0 && ticks != lastTransport)
-        tickPosition = ticksPerQuarter * ticks / 960.0;
-    lastTransport = ticks;
+    followTransport (tickPosition, lastTransport, ticksPerQuarter, ticks);
 }
 
 void ThreeOscInstrument::render (float* left, float* right, int numSamples, float leftGain, float rightGain)
@@ -482,22 +398,7 @@ void ThreeOscInstrument::render (float* left, float* right, int numSamples, floa
     engine.polyphonyLimit = monoFlag.load (std::memory_order_relaxed) ? 1 : 0;
     engine.highQualityRendering = quality != nullptr && quality();
 
-    const double v = std::sqrt ((leftGain * (double) leftGain + rightGain * (double) rightGain) / 2.0);
-    double p = v > 0.0 ? std::atan2 ((double) rightGain, (double) leftGain) * 1.2732395447351628 - 1.0 : 0.0;
-    if (std::abs (p) < 1.0e-9)
-        p = 0.0;
-    if (v != channelVolume || p != channelPan)
-    {
-        channelVolume = v;
-        channelPan = p;
-        for (int i = 0; i < engine.activeCount; ++i)
-        {
-            const int vi = engine.active[(size_t) i];
-            auto& voice = engine.voices[(size_t) vi];
-            voice.volume = (float) (noteVolume[(size_t) vi] * v);
-            voice.pan = (float) std::clamp (notePan[(size_t) vi] + p, -1.0, 1.0);
-        }
-    }
+    applyChannelLevel (engine, leftGain, rightGain, channelVolume, channelPan, noteVolume, notePan);
 
     renderInTickChunks (engine, tickPosition, ticksPerQuarter * tempo / (sampleRate * 60.0), mixLeft.data(), mixRight.data(), left, right,
                         numSamples);

@@ -63,32 +63,7 @@ void Engine::dropVoices() noexcept
 
 int Engine::startVoice (int key, float pitch, float volume, float pan) noexcept
 {
-    if (polyphonyLimit >= 1 && activeCount >= polyphonyLimit)
-    {
-        int target = -1;
-        for (int i = 0; i < activeCount; ++i)
-            if (! voices[(size_t) active[(size_t) i]].env.released)
-            {
-                target = active[(size_t) i];
-                break;
-            }
-        if (target < 0)
-            target = active[(size_t) (activeCount - 1)];
-        auto& v = voices[(size_t) target];
-        v.env.released = 1;
-        if (v.env.fadeCounter < 0)
-            v.env.fadeCounter = 0;
-    }
-    if (activeCount >= maxVoices)
-    {
-        inUse[(size_t) active[0]] = 0;
-        std::copy (active.begin() + 1, active.begin() + activeCount, active.begin());
-        --activeCount;
-    }
-    int index = 0;
-    while (index < maxVoices && inUse[(size_t) index])
-        ++index;
-    inUse[(size_t) index] = 1;
+    const int index = claimVoice (*this);
     auto& v = voices[(size_t) index];
     v.pitch = INT_MAX;
     v.column = -1;
@@ -120,7 +95,6 @@ int Engine::startVoice (int key, float pitch, float volume, float pan) noexcept
     v.pitchReference = std::numeric_limits<float>::quiet_NaN();
     v.appliedOffset = v.pendingOffset = 0.0f;
     ChannelEnvelopeSet::startVoice (v.env, envelopes);
-    active[(size_t) activeCount++] = index;
     return index;
 }
 
@@ -228,12 +202,7 @@ void Engine::startColumn (Voice& v) noexcept
 
 void Engine::render (float* left, float* right, int n) noexcept
 {
-    std::fill (left, left + n, 0.0f);
-    std::fill (right, right + n, 0.0f);
-    if (activeCount > 0)
-        voicesHavePlayed = true;
-    const bool boundary = tickBoundary;
-    tickBoundary = false;
+    const bool boundary = beginVoiceBlock (*this, left, right, n);
     if (rows < 3 || picture == nullptr || activeCount == 0 || (int) work.size() < 2 * n)
         return;
 
@@ -242,12 +211,7 @@ void Engine::render (float* left, float* right, int n) noexcept
     for (int idx = 0; idx < activeCount; ++idx)
     {
         auto& v = voices[(size_t) active[(size_t) idx]];
-        if (boundary || v.needsTick)
-        {
-            ChannelEnvelopeSet::tick (v.env, envelopes);
-            v.effectivePitch = v.basePitch + v.env.pitch;
-            v.needsTick = 0;
-        }
+        tickVoiceEnvelopes (*this, v, boundary);
         const auto rounded = (std::int32_t) std::nearbyintf (v.effectivePitch);
         if (rounded != v.pitch)
         {
@@ -306,17 +270,7 @@ void Engine::render (float* left, float* right, int n) noexcept
         if (columns <= 0 || (params[5] == 0 && v.column >= columns))
             v.finished = 1;
     }
-
-    int kept = 0;
-    for (int idx = 0; idx < activeCount; ++idx)
-    {
-        const int vi = active[(size_t) idx];
-        if (voices[(size_t) vi].finished)
-            inUse[(size_t) vi] = 0;
-        else
-            active[(size_t) kept++] = vi;
-    }
-    activeCount = kept;
+    dropFinishedVoices (*this);
 }
 } // namespace zevadez
 
@@ -335,17 +289,11 @@ ZevaDezInstrument::~ZevaDezInstrument()
 void ZevaDezInstrument::install() noexcept
 {
     auto& e = *engine;
-    const bool keepCounters = e.envelopes.anyTempoSynced;
-    const auto ticks = e.envelopes.tickIndex;
     e.params = params;
     e.picture = picture;
     e.sampleRate = (std::int32_t) std::lround (sampleRate);
     e.baseIncrement = (float) (2247346493527.166 / e.sampleRate);
-    ChannelEnvelopeSet::configure (e.envelopes, ChannelEnvelopeSettings::fromBytes (block.data(), block.size()),
-                                   std::clamp (ticksPerQuarter, 24, 3840), tempo);
-    e.envelopes.timeScale = (float) (44100.0 / e.sampleRate);
-    if (keepCounters && e.envelopes.anyTempoSynced)
-        e.envelopes.tickIndex = ticks;
+    reconfigureEnvelopes (e.envelopes, block.data(), block.size(), ticksPerQuarter, tempo, (double) e.sampleRate);
     e.refresh();
 }
 
@@ -384,12 +332,7 @@ void ZevaDezInstrument::configure (const ChannelDef& channel, double tempoBpm)
     retired.drain();
     channelPitch.store (channel.samplerSettings.pitch * 100.0f);
     monoFlag.store (channel.maxPolyphony == 1 ? 1 : 0);
-    std::int32_t tpq = 96;
-    if (! channel.modelParams.empty())
-    {
-        const float first = channel.modelParams.front();
-        tpq = std::isfinite (first) ? (first < 2.0f ? 1 : (std::int32_t) std::min (first, 65536.0f)) : 96;
-    }
+    const std::int32_t tpq = envelopeTicksPerQuarter (channel.modelParams.data(), channel.modelParams.size());
     const double newTempo = tempoBpm > 0.0 ? tempoBpm : 140.0;
     if (channel.pluginState == lastState && tpq == lastTicksPerQuarter && newTempo == lastTempo)
         return;
@@ -418,25 +361,12 @@ void ZevaDezInstrument::noteOn (int key, float velocity)
 {
     applyPending();
     key = std::clamp (key, 0, 127);
-    const double e = (std::pow (11.0, 1.28 * std::clamp (velocity, 0.0f, 1.0f)) - 1.0) / 10.0;
+    const double e = noteVelocityLevel (velocity);
     const float cp = channelPitch.load (std::memory_order_relaxed);
     const float pitch = nextPitch + cp + (key - 60) * 100.0f;
     engine->polyphonyLimit = monoFlag.load (std::memory_order_relaxed) ? 1 : 0;
     const int index = engine->startVoice (key, pitch, (float) (e * channelVolume), (float) std::clamp (nextPan + channelPan, -1.0, 1.0));
-    auto& v = engine->voices[(size_t) index];
-    v.pitchReference = cp + lastFine;
-    v.appliedOffset = 0.0f;
-    auto& ctx = threadRenderContext();
-    if (ctx.glideSamples > 0.0f)
-    {
-        const float f = std::max (ctx.glideSamples, 1.0f);
-        v.pendingOffset = 0.0f;
-        v.glideCurrent = 0.0f;
-        v.glideTarget = -ctx.glideCents;
-        v.glideLeft = f;
-        v.glideRate = -ctx.glideCents / f;
-        ctx.glideTaken = 1;
-    }
+    attachNotePitch (engine->voices[(size_t) index], cp + lastFine);
     noteVolume[(size_t) index] = (float) e;
     notePan[(size_t) index] = nextPan;
     nextPan = nextPitch = 0.0f;
@@ -444,24 +374,12 @@ void ZevaDezInstrument::noteOn (int key, float velocity)
 
 void ZevaDezInstrument::noteOff (int key)
 {
-    auto& e = *engine;
-    for (int i = 0; i < e.activeCount; ++i)
-    {
-        auto& v = e.voices[(size_t) e.active[(size_t) i]];
-        if (v.key == key && ! v.env.released)
-            releaseVoiceEnvelope (v.env, e.envelopes);
-    }
+    releaseVoices (*engine, [key] (const zevadez::Engine::Voice& v) { return v.key == key; });
 }
 
 void ZevaDezInstrument::allNotesOff()
 {
-    auto& e = *engine;
-    for (int i = 0; i < e.activeCount; ++i)
-    {
-        auto& v = e.voices[(size_t) e.active[(size_t) i]];
-        if (! v.env.released)
-            releaseVoiceEnvelope (v.env, e.envelopes);
-    }
+    releaseVoices (*engine, [] (const zevadez::Engine::Voice&) { return true; });
 }
 
 void ZevaDezInstrument::setPitch (float coarse, float fine)
@@ -504,31 +422,14 @@ void ZevaDezInstrument::setNextNote (float pan, float pitchCents, bool)
 
 void ZevaDezInstrument::setTransportPosition (double ticks)
 {
-    if (lastTransport >= 0.0 && ticks != lastTransport)
-        tickPosition = ticksPerQuarter * ticks / 960.0;
-    lastTransport = ticks;
+    followTransport (tickPosition, lastTransport, ticksPerQuarter, ticks);
 }
 
 void ZevaDezInstrument::render (float* left, float* right, int numSamples, float leftGain, float rightGain)
 {
     applyPending();
-    auto& e = *engine;
-    e.polyphonyLimit = monoFlag.load (std::memory_order_relaxed) ? 1 : 0;
-    const double v = std::sqrt ((leftGain * (double) leftGain + rightGain * (double) rightGain) / 2.0);
-    double p = v > 0.0 ? std::atan2 ((double) rightGain, (double) leftGain) * 1.2732395447351628 - 1.0 : 0.0;
-    if (std::abs (p) < 1.0e-9)
-        p = 0.0;
-    if (v != channelVolume || p != channelPan)
-    {
-        channelVolume = v;
-        channelPan = p;
-        for (int i = 0; i < e.activeCount; ++i)
-        {
-            const int vi = e.active[(size_t) i];
-            e.voices[(size_t) vi].volume = (float) (noteVolume[(size_t) vi] * v);
-            e.voices[(size_t) vi].pan = (float) std::clamp (notePan[(size_t) vi] + p, -1.0, 1.0);
-        }
-    }
+    engine->polyphonyLimit = monoFlag.load (std::memory_order_relaxed) ? 1 : 0;
+    applyChannelLevel (*engine, leftGain, rightGain, channelVolume, channelPan, noteVolume, notePan);
 
     renderInTickChunks (*engine, tickPosition, ticksPerQuarter * tempo / (sampleRate * 60.0), mixLeft.data(), mixRight.data(), left, right,
                         numSamples);
