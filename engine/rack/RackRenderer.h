@@ -87,10 +87,12 @@ public:
 private:
     friend struct RackRenderJobs;
 
+    /** Keys sounding on a polyphony-limited channel, oldest first. */
     struct HeldList
     {
         std::int8_t keys[128] {};
         std::int32_t count = 0;
+        void remove (int key) noexcept;
     };
 
     /** Held notes and last keys of a mono or gliding channel, per MIDI channel. */
@@ -135,6 +137,19 @@ private:
     };
 
     static Schedule scheduleNote (MonoState& state, const NoteFlags& flags, int key, float pitchCents, bool notePorta, int midiChannel) noexcept;
+    /** The scheduling flags of a channel and its instrument, without arpeggiator and note echo. */
+    static NoteFlags noteFlagsOf (const ChannelDef& def, Instrument& inst) noexcept;
+    /** The glide length in samples of a portamento time at a tick rate. */
+    static float glideSamplesOf (float portaTime, double ticksPerSample) noexcept;
+    /** Carries out a note-on's schedule: a stolen key stops, a note that does not play slides
+        instead where asked, and past the channel's polyphony the oldest held key stops. False
+        when the note does not play. */
+    static bool admitNote (Instrument& inst, const Schedule& sched, HeldList& held, const ChannelDef& def, bool mono, int key, float pitch,
+                           float glideSamples) noexcept;
+    /** The mono side of a note-off: forgets the key; while another key stays held on its MIDI
+        channel the voice plays on (sliding back to that key where the instrument slides) and -1
+        is returned, else the key the instrument is to release. */
+    static int monoNoteOff (MonoState& mono, const NoteFlags& flags, Instrument& inst, int key, int midiChannel, float glideSamples) noexcept;
 
     struct SlotState
     {

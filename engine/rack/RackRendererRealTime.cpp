@@ -286,6 +286,97 @@ RackRenderer::Schedule RackRenderer::scheduleNote (MonoState& state, const NoteF
     return result;
 }
 
+void RackRenderer::HeldList::remove (int key) noexcept
+{
+    for (int i = 0; i < count; ++i)
+        if (keys[i] == key)
+        {
+            std::memmove (keys + i, keys + i + 1, (size_t) (count - i - 1));
+            --count;
+            return;
+        }
+}
+
+RackRenderer::NoteFlags RackRenderer::noteFlagsOf (const ChannelDef& def, Instrument& inst) noexcept
+{
+    NoteFlags flags;
+    flags.mono = def.instrument != 4 && def.monoEnabled();
+    flags.porta = def.portaEnabled();
+    flags.portaTime = def.portaTime();
+    flags.legatoSlide = inst.supportsSlide();
+    flags.glide = inst.supportsPortamento();
+    return flags;
+}
+
+float RackRenderer::glideSamplesOf (float portaTime, double ticksPerSample) noexcept
+{
+    const int r192 = (int) std::lround (std::clamp (portaTime, 0.0f, 8.0f) * 192.0f);
+    return (float) ((double) (r192 / 2 + 1) / 96.0 * 960.0 / std::max (ticksPerSample, 1e-9));
+}
+
+bool RackRenderer::admitNote (Instrument& inst, const Schedule& sched, HeldList& held, const ChannelDef& def, bool mono, int key, float pitch,
+                              float glideSamples) noexcept
+{
+    if (sched.stealKey >= 0)
+    {
+        inst.noteOff (sched.stealKey);
+        held.remove (sched.stealKey);
+    }
+    if (! sched.play)
+    {
+        if (sched.slideInstead)
+            inst.slideTo (key, pitch, glideSamples);
+        return false;
+    }
+    if (def.maxPolyphony >= 1 && ! mono)
+    {
+        held.remove (key);
+        if (held.count < def.maxPolyphony && held.count < 128)
+        {
+            held.keys[held.count++] = (std::int8_t) key;
+        }
+        else if (held.count > 0)
+        {
+            const int dropped = held.keys[0];
+            std::memmove (held.keys, held.keys + 1, (size_t) (held.count - 1));
+            held.keys[held.count - 1] = (std::int8_t) key;
+            inst.noteOff (dropped);
+        }
+    }
+    return true;
+}
+
+int RackRenderer::monoNoteOff (MonoState& mono, const NoteFlags& flags, Instrument& inst, int key, int midiChannel, float glideSamples) noexcept
+{
+    const int m = std::clamp (midiChannel, 0, 15);
+    for (int h = mono.count - 1; h >= 0; --h)
+        if (mono.held[h].key == key && mono.held[h].midiChannel == m)
+        {
+            std::memmove (mono.held + h, mono.held + h + 1, sizeof (MonoState::Held) * (size_t) (mono.count - h - 1));
+            --mono.count;
+            break;
+        }
+    int remaining = -1;
+    for (int h = mono.count - 1; h >= 0 && remaining < 0; --h)
+        if (mono.held[h].midiChannel == m)
+            remaining = h;
+    if (remaining >= 0 && flags.mono && ! flags.arpOn)
+    {
+        if (! flags.echoOn && flags.legatoSlide)
+        {
+            const auto& back = mono.held[remaining];
+            mono.lastPitch[m] = (float) back.key * 100.0f + back.fine;
+            inst.slideTo (back.key, back.fine, glideSamples);
+        }
+        return -1;
+    }
+    int release = key;
+    if (flags.mono && mono.lastKey[m] >= 0)
+        release = mono.lastKey[m];
+    mono.lastKey[m] = -1;
+    return release;
+}
+
 void RackRenderer::adoptRack (const RackState& rack) noexcept
 {
     if (rack.sampleRate != sampleRate)
@@ -535,16 +626,6 @@ bool RackRenderer::playLiveNote (const RackState& rack, const RenderEvent& e) no
         return false;
     const auto& channels = rack.song.channels;
     auto& held = heldLists[(size_t) ch];
-    const auto removeHeld = [&held] (int key)
-    {
-        for (int i = 0; i < held.count; ++i)
-            if (held.keys[i] == key)
-            {
-                std::memmove (held.keys + i, held.keys + i + 1, (size_t) (held.count - i - 1));
-                --held.count;
-                return;
-            }
-    };
     const int key = e.key;
     if (ch >= (int) channels.size())
     {
@@ -558,7 +639,7 @@ bool RackRenderer::playLiveNote (const RackState& rack, const RenderEvent& e) no
         else
         {
             keysDown[(size_t) ch].remove (key);
-            removeHeld (key);
+            held.remove (key);
             inst->noteOff (key);
         }
         return true;
@@ -584,15 +665,8 @@ bool RackRenderer::playLiveNote (const RackState& rack, const RenderEvent& e) no
         return false;
 
     auto& mono = monoStates[(size_t) ch];
-    NoteFlags flags;
-    flags.mono = def.instrument != 4 && def.monoEnabled();
-    flags.porta = def.portaEnabled();
-    flags.portaTime = def.portaTime();
-    flags.legatoSlide = inst->supportsSlide();
-    flags.glide = inst->supportsPortamento();
-    const int r192 = (int) std::lround (std::clamp (flags.portaTime, 0.0f, 8.0f) * 192.0f);
-    const double tps = tempo * 960.0 / (sampleRate * 60.0);
-    const float glideSamples = (float) ((double) (r192 / 2 + 1) / 96.0 * 960.0 / std::max (tps, 1e-9));
+    const NoteFlags flags = noteFlagsOf (def, *inst);
+    const float glideSamples = glideSamplesOf (flags.portaTime, tempo * 960.0 / (sampleRate * 60.0));
     const float pitch = (def.misc.mainPitch ? rack.song.masterPitch : 0.0f) + def.misc.fineTune + inst->pitchBendCents;
 
     if (e.kind == RenderEvent::noteOn)
@@ -604,32 +678,8 @@ bool RackRenderer::playLiveNote (const RackState& rack, const RenderEvent& e) no
         if (def.muted)
             return true;
         const auto sched = scheduleNote (mono, flags, key, pitch, false, e.midiChannel);
-        if (sched.stealKey >= 0)
-        {
-            inst->noteOff (sched.stealKey);
-            removeHeld (sched.stealKey);
-        }
-        if (! sched.play)
-        {
-            if (sched.slideInstead)
-                inst->slideTo (key, pitch, glideSamples);
+        if (! admitNote (*inst, sched, held, def, flags.mono, key, pitch, glideSamples))
             return true;
-        }
-        if (def.maxPolyphony >= 1 && ! flags.mono)
-        {
-            removeHeld (key);
-            if (held.count < def.maxPolyphony && held.count < 128)
-            {
-                held.keys[held.count++] = (std::int8_t) key;
-            }
-            else if (held.count > 0)
-            {
-                const int dropped = held.keys[0];
-                std::memmove (held.keys, held.keys + 1, (size_t) (held.count - 1));
-                held.keys[held.count - 1] = (std::int8_t) key;
-                inst->noteOff (dropped);
-            }
-        }
         const float glideFrom = sched.glide ? sched.glideFrom : 0.0f;
         if (pitch + glideFrom != 0.0f)
             inst->setNextNote (0.0f, pitch + glideFrom, false);
@@ -645,36 +695,13 @@ bool RackRenderer::playLiveNote (const RackState& rack, const RenderEvent& e) no
     }
 
     // Note off: a mono legato return slides back to the previous held note instead.
-    const int m = std::clamp ((int) e.midiChannel, 0, 15);
-    for (int h = mono.count - 1; h >= 0; --h)
-        if (mono.held[h].key == key && mono.held[h].midiChannel == m)
-        {
-            std::memmove (mono.held + h, mono.held + h + 1, sizeof (MonoState::Held) * (size_t) (mono.count - h - 1));
-            --mono.count;
-            break;
-        }
-    int remaining = -1;
-    for (int h = mono.count - 1; h >= 0 && remaining < 0; --h)
-        if (mono.held[h].midiChannel == m)
-            remaining = h;
-    if (remaining >= 0 && flags.mono)
+    const int release = monoNoteOff (mono, flags, *inst, key, e.midiChannel, glideSamples);
+    if (release >= 0)
     {
-        if (flags.legatoSlide)
-        {
-            const auto& back = mono.held[remaining];
-            mono.lastPitch[m] = (float) back.key * 100.0f + back.fine;
-            inst->slideTo (back.key, back.fine, glideSamples);
-        }
-        keysDown[(size_t) ch].remove (key);
-        return true;
+        inst->setReleaseVelocity (e.releaseVelocity);
+        inst->noteOff (release);
+        held.remove (release);
     }
-    int release = key;
-    if (flags.mono && mono.lastKey[m] >= 0)
-        release = mono.lastKey[m];
-    mono.lastKey[m] = -1;
-    inst->setReleaseVelocity (e.releaseVelocity);
-    inst->noteOff (release);
-    removeHeld (release);
     keysDown[(size_t) ch].remove (key);
     return true;
 }
@@ -1563,27 +1590,11 @@ void RackRenderer::renderChannel (const RackState& rack, int ch, int n) noexcept
 
     auto& held = heldLists[(size_t) ch];
     auto& mono = monoStates[(size_t) ch];
-    const auto removeHeld = [&held] (int key)
-    {
-        for (int i = 0; i < held.count; ++i)
-            if (held.keys[i] == key)
-            {
-                std::memmove (held.keys + i, held.keys + i + 1, (size_t) (held.count - i - 1));
-                --held.count;
-                return;
-            }
-    };
 
-    NoteFlags flags;
-    flags.mono = def.instrument != 4 && def.monoEnabled();
-    flags.porta = def.portaEnabled();
-    flags.portaTime = def.portaTime();
+    NoteFlags flags = noteFlagsOf (def, *inst);
     flags.arpOn = def.arp.direction != 0;
     flags.echoOn = def.misc.echo.feed > 0.0f;
-    flags.legatoSlide = inst->supportsSlide();
-    flags.glide = inst->supportsPortamento();
-    const int r192 = (int) std::lround (std::clamp (flags.portaTime, 0.0f, 8.0f) * 192.0f);
-    const float glideSamples = (float) ((double) (r192 / 2 + 1) / 96.0 * 960.0 / std::max (ticksPerSample, 1e-9));
+    const float glideSamples = glideSamplesOf (flags.portaTime, ticksPerSample);
     const int transpose = (def.misc.addToKey && def.instrument != 5) ? 60 - def.misc.rootNote : 0;
     auto& context = threadRenderContext();
 
@@ -1705,32 +1716,8 @@ void RackRenderer::renderChannel (const RackState& rack, int ch, int n) noexcept
                 Schedule sched;
                 if (e.noGlide == 0)
                     sched = scheduleNote (mono, flags, key, pitch, e.porta != 0, e.midiChannel);
-                if (sched.stealKey >= 0)
-                {
-                    inst->noteOff (sched.stealKey);
-                    removeHeld (sched.stealKey);
-                }
-                if (! sched.play)
-                {
-                    if (sched.slideInstead)
-                        inst->slideTo (key, pitch, glideSamples);
+                if (! admitNote (*inst, sched, held, def, flags.mono, key, pitch, glideSamples))
                     break;
-                }
-                if (def.maxPolyphony >= 1 && ! flags.mono)
-                {
-                    removeHeld (key);
-                    if (held.count < def.maxPolyphony && held.count < 128)
-                    {
-                        held.keys[held.count++] = (std::int8_t) key;
-                    }
-                    else if (held.count > 0)
-                    {
-                        const int dropped = held.keys[0];
-                        std::memmove (held.keys, held.keys + 1, (size_t) (held.count - 1));
-                        held.keys[held.count - 1] = (std::int8_t) key;
-                        inst->noteOff (dropped);
-                    }
-                }
                 const bool tracksPan = def.misc.keyTracking.pan != 0.0f || def.misc.velocityTracking.pan != 0.0f;
                 const bool tracksMod = def.misc.keyTracking.modX != 0.0f || def.misc.keyTracking.modY != 0.0f
                                        || def.misc.velocityTracking.modX != 0.0f || def.misc.velocityTracking.modY != 0.0f;
@@ -1764,38 +1751,14 @@ void RackRenderer::renderChannel (const RackState& rack, int ch, int n) noexcept
                 inst->setReleaseVelocity (e.releaseVelocity);
                 if (e.key < 0 || e.key > 127)
                     break;
-                int release = key;
-                if (e.noGlide == 0)
+                const int release = e.noGlide == 0 ? monoNoteOff (mono, flags, *inst, key, e.midiChannel, glideSamples) : key;
+                if (release < 0)
                 {
-                    const int m = std::clamp ((int) e.midiChannel, 0, 15);
-                    for (int h = mono.count - 1; h >= 0; --h)
-                        if (mono.held[h].key == key && mono.held[h].midiChannel == m)
-                        {
-                            std::memmove (mono.held + h, mono.held + h + 1, sizeof (MonoState::Held) * (size_t) (mono.count - h - 1));
-                            --mono.count;
-                            break;
-                        }
-                    int remaining = -1;
-                    for (int h = mono.count - 1; h >= 0 && remaining < 0; --h)
-                        if (mono.held[h].midiChannel == m)
-                            remaining = h;
-                    if (remaining >= 0 && flags.mono && ! flags.arpOn)
-                    {
-                        if (! flags.echoOn && flags.legatoSlide)
-                        {
-                            const auto& back = mono.held[remaining];
-                            mono.lastPitch[m] = (float) back.key * 100.0f + back.fine;
-                            inst->slideTo (back.key, back.fine, glideSamples);
-                        }
-                        keysDown[(size_t) ch].remove (key);
-                        break;
-                    }
-                    if (flags.mono && mono.lastKey[m] >= 0)
-                        release = mono.lastKey[m];
-                    mono.lastKey[m] = -1;
+                    keysDown[(size_t) ch].remove (key);
+                    break;
                 }
                 inst->noteOff (release);
-                removeHeld (release);
+                held.remove (release);
                 keysDown[(size_t) ch].remove (key);
                 break;
             }
