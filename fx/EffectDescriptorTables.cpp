@@ -1,13 +1,19 @@
 // Parameter lists of the built-in effect kinds: index order, display names and defaults.
 // The order and the defaults are part of the project file format: lists only grow at their end.
+// Rows repeated for numbered or named units are written once under a group row.
 
 #include "fx/EffectDescriptorTables.h"
+
+#include <array>
 
 namespace kelv::descriptortables
 {
 namespace
 {
-const EffectParamInfo params1[] = { // compressor
+const char* const noteNames[] = { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" };
+const char* const xyzAxes[] = { "X", "Y", "Z" };
+
+const TableRow params1[] = { // compressor
     { "Threshold", 0.7f },
     { "Ratio", 0.15789473f },
     { "Attack", 0.67f },
@@ -28,14 +34,14 @@ const EffectParamInfo params1[] = { // compressor
     { "RC release", 0.5f },
     { "Vintage curve", 1.0f },
 };
-const EffectParamInfo params2[] = { // delay
+const TableRow params2[] = { // delay
     { "Time", 0.3f },
     { "Feedback", 0.42f },
     { "Mix", 0.3f },
     { "Ping-pong", 0.0f },
     { "Damping", 0.3f },
 };
-const EffectParamInfo params3[] = { // reverb
+const TableRow params3[] = { // reverb
     { "Room", 0.6f },
     { "Damping", 0.5f },
     { "Width", 1.0f },
@@ -45,68 +51,42 @@ const EffectParamInfo params3[] = { // reverb
     { "High cut", 1.0f },
     { "Predelay", 0.0f },
 };
-const EffectParamInfo params5[] = { // limiter
+const TableRow params5[] = { // limiter
     { "Ceiling", 0.975f },
     { "Gain", 0.0f },
     { "Release", 0.5f },
 };
-const EffectParamInfo params6[] = { // filter
+const TableRow params6[] = { // filter
     { "Type", 0.0f },
     { "Cutoff", 0.75f },
     { "Reso.", 0.2f },
     { "Mix", 1.0f },
 };
-const EffectParamInfo params7[] = { // distortion
+const TableRow params7[] = { // distortion
     { "Drive", 0.4f },
     { "Tone", 0.7f },
     { "Mix", 1.0f },
     { "Output", 0.5f },
 };
-const EffectParamInfo params8[] = { // chorus
+const TableRow params8[] = { // chorus
     { "Rate", 0.45f },
     { "Depth", 0.4f },
     { "Mix", 0.5f },
     { "Feedback", 0.0f },
 };
-const EffectParamInfo params9[] = { // peq
-    { "B1 type", 0.2857143f },
-    { "B1 freq.", 0.20068666f },
-    { "B1 gain", 0.5f },
-    { "B1 Q", 0.4434054f },
-    { "B2 type", 0.14285715f },
-    { "B2 freq.", 0.33333334f },
-    { "B2 gain", 0.5f },
-    { "B2 Q", 0.4434054f },
-    { "B3 type", 0.14285715f },
-    { "B3 freq.", 0.46598f },
-    { "B3 gain", 0.5f },
-    { "B3 Q", 0.4434054f },
-    { "B4 type", 0.14285715f },
-    { "B4 freq.", 0.5927171f },
-    { "B4 gain", 0.5f },
-    { "B4 Q", 0.4434054f },
-    { "B5 type", 0.14285715f },
-    { "B5 freq.", 0.72536373f },
-    { "B5 gain", 0.5f },
-    { "B5 Q", 0.4434054f },
-    { "B6 type", 0.14285715f },
-    { "B6 freq.", 0.8257071f },
-    { "B6 gain", 0.5f },
-    { "B6 Q", 0.4434054f },
-    { "B7 type", 0.42857143f },
-    { "B7 freq.", 0.9260504f },
-    { "B7 gain", 0.5f },
-    { "B7 Q", 0.4434054f },
+const float peqTypeDefaults[] = { 0.2857143f, 0.14285715f, 0.14285715f, 0.14285715f, 0.14285715f, 0.14285715f, 0.42857143f };
+const float peqFreqDefaults[] = { 0.20068666f, 0.33333334f, 0.46598f, 0.5927171f, 0.72536373f, 0.8257071f, 0.9260504f };
+const TableRow params9[] = { // peq
+    forEachNumber (1, 7, 4),
+    varying ("B# type", peqTypeDefaults),
+    varying ("B# freq.", peqFreqDefaults),
+    { "B# gain", 0.5f },
+    { "B# Q", 0.4434054f },
     { "Output", 0.5f },
-    { "B1 slope", 0.0f },
-    { "B2 slope", 0.0f },
-    { "B3 slope", 0.0f },
-    { "B4 slope", 0.0f },
-    { "B5 slope", 0.0f },
-    { "B6 slope", 0.0f },
-    { "B7 slope", 0.0f },
+    forEachNumber (1, 7, 1),
+    { "B# slope", 0.0f },
 };
-const EffectParamInfo params10[] = { // utility
+const TableRow params10[] = { // utility
     { "Gain", 0.5f },
     { "Balance", 0.5f },
     { "L -> L", 0.75f },
@@ -114,7 +94,22 @@ const EffectParamInfo params10[] = { // utility
     { "L -> R", 0.5f },
     { "R -> R", 0.75f },
 };
-const EffectParamInfo params12[] = { // peakController
+// Volume gate: 32 steps, on where bit 4 of the step index is clear.
+constexpr auto volumeGateStepDefaults = []
+{
+    std::array<float, 32> values {};
+    for (size_t i = 0; i < values.size(); ++i)
+        values[i] = (i & 4) == 0 ? 1.0f : 0.0f;
+    return values;
+}();
+const TableRow params11[] = { // volumeGate
+    forEachNumber (1, 32, 1),
+    varying ("Step #", volumeGateStepDefaults.data()),
+    { "Mix", 1.0f },
+    { "Attack", 0.1765f },
+    { "Release", 0.5f },
+};
+const TableRow params12[] = { // peakController
     { "Base", 0.0f },
     { "Amount", 0.8496f },
     { "Tension", 0.5f },
@@ -128,23 +123,23 @@ const EffectParamInfo params12[] = { // peakController
     { "Mute", 0.0f },
     { "Ramp", 0.0f },
 };
-const EffectParamInfo params13[] = { // pitchShift
+const TableRow params13[] = { // pitchShift
     { "Semitones", 0.5f },
     { "Cents", 0.5f },
     { "Mix", 1.0f },
     { "Window", 0.4f },
 };
-const EffectParamInfo params14[] = { // freqShift
+const TableRow params14[] = { // freqShift
     { "Shift", 0.5f },
     { "Mix", 1.0f },
     { "Stereo", 0.0f },
 };
-const EffectParamInfo params16[] = { // lofi
+const TableRow params16[] = { // lofi
     { "Rate", 0.0f },
     { "Bits", 0.0f },
     { "Mix", 1.0f },
 };
-const EffectParamInfo params17[] = { // mulvex
+const TableRow params17[] = { // mulvex
     { "Type", 0.0f },
     { "Bypass", 0.0f },
     { "Wet", 1.0f },
@@ -158,7 +153,7 @@ const EffectParamInfo params17[] = { // mulvex
     { "Input", 1.0f },
     { "Output", 0.5f },
 };
-const EffectParamInfo params18[] = { // crossover
+const TableRow params18[] = { // crossover
     { "High-pass", 0.0f },
     { "HP cutoff", 0.3f },
     { "HP slope", 0.42857143f },
@@ -166,7 +161,16 @@ const EffectParamInfo params18[] = { // crossover
     { "LP cutoff", 0.7f },
     { "LP slope", 0.42857143f },
 };
-const EffectParamInfo params20[] = { // autoPan
+const TableRow params19[] = { // rhythmGain: 12 points of position, level and tension
+    { "Period", 0.015625f },
+    { "Points", 0.0f },
+    forEachNumber (1, 12, 3),
+    { "P# pos", 1.0f },
+    { "P# level", 1.0f },
+    { "P# tension", 0.5f },
+    { "Control only", 0.0f },
+};
+const TableRow params20[] = { // autoPan
     { "Period", 0.015625f },
     { "Depth", 0.75f },
     { "Phase", 0.0f },
@@ -211,7 +215,7 @@ const EffectParamInfo params20[] = { // autoPan
     { "Manual trigger", 0.0f },
     { "Random steps", 0.0f },
 };
-const EffectParamInfo params21[] = { // vocoder
+const TableRow params21[] = { // vocoder
     { "Bands", 0.4f },
     { "Order", 0.5f },
     { "Listen", 1.0f },
@@ -230,36 +234,16 @@ const EffectParamInfo params21[] = { // vocoder
     { "Wet", 0.8f },
     { "Side inputs", 0.0f },
 };
-const EffectParamInfo params22[] = { // pitchCorrect
+const TableRow params22[] = { // pitchCorrect
     { "Speed", 1.0f },
     { "Fine", 0.5f },
     { "Bypass all", 0.0f },
     { "A freq.", 0.5f },
     { "Range", 0.4f },
-    { "C", 1.0f },
-    { "C#", 1.0f },
-    { "D", 1.0f },
-    { "D#", 1.0f },
-    { "E", 1.0f },
-    { "F", 1.0f },
-    { "F#", 1.0f },
-    { "G", 1.0f },
-    { "G#", 1.0f },
-    { "A", 1.0f },
-    { "A#", 1.0f },
-    { "B", 1.0f },
-    { "C off", 0.0f },
-    { "C# off", 0.0f },
-    { "D off", 0.0f },
-    { "D# off", 0.0f },
-    { "E off", 0.0f },
-    { "F off", 0.0f },
-    { "F# off", 0.0f },
-    { "G off", 0.0f },
-    { "G# off", 0.0f },
-    { "A off", 0.0f },
-    { "A# off", 0.0f },
-    { "B off", 0.0f },
+    forEachLabel (noteNames, 12, 1),
+    { "#", 1.0f },
+    forEachLabel (noteNames, 12, 1),
+    { "# off", 0.0f },
     { "Formant", 0.0f },
     { "Gender", 0.5f },
     { "Pitch ref.", 0.0f },
@@ -269,12 +253,10 @@ const EffectParamInfo params22[] = { // pitchCorrect
     { "Octaves", 0.0f },
     { "Mix", 0.0f },
     { "Vel", 0.0f },
-    { "Voice 1 pan", 0.5f },
-    { "Voice 2 pan", 0.5f },
-    { "Voice 3 pan", 0.5f },
-    { "Voice 4 pan", 0.5f },
+    forEachNumber (1, 4, 1),
+    { "Voice # pan", 0.5f },
 };
-const EffectParamInfo params23[] = { // squeeze
+const TableRow params23[] = { // squeeze
     { "Volume", 0.79375f },
     { "Mix", 0.5f },
     { "Steps", 3.0517578e-05f },
@@ -288,7 +270,7 @@ const EffectParamInfo params23[] = { // squeeze
     { "Preserve", 0.17006803f },
     { "Amount", 0.0f },
 };
-const EffectParamInfo params24[] = { // rozevorEveraz
+const TableRow params24[] = { // rozevorEveraz
     { "Min freq.", 0.4375f },
     { "Max freq.", 0.7758789f },
     { "Feedback", 0.5f },
@@ -326,7 +308,7 @@ const EffectParamInfo params24[] = { // rozevorEveraz
     { "Drive", 0.0f },
     { "Invert fdbk", 0.0f },
 };
-const EffectParamInfo params27[] = { // rurodiLimiter
+const TableRow params27[] = { // rurodiLimiter
     { "Gain", 0.5f },
     { "Saturation", 1.0f },
     { "Ceiling", 0.5f },
@@ -347,7 +329,7 @@ const EffectParamInfo params27[] = { // rurodiLimiter
     { "Gate release", 0.4187f },
     { "Exact ceiling", 0.0f },
 };
-const EffectParamInfo params28[] = { // rurodiCompressor
+const TableRow params28[] = { // rurodiCompressor
     { "Threshold", 1.0f },
     { "Ratio", 0.02027027f },
     { "Gain", 0.5f },
@@ -356,7 +338,7 @@ const EffectParamInfo params28[] = { // rurodiCompressor
     { "Type", 0.0f },
     { "Look-ahead", 1.0f },
 };
-const EffectParamInfo params29[] = { // rurodiWaveShaper
+const TableRow params29[] = { // rurodiWaveShaper
     { "Pre amp", 0.5f },
     { "Mix", 1.0f },
     { "Post gain", 1.0f },
@@ -366,11 +348,11 @@ const EffectParamInfo params29[] = { // rurodiWaveShaper
     { "Center", 0.0f },
     { "Unipolar", 0.0f },
 };
-const EffectParamInfo params30[] = { // rurodiSoftClipper
+const TableRow params30[] = { // rurodiSoftClipper
     { "Threshold", 0.78571427f },
     { "Post", 0.8f },
 };
-const EffectParamInfo params31[] = { // revora2
+const TableRow params31[] = { // revora2
     { "Low cut", 0.018785642f },
     { "High cut", 0.16203703f },
     { "Predelay", 0.0f },
@@ -389,7 +371,7 @@ const EffectParamInfo params31[] = { // revora2
     { "Tempo predelay", 0.0f },
     { "Mid/side input", 0.0f },
 };
-const EffectParamInfo params32[] = { // revora1
+const TableRow params32[] = { // revora1
     { "Low cut", 0.019073486f },
     { "High cut", 0.16479492f },
     { "Predelay", 0.0f },
@@ -401,7 +383,7 @@ const EffectParamInfo params32[] = { // revora1
     { "Dry", 1.0f },
     { "Wet", 0.20019531f },
 };
-const EffectParamInfo params33[] = { // rurodiDelay2
+const TableRow params33[] = { // rurodiDelay2
     { "Input pan", 0.5f },
     { "Input volume", 0.8f },
     { "Dry", 0.8f },
@@ -411,7 +393,7 @@ const EffectParamInfo params33[] = { // rurodiDelay2
     { "Mode", 0.0f },
     { "Cutoff", 1.0f },
 };
-const EffectParamInfo params34[] = { // rurodiDelay3
+const TableRow params34[] = { // rurodiDelay3
     { "Send", 1.0f },
     { "Delay type", 0.33333334f },
     { "Tempo sync", 1.0f },
@@ -439,7 +421,7 @@ const EffectParamInfo params34[] = { // rurodiDelay3
     { "Colour", 0.5f },
     { "Dry", 1.0f },
 };
-const EffectParamInfo params35[] = { // stereoShaper
+const TableRow params35[] = { // stereoShaper
     { "R > L", 0.5f },
     { "Left", 0.75f },
     { "Right", 0.75f },
@@ -449,7 +431,7 @@ const EffectParamInfo params35[] = { // stereoShaper
     { "Effects post", 0.0f },
     { "Difference", 0.0f },
 };
-const EffectParamInfo params36[] = { // stereoEnhancer
+const TableRow params36[] = { // stereoEnhancer
     { "Pan", 0.5f },
     { "Volume", 0.8f },
     { "Separation", 0.5f },
@@ -457,7 +439,7 @@ const EffectParamInfo params36[] = { // stereoEnhancer
     { "Effects post", 1.0f },
     { "Invert", 0.0f },
 };
-const EffectParamInfo params37[] = { // transientProcessor
+const TableRow params37[] = { // transientProcessor
     { "Attack", 0.5f },
     { "Drive", 0.0f },
     { "Release", 0.5f },
@@ -468,14 +450,14 @@ const EffectParamInfo params37[] = { // transientProcessor
     { "Split balance", 0.5f },
     { "On", 1.0f },
 };
-const EffectParamInfo params38[] = { // spreader
+const TableRow params38[] = { // spreader
     { "Width", 0.5f },
     { "Separation", 0.5f },
     { "Low bypass", 0.01f },
     { "Mono bass", 0.0f },
     { "Enable", 1.0f },
 };
-const EffectParamInfo params39[] = { // rurodiChorus
+const TableRow params39[] = { // rurodiChorus
     { "Delay", 0.5f },
     { "Depth", 0.45f },
     { "Stereo", 0.3330078f },
@@ -489,7 +471,7 @@ const EffectParamInfo params39[] = { // rurodiChorus
     { "Cross cutoff", 0.5f },
     { "Wet only", 0.0f },
 };
-const EffectParamInfo params40[] = { // vorixChorus
+const TableRow params40[] = { // vorixChorus
     { "Delay", 0.4f },
     { "Feedback", 0.5f },
     { "Mod rate", 0.4f },
@@ -502,7 +484,7 @@ const EffectParamInfo params40[] = { // vorixChorus
     { "Dry/wet", 0.5f },
     { "LFO phase difference", 0.1f },
 };
-const EffectParamInfo params41[] = { // vintageChorus
+const TableRow params41[] = { // vintageChorus
     { "Mode", 0.0f },
     { "Link Chorus 1&2", 0.0f },
     { "LFO speed", 0.19999674f },
@@ -521,7 +503,7 @@ const EffectParamInfo params41[] = { // vintageChorus
     { "LFO sync", 0.0f },
     { "LFO start phase", 0.0f },
 };
-const EffectParamInfo params42[] = { // rurodiPanzira
+const TableRow params42[] = { // rurodiPanzira
     { "Pan", 0.5f },
     { "Volume", 0.8f },
     { "LFO shape", 0.0f },
@@ -529,11 +511,11 @@ const EffectParamInfo params42[] = { // rurodiPanzira
     { "LFO amount", 0.5f },
     { "LFO speed", 0.5f },
 };
-const EffectParamInfo params43[] = { // rurodiBalance
+const TableRow params43[] = { // rurodiBalance
     { "Balance", 0.5f },
     { "Volume", 0.8f },
 };
-const EffectParamInfo params44[] = { // rurodiZorodUzuzozude
+const TableRow params44[] = { // rurodiZorodUzuzozude
     { "Pre band", 0.0f },
     { "Color", 0.5f },
     { "Pre amp", 0.0f },
@@ -541,7 +523,7 @@ const EffectParamInfo params44[] = { // rurodiZorodUzuzozude
     { "Post filter", 0.0f },
     { "Post gain", 1.0f },
 };
-const EffectParamInfo params45[] = { // gozoBeat
+const TableRow params45[] = { // gozoBeat
     { "Time slot", 0.0f },
     { "Volume slot", 0.0f },
     { "Time mix", 1.0f },
@@ -551,13 +533,13 @@ const EffectParamInfo params45[] = { // gozoBeat
     { "Tension", 0.5f },
     { "Hold", 0.0f },
 };
-const EffectParamInfo params46[] = { // rurodiDelayBank
+const TableRow params46[] = { // rurodiDelayBank
     { "Dry", 1.0f },
     { "Output", 1.0f },
     { "Input", 1.0f },
     { "Feedback", 1.0f },
 };
-const EffectParamInfo params47[] = { // rurodiMultiband
+const TableRow params47[] = { // rurodiMultiband
     { "Output gain", 0.5f },
     { "Limiter", 0.0f },
     { "Linear phase", 0.0f },
@@ -587,14 +569,14 @@ const EffectParamInfo params47[] = { // rurodiMultiband
     { "Low release", 0.09090909f },
     { "Low knee", 0.80000305f },
 };
-const EffectParamInfo params48[] = { // rurodiRapidDist
+const TableRow params48[] = { // rurodiRapidDist
     { "Pre amp", 0.5f },
     { "Threshold", 1.0f },
     { "Type", 0.0f },
     { "Mix", 1.0f },
     { "Post gain", 1.0f },
 };
-const EffectParamInfo params49[] = { // rurodiZangor
+const TableRow params49[] = { // rurodiZangor
     { "Order", 0.375f },
     { "Depth", 0.5f },
     { "Speed", 0.75f },
@@ -604,7 +586,7 @@ const EffectParamInfo params49[] = { // rurodiZangor
     { "Dry", 0.875f },
     { "Wet", 0.875f },
 };
-const EffectParamInfo params50[] = { // rurodiFlanger
+const TableRow params50[] = { // rurodiFlanger
     { "Delay", 0.0f },
     { "Depth", 0.4f },
     { "Rate", 0.4f },
@@ -618,7 +600,7 @@ const EffectParamInfo params50[] = { // rurodiFlanger
     { "Wet", 0.6f },
     { "Cross", 0.5f },
 };
-const EffectParamInfo params51[] = { // diraRizi
+const TableRow params51[] = { // diraRizi
     { "Input wet gain", 0.6409524f },
     { "Input high cut", 0.6488477f },
     { "Input low cut", 0.0f },
@@ -688,13 +670,13 @@ const EffectParamInfo params51[] = { // diraRizi
     { "High decay", 0.5f },
     { "High decay freq.", 0.5637f },
 };
-const EffectParamInfo params52[] = { // convolver
+const TableRow params52[] = { // convolver
     { "Dry", 1.0f },
     { "Wet", 1.0f },
     { "Input separation", 0.5f },
     { "Wet separation", 0.5f },
 };
-const EffectParamInfo params53[] = { // rozo
+const TableRow params53[] = { // rozo
     { "Band shift", 0.5f },
     { "Band mix", 1.0f },
     { "Morph", 0.0f },
@@ -705,7 +687,7 @@ const EffectParamInfo params53[] = { // rozo
     { "Add mode", 0.0f },
     { "Send only", 0.0f },
 };
-const EffectParamInfo params54[] = { // drPitchShifter
+const TableRow params54[] = { // drPitchShifter
     { "Pitch", 0.5f },
     { "Formant", 0.5f },
     { "Channel", 0.0f },
@@ -723,7 +705,7 @@ const EffectParamInfo params54[] = { // drPitchShifter
     { "Accurate detector", 0.0f },
     { "Tempo sync", 0.0f },
 };
-const EffectParamInfo params55[] = { // frequencySplitter
+const TableRow params55[] = { // frequencySplitter
     { "Low/mid freq.", 0.30212402f },
     { "Mid/high freq.", 0.7334137f },
     { "Low/mid slope", 0.42857143f },
@@ -754,18 +736,18 @@ const EffectParamInfo params55[] = { // frequencySplitter
     { "Out: mid", 0.0f },
     { "Out: high", 0.0f },
 };
-const EffectParamInfo params56[] = { // rurodiFastLP
+const TableRow params56[] = { // rurodiFastLP
     { "Cutoff", 1.0f },
     { "Resonance", 0.0f },
 };
-const EffectParamInfo params57[] = { // rurodiFreeFilter
+const TableRow params57[] = { // rurodiFreeFilter
     { "Type", 0.0f },
     { "Frequency", 0.5f },
     { "Q", 0.16503906f },
     { "Gain", 0.66015625f },
     { "Center", 0.0f },
 };
-const EffectParamInfo params58[] = { // rurodiFilter
+const TableRow params58[] = { // rurodiFilter
     { "Cutoff", 1.0f },
     { "Resonance", 0.20019531f },
     { "Low pass", 1.0f },
@@ -774,74 +756,35 @@ const EffectParamInfo params58[] = { // rurodiFilter
     { "x2", 0.0f },
     { "Center", 0.0f },
 };
-const EffectParamInfo params59[] = { // zarcore
+const TableRow params59[] = { // zarcore
     { "Input level", 0.5f },
     { "Output level", 0.5f },
     { "EQ on", 0.0f },
-    { "EQ band 1", 0.5f },
-    { "EQ band 2", 0.5f },
-    { "EQ band 3", 0.5f },
-    { "EQ band 4", 0.5f },
-    { "EQ band 5", 0.5f },
-    { "EQ band 6", 0.5f },
-    { "EQ band 7", 0.5f },
-    { "EQ band 8", 0.5f },
+    forEachNumber (1, 8, 1),
+    { "EQ band #", 0.5f },
     { "Cabinet", 0.0f },
     { "(unused 12)", 0.5f },
-    { "Box 1 knob 1", 0.5f },
-    { "Box 1 knob 2", 0.5f },
-    { "Box 1 knob 3", 0.5f },
-    { "Box 1 knob 4", 0.5f },
-    { "Box 1 knob 5", 0.5f },
-    { "Box 2 knob 1", 0.5f },
-    { "Box 2 knob 2", 0.5f },
-    { "Box 2 knob 3", 0.5f },
-    { "Box 2 knob 4", 0.5f },
-    { "Box 2 knob 5", 0.5f },
-    { "Box 3 knob 1", 0.5f },
-    { "Box 3 knob 2", 0.5f },
-    { "Box 3 knob 3", 0.5f },
-    { "Box 3 knob 4", 0.5f },
-    { "Box 3 knob 5", 0.5f },
-    { "Box 4 knob 1", 0.5f },
-    { "Box 4 knob 2", 0.5f },
-    { "Box 4 knob 3", 0.5f },
-    { "Box 4 knob 4", 0.5f },
-    { "Box 4 knob 5", 0.5f },
-    { "Box 5 knob 1", 0.5f },
-    { "Box 5 knob 2", 0.5f },
-    { "Box 5 knob 3", 0.5f },
-    { "Box 5 knob 4", 0.5f },
-    { "Box 5 knob 5", 0.5f },
+    forEachNumber (1, 5, 5),
+    { "Box # knob 1", 0.5f },
+    { "Box # knob 2", 0.5f },
+    { "Box # knob 3", 0.5f },
+    { "Box # knob 4", 0.5f },
+    { "Box # knob 5", 0.5f },
     { "(unused 38)", 0.5f },
-    { "Box 1 on", 1.0f },
-    { "Box 2 on", 1.0f },
-    { "Box 3 on", 1.0f },
-    { "Box 4 on", 1.0f },
-    { "Box 5 on", 1.0f },
+    forEachNumber (1, 5, 1),
+    { "Box # on", 1.0f },
     { "(unused 44)", 0.5f },
-    { "Box 1 pedal", 0.0f },
-    { "Box 2 pedal", 0.0f },
-    { "Box 3 pedal", 0.0f },
-    { "Box 4 pedal", 0.0f },
-    { "Box 5 pedal", 0.0f },
+    forEachNumber (1, 5, 1),
+    { "Box # pedal", 0.0f },
 };
-const EffectParamInfo params60[] = { // roderizizo
-    { "M1 In", 0.5f },
-    { "M1 Mix", 1.0f },
-    { "M1 Out", 0.5f },
-    { "M2 In", 0.5f },
-    { "M2 Mix", 1.0f },
-    { "M2 Out", 0.5f },
-    { "M3 In", 0.5f },
-    { "M3 Mix", 1.0f },
-    { "M3 Out", 0.5f },
-    { "M4 In", 0.5f },
-    { "M4 Mix", 1.0f },
-    { "M4 Out", 0.5f },
+const TableRow params60[] = { // roderizizo
+    forEachNumber (1, 4, 3),
+    { "M# In", 0.5f },
+    { "M# Mix", 1.0f },
+    { "M# Out", 0.5f },
     { "Clipper", 1.0f },
 };
-const EffectParamInfo params61[] = { // multibandDelay
+const TableRow params61[] = { // multibandDelay
     { "Delay scale", 0.5f },
     { "Delay x0.1", 0.0f },
     { "Feedback", 0.0f },
@@ -855,7 +798,7 @@ const EffectParamInfo params61[] = { // multibandDelay
     { "High pass", 0.0f },
     { "Saturation", 0.0f },
 };
-const EffectParamInfo params62[] = { // vizoFildor
+const TableRow params62[] = { // vizoFildor
     { "Master level", 0.8f },
     { "Master LFO", 1.0f },
     { "Follower level", 0.8f },
@@ -864,134 +807,43 @@ const EffectParamInfo params62[] = { // vizoFildor
     { "Pattern", 0.0f },
     { "Mod X", 0.5f },
     { "Mod Y", 0.5f },
-    { "Unit 1 cutoff", 0.5f },
-    { "Unit 1 resonance", 0.5f },
-    { "Unit 1 envelope amount", 0.5f },
-    { "Unit 1 pan", 0.5f },
-    { "Unit 1 volume", 0.8f },
-    { "Unit 2 cutoff", 0.5f },
-    { "Unit 2 resonance", 0.5f },
-    { "Unit 2 envelope amount", 0.5f },
-    { "Unit 2 pan", 0.5f },
-    { "Unit 2 volume", 0.8f },
-    { "Unit 3 cutoff", 0.5f },
-    { "Unit 3 resonance", 0.5f },
-    { "Unit 3 envelope amount", 0.5f },
-    { "Unit 3 pan", 0.5f },
-    { "Unit 3 volume", 0.8f },
-    { "Unit 4 cutoff", 0.5f },
-    { "Unit 4 resonance", 0.5f },
-    { "Unit 4 envelope amount", 0.5f },
-    { "Unit 4 pan", 0.5f },
-    { "Unit 4 volume", 0.8f },
-    { "Unit 5 cutoff", 0.5f },
-    { "Unit 5 resonance", 0.5f },
-    { "Unit 5 envelope amount", 0.5f },
-    { "Unit 5 pan", 0.5f },
-    { "Unit 5 volume", 0.8f },
-    { "Unit 6 cutoff", 0.5f },
-    { "Unit 6 resonance", 0.5f },
-    { "Unit 6 envelope amount", 0.5f },
-    { "Unit 6 pan", 0.5f },
-    { "Unit 6 volume", 0.8f },
-    { "Unit 7 cutoff", 0.5f },
-    { "Unit 7 resonance", 0.5f },
-    { "Unit 7 envelope amount", 0.5f },
-    { "Unit 7 pan", 0.5f },
-    { "Unit 7 volume", 0.8f },
-    { "Unit 8 cutoff", 0.5f },
-    { "Unit 8 resonance", 0.5f },
-    { "Unit 8 envelope amount", 0.5f },
-    { "Unit 8 pan", 0.5f },
-    { "Unit 8 volume", 0.8f },
+    forEachNumber (1, 8, 5),
+    { "Unit # cutoff", 0.5f },
+    { "Unit # resonance", 0.5f },
+    { "Unit # envelope amount", 0.5f },
+    { "Unit # pan", 0.5f },
+    { "Unit # volume", 0.8f },
 };
-const EffectParamInfo params63[] = { // tonovo
+const TableRow params63[] = { // tonovo
     { "Slave to host playback", 0.0f },
 };
-const EffectParamInfo params64[] = { // zizidar
+const TableRow params64[] = { // zizidar
     { "Slave to host playback", 0.0f },
 };
-const EffectParamInfo params65[] = { // facetEq
-    { "1 Shape", 0.0f },
-    { "1 Freq", 0.20101973f },
-    { "1 Gain", 0.5f },
-    { "1 Q", 0.5f },
-    { "1 Slope", 0.125f },
-    { "2 Shape", 0.0f },
-    { "2 Freq", 0.3103663f },
-    { "2 Gain", 0.5f },
-    { "2 Q", 0.5f },
-    { "2 Slope", 0.125f },
-    { "3 Shape", 0.0f },
-    { "3 Freq", 0.42481154f },
-    { "3 Gain", 0.5f },
-    { "3 Q", 0.5f },
-    { "3 Slope", 0.125f },
-    { "4 Shape", 0.0f },
-    { "4 Freq", 0.5306395f },
-    { "4 Gain", 0.5f },
-    { "4 Q", 0.5f },
-    { "4 Slope", 0.125f },
-    { "5 Shape", 0.0f },
-    { "5 Freq", 0.6258313f },
-    { "5 Gain", 0.5f },
-    { "5 Q", 0.5f },
-    { "5 Slope", 0.125f },
-    { "6 Shape", 0.0f },
-    { "6 Freq", 0.7316593f },
-    { "6 Gain", 0.5f },
-    { "6 Q", 0.5f },
-    { "6 Slope", 0.125f },
-    { "7 Shape", 0.0f },
-    { "7 Freq", 0.83491194f },
-    { "7 Gain", 0.5f },
-    { "7 Q", 0.5f },
-    { "7 Slope", 0.125f },
-    { "8 Shape", 0.0f },
-    { "8 Freq", 0.9134255f },
-    { "8 Gain", 0.5f },
-    { "8 Q", 0.5f },
-    { "8 Slope", 0.125f },
+const float facetEqFreqDefaults[] = { 0.20101973f, 0.3103663f, 0.42481154f, 0.5306395f, 0.6258313f, 0.7316593f, 0.83491194f, 0.9134255f };
+const TableRow params65[] = { // facetEq
+    forEachNumber (1, 8, 5),
+    { "# Shape", 0.0f },
+    varying ("# Freq", facetEqFreqDefaults),
+    { "# Gain", 0.5f },
+    { "# Q", 0.5f },
+    { "# Slope", 0.125f },
     { "Output", 0.5f },
     { "Gain Scale", 0.5f },
-    { "1 Range", 0.5f },
-    { "2 Range", 0.5f },
-    { "3 Range", 0.5f },
-    { "4 Range", 0.5f },
-    { "5 Range", 0.5f },
-    { "6 Range", 0.5f },
-    { "7 Range", 0.5f },
-    { "8 Range", 0.5f },
-    { "1 Threshold", 0.75f },
-    { "2 Threshold", 0.75f },
-    { "3 Threshold", 0.75f },
-    { "4 Threshold", 0.75f },
-    { "5 Threshold", 0.75f },
-    { "6 Threshold", 0.75f },
-    { "7 Threshold", 0.75f },
-    { "8 Threshold", 0.75f },
+    forEachNumber (1, 8, 1),
+    { "# Range", 0.5f },
+    forEachNumber (1, 8, 1),
+    { "# Threshold", 0.75f },
     { "Attack", 0.5f },
     { "Release", 0.5f },
     { "Phase", 0.0f },
     { "Solo", 0.0f },
     { "Detector", 0.0f },
     { "Analyzer", 1.0f },
-    { "1 Bypass", 0.0f },
-    { "2 Bypass", 0.0f },
-    { "3 Bypass", 0.0f },
-    { "4 Bypass", 0.0f },
-    { "5 Bypass", 0.0f },
-    { "6 Bypass", 0.0f },
-    { "7 Bypass", 0.0f },
-    { "8 Bypass", 0.0f },
-    { "1 Placement", 0.0f },
-    { "2 Placement", 0.0f },
-    { "3 Placement", 0.0f },
-    { "4 Placement", 0.0f },
-    { "5 Placement", 0.0f },
-    { "6 Placement", 0.0f },
-    { "7 Placement", 0.0f },
-    { "8 Placement", 0.0f },
+    forEachNumber (1, 8, 1),
+    { "# Bypass", 0.0f },
+    forEachNumber (1, 8, 1),
+    { "# Placement", 0.0f },
     { "Auto Gain", 0.0f },
     { "Invert", 0.0f },
     { "Pan", 0.5f },
@@ -1002,34 +854,16 @@ const EffectParamInfo params65[] = { // facetEq
     { "Display Range", 0.6666667f },
     { "Character", 0.0f },
     { "Resolution", 0.25f },
-    { "1 Spectral", 0.0f },
-    { "2 Spectral", 0.0f },
-    { "3 Spectral", 0.0f },
-    { "4 Spectral", 0.0f },
-    { "5 Spectral", 0.0f },
-    { "6 Spectral", 0.0f },
-    { "7 Spectral", 0.0f },
-    { "8 Spectral", 0.0f },
-    { "1 Density", 0.5f },
-    { "2 Density", 0.5f },
-    { "3 Density", 0.5f },
-    { "4 Density", 0.5f },
-    { "5 Density", 0.5f },
-    { "6 Density", 0.5f },
-    { "7 Density", 0.5f },
-    { "8 Density", 0.5f },
-    { "1 Spectral Tilt", 0.0f },
-    { "2 Spectral Tilt", 0.0f },
-    { "3 Spectral Tilt", 0.0f },
-    { "4 Spectral Tilt", 0.0f },
-    { "5 Spectral Tilt", 0.0f },
-    { "6 Spectral Tilt", 0.0f },
-    { "7 Spectral Tilt", 0.0f },
-    { "8 Spectral Tilt", 0.0f },
+    forEachNumber (1, 8, 1),
+    { "# Spectral", 0.0f },
+    forEachNumber (1, 8, 1),
+    { "# Density", 0.5f },
+    forEachNumber (1, 8, 1),
+    { "# Spectral Tilt", 0.0f },
     { "Listen", 0.0f },
     { "Target Level", 1.0f },
 };
-const EffectParamInfo params66[] = { // apexLimiter
+const TableRow params66[] = { // apexLimiter
     { "Gain", 0.0f },
     { "Ceiling", 0.99666667f },
     { "Lookahead", 0.2f },
@@ -1053,7 +887,7 @@ const EffectParamInfo params66[] = { // apexLimiter
     { "Loudness meter", 0.0f },
     { "Loudness target", 0.6f },
 };
-const EffectParamInfo params67[] = { // ridgeStrip
+const TableRow params67[] = { // ridgeStrip
     { "Input", 0.5f },
     { "HPF", 0.0f },
     { "LPF", 0.0f },
@@ -1140,7 +974,7 @@ const EffectParamInfo params67[] = { // ridgeStrip
     { "Drive trim", 0.5f },
     { "Drive mix", 1.0f },
 };
-const EffectParamInfo params68[] = { // glowLeveler
+const TableRow params68[] = { // glowLeveler
     { "Peak reduction", 0.46f },
     { "Gain", 0.4f },
     { "Limit", 0.0f },
@@ -1155,7 +989,7 @@ const EffectParamInfo params68[] = { // glowLeveler
     { "Makeup ref", 0.46f },
     { "VU display", 0.0f },
 };
-const EffectParamInfo params69[] = { // hushDeEsser
+const TableRow params69[] = { // hushDeEsser
     { "Frequency", 0.4786f },
     { "Threshold", 0.5f },
     { "Range", 0.5f },
@@ -1182,7 +1016,7 @@ const EffectParamInfo params69[] = { // hushDeEsser
     { "Link only", 0.0f },
     { "Link only side", 0.0f },
 };
-const EffectParamInfo params70[] = { // aether
+const TableRow params70[] = { // aether
     { "Air", 0.0f },
     { "Air freq.", 0.62f },
     { "Harmonics", 0.0f },
@@ -1194,7 +1028,7 @@ const EffectParamInfo params70[] = { // aether
     { "Mid air", 0.0f },
     { "High air", 0.0f },
 };
-const EffectParamInfo params71[] = { // ember
+const TableRow params71[] = { // ember
     { "Drive", 0.0f },
     { "Style", 0.0f },
     { "Tone", 0.5f },
@@ -1211,55 +1045,22 @@ const EffectParamInfo params71[] = { // ember
     { "Crossover slope", 0.5f },
     { "B1 mix", 1.0f },
     { "B1 level", 0.5f },
-    { "B2 style", 0.0f },
-    { "B2 drive", 0.0f },
-    { "B2 mix", 1.0f },
-    { "B2 level", 0.5f },
-    { "B3 style", 0.0f },
-    { "B3 drive", 0.0f },
-    { "B3 mix", 1.0f },
-    { "B3 level", 0.5f },
-    { "B4 style", 0.0f },
-    { "B4 drive", 0.0f },
-    { "B4 mix", 1.0f },
-    { "B4 level", 0.5f },
+    forEachNumber (2, 3, 4),
+    { "B# style", 0.0f },
+    { "B# drive", 0.0f },
+    { "B# mix", 1.0f },
+    { "B# level", 0.5f },
     { "Input", 0.5f },
-    { "B1 on", 1.0f },
-    { "B1 state", 0.0f },
-    { "B1 bass", 0.5f },
-    { "B1 mid", 0.5f },
-    { "B1 treble", 0.5f },
-    { "B1 presence", 0.5f },
-    { "B1 feedback", 0.0f },
-    { "B1 fb freq.", 0.699f },
-    { "B1 dynamics", 0.5f },
-    { "B2 on", 1.0f },
-    { "B2 state", 0.0f },
-    { "B2 bass", 0.5f },
-    { "B2 mid", 0.5f },
-    { "B2 treble", 0.5f },
-    { "B2 presence", 0.5f },
-    { "B2 feedback", 0.0f },
-    { "B2 fb freq.", 0.699f },
-    { "B2 dynamics", 0.5f },
-    { "B3 on", 1.0f },
-    { "B3 state", 0.0f },
-    { "B3 bass", 0.5f },
-    { "B3 mid", 0.5f },
-    { "B3 treble", 0.5f },
-    { "B3 presence", 0.5f },
-    { "B3 feedback", 0.0f },
-    { "B3 fb freq.", 0.699f },
-    { "B3 dynamics", 0.5f },
-    { "B4 on", 1.0f },
-    { "B4 state", 0.0f },
-    { "B4 bass", 0.5f },
-    { "B4 mid", 0.5f },
-    { "B4 treble", 0.5f },
-    { "B4 presence", 0.5f },
-    { "B4 feedback", 0.0f },
-    { "B4 fb freq.", 0.699f },
-    { "B4 dynamics", 0.5f },
+    forEachNumber (1, 4, 9),
+    { "B# on", 1.0f },
+    { "B# state", 0.0f },
+    { "B# bass", 0.5f },
+    { "B# mid", 0.5f },
+    { "B# treble", 0.5f },
+    { "B# presence", 0.5f },
+    { "B# feedback", 0.0f },
+    { "B# fb freq.", 0.699f },
+    { "B# dynamics", 0.5f },
     { "Punish", 0.0f },
     { "Thump", 0.0f },
     { "Steep", 0.0f },
@@ -1279,84 +1080,53 @@ const EffectParamInfo params71[] = { // ember
     { "Classic mix", 1.0f },
     { "Classic output", 1.0f },
     { "Channel mode", 0.0f },
-    { "B1 drive pan", 0.5f },
-    { "B2 drive pan", 0.5f },
-    { "B3 drive pan", 0.5f },
-    { "B4 drive pan", 0.5f },
-    { "B1 pan", 0.5f },
-    { "B2 pan", 0.5f },
-    { "B3 pan", 0.5f },
-    { "B4 pan", 0.5f },
+    forEachNumber (1, 4, 1),
+    { "B# drive pan", 0.5f },
+    forEachNumber (1, 4, 1),
+    { "B# pan", 0.5f },
     { "More bands", 0.0f },
     { "Crossover 4", 0.97f },
     { "Crossover 5", 0.99f },
-    { "B5 style", 0.0f },
-    { "B5 drive", 0.0f },
-    { "B5 mix", 1.0f },
-    { "B5 level", 0.5f },
-    { "B6 style", 0.0f },
-    { "B6 drive", 0.0f },
-    { "B6 mix", 1.0f },
-    { "B6 level", 0.5f },
-    { "B5 on", 1.0f },
-    { "B5 state", 0.0f },
-    { "B5 bass", 0.5f },
-    { "B5 mid", 0.5f },
-    { "B5 treble", 0.5f },
-    { "B5 presence", 0.5f },
-    { "B5 feedback", 0.0f },
-    { "B5 fb freq.", 0.699f },
-    { "B5 dynamics", 0.5f },
-    { "B6 on", 1.0f },
-    { "B6 state", 0.0f },
-    { "B6 bass", 0.5f },
-    { "B6 mid", 0.5f },
-    { "B6 treble", 0.5f },
-    { "B6 presence", 0.5f },
-    { "B6 feedback", 0.0f },
-    { "B6 fb freq.", 0.699f },
-    { "B6 dynamics", 0.5f },
+    forEachNumber (5, 2, 4),
+    { "B# style", 0.0f },
+    { "B# drive", 0.0f },
+    { "B# mix", 1.0f },
+    { "B# level", 0.5f },
+    forEachNumber (5, 2, 9),
+    { "B# on", 1.0f },
+    { "B# state", 0.0f },
+    { "B# bass", 0.5f },
+    { "B# mid", 0.5f },
+    { "B# treble", 0.5f },
+    { "B# presence", 0.5f },
+    { "B# feedback", 0.0f },
+    { "B# fb freq.", 0.699f },
+    { "B# dynamics", 0.5f },
     { "B5 drive pan", 0.5f },
     { "B6 drive pan", 0.5f },
     { "B5 pan", 0.5f },
     { "B6 pan", 0.5f },
     { "Input pan", 0.5f },
     { "Output pan", 0.5f },
-    { "B1 character", 0.0f },
-    { "B2 character", 0.0f },
-    { "B3 character", 0.0f },
-    { "B4 character", 0.0f },
-    { "B5 character", 0.0f },
-    { "B6 character", 0.0f },
-    { "Slope 1", 0.0f },
-    { "Slope 2", 0.0f },
-    { "Slope 3", 0.0f },
-    { "Slope 4", 0.0f },
-    { "Slope 5", 0.0f },
+    forEachNumber (1, 6, 1),
+    { "B# character", 0.0f },
+    forEachNumber (1, 5, 1),
+    { "Slope #", 0.0f },
     { "Processing", 0.0f },
-    { "LFO 1 rate", 0.248f },
-    { "LFO 1 shape", 0.0f },
-    { "LFO 2 rate", 0.248f },
-    { "LFO 2 shape", 0.0f },
+    forEachNumber (1, 2, 2),
+    { "LFO # rate", 0.248f },
+    { "LFO # shape", 0.0f },
     { "Env attack", 0.0f },
     { "Env release", 0.0f },
-    { "Mod 1 source", 0.0f },
-    { "Mod 1 target", 0.0f },
-    { "Mod 1 amount", 0.5f },
-    { "Mod 2 source", 0.0f },
-    { "Mod 2 target", 0.0f },
-    { "Mod 2 amount", 0.5f },
-    { "Mod 3 source", 0.0f },
-    { "Mod 3 target", 0.0f },
-    { "Mod 3 amount", 0.5f },
-    { "Mod 4 source", 0.0f },
-    { "Mod 4 target", 0.0f },
-    { "Mod 4 amount", 0.5f },
+    forEachNumber (1, 4, 3),
+    { "Mod # source", 0.0f },
+    { "Mod # target", 0.0f },
+    { "Mod # amount", 0.5f },
     { "Effect law", 1.0f },
     { "Classic auto", 1.0f },
     { "Classic law", 1.0f },
 };
-const EffectParamInfo params72[] = { // kelvTune
+const TableRow params72[] = { // kelvTune
     { "Key", 0.0f },
     { "Scale", 0.07692308f },
     { "Retune", 0.2236068f },
@@ -1370,32 +1140,12 @@ const EffectParamInfo params72[] = { // kelvTune
     { "MIDI", 0.0f },
     { "Mix", 1.0f },
     { "Tracking", 0.4f },
-    { "C", 1.0f },
-    { "C#", 1.0f },
-    { "D", 1.0f },
-    { "D#", 1.0f },
-    { "E", 1.0f },
-    { "F", 1.0f },
-    { "F#", 1.0f },
-    { "G", 1.0f },
-    { "G#", 1.0f },
-    { "A", 1.0f },
-    { "A#", 1.0f },
-    { "B", 1.0f },
+    forEachLabel (noteNames, 12, 1),
+    { "#", 1.0f },
     { "Flex-Tune", 0.0f },
     { "Natural vibrato", 0.5f },
-    { "C bypass", 0.0f },
-    { "C# bypass", 0.0f },
-    { "D bypass", 0.0f },
-    { "D# bypass", 0.0f },
-    { "E bypass", 0.0f },
-    { "F bypass", 0.0f },
-    { "F# bypass", 0.0f },
-    { "G bypass", 0.0f },
-    { "G# bypass", 0.0f },
-    { "A bypass", 0.0f },
-    { "A# bypass", 0.0f },
-    { "B bypass", 0.0f },
+    forEachLabel (noteNames, 12, 1),
+    { "# bypass", 0.0f },
     { "Ignore vibrato", 0.0f },
     { "Vibrato shape", 0.0f },
     { "Vibrato rate", 0.54545456f },
@@ -1416,34 +1166,14 @@ const EffectParamInfo params72[] = { // kelvTune
     { "Drive", 0.0f },
     { "Wide formant", 0.0f },
     { "Output", 0.5f },
-    { "C dir", 0.0f },
-    { "C# dir", 0.0f },
-    { "D dir", 0.0f },
-    { "D# dir", 0.0f },
-    { "E dir", 0.0f },
-    { "F dir", 0.0f },
-    { "F# dir", 0.0f },
-    { "G dir", 0.0f },
-    { "G# dir", 0.0f },
-    { "A dir", 0.0f },
-    { "A# dir", 0.0f },
-    { "B dir", 0.0f },
+    forEachLabel (noteNames, 12, 1),
+    { "# dir", 0.0f },
     { "Range low", 0.0f },
     { "Range high", 1.0f },
     { "Receive", 1.0f },
     { "Group octaves", 1.0f },
-    { "Key map 1", 0.0f },
-    { "Key map 2", 0.0f },
-    { "Key map 3", 0.0f },
-    { "Key map 4", 0.0f },
-    { "Key map 5", 0.0f },
-    { "Key map 6", 0.0f },
-    { "Key map 7", 0.0f },
-    { "Key map 8", 0.0f },
-    { "Key map 9", 0.0f },
-    { "Key map 10", 0.0f },
-    { "Key map 11", 0.0f },
-    { "Key map 12", 0.0f },
+    forEachNumber (1, 12, 1),
+    { "Key map #", 0.0f },
     { "Reference tone", 0.0f },
     { "Tone level", 0.5f },
     { "Throat length", 0.5f },
@@ -1453,7 +1183,7 @@ const EffectParamInfo params72[] = { // kelvTune
     { "Transpose in scale", 0.0f },
     { "Scale transpose", 0.5f },
 };
-const EffectParamInfo params73[] = { // rurodiPhaser
+const TableRow params73[] = { // rurodiPhaser
     { "Sweep freq.", 0.5f },
     { "Min depth", 0.1f },
     { "Max depth", 0.8f },
@@ -1464,7 +1194,7 @@ const EffectParamInfo params73[] = { // rurodiPhaser
     { "Dry-wet", 0.5f },
     { "Out gain", 0.8f },
 };
-const EffectParamInfo params74[] = { // epochVerb
+const TableRow params74[] = { // epochVerb
     { "Mix", 1.0f },
     { "Predelay", 0.25f },
     { "Decay", 0.42048f },
@@ -1483,7 +1213,7 @@ const EffectParamInfo params74[] = { // epochVerb
     { "Color", 0.0f },
     { "Mode", 0.0f },
 };
-const EffectParamInfo params75[] = { // atrium
+const TableRow params75[] = { // atrium
     { "Mix", 1.0f },
     { "Predelay", 0.02f },
     { "Decay", 0.5f },
@@ -1507,7 +1237,7 @@ const EffectParamInfo params75[] = { // atrium
     { "Space", 0.0f },
     { "Low cut", 0.0f },
 };
-const EffectParamInfo params76[] = { // foilPlate
+const TableRow params76[] = { // foilPlate
     { "Mix", 1.0f },
     { "Predelay", 0.0f },
     { "Decay", 0.5f },
@@ -1525,7 +1255,7 @@ const EffectParamInfo params76[] = { // foilPlate
     { "Voicing", 0.0f },
     { "View", 0.0f },
 };
-const EffectParamInfo params77[] = { // nebula
+const TableRow params77[] = { // nebula
     { "Mix", 0.5f },
     { "Sync", 0.0f },
     { "Note", 0.333333f },
@@ -1541,7 +1271,7 @@ const EffectParamInfo params77[] = { // nebula
     { "Mode", 0.0f },
     { "Clear", 0.0f },
 };
-const EffectParamInfo params78[] = { // halo
+const TableRow params78[] = { // halo
     { "Mix", 0.5f },
     { "Shift", 1.0f },
     { "Feedback", 0.0f },
@@ -1555,7 +1285,7 @@ const EffectParamInfo params78[] = { // halo
     { "Shift mode", 0.0f },
     { "Color", 0.0f },
 };
-const EffectParamInfo params79[] = { // horizon
+const TableRow params79[] = { // horizon
     { "Mix", 0.5f },
     { "Width", 1.0f },
     { "Echo sync", 0.0f },
@@ -1581,7 +1311,7 @@ const EffectParamInfo params79[] = { // horizon
     { "Reverb mode", 0.142857f },
     { "Color", 0.333333f },
 };
-const EffectParamInfo params80[] = { // vadovavo
+const TableRow params80[] = { // vadovavo
     { "Mix", 0.5f },
     { "Style", 0.1f },
     { "Sync L", 0.25f },
@@ -1640,21 +1370,8 @@ const EffectParamInfo params80[] = { // vadovavo
     { "Decay", 0.0f },
     { "Length", 0.14285715f },
     { "Era", 0.0f },
-    { "Tap 1", 1.0f },
-    { "Tap 2", 1.0f },
-    { "Tap 3", 1.0f },
-    { "Tap 4", 1.0f },
-    { "Tap 5", 1.0f },
-    { "Tap 6", 1.0f },
-    { "Tap 7", 1.0f },
-    { "Tap 8", 1.0f },
-    { "Tap 9", 1.0f },
-    { "Tap 10", 1.0f },
-    { "Tap 11", 1.0f },
-    { "Tap 12", 1.0f },
-    { "Tap 13", 1.0f },
-    { "Tap 14", 1.0f },
-    { "Tap 15", 1.0f },
+    forEachNumber (1, 15, 1),
+    { "Tap #", 1.0f },
     { "LoFi", 0.0f },
     { "Tape voicing", 0.0f },
     { "Rhythm edit", 0.0f },
@@ -1689,7 +1406,7 @@ const EffectParamInfo params80[] = { // vadovavo
     { "Voicing stereo", 1.0f },
     { "L/R offset", 0.32f },
 };
-const EffectParamInfo params81[] = { // spiralEcho
+const TableRow params81[] = { // spiralEcho
     { "Mix", 0.5f },
     { "Shift", 0.5f },
     { "Delay", 0.5f },
@@ -1699,7 +1416,7 @@ const EffectParamInfo params81[] = { // spiralEcho
     { "High cut", 0.3311037f },
     { "Stereo", 1.0f },
 };
-const EffectParamInfo params82[] = { // orbit
+const TableRow params82[] = { // orbit
     { "Mix", 0.5f },
     { "Rate", 0.626f },
     { "Depth", 0.5f },
@@ -1707,7 +1424,7 @@ const EffectParamInfo params82[] = { // orbit
     { "Manual", 0.5f },
     { "Mode", 0.09090909f },
 };
-const EffectParamInfo params83[] = { // latticeMod
+const TableRow params83[] = { // latticeMod
     { "Mix", 0.5f },
     { "Depth", 0.5f },
     { "Width", 0.5f },
@@ -1745,13 +1462,14 @@ const EffectParamInfo params83[] = { // latticeMod
     { "Input pan", 0.125f },
     { "Delay sync", 0.0f },
 };
-const EffectParamInfo params84[] = { // rurodiSend
+const TableRow params84[] = { // rurodiSend
     { "Pan", 0.5f },
     { "Volume", 0.8f },
     { "Dry", 1.0f },
     { "Send to", 0.0f },
 };
-const EffectParamInfo params85[] = { // crestCompressor
+const float crestCompressorSCFreqDefaults[] = { 0.3f, 0.575f, 0.8f };
+const TableRow params85[] = { // crestCompressor
     { "Style", 0.0f },
     { "Threshold", 0.7f },
     { "Ratio", 0.6f },
@@ -1770,21 +1488,12 @@ const EffectParamInfo params85[] = { // crestCompressor
     { "External SC", 0.0f },
     { "Stereo link", 1.0f },
     { "SC listen", 0.0f },
-    { "SC1 shape", 0.0f },
-    { "SC1 freq.", 0.3f },
-    { "SC1 gain", 0.5f },
-    { "SC1 Q", 0.5f },
-    { "SC1 slope", 0.125f },
-    { "SC2 shape", 0.0f },
-    { "SC2 freq.", 0.575f },
-    { "SC2 gain", 0.5f },
-    { "SC2 Q", 0.5f },
-    { "SC2 slope", 0.125f },
-    { "SC3 shape", 0.0f },
-    { "SC3 freq.", 0.8f },
-    { "SC3 gain", 0.5f },
-    { "SC3 Q", 0.5f },
-    { "SC3 slope", 0.125f },
+    forEachNumber (1, 3, 5),
+    { "SC# shape", 0.0f },
+    varying ("SC# freq.", crestCompressorSCFreqDefaults),
+    { "SC# gain", 0.5f },
+    { "SC# Q", 0.5f },
+    { "SC# slope", 0.125f },
     { "Oversampling", 0.0f },
     { "Auto gain", 1.0f },
     { "Mix", 1.0f },
@@ -1804,47 +1513,18 @@ const EffectParamInfo params85[] = { // crestCompressor
     { "Trigger channel", 0.0f },
     { "Voicing", 0.0f },
 };
-const EffectParamInfo params86[] = { // prismMultiband
-    { "B1 threshold", 0.64f },
-    { "B1 ratio", 0.6f },
-    { "B1 range", 0.3f },
-    { "B1 expand", 0.0f },
-    { "B1 knee", 0.5f },
-    { "B1 attack", 0.2f },
-    { "B1 release", 0.2f },
-    { "B1 level", 0.5f },
-    { "B1 on", 1.0f },
-    { "B1 solo", 0.0f },
-    { "B2 threshold", 0.64f },
-    { "B2 ratio", 0.6f },
-    { "B2 range", 0.3f },
-    { "B2 expand", 0.0f },
-    { "B2 knee", 0.5f },
-    { "B2 attack", 0.2f },
-    { "B2 release", 0.2f },
-    { "B2 level", 0.5f },
-    { "B2 on", 1.0f },
-    { "B2 solo", 0.0f },
-    { "B3 threshold", 0.64f },
-    { "B3 ratio", 0.6f },
-    { "B3 range", 0.3f },
-    { "B3 expand", 0.0f },
-    { "B3 knee", 0.5f },
-    { "B3 attack", 0.2f },
-    { "B3 release", 0.2f },
-    { "B3 level", 0.5f },
-    { "B3 on", 1.0f },
-    { "B3 solo", 0.0f },
-    { "B4 threshold", 0.64f },
-    { "B4 ratio", 0.6f },
-    { "B4 range", 0.3f },
-    { "B4 expand", 0.0f },
-    { "B4 knee", 0.5f },
-    { "B4 attack", 0.2f },
-    { "B4 release", 0.2f },
-    { "B4 level", 0.5f },
-    { "B4 on", 1.0f },
-    { "B4 solo", 0.0f },
+const TableRow params86[] = { // prismMultiband
+    forEachNumber (1, 4, 10),
+    { "B# threshold", 0.64f },
+    { "B# ratio", 0.6f },
+    { "B# range", 0.3f },
+    { "B# expand", 0.0f },
+    { "B# knee", 0.5f },
+    { "B# attack", 0.2f },
+    { "B# release", 0.2f },
+    { "B# level", 0.5f },
+    { "B# on", 1.0f },
+    { "B# solo", 0.0f },
     { "Crossover 1", 0.21671246f },
     { "Crossover 2", 0.54816264f },
     { "Crossover 3", 0.82825947f },
@@ -1853,81 +1533,43 @@ const EffectParamInfo params86[] = { // prismMultiband
     { "Mix", 1.0f },
     { "Input", 0.5f },
     { "Output", 0.5f },
-    { "B1 lookahead", 1.0f },
-    { "B2 lookahead", 1.0f },
-    { "B3 lookahead", 1.0f },
-    { "B4 lookahead", 1.0f },
-    { "B5 threshold", 0.64f },
-    { "B5 ratio", 0.6f },
-    { "B5 range", 0.3f },
-    { "B5 expand", 0.0f },
-    { "B5 knee", 0.5f },
-    { "B5 attack", 0.2f },
-    { "B5 release", 0.2f },
-    { "B5 level", 0.5f },
-    { "B5 on", 1.0f },
-    { "B5 solo", 0.0f },
-    { "B6 threshold", 0.64f },
-    { "B6 ratio", 0.6f },
-    { "B6 range", 0.3f },
-    { "B6 expand", 0.0f },
-    { "B6 knee", 0.5f },
-    { "B6 attack", 0.2f },
-    { "B6 release", 0.2f },
-    { "B6 level", 0.5f },
-    { "B6 on", 1.0f },
-    { "B6 solo", 0.0f },
+    forEachNumber (1, 4, 1),
+    { "B# lookahead", 1.0f },
+    forEachNumber (5, 2, 10),
+    { "B# threshold", 0.64f },
+    { "B# ratio", 0.6f },
+    { "B# range", 0.3f },
+    { "B# expand", 0.0f },
+    { "B# knee", 0.5f },
+    { "B# attack", 0.2f },
+    { "B# release", 0.2f },
+    { "B# level", 0.5f },
+    { "B# on", 1.0f },
+    { "B# solo", 0.0f },
     { "Crossover 4", 0.90811425f },
     { "Crossover 5", 0.96071327f },
     { "B5 lookahead", 1.0f },
     { "B6 lookahead", 1.0f },
     { "Bands", 0.6f },
-    { "B1 pan", 0.5f },
-    { "B2 pan", 0.5f },
-    { "B3 pan", 0.5f },
-    { "B4 pan", 0.5f },
-    { "B5 pan", 0.5f },
-    { "B6 pan", 0.5f },
+    forEachNumber (1, 6, 1),
+    { "B# pan", 0.5f },
     { "External SC", 0.0f },
     { "Processing", 0.5f },
     { "Oversampling", 0.0f },
     { "Pan mode", 0.0f },
     { "Dynamic engine", 1.0f },
-    { "B1 link", 0.5f },
-    { "B2 link", 0.5f },
-    { "B3 link", 0.5f },
-    { "B4 link", 0.5f },
-    { "B5 link", 0.5f },
-    { "B6 link", 0.5f },
-    { "B1 link mode", 0.0f },
-    { "B2 link mode", 0.0f },
-    { "B3 link mode", 0.0f },
-    { "B4 link mode", 0.0f },
-    { "B5 link mode", 0.0f },
-    { "B6 link mode", 0.0f },
-    { "B1 SC filter", 0.0f },
-    { "B2 SC filter", 0.0f },
-    { "B3 SC filter", 0.0f },
-    { "B4 SC filter", 0.0f },
-    { "B5 SC filter", 0.0f },
-    { "B6 SC filter", 0.0f },
-    { "B1 SC low", 0.0f },
-    { "B2 SC low", 0.0f },
-    { "B3 SC low", 0.0f },
-    { "B4 SC low", 0.0f },
-    { "B5 SC low", 0.0f },
-    { "B6 SC low", 0.0f },
-    { "B1 SC high", 1.0f },
-    { "B2 SC high", 1.0f },
-    { "B3 SC high", 1.0f },
-    { "B4 SC high", 1.0f },
-    { "B5 SC high", 1.0f },
-    { "B6 SC high", 1.0f },
-    { "Crossover 1 slope", 0.0f },
-    { "Crossover 2 slope", 0.0f },
-    { "Crossover 3 slope", 0.0f },
-    { "Crossover 4 slope", 0.0f },
-    { "Crossover 5 slope", 0.0f },
+    forEachNumber (1, 6, 1),
+    { "B# link", 0.5f },
+    forEachNumber (1, 6, 1),
+    { "B# link mode", 0.0f },
+    forEachNumber (1, 6, 1),
+    { "B# SC filter", 0.0f },
+    forEachNumber (1, 6, 1),
+    { "B# SC low", 0.0f },
+    forEachNumber (1, 6, 1),
+    { "B# SC high", 1.0f },
+    forEachNumber (1, 5, 1),
+    { "Crossover # slope", 0.0f },
     { "Band layout", 0.0f },
     { "B1 low", 0.0f },
     { "B2 low", 0.20068666f },
@@ -1941,28 +1583,16 @@ const EffectParamInfo params86[] = { // prismMultiband
     { "B4 high", 1.0f },
     { "B5 high", 0.88966894f },
     { "B6 high", 1.0f },
-    { "B1 low slope", 0.5f },
-    { "B2 low slope", 0.5f },
-    { "B3 low slope", 0.5f },
-    { "B4 low slope", 0.5f },
-    { "B5 low slope", 0.5f },
-    { "B6 low slope", 0.5f },
-    { "B1 high slope", 0.5f },
-    { "B2 high slope", 0.5f },
-    { "B3 high slope", 0.5f },
-    { "B4 high slope", 0.5f },
-    { "B5 high slope", 0.5f },
-    { "B6 high slope", 0.5f },
-    { "B1 SC input", 0.0f },
-    { "B2 SC input", 0.0f },
-    { "B3 SC input", 0.0f },
-    { "B4 SC input", 0.0f },
-    { "B5 SC input", 0.0f },
-    { "B6 SC input", 0.0f },
+    forEachNumber (1, 6, 1),
+    { "B# low slope", 0.5f },
+    forEachNumber (1, 6, 1),
+    { "B# high slope", 0.5f },
+    forEachNumber (1, 6, 1),
+    { "B# SC input", 0.0f },
     { "Detector", 1.0f },
     { "Revision", 1.0f },
 };
-const EffectParamInfo params87[] = { // sentryGate
+const TableRow params87[] = { // sentryGate
     { "Style", 0.0f },
     { "Threshold", 0.5f },
     { "Ratio", 1.0f },
@@ -1992,13 +1622,17 @@ const EffectParamInfo params87[] = { // sentryGate
     { "Input", 0.5f },
     { "Oversampling", 0.0f },
 };
-const EffectParamInfo params88[] = { // quellDenoiser
+const TableRow params88[] = { // quellDenoiser
     { "Amount", 0.3f },
     { "Listen", 0.0f },
     { "Output", 0.5f },
     { "Matched", 0.0f },
 };
-const EffectParamInfo params89[] = { // geminiDoubler
+const float geminiDoublerOnDefaults[] = { 1.0f, 1.0f, 0.0f, 0.0f };
+const float geminiDoublerPanDefaults[] = { 0.0f, 1.0f, 0.0f, 1.0f };
+const float geminiDoublerDelayDefaults[] = { 0.094f, 0.237f, 0.14f, 0.3f };
+const float geminiDoublerDetuneDefaults[] = { 0.53f, 0.47f, 0.56f, 0.44f };
+const TableRow params89[] = { // geminiDoubler
     { "Output", 1.0f },
     { "Direct", 1.0f },
     { "Direct gain", 1.0f },
@@ -2012,55 +1646,26 @@ const EffectParamInfo params89[] = { // geminiDoubler
     { "High freq", 0.61170113f },
     { "Feedback cut", 0.0f },
     { "Range", 0.0f },
-    { "V1 on", 1.0f },
-    { "V1 gain", 0.875f },
-    { "V1 pan", 0.0f },
-    { "V1 delay", 0.094f },
-    { "V1 feedback", 0.0f },
-    { "V1 detune", 0.53f },
-    { "V1 depth", 0.5f },
-    { "V1 rate", 0.2776f },
-    { "V1 octave", 0.0f },
-    { "V1 source", 0.1667f },
-    { "V2 on", 1.0f },
-    { "V2 gain", 0.875f },
-    { "V2 pan", 1.0f },
-    { "V2 delay", 0.237f },
-    { "V2 feedback", 0.0f },
-    { "V2 detune", 0.47f },
-    { "V2 depth", 0.5f },
-    { "V2 rate", 0.2776f },
-    { "V2 octave", 0.0f },
-    { "V2 source", 0.1667f },
-    { "V3 on", 0.0f },
-    { "V3 gain", 0.875f },
-    { "V3 pan", 0.0f },
-    { "V3 delay", 0.14f },
-    { "V3 feedback", 0.0f },
-    { "V3 detune", 0.56f },
-    { "V3 depth", 0.5f },
-    { "V3 rate", 0.2776f },
-    { "V3 octave", 0.0f },
-    { "V3 source", 0.1667f },
-    { "V4 on", 0.0f },
-    { "V4 gain", 0.875f },
-    { "V4 pan", 1.0f },
-    { "V4 delay", 0.3f },
-    { "V4 feedback", 0.0f },
-    { "V4 detune", 0.44f },
-    { "V4 depth", 0.5f },
-    { "V4 rate", 0.2776f },
-    { "V4 octave", 0.0f },
-    { "V4 source", 0.1667f },
+    forEachNumber (1, 4, 10),
+    varying ("V# on", geminiDoublerOnDefaults),
+    { "V# gain", 0.875f },
+    varying ("V# pan", geminiDoublerPanDefaults),
+    varying ("V# delay", geminiDoublerDelayDefaults),
+    { "V# feedback", 0.0f },
+    varying ("V# detune", geminiDoublerDetuneDefaults),
+    { "V# depth", 0.5f },
+    { "V# rate", 0.2776f },
+    { "V# octave", 0.0f },
+    { "V# source", 0.1667f },
     { "Mod reset", 0.0f },
     { "EQ law", 1.0f },
 };
-const EffectParamInfo params90[] = { // formulaController
+const TableRow params90[] = { // formulaController
     { "a", 0.0f },
     { "b", 0.0f },
     { "c", 0.0f },
 };
-const EffectParamInfo params92[] = { // voiceShift
+const TableRow params92[] = { // voiceShift
     { "Pitch", 0.5f },
     { "Formant", 0.5f },
     { "Link", 0.0f },
@@ -2069,7 +1674,7 @@ const EffectParamInfo params92[] = { // voiceShift
     { "Mix", 1.0f },
     { "MIDI", 0.0f },
 };
-const EffectParamInfo params93[] = { // emphasizer
+const TableRow params93[] = { // emphasizer
     { "Input gain", 0.0f },
     { "Emphasis", 0.5013f },
     { "Soft clipping", 0.0f },
@@ -2077,7 +1682,7 @@ const EffectParamInfo params93[] = { // emphasizer
     { "Bypass", 0.0f },
     { "Output", 1.0f },
 };
-const EffectParamInfo params94[] = { // drFrequencyShifter
+const TableRow params94[] = { // drFrequencyShifter
     { "Mix", 1.0f },
     { "Type", 0.5f },
     { "Frequency", 1.0f },
@@ -2089,7 +1694,7 @@ const EffectParamInfo params94[] = { // drFrequencyShifter
     { "Range", 0.5f },
     { "Left phase offset", 0.5f },
 };
-const EffectParamInfo params95[] = { // drLowRaiser
+const TableRow params95[] = { // drLowRaiser
     { "On", 1.0f },
     { "Dry/Wet", 1.0f },
     { "Low band gain", 0.4999f },
@@ -2106,17 +1711,17 @@ const EffectParamInfo params95[] = { // drLowRaiser
     { "High band", 1.0f },
     { "Low band", 1.0f },
 };
-const EffectParamInfo params96[] = { // drPhaseInverter
+const TableRow params96[] = { // drPhaseInverter
     { "Invert", 1.0f },
 };
-const EffectParamInfo params97[] = { // drCenter
+const TableRow params97[] = { // drCenter
     { "On", 1.0f },
 };
-const EffectParamInfo params98[] = { // drBassBoost
+const TableRow params98[] = { // drBassBoost
     { "Frequency", 0.5f },
     { "Amount", 0.75f },
 };
-const EffectParamInfo params99[] = { // dr7BandEq
+const TableRow params99[] = { // dr7BandEq
     { "63 Hz", 0.5f },
     { "250 Hz", 0.5f },
     { "500 Hz", 0.5f },
@@ -2125,7 +1730,7 @@ const EffectParamInfo params99[] = { // dr7BandEq
     { "5 kHz", 0.5f },
     { "8 kHz", 0.5f },
 };
-const EffectParamInfo params100[] = { // drDelay1
+const TableRow params100[] = { // drDelay1
     { "Input", 0.33007812f },
     { "Feedback", 0.5f },
     { "Cutoff", 1.0f },
@@ -2133,7 +1738,7 @@ const EffectParamInfo params100[] = { // drDelay1
     { "Time", 0.13333334f },
     { "Mode", 0.0f },
 };
-const EffectParamInfo params101[] = { // zevoZuzir
+const TableRow params101[] = { // zevoZuzir
     { "Mode", 0.4f },
     { "Gain", 0.5f },
     { "Hold", 0.0f },
@@ -2153,7 +1758,7 @@ const EffectParamInfo params101[] = { // zevoZuzir
     { "Thickness", 0.3f },
     { "Colour", 0.97f },
 };
-const EffectParamInfo params102[] = { // visualizer
+const TableRow params102[] = { // visualizer
     { "Sensitivity", 0.5f },
     { "Beat threshold", 0.4f },
     { "Hue shift", 0.0f },
@@ -2161,38 +1766,32 @@ const EffectParamInfo params102[] = { // visualizer
     { "Zoom", 0.5f },
     { "Speed", 0.5f },
 };
-const EffectParamInfo params103[] = { // xyController
-    { "X level", 0.5f },
-    { "X min", 0.0f },
-    { "X max", 1.0f },
-    { "X tension", 0.5f },
-    { "Y level", 0.5f },
-    { "Y min", 0.0f },
-    { "Y max", 1.0f },
-    { "Y tension", 0.5f },
+const TableRow params103[] = { // xyController
+    forEachLabel (xyzAxes, 2, 4),
+    { "# level", 0.5f },
+    { "# min", 0.0f },
+    { "# max", 1.0f },
+    { "# tension", 0.5f },
     { "Speed", 0.5f },
     { "Acceleration", 0.5f },
 };
-const EffectParamInfo params104[] = { // xyzController
-    { "X level", 0.5f },
-    { "X min", 0.0f },
-    { "X max", 1.0f },
-    { "X tension", 0.5f },
-    { "Y level", 0.5f },
-    { "Y min", 0.0f },
-    { "Y max", 1.0f },
-    { "Y tension", 0.5f },
-    { "Z level", 0.5f },
-    { "Z min", 0.0f },
-    { "Z max", 1.0f },
-    { "Z tension", 0.5f },
+const TableRow params104[] = { // xyzController
+    forEachLabel (xyzAxes, 3, 4),
+    { "# level", 0.5f },
+    { "# min", 0.0f },
+    { "# max", 1.0f },
+    { "# tension", 0.5f },
     { "Speed", 0.5f },
     { "Acceleration", 0.5f },
     { "X curve", 0.0f },
     { "Y curve", 0.0f },
     { "Z curve", 0.0f },
 };
-const EffectParamInfo params106[] = { // hardwareInsert
+const TableRow params105[] = { // controlSurface
+    forEachNumber (1, 192, 1),
+    { "Control #", 0.0f },
+};
+const TableRow params106[] = { // hardwareInsert
     { "Send", 0.5f },
     { "Return", 0.5f },
     { "Dry/wet", 1.0f },
@@ -2204,20 +1803,20 @@ const EffectParamInfo params106[] = { // hardwareInsert
     { "Round trip", 0.0f },
     { "Ping", 0.0f },
 };
-const EffectParamInfo params107[] = { // rurodiMute2
+const TableRow params107[] = { // rurodiMute2
     { "Mute", 1.0f },
     { "Channel", 0.33333334f },
 };
-const EffectParamInfo params108[] = { // bigClock
+const TableRow params108[] = { // bigClock
     { "Display", 0.0f },
 };
-const EffectParamInfo params109[] = { // tuner
+const TableRow params109[] = { // tuner
     { "Reference", 0.5f },
     { "Reactivity", 1.0f },
     { "Bass", 0.0f },
     { "Visual", 1.0f },
 };
-const EffectParamInfo params111[] = { // rurodiScratcher
+const TableRow params111[] = { // rurodiScratcher
     { "Wave position", 0.023f },
     { "Mute", 0.0f },
     { "Speed", 0.5f },
@@ -2235,7 +1834,7 @@ const EffectParamInfo params111[] = { // rurodiScratcher
     { "Timecode type", 0.0f },
     { "RIAA preamp", 0.0f },
 };
-const EffectParamInfo params112[] = { // emitora
+const TableRow params112[] = { // emitora
     { "Sensitivity", 0.7475f },
     { "Hold", 0.1968f },
     { "Release", 0.1968f },
@@ -2279,7 +1878,7 @@ const EffectParamInfo params112[] = { // emitora
     { "Transient delay tempo sync", 0.0f },
     { "Sustain delay tempo sync", 0.0f },
 };
-const EffectParamInfo params113[] = { // drEmphasis
+const TableRow params113[] = { // drEmphasis
     { "Bypass", 0.0f },
     { "Delta", 0.0f },
     { "Envelope order", 0.0f },
@@ -2297,7 +1896,7 @@ const EffectParamInfo params113[] = { // drEmphasis
     { "Instant recovery", 1.0f },
     { "DC block", 1.0f },
 };
-const EffectParamInfo params114[] = { // drPortavo
+const TableRow params114[] = { // drPortavo
     { "Dry level", 1.0f },
     { "Loop A level", 1.0f },
     { "Loop B level", 1.0f },
@@ -2324,7 +1923,7 @@ const EffectParamInfo params114[] = { // drPortavo
     { "Stereo", 1.0f },
     { "Send to", 0.0f },
 };
-const EffectParamInfo params115[] = { // kilnChannel
+const TableRow params115[] = { // kilnChannel
     { "Input", 0.5f },
     { "Output", 0.5f },
     { "Console", 0.0f },
@@ -2475,12 +2074,14 @@ Table fixedList (int kind) noexcept
         case 8: return { params8, std::size (params8) };
         case 9: return { params9, std::size (params9) };
         case 10: return { params10, std::size (params10) };
+        case 11: return { params11, std::size (params11) };
         case 12: return { params12, std::size (params12) };
         case 13: return { params13, std::size (params13) };
         case 14: return { params14, std::size (params14) };
         case 16: return { params16, std::size (params16) };
         case 17: return { params17, std::size (params17) };
         case 18: return { params18, std::size (params18) };
+        case 19: return { params19, std::size (params19) };
         case 20: return { params20, std::size (params20) };
         case 21: return { params21, std::size (params21) };
         case 22: return { params22, std::size (params22) };
@@ -2563,6 +2164,7 @@ Table fixedList (int kind) noexcept
         case 102: return { params102, std::size (params102) };
         case 103: return { params103, std::size (params103) };
         case 104: return { params104, std::size (params104) };
+        case 105: return { params105, std::size (params105) };
         case 106: return { params106, std::size (params106) };
         case 107: return { params107, std::size (params107) };
         case 108: return { params108, std::size (params108) };

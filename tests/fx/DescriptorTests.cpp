@@ -70,6 +70,32 @@ TEST (EffectDescriptors, GeneratedListsAndDefaults)
     EXPECT_STREQ (describeNativeEffect (EffectKind::facetEq).params[106].name, "1 Spectral Tilt");
     EXPECT_STREQ (describeNativeEffect (EffectKind::tonovo).params[0].name, "Slave to host playback");
 
+    // Rows written once for a group of numbered or named units.
+    struct Row
+    {
+        EffectKind kind;
+        size_t index;
+        const char* name;
+        float defaultValue;
+    };
+    const Row rows[] = {
+        { EffectKind::peq, 24, "B7 type", 0.42857143f },           { EffectKind::peq, 35, "B7 slope", 0.0f },
+        { EffectKind::pitchCorrect, 15, "A#", 1.0f },              { EffectKind::pitchCorrect, 28, "B off", 0.0f },
+        { EffectKind::vizoFildor, 8, "Unit 1 cutoff", 0.5f },      { EffectKind::vizoFildor, 47, "Unit 8 volume", 0.8f },
+        { EffectKind::facetEq, 36, "8 Freq", 0.9134255f },         { EffectKind::facetEq, 113, "8 Spectral Tilt", 0.0f },
+        { EffectKind::ember, 120, "B6 dynamics", 0.5f },           { EffectKind::ember, 156, "Mod 4 amount", 0.5f },
+        { EffectKind::prismMultiband, 117, "B6 SC high", 1.0f },   { EffectKind::geminiDoubler, 33, "V3 on", 0.0f },
+        { EffectKind::geminiDoubler, 48, "V4 detune", 0.44f },     { EffectKind::xyzController, 6, "Y max", 1.0f },
+        { EffectKind::xyzController, 11, "Z tension", 0.5f },
+    };
+    for (const auto& row : rows)
+    {
+        const auto& params = describeNativeEffect (row.kind).params;
+        ASSERT_LT (row.index, params.size()) << row.name;
+        EXPECT_STREQ (params[row.index].name, row.name);
+        EXPECT_EQ (params[row.index].defaultValue, row.defaultValue) << row.name;
+    }
+
     // The same reference every time, whichever kind is asked first.
     EXPECT_EQ (&describeNativeEffect (EffectKind::xyzController), &describeNativeEffect (EffectKind::xyzController));
 }
