@@ -3,6 +3,7 @@
 #include <array>
 #include <atomic>
 #include <cstddef>
+#include <memory>
 
 namespace kelv
 {
@@ -47,5 +48,47 @@ public:
 private:
     std::array<T*, capacity> slots {};
     std::atomic<size_t> writeIndex { 0 }, readIndex { 0 };
+};
+
+/** Whole settings handed from the configuring thread to the audio thread. The newest published
+    settings replace any the audio thread has not taken; the audio thread adopts them and retires
+    the ones they replace, which the configuring thread frees when it next drains. */
+template <typename T>
+class SettingsHandOver
+{
+public:
+    ~SettingsHandOver()
+    {
+        delete pending.exchange (nullptr);
+        delete applied;
+        retired.drain();
+    }
+
+    /** Configuring thread: frees the settings the audio thread has retired. */
+    void drainRetired() noexcept { retired.drain(); }
+
+    /** Configuring thread: publishes settings; published ones not yet taken are freed. */
+    void publish (std::unique_ptr<T> next) noexcept { delete pending.exchange (next.release(), std::memory_order_acq_rel); }
+
+    /** Audio thread: hands the newest published settings to `apply`, then keeps them. Waits while
+        the retire ring is full, so it never frees memory. */
+    template <typename Apply>
+    void adopt (Apply&& apply) noexcept
+    {
+        if (! retired.hasRoom())
+            return;
+        auto* next = pending.exchange (nullptr, std::memory_order_acq_rel);
+        if (next == nullptr)
+            return;
+        apply (*next);
+        if (applied != nullptr)
+            retired.push (applied);
+        applied = next;
+    }
+
+private:
+    std::atomic<T*> pending { nullptr };
+    T* applied = nullptr;
+    RetireQueue<T> retired;
 };
 } // namespace kelv

@@ -231,13 +231,6 @@ ThreeOscInstrument::ThreeOscInstrument (QualityQuery q)
 {
 }
 
-ThreeOscInstrument::~ThreeOscInstrument()
-{
-    delete pending.exchange (nullptr);
-    delete applied;
-    retired.drain();
-}
-
 void ThreeOscInstrument::install() noexcept
 {
     auto& e = engine;
@@ -252,21 +245,15 @@ void ThreeOscInstrument::install() noexcept
 
 void ThreeOscInstrument::applyPending() noexcept
 {
-    if (! retired.hasRoom())
-        return;
-    auto* p = pending.exchange (nullptr, std::memory_order_acq_rel);
-    if (p == nullptr)
-        return;
-    settings = p->settings;
-    block = p->block; // same size every time: no allocation after the first settings
-    customTable = p->customTable != nullptr && p->customTable->size() == (size_t) wavetables::plainSize ? p->customTable->data() : nullptr;
-    customSet = p->customSet.get();
-    ticksPerQuarter = p->ticksPerQuarter;
-    tempo = p->tempo;
-    install();
-    if (applied != nullptr)
-        retired.push (applied);
-    applied = p;
+    handOver.adopt ([this] (const threeosc::PendingSettings& p) {
+        settings = p.settings;
+        block = p.block; // same size every time: no allocation after the first settings
+        customTable = p.customTable != nullptr && p.customTable->size() == (size_t) wavetables::plainSize ? p.customTable->data() : nullptr;
+        customSet = p.customSet.get();
+        ticksPerQuarter = p.ticksPerQuarter;
+        tempo = p.tempo;
+        install();
+    });
 }
 
 void ThreeOscInstrument::prepare (double rate)
@@ -286,7 +273,7 @@ void ThreeOscInstrument::prepare (double rate)
 
 void ThreeOscInstrument::configure (const ChannelDef& channel, double tempoBpm)
 {
-    retired.drain();
+    handOver.drainRetired();
     channelPitch.store (channel.samplerSettings.pitch * 100.0f);
     monoFlag.store (channel.maxPolyphony == 1 ? 1 : 0);
 
@@ -339,7 +326,7 @@ void ThreeOscInstrument::configure (const ChannelDef& channel, double tempoBpm)
     lastTempo = newTempo;
     lastCustom = custom;
     configured = true;
-    delete pending.exchange (next.release(), std::memory_order_acq_rel);
+    handOver.publish (std::move (next));
 }
 
 void ThreeOscInstrument::noteOn (int key, float velocity)

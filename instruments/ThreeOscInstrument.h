@@ -98,7 +98,6 @@ public:
     using QualityQuery = bool (*)();
 
     explicit ThreeOscInstrument (QualityQuery highQualityQuery);
-    ~ThreeOscInstrument() override;
 
     void prepare (double sampleRate) override;
     void noteOn (int key, float velocity) override;
@@ -129,9 +128,7 @@ private:
     std::int32_t ticksPerQuarter = 96;
     double tempo = 140.0;
 
-    std::atomic<threeosc::PendingSettings*> pending { nullptr };
-    threeosc::PendingSettings* applied = nullptr;
-    RetireQueue<threeosc::PendingSettings> retired;
+    SettingsHandOver<threeosc::PendingSettings> handOver;
 
     std::vector<std::uint8_t> lastState;
     std::string lastPath;

@@ -279,13 +279,6 @@ ZevaDezInstrument::ZevaDezInstrument()
 {
 }
 
-ZevaDezInstrument::~ZevaDezInstrument()
-{
-    delete pending.exchange (nullptr);
-    delete applied;
-    retired.drain();
-}
-
 void ZevaDezInstrument::install() noexcept
 {
     auto& e = *engine;
@@ -299,22 +292,16 @@ void ZevaDezInstrument::install() noexcept
 
 void ZevaDezInstrument::applyPending() noexcept
 {
-    if (! retired.hasRoom())
-        return;
-    auto* p = pending.exchange (nullptr, std::memory_order_acq_rel);
-    if (p == nullptr)
-        return;
-    params = p->params;
-    block = p->block;
-    if (p->picture.get() != picture)
-        engine->dropVoices();
-    picture = p->picture.get();
-    ticksPerQuarter = p->ticksPerQuarter;
-    tempo = p->tempo;
-    install();
-    if (applied != nullptr)
-        retired.push (applied);
-    applied = p;
+    handOver.adopt ([this] (const zevadez::PendingSettings& p) {
+        params = p.params;
+        block = p.block;
+        if (p.picture.get() != picture)
+            engine->dropVoices();
+        picture = p.picture.get();
+        ticksPerQuarter = p.ticksPerQuarter;
+        tempo = p.tempo;
+        install();
+    });
 }
 
 void ZevaDezInstrument::prepare (double rate)
@@ -329,7 +316,7 @@ void ZevaDezInstrument::prepare (double rate)
 
 void ZevaDezInstrument::configure (const ChannelDef& channel, double tempoBpm)
 {
-    retired.drain();
+    handOver.drainRetired();
     channelPitch.store (channel.samplerSettings.pitch * 100.0f);
     monoFlag.store (channel.maxPolyphony == 1 ? 1 : 0);
     const std::int32_t tpq = envelopeTicksPerQuarter (channel.modelParams.data(), channel.modelParams.size());
@@ -354,7 +341,7 @@ void ZevaDezInstrument::configure (const ChannelDef& channel, double tempoBpm)
     lastState = channel.pluginState;
     lastTicksPerQuarter = tpq;
     lastTempo = newTempo;
-    delete pending.exchange (next.release(), std::memory_order_acq_rel);
+    handOver.publish (std::move (next));
 }
 
 void ZevaDezInstrument::noteOn (int key, float velocity)

@@ -95,7 +95,6 @@ class ZevaDezInstrument : public Instrument
 {
 public:
     ZevaDezInstrument();
-    ~ZevaDezInstrument() override;
 
     void prepare (double sampleRate) override;
     void noteOn (int key, float velocity) override;
@@ -124,9 +123,7 @@ private:
     std::int32_t ticksPerQuarter = 96;
     double tempo = 140.0;
 
-    std::atomic<zevadez::PendingSettings*> pending { nullptr };
-    zevadez::PendingSettings* applied = nullptr;
-    RetireQueue<zevadez::PendingSettings> retired;
+    SettingsHandOver<zevadez::PendingSettings> handOver;
 
     std::shared_ptr<const zevadez::Image> cachedPicture;
     std::int32_t cachedMaxHeight = -1;
