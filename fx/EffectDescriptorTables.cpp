@@ -1028,6 +1028,24 @@ const TableRow params70[] = { // aether
     { "Mid air", 0.0f },
     { "High air", 0.0f },
 };
+// The drive stage and the amp stage of an ember band.
+const TableRow emberBandDrive[] = {
+    { "B# style", 0.0f },
+    { "B# drive", 0.0f },
+    { "B# mix", 1.0f },
+    { "B# level", 0.5f },
+};
+const TableRow emberBandAmp[] = {
+    { "B# on", 1.0f },
+    { "B# state", 0.0f },
+    { "B# bass", 0.5f },
+    { "B# mid", 0.5f },
+    { "B# treble", 0.5f },
+    { "B# presence", 0.5f },
+    { "B# feedback", 0.0f },
+    { "B# fb freq.", 0.699f },
+    { "B# dynamics", 0.5f },
+};
 const TableRow params71[] = { // ember
     { "Drive", 0.0f },
     { "Style", 0.0f },
@@ -1045,22 +1063,9 @@ const TableRow params71[] = { // ember
     { "Crossover slope", 0.5f },
     { "B1 mix", 1.0f },
     { "B1 level", 0.5f },
-    forEachNumber (2, 3, 4),
-    { "B# style", 0.0f },
-    { "B# drive", 0.0f },
-    { "B# mix", 1.0f },
-    { "B# level", 0.5f },
+    forEachNumber (2, 3, emberBandDrive),
     { "Input", 0.5f },
-    forEachNumber (1, 4, 9),
-    { "B# on", 1.0f },
-    { "B# state", 0.0f },
-    { "B# bass", 0.5f },
-    { "B# mid", 0.5f },
-    { "B# treble", 0.5f },
-    { "B# presence", 0.5f },
-    { "B# feedback", 0.0f },
-    { "B# fb freq.", 0.699f },
-    { "B# dynamics", 0.5f },
+    forEachNumber (1, 4, emberBandAmp),
     { "Punish", 0.0f },
     { "Thump", 0.0f },
     { "Steep", 0.0f },
@@ -1087,21 +1092,8 @@ const TableRow params71[] = { // ember
     { "More bands", 0.0f },
     { "Crossover 4", 0.97f },
     { "Crossover 5", 0.99f },
-    forEachNumber (5, 2, 4),
-    { "B# style", 0.0f },
-    { "B# drive", 0.0f },
-    { "B# mix", 1.0f },
-    { "B# level", 0.5f },
-    forEachNumber (5, 2, 9),
-    { "B# on", 1.0f },
-    { "B# state", 0.0f },
-    { "B# bass", 0.5f },
-    { "B# mid", 0.5f },
-    { "B# treble", 0.5f },
-    { "B# presence", 0.5f },
-    { "B# feedback", 0.0f },
-    { "B# fb freq.", 0.699f },
-    { "B# dynamics", 0.5f },
+    forEachNumber (5, 2, emberBandDrive),
+    forEachNumber (5, 2, emberBandAmp),
     { "B5 drive pan", 0.5f },
     { "B6 drive pan", 0.5f },
     { "B5 pan", 0.5f },
@@ -1513,8 +1505,8 @@ const TableRow params85[] = { // crestCompressor
     { "Trigger channel", 0.0f },
     { "Voicing", 0.0f },
 };
-const TableRow params86[] = { // prismMultiband
-    forEachNumber (1, 4, 10),
+// The dynamics of one prismMultiband band.
+const TableRow prismMultibandBand[] = {
     { "B# threshold", 0.64f },
     { "B# ratio", 0.6f },
     { "B# range", 0.3f },
@@ -1525,6 +1517,9 @@ const TableRow params86[] = { // prismMultiband
     { "B# level", 0.5f },
     { "B# on", 1.0f },
     { "B# solo", 0.0f },
+};
+const TableRow params86[] = { // prismMultiband
+    forEachNumber (1, 4, prismMultibandBand),
     { "Crossover 1", 0.21671246f },
     { "Crossover 2", 0.54816264f },
     { "Crossover 3", 0.82825947f },
@@ -1535,17 +1530,7 @@ const TableRow params86[] = { // prismMultiband
     { "Output", 0.5f },
     forEachNumber (1, 4, 1),
     { "B# lookahead", 1.0f },
-    forEachNumber (5, 2, 10),
-    { "B# threshold", 0.64f },
-    { "B# ratio", 0.6f },
-    { "B# range", 0.3f },
-    { "B# expand", 0.0f },
-    { "B# knee", 0.5f },
-    { "B# attack", 0.2f },
-    { "B# release", 0.2f },
-    { "B# level", 0.5f },
-    { "B# on", 1.0f },
-    { "B# solo", 0.0f },
+    forEachNumber (5, 2, prismMultibandBand),
     { "Crossover 4", 0.90811425f },
     { "Crossover 5", 0.96071327f },
     { "B5 lookahead", 1.0f },
@@ -1766,21 +1751,20 @@ const TableRow params102[] = { // visualizer
     { "Zoom", 0.5f },
     { "Speed", 0.5f },
 };
-const TableRow params103[] = { // xyController
-    forEachLabel (xyzAxes, 2, 4),
+// One axis of the X-Y and X-Y-Z controllers.
+const TableRow axisRows[] = {
     { "# level", 0.5f },
     { "# min", 0.0f },
     { "# max", 1.0f },
     { "# tension", 0.5f },
+};
+const TableRow params103[] = { // xyController
+    forEachLabel (xyzAxes, 2, axisRows),
     { "Speed", 0.5f },
     { "Acceleration", 0.5f },
 };
 const TableRow params104[] = { // xyzController
-    forEachLabel (xyzAxes, 3, 4),
-    { "# level", 0.5f },
-    { "# min", 0.0f },
-    { "# max", 1.0f },
-    { "# tension", 0.5f },
+    forEachLabel (xyzAxes, 3, axisRows),
     { "Speed", 0.5f },
     { "Acceleration", 0.5f },
     { "X curve", 0.0f },

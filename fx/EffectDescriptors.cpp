@@ -40,7 +40,7 @@ EffectDescriptor build (int kind, GeneratedNames& names)
             d.params.push_back ({ row.name, row.defaultValue });
             continue;
         }
-        const auto* group = table.entries + i + 1;
+        const auto* group = row.fields != nullptr ? row.fields : table.entries + i + 1;
         for (int member = 0; member < row.count; ++member)
         {
             const std::string text = row.labels != nullptr ? std::string (row.labels[member]) : std::to_string (row.first + member);
@@ -50,7 +50,8 @@ EffectDescriptor build (int kind, GeneratedNames& names)
                 d.params.push_back ({ names.add (field.name, text), field.defaults != nullptr ? field.defaults[member] : field.defaultValue });
             }
         }
-        i += (std::size_t) row.rows;
+        if (row.fields == nullptr)
+            i += (std::size_t) row.rows;
     }
     return d;
 }
