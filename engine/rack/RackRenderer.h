@@ -181,6 +181,9 @@ private:
     float compensatedEffectValue (const RackState& rack, int number, int insert, int slot, float value) const noexcept;
     void applyController (const RackState& rack, const RenderEvent& e) noexcept;
     float automatedValue (int number, float fallback) const noexcept;
+    /** A channel's or insert's volume and pan under their automation, where the rack maps any. */
+    void automateLevel (const RackState& rack, const std::vector<std::int32_t>& volumeNumbers, const std::vector<std::int32_t>& panNumbers,
+                        int index, float& volume, float& pan) const noexcept;
     void renderChannel (const RackState& rack, int channel, int n) noexcept;
     void renderChannelTimed (const RackState& rack, int channel, int n) noexcept;
     void sumChannelInto (const RackState& rack, int channel, int n) noexcept;

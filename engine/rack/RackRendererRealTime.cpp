@@ -714,6 +714,17 @@ float RackRenderer::automatedValue (int number, float fallback) const noexcept
     return std::isnan (v) ? fallback : v;
 }
 
+void RackRenderer::automateLevel (const RackState& rack, const std::vector<std::int32_t>& volumeNumbers,
+                                  const std::vector<std::int32_t>& panNumbers, int index, float& volume, float& pan) const noexcept
+{
+    if (! rack.hasAutomationMap || (size_t) index >= volumeNumbers.size())
+        return;
+    volume = automatedValue (volumeNumbers[(size_t) index], volume);
+    const float pv = automatedValue (panNumbers[(size_t) index], NAN);
+    if (! std::isnan (pv))
+        pan = 2.0f * pv - 1.0f; // pan clips run 0..1
+}
+
 namespace
 {
 /** The automation time a position plays of an automation's clips (sorted by start). */
@@ -1539,13 +1550,7 @@ void RackRenderer::renderChannel (const RackState& rack, int ch, int n) noexcept
         volume = rack.liveLevels->channelVolume[(size_t) ch];
         pan = rack.liveLevels->channelPan[(size_t) ch];
     }
-    if (rack.hasAutomationMap && (size_t) ch < rack.channelVolumeAutomation.size())
-    {
-        volume = automatedValue (rack.channelVolumeAutomation[(size_t) ch], volume);
-        const float pv = automatedValue (rack.channelPanAutomation[(size_t) ch], NAN);
-        if (! std::isnan (pv))
-            pan = 2.0f * pv - 1.0f;
-    }
+    automateLevel (rack, rack.channelVolumeAutomation, rack.channelPanAutomation, ch, volume, pan);
     const float gain = powerCurve11 (volume);
     const float theta = (std::clamp (pan, -1.0f, 1.0f) + 1.0f) * pi / 4.0f;
     const float gainLeft = std::cos (theta) * gain * sqrt2;
@@ -1790,13 +1795,7 @@ void RackRenderer::computeTargetMatrix (const RackState& rack, int insert, GainM
         pan = rack.liveLevels->insertPan[(size_t) insert];
         stereo = rack.liveLevels->insertStereo[(size_t) insert];
     }
-    if (rack.hasAutomationMap && (size_t) insert < rack.insertVolumeAutomation.size())
-    {
-        volume = automatedValue (rack.insertVolumeAutomation[(size_t) insert], volume);
-        const float pv = automatedValue (rack.insertPanAutomation[(size_t) insert], NAN);
-        if (! std::isnan (pv))
-            pan = 2.0f * pv - 1.0f;
-    }
+    automateLevel (rack, rack.insertVolumeAutomation, rack.insertPanAutomation, insert, volume, pan);
     insertGainMatrix (target, { ins.invertPhase, ins.swapChannels }, volume, pan, rack.song.panLaw != 0, stereo);
 }
 
