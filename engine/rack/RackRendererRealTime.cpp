@@ -1544,7 +1544,13 @@ void RackRenderer::renderChannel (const RackState& rack, int ch, int n) noexcept
                     return true;
         return false;
     };
-    if (delay == nullptr && inst->isSilent())
+    auto* arp = (size_t) ch < rack.arpeggiators.size() ? rack.arpeggiators[(size_t) ch].get() : nullptr;
+    auto* echo = (size_t) ch < rack.noteEchoes.size() ? rack.noteEchoes[(size_t) ch].get() : nullptr;
+    // Held arpeggio keys and pending echoes make notes of their own in later blocks: a channel
+    // that holds them is not silent even while its voices are.
+    const bool notesPending = (arp != nullptr && (arp->heldCount > 0 || arp->soundingKey >= 0 || arp->noteOffAt >= 0.0))
+                              || (echo != nullptr && echo->state.pendingCount > 0);
+    if (delay == nullptr && ! notesPending && inst->isSilent())
     {
         bool hasEvent = false;
         for (int i = 0; i < renderEvents.count && ! hasEvent; ++i)
@@ -1592,8 +1598,6 @@ void RackRenderer::renderChannel (const RackState& rack, int ch, int n) noexcept
     const RenderEvent* events = renderEvents.events.data();
     int eventCount = renderEvents.count;
     const float* echoFactors = nullptr;
-    auto* arp = (size_t) ch < rack.arpeggiators.size() ? rack.arpeggiators[(size_t) ch].get() : nullptr;
-    auto* echo = (size_t) ch < rack.noteEchoes.size() ? rack.noteEchoes[(size_t) ch].get() : nullptr;
     const double eventPosition = blockPlaying ? blockPosition : idlePosition;
     if (arp != nullptr)
     {

@@ -1,6 +1,8 @@
 // Whole songs built as a user builds them, rendered offline and measured: what comes out must be
 // what the song says (timing, pitch, level, pan) across model, scheduler, rack and instruments.
 #include "engine/AudioEngine.h"
+#include "engine/platform/NullAudioDeviceType.h"
+#include "fx/EffectSlotRules.h"
 
 #include <gtest/gtest.h>
 
@@ -524,4 +526,326 @@ TEST (PlaybackAudit, TempoAutomationChangesThePlaybackSpeed)
         EXPECT_NEAR (at, beat * 0.25 * rate, 60) << "beat " << beat;
         from = at + (int) (0.2 * rate);
     }
+}
+
+//==============================================================================
+namespace
+{
+/** The same render through the device callback, which follows loops and markers. */
+Output renderLive (Song song, double seconds)
+{
+    AudioEngine engine (false);
+    engine.setSong (std::move (song));
+    platform::NullAudioDevice device ("Null Device", {});
+    juce::BigInteger channels;
+    channels.setRange (0, 2, true);
+    device.open (channels, channels, rate, 512);
+    engine.getTransport().sampleRate.store (rate);
+    engine.audioDeviceAboutToStart (&device);
+    engine.play();
+    juce::AudioBuffer<float> outs (2, 512);
+    Output out;
+    const juce::AudioIODeviceCallbackContext context {};
+    for (int done = 0; done < (int) (seconds * rate); done += 512)
+    {
+        outs.clear();
+        engine.audioDeviceIOCallbackWithContext (nullptr, 0, outs.getArrayOfWritePointers(), 2, 512, context);
+        out.left.insert (out.left.end(), outs.getReadPointer (0), outs.getReadPointer (0) + 512);
+        out.right.insert (out.right.end(), outs.getReadPointer (1), outs.getReadPointer (1) + 512);
+    }
+    engine.audioDeviceStopped();
+    return out;
+}
+
+Clip automationClip (int automation, int track, std::int64_t start, std::int64_t length)
+{
+    Clip c;
+    c.kind = Clip::automationClip;
+    c.automation = automation;
+    c.track = track;
+    c.start = start;
+    c.length = length;
+    return c;
+}
+
+/** A held A4 for four bars on channel 0 through insert 1, in song mode. */
+Song heldToneSong()
+{
+    Song s = emptySong (1);
+    const int a = addSineChannel (s);
+    const int p = addPattern (s, { note (a, 0, 4 * 3840, 69) }, 4 * 3840);
+    s.playlist = { patternClip (p, 0, 0, 4 * 3840) };
+    padSong (s, 40000);
+    return s;
+}
+} // namespace
+
+TEST (PlaybackAudit, AutomationOfChannelPanInsertVolumeAndInsertPan)
+{
+    struct Case
+    {
+        const char* name;
+        AutomationTarget target;
+        float value;
+        double leftRatio, rightRatio; // against the plain render, per side
+    };
+    const Case cases[] = {
+        { "channel pan right", { AutomationTarget::channelPan, 0, 0, 0 }, 1.0f, 0.0, -1.0 },
+        { "channel pan left", { AutomationTarget::channelPan, 0, 0, 0 }, 0.0f, -1.0, 0.0 },
+        { "insert volume down", { AutomationTarget::mixerVolume, 1, 0, 0 }, 0.0f, 0.0, 0.0 },
+        { "insert pan right", { AutomationTarget::mixerPan, 1, 0, 0 }, 1.0f, 0.0, -1.0 },
+        { "master volume down", { AutomationTarget::mixerVolume, 0, 0, 0 }, 0.0f, 0.0, 0.0 },
+    };
+    const auto plain = render (heldToneSong(), 1.0);
+    const double l0 = plain.levelL (0.3, 0.9), r0 = plain.levelR (0.3, 0.9);
+    ASSERT_GT (l0, 0.01);
+    for (const auto& c : cases)
+    {
+        Song s = heldToneSong();
+        Automation au;
+        au.target = c.target;
+        au.points = { { 0, c.value, 0.0f }, { 3840, c.value, 0.0f } };
+        s.automations.push_back (au);
+        s.playlist.push_back (automationClip (0, 1, 0, 3840));
+        const auto out = render (std::move (s), 1.0);
+        const double l = out.levelL (0.3, 0.9), r = out.levelR (0.3, 0.9);
+        if (c.leftRatio == 0.0)
+        {
+            EXPECT_LT (l, l0 * 0.01) << c.name;
+        }
+        else
+        {
+            EXPECT_GT (l, l0 * 1.05) << c.name;
+        }
+        if (c.rightRatio == 0.0)
+        {
+            EXPECT_LT (r, r0 * 0.01) << c.name;
+        }
+        else
+        {
+            EXPECT_GT (r, r0 * 1.05) << c.name;
+        }
+    }
+}
+
+TEST (PlaybackAudit, DelayEchoesOnTimeAndItsAutomatedMixSilencesIt)
+{
+    for (const bool automateMix : { false, true })
+    {
+        Song s = emptySong (1);
+        const int a = addSineChannel (s);
+        const int p = addPattern (s, { note (a, 0, 96, 69) }, 3840);
+        s.playlist = { patternClip (p, 0, 0, 3840) };
+        padSong (s, 40000);
+        auto slot = initEffectSlot (EffectKind::delay);
+        slot.params[0] = 0.4f; // one beat: 0.5 s at 120 BPM
+        slot.params[1] = 0.0f; // one echo only
+        slot.params[2] = 1.0f;
+        slot.params[4] = 0.0f; // no damping
+        s.mixer[1].effects.push_back (slot);
+        if (automateMix)
+        {
+            Automation au;
+            au.target = { AutomationTarget::effectParam, 1, 0, 2 };
+            au.points = { { 0, 0.0f, 0.0f }, { 3840, 0.0f, 0.0f } };
+            s.automations.push_back (au);
+            s.playlist.push_back (automationClip (0, 1, 0, 3840));
+        }
+        const auto out = render (std::move (s), 1.5);
+        const double dry = out.level (0.0, 0.05);
+        ASSERT_GT (dry, 0.01);
+        if (automateMix)
+        {
+            EXPECT_LT (out.level (0.45, 1.0), dry * 0.01) << "the automated mix of 0 leaves an echo";
+        }
+        else
+        {
+            EXPECT_NEAR (out.onset (0.01, (int) (0.2 * rate)), 0.5 * rate, 30);
+            EXPECT_NEAR (out.level (0.5, 0.55) / dry, 1.0, 0.1);
+            EXPECT_LT (out.level (1.05, 1.5), dry * 0.01);
+        }
+    }
+}
+
+TEST (PlaybackAudit, InsertEqLiftsItsBandOnly)
+{
+    auto levelOf = [] (int key, float midGainDb)
+    {
+        Song s = emptySong (0);
+        const int a = addSineChannel (s);
+        addPattern (s, { note (a, 0, 3840, key) }, 3840);
+        s.mixer[1].eq[1] = midGainDb;
+        s.mixer[1].eq[4] = (float) keyHz (91); // the mid band sits on the high note
+        return render (std::move (s), 0.6).level (0.2, 0.55);
+    };
+    EXPECT_NEAR (levelOf (91, 12.0f) / levelOf (91, 0.0f), std::pow (10.0, 12.0 / 20.0), 0.2);
+    EXPECT_NEAR (levelOf (45, 12.0f) / levelOf (45, 0.0f), 1.0, 0.05);
+}
+
+TEST (PlaybackAudit, SendLevelsScaleWhatReachesTheTarget)
+{
+    double full = 0.0;
+    for (const float level : { 1.0f, 0.5f, 0.25f })
+    {
+        Song s = emptySong (0);
+        const int a = addSineChannel (s);
+        addPattern (s, { note (a, 0, 3840, 69) }, 3840);
+        s.mixer[1].toMaster = false;
+        s.mixer[1].sends = { Send { 2, level } };
+        const double out = render (std::move (s), 0.6).level (0.2, 0.55);
+        if (full == 0.0)
+            full = out;
+        EXPECT_NEAR (out / full, level, 0.02) << level;
+    }
+}
+
+//==============================================================================
+TEST (PlaybackAudit, SamplerChannelPitchEnvelopeAndZoneLoop)
+{
+    auto samplerSong = [] (int key, std::function<void (ChannelDef&)> edit, std::int64_t noteLength)
+    {
+        Song s = emptySong (0);
+        ChannelDef c;
+        c.instrument = 5;
+        c.sample = toneFile().getFullPathName().toStdString();
+        c.mixer = 1;
+        edit (c);
+        s.channels.push_back (c);
+        addPattern (s, { note (0, 0, noteLength, key) }, 4 * 3840);
+        return s;
+    };
+    const auto root = render (samplerSong (60, [] (ChannelDef&) {}, 1920), 1.0);
+    EXPECT_NEAR (root.pitch (0.1, 0.9), 440.0, 2.0);
+    const auto octave = render (samplerSong (72, [] (ChannelDef&) {}, 1920), 1.0);
+    EXPECT_NEAR (octave.pitch (0.1, 0.4), 880.0, 4.0);
+    const auto tuned = render (samplerSong (60, [] (ChannelDef& c) { c.samplerSettings.pitch = -12.0f; }, 1920), 1.0);
+    EXPECT_NEAR (tuned.pitch (0.1, 0.9), 220.0, 1.0);
+
+    const auto slow = render (samplerSong (60, [] (ChannelDef& c) { c.samplerSettings.attack = 0.4f; }, 1920), 1.0);
+    EXPECT_LT (slow.level (0.0, 0.05), slow.level (0.6, 0.9) * 0.3) << "the attack does not rise";
+    EXPECT_GT (slow.level (0.6, 0.9), root.level (0.6, 0.9) * 0.9);
+
+    // The sample lasts 2 s; a looping zone keeps a 5 s note sounding, a plain one stops.
+    auto zoned = [&] (int loopMode)
+    {
+        return samplerSong (60,
+                            [&] (ChannelDef& c)
+                            {
+                                SampleZone z;
+                                z.sample = c.sample;
+                                z.start = 24000;
+                                z.end = 36000;
+                                z.loop = (std::uint8_t) loopMode;
+                                c.zones = { z };
+                            },
+                            9600);
+    };
+    const auto looped = render (zoned (1), 4.0);
+    EXPECT_GT (looped.level (3.0, 3.9), root.level (0.2, 0.9) * 0.5);
+    EXPECT_NEAR (looped.pitch (3.0, 3.9), 440.0, 3.0);
+    const auto unlooped = render (zoned (0), 4.0);
+    EXPECT_LT (unlooped.level (2.2, 3.9), 1e-4);
+}
+
+TEST (PlaybackAudit, ArpeggiatorStepsThroughTheChord)
+{
+    Song s = emptySong (0);
+    const int a = addSineChannel (s);
+    s.channels[0].arp.direction = 1;
+    s.channels[0].arp.range = 1;
+    s.channels[0].arp.time = 0.5f; // half a beat: 0.25 s a step
+    s.channels[0].arp.gate = 0.8f;
+    addPattern (s, { note (a, 0, 3840, 60), note (a, 0, 3840, 64), note (a, 0, 3840, 67) }, 3840);
+    const auto out = render (std::move (s), 1.9);
+    const int keys[] = { 60, 64, 67, 60, 64, 67, 60 };
+    for (int k = 0; k < 7; ++k)
+        EXPECT_NEAR (out.pitch (k * 0.25 + 0.02, k * 0.25 + 0.18) / keyHz (keys[k]), 1.0, 0.015) << "step " << k;
+}
+
+TEST (PlaybackAudit, NoteEchoRepeatsLaterAndQuieter)
+{
+    Song s = emptySong (0);
+    const int a = addSineChannel (s);
+    s.channels[0].misc.echo.feed = 0.5f;
+    s.channels[0].misc.echo.echoes = 3;
+    s.channels[0].misc.echo.time = 0.5f; // 0.25 s
+    addPattern (s, { note (a, 0, 96, 69) }, 3840);
+    const auto out = render (std::move (s), 1.5);
+    double previous = 1e9;
+    for (int k = 0; k <= 3; ++k)
+    {
+        const int at = out.onset (0.002, (int) ((k * 0.25 - 0.02) * rate));
+        EXPECT_NEAR (at, k * 0.25 * rate, 40) << "repeat " << k;
+        const double level = out.level (k * 0.25 + 0.005, k * 0.25 + 0.04);
+        EXPECT_LT (level, previous * 0.9) << "repeat " << k;
+        EXPECT_GT (level, 1e-3) << "repeat " << k;
+        previous = level;
+    }
+    EXPECT_LT (out.level (1.05, 1.5), 1e-4) << "more than three repeats";
+}
+
+//==============================================================================
+TEST (PlaybackAudit, SongLoopRepeatsItsRange)
+{
+    Song s = emptySong (1);
+    const int a = addSineChannel (s);
+    const int p = addPattern (s, { note (a, 0, 1900, 69), note (a, 1920, 1900, 76), note (a, 3840, 1900, 81) }, 3 * 1920);
+    s.playlist = { patternClip (p, 0, 0, 3 * 1920) };
+    s.loopStart = 0;
+    s.loopEnd = 3840;
+    padSong (s, 40000);
+    const auto out = renderLive (std::move (s), 4.0);
+    EXPECT_NEAR (out.pitch (0.1, 0.9), keyHz (69), 2.0);
+    EXPECT_NEAR (out.pitch (1.1, 1.9), keyHz (76), 2.0);
+    EXPECT_NEAR (out.pitch (2.1, 2.9), keyHz (69), 2.0) << "the loop does not go back to its start";
+    EXPECT_NEAR (out.pitch (3.1, 3.9), keyHz (76), 2.0);
+}
+
+TEST (PlaybackAudit, SongLoopStartingInsideAnAudioClipPlaysItFromThere)
+{
+    Song s = emptySong (1);
+    const int ch = addAudioChannel (s, clickFile());
+    s.playlist = { audioClip (ch, 0, 0, 3840) }; // click at 0.5 s
+    s.loopStart = 480;                            // 0.25 s
+    s.loopEnd = 1920;                             // 1 s
+    padSong (s, 40000);
+    const auto out = renderLive (std::move (s), 2.2);
+    // First pass: the click at 0.5 s; then every 0.75 s, 0.25 s after each loop start.
+    int from = 0;
+    for (const double t : { 0.5, 1.25, 2.0 })
+    {
+        const int at = out.onset (0.05, from);
+        EXPECT_NEAR (at, t * rate, 60) << t;
+        from = at + 1000;
+    }
+}
+
+TEST (PlaybackAudit, MarkerSkipJumpsToTheNextMarker)
+{
+    Song s = emptySong (1);
+    const int a = addSineChannel (s);
+    const int ch = addAudioChannel (s, toneFile());
+    const int p = addPattern (s, { note (a, 0, 1900, 69), note (a, 1920, 1900, 76), note (a, 3840, 3840, 81) }, 2 * 3840);
+    s.playlist = { patternClip (p, 0, 0, 2 * 3840), audioClip (ch, 1, 2880, 3840) };
+    Marker skip;
+    skip.tick = 1920;
+    skip.name = "Skip";
+    skip.action = 2;
+    s.addMarker (skip);
+    Marker target;
+    target.tick = 3840;
+    target.name = "Chorus";
+    s.addMarker (target);
+    padSong (s, 40000);
+    const auto out = renderLive (std::move (s), 2.0);
+    EXPECT_NEAR (out.pitch (0.1, 0.9), keyHz (69), 2.0);
+    // After the skip: the A5 note and the audio clip, which had started before the target, both sound.
+    const double after = out.level (1.1, 1.9);
+    Song alone = emptySong (1);
+    const int a2 = addSineChannel (alone);
+    const int p2 = addPattern (alone, { note (a2, 0, 3840, 81) }, 3840);
+    alone.playlist = { patternClip (p2, 0, 0, 3840) };
+    padSong (alone, 40000);
+    const double noteOnly = render (std::move (alone), 1.0).level (0.1, 0.9);
+    EXPECT_GT (after, noteOnly * 1.2) << "the audio clip stays silent after the jump";
 }
