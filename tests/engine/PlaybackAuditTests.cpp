@@ -849,3 +849,196 @@ TEST (PlaybackAudit, MarkerSkipJumpsToTheNextMarker)
     const double noteOnly = render (std::move (alone), 1.0).level (0.1, 0.9);
     EXPECT_GT (after, noteOnly * 1.2) << "the audio clip stays silent after the jump";
 }
+
+//==============================================================================
+namespace
+{
+Output renderAt (Song song, double seconds, double sampleRate)
+{
+    AudioEngine engine (false);
+    engine.setSong (std::move (song));
+    Output out;
+    AudioEngine::RenderOptions o;
+    o.seconds = seconds;
+    o.sampleRate = sampleRate;
+    o.warmUp = false;
+    o.onBlock = [&] (const float* l, const float* r, int n)
+    {
+        out.left.insert (out.left.end(), l, l + n);
+        out.right.insert (out.right.end(), r, r + n);
+    };
+    engine.renderOffline (o);
+    return out;
+}
+
+/** Zero-crossing frequency and level of a render made at another output rate (Output counts
+    seconds at 48 kHz). */
+double pitchAt (const Output& out, double sampleRate, double t0, double t1)
+{
+    const double k = sampleRate / rate;
+    return out.pitch (t0 * k, t1 * k) * k;
+}
+double levelAt (const Output& out, double sampleRate, double t0, double t1)
+{
+    const double k = sampleRate / rate;
+    return out.level (t0 * k, t1 * k);
+}
+} // namespace
+
+TEST (PlaybackAudit, PitchAndTimingHoldAtEveryOutputRate)
+{
+    for (const double outRate : { 44100.0, 48000.0, 96000.0 })
+    {
+        Song s = emptySong (1);
+        const int synth = addSineChannel (s);
+        const int clipChannel = addAudioChannel (s, toneFile()); // written at 48 kHz
+        ChannelDef sampler;
+        sampler.instrument = 5;
+        sampler.sample = toneFile().getFullPathName().toStdString();
+        sampler.mixer = 1;
+        s.channels.push_back (sampler);
+        const int p = addPattern (s, { note (synth, 0, 1920, 69), note (2, 4800, 1920, 72) }, 4 * 1920);
+        s.playlist = { patternClip (p, 0, 0, 4 * 1920), audioClip (clipChannel, 1, 1920, 1920) };
+        padSong (s, 40000);
+        const auto out = renderAt (std::move (s), 3.5, outRate);
+        EXPECT_NEAR (pitchAt (out, outRate, 0.1, 0.9), 440.0, 2.0) << "synth at " << outRate;
+        EXPECT_NEAR (pitchAt (out, outRate, 1.1, 1.9), 440.0, 2.0) << "audio clip at " << outRate;
+        EXPECT_NEAR (pitchAt (out, outRate, 2.6, 2.9), 880.0, 4.0) << "sampler at " << outRate;
+        // The audio clip ends at its clip end, whatever the rate.
+        EXPECT_GT (levelAt (out, outRate, 1.9, 1.99), 0.05) << outRate;
+        EXPECT_LT (levelAt (out, outRate, 2.02, 2.45), 1e-4) << outRate;
+    }
+}
+
+TEST (PlaybackAudit, StartingInsideANoteSoundsAtOnce)
+{
+    Song s = heldToneSong();
+    const auto out = render (std::move (s), 0.5, 1920.0);
+    EXPECT_GT (out.level (0.0, 0.05), 0.05);
+    EXPECT_NEAR (out.pitch (0.01, 0.45), keyHz (69), 2.0);
+}
+
+TEST (PlaybackAudit, NoteVelocityAndPanReachTheOutput)
+{
+    auto one = [] (float velocity, float pan)
+    {
+        Song s = emptySong (0);
+        const int a = addSineChannel (s);
+        auto n = note (a, 0, 3840, 69);
+        n.velocity = velocity;
+        n.pan = pan;
+        addPattern (s, { n }, 3840);
+        return render (std::move (s), 0.6);
+    };
+    const auto loud = one (1.0f, 0.0f), soft = one (0.25f, 0.0f), right = one (1.0f, 1.0f);
+    EXPECT_LT (soft.level (0.2, 0.5), loud.level (0.2, 0.5) * 0.6);
+    EXPECT_GT (soft.level (0.2, 0.5), 1e-3);
+    EXPECT_LT (right.levelL (0.2, 0.5), right.levelR (0.2, 0.5) * 0.01);
+}
+
+TEST (PlaybackAudit, SoloKeepsTheSoloedInsertsSources)
+{
+    Song s = emptySong (0);
+    const int a = addSineChannel (s, 1);
+    const int b = addSineChannel (s, 3);
+    addPattern (s, { note (a, 0, 3840, 69), note (b, 0, 3840, 76) }, 3840);
+    s.mixer[1].toMaster = false;
+    s.mixer[1].sends = { Send { 2, 1.0f } };
+    s.mixer[2].solo = true;
+    const auto out = render (std::move (s), 0.6);
+    EXPECT_NEAR (out.pitch (0.1, 0.5), keyHz (69), 2.0) << "the soloed bus lost its source or insert 3 still sounds";
+    EXPECT_GT (out.level (0.1, 0.5), 0.01);
+}
+
+TEST (PlaybackAudit, AutomationClipOffsetAndStretchedPatternClip)
+{
+    // A volume automation clip that starts a quarter into its points: its drop comes 0.5 s early.
+    Song s = heldToneSong();
+    Automation au;
+    au.target = { AutomationTarget::channelVolume, 0, 0, 0 };
+    au.points = { { 0, 0.78f, 0.0f }, { 1919, 0.78f, 0.0f }, { 1920, 0.0f, 0.0f }, { 3840, 0.0f, 0.0f } };
+    s.automations.push_back (au);
+    auto ac = automationClip (0, 1, 0, 2880);
+    ac.offset = 960;
+    s.playlist.push_back (ac);
+    const auto out = render (std::move (s), 1.0);
+    EXPECT_GT (out.level (0.1, 0.45), 0.05);
+    EXPECT_LT (out.level (0.52, 0.95), 1e-4);
+
+    // A one-bar pattern in a four-bar clip repeats every bar.
+    Song r = emptySong (1);
+    const int ch = addSineChannel (r);
+    const int p = addPattern (r, { note (ch, 0, 480, 69) }, 3840);
+    r.playlist = { patternClip (p, 0, 0, 4 * 3840) };
+    padSong (r, 40000);
+    const auto rep = render (std::move (r), 8.0);
+    for (int bar = 0; bar < 4; ++bar)
+    {
+        EXPECT_NEAR (rep.onset (0.01, (int) ((bar * 2.0 - 0.1) * rate)), bar * 2.0 * rate, 30) << bar;
+        EXPECT_LT (rep.level (bar * 2.0 + 0.5, bar * 2.0 + 1.9), 1e-4) << bar;
+    }
+}
+
+TEST (PlaybackAudit, TempoStepHalfwayChangesTheBeatSpacing)
+{
+    Song s = emptySong (1);
+    const int a = addSineChannel (s);
+    std::vector<Note> notes;
+    for (int beat = 0; beat < 16; ++beat)
+        notes.push_back (note (a, beat * 960, 120, 69));
+    const int pa = addPattern (s, notes, 16 * 960);
+    Automation au;
+    au.target = { AutomationTarget::tempo, 0, 0, 0 };
+    const float v120 = (120.0f - 10.0f) / 512.0f, v240 = (240.0f - 10.0f) / 512.0f;
+    au.points = { { 0, v120, 0.0f }, { 3839, v120, 0.0f }, { 3840, v240, 0.0f }, { 16 * 960, v240, 0.0f } };
+    s.automations.push_back (au);
+    s.playlist = { patternClip (pa, 0, 0, 16 * 960), automationClip (0, 1, 0, 16 * 960) };
+    padSong (s, 40000);
+    const auto out = render (std::move (s), 3.2);
+    // Bar 1 at 120 BPM (beats 0.5 s apart), bar 2 from 2 s at 240 BPM (0.25 s apart). The tempo
+    // is read once a block, so the change may land up to one block (512 samples) late.
+    const double expected[] = { 0.0, 0.5, 1.0, 1.5, 2.0, 2.25, 2.5, 2.75, 3.0 };
+    int from = 0;
+    for (double t : expected)
+    {
+        const int at = out.onset (0.005, from);
+        EXPECT_NEAR (at, t * rate + (t > 2.0 ? 256 : 0), t > 2.0 ? 300 : 60) << t;
+        from = std::max (at, 0) + (int) (0.2 * rate);
+    }
+}
+
+TEST (PlaybackAudit, AudioChannelVolumeAndPanApplyToItsClips)
+{
+    auto one = [] (float volume, float pan)
+    {
+        Song s = emptySong (1);
+        const int ch = addAudioChannel (s, toneFile());
+        s.channels[(size_t) ch].volume = volume;
+        s.channels[(size_t) ch].pan = pan;
+        s.playlist = { audioClip (ch, 0, 0, 1920) };
+        padSong (s, 40000);
+        return render (std::move (s), 0.8);
+    };
+    const auto base = one (0.78f, 0.0f), quiet = one (0.3f, 0.0f), right = one (0.78f, 1.0f);
+    EXPECT_LT (quiet.level (0.1, 0.7), base.level (0.1, 0.7) * 0.5);
+    EXPECT_LT (right.levelL (0.1, 0.7), right.levelR (0.1, 0.7) * 0.01);
+}
+
+TEST (PlaybackAudit, SamplerReverseAndStartOffset)
+{
+    auto one = [] (std::function<void (ChannelDef&)> edit)
+    {
+        Song s = emptySong (0);
+        ChannelDef c;
+        c.instrument = 5;
+        c.sample = clickFile().getFullPathName().toStdString(); // click at 0.5 of 2 s
+        c.mixer = 1;
+        edit (c);
+        s.channels.push_back (c);
+        addPattern (s, { note (0, 0, 4800, 60) }, 4 * 3840);
+        return render (std::move (s), 2.2);
+    };
+    EXPECT_NEAR (one ([] (ChannelDef&) {}).onset (0.05), 0.5 * rate, 60);
+    EXPECT_NEAR (one ([] (ChannelDef& c) { c.samplerSettings.reverse = true; }).onset (0.05), 1.5 * rate, 60);
+    EXPECT_NEAR (one ([] (ChannelDef& c) { c.samplerSettings.startOffset = 0.125f; }).onset (0.05), 0.25 * rate, 60);
+}
