@@ -1042,3 +1042,133 @@ TEST (PlaybackAudit, SamplerReverseAndStartOffset)
     EXPECT_NEAR (one ([] (ChannelDef& c) { c.samplerSettings.reverse = true; }).onset (0.05), 1.5 * rate, 60);
     EXPECT_NEAR (one ([] (ChannelDef& c) { c.samplerSettings.startOffset = 0.125f; }).onset (0.05), 0.25 * rate, 60);
 }
+
+//==============================================================================
+TEST (PlaybackAudit, MetronomeAccentsFollowTimeSignatureMarkers)
+{
+    Song s = heldToneSong();
+    s.channels[0].muted = true;
+    s.timeSettings = 1;
+    s.placeSignatureMarker (3840, 3, 4); // bar 2 on: three beats a bar
+    AudioEngine engine (false);
+    engine.setSong (std::move (s));
+    engine.getTransport().metronomeOn.store (true);
+    Output out;
+    AudioEngine::RenderOptions o;
+    o.seconds = 5.6;
+    o.sampleRate = rate;
+    o.warmUp = false;
+    o.metronome = true;
+    o.onBlock = [&] (const float* l, const float* r, int n)
+    {
+        out.left.insert (out.left.end(), l, l + n);
+        out.right.insert (out.right.end(), r, r + n);
+    };
+    engine.renderOffline (o);
+
+    // Beats every 0.5 s; bars start at beats 0, 4, 7 and 10.
+    std::vector<double> peaks;
+    for (int beat = 0; beat < 11; ++beat)
+    {
+        const int a = (int) (beat * 0.5 * rate), b = a + (int) (0.04 * rate);
+        float peak = 0.0f;
+        for (int i = a; i < b && i < out.size(); ++i)
+            peak = std::max (peak, std::abs (out.left[(size_t) i]));
+        peaks.push_back (peak);
+    }
+    const double plain = peaks[1];
+    ASSERT_GT (plain, 1e-3) << "no click";
+    for (int beat = 0; beat < 11; ++beat)
+    {
+        const bool accent = beat == 0 || beat == 4 || beat == 7 || beat == 10;
+        if (accent)
+        {
+            EXPECT_GT (peaks[(size_t) beat], plain * 1.25) << "beat " << beat;
+        }
+        else
+        {
+            EXPECT_NEAR (peaks[(size_t) beat] / plain, 1.0, 0.1) << "beat " << beat;
+        }
+    }
+}
+
+TEST (PlaybackAudit, PatternEventLaneDrivesChannelVolume)
+{
+    for (const int mode : { 0, 1 })
+    {
+        Song s = emptySong (mode);
+        const int a = addSineChannel (s);
+        const int p = addPattern (s, { note (a, 0, 3840, 69) }, 3840);
+        PatternEvents lane;
+        lane.target = { AutomationTarget::channelVolume, a, 0, 0 };
+        lane.points = { { 0, 0.78f }, { 1920, 0.0f } };
+        s.patterns[(size_t) p].events.push_back (lane);
+        if (mode == 1)
+        {
+            s.playlist = { patternClip (p, 0, 0, 3840) };
+            padSong (s, 40000);
+        }
+        const auto out = render (std::move (s), 1.9);
+        EXPECT_GT (out.level (0.1, 0.9), 0.05) << mode;
+        EXPECT_LT (out.level (1.05, 1.9), 1e-4) << mode;
+    }
+}
+
+TEST (PlaybackAudit, InsertPanSwapAndMasterEffects)
+{
+    auto one = [] (std::function<void (Song&)> edit)
+    {
+        Song s = emptySong (0);
+        const int a = addSineChannel (s);
+        addPattern (s, { note (a, 0, 96, 69) }, 3840);
+        edit (s);
+        return render (std::move (s), 1.0);
+    };
+    const auto right = one ([] (Song& s) { s.mixer[1].pan = 1.0f; });
+    EXPECT_LT (right.levelL (0.0, 0.05), right.levelR (0.0, 0.05) * 0.01);
+    const auto swapped = one ([] (Song& s)
+                              {
+                                  s.mixer[1].pan = 1.0f;
+                                  s.mixer[1].swapChannels = true;
+                              });
+    EXPECT_LT (swapped.levelR (0.0, 0.05), swapped.levelL (0.0, 0.05) * 0.01);
+
+    // A delay on the master echoes everything one beat later.
+    const auto echoed = one ([] (Song& s)
+                             {
+                                 auto slot = initEffectSlot (EffectKind::delay);
+                                 slot.params[0] = 0.4f;
+                                 slot.params[1] = 0.0f;
+                                 slot.params[2] = 1.0f;
+                                 slot.params[4] = 0.0f;
+                                 s.mixer[0].effects.push_back (slot);
+                             });
+    EXPECT_NEAR (echoed.onset (0.01, (int) (0.2 * rate)), 0.5 * rate, 30);
+}
+
+TEST (PlaybackAudit, SendLevelAutomation)
+{
+    Song s = heldToneSong();
+    s.mixer[1].toMaster = false;
+    s.mixer[1].sends = { Send { 2, 1.0f } };
+    Automation au;
+    au.target = { AutomationTarget::mixerSend, 1, 2, 0 };
+    au.points = { { 0, 0.0f, 0.0f }, { 3840, 0.0f, 0.0f } };
+    s.automations.push_back (au);
+    s.playlist.push_back (automationClip (0, 1, 1920, 1920));
+    const auto out = render (std::move (s), 1.9);
+    EXPECT_LT (out.level (1.1, 1.9), 1e-4) << "the automated send stays open";
+}
+
+TEST (PlaybackAudit, CutGroupsStopTheCutChannel)
+{
+    Song s = emptySong (0);
+    const int a = addSineChannel (s);
+    const int b = addSineChannel (s);
+    s.channels[(size_t) a].cutBy = 1;
+    s.channels[(size_t) b].cut = 1;
+    addPattern (s, { note (a, 0, 3840, 69), note (b, 1920, 240, 76) }, 3840);
+    const auto out = render (std::move (s), 1.9);
+    EXPECT_NEAR (out.pitch (0.1, 0.9), keyHz (69), 2.0);
+    EXPECT_LT (out.level (1.3, 1.9), 1e-4) << "the cut channel sounds on";
+}
