@@ -351,6 +351,7 @@ TEST (PlaybackAudit, AudioClipTimingOffsetSpeedReverseAndMidStart)
         bool reversed;
         double startTick;
         double clickAt; // seconds into the render
+        float pitch = 0.0f;
     };
     const Case cases[] = {
         { "plain", 0, 1.0, false, 0.0, 0.75 },
@@ -362,6 +363,13 @@ TEST (PlaybackAudit, AudioClipTimingOffsetSpeedReverseAndMidStart)
         { "reversed", 0, 1.0, true, 0.0, 0.25 + 1.5 },
         { "started mid-clip", 0, 1.0, false, 480.0 + 384.0, 0.75 - 0.45 },
         { "started mid-clip with offset", 480, 1.0, false, 480.0 + 192.0, 0.5 - 0.35 },
+        { "reversed with offset", 480, 1.0, true, 0.0, 0.25 + 1.25 },
+        { "reversed, started mid-clip", 0, 1.0, true, 480.0 + 960.0, 1.75 - 0.75 },
+        { "speed 2, started mid-clip", 0, 2.0, false, 480.0 + 960.0, 1.25 - 0.75 },
+        // Pitch shifts the key and keeps the timing (the shifted click is smeared a little).
+        { "octave up", 0, 1.0, false, 0.0, 0.75, 12.0f },
+        { "octave up with offset", 240, 1.0, false, 0.0, 0.75 - 0.125, 12.0f },
+        { "octave up, started mid-clip", 0, 1.0, false, 480.0 + 192.0, 0.75 - 0.35, 12.0f },
     };
     for (const auto& c : cases)
     {
@@ -371,11 +379,13 @@ TEST (PlaybackAudit, AudioClipTimingOffsetSpeedReverseAndMidStart)
         clip.offset = c.offset;
         clip.speed = c.speed;
         clip.reversed = c.reversed;
+        clip.pitch = c.pitch;
         s.playlist = { clip };
         padSong (s, 20000);
         const auto out = render (std::move (s), 2.5, c.startTick);
-        EXPECT_NEAR (out.onset (0.05), c.clickAt * rate, 60) << c.name;
-        EXPECT_EQ (out.onset (0.05, (int) (c.clickAt * rate) + 400), -1) << c.name << ": a second click";
+        const int smear = c.pitch != 0.0f ? 200 : 0;
+        EXPECT_NEAR (out.onset (0.05), c.clickAt * rate, 60 + smear) << c.name;
+        EXPECT_EQ (out.onset (0.05, (int) (c.clickAt * rate) + 400 + 10 * smear), -1) << c.name << ": a second click";
     }
 }
 
@@ -397,6 +407,15 @@ TEST (PlaybackAudit, AudioClipFades)
     EXPECT_LT (out.level (1.95, 2.0), full * 0.2) << "fade-out ends in silence";
     EXPECT_GT (out.level (1.7, 1.8), full * 0.2);
     EXPECT_LT (out.level (1.7, 1.8), full * 0.8);
+
+    // Started after the fade-in, the clip is at full level at once.
+    Song late = emptySong (1);
+    const int lc = addAudioChannel (late, toneFile());
+    late.playlist = { clip };
+    late.playlist[0].channel = lc;
+    padSong (late, 20000);
+    const auto fromMid = render (std::move (late), 0.5, 1920.0);
+    EXPECT_NEAR (fromMid.level (0.0, 0.3) / full, 1.0, 0.05);
 }
 
 TEST (PlaybackAudit, SongWrapsAtItsEndAndAudioClipsPlayAgain)
