@@ -1191,3 +1191,88 @@ TEST (PlaybackAudit, CutGroupsStopTheCutChannel)
     EXPECT_NEAR (out.pitch (0.1, 0.9), keyHz (69), 2.0);
     EXPECT_LT (out.level (1.3, 1.9), 1e-4) << "the cut channel sounds on";
 }
+
+//==============================================================================
+TEST (PlaybackAudit, LiveLoopsStopClipsAtTheJumpAndResumeHeldNotes)
+{
+    // An audio clip from 0.5 s to 2 s under a loop of the first second: it sounds 0.5 .. 1 s
+    // of every pass and never in the first half of a pass.
+    Song s = emptySong (1);
+    const int ch = addAudioChannel (s, toneFile());
+    const int a = addSineChannel (s);
+    s.playlist = { audioClip (ch, 0, 960, 2880) };
+    s.loopStart = 0;
+    s.loopEnd = 1920;
+    padSong (s, 40000);
+    auto withNote = s;
+    const auto out = renderLive (std::move (s), 3.0);
+    for (const double pass : { 0.0, 1.0, 2.0 })
+    {
+        EXPECT_LT (out.level (pass + 0.02, pass + 0.45), 1e-4) << pass;
+        EXPECT_GT (out.level (pass + 0.55, pass + 0.95), 0.05) << pass;
+    }
+
+    // A note begun before the loop start is not started again at a loop wrap (a wrap is no
+    // jump), but it is after a marker jump into it.
+    const int p = addPattern (withNote, { note (a, 0, 7680, 69) }, 7680);
+    withNote.playlist = { patternClip (p, 0, 0, 7680) };
+    auto jumping = withNote;
+    withNote.loopStart = 960;
+    withNote.loopEnd = 1920;
+    padSong (withNote, 40000);
+    const auto wrapped = renderLive (std::move (withNote), 2.0);
+    EXPECT_GT (wrapped.level (0.55, 0.95), 0.05);
+    EXPECT_LT (wrapped.level (1.05, 1.95), 1e-4);
+
+    Marker skip;
+    skip.tick = 960;
+    skip.name = "Skip";
+    skip.action = 2;
+    jumping.addMarker (skip);
+    Marker target;
+    target.tick = 2880;
+    target.name = "Here";
+    jumping.addMarker (target);
+    padSong (jumping, 40000);
+    const auto jumped = renderLive (std::move (jumping), 2.0);
+    EXPECT_GT (jumped.level (0.55, 1.95), 0.05) << "the held note is lost at the marker jump";
+}
+
+TEST (PlaybackAudit, PatternModeLoopsLiveToo)
+{
+    Song s = emptySong (0);
+    const int a = addSineChannel (s);
+    addPattern (s, { note (a, 0, 480, 69), note (a, 3840, 480, 76) }, 2 * 3840);
+    const auto out = renderLive (std::move (s), 4.5);
+    EXPECT_NEAR (out.pitch (0.02, 0.2), keyHz (69), 3.0);
+    EXPECT_NEAR (out.pitch (2.02, 2.2), keyHz (76), 3.0);
+    EXPECT_NEAR (out.pitch (4.02, 4.2), keyHz (69), 3.0);
+}
+
+TEST (PlaybackAudit, MarkerLoopAndPause)
+{
+    Song s = emptySong (1);
+    const int a = addSineChannel (s);
+    const int p = addPattern (s, { note (a, 0, 1900, 69), note (a, 1920, 1900, 76), note (a, 3840, 1900, 81) }, 3 * 1920);
+    s.playlist = { patternClip (p, 0, 0, 3 * 1920) };
+    Marker loop;
+    loop.tick = 1920;
+    loop.name = "Again";
+    loop.action = 1;
+    s.addMarker (loop);
+    Marker end;
+    end.tick = 3840;
+    end.name = "Out";
+    s.addMarker (end);
+    padSong (s, 40000);
+    auto paused = s;
+    const auto out = renderLive (std::move (s), 4.0);
+    EXPECT_NEAR (out.pitch (0.1, 0.9), keyHz (69), 2.0);
+    for (const double t : { 1.0, 2.0, 3.0 })
+        EXPECT_NEAR (out.pitch (t + 0.1, t + 0.9), keyHz (76), 2.0) << t;
+
+    paused.editMarkers()[0].action = 3; // pause at 1 s
+    const auto stopped = renderLive (std::move (paused), 2.0);
+    EXPECT_GT (stopped.level (0.1, 0.9), 0.05);
+    EXPECT_LT (stopped.level (1.1, 2.0), 1e-4) << "plays on past a pause marker";
+}
