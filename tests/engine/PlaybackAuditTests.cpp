@@ -1276,3 +1276,105 @@ TEST (PlaybackAudit, MarkerLoopAndPause)
     EXPECT_GT (stopped.level (0.1, 0.9), 0.05);
     EXPECT_LT (stopped.level (1.1, 2.0), 1e-4) << "plays on past a pause marker";
 }
+
+//==============================================================================
+TEST (PlaybackAudit, FilterSlotShapesTheSpectrumUnlessBypassed)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void (Song&)> edit;
+        bool filtered;
+    };
+    const Case cases[] = {
+        { "on", [] (Song&) {}, true },
+        { "slot off", [] (Song& s) { s.mixer[1].effects[0].on = false; }, false },
+        { "slot mix 0", [] (Song& s) { s.mixer[1].effects[0].mix = 0.0f; }, false },
+        { "slot mix automated to 0",
+          [] (Song& s)
+          {
+              Automation au;
+              au.target = { AutomationTarget::effectMix, 1, 0, 0 };
+              au.points = { { 0, 0.0f, 0.0f }, { 3840, 0.0f, 0.0f } };
+              s.automations.push_back (au);
+              s.playlist.push_back (automationClip (0, 1, 0, 3840));
+          },
+          false },
+    };
+    for (const auto& c : cases)
+    {
+        auto levelOf = [&] (int key, bool withFilter)
+        {
+            Song s = emptySong (1);
+            const int a = addSineChannel (s);
+            const int p = addPattern (s, { note (a, 0, 3840, key) }, 3840);
+            s.playlist = { patternClip (p, 0, 0, 3840) };
+            padSong (s, 40000);
+            auto slot = initEffectSlot (EffectKind::filter);
+            slot.params[0] = 0.0f; // low-pass
+            slot.params[1] = 0.5f; // about 630 Hz
+            slot.params[2] = 0.0f;
+            s.mixer[1].effects.push_back (slot);
+            if (withFilter)
+                c.edit (s);
+            else
+                s.mixer[1].effects[0].on = false;
+            return render (std::move (s), 0.6).level (0.2, 0.55);
+        };
+        const double high = levelOf (98, true) / levelOf (98, false); // about 2.3 kHz
+        const double low = levelOf (45, true) / levelOf (45, false);  // 110 Hz
+        EXPECT_NEAR (low, 1.0, 0.05) << c.name;
+        if (c.filtered)
+        {
+            EXPECT_LT (high, 0.15) << c.name;
+        }
+        else
+        {
+            EXPECT_NEAR (high, 1.0, 0.02) << c.name;
+        }
+    }
+}
+
+TEST (PlaybackAudit, EnvelopesReleaseAndPolyphony)
+{
+    // Sampler release: a 0.3 s straight fall after the note ends at 0.5 s.
+    Song s = emptySong (0);
+    ChannelDef c;
+    c.instrument = 5;
+    c.sample = toneFile().getFullPathName().toStdString();
+    c.mixer = 1;
+    c.samplerSettings.release = 0.3f;
+    s.channels.push_back (c);
+    addPattern (s, { note (0, 0, 960, 60) }, 4 * 3840);
+    const auto out = render (std::move (s), 1.2);
+    const double held = out.level (0.3, 0.45);
+    EXPECT_NEAR (out.level (0.63, 0.67) / held, 0.5, 0.1);
+    EXPECT_LT (out.level (0.82, 1.2), held * 0.02);
+
+    // Synth with one voice: the second note takes over from the first.
+    Song p = emptySong (0);
+    const int a = addSineChannel (p);
+    p.channels[(size_t) a].maxPolyphony = 1;
+    addPattern (p, { note (a, 0, 3840, 69), note (a, 960, 3840, 76) }, 4 * 3840);
+    const auto mono = render (std::move (p), 1.0);
+    EXPECT_NEAR (mono.pitch (0.55, 0.95), keyHz (76), 2.0) << "the first note still sounds";
+}
+
+TEST (PlaybackAudit, SamplerStretchedToBeatsFollowsTheTempo)
+{
+    for (const double bpm : { 120.0, 60.0 })
+    {
+        Song s = emptySong (0);
+        s.bpm = bpm;
+        ChannelDef c;
+        c.instrument = 5;
+        c.sample = clickFile().getFullPathName().toStdString(); // 2 s, click at 0.5 s
+        c.mixer = 1;
+        c.samplerSettings.stretchBeats = 2.0f;
+        s.channels.push_back (c);
+        addPattern (s, { note (0, 0, 4 * 960, 60) }, 4 * 3840);
+        const auto out = render (std::move (s), 2.5);
+        // Two beats last 1 s at 120 BPM and 2 s at 60 BPM; the click sits at a quarter of that.
+        EXPECT_NEAR (out.onset (0.05), 0.25 * (2.0 * 60.0 / bpm) * rate, 80) << bpm;
+    }
+}
