@@ -289,15 +289,7 @@ RackRenderer::Schedule RackRenderer::scheduleNote (MonoState& state, const NoteF
 void RackRenderer::adoptRack (const RackState& rack) noexcept
 {
     if (rack.sampleRate != sampleRate)
-    {
-        for (const auto& inst : rack.instruments)
-            if (inst != nullptr)
-                inst->prepare (sampleRate);
-        for (const auto& list : rack.effects)
-            for (const auto& fx : list)
-                if (fx != nullptr)
-                    fx->prepare (sampleRate);
-    }
+        RackState::prepareLiveObjects (rack, sampleRate);
     if (currentRack != nullptr && rack.previousGeneration == currentGeneration && rack.channelsChanged)
     {
         for (int j = 0; j < maxChannels; ++j)
