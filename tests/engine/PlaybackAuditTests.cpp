@@ -1439,6 +1439,8 @@ TEST (PlaybackAudit, TruncatedNotesShiftAndSwingMix)
 //==============================================================================
 TEST (PlaybackAudit, DelayCompensationAlignsInsertsWithAndWithoutLatency)
 {
+    // The engine builds its rack at its own rate (44.1 kHz without a device); the render at
+    // 48 kHz must plan its delays with the limiter's look-ahead at 48 kHz.
     auto onsetOf = [] (bool muteFirst, bool muteSecond)
     {
         Song s = emptySong (0);
