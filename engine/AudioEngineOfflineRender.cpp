@@ -55,6 +55,15 @@ struct Dither
 
 void AudioEngine::prepareGraphForRender (double rate)
 {
+    // A rack built at another rate keeps the delay plan of that rate's latencies, and the latency
+    // watch may not run before the render starts. Its live objects are prepared for the render's
+    // rate first (no device callback runs the graph during a render), so that the rebuilt rack
+    // takes them over ready and plans its delays with their latencies at this rate.
+    if (shadowRack != nullptr && std::abs (shadowRack->sampleRate - rate) > 0.5)
+    {
+        rackbridge::prepareLiveObjects (*shadowRack, rate);
+        publishSong();
+    }
     graph.setPlayConfigDetails (0, 2, rate, 512);
     graph.prepareToPlay (rate, 512);
 }

@@ -58,6 +58,8 @@ bool latencyChanged (const RackState& rack, double deviceRate, juce::String& not
     return true;
 }
 
+void prepareLiveObjects (const RackState& rack, double sampleRate) { RackState::prepareLiveObjects (rack, sampleRate); }
+
 int totalDelay (const RackState* rack) noexcept
 {
     return rack != nullptr ? std::max (0, rack->delayPlan.masterLatency) : 0;

@@ -40,6 +40,10 @@ void updateShadow (RackState& shadow, const RackState& built, const Song& builtS
     latency differs from the one the rack was built with (the first difference goes to note). */
 bool latencyChanged (const RackState& rack, double deviceRate, juce::String& note);
 
+/** Prepares every instrument and effect of a rack for a rate. Only while no thread renders them
+    (an offline render owns its graph). */
+void prepareLiveObjects (const RackState& rack, double sampleRate);
+
 /** Total delay compensation of a rack in samples (0 without a rack). */
 int totalDelay (const RackState* rack) noexcept;
 

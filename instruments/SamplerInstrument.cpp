@@ -574,8 +574,8 @@ void SamplerInstrument::noteOnWith (int key, float velocity, double startSeconds
     if (! audioClip)
         startDrVoice (v, velocity, layer != nullptr);
 
-    const float panNow = audioClip ? 0.0f : nextPan;
-    setPan (v, panNow);
+    // An audio clip's own pan arrives as the note's pan; the voice places the clip with it.
+    setPan (v, nextPan);
     if (audioClip)
     {
         v.pan = v.pitchCents = 0.0f;

@@ -43,15 +43,7 @@ void RackRenderer::prepare (double rate, int blockSize)
     std::fill (keyVoiceTable.begin(), keyVoiceTable.end(), (std::uint16_t) 0xFFFF);
     std::fill (carryMonoStates.begin(), carryMonoStates.end(), MonoState {});
     if (currentRack != nullptr)
-    {
-        for (const auto& inst : currentRack->instruments)
-            if (inst != nullptr)
-                inst->prepare (sampleRate);
-        for (const auto& list : currentRack->effects)
-            for (const auto& fx : list)
-                if (fx != nullptr)
-                    fx->prepare (sampleRate);
-    }
+        RackState::prepareLiveObjects (*currentRack, sampleRate);
 }
 
 void RackState::prepare (RackRenderer& renderer, double sampleRate, int blockSize)

@@ -380,15 +380,7 @@ int RackRenderer::monoNoteOff (MonoState& mono, const NoteFlags& flags, Instrume
 void RackRenderer::adoptRack (const RackState& rack) noexcept
 {
     if (rack.sampleRate != sampleRate)
-    {
-        for (const auto& inst : rack.instruments)
-            if (inst != nullptr)
-                inst->prepare (sampleRate);
-        for (const auto& list : rack.effects)
-            for (const auto& fx : list)
-                if (fx != nullptr)
-                    fx->prepare (sampleRate);
-    }
+        RackState::prepareLiveObjects (rack, sampleRate);
     if (currentRack != nullptr && rack.previousGeneration == currentGeneration && rack.channelsChanged)
     {
         for (int j = 0; j < maxChannels; ++j)
@@ -1576,7 +1568,13 @@ void RackRenderer::renderChannel (const RackState& rack, int ch, int n) noexcept
                     return true;
         return false;
     };
-    if (delay == nullptr && inst->isSilent())
+    auto* arp = (size_t) ch < rack.arpeggiators.size() ? rack.arpeggiators[(size_t) ch].get() : nullptr;
+    auto* echo = (size_t) ch < rack.noteEchoes.size() ? rack.noteEchoes[(size_t) ch].get() : nullptr;
+    // Held arpeggio keys and pending echoes make notes of their own in later blocks: a channel
+    // that holds them is not silent even while its voices are.
+    const bool notesPending = (arp != nullptr && (arp->heldCount > 0 || arp->soundingKey >= 0 || arp->noteOffAt >= 0.0))
+                              || (echo != nullptr && echo->state.pendingCount > 0);
+    if (delay == nullptr && ! notesPending && inst->isSilent())
     {
         bool hasEvent = false;
         for (int i = 0; i < renderEvents.count && ! hasEvent; ++i)
@@ -1608,8 +1606,6 @@ void RackRenderer::renderChannel (const RackState& rack, int ch, int n) noexcept
     const RenderEvent* events = renderEvents.events.data();
     int eventCount = renderEvents.count;
     const float* echoFactors = nullptr;
-    auto* arp = (size_t) ch < rack.arpeggiators.size() ? rack.arpeggiators[(size_t) ch].get() : nullptr;
-    auto* echo = (size_t) ch < rack.noteEchoes.size() ? rack.noteEchoes[(size_t) ch].get() : nullptr;
     const double eventPosition = blockPlaying ? blockPosition : idlePosition;
     if (arp != nullptr)
     {

@@ -1,12 +1,25 @@
 #include "engine/rack/RackState.h"
 #include "engine/rack/ChannelEcho.h"
 
+#include "fx/Effect.h"
+#include "instruments/Instrument.h"
 #include "model/Arpeggiator.h"
 
 #include <algorithm>
 
 namespace kelv
 {
+void RackState::prepareLiveObjects (const RackState& rack, double sampleRate) noexcept
+{
+    for (const auto& inst : rack.instruments)
+        if (inst != nullptr)
+            inst->prepare (sampleRate);
+    for (const auto& list : rack.effects)
+        for (const auto& fx : list)
+            if (fx != nullptr)
+                fx->prepare (sampleRate);
+}
+
 LiveLevels::LiveLevels (const Song& song)
     : insertVolume (song.mixer.size(), 0.0f),
       insertPan (song.mixer.size(), 0.0f),

@@ -234,6 +234,9 @@ struct RackState
 
     /** Latency of every channel instrument, then of every effect slot insert by insert. */
     static std::vector<std::int32_t> instrumentLatencies (const RackState& rack);
+    /** Prepares every instrument and effect of the rack for a rate, by whichever thread owns
+        their rendering at that moment. */
+    static void prepareLiveObjects (const RackState& rack, double sampleRate) noexcept;
 
     // ---- Entry points the engine uses --------------------------------------------------------
     static void prepare (RackRenderer& renderer, double sampleRate, int blockSize);
