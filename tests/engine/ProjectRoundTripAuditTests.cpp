@@ -1,0 +1,539 @@
+// A song that sounds the same after every road out to disk and back: project files, project
+// packages, MIDI files, DO Rodive projects. Each test renders before and after and compares
+// the samples, because faults between the file and the engine do not show in the records.
+#include "engine/AudioEngine.h"
+#include "fx/EffectSlotRules.h"
+#include "io/MidiFile.h"
+#include "io/ProjectFile.h"
+#include "io/ProjectPackage.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace kelv;
+
+namespace
+{
+/** A fresh folder under the temporary folder, removed with its content at the end of the test. */
+struct TempFolder
+{
+    juce::File folder;
+    explicit TempFolder (const juce::String& name)
+        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
+                      .getChildFile ("kelv-audit")
+                      .getNonexistentChildFile (name, {}, false))
+    {
+        folder.createDirectory();
+    }
+    ~TempFolder() { folder.deleteRecursively(); }
+    juce::File operator[] (const juce::String& name) const { return folder.getChildFile (name); }
+};
+
+/** A decaying tone with a second partial, so pitch, timing and level all show in the samples. */
+void writeTone (const juce::File& file, double hz, double seconds, int channels = 1)
+{
+    file.getParentDirectory().createDirectory();
+    file.deleteFile();
+    juce::WavAudioFormat wav;
+    auto stream = std::make_unique<juce::FileOutputStream> (file);
+    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), 44100.0, (unsigned) channels, 24, {}, 0));
+    ASSERT_NE (writer, nullptr);
+    stream.release();
+    const int n = (int) (seconds * 44100.0);
+    juce::AudioBuffer<float> tone (channels, n);
+    for (int c = 0; c < channels; ++c)
+        for (int i = 0; i < n; ++i)
+        {
+            const double t = i / 44100.0;
+            const double w = 2.0 * juce::MathConstants<double>::pi * hz * t;
+            tone.setSample (c, i, (float) (0.5 * std::exp (-2.0 * t) * (std::sin (w) + 0.3 * std::sin (3.0 * w + c))));
+        }
+    writer->writeFromAudioSampleBuffer (tone, 0, n);
+}
+
+std::vector<float> render (Song song, double seconds, double rate = 44100.0)
+{
+    AudioEngine engine (false);
+    engine.setSong (std::move (song));
+    std::vector<float> out;
+    AudioEngine::RenderOptions options;
+    options.seconds = seconds;
+    options.sampleRate = rate;
+    options.onBlock = [&] (const float* l, const float* r, int n)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            out.push_back (l[i]);
+            out.push_back (r[i]);
+        }
+    };
+    engine.renderOffline (options);
+    return out;
+}
+
+double rms (const std::vector<float>& v, size_t from = 0, size_t to = SIZE_MAX)
+{
+    to = std::min (to, v.size());
+    double sum = 0.0;
+    for (size_t i = from; i < to; ++i)
+        sum += (double) v[i] * v[i];
+    return to > from ? std::sqrt (sum / (double) (to - from)) : 0.0;
+}
+
+/** The first interleaved sample at which the renders differ by more than the tolerance, or -1. */
+std::int64_t firstDifference (const std::vector<float>& a, const std::vector<float>& b, float tolerance = 0.0f)
+{
+    if (a.size() != b.size())
+        return (std::int64_t) std::min (a.size(), b.size());
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::abs (a[i] - b[i]) > tolerance)
+            return (std::int64_t) i;
+    return -1;
+}
+
+/** The first line where two documents differ, with its neighbours; empty when they are equal. */
+std::string firstDifferentLine (const juce::String& a, const juce::String& b)
+{
+    const auto la = juce::StringArray::fromLines (a), lb = juce::StringArray::fromLines (b);
+    for (int i = 0; i < std::max (la.size(), lb.size()); ++i)
+        if (la[i] != lb[i])
+            return (juce::String (i) + ": " + la[i - 1] + " | " + la[i] + "  <>  " + lb[i]).toStdString();
+    return {};
+}
+
+Note note (std::int64_t position, std::int64_t length, int channel, int key, float velocity = 0.8f)
+{
+    Note n;
+    n.position = position;
+    n.length = length;
+    n.channel = channel;
+    n.key = key;
+    n.velocity = velocity;
+    return n;
+}
+
+Clip patternClip (int pattern, int track, std::int64_t start, std::int64_t length)
+{
+    Clip c;
+    c.pattern = pattern;
+    c.track = track;
+    c.start = start;
+    c.length = length;
+    return c;
+}
+
+/** Everything that makes sound: a synth and a sampler playing patterns, an audio clip, an
+    automation clip on a mixer volume, effects, a send, two arrangements with markers. The
+    samples lie in `samples`. */
+Song makeSoundingSong (const juce::File& samples)
+{
+    const auto hit = samples.getChildFile ("hit.wav");
+    const auto loop = samples.getChildFile ("loop.wav");
+    writeTone (hit, 220.0, 0.6);
+    writeTone (loop, 330.0, 1.5, 2);
+
+    Song s;
+    s.bpm = 140.0;
+    s.mixer = makeMixerInserts (6);
+    s.masterPitch = 0.0f;
+
+    ChannelDef synth;
+    synth.name = "Lead";
+    synth.instrument = 4;
+    synth.mixer = 1;
+    synth.volume = 0.7f;
+    synth.pan = -0.3f;
+    synth.synthSettings.cutoff = 3200.0f;
+    synth.synthSettings.release = 0.1f;
+    synth.synthSettings.osc[1].wave = 3;
+    synth.synthSettings.osc[1].level = 0.4f;
+    synth.synthSettings.osc[1].cents = 7.0f;
+    s.channels.push_back (synth);
+
+    ChannelDef sampler;
+    sampler.name = "Hit";
+    sampler.instrument = 5;
+    sampler.mixer = 2;
+    sampler.sample = hit.getFullPathName().toStdString();
+    sampler.pan = 0.4f;
+    sampler.samplerSettings.pitch = 3.0f;
+    sampler.samplerSettings.release = 0.05f;
+    sampler.samplerSettings.cutoff = 6000.0f;
+    s.channels.push_back (sampler);
+
+    ChannelDef audio;
+    audio.name = "Loop";
+    audio.instrument = 6;
+    audio.mixer = 3;
+    audio.sample = loop.getFullPathName().toStdString();
+    s.channels.push_back (audio);
+
+    Pattern lead;
+    lead.name = "Lead";
+    for (int i = 0; i < 8; ++i)
+        lead.notes.push_back (note (i * 480, 360, 0, 60 + (i * 5) % 12, 0.5f + 0.05f * (float) i));
+    Pattern hits;
+    hits.name = "Hits";
+    for (int i = 0; i < 4; ++i)
+        hits.notes.push_back (note (i * 960, 240, 1, 60 + i, 0.9f));
+    s.patterns = { lead, hits };
+
+    // Effects: a delay on the lead, a reverb reached through a send from the hits, a
+    // compressor on the master.
+    s.mixer[1].effects.push_back (initEffectSlot (EffectKind::delay));
+    s.mixer[1].volume = 0.7f;
+    s.mixer[2].sends.push_back ({ 4, 0.6f });
+    s.mixer[4].effects.push_back (initEffectSlot (EffectKind::reverb));
+    s.mixer[3].pan = 0.25f;
+    s.mixer[3].effects.push_back (initEffectSlot (EffectKind::filter));
+    s.mixer[0].effects.push_back (initEffectSlot (EffectKind::compressor));
+
+    Automation fade;
+    fade.name = "Lead fade";
+    fade.target = { AutomationTarget::mixerVolume, 1, 0, 0 };
+    fade.points = { { 0, 0.8f, 0.0f }, { 3840, 0.2f, 0.3f }, { 7680, 0.9f, 0.0f } };
+    s.automations.push_back (fade);
+
+    // The first arrangement is a sketch; the second one is current and holds the song.
+    Arrangement sketch ("Sketch");
+    sketch.clips = { patternClip (1, 0, 0, 3840) };
+    sketch.markers = { Marker { 0, "Idea" } };
+
+    std::vector<Clip> clips = { patternClip (0, 0, 0, 3840), patternClip (0, 0, 3840, 3840), patternClip (1, 1, 1920, 3840) };
+    Clip audioClip;
+    audioClip.kind = Clip::audioClip;
+    audioClip.channel = 2;
+    audioClip.track = 2;
+    audioClip.start = 960;
+    audioClip.length = 2880;
+    audioClip.gain = 0.8f;
+    audioClip.fadeOut = 240;
+    clips.push_back (audioClip);
+    Clip automationClip;
+    automationClip.kind = Clip::automationClip;
+    automationClip.automation = 0;
+    automationClip.track = 3;
+    automationClip.start = 0;
+    automationClip.length = 7680;
+    clips.push_back (automationClip);
+
+    Arrangement main ("Main");
+    main.markers = { Marker { 0, "Intro" }, Marker { 3840, "Drop" } };
+    s.arrangements = { sketch, main };
+    s.currentArrangement = 1;
+    s.playlist = clips;
+    s.mode = 1;
+    s.assignEntityIds();
+    return s;
+}
+
+/** Saves the song as a project file beside its samples and opens it again as the program does. */
+std::optional<Song> saveAndOpen (const Song& song, const juce::File& project, juce::String& error)
+{
+    if (! ProjectFile::save (song, project, error))
+        return std::nullopt;
+    return ProjectFile::load (project, error);
+}
+
+/** The sounding song with the less common parts on top: altered audio clips, a tempo
+    automation, pattern event lanes, initial values, a signature marker, a muted playlist track,
+    a sampler with zones, pattern blocks in the other arrangement. */
+Song makeWiderSong (const juce::File& samples)
+{
+    auto s = makeSoundingSong (samples);
+    const auto hit = samples.getChildFile ("hit.wav").getFullPathName().toStdString();
+
+    Clip altered;
+    altered.kind = Clip::audioClip;
+    altered.channel = 1;
+    altered.track = 4;
+    altered.start = 5760;
+    altered.length = 960;
+    altered.pitch = 5.0f;
+    altered.reversed = true;
+    altered.offset = 120;
+    altered.fadeIn = 60;
+    altered.pan = -0.5f;
+    s.playlist.push_back (altered);
+
+    Automation tempo;
+    tempo.name = "Tempo";
+    tempo.target = { AutomationTarget::tempo, 0, 0, 0 };
+    tempo.points = { { 0, 0.5f, 0.0f }, { 7680, 0.6f, 0.0f } };
+    s.automations.push_back (tempo);
+    Clip tempoClip;
+    tempoClip.kind = Clip::automationClip;
+    tempoClip.automation = 1;
+    tempoClip.track = 5;
+    tempoClip.length = 7680;
+    s.playlist.push_back (tempoClip);
+
+    PatternEvents pan;
+    pan.target = { AutomationTarget::channelPan, 0, 0, 0 };
+    pan.points = { { 0, 0.2f }, { 960, 0.8f }, { 1920, 0.5f } };
+    s.patterns[0].events.push_back (pan);
+
+    InitialValue start;
+    start.target = { AutomationTarget::mixerPan, 2, 0, 0 };
+    start.value = 0.3f;
+    s.initialValues.push_back (start);
+
+    ChannelDef zoned;
+    zoned.name = "Zones";
+    zoned.instrument = 5;
+    zoned.mixer = 5;
+    zoned.sample = hit;
+    SampleZone low;
+    low.sample = hit;
+    low.rootKey = 48;
+    low.highKey = 59;
+    SampleZone high = low;
+    high.rootKey = 72;
+    high.lowKey = 60;
+    high.highKey = 127;
+    high.tune = 0.25f;
+    zoned.zones = { low, high };
+    s.channels.push_back (zoned);
+    for (int i = 0; i < 4; ++i)
+        s.patterns[1].notes.push_back (note (i * 960 + 480, 240, 3, 50 + 8 * i));
+    s.patterns[1].sortNotes();
+
+    s.playlistTracks.resize (7); // the file keeps tracks up to the last one that is not default
+    s.playlistTracks[6].muted = true;
+    s.playlist.push_back (patternClip (0, 6, 0, 7680));
+
+    s.arrangements[1].markers.push_back (Marker { 5760, "Three", 3, 4, 0 });
+    s.arrangements[0].blocks = { { 0, 3840 }, { 1, 0 } };
+    s.patternBlocks = false;
+    s.assignEntityIds();
+    return s;
+}
+
+constexpr double songSeconds = 4.0;
+} // namespace
+
+TEST (ProjectRoundTripAudit, SavedProjectPlaysTheSameInAFreshEngine)
+{
+    TempFolder temp ("saved");
+    const auto original = makeSoundingSong (temp["samples"]);
+    const auto before = render (original, songSeconds);
+    ASSERT_GT (rms (before), 1e-2) << "the song is silent";
+
+    juce::String error;
+    const auto reopened = saveAndOpen (original, temp["song.kelv"], error);
+    ASSERT_TRUE (reopened.has_value()) << error;
+    const auto after = render (*reopened, songSeconds);
+    EXPECT_EQ (firstDifference (before, after), -1);
+
+    // Saving the reopened song again gives the same text: nothing drifts from save to save.
+    EXPECT_EQ (firstDifferentLine (ProjectFile::toJson (*reopened), ProjectFile::toJson (original)), "");
+}
+
+TEST (ProjectRoundTripAudit, WiderSongPlaysTheSameAfterSaveAndOpen)
+{
+    TempFolder temp ("wider");
+    const auto original = makeWiderSong (temp["samples"]);
+    const auto before = render (original, songSeconds);
+    juce::String error;
+    const auto reopened = saveAndOpen (original, temp["wider.kelv"], error);
+    ASSERT_TRUE (reopened.has_value()) << error;
+    EXPECT_EQ (firstDifferentLine (ProjectFile::toJson (*reopened), ProjectFile::toJson (original)), "");
+    EXPECT_TRUE (*reopened == original);
+    EXPECT_EQ (firstDifference (before, render (*reopened, songSeconds)), -1);
+
+    // The other arrangement, switched to, plays the same as well.
+    auto other = original;
+    other.switchArrangement (0);
+    auto otherReopened = *reopened;
+    otherReopened.switchArrangement (0);
+    EXPECT_EQ (firstDifference (render (other, songSeconds), render (otherReopened, songSeconds)), -1);
+}
+
+TEST (ProjectRoundTripAudit, EveryPartOfTheSongSounds)
+{
+    // Guards the null tests above against a part that is silent on both sides.
+    TempFolder temp ("parts");
+    const auto original = makeSoundingSong (temp["samples"]);
+    const auto full = render (original, songSeconds);
+    for (int insert = 1; insert <= 4; ++insert)
+    {
+        auto muted = original;
+        muted.mixer[(size_t) insert].muted = true;
+        EXPECT_NE (firstDifference (full, render (muted, songSeconds), 1e-4f), -1) << "insert " << insert << " is silent";
+    }
+    auto noAutomation = original;
+    noAutomation.playlist.pop_back();
+    EXPECT_NE (firstDifference (full, render (noAutomation, songSeconds), 1e-4f), -1) << "the automation clip does nothing";
+}
+
+TEST (ProjectRoundTripAudit, PerformanceModeProjectPlaysTheSame)
+{
+    TempFolder temp ("performance");
+    auto song = makeSoundingSong (temp["samples"]);
+    song.prepareForPerformance (2, 3840);
+    song.performanceMode = true;
+    song.playlistTracks.resize (4);
+    song.playlistTracks[0].performance.trackMode = 1;
+    song.playlistTracks[1].performance.triggerSync = 2;
+    ASSERT_GT (song.startMarkerTick(), 0);
+    const auto before = render (song, songSeconds);
+    ASSERT_GT (rms (before), 1e-2);
+
+    juce::String error;
+    const auto reopened = saveAndOpen (song, temp["performance.kelv"], error);
+    ASSERT_TRUE (reopened.has_value()) << error;
+    EXPECT_EQ (reopened->startMarkerTick(), song.startMarkerTick());
+    EXPECT_EQ (reopened->clipsAtStartMarker(), song.clipsAtStartMarker());
+    EXPECT_EQ (firstDifference (before, render (*reopened, songSeconds)), -1);
+}
+
+TEST (ProjectRoundTripAudit, UnpackedPackagePlaysTheSameFromAnotherFolder)
+{
+    TempFolder temp ("package");
+    const auto original = makeSoundingSong (temp["samples"]);
+    const auto before = render (original, songSeconds);
+
+    ProjectPackage::Result result;
+    juce::String error;
+    const auto package = temp["song.zip"];
+    ASSERT_TRUE (ProjectPackage::write (original, "Song", package, result, error)) << error;
+    EXPECT_EQ (result.sampleCount, 2);
+    EXPECT_TRUE (result.missing.isEmpty()) << result.missing.joinIntoString (", ").toStdString();
+
+    // The samples leave their first place, so only the package's copies can be heard.
+    ASSERT_TRUE (temp["samples"].moveFileTo (temp["gone"]));
+    const auto project = ProjectPackage::unpack (package, temp["unpacked"], error);
+    ASSERT_TRUE (project.existsAsFile()) << error;
+    const auto opened = ProjectFile::load (project, error);
+    ASSERT_TRUE (opened.has_value()) << error;
+    for (const auto& c : opened->channels)
+    {
+        if (! c.sample.empty())
+        {
+            EXPECT_TRUE (juce::File (c.sample).isAChildOf (project.getParentDirectory())) << c.sample;
+        }
+    }
+    EXPECT_EQ (firstDifference (before, render (*opened, songSeconds)), -1);
+}
+
+TEST (ProjectRoundTripAudit, MovedProjectFindsItsSamplesBesideIt)
+{
+    TempFolder temp ("moved");
+    const auto original = makeSoundingSong (temp["first/samples"]);
+    const auto before = render (original, songSeconds);
+    juce::String error;
+    ASSERT_TRUE (ProjectFile::save (original, temp["first/song.kelv"], error)) << error;
+    ASSERT_TRUE (temp["first"].moveFileTo (temp["second"]));
+
+    const auto opened = ProjectFile::load (temp["second/song.kelv"], error);
+    ASSERT_TRUE (opened.has_value()) << error;
+    EXPECT_EQ (firstDifference (before, render (*opened, songSeconds)), -1);
+}
+
+TEST (ProjectRoundTripAudit, ProjectNamingMissingSamplesOpensAndPlaysTheRest)
+{
+    TempFolder temp ("missing");
+    const auto original = makeSoundingSong (temp["samples"]);
+    juce::String error;
+    ASSERT_TRUE (ProjectFile::save (original, temp["song.kelv"], error)) << error;
+    ASSERT_TRUE (temp["samples"].deleteRecursively());
+
+    const auto opened = ProjectFile::load (temp["song.kelv"], error);
+    ASSERT_TRUE (opened.has_value()) << error;
+    // The references stay as the user made them, so the samples can be found again later.
+    EXPECT_EQ (opened->channels[1].sample, original.channels[1].sample);
+    EXPECT_EQ (opened->channels[2].sample, original.channels[2].sample);
+    const auto out = render (*opened, songSeconds);
+    EXPECT_GT (rms (out), 1e-3) << "the synth still plays";
+
+    // A package of it names the missing files and still carries the project.
+    ProjectPackage::Result result;
+    ASSERT_TRUE (ProjectPackage::write (*opened, "Song", temp["song.zip"], result, error)) << error;
+    EXPECT_EQ (result.sampleCount, 0);
+    EXPECT_EQ (result.missing.size(), 2);
+}
+
+TEST (ProjectRoundTripAudit, PackageWithAMissingSampleEntryStillOpens)
+{
+    TempFolder temp ("damaged-package");
+    const auto original = makeSoundingSong (temp["samples"]);
+    ProjectPackage::Result result;
+    juce::String error;
+    ASSERT_TRUE (ProjectPackage::write (original, "Song", temp["song.zip"], result, error)) << error;
+
+    // The same archive without its first sample.
+    juce::ZipFile zip (temp["song.zip"]);
+    juce::ZipFile::Builder builder;
+    int dropped = 0;
+    for (int i = 0; i < zip.getNumEntries(); ++i)
+    {
+        const auto name = zip.getEntry (i)->filename;
+        if (name.startsWith ("samples/") && dropped++ == 0)
+            continue;
+        std::unique_ptr<juce::InputStream> in (zip.createStreamForEntry (i));
+        juce::MemoryBlock bytes;
+        in->readIntoMemoryBlock (bytes);
+        builder.addEntry (new juce::MemoryInputStream (bytes, true), 0, name, juce::Time::getCurrentTime());
+    }
+    {
+        juce::FileOutputStream out (temp["damaged.zip"]);
+        ASSERT_TRUE (builder.writeToStream (out, nullptr));
+    }
+    ASSERT_TRUE (temp["samples"].deleteRecursively());
+
+    const auto project = ProjectPackage::unpack (temp["damaged.zip"], temp["unpacked"], error);
+    ASSERT_TRUE (project.existsAsFile()) << error;
+    const auto opened = ProjectFile::load (project, error);
+    ASSERT_TRUE (opened.has_value()) << error;
+    EXPECT_GT (rms (render (*opened, songSeconds)), 1e-3);
+}
+
+TEST (ProjectRoundTripAudit, TruncatedProjectGivesAnErrorAndLeavesNothingHalfRead)
+{
+    TempFolder temp ("truncated");
+    const auto text = ProjectFile::toJson (makeSoundingSong (temp["samples"]));
+    const auto bytes = text.getNumBytesAsUTF8();
+    for (const double part : { 0.0, 0.1, 0.5, 0.9, 0.999 })
+    {
+        const auto cut = juce::String::fromUTF8 (text.toRawUTF8(), (int) ((double) bytes * part));
+        const auto file = temp["cut.kelv"];
+        ASSERT_TRUE (file.replaceWithText (cut));
+        juce::String error;
+        const auto song = ProjectFile::load (file, error);
+        EXPECT_FALSE (song.has_value()) << part;
+        EXPECT_FALSE (error.isEmpty()) << part;
+    }
+}
+
+TEST (ProjectRoundTripAudit, MidiExportAndImportKeepTheNotesTheSongPlays)
+{
+    TempFolder temp ("midi");
+    const auto original = makeSoundingSong (temp["samples"]);
+    juce::String error;
+    const auto file = temp["song.mid"];
+    ASSERT_TRUE (exportSongAsMidi (original, file, error)) << error;
+    const auto imported = importMidiFileAsSong (file, error);
+    ASSERT_TRUE (imported.has_value()) << error;
+
+    // Tempo travels as whole microseconds a quarter note.
+    EXPECT_NEAR (imported->bpm, original.bpm, 1e-3);
+    EXPECT_EQ (imported->beatsPerBar, original.beatsPerBar);
+    ASSERT_EQ (imported->channels.size(), 2u);
+    EXPECT_EQ (imported->channels[0].name, "Lead");
+    EXPECT_EQ (imported->channels[1].name, "Hit");
+    ASSERT_EQ (imported->patterns.size(), 1u);
+
+    // What the playlist plays: the lead twice from bar 1, the hits once from beat 3.
+    std::vector<std::tuple<int, std::int64_t, std::int64_t, int, int>> expected, got;
+    for (int k = 0; k < 2; ++k)
+        for (const auto& n : original.patterns[0].notes)
+            expected.emplace_back (0, n.position + k * 3840, n.length, n.key, (int) std::nearbyint (n.velocity * 127.0f));
+    for (const auto& n : original.patterns[1].notes)
+        expected.emplace_back (1, n.position + 1920, n.length, n.key, (int) std::nearbyint (n.velocity * 127.0f));
+    for (const auto& n : imported->patterns[0].notes)
+        got.emplace_back (n.channel, n.position, n.length, n.key, (int) std::nearbyint (n.velocity * 127.0f));
+    std::sort (expected.begin(), expected.end());
+    std::sort (got.begin(), got.end());
+    EXPECT_EQ (got, expected);
+}
