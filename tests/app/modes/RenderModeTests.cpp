@@ -147,6 +147,31 @@ TEST (RenderMode, wavFileHoldsTheEngineRenderOfTheSavedProject)
     EXPECT_GT (test::rms (written), 1e-2);
 }
 
+TEST (RenderMode, missingSamplesAreNamedInTheResult)
+{
+    test::TempFolder temp ("render-missing");
+    const auto song = test::makeSoundingSong (temp["samples"]);
+    juce::String error;
+    ASSERT_TRUE (ProjectFile::save (song, temp["song.kelv"], error)) << error;
+
+    RenderRequest request;
+    request.output = temp["song.wav"];
+    request.project = temp["song.kelv"];
+    request.seconds = 1.0;
+    auto result = renderToWav (request);
+    ASSERT_TRUE (result.ok) << result.message;
+    EXPECT_TRUE (result.missingSamples.isEmpty());
+    EXPECT_FALSE (result.message.contains ("not heard"));
+
+    ASSERT_TRUE (temp["samples/hit.wav"].deleteFile());
+    result = renderToWav (request);
+    ASSERT_TRUE (result.ok) << result.message;
+    ASSERT_EQ (result.missingSamples.size(), 1);
+    EXPECT_TRUE (result.missingSamples[0].endsWith ("hit.wav"));
+    EXPECT_TRUE (result.message.contains ("1 missing sample(s) not heard")) << result.message;
+    EXPECT_GT (measure (request.output).rms, 1e-3) << "the rest of the song plays";
+}
+
 TEST (RenderMode, damagedProjectsGiveAnErrorAndNoFile)
 {
     test::TempFolder temp ("render-damaged");
