@@ -4,7 +4,10 @@
 #include "io/MidiFile.h"
 #include "io/ProjectFile.h"
 #include "io/ProjectPackage.h"
+#include "plugins/PluginHost.h"
+#include "tests/support/DrpFixture.h"
 #include "tests/support/SoundingSong.h"
+#include "tests/support/TestPlugins.h"
 
 #include <gtest/gtest.h>
 
@@ -108,6 +111,36 @@ Song makeWiderSong (const juce::File& samples)
 }
 
 constexpr double songSeconds = 4.0;
+
+void registerTestPlugins (AudioEngine& engine)
+{
+    auto& host = engine.getPluginHost();
+    host.formats.addFormat (new testplugins::TestPluginFormat ("VST3"));
+    host.knownPlugins.addType (testplugins::TestPluginFormat::describe ("Test Sine", "VST3"));
+    host.knownPlugins.addType (testplugins::TestPluginFormat::describe ("Test Gain", "VST3"));
+}
+
+/** A DO Rodive project with samples on disk, a wrapped plugin instrument, a wrapped effect and
+    named inserts. */
+test::DrpFile drpProject (const juce::File& samples)
+{
+    writeTone (samples.getChildFile ("kick.wav"), 110.0, 0.4);
+    writeTone (samples.getChildFile ("loop.wav"), 330.0, 1.5, 2);
+    test::DrpFile project;
+    project.tempo = 128.0;
+    project.channels.push_back ({ .number = 0, .type = 0, .name = "Kick",
+                                  .samplePath = samples.getChildFile ("kick.wav").getFullPathName().toStdString(), .insert = 1 });
+    project.channels.push_back ({ .number = 1, .type = 4, .name = "Loop",
+                                  .samplePath = samples.getChildFile ("loop.wav").getFullPathName().toStdString(), .insert = 2,
+                                  .stretchTime = 192.0f * 4.0f, .stretchMode = 1 });
+    project.channels.push_back ({ .number = 2, .type = 2, .name = "Sine", .pluginName = "Rurodi Wrapper",
+                                  .pluginState = test::drWrapperState ({ .name = "Test Sine", .format = 2 }), .insert = 3 });
+    project.inserts.push_back ({ .index = 1, .name = "Drums",
+                                 .slots = { { .index = 0, .pluginName = "Rurodi Wrapper",
+                                              .state = test::drWrapperState ({ .name = "Test Gain", .format = 2 }) } } });
+    project.inserts.push_back ({ .index = 3, .name = "Synth" });
+    return project;
+}
 } // namespace
 
 TEST (ProjectRoundTripAudit, SavedProjectPlaysTheSameInAFreshEngine)
@@ -333,4 +366,108 @@ TEST (ProjectRoundTripAudit, MidiExportAndImportKeepTheNotesTheSongPlays)
     std::sort (expected.begin(), expected.end());
     std::sort (got.begin(), got.end());
     EXPECT_EQ (got, expected);
+}
+
+TEST (ProjectRoundTripAudit, DrpImportSavedAndReopenedIsTheSameSong)
+{
+    TempFolder temp ("drp");
+    const auto drp = temp["song.drp"];
+    ASSERT_TRUE (test::writeDrpFile (drp.getFullPathName().toStdString(), drpProject (temp["samples"])));
+
+    AudioEngine imported (false);
+    registerTestPlugins (imported);
+    juce::String error;
+    ASSERT_TRUE (imported.loadDrpFile (drp, error, {}, false)) << error;
+    // Notes for every channel, so that the comparison below hears all of them.
+    imported.edit ([] (Song& s)
+                   {
+                       s.patterns.resize (1);
+                       for (int c = 0; c < (int) s.channels.size(); ++c)
+                           for (int i = 0; i < 4; ++i)
+                               s.patterns[0].notes.push_back (note (i * 960 + c * 120, 480, c, 57 + 5 * c + i));
+                       s.patterns[0].sortNotes();
+                       s.mode = 0;
+                   },
+                   true);
+    imported.capturePluginStates();
+    const auto song = imported.getSong();
+    ASSERT_GE (song.channels.size(), 3u);
+    EXPECT_EQ (song.channels[2].instrument, 7);
+    ASSERT_GE (song.mixer.size(), 4u);
+    ASSERT_FALSE (song.mixer[1].effects.empty());
+
+    ASSERT_TRUE (ProjectFile::save (song, temp["song.kelv"], error)) << error;
+    const auto reopened = ProjectFile::load (temp["song.kelv"], error);
+    ASSERT_TRUE (reopened.has_value()) << error;
+    EXPECT_EQ (firstDifferentLine (ProjectFile::toJson (*reopened), ProjectFile::toJson (song)), "");
+    EXPECT_TRUE (*reopened == song);
+
+    auto renderIn = [] (AudioEngine& engine)
+    {
+        std::vector<float> out;
+        AudioEngine::RenderOptions options;
+        options.seconds = 2.0;
+        options.warmUp = false;
+        options.onBlock = [&] (const float* l, const float* r, int n)
+        {
+            for (int i = 0; i < n; ++i)
+                out.insert (out.end(), { l[i], r[i] });
+        };
+        engine.renderOffline (options);
+        return out;
+    };
+    const auto before = renderIn (imported);
+    EXPECT_GT (rms (before), 1e-2);
+    AudioEngine fresh (false);
+    registerTestPlugins (fresh);
+    fresh.setSong (Song (*reopened));
+    EXPECT_TRUE (fresh.getPluginHost().loadFailures().isEmpty());
+    EXPECT_EQ (firstDifference (before, renderIn (fresh)), -1);
+}
+
+TEST (ProjectRoundTripAudit, DrpWithBytesAfterItsEventsLoadsWholeOrNotAtAll)
+{
+    // Whole events after the last one are read like any other; bytes that end inside an event
+    // refuse the project with the reader's message, and the song in the engine stays as it was.
+    TempFolder temp ("drp-garbage");
+    const auto bytes = test::drpBytes (drpProject (temp["samples"]));
+    juce::Random random (42);
+    std::vector<std::pair<test::DrpBytes, bool>> tails = {
+        { { 10, 1, 11, 0 }, true },         // two unknown byte events
+        { { 200, 3, 'a', 'b', 'c' }, true }, // an unknown data event
+        { { 0x41 }, false },                 // a word event without its value
+        { { 200, 0x85 }, false },            // a data event shorter than its length
+    };
+    for (const int extra : { 1, 3, 7, 64, 1000 })
+    {
+        test::DrpBytes tail;
+        for (int i = 0; i < extra; ++i)
+            tail.push_back ((std::uint8_t) random.nextInt (256));
+        tails.push_back ({ tail, false });
+    }
+    for (const auto& [tail, whole] : tails)
+    {
+        auto damaged = bytes;
+        damaged.insert (damaged.end(), tail.begin(), tail.end());
+        const auto file = temp["damaged.drp"];
+        ASSERT_TRUE (file.replaceWithData (damaged.data(), damaged.size()));
+
+        AudioEngine engine (false);
+        registerTestPlugins (engine);
+        const auto before = engine.getSong();
+        juce::String error;
+        if (! engine.loadDrpFile (file, error, {}, false))
+        {
+            EXPECT_FALSE (whole) << error;
+            EXPECT_TRUE (error.startsWith ("file truncated at offset ") || error.startsWith ("invalid size varint")) << error;
+            EXPECT_TRUE (engine.getSong() == before);
+            continue;
+        }
+        const auto& song = engine.getSong();
+        ASSERT_GE (song.channels.size(), 3u);
+        EXPECT_EQ (song.channels[0].name, "Kick");
+        EXPECT_EQ (song.channels[2].instrument, 7);
+        EXPECT_EQ (song.mixer[1].name, "Drums");
+        EXPECT_FALSE (song.mixer[1].effects.empty());
+    }
 }
