@@ -471,3 +471,31 @@ TEST (ProjectRoundTripAudit, DrpWithBytesAfterItsEventsLoadsWholeOrNotAtAll)
         EXPECT_FALSE (song.mixer[1].effects.empty());
     }
 }
+
+TEST (ProjectRoundTripAudit, MidiExportLeavesOutClipsTheSongDoesNotPlay)
+{
+    TempFolder temp ("midi-muted");
+    auto song = makeSoundingSong (temp["samples"]);
+    song.playlistTracks.resize (8);
+    song.playlistTracks[7].muted = true;
+    song.playlist.push_back (patternClip (1, 7, 0, 3840));
+    juce::String error;
+    ASSERT_TRUE (exportSongAsMidi (song, temp["a.mid"], error)) << error;
+    ASSERT_TRUE (exportSongAsMidi (makeSoundingSong (temp["samples"]), temp["b.mid"], error)) << error;
+    const auto withMutedTrack = importMidiFileAsSong (temp["a.mid"], error);
+    const auto without = importMidiFileAsSong (temp["b.mid"], error);
+    ASSERT_TRUE (withMutedTrack.has_value() && without.has_value()) << error;
+    EXPECT_EQ (withMutedTrack->patterns[0].notes, without->patterns[0].notes);
+
+    // In performance mode the launchable clips before the start marker are not the song.
+    song.prepareForPerformance (2, 3840);
+    song.performanceMode = true;
+    const auto start = song.startMarkerTick();
+    song.playlist.push_back (patternClip (0, 0, 0, 3840));
+    ASSERT_TRUE (exportSongAsMidi (song, temp["c.mid"], error)) << error;
+    const auto performance = importMidiFileAsSong (temp["c.mid"], error);
+    ASSERT_TRUE (performance.has_value()) << error;
+    ASSERT_EQ (performance->patterns[0].notes.size(), without->patterns[0].notes.size());
+    for (size_t i = 0; i < without->patterns[0].notes.size(); ++i)
+        EXPECT_EQ (performance->patterns[0].notes[i].position, without->patterns[0].notes[i].position + start);
+}
