@@ -499,3 +499,38 @@ TEST (ProjectRoundTripAudit, MidiExportLeavesOutClipsTheSongDoesNotPlay)
     for (size_t i = 0; i < without->patterns[0].notes.size(); ++i)
         EXPECT_EQ (performance->patterns[0].notes[i].position, without->patterns[0].notes[i].position + start);
 }
+
+TEST (ProjectRoundTripAudit, PackageKeepsSamplesOfTheSameNameApart)
+{
+    // Two different samples named alike in different folders, names with spaces and accents:
+    // each reference must still play its own sound after the package is unpacked elsewhere.
+    TempFolder temp ("package-names");
+    auto song = makeSoundingSong (temp["samples"]);
+    const auto first = temp["kit one/Tön Hit.wav"];
+    const auto second = temp["kit two/tön hit.wav"];
+    writeTone (first, 180.0, 0.5);
+    writeTone (second, 520.0, 0.5);
+    song.channels[1].sample = first.getFullPathName().toStdString();
+    auto other = song.channels[1];
+    other.name = "Other";
+    other.sample = second.getFullPathName().toStdString();
+    other.mixer = 5;
+    song.channels.push_back (other);
+    for (int i = 0; i < 4; ++i)
+        song.patterns[1].notes.push_back (note (i * 960 + 480, 240, 3, 64));
+    song.patterns[1].sortNotes();
+    const auto before = render (song, songSeconds);
+
+    ProjectPackage::Result result;
+    juce::String error;
+    ASSERT_TRUE (ProjectPackage::write (song, "Names", temp["names.zip"], result, error)) << error;
+    EXPECT_EQ (result.sampleCount, 3);
+    for (const auto* folder : { "kit one", "kit two", "samples" })
+        ASSERT_TRUE (temp[folder].deleteRecursively());
+    const auto project = ProjectPackage::unpack (temp["names.zip"], temp["unpacked"], error);
+    ASSERT_TRUE (project.existsAsFile()) << error;
+    const auto opened = ProjectFile::load (project, error);
+    ASSERT_TRUE (opened.has_value()) << error;
+    EXPECT_NE (opened->channels[1].sample, opened->channels[3].sample);
+    EXPECT_EQ (firstDifference (before, render (*opened, songSeconds)), -1);
+}
