@@ -534,3 +534,72 @@ TEST (ProjectRoundTripAudit, PackageKeepsSamplesOfTheSameNameApart)
     EXPECT_NE (opened->channels[1].sample, opened->channels[3].sample);
     EXPECT_EQ (firstDifference (before, render (*opened, songSeconds)), -1);
 }
+
+TEST (ProjectRoundTripAudit, UnroundedValuesSurviveTheFile)
+{
+    // Knobs turned by hand hold values that are not round in any base. Fields the file keeps as
+    // they are must come back as the very same floats; fields it rounds (note velocity, pan and
+    // fine pitch, slot mix, send levels, automation values) may move once, by less than the
+    // rounding step, and never again.
+    TempFolder temp ("values");
+    auto song = makeSoundingSong (temp["samples"]);
+    juce::Random random (7);
+    auto odd = [&] (float low, float high) { return low + (high - low) * random.nextFloat(); };
+    for (auto& insert : song.mixer)
+    {
+        insert.volume = odd (0.5f, 0.9f);
+        insert.pan = odd (-0.3f, 0.3f);
+        for (auto& slot : insert.effects)
+            for (int p = 0; p < 8; ++p)
+                slot.params[(size_t) p] = std::clamp (slot.params[(size_t) p] + odd (-0.05f, 0.05f), 0.0f, 1.0f);
+    }
+    for (auto& c : song.channels)
+    {
+        c.volume = odd (0.5f, 0.9f);
+        c.pan = odd (-0.5f, 0.5f);
+        c.samplerSettings.pitch = odd (-2.0f, 2.0f);
+        c.synthSettings.cutoff = odd (1000.0f, 5000.0f);
+        c.synthSettings.osc[1].cents = odd (-20.0f, 20.0f);
+    }
+    song.bpm = 137.123456789;
+    song.masterPitch = odd (-1.0f, 1.0f);
+
+    juce::String error;
+    const auto exact = saveAndOpen (song, temp["exact.kelv"], error);
+    ASSERT_TRUE (exact.has_value()) << error;
+    EXPECT_TRUE (*exact == song);
+    EXPECT_EQ (firstDifference (render (song, songSeconds), render (*exact, songSeconds)), -1);
+
+    for (auto& p : song.patterns)
+        for (auto& n : p.notes)
+        {
+            n.velocity = odd (0.3f, 1.0f);
+            n.finePitch = odd (-40.0f, 40.0f);
+            n.pan = odd (-0.5f, 0.5f);
+        }
+    for (auto& insert : song.mixer)
+    {
+        for (auto& slot : insert.effects)
+            slot.mix = odd (0.6f, 1.0f);
+        for (auto& send : insert.sends)
+            send.level = odd (0.3f, 0.9f);
+    }
+    for (auto& point : song.automations[0].points)
+        point.value = odd (0.2f, 0.9f);
+
+    const auto once = saveAndOpen (song, temp["once.kelv"], error);
+    ASSERT_TRUE (once.has_value()) << error;
+    for (size_t p = 0; p < song.patterns.size(); ++p)
+        for (size_t i = 0; i < song.patterns[p].notes.size(); ++i)
+        {
+            const auto &a = song.patterns[p].notes[i], &b = once->patterns[p].notes[i];
+            EXPECT_NEAR (a.velocity, b.velocity, 0.0005f);
+            EXPECT_NEAR (a.pan, b.pan, 0.0005f);
+            EXPECT_NEAR (a.finePitch, b.finePitch, 0.05f);
+        }
+    EXPECT_NEAR (song.mixer[2].sends[0].level, once->mixer[2].sends[0].level, 0.00005f);
+    const auto twice = saveAndOpen (*once, temp["twice.kelv"], error);
+    ASSERT_TRUE (twice.has_value()) << error;
+    EXPECT_TRUE (*twice == *once);
+    EXPECT_EQ (firstDifference (render (*once, songSeconds), render (*twice, songSeconds)), -1);
+}
