@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 using namespace kelv;
 using namespace kelv::test;
@@ -126,6 +127,10 @@ test::DrpFile drpProject (const juce::File& samples)
 {
     writeTone (samples.getChildFile ("kick.wav"), 110.0, 0.4);
     writeTone (samples.getChildFile ("loop.wav"), 330.0, 1.5, 2);
+    // The hosted gain's own state, four bytes that are not a VST3 state as DO Rodive stores it.
+    test::DrpBytes quarter (4);
+    const float q = 0.25f;
+    std::memcpy (quarter.data(), &q, 4);
     test::DrpFile project;
     project.tempo = 128.0;
     project.channels.push_back ({ .number = 0, .type = 0, .name = "Kick",
@@ -137,7 +142,7 @@ test::DrpFile drpProject (const juce::File& samples)
                                   .pluginState = test::drWrapperState ({ .name = "Test Sine", .format = 2 }), .insert = 3 });
     project.inserts.push_back ({ .index = 1, .name = "Drums",
                                  .slots = { { .index = 0, .pluginName = "Rurodi Wrapper",
-                                              .state = test::drWrapperState ({ .name = "Test Gain", .format = 2 }) } } });
+                                              .state = test::drWrapperState ({ .name = "Test Gain", .format = 2, .state = quarter }) } } });
     project.inserts.push_back ({ .index = 3, .name = "Synth" });
     return project;
 }
@@ -395,6 +400,8 @@ TEST (ProjectRoundTripAudit, DrpImportSavedAndReopenedIsTheSameSong)
     EXPECT_EQ (song.channels[2].instrument, 7);
     ASSERT_GE (song.mixer.size(), 4u);
     ASSERT_FALSE (song.mixer[1].effects.empty());
+    // A state that cannot be carried over is reported, and the plugin starts from its defaults.
+    EXPECT_TRUE (imported.drOtherFormatPlugins.contains ("Test Gain"));
 
     ASSERT_TRUE (ProjectFile::save (song, temp["song.kelv"], error)) << error;
     const auto reopened = ProjectFile::load (temp["song.kelv"], error);
