@@ -610,3 +610,37 @@ TEST (ProjectRoundTripAudit, UnroundedValuesSurviveTheFile)
     EXPECT_TRUE (*twice == *once);
     EXPECT_EQ (firstDifference (render (*once, songSeconds), render (*twice, songSeconds)), -1);
 }
+
+TEST (ProjectRoundTripAudit, DrpImportWithMissingPartsSavesWhatItKnows)
+{
+    // A plugin that is not installed, a sample that is not there, a disabled channel and an old
+    // version's texts: the report names what is missing, the channel keeps the plugin's name,
+    // and the project saved from the import opens as the same song.
+    TempFolder temp ("drp-missing");
+    auto project = drpProject (temp["samples"]);
+    project.version = "11.4.0";
+    project.channels.push_back ({ .number = 3, .type = 2, .name = "Gone", .pluginName = "Rurodi Wrapper",
+                                  .pluginState = test::drWrapperState ({ .name = "Nowhere Synth", .format = 2 }), .insert = 4 });
+    project.channels.push_back ({ .number = 4, .type = 0, .name = "Lost", .samplePath = "/kelv-absent/lost.wav", .insert = 5,
+                                  .enabled = false });
+    const auto drp = temp["old.drp"];
+    ASSERT_TRUE (test::writeDrpFile (drp.getFullPathName().toStdString(), project));
+
+    AudioEngine engine (false);
+    registerTestPlugins (engine);
+    juce::String error;
+    ASSERT_TRUE (engine.loadDrpFile (drp, error, {}, false)) << error;
+    EXPECT_TRUE (engine.drMissingPlugins.contains ("Nowhere Synth"));
+    EXPECT_EQ (engine.drpImportReport.missingSamples, 1);
+    const auto song = engine.getSong();
+    ASSERT_EQ (song.channels.size(), 5u);
+    EXPECT_EQ (song.channels[3].plugin.name, "Nowhere Synth");
+    EXPECT_EQ (song.channels[3].instrument, 4) << "a missing plugin instrument still plays something";
+    EXPECT_TRUE (song.channels[4].muted);
+
+    ASSERT_TRUE (ProjectFile::save (song, temp["old.kelv"], error)) << error;
+    const auto reopened = ProjectFile::load (temp["old.kelv"], error);
+    ASSERT_TRUE (reopened.has_value()) << error;
+    EXPECT_EQ (firstDifferentLine (ProjectFile::toJson (*reopened), ProjectFile::toJson (song)), "");
+    EXPECT_TRUE (*reopened == song);
+}
