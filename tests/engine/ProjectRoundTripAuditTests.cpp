@@ -225,8 +225,10 @@ TEST (ProjectRoundTripAudit, PerformanceModeProjectPlaysTheSame)
 
 TEST (ProjectRoundTripAudit, UnpackedPackagePlaysTheSameFromAnotherFolder)
 {
+  for (const bool wider : { false, true })
+  {
     TempFolder temp ("package");
-    const auto original = makeSoundingSong (temp["samples"]);
+    const auto original = wider ? makeWiderSong (temp["samples"]) : makeSoundingSong (temp["samples"]);
     const auto before = render (original, songSeconds);
 
     ProjectPackage::Result result;
@@ -249,7 +251,8 @@ TEST (ProjectRoundTripAudit, UnpackedPackagePlaysTheSameFromAnotherFolder)
             EXPECT_TRUE (juce::File (c.sample).isAChildOf (project.getParentDirectory())) << c.sample;
         }
     }
-    EXPECT_EQ (firstDifference (before, render (*opened, songSeconds)), -1);
+    EXPECT_EQ (firstDifference (before, render (*opened, songSeconds)), -1) << (wider ? "wider song" : "song");
+  }
 }
 
 TEST (ProjectRoundTripAudit, MovedProjectFindsItsSamplesBesideIt)
@@ -643,4 +646,46 @@ TEST (ProjectRoundTripAudit, DrpImportWithMissingPartsSavesWhatItKnows)
     ASSERT_TRUE (reopened.has_value()) << error;
     EXPECT_EQ (firstDifferentLine (ProjectFile::toJson (*reopened), ProjectFile::toJson (song)), "");
     EXPECT_TRUE (*reopened == song);
+}
+
+TEST (ProjectRoundTripAudit, DamagedProjectTextNeverCrashesTheEngine)
+{
+    // Random bytes changed in a real project: either a clear error, or a song the engine builds
+    // and plays without faulting.
+    TempFolder temp ("fuzz");
+    const auto text = ProjectFile::toJson (makeWiderSong (temp["samples"]));
+    const auto bytes = juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8());
+    juce::Random random (2024);
+    int opened = 0;
+    for (int round = 0; round < 120; ++round)
+    {
+        auto damaged = bytes;
+        auto* data = static_cast<char*> (damaged.getData());
+        // Mostly numbers changed into other numbers, which keeps the text JSON and reaches the
+        // engine with indexes, lengths and values nobody checked; now and then any byte at all.
+        const bool anyByte = round % 4 == 0;
+        for (int k = 1 + random.nextInt (6); k > 0;)
+        {
+            const auto at = (size_t) random.nextInt ((int) damaged.getSize());
+            if (anyByte)
+                data[at] = (char) random.nextInt (256);
+            else if (juce::CharacterFunctions::isDigit (data[at]))
+                data[at] = (char) ('0' + random.nextInt (10));
+            else
+                continue;
+            --k;
+        }
+        juce::String error;
+        const auto song = ProjectFile::parse (juce::String::fromUTF8 (data, (int) damaged.getSize()), error);
+        if (! song)
+        {
+            EXPECT_FALSE (error.isEmpty());
+            continue;
+        }
+        ++opened;
+        const auto out = render (*song, 0.25);
+        for (const float x : out)
+            ASSERT_TRUE (std::isfinite (x) && std::abs (x) <= 1.0f);
+    }
+    EXPECT_GT (opened, 10);
 }
