@@ -13,8 +13,11 @@ namespace
 {
     double songSeconds (const Song& song)
     {
-        const auto ticks = std::max<std::int64_t> (song.lengthTicks(), song.barTicks());
-        return song.secondsAt (ticks);
+        // Playback of a performance-mode song begins at its start marker; the launchable clips
+        // before it are not part of the render.
+        const auto start = song.mode == 1 ? song.startMarkerTick() : 0;
+        const auto ticks = std::max<std::int64_t> (song.lengthTicks() - start, song.barTicks());
+        return song.secondsAt (start + ticks) - song.secondsAt (start);
     }
 
     juce::StringArray missingSamples (const Song& song)

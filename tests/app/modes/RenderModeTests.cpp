@@ -147,6 +147,25 @@ TEST (RenderMode, wavFileHoldsTheEngineRenderOfTheSavedProject)
     EXPECT_GT (test::rms (written), 1e-2);
 }
 
+TEST (RenderMode, performanceModeSongLastsFromItsStartMarker)
+{
+    test::TempFolder temp ("render-performance");
+    auto song = test::makeSoundingSong (temp["samples"]);
+    const auto plain = song.secondsAt (song.lengthTicks());
+    song.prepareForPerformance (4, 3840);
+    song.performanceMode = true;
+    ASSERT_GT (song.startMarkerTick(), 0);
+    juce::String error;
+    ASSERT_TRUE (ProjectFile::save (song, temp["song.kelv"], error)) << error;
+
+    RenderRequest request;
+    request.output = temp["song.wav"];
+    request.project = temp["song.kelv"];
+    const auto result = renderToWav (request);
+    ASSERT_TRUE (result.ok) << result.message;
+    EXPECT_NEAR (result.seconds, plain, 1e-9) << "the sections before the start marker are not rendered";
+}
+
 TEST (RenderMode, missingSamplesAreNamedInTheResult)
 {
     test::TempFolder temp ("render-missing");
