@@ -2,6 +2,8 @@
 // packages, MIDI files, DO Rodive projects. Each test renders before and after and compares
 // the samples, because faults between the file and the engine do not show in the records.
 #include "io/MidiFile.h"
+#include "io/MidiImport.h"
+#include "io/PlaylistNotes.h"
 #include "io/ProjectFile.h"
 #include "io/ProjectPackage.h"
 #include "plugins/PluginHost.h"
@@ -688,4 +690,35 @@ TEST (ProjectRoundTripAudit, DamagedProjectTextNeverCrashesTheEngine)
             ASSERT_TRUE (std::isfinite (x) && std::abs (x) <= 1.0f);
     }
     EXPECT_GT (opened, 10);
+}
+
+TEST (ProjectRoundTripAudit, MidiImportWindowBringsBackTheExportedSong)
+{
+    // The import window's road: a new project per track, with the time signature.
+    TempFolder temp ("midi-window");
+    auto original = makeSoundingSong (temp["samples"]);
+    original.beatsPerBar = 3;
+    juce::String error;
+    ASSERT_TRUE (exportSongAsMidi (original, temp["song.mid"], error)) << error;
+
+    midiimport::Options options;
+    options.newProject = true;
+    options.perTrack = true;
+    options.timeSignature = true;
+    Song song;
+    ASSERT_TRUE (midiimport::importIntoSong (song, temp["song.mid"], options, error)) << error;
+    EXPECT_EQ (song.beatsPerBar, 3);
+    EXPECT_NEAR (song.bpm, original.bpm, 1e-3);
+    ASSERT_EQ (song.channels.size(), 2u);
+    ASSERT_FALSE (song.patterns.empty());
+    std::vector<std::tuple<std::string, std::int64_t, std::int64_t, int, int>> expected, got;
+    for (const auto& n : collectPlaylistNotes (original))
+        expected.emplace_back (original.channels[(size_t) n.channel].name, n.position, n.length, n.key,
+                               (int) std::nearbyint (n.velocity * 127.0f));
+    for (const auto& n : song.patterns.back().notes)
+        got.emplace_back (song.channels[(size_t) n.channel].name, n.position, n.length, n.key,
+                          (int) std::nearbyint (n.velocity * 127.0f));
+    std::sort (expected.begin(), expected.end());
+    std::sort (got.begin(), got.end());
+    EXPECT_EQ (got, expected);
 }
