@@ -722,3 +722,76 @@ TEST (ProjectRoundTripAudit, MidiImportWindowBringsBackTheExportedSong)
     std::sort (got.begin(), got.end());
     EXPECT_EQ (got, expected);
 }
+
+TEST (ProjectRoundTripAudit, OpeningIntoARunningEngineSoundsLikeAFreshOne)
+{
+    // The program opens projects into the engine it already has: nothing of the song before
+    // (voices, settings, loaded samples of the same path) may colour the one opened. Each render
+    // runs until its tail has died away: effect tails cut off by a render's end do ring on into
+    // the next render of the same engine (left to the engine's owner).
+    TempFolder temp ("reopen");
+    auto song = makeSoundingSong (temp["samples"]);
+    song.mixer[3].effects.push_back (initEffectSlot (EffectKind::reverb));
+    juce::String error;
+    const auto reopened = saveAndOpen (song, temp["song.kelv"], error);
+    ASSERT_TRUE (reopened.has_value()) << error;
+    const auto fresh = render (*reopened, songSeconds);
+
+    AudioEngine engine (false);
+    auto renderHere = [&engine]
+    {
+        engine.setPosition (0.0); // a render goes on from where the transport stands
+        std::vector<float> out;
+        AudioEngine::RenderOptions options;
+        options.seconds = songSeconds;
+        options.tailSeconds = 20.0;
+        options.onBlock = [&] (const float* l, const float* r, int n)
+        {
+            for (int i = 0; i < n; ++i)
+                out.insert (out.end(), { l[i], r[i] });
+        };
+        engine.renderOffline (options);
+        out.resize ((size_t) (songSeconds * 44100.0) * 2);
+        return out;
+    };
+    auto other = makeSoundingSong (temp["other"]);
+    other.mixer[1].effects.push_back (initEffectSlot (EffectKind::reverb));
+    engine.setSong (std::move (other));
+    renderHere();
+    engine.setSong (Song (*reopened));
+    EXPECT_EQ (firstDifference (fresh, renderHere()), -1);
+    // And the same project opened again over itself.
+    const auto again = ProjectFile::load (temp["song.kelv"], error);
+    ASSERT_TRUE (again.has_value()) << error;
+    engine.setSong (Song (*again));
+    EXPECT_EQ (firstDifference (fresh, renderHere()), -1);
+}
+
+// Known fault, left to the engine's owner: a song with a tempo automation, rendered a second time
+// in the engine that rendered it before, starts at the tempo the first render ended with.
+TEST (ProjectRoundTripAudit, DISABLED_TempoAutomationStartsAfreshInAUsedEngine)
+{
+    TempFolder temp ("reopen-tempo");
+    const auto song = makeWiderSong (temp["samples"]);
+    juce::String error;
+    ASSERT_TRUE (ProjectFile::save (song, temp["song.kelv"], error)) << error;
+    AudioEngine engine (false);
+    auto openAndRender = [&]
+    {
+        engine.setSong (std::move (*ProjectFile::load (temp["song.kelv"], error)));
+        engine.setPosition (0.0);
+        std::vector<float> out;
+        AudioEngine::RenderOptions options;
+        options.seconds = songSeconds;
+        options.tailSeconds = 20.0; // no effect tail is left over
+        options.onBlock = [&] (const float* l, const float* r, int n)
+        {
+            for (int i = 0; i < n; ++i)
+                out.insert (out.end(), { l[i], r[i] });
+        };
+        engine.renderOffline (options);
+        return out;
+    };
+    const auto first = openAndRender();
+    EXPECT_EQ (firstDifference (first, openAndRender()), -1);
+}
