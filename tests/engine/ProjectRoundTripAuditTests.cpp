@@ -107,6 +107,8 @@ Song makeWiderSong (const juce::File& samples)
     s.playlist.push_back (patternClip (0, 6, 0, 7680));
 
     s.arrangements[1].markers.push_back (Marker { 5760, "Three", 3, 4, 0 });
+    // A skip marker: playback jumps over the bar after it.
+    s.arrangements[1].markers.insert (s.arrangements[1].markers.begin() + 1, Marker { 1920, "Skip", 0, 4, 2 });
     s.arrangements[0].blocks = { { 0, 3840 }, { 1, 0 } };
     s.patternBlocks = false;
     s.assignEntityIds();
@@ -794,4 +796,16 @@ TEST (ProjectRoundTripAudit, DISABLED_TempoAutomationStartsAfreshInAUsedEngine)
     };
     const auto first = openAndRender();
     EXPECT_EQ (firstDifference (first, openAndRender()), -1);
+}
+
+// Known fault, left to the engine's owner: playback through the device follows skip, loop and
+// pause markers, but the offline render (exports, the command-line render) plays straight on.
+TEST (ProjectRoundTripAudit, DISABLED_OfflineRenderFollowsSkipMarkers)
+{
+    TempFolder temp ("skip");
+    const auto song = makeWiderSong (temp["samples"]);
+    ASSERT_EQ (song.arrangements[1].markers[1].action, 2);
+    auto noSkip = song;
+    noSkip.arrangements[1].markers.erase (noSkip.arrangements[1].markers.begin() + 1);
+    EXPECT_NE (firstDifference (render (song, songSeconds), render (noSkip, songSeconds), 1e-4f), -1);
 }
