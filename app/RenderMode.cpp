@@ -3,6 +3,7 @@
 #include "engine/AudioEngine.h"
 #include "io/ProjectFile.h"
 #include "model/Song.h"
+#include "services/SampleSafety.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -12,8 +13,23 @@ namespace
 {
     double songSeconds (const Song& song)
     {
-        const auto ticks = std::max<std::int64_t> (song.lengthTicks(), song.barTicks());
-        return song.secondsAt (ticks);
+        // Playback of a performance-mode song begins at its start marker; the launchable clips
+        // before it are not part of the render.
+        const auto start = song.mode == 1 ? song.startMarkerTick() : 0;
+        const auto ticks = std::max<std::int64_t> (song.lengthTicks() - start, song.barTicks());
+        return song.secondsAt (start + ticks) - song.secondsAt (start);
+    }
+
+    juce::StringArray missingSamples (const Song& song)
+    {
+        juce::StringArray missing;
+        for (const auto& path : safety::referencedSamples (song))
+        {
+            const auto text = juce::String::fromUTF8 (path.data(), (int) path.size());
+            if (! juce::File::isAbsolutePath (text) || ! juce::File (text).existsAsFile())
+                missing.add (text);
+        }
+        return missing;
     }
 } // namespace
 
@@ -42,6 +58,7 @@ RenderResult renderToWav (const RenderRequest& request)
             return result;
         }
         song = std::move (*loaded);
+        result.missingSamples = missingSamples (song);
     }
     else
     {
@@ -96,6 +113,10 @@ RenderResult renderToWav (const RenderRequest& request)
     result.ok = true;
     result.message = "rendered " + juce::String (result.seconds, 2) + " s to " + request.output.getFullPathName()
                      + " (peak " + juce::String (juce::Decibels::gainToDecibels (result.peak), 1) + " dB)";
+    // A render that lacks samples is still written, but never passes for a complete one.
+    if (! result.missingSamples.isEmpty())
+        result.message << "; " << result.missingSamples.size() << " missing sample(s) not heard: "
+                       << result.missingSamples.joinIntoString (", ");
     return result;
 }
 } // namespace kelv

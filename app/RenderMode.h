@@ -20,6 +20,7 @@ struct RenderResult
     juce::String message;
     double seconds = 0.0;
     float peak = 0.0f;
+    juce::StringArray missingSamples; // referenced by the project, not found; rendered without them
 };
 
 RenderResult renderToWav (const RenderRequest& request);

@@ -13,6 +13,12 @@ namespace
     {
         if (clip.kind != Clip::patternClip || clip.muted || clip.length <= 0)
             return;
+        // As playback does: clips on muted tracks, and in performance mode the launchable clips
+        // before the start marker, are not part of the song.
+        if (clip.track >= 0 && clip.track < (int) song.playlistTracks.size() && song.playlistTracks[(size_t) clip.track].muted)
+            return;
+        if (clip.start < song.startMarkerTick())
+            return;
         if (clip.pattern < 0 || clip.pattern >= (int) song.patterns.size())
             return;
 

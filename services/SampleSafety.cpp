@@ -8,7 +8,13 @@ namespace kelv::safety
 {
 namespace
 {
-    bool isSampleKind (int kind) { return kind == 5 || kind == 6 || kind == 35 || kind == 49; }
+    /** Kinds whose `sample` names a file of the user's that the instrument plays from: the
+        sample players, the three-oscillator synth's custom wave and the SoundFont player's font.
+        (Other kinds keep paths into the DO Rodive installation there, which do not travel.) */
+    bool channelSampleIsUserFile (int kind)
+    {
+        return kind == 5 || kind == 6 || kind == 26 || kind == 35 || kind == 42 || kind == 49;
+    }
 
     /** Calls fn on every sample path field of a slot and the slots nested in it. */
     template <typename Slot, typename Fn>
@@ -30,7 +36,7 @@ namespace
     {
         for (auto& c : song.channels)
         {
-            if (isSampleKind (c.instrument))
+            if (channelSampleIsUserFile (c.instrument))
                 fn (c.sample);
             for (auto& z : c.zones)
                 fn (z.sample);

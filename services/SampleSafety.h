@@ -16,7 +16,8 @@ using PathMap = std::map<std::string, std::string>;
 std::string normalisedPath (const std::string& path);
 
 /** Every sample file path the song refers to, once per normalised path, in the order met:
-    channel by channel (its sample when its kind plays one, its zones, its StandIn renders), then
+    channel by channel (its sample when its kind plays one, the three-oscillator synth's custom
+    wave and the SoundFont player's font included, its zones, its StandIn renders), then
     insert by insert (its StandIn renders, then the samples of its effect slots, nested slots
     included). Empty paths are skipped. */
 std::vector<std::string> referencedSamples (const Song& song);

@@ -235,3 +235,38 @@ TEST (ProjectPackage, CollectSamples)
     EXPECT_TRUE (error.startsWith ("could not create "));
     EXPECT_TRUE (moved.empty());
 }
+
+TEST (ProjectPackage, CarriesEveryFileAChannelPlaysFrom)
+{
+    // The custom wave of a three-oscillator synth and the font of a SoundFont player sound as
+    // much as a sampler's sample; a package without them, or a moved project that cannot find
+    // them, plays differently. A Zezad's wave file lies in the DO Rodive installation and stays.
+    TempFolder tmp;
+    Song song;
+    const std::pair<int, const char*> channels[] = { { 5, "hit.wav" }, { 26, "wave.wav" }, { 42, "piano.sf2" }, { 33, "zezad.dat" } };
+    for (const auto& [kind, name] : channels)
+    {
+        ChannelDef c = samplerOn (writeFile (tmp.dir.getChildFile ("src").getChildFile (name), 100));
+        c.instrument = (std::uint8_t) kind;
+        song.channels.push_back (c);
+    }
+
+    ProjectPackage::Result result;
+    juce::String error;
+    const auto target = tmp.dir.getChildFile ("Song.zip");
+    ASSERT_TRUE (ProjectPackage::write (song, "Song", target, result, error)) << error;
+    EXPECT_EQ (result.sampleCount, 3);
+
+    ASSERT_TRUE (tmp.dir.getChildFile ("src").deleteRecursively());
+    const auto project = ProjectPackage::unpack (target, tmp.dir.getChildFile ("out"), error);
+    ASSERT_TRUE (project.existsAsFile()) << error;
+    const auto loaded = ProjectFile::load (project, error);
+    ASSERT_TRUE (loaded.has_value()) << error;
+    for (int i = 0; i < 3; ++i)
+    {
+        const juce::File file (juce::String (loaded->channels[(size_t) i].sample));
+        EXPECT_TRUE (file.existsAsFile()) << channels[i].second;
+        EXPECT_EQ (file.getParentDirectory(), project.getParentDirectory().getChildFile ("samples"));
+    }
+    EXPECT_EQ (loaded->channels[3].sample, song.channels[3].sample);
+}

@@ -2,6 +2,7 @@
 #include "app/platform/Folders.h"
 #include "io/ProjectFile.h"
 #include "model/Song.h"
+#include "tests/support/SoundingSong.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <gtest/gtest.h>
@@ -90,5 +91,129 @@ TEST (RenderMode, projectFileLengthAndErrors)
     request.project = juce::File();
     request.output = juce::File();
     EXPECT_FALSE (renderToWav (request).ok);
+}
+
+TEST (RenderMode, wavFileHoldsTheEngineRenderOfTheSavedProject)
+{
+    test::TempFolder temp ("render-null");
+    const auto song = test::makeSoundingSong (temp["samples"]);
+    const auto project = temp["song.kelv"];
+    juce::String error;
+    ASSERT_TRUE (ProjectFile::save (song, project, error)) << error;
+
+    RenderRequest request;
+    request.output = temp["song.wav"];
+    request.project = project;
+    request.sampleRate = 48000.0;
+    const auto result = renderToWav (request);
+    ASSERT_TRUE (result.ok) << result.message;
+
+    // The same project opened and rendered by an engine with the options the mode uses.
+    const auto opened = ProjectFile::load (project, error);
+    ASSERT_TRUE (opened.has_value()) << error;
+    AudioEngine engine (false);
+    engine.setSong (Song (*opened));
+    std::vector<float> expected;
+    AudioEngine::RenderOptions options;
+    options.seconds = result.seconds;
+    options.sampleRate = 48000.0;
+    options.tailSeconds = 2.0;
+    options.onBlock = [&] (const float* l, const float* r, int n)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            expected.push_back (l[i]);
+            expected.push_back (r[i]);
+        }
+    };
+    engine.renderOffline (options);
+
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (request.output.createInputStream().release(), true));
+    ASSERT_NE (reader, nullptr);
+    EXPECT_EQ (reader->numChannels, 2u);
+    EXPECT_EQ (reader->bitsPerSample, 24u);
+    ASSERT_EQ ((size_t) reader->lengthInSamples * 2, expected.size());
+    juce::AudioBuffer<float> file (2, (int) reader->lengthInSamples);
+    reader->read (&file, 0, (int) reader->lengthInSamples, 0, true, true);
+    std::vector<float> written;
+    for (int i = 0; i < file.getNumSamples(); ++i)
+    {
+        written.push_back (file.getSample (0, i));
+        written.push_back (file.getSample (1, i));
+    }
+    // 24-bit words: equal within one step.
+    EXPECT_EQ (test::firstDifference (written, expected, 1.0f / 8388608.0f), -1);
+    EXPECT_GT (test::rms (written), 1e-2);
+}
+
+TEST (RenderMode, performanceModeSongLastsFromItsStartMarker)
+{
+    test::TempFolder temp ("render-performance");
+    auto song = test::makeSoundingSong (temp["samples"]);
+    const auto plain = song.secondsAt (song.lengthTicks());
+    song.prepareForPerformance (4, 3840);
+    song.performanceMode = true;
+    ASSERT_GT (song.startMarkerTick(), 0);
+    juce::String error;
+    ASSERT_TRUE (ProjectFile::save (song, temp["song.kelv"], error)) << error;
+
+    RenderRequest request;
+    request.output = temp["song.wav"];
+    request.project = temp["song.kelv"];
+    const auto result = renderToWav (request);
+    ASSERT_TRUE (result.ok) << result.message;
+    EXPECT_NEAR (result.seconds, plain, 1e-9) << "the sections before the start marker are not rendered";
+}
+
+TEST (RenderMode, missingSamplesAreNamedInTheResult)
+{
+    test::TempFolder temp ("render-missing");
+    const auto song = test::makeSoundingSong (temp["samples"]);
+    juce::String error;
+    ASSERT_TRUE (ProjectFile::save (song, temp["song.kelv"], error)) << error;
+
+    RenderRequest request;
+    request.output = temp["song.wav"];
+    request.project = temp["song.kelv"];
+    request.seconds = 1.0;
+    auto result = renderToWav (request);
+    ASSERT_TRUE (result.ok) << result.message;
+    EXPECT_TRUE (result.missingSamples.isEmpty());
+    EXPECT_FALSE (result.message.contains ("not heard"));
+
+    ASSERT_TRUE (temp["samples/hit.wav"].deleteFile());
+    result = renderToWav (request);
+    ASSERT_TRUE (result.ok) << result.message;
+    ASSERT_EQ (result.missingSamples.size(), 1);
+    EXPECT_TRUE (result.missingSamples[0].endsWith ("hit.wav"));
+    EXPECT_TRUE (result.message.contains ("1 missing sample(s) not heard")) << result.message;
+    EXPECT_GT (measure (request.output).rms, 1e-3) << "the rest of the song plays";
+}
+
+TEST (RenderMode, damagedProjectsGiveAnErrorAndNoFile)
+{
+    test::TempFolder temp ("render-damaged");
+    const auto text = ProjectFile::toJson (test::makeSoundingSong (temp["samples"]));
+    const std::pair<const char*, juce::String> cases[] = {
+        { "truncated", text.substring (0, text.length() / 2) },
+        { "empty", {} },
+        { "not a project", "{ \"format\": \"something-else\", \"version\": 1 }" },
+        { "too new", text.replace ("\"version\": 1", "\"version\": 2") },
+        { "binary", juce::String::fromUTF8 ("\x01\x02\xff\xfe") },
+    };
+    for (const auto& [name, content] : cases)
+    {
+        const auto project = temp[juce::String (name) + ".kelv"];
+        ASSERT_TRUE (project.replaceWithText (content));
+        RenderRequest request;
+        request.project = project;
+        request.output = temp[juce::String (name) + ".wav"];
+        const auto result = renderToWav (request);
+        EXPECT_FALSE (result.ok) << name;
+        EXPECT_FALSE (result.message.isEmpty()) << name;
+        EXPECT_FALSE (request.output.exists()) << name;
+        EXPECT_FALSE (request.output.getSiblingFile (request.output.getFileName() + ".part").exists()) << name;
+    }
 }
 } // namespace kelv
