@@ -12,7 +12,10 @@ void Instrument::setPitchBend (float semitones)
 
 double noteVelocityLevel (float velocity) noexcept
 {
-    return (std::pow (11.0, 1.28 * std::clamp (velocity, 0.0f, 1.0f)) - 1.0) / 10.0;
+    // Written so that a NaN velocity counts as 0: a NaN level would poison every effect state
+    // downstream of the voice.
+    const float v = velocity > 0.0f ? std::min (velocity, 1.0f) : 0.0f;
+    return (std::pow (11.0, 1.28 * v) - 1.0) / 10.0;
 }
 
 VoiceLevel voiceLevelOfGains (float leftGain, float rightGain) noexcept

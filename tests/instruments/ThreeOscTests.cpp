@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <random>
 
 namespace kelv
@@ -147,6 +148,15 @@ TEST (ThreeOscInstrument, DefaultSinePitch)
         EXPECT_EQ (out.left, out.right);
         EXPECT_NEAR (peak (out.left, 2205), 0.35355, 0.01); // 0.707 volume, centre pans of oscillator and voice
     }
+}
+
+TEST (ThreeOscInstrument, NanVelocityPlaysSilence)
+{
+    ThreeOsc t;
+    t.inst.noteOn (60, std::numeric_limits<float>::quiet_NaN());
+    const auto out = renderBlocks (t.inst, 4410, 256, 0.70710678f);
+    for (float x : out.left)
+        ASSERT_EQ (x, 0.0f);
 }
 
 TEST (ThreeOscInstrument, SoundingNotesFollowTheChannelPitch)
