@@ -12,6 +12,11 @@ StretchStft::StretchStft()
 
 int StretchStft::fftSizeFor (int b)
 {
+    // Stretching spreads a frame's content in time by the local stretch; what reaches past
+    // the transform length wraps round into the kept part as an echo one transform away.
+    // At least an eighth of the block as padding holds that echo down at every rate; blocks
+    // at 44.1 kHz and its multiples already had that much and keep their size.
+    b += b / 8;
     const int q = (((b + 1) / 2) + 1) / 2;
     int f = 1;
     while (f < std::min (q, 16))

@@ -28,7 +28,8 @@ public:
     /** Consumes `count` output frames: ring slots zeroed, weights set to 1e-30. */
     void advanceOutput (int count) noexcept;
 
-    /** Transform size for a block length (a multiple of 4 with odd part 1, 3 or 5). */
+    /** Transform size for a block length: at least an eighth of the block longer, a multiple
+        of 4 with odd part 1, 3 or 5. */
     static int fftSizeFor (int blockSamples);
 
     int inChannels = 0, outChannels = 0;

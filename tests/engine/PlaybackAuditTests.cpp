@@ -1547,9 +1547,9 @@ TEST (PlaybackAudit, PitchedAudioClipsKeepTimingAndLevel)
     checkPitchedClips (44100.0);
 }
 
-// At 48 kHz and above the key shift of a pitched clip adds a copy of a click about one
-// transform length (0.106 s) early, and loses some level.
-TEST (PlaybackAudit, DISABLED_PitchedAudioClipsKeepTimingAndLevelAtHighRates)
+// At 48 kHz and above the key shift once added a copy of a click one transform length
+// (0.106 s) early and lost some level.
+TEST (PlaybackAudit, PitchedAudioClipsKeepTimingAndLevelAtHighRates)
 {
     for (const double outRate : { 48000.0, 96000.0 })
         checkPitchedClips (outRate);
