@@ -207,6 +207,12 @@ uint64_t stretchFingerprint (int method)
         };
         hash (stretched->left);
         hash (stretched->right);
+        // The transform size follows the sample rate, so a change that shows only at the 48 kHz
+        // family must change the fingerprint too.
+        test.sampleRate = 48000.0;
+        const auto stretched48 = stretchSample (test, 2.6, m);
+        hash (stretched48->left);
+        hash (stretched48->right);
         prints[(size_t) m] = h;
     });
     return prints[(size_t) m];
