@@ -1,0 +1,268 @@
+// Measurements of the core effects against the levels, times and curves they are meant to give,
+// each case rendered through the effect as a user would set it.
+#include "FxTestSignals.h"
+
+#include "fx/EffectFactory.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace kelv;
+using namespace kelv::fxtest;
+
+namespace
+{
+constexpr double rate = 48000.0;
+
+std::unique_ptr<Effect> made (const EffectSlot& slot, double sampleRate = rate)
+{
+    auto fx = createEffectForSlot (slot);
+    fx->prepare (sampleRate);
+    return fx;
+}
+
+double gainOf (const EffectSlot& slot, double hz) { return gainAt (*made (slot), slot.params.data(), hz); }
+
+Stereo square (double hz, size_t n, float amplitude)
+{
+    Stereo s (n);
+    for (size_t i = 0; i < n; ++i)
+        s.left[i] = s.right[i] = (std::fmod ((double) i * hz / rate, 1.0) < 0.5 ? amplitude : -amplitude);
+    return s;
+}
+} // namespace
+
+TEST (FxAudit, EqBandsGiveTheirGainAtTheirFrequencies)
+{
+    struct Case { int index; float value; double hz; double db; double tol; };
+    const Case cases[] = {
+        { 0, 1.0f, 25.0, 18.0, 0.6 },   { 0, 0.0f, 25.0, -18.0, 0.6 },  { 0, 0.75f, 25.0, 9.0, 0.4 },
+        { 0, 1.0f, 120.0, 9.0, 0.3 },   { 3, 1.0f, 20000.0, 18.0, 1.0 }, { 3, 1.0f, 8000.0, 9.0, 0.3 },
+        { 3, 0.0f, 300.0, 0.0, 0.1 },   { 4, 1.0f, 1000.0, 18.0, 0.05 }, { 4, 0.25f, 1000.0, -9.0, 0.05 },
+    };
+    for (const auto& c : cases)
+    {
+        auto slot = slotWith (EffectKind::eq, { { c.index, c.value } });
+        EXPECT_NEAR (gainOf (slot, c.hz), c.db, c.tol) << "param " << c.index << " = " << c.value << " at " << c.hz;
+    }
+    // The mid peak sits at 200 x 25^p2 Hz with the full boost of "Mid".
+    for (float p2 : { 0.0f, 0.5f, 1.0f })
+    {
+        const double f = 200.0 * std::pow (25.0, (double) p2);
+        auto slot = slotWith (EffectKind::eq, { { 1, 1.0f }, { 2, p2 } });
+        EXPECT_NEAR (gainOf (slot, f), 18.0, 0.5) << f;
+        EXPECT_LT (gainOf (slot, f * 4.0), 9.0) << f;
+    }
+}
+
+TEST (FxAudit, CompressorStaticCurveAboveThreshold)
+{
+    // A square wave has a constant detector level, so the settled output is the static curve.
+    struct Case { double thresholdDb; double ratio; double inputDb; };
+    const Case cases[] = { { -20, 4, -30 }, { -20, 4, -10 }, { -20, 4, 0 }, { -30, 2, -6 }, { -12, 20, -2 }, { -40, 1, -10 } };
+    for (const auto& c : cases)
+    {
+        auto slot = slotWith (EffectKind::compressor,
+                              { { 0, (float) ((c.thresholdDb + 60.0) / 60.0) }, { 1, (float) ((c.ratio - 1.0) / 19.0) },
+                                { 2, 0.0f }, { 3, 0.0f }, { 4, 0.0f }, { 5, 0.0f }, { 6, 1.0f }, { 7, 0.5f },
+                                { 8, 0.0f }, { 12, 0.0f }, { 13, 0.0f } });
+        const float amp = (float) std::pow (10.0, c.inputDb / 20.0);
+        auto s = square (100.0, 24000, amp);
+        render (*made (slot), s, slot.params.data());
+        const double outDb = db (peak (s.left, 20000));
+        const double expected = c.inputDb > c.thresholdDb ? c.thresholdDb + (c.inputDb - c.thresholdDb) / c.ratio : c.inputDb;
+        EXPECT_NEAR (outDb, expected, 0.1) << c.thresholdDb << " dB, " << c.ratio << ":1 at " << c.inputDb;
+    }
+}
+
+TEST (FxAudit, CompressorAttackAndReleaseTimes)
+{
+    // 10 ms attack (p2 = 2/3 -> 1000^(2/3) x 0.1), 100 ms release (p3 = 0.5). Ratio 20, threshold -40 dB.
+    auto slot = slotWith (EffectKind::compressor, { { 0, (float) (20.0 / 60.0) }, { 1, 1.0f }, { 2, 2.0f / 3.0f }, { 3, 0.5f },
+                                                    { 4, 0.0f }, { 5, 0.0f }, { 6, 1.0f }, { 7, 0.5f }, { 8, 0.0f }, { 12, 0.0f } });
+    auto fx = made (slot);
+    const size_t step = 4800, n = 48000;
+    Stereo s (n);
+    for (size_t i = 0; i < n; ++i)
+        s.left[i] = s.right[i] = (i >= step && i < step + 24000) ? 0.5f : 0.01f; // -6 dB burst over a -40 dB floor
+    render (*fx, s, slot.params.data());
+    // Wanted reduction at -6 dB: 34 x 0.95 = 32.3 dB. After one attack time constant 63 % of it is applied.
+    const double wanted = 34.0 * 0.95;
+    const double atAttack = -db (s.left[step + 480] / 0.5);
+    EXPECT_NEAR (atAttack, wanted * (1.0 - std::exp (-1.0)), 0.5);
+    const size_t off = step + 24000;
+    const double atRelease = db (s.left[off + 4800] / 0.01); // gain still reduced by e^-1 of the full reduction
+    EXPECT_NEAR (-atRelease, wanted * std::exp (-1.0), 0.5);
+}
+
+TEST (FxAudit, LimiterCeilingAndInputGain)
+{
+    struct Case { float ceiling; float gain; float amp; double outDb; };
+    const Case cases[] = { { 1.0f, 0.0f, 0.5f, -6.02 }, { 0.5f, 0.0f, 0.1f, -20.0 }, { 0.5f, 0.5f, 0.5f, -6.0 }, { 0.0f, 0.25f, 0.05f, -20.0 }, { 0.0f, 1.0f, 1.0f, -12.0 } };
+    for (const auto& c : cases)
+    {
+        auto slot = slotWith (EffectKind::limiter, { { 0, c.ceiling }, { 1, c.gain } });
+        auto s = sine (300.0, rate, 48000, c.amp);
+        render (*made (slot), s, slot.params.data());
+        EXPECT_NEAR (db (peak (s.left, 36000)), c.outDb, 0.3) << c.ceiling << " " << c.gain << " " << c.amp;
+    }
+}
+
+TEST (FxAudit, DelayTimesFeedbackAndMix)
+{
+    const double beats[] = { 0.25, 0.5, 0.75, 1, 1.5, 2, 3, 4 };
+    for (int i = 0; i < 8; ++i)
+        for (double tempo : { 90.0, 140.0 })
+        {
+            auto slot = slotWith (EffectKind::delay, { { 0, (i + 0.5f) / 8.0f }, { 1, 0.0f }, { 2, 1.0f }, { 4, 0.0f } });
+            Stereo s (150000);
+            s.left[0] = s.right[0] = 1.0f;
+            render (*made (slot), s, slot.params.data(), tempo);
+            const size_t d = (size_t) (std::min (beats[i] * 60.0 / tempo, 2.99) * rate);
+            EXPECT_FLOAT_EQ (s.right[d], 1.0f) << i << " at " << tempo;
+            EXPECT_EQ (peak (std::vector<float> (s.right.begin() + 1, s.right.begin() + (long) d)), 0.0) << i;
+        }
+    // Each repeat is p1 x 0.95 of the one before without damping; half mix gives half-level echoes.
+    for (float fb : { 0.25f, 0.5f, 1.0f })
+    {
+        auto slot = slotWith (EffectKind::delay, { { 0, 0.0f }, { 1, fb }, { 2, 0.5f }, { 4, 0.0f } });
+        Stereo s (48000);
+        s.left[0] = 1.0f;
+        render (*made (slot), s, slot.params.data(), 120.0);
+        const size_t d = (size_t) (0.125 * rate);
+        EXPECT_FLOAT_EQ (s.left[0], 1.0f);
+        for (int k = 1; k <= 4; ++k)
+            EXPECT_NEAR (s.left[k * d], 0.5 * std::pow (fb * 0.95, k - 1), 1e-5) << fb << " repeat " << k;
+        EXPECT_EQ (s.right[d], 0.0f);
+    }
+    // Damping is a one-pole low-pass on the echoes: full damping keeps DC, loses the top.
+    auto damped = slotWith (EffectKind::delay, { { 0, 0.0f }, { 1, 0.0f }, { 2, 1.0f }, { 4, 1.0f } });
+    auto hi = sine (12000.0, rate, 24000, 0.5f);
+    auto dry = hi.left;
+    render (*made (damped), hi, damped.params.data(), 120.0);
+    std::vector<float> echo (24000);
+    for (size_t i = 0; i < echo.size(); ++i)
+        echo[i] = hi.left[i] - dry[i];
+    EXPECT_LT (db (rms (echo, 12000) / rms (dry, 12000)), -10.0);
+}
+
+TEST (FxAudit, ReverbMixDryAndWidth)
+{
+    // Dry 1 and Mix 0 pass the input; Dry 0.5 halves it.
+    for (float dryLevel : { 1.0f, 0.5f, 0.0f })
+    {
+        auto slot = slotWith (EffectKind::reverb, { { 3, 0.0f }, { 4, dryLevel } });
+        auto s = noise (4096);
+        const auto in = s.left;
+        render (*made (slot), s, slot.params.data());
+        for (size_t i = 0; i < s.size(); i += 97)
+            ASSERT_NEAR (s.left[i], in[i] * dryLevel, 1e-6f) << dryLevel;
+    }
+    // Width 1 keeps the sides apart: a left-only input against an unequal right only differs by channel.
+    auto wide = slotWith (EffectKind::reverb, { { 2, 1.0f }, { 3, 1.0f }, { 4, 0.0f }, { 5, 0.0f }, { 6, 1.0f }, { 7, 0.0f } });
+    auto narrow = slotWith (EffectKind::reverb, { { 2, 0.0f }, { 3, 1.0f }, { 4, 0.0f }, { 5, 0.0f }, { 6, 1.0f }, { 7, 0.0f } });
+    auto a = noise (48000), b = noise (48000);
+    render (*made (wide), a, wide.params.data());
+    render (*made (narrow), b, narrow.params.data());
+    double diffWide = 0, diffNarrow = 0;
+    for (size_t i = 0; i < a.size(); ++i)
+    {
+        diffWide += std::abs (a.left[i] - a.right[i]);
+        diffNarrow += std::abs (b.left[i] - b.right[i]);
+    }
+    EXPECT_GT (diffWide, 10.0 * diffNarrow + 1e-9);
+    // Pre-delay p7 seconds: nothing before it.
+    auto pre = slotWith (EffectKind::reverb, { { 3, 1.0f }, { 4, 0.0f }, { 5, 0.0f }, { 6, 1.0f }, { 7, 0.1f } });
+    Stereo imp (24000);
+    imp.left[0] = imp.right[0] = 1.0f;
+    render (*made (pre), imp, pre.params.data());
+    EXPECT_EQ (peak (std::vector<float> (imp.left.begin(), imp.left.begin() + 4800 + 1116)), 0.0);
+    EXPECT_GT (peak (imp.left, 4800), 0.0);
+}
+
+TEST (FxAudit, FilterCutoffAndSlope)
+{
+    // Q 1/sqrt2 at p2 = ln(sqrt2)/ln24: -3 dB at the cut-off, 12 dB per octave beyond it.
+    const float q707 = (float) (std::log (std::sqrt (2.0)) / std::log (24.0));
+    for (double fc : { 200.0, 1000.0, 2500.0 })
+    {
+        const float p1 = (float) (std::log (fc / 20.0) / std::log (1000.0));
+        auto lp = slotWith (EffectKind::filter, { { 0, 0.0f }, { 1, p1 }, { 2, q707 }, { 3, 1.0f } });
+        auto hp = slotWith (EffectKind::filter, { { 0, 0.5f }, { 1, p1 }, { 2, q707 }, { 3, 1.0f } });
+        auto bp = slotWith (EffectKind::filter, { { 0, 1.0f }, { 1, p1 }, { 2, q707 }, { 3, 1.0f } });
+        EXPECT_NEAR (gainOf (lp, fc), -3.0, 0.2) << fc;
+        EXPECT_NEAR (gainOf (hp, fc), -3.0, 0.2) << fc;
+        EXPECT_NEAR (gainOf (bp, fc), 0.0, 0.2) << fc;
+        EXPECT_NEAR (gainOf (lp, fc * 4.0) - gainOf (lp, fc * 8.0), 12.0, 1.5) << fc;
+        EXPECT_NEAR (gainOf (hp, fc / 8.0) - gainOf (hp, fc / 4.0), -12.0, 1.0) << fc;
+        // Half mix: the dry half fills in the stop band.
+        auto half = slotWith (EffectKind::filter, { { 0, 0.0f }, { 1, p1 }, { 2, q707 }, { 3, 0.5f } });
+        EXPECT_NEAR (gainOf (half, std::min (fc * 16.0, 20000.0)), -6.0, 0.6) << fc;
+    }
+    // Resonance 1 gives Q 12: about +21.6 dB at the cut-off.
+    auto reso = slotWith (EffectKind::filter, { { 0, 0.0f }, { 1, 0.5f }, { 2, 1.0f }, { 3, 1.0f } });
+    EXPECT_NEAR (gainOf (reso, 20.0 * std::pow (1000.0, 0.5)), 20.0 * std::log10 (12.0), 0.3);
+}
+
+TEST (FxAudit, DistortionOutputAndSmallSignalGain)
+{
+    // Drive 0: small signals are raised by 36/28; Output sweeps +-12 dB; Mix 0 passes dry.
+    struct Case { float drive; float tone; float mix; float output; double db; };
+    const Case cases[] = { { 0.0f, 1.0f, 1.0f, 0.5f, 20.0 * std::log10 (36.0 / 28.0) }, { 0.0f, 1.0f, 1.0f, 1.0f, 12.0 + 20.0 * std::log10 (36.0 / 28.0) },
+                           { 0.0f, 1.0f, 1.0f, 0.0f, -12.0 + 20.0 * std::log10 (36.0 / 28.0) }, { 0.5f, 1.0f, 0.0f, 0.5f, 0.0 } };
+    for (const auto& c : cases)
+    {
+        auto slot = slotWith (EffectKind::distortion, { { 0, c.drive }, { 1, c.tone }, { 2, c.mix }, { 3, c.output } });
+        auto s = sine (200.0, rate, 24000, 0.01f);
+        render (*made (slot), s, slot.params.data());
+        EXPECT_NEAR (db (rms (s.left, 12000) / (0.01 / std::sqrt (2.0))), c.db, 0.1) << c.drive << " " << c.mix << " " << c.output;
+    }
+}
+
+TEST (FxAudit, UtilityGainBalanceAndMatrix)
+{
+    struct Case { float gain, balance; double leftDb, rightDb; };
+    const Case cases[] = { { 1.0f, 0.5f, 24.0, 24.0 }, { 0.25f, 0.5f, -12.0, -12.0 }, { 0.5f, 0.75f, -6.02, 0.0 }, { 0.5f, 0.25f, 0.0, -6.02 }, { 0.5f, 0.0f, 0.0, -240.0 } };
+    for (const auto& c : cases)
+    {
+        auto slot = slotWith (EffectKind::utility, { { 0, c.gain }, { 1, c.balance } });
+        auto s = sine (440.0, rate, 4800, 0.01f);
+        render (*made (slot), s, slot.params.data());
+        EXPECT_NEAR (db (peak (s.left) / peak (sine (440.0, rate, 4800, 0.01f).left)), c.leftDb, 0.05) << c.gain << " " << c.balance;
+        EXPECT_NEAR (db (peak (s.right) / peak (sine (440.0, rate, 4800, 0.01f).left)), c.rightDb, 0.05) << c.gain << " " << c.balance;
+    }
+    // Swap: L -> R and R -> L at 1, the straight paths at 0.
+    auto swap = slotWith (EffectKind::utility, { { 2, 0.5f }, { 3, 0.75f }, { 4, 0.75f }, { 5, 0.5f } });
+    Stereo s (64);
+    s.left[3] = 1.0f;
+    s.right[5] = -1.0f;
+    render (*made (swap), s, swap.params.data());
+    EXPECT_FLOAT_EQ (s.right[3], 1.0f);
+    EXPECT_FLOAT_EQ (s.left[5], -1.0f);
+    EXPECT_EQ (s.left[3], 0.0f);
+}
+
+TEST (FxAudit, CrossoverCutoffAndSlopes)
+{
+    // Slope index -> asymptotic dB per octave of the high-pass (order x 6).
+    const double perOctave[] = { 6, 12, 18, 24, 36, 48, 72, 96 };
+    for (int s = 0; s < 8; ++s)
+    {
+        auto hp = slotWith (EffectKind::crossover, { { 0, 1.0f }, { 1, 0.5f }, { 2, s / 7.0f }, { 3, 0.0f } });
+        const double fc = 30.0 * std::pow (2.0, 9.0589 * 0.5);
+        const double a = gainOf (hp, fc / 16.0), b = gainOf (hp, fc / 32.0);
+        if (b > -100.0)
+        {
+            EXPECT_NEAR (a - b, perOctave[s], 1.5) << "slope " << s;
+        }
+        EXPECT_NEAR (gainOf (hp, fc * 16.0), 0.0, 0.3) << "slope " << s;
+        auto lp = slotWith (EffectKind::crossover, { { 0, 0.0f }, { 3, 1.0f }, { 4, 0.5f }, { 5, s / 7.0f } });
+        const double c = gainOf (lp, fc * 4.0), d = gainOf (lp, fc * 8.0);
+        if (d > -100.0)
+        {
+            EXPECT_NEAR (c - d, perOctave[s], 2.0) << "LP slope " << s;
+        }
+        EXPECT_NEAR (gainOf (lp, fc / 16.0), 0.0, 0.3) << "LP slope " << s;
+    }
+}
