@@ -194,7 +194,10 @@ TEST (FxAudit, FilterCutoffAndSlope)
         EXPECT_NEAR (gainOf (lp, fc), -3.0, 0.2) << fc;
         EXPECT_NEAR (gainOf (hp, fc), -3.0, 0.2) << fc;
         EXPECT_NEAR (gainOf (bp, fc), 0.0, 0.2) << fc;
-        EXPECT_NEAR (gainOf (lp, fc * 4.0) - gainOf (lp, fc * 8.0), 12.0, 1.5) << fc;
+        if (fc * 8.0 < 0.2 * rate) // well below Nyquist, where the bilinear warp steepens the slope
+        {
+            EXPECT_NEAR (gainOf (lp, fc * 4.0) - gainOf (lp, fc * 8.0), 12.0, 1.5) << fc;
+        }
         EXPECT_NEAR (gainOf (hp, fc / 8.0) - gainOf (hp, fc / 4.0), -12.0, 1.0) << fc;
         // Half mix: the dry half fills in the stop band.
         auto half = slotWith (EffectKind::filter, { { 0, 0.0f }, { 1, p1 }, { 2, q707 }, { 3, 0.5f } });
