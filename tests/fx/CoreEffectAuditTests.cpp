@@ -269,3 +269,148 @@ TEST (FxAudit, CrossoverCutoffAndSlopes)
         EXPECT_NEAR (gainOf (lp, fc / 16.0), 0.0, 0.3) << "LP slope " << s;
     }
 }
+
+TEST (FxAudit, PitchShiftTransposesBySemitonesAndCents)
+{
+    struct Case { float semis; float cents; double ratio; };
+    const Case cases[] = { { 0.5f + 12.0f / 48.0f, 0.5f, 2.0 }, { 0.5f - 12.0f / 48.0f, 0.5f, 0.5 }, { 0.5f + 7.0f / 48.0f, 0.5f, std::pow (2.0, 7.0 / 12.0) },
+                           { 0.5f, 1.0f, std::pow (2.0, 1.0 / 12.0) }, { 0.5f, 0.0f, std::pow (2.0, -1.0 / 12.0) }, { 1.0f, 0.5f, 4.0 } };
+    for (const auto& c : cases)
+    {
+        auto slot = slotWith (EffectKind::pitchShift, { { 0, c.semis }, { 1, c.cents }, { 2, 1.0f } });
+        const double in = 2000.0;
+        auto s = sine (in, rate, 48000, 0.5f);
+        render (*made (slot), s, slot.params.data());
+        // The strongest tone of the output sits at the shifted pitch.
+        const double want = in * c.ratio;
+        const double atWant = shortTimeLevel (s.left, want, rate, 9600, 48000);
+        const double atInput = shortTimeLevel (s.left, in, rate, 9600, 48000);
+        EXPECT_GT (atWant, 0.3) << c.ratio;
+        EXPECT_GT (db (atWant / std::max (atInput, 1e-9)), 12.0) << c.ratio;
+    }
+}
+
+TEST (FxAudit, FreqShiftMovesByHertz)
+{
+    struct Case { float shift; double hz; };
+    const Case cases[] = { { 1.0f, 2000.0 }, { 0.75f, 500.0 }, { 0.25f, -500.0 }, { 0.0f, -2000.0 }, { 0.625f, 125.0 } };
+    for (const auto& c : cases)
+    {
+        auto slot = slotWith (EffectKind::freqShift, { { 0, c.shift }, { 1, 1.0f }, { 2, 0.0f } });
+        const double in = 3000.0;
+        auto s = sine (in, rate, 48000, 0.5f);
+        render (*made (slot), s, slot.params.data());
+        const double up = toneLevel (s.left, in + c.hz, rate, 4800, 48000);
+        const double mirror = toneLevel (s.left, in - c.hz, rate, 4800, 48000);
+        EXPECT_NEAR (up, 0.5, 0.03) << c.hz;
+        EXPECT_LT (db (mirror / up), -30.0) << c.hz;
+    }
+}
+
+TEST (FxAudit, ChorusDelaySwingsAroundTwelveMilliseconds)
+{
+    // Mix 0 is dry; Mix 1 is half dry, half the delayed voice.
+    auto dry = slotWith (EffectKind::chorus, { { 2, 0.0f } });
+    auto s = noise (4800);
+    const auto in = s.left;
+    render (*made (dry), s, dry.params.data());
+    for (size_t i = 0; i < s.size(); ++i)
+        ASSERT_FLOAT_EQ (s.left[i], in[i]);
+    // An impulse train shows the wet voice's delay: 12 ms + (1 +- sin(2 pi f t)) x Depth x 4 ms,
+    // f = 0.05 x 100^Rate Hz, the right voice opposite to the left one; the wet voice is at half level.
+    for (float p0 : { 0.5f, 0.75f })
+        for (float p1 : { 0.5f, 1.0f })
+        {
+            const double lfoHz = 0.05 * std::pow (100.0, (double) p0);
+            auto slot = slotWith (EffectKind::chorus, { { 0, p0 }, { 1, p1 }, { 2, 1.0f }, { 3, 0.0f } });
+            const size_t spacing = 1200;
+            Stereo t ((size_t) (rate * 1.5));
+            for (size_t i = 0; i < t.size(); i += spacing)
+                t.left[i] = t.right[i] = 1.0f;
+            render (*made (slot), t, slot.params.data());
+            for (size_t k = 0; (k + 1) * spacing < t.size(); k += 3)
+            {
+                const size_t at = k * spacing;
+                double sumL = 0, posL = 0, sumR = 0, posR = 0;
+                for (size_t j = 1; j < spacing; ++j)
+                {
+                    sumL += t.left[at + j];
+                    posL += t.left[at + j] * (double) j;
+                    sumR += t.right[at + j];
+                    posR += t.right[at + j] * (double) j;
+                }
+                // The LFO is read when the impulse leaves the line, one delay after it entered.
+                const double depth = p1 * 4.0 * 0.001 * rate;
+                const auto lfoAt = [&] (double samples) { return std::sin (twoPi * lfoHz * ((double) at + samples) / rate); };
+                EXPECT_NEAR (sumL, 0.5, 0.03); // the moving read point stretches or squeezes the impulse by a few per cent
+                EXPECT_NEAR (posL / sumL, 0.012 * rate + (1.0 + lfoAt (posL / sumL)) * depth, 1.0) << p0 << " " << p1 << " at " << at;
+                EXPECT_NEAR (posR / sumR, 0.012 * rate + (1.0 - lfoAt (posR / sumR)) * depth, 1.0) << p0 << " " << p1 << " at " << at;
+            }
+        }
+}
+
+TEST (FxAudit, VolumeGateStepsLastOneThirtySecondOfABar)
+{
+    // Odd steps closed, even steps open, mix 1, fastest attack and release: each step is 62.5 ms at 120 BPM.
+    auto slot = initEffectSlot (EffectKind::volumeGate);
+    for (int i = 0; i < 32; ++i)
+        slot.params[(size_t) i] = (i % 2 == 0) ? 1.0f : 0.0f;
+    slot.params[32] = 1.0f;
+    slot.params[33] = 0.0f;
+    slot.params[34] = 0.0f;
+    auto fx = made (slot);
+    fx->setPosition (0.0);
+    Stereo s (48000);
+    std::fill (s.left.begin(), s.left.end(), 1.0f);
+    std::fill (s.right.begin(), s.right.end(), 1.0f);
+    render (*fx, s, slot.params.data(), 120.0);
+    const size_t step = 3000; // 62.5 ms at 48 kHz
+    for (size_t k = 0; k < 8; ++k)
+        EXPECT_NEAR (s.left[k * step + step / 2], k % 2 == 0 ? 1.0f : 0.0f, 1e-3) << k;
+}
+
+TEST (FxAudit, AutoPanLawsAndPeriod)
+{
+    // "LFO" source with Depth 0.5 (d = 0) and Pan 0.5: a centred signal is 3 dB down on both sides.
+    auto centred = slotWith (EffectKind::autoPan, { { 7, 0.5f }, { 1, 0.5f }, { 3, 0.5f } });
+    auto s = sine (500.0, rate, 9600, 0.5f);
+    render (*made (centred), s, centred.params.data());
+    EXPECT_NEAR (db (peak (s.left, 4800) / 0.5), -3.01, 0.05);
+    EXPECT_NEAR (db (peak (s.right, 4800) / 0.5), -3.01, 0.05);
+    // Pan 1 with the constant-power law: all right.
+    auto right = slotWith (EffectKind::autoPan, { { 7, 0.5f }, { 1, 0.5f }, { 3, 1.0f } });
+    auto r = sine (500.0, rate, 9600, 0.5f);
+    render (*made (right), r, right.params.data());
+    EXPECT_LT (peak (r.left, 4800), 1e-6);
+    EXPECT_NEAR (peak (r.right, 4800), 0.5, 1e-3);
+    // DR LFO, Depth 1, period 1 beat at 120 BPM: hard right a quarter beat in, hard left at three quarters.
+    auto dr = slotWith (EffectKind::autoPan, { { 0, 1.0f / 64.0f }, { 1, 1.0f }, { 3, 0.5f }, { 7, 0.0f } });
+    auto fx = made (dr);
+    fx->setPosition (0.0);
+    Stereo d (24000);
+    std::fill (d.left.begin(), d.left.end(), 1.0f);
+    std::fill (d.right.begin(), d.right.end(), 1.0f);
+    fx->process (d.left.data(), d.right.data(), 24000, dr.params.data(), 120.0);
+    EXPECT_NEAR (d.left[0], 1.0f, 1e-4);
+    EXPECT_NEAR (d.right[0], 1.0f, 1e-4);
+    EXPECT_NEAR (d.left[6000], 0.0f, 1e-3);
+    EXPECT_NEAR (d.right[6000], 1.0f, 1e-3);
+    EXPECT_NEAR (d.left[18000], 1.0f, 1e-3);
+    EXPECT_NEAR (d.right[18000], 0.0f, 1e-3);
+}
+
+TEST (FxAudit, LoFiHoldsForItsSampleCount)
+{
+    // Rate 1 holds each value for 129 samples.
+    auto slot = slotWith (EffectKind::lofi, { { 0, 1.0f }, { 1, 0.0f }, { 2, 1.0f } });
+    Stereo s (1000);
+    for (size_t i = 0; i < s.size(); ++i)
+        s.left[i] = s.right[i] = (float) i / 1000.0f;
+    render (*made (slot), s, slot.params.data());
+    int changes = 0;
+    for (size_t i = 1; i < s.size(); ++i)
+        changes += s.left[i] != s.left[i - 1];
+    EXPECT_EQ (changes, 999 / 129);
+    EXPECT_EQ (s.left[128], s.left[0]);
+    EXPECT_NE (s.left[129], s.left[0]);
+}
