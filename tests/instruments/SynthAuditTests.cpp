@@ -1,0 +1,214 @@
+// Measurements of the basic synth against the pitches, levels, envelope times and laws it is meant
+// to give, each rendered through the instrument as a channel would set it.
+#include "instruments/SynthInstrument.h"
+#include "TestSignals.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace kelv
+{
+namespace
+{
+using namespace test;
+
+constexpr double rate = 48000.0;
+
+double hzOfKey (int key) { return 440.0 * std::pow (2.0, (key - 69) / 12.0); }
+
+/** A synth with one sine oscillator and an open filter, so level and pitch read straight off the output. */
+struct SineSynth
+{
+    SynthInstrument synth;
+    ChannelDef channel;
+
+    SineSynth()
+    {
+        synth.prepare (rate);
+        auto& s = channel.synthSettings;
+        s.osc[0].wave = 0;
+        s.cutoff = 20000.0f;
+        s.attack = 0.0f;
+        s.release = 0.01f;
+    }
+
+    void apply() { synth.configure (channel, 120.0); }
+};
+
+/** Envelope of a rendered sine: the peak of each window of the given length. */
+double windowPeak (const std::vector<float>& x, double atSeconds, double windowSeconds = 0.004)
+{
+    const auto from = (size_t) (atSeconds * rate);
+    return peak (x, from, from + (size_t) (windowSeconds * rate));
+}
+
+TEST (SynthAudit, OscillatorRatiosAndBendMovePitch)
+{
+    struct Case { int octave; int semitones; float fine; float bend; double ratio; };
+    const Case cases[] = {
+        { 0, 0, 0.0f, 0.0f, 1.0 },           { 1, 0, 0.0f, 0.0f, 2.0 },           { -2, 0, 0.0f, 0.0f, 0.25 },
+        { 0, 7, 0.0f, 0.0f, std::pow (2.0, 7.0 / 12.0) }, { 0, -5, 50.0f, 0.0f, std::pow (2.0, -4.5 / 12.0) },
+        { 0, 0, 0.0f, 2.0f, std::pow (2.0, 2.0 / 12.0) }, { 0, 0, 0.0f, -12.0f, 0.5 },
+    };
+    for (int key : { 45, 69 })
+        for (const auto& c : cases)
+        {
+            SineSynth f;
+            f.channel.synthSettings.osc[0].octave = c.octave;
+            f.channel.synthSettings.osc[0].semitones = c.semitones;
+            f.channel.synthSettings.osc[0].cents = c.fine;
+            f.apply();
+            f.synth.setPitchBend (c.bend);
+            f.synth.noteOn (key, 1.0f);
+            const auto s = renderBlocks (f.synth, (int) rate / 2);
+            const double want = hzOfKey (key) * c.ratio;
+            EXPECT_NEAR (zeroCrossingHz (s.left, rate, 2400), want, want * 0.001) << key << " ratio " << c.ratio;
+        }
+}
+
+TEST (SynthAudit, LevelIsLinearInVelocityAndPanIsConstantPower)
+{
+    // Gain 0.3 x velocity at full envelope; the centre of the constant-power pan is unity.
+    for (float velocity : { 1.0f, 0.5f, 0.1f })
+    {
+        SineSynth f;
+        f.apply();
+        f.synth.noteOn (69, velocity);
+        const auto s = renderBlocks (f.synth, 9600);
+        EXPECT_NEAR (peak (s.left, 4800), 0.3 * velocity, 0.003 * velocity) << velocity;
+        EXPECT_NEAR (peak (s.right, 4800), 0.3 * velocity, 0.003 * velocity) << velocity;
+    }
+    struct PanCase { float pan; double left; double right; };
+    const PanCase pans[] = { { -1.0f, std::sqrt (2.0), 0.0 }, { 1.0f, 0.0, std::sqrt (2.0) }, { 0.5f, std::sqrt (2.0) * std::cos (0.375 * M_PI), std::sqrt (2.0) * std::sin (0.375 * M_PI) } };
+    for (const auto& p : pans)
+    {
+        SineSynth f;
+        f.apply();
+        f.synth.setNextNote (p.pan, 0.0f, false);
+        f.synth.noteOn (69, 1.0f);
+        const auto s = renderBlocks (f.synth, 9600);
+        EXPECT_NEAR (peak (s.left, 4800), 0.3 * p.left, 0.004) << p.pan;
+        EXPECT_NEAR (peak (s.right, 4800), 0.3 * p.right, 0.004) << p.pan;
+    }
+    // Oscillator pan is a balance: pan 1 silences the left of that oscillator and leaves the right.
+    SineSynth f;
+    f.channel.synthSettings.osc[0].pan = 1.0f;
+    f.apply();
+    f.synth.noteOn (69, 1.0f);
+    const auto s = renderBlocks (f.synth, 9600);
+    EXPECT_LT (peak (s.left, 4800), 1e-6);
+    EXPECT_NEAR (peak (s.right, 4800), 0.3, 0.003);
+}
+
+TEST (SynthAudit, EnvelopeTimes)
+{
+    // Attack is a linear rise over its time; decay falls 60 dB of the way toward sustain over its time;
+    // release falls 60 dB over its time.
+    SineSynth f;
+    auto& st = f.channel.synthSettings;
+    st.attack = 0.1f;
+    st.decay = 0.3f;
+    st.sustain = 0.25f;
+    st.release = 0.6f;
+    f.apply();
+    f.synth.noteOn (69, 1.0f);
+    const auto s = renderBlocks (f.synth, (int) rate);
+    const double full = 0.3;
+    EXPECT_NEAR (windowPeak (s.left, 0.05) / full, 0.5 + 0.02, 0.03);   // half-way up (window adds 4 ms of rise)
+    EXPECT_NEAR (windowPeak (s.left, 0.1, 0.0025) / full, 1.0, 0.02);
+    // One third of the decay time: 20 dB of the way, (1 - 0.25) x 0.1 above sustain.
+    EXPECT_NEAR (windowPeak (s.left, 0.2, 0.0025) / full, 0.25 + 0.75 * 0.1, 0.01);
+    EXPECT_NEAR (windowPeak (s.left, 0.8) / full, 0.25, 0.002);
+    f.synth.noteOff (69);
+    const auto r = renderBlocks (f.synth, (int) rate);
+    EXPECT_NEAR (windowPeak (r.left, 0.2, 0.0025) / (0.25 * full), 0.1, 0.01);     // 20 dB after a third
+    EXPECT_NEAR (windowPeak (r.left, 0.4, 0.0025) / (0.25 * full), 0.01, 0.002);   // 40 dB after two thirds
+}
+
+TEST (SynthAudit, FilterCutoffFollowsKeyTracking)
+{
+    // The state-variable low-pass without resonance has Q 0.5: -6 dB at the cut-off, and 12 dB per octave above.
+    for (double cutoff : { 500.0, 2000.0 })
+    {
+        SineSynth f;
+        f.channel.synthSettings.cutoff = (float) cutoff;
+        f.apply();
+        // A sine an octave above A4 at the key whose pitch is the cut-off: find the key by search.
+        const int key = (int) std::lround (69.0 + 12.0 * std::log2 (cutoff / 440.0));
+        f.synth.noteOn (key, 1.0f);
+        const auto s = renderBlocks (f.synth, 9600);
+        const double hz = hzOfKey (key);
+        const double w = std::tan (M_PI * hz / rate) / std::tan (M_PI * cutoff / rate);
+        const double want = 1.0 / (1.0 + w * w); // |H| of a Q 0.5 low-pass (two equal real poles)
+        EXPECT_NEAR (peak (s.left, 4800) / 0.3, want, 0.01) << cutoff;
+    }
+    // keyTrack 1: the cut-off rises an octave per octave from key 48, so every key keeps its level.
+    double levels[3];
+    int i = 0;
+    for (int key : { 48, 60, 84 })
+    {
+        SineSynth f;
+        f.channel.synthSettings.cutoff = 200.0f;
+        f.channel.synthSettings.keyTrack = 1.0f;
+        f.apply();
+        f.synth.noteOn (key, 1.0f);
+        const auto s = renderBlocks (f.synth, 9600);
+        levels[i++] = peak (s.left, 4800);
+    }
+    EXPECT_NEAR (levels[1] / levels[0], 1.0, 0.02);
+    EXPECT_NEAR (levels[2] / levels[0], 1.0, 0.02);
+}
+
+TEST (SynthAudit, SixteenVoicesSoundTogether)
+{
+    // Keys three semitones apart, measured over a second so that neighbours do not leak into each other.
+    SineSynth f;
+    f.apply();
+    const auto keyOf = [] (int k) { return 40 + 3 * k; };
+    for (int k = 0; k < 16; ++k)
+        f.synth.noteOn (keyOf (k), 1.0f);
+    const int n = (int) rate + 4800;
+    const auto s = renderBlocks (f.synth, n);
+    for (int k = 0; k < 16; ++k)
+        EXPECT_NEAR (toneLevel (s.left, hzOfKey (keyOf (k)), rate, 4800, (size_t) n), 0.3, 0.01) << k;
+    // A 17th replaces the oldest only.
+    f.synth.noteOn (94, 1.0f);
+    const auto t = renderBlocks (f.synth, n);
+    EXPECT_LT (toneLevel (t.left, hzOfKey (keyOf (0)), rate, 4800, (size_t) n), 0.01);
+    EXPECT_NEAR (toneLevel (t.left, hzOfKey (keyOf (1)), rate, 4800, (size_t) n), 0.3, 0.01);
+    EXPECT_NEAR (toneLevel (t.left, hzOfKey (94), rate, 4800, (size_t) n), 0.3, 0.01);
+}
+
+TEST (SynthAudit, VibratoSwingsAtSixHertz)
+{
+    SineSynth f;
+    f.channel.synthSettings.vibratoCents = 100.0f;
+    f.apply();
+    f.synth.noteOn (69, 1.0f);
+    const auto s = renderBlocks (f.synth, (int) rate * 2);
+    // After the one-third-second fade-in, the pitch swings +-100 cents six times a second.
+    double lo = 1e9, hi = 0;
+    for (double t = 0.5; t < 1.9; t += 0.01)
+    {
+        const double hz = zeroCrossingHz (s.left, rate, (size_t) (t * rate), (size_t) ((t + 0.012) * rate));
+        lo = std::min (lo, hz);
+        hi = std::max (hi, hz);
+    }
+    EXPECT_NEAR (1200.0 * std::log2 (hi / 440.0), 100.0, 15.0);
+    EXPECT_NEAR (1200.0 * std::log2 (lo / 440.0), -100.0, 15.0);
+    // Six cycles a second: count the maxima of the frequency track.
+    int peaks = 0;
+    double prev2 = 0, prev1 = 0;
+    for (double t = 0.5; t < 1.5; t += 0.005)
+    {
+        const double hz = zeroCrossingHz (s.left, rate, (size_t) (t * rate), (size_t) ((t + 0.012) * rate));
+        if (prev1 > prev2 && prev1 >= hz && prev1 > 445.0)
+            ++peaks;
+        prev2 = prev1;
+        prev1 = hz;
+    }
+    EXPECT_EQ (peaks, 6);
+}
+} // namespace
+} // namespace kelv
