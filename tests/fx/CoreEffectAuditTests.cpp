@@ -414,3 +414,104 @@ TEST (FxAudit, LoFiHoldsForItsSampleCount)
     EXPECT_EQ (s.left[128], s.left[0]);
     EXPECT_NE (s.left[129], s.left[0]);
 }
+
+TEST (FxAudit, ParametricEqBandTypesInEveryBand)
+{
+    // Each band in turn: the measured response of the rendered signal at chosen frequencies.
+    struct Case { int type; double hz; double gainDb; double q; float slope; double probe; double wantDb; double tol; };
+    const Case cases[] = {
+        { 1, 1000.0, 12.0, 1.0, 0.0f, 1000.0, 12.0, 0.2 },     // peak
+        { 1, 1000.0, -9.0, 4.0, 0.0f, 1000.0, -9.0, 0.2 },
+        { 1, 1000.0, 12.0, 4.0, 0.0f, 4000.0, 0.0, 0.5 },
+        { 2, 300.0, 10.0, 1.0, 0.0f, 30.0, 10.0, 0.3 },        // low shelf
+        { 2, 300.0, 10.0, 1.0, 0.0f, 10000.0, 0.0, 0.2 },
+        { 3, 3000.0, -8.0, 1.0, 0.0f, 18000.0, -8.0, 0.5 },    // high shelf
+        { 3, 3000.0, -8.0, 1.0, 0.0f, 100.0, 0.0, 0.2 },
+        { 4, 1000.0, 0.0, 0.70710678, 0.0f, 1000.0, -3.01, 0.2 },  // low cut, 12 dB/oct
+        { 4, 1000.0, 0.0, 0.70710678, 1.0f, 1000.0, -3.01, 0.3 },  // low cut, 48 dB/oct
+        { 5, 2000.0, 0.0, 0.70710678, 1.0f / 3.0f, 2000.0, -3.01, 0.3 },
+        { 6, 1500.0, 0.0, 2.0, 0.0f, 1500.0, 0.0, 0.2 },       // band-pass
+        { 6, 1500.0, 0.0, 2.0, 0.0f, 6000.0, -18.06, 0.2 }, // Q 2, two warped octaves off
+        { 7, 1500.0, 0.0, 2.0, 0.0f, 6000.0, 0.0, 0.3 },       // notch
+    };
+    for (int band = 0; band < 7; band += 3)
+        for (const auto& c : cases)
+        {
+            auto slot = initEffectSlot (EffectKind::peq);
+            for (int b = 0; b < 7; ++b)
+                slot.params[(size_t) (4 * b)] = 0.0f;
+            slot.params[(size_t) (4 * band)] = (float) c.type / 7.0f;
+            slot.params[(size_t) (4 * band + 1)] = (float) (std::log (c.hz / 20.0) / std::log (1000.0));
+            slot.params[(size_t) (4 * band + 2)] = (float) (c.gainDb / 36.0 + 0.5);
+            slot.params[(size_t) (4 * band + 3)] = (float) (std::log (c.q / 0.1) / std::log (180.0));
+            slot.params[(size_t) (29 + band)] = c.slope;
+            slot.params[28] = 0.5f;
+            EXPECT_NEAR (gainOf (slot, c.probe), c.wantDb, c.tol) << "band " << band << " type " << c.type << " at " << c.probe;
+        }
+    // The cut slopes: 12, 24, 36 and 48 dB per octave well below a 4 kHz low cut.
+    for (int r = 0; r < 4; ++r)
+    {
+        auto slot = initEffectSlot (EffectKind::peq);
+        for (int b = 0; b < 7; ++b)
+            slot.params[(size_t) (4 * b)] = 0.0f;
+        slot.params[4] = 4.0f / 7.0f;
+        slot.params[5] = (float) (std::log (4000.0 / 20.0) / std::log (1000.0));
+        slot.params[7] = (float) (std::log (0.70710678 / 0.1) / std::log (180.0));
+        slot.params[30] = (float) r / 3.0f;
+        const double a = gainOf (slot, 1000.0), b = gainOf (slot, 500.0);
+        EXPECT_NEAR (a - b, 12.0 * (r + 1), 1.0) << r;
+    }
+}
+
+TEST (FxAudit, ReverbCutsAndRoomSize)
+{
+    // Low cut and high cut shape the wet sound; a bigger room rings longer.
+    const auto wetLevelAt = [] (float lowCut, float highCut, double hz) {
+        auto slot = slotWith (EffectKind::reverb, { { 0, 0.5f }, { 3, 1.0f }, { 4, 0.0f }, { 5, lowCut }, { 6, highCut }, { 7, 0.0f } });
+        auto s = sine (hz, rate, 48000, 0.5f);
+        render (*made (slot), s, slot.params.data());
+        return rms (s.left, 24000);
+    };
+    // Low cut at 20 x 150^0.5 = 245 Hz: 60 Hz loses about 24 dB (12 dB per octave, two octaves).
+    EXPECT_LT (db (wetLevelAt (0.5f, 1.0f, 60.0) / wetLevelAt (0.0f, 1.0f, 60.0)), -18.0);
+    EXPECT_NEAR (db (wetLevelAt (0.5f, 1.0f, 2000.0) / wetLevelAt (0.0f, 1.0f, 2000.0)), 0.0, 1.0);
+    // High cut at 500 x 44^0.5 = 3317 Hz: 13 kHz loses about 24 dB.
+    EXPECT_LT (db (wetLevelAt (0.0f, 0.5f, 13000.0) / wetLevelAt (0.0f, 1.0f, 13000.0)), -18.0);
+    EXPECT_NEAR (db (wetLevelAt (0.0f, 0.5f, 500.0) / wetLevelAt (0.0f, 1.0f, 500.0)), 0.0, 1.0);
+
+    const auto tailAfter = [] (float room, double seconds) {
+        auto slot = slotWith (EffectKind::reverb, { { 0, room }, { 1, 0.0f }, { 3, 1.0f }, { 4, 0.0f }, { 5, 0.0f }, { 6, 1.0f }, { 7, 0.0f } });
+        Stereo s ((size_t) (rate * 2));
+        for (size_t i = 0; i < 480; ++i)
+            s.left[i] = s.right[i] = 0.5f;
+        render (*made (slot), s, slot.params.data());
+        const auto at = (size_t) (seconds * rate);
+        return rms (s.left, at, at + 4800);
+    };
+    // Comb feedback 0.7 vs 0.98: the small room's tail drops far faster.
+    const double small = db (tailAfter (0.0f, 0.5) / tailAfter (0.0f, 0.1));
+    const double large = db (tailAfter (1.0f, 0.5) / tailAfter (1.0f, 0.1));
+    EXPECT_LT (small, -30.0);
+    EXPECT_GT (large, -15.0);
+}
+
+TEST (FxAudit, LimiterReleaseTime)
+{
+    // After a loud burst the gain recovers with the release time constant (100^p2 x 10 ms).
+    for (float p2 : { 0.0f, 0.5f })
+    {
+        const double releaseMs = std::pow (100.0, (double) p2) * 10.0;
+        auto slot = slotWith (EffectKind::limiter, { { 0, 1.0f }, { 1, 0.0f }, { 2, p2 } });
+        auto fx = made (slot);
+        const size_t burst = 9600, n = 48000;
+        Stereo s (n);
+        for (size_t i = 0; i < n; ++i)
+            s.left[i] = s.right[i] = i < burst ? 4.0f : 0.1f;
+        render (*fx, s, slot.params.data());
+        const int latency = fx->latencySamples();
+        // At the end of the burst the gain is 1/4; one release time constant later it has come back 63 %.
+        const size_t at = burst + (size_t) latency + (size_t) (releaseMs * 0.001 * rate);
+        const double gain = s.left[at] / 0.1;
+        EXPECT_NEAR (gain, 1.0 - 0.75 * std::exp (-1.0), 0.03) << p2;
+    }
+}
