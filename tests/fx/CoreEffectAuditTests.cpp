@@ -515,3 +515,45 @@ TEST (FxAudit, LimiterReleaseTime)
         EXPECT_NEAR (gain, 1.0 - 0.75 * std::exp (-1.0), 0.03) << p2;
     }
 }
+
+TEST (FxAudit, SameSoundWhateverTheBlockSize)
+{
+    // Effects that keep their own time give the same samples for any split of the signal into blocks.
+    const std::vector<EffectSlot> slots = {
+        initEffectSlot (EffectKind::eq),
+        slotWith (EffectKind::compressor, { { 0, 0.5f }, { 1, 0.5f }, { 5, 1.0f } }),
+        slotWith (EffectKind::compressor, { { 0, 0.5f }, { 8, 1.0f }, { 12, 1.0f } }),
+        slotWith (EffectKind::delay, { { 1, 0.7f }, { 3, 1.0f } }),
+        slotWith (EffectKind::reverb, { { 7, 0.05f } }),
+        slotWith (EffectKind::limiter, { { 1, 1.0f } }),
+        slotWith (EffectKind::filter, { { 2, 0.8f } }),
+        slotWith (EffectKind::distortion, { { 0, 0.7f } }),
+        slotWith (EffectKind::chorus, { { 3, 0.5f } }),
+        initEffectSlot (EffectKind::peq),
+        slotWith (EffectKind::utility, { { 1, 0.3f }, { 3, 0.6f } }),
+        slotWith (EffectKind::volumeGate, { { 3, 0.0f }, { 7, 0.2f } }),
+        slotWith (EffectKind::pitchShift, { { 0, 0.6f } }),
+        slotWith (EffectKind::freqShift, { { 0, 0.8f } }),
+        slotWith (EffectKind::lofi, { { 0, 0.5f }, { 1, 0.5f } }),
+        slotWith (EffectKind::crossover, { { 0, 1.0f }, { 2, 0.6f }, { 3, 1.0f } }),
+        slotWith (EffectKind::autoPan, { { 7, 0.5f }, { 8, 0.8f }, { 15, 1.0f } }),
+    };
+    for (const auto& slot : slots)
+    {
+        std::vector<Stereo> outs;
+        for (int block : { 512, 1, 37, 256 })
+        {
+            auto fx = made (slot);
+            fx->setPosition (0.0);
+            auto s = noise (6000, 3);
+            render (*fx, s, slot.params.data(), 128.0, block);
+            outs.push_back (s);
+        }
+        for (size_t k = 1; k < outs.size(); ++k)
+            for (size_t i = 0; i < outs[0].size(); ++i)
+            {
+                ASSERT_NEAR (outs[k].left[i], outs[0].left[i], 1e-6f) << "kind " << (int) slot.kind << " split " << k << " at " << i;
+                ASSERT_NEAR (outs[k].right[i], outs[0].right[i], 1e-6f) << "kind " << (int) slot.kind << " split " << k << " at " << i;
+            }
+    }
+}
