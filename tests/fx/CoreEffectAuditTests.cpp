@@ -557,3 +557,166 @@ TEST (FxAudit, SameSoundWhateverTheBlockSize)
             }
     }
 }
+
+TEST (FxAudit, CompressorRangesMakeupMixTrimAndReadouts)
+{
+    // Square wave at -6 dB through threshold -30 dB; settled output level against the curve and gains.
+    struct Case { bool ranges; float ratioParam; float makeup; float mix; float trim; double ratio; double makeupDb; };
+    const Case cases[] = {
+        { false, 3.0f / 19.0f, 0.25f, 1.0f, 0.5f, 4.0, 6.0 },
+        { false, 3.0f / 19.0f, 0.0f, 0.5f, 0.5f, 4.0, 0.0 },
+        { false, 3.0f / 19.0f, 0.0f, 1.0f, 0.75f, 4.0, 0.0 },
+        { true, 0.625f, 0.5f, 1.0f, 0.5f, 1.0, 0.0 },    // RC ratio 0.625 is 1:1, RC gain 0.5 is 0 dB
+        { true, 0.0f, 0.75f, 1.0f, 0.5f, 50.0, 15.0 },
+        { true, 1.0f, 0.5f, 1.0f, 0.5f, 0.5, 0.0 },     // expands upward
+    };
+    for (const auto& c : cases)
+    {
+        auto slot = slotWith (EffectKind::compressor, { { 0, 0.5f }, { 2, 0.0f }, { 3, 0.0f }, { 5, 0.0f }, { 8, 0.0f }, { 12, 0.0f },
+                                                        { 6, c.mix }, { 7, c.trim }, { 13, c.ranges ? 1.0f : 0.0f } });
+        if (c.ranges)
+        {
+            slot.params[14] = c.ratioParam;
+            slot.params[15] = c.makeup;
+            slot.params[16] = 0.0f;
+            slot.params[17] = 0.0f;
+        }
+        else
+        {
+            slot.params[1] = c.ratioParam;
+            slot.params[4] = c.makeup;
+        }
+        auto fx = made (slot);
+        auto s = square (100.0, 24000, 0.5f);
+        render (*fx, s, slot.params.data());
+        const double inDb = db (0.5), threshold = -30.0;
+        const double curveDb = threshold + (inDb - threshold) / c.ratio;
+        const double wetGain = std::pow (10.0, (curveDb - inDb + c.makeupDb) / 20.0);
+        const double trimDb = c.trim * 36.0 - 18.0;
+        const double want = 0.5 * (wetGain * c.mix + (1.0 - c.mix)) * std::pow (10.0, trimDb / 20.0);
+        EXPECT_NEAR (db (peak (s.left, 20000)), db (want), 0.1) << c.ranges << " " << c.ratio << " mix " << c.mix;
+        const double reductionDb = (inDb - threshold) * std::abs (1.0 - 1.0 / c.ratio);
+        EXPECT_NEAR (fx->readout (0), c.ratio > 1.0 ? std::min (1.0, reductionDb / 30.0) : 0.0, 0.01) << c.ratio;
+        EXPECT_NEAR (fx->readout (5), c.ratio >= 1.0 ? -reductionDb : reductionDb, 0.1) << c.ratio;
+    }
+}
+
+TEST (FxAudit, CompressorAutoGainRestoresThePower)
+{
+    auto slot = slotWith (EffectKind::compressor, { { 0, 0.5f }, { 1, 1.0f }, { 2, 0.0f }, { 3, 0.0f }, { 4, 0.0f }, { 5, 1.0f },
+                                                    { 6, 1.0f }, { 7, 0.5f }, { 8, 0.0f }, { 12, 0.0f }, { 13, 0.0f } });
+    auto s = square (100.0, 48000 * 3, 0.25f);
+    render (*made (slot), s, slot.params.data());
+    // Heavy compression, then auto gain (1.5 s power smoothing) brings the level back toward the input's,
+    // within its 4x (12 dB) limit.
+    const double reduction = (db (0.25) + 30.0) * (1.0 - 1.0 / 20.0);
+    const double want = std::min (reduction, 12.04);
+    EXPECT_NEAR (db (peak (s.left, 48000 * 3 - 4800) / 0.25), -reduction + want, 1.0);
+}
+
+TEST (FxAudit, VolumeGateAttackAndReleaseTimes)
+{
+    // All steps open except the second: the gain falls and rises with the release and attack constants.
+    for (float p : { 0.3f, 0.5f })
+    {
+        auto slot = initEffectSlot (EffectKind::volumeGate);
+        for (int i = 0; i < 32; ++i)
+            slot.params[(size_t) i] = i == 1 ? 0.0f : 1.0f;
+        slot.params[32] = 1.0f;
+        slot.params[33] = p;
+        slot.params[34] = p;
+        const double attackMs = std::max (0.05, std::pow (501.0, (double) p) - 1.0);
+        const double releaseMs = std::max (0.05, (std::pow (501.0, (double) p) - 1.0) * 2.0);
+        auto fx = made (slot);
+        fx->setPosition (0.0);
+        Stereo s (24000);
+        std::fill (s.left.begin(), s.left.end(), 1.0f);
+        std::fill (s.right.begin(), s.right.end(), 1.0f);
+        render (*fx, s, slot.params.data(), 60.0); // a step lasts 125 ms at 60 BPM
+        const size_t step = 6000;
+        const double afterRelease = s.left[step + (size_t) (releaseMs * 0.001 * rate)];
+        EXPECT_NEAR (afterRelease, std::exp (-1.0) * s.left[step - 1], 0.02) << p;
+        const double atOpen = s.left[2 * step - 1];
+        const double afterAttack = s.left[2 * step + (size_t) (attackMs * 0.001 * rate)];
+        EXPECT_NEAR (afterAttack, 1.0 - (1.0 - atOpen) * std::exp (-1.0), 0.02) << p;
+    }
+}
+
+TEST (FxAudit, RhythmGainCurveFollowsPointsAndTension)
+{
+    // Two points over a one-beat period: level 0 at the start to level 1 at the end, shaped by the second
+    // point's tension.
+    for (float tension : { 0.5f, 0.75f, 0.25f })
+    {
+        auto slot = initEffectSlot (EffectKind::rhythmGain);
+        slot.params[0] = 1.0f / 64.0f;
+        slot.params[1] = 2.0f / 12.0f;
+        slot.params[2] = 0.0f;
+        slot.params[3] = 0.0f;
+        slot.params[4] = 0.5f;
+        slot.params[5] = 1.0f;
+        slot.params[6] = 1.0f;
+        slot.params[7] = tension;
+        slot.params[38] = 0.0f;
+        auto fx = made (slot);
+        fx->setPosition (0.0);
+        Stereo s (24000); // one beat at 120 BPM
+        std::fill (s.left.begin(), s.left.end(), 1.0f);
+        std::fill (s.right.begin(), s.right.end(), 1.0f);
+        fx->process (s.left.data(), s.right.data(), 24000, slot.params.data(), 120.0);
+        const double g = 2.0 * tension - 1.0;
+        const auto curve = [g] (double u) {
+            if (std::abs (g) < 1e-6)
+                return u;
+            const double h = std::pow (1000001.0, std::abs (g)) - 1.0;
+            return g > 0 ? 1.0 - (std::pow (1.0 + h, 1.0 - u) - 1.0) / h : (std::pow (1.0 + h, u) - 1.0) / h;
+        };
+        for (size_t at : { (size_t) 6000, (size_t) 12000, (size_t) 18000 })
+            EXPECT_NEAR (s.left[at], curve ((double) at / 24000.0), 1e-3) << tension << " at " << at;
+    }
+}
+
+TEST (FxAudit, PeakControllerFollowsLevelAndLfoPeriod)
+{
+    // Base 0, amount full up, tension linear: the peak part is (6 - 1) x 0.4 x level, clamped to 1.
+    auto slot = initEffectSlot (EffectKind::peakController);
+    slot.params[0] = 0.0f;
+    slot.params[1] = 1.0f;
+    slot.params[2] = 0.5f;
+    slot.params[4] = 0.0f;
+    slot.params[5] = 0.5f; // no LFO
+    slot.params[11] = 0.0f;
+    for (float level : { 0.1f, 0.3f })
+    {
+        auto fx = made (slot);
+        auto s = sine (200.0, rate, 4800, level);
+        render (*fx, s, slot.params.data());
+        EXPECT_NEAR (fx->readout (1), std::min (1.0, 5.0 * 0.4 * level), 0.01) << level;
+    }
+    // LFO square, stopped transport: the LFO period at "LFO speed" p7 is (1001^((p7 x 65336 + 200) / 65536) - 1) x 0.128 beats.
+    auto lfo = initEffectSlot (EffectKind::peakController);
+    lfo.params[0] = 0.0f;
+    lfo.params[1] = 0.5f;
+    lfo.params[4] = 0.5f;
+    lfo.params[5] = 1.0f;
+    lfo.params[6] = 0.5f;
+    lfo.params[8] = 0.5f; // square
+    lfo.params[9] = 0.0f;
+    lfo.params[11] = 0.0f;
+    const double periodBeats = (std::pow (1001.0, (lfo.params[7] * 65336.0 + 200.0) / 65536.0) - 1.0) * 0.128;
+    auto fx = made (lfo);
+    fx->setIntState (0);
+    Stereo s (64);
+    int flips = 0;
+    float last = -1.0f;
+    const int blocks = (int) (periodBeats * 0.5 * rate * 4.0 / 64.0); // four periods at 120 BPM
+    for (int b = 0; b < blocks; ++b)
+    {
+        fx->process (s.left.data(), s.right.data(), 64, lfo.params.data(), 120.0);
+        const float v = fx->readout (2);
+        if (last >= 0.0f && (v > 0.5f) != (last > 0.5f))
+            ++flips;
+        last = v;
+    }
+    EXPECT_NEAR (flips, 8, 1);
+}
