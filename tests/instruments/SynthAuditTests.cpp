@@ -212,3 +212,82 @@ TEST (SynthAudit, VibratoSwingsAtSixHertz)
 }
 } // namespace
 } // namespace kelv
+
+namespace kelv
+{
+namespace
+{
+/** Pitch in semitones relative to a frequency, from the zero crossings of a short window. */
+double semitonesAt (const std::vector<float>& x, double seconds, double relativeTo, double window = 0.01)
+{
+    const auto from = (size_t) (seconds * rate);
+    return 12.0 * std::log2 (zeroCrossingHz (x, rate, from, from + (size_t) (window * rate)) / relativeTo);
+}
+
+TEST (SynthAudit, PitchEnvelopeLfoAndPortamentoTimes)
+{
+    {
+        // Pitch envelope +12 semitones, no attack, linear decay to 0 over 0.4 s.
+        SineSynth f;
+        f.channel.synthSettings.pitchEnv.amount = 12.0f;
+        f.channel.synthSettings.pitchEnv.time3 = 0.4f;
+        f.channel.synthSettings.pitchEnv.sustain = 0.0f;
+        f.apply();
+        f.synth.noteOn (57, 1.0f);
+        const auto s = renderBlocks (f.synth, (int) rate);
+        for (double t : { 0.1, 0.2, 0.3 })
+            EXPECT_NEAR (semitonesAt (s.left, t - 0.005, 220.0), 12.0 * (1.0 - t / 0.4), 0.3) << t;
+        EXPECT_NEAR (semitonesAt (s.left, 0.6, 220.0, 0.1), 0.0, 0.01);
+    }
+    for (bool sync : { false, true })
+    {
+        // Pitch LFO of one semitone: a period of 0.25 s, or 0.5 beat at 120 BPM (the same time).
+        SineSynth f;
+        auto& lfo = f.channel.synthSettings.lfos[3];
+        lfo.amount = 1.0f;
+        lfo.period = sync ? 0.5f : 0.25f;
+        lfo.beats = sync;
+        f.apply();
+        f.synth.noteOn (69, 1.0f);
+        const auto s = renderBlocks (f.synth, (int) rate);
+        // The sine LFO peaks a quarter period in and bottoms out at three quarters.
+        EXPECT_NEAR (semitonesAt (s.left, 0.0625 - 0.005, 440.0), 1.0, 0.1) << sync;
+        EXPECT_NEAR (semitonesAt (s.left, 0.1875 - 0.005, 440.0), -1.0, 0.1) << sync;
+        EXPECT_NEAR (semitonesAt (s.left, 0.3125 - 0.005, 440.0), 1.0, 0.1) << sync;
+    }
+    {
+        // Portamento on: the second note glides an octave over portaTime beats (0.25 beat = 125 ms at 120 BPM).
+        SineSynth f;
+        f.channel.synthSettings.porta = 1;
+        f.channel.synthSettings.portaTime = 0.25f;
+        f.apply();
+        f.synth.noteOn (57, 1.0f);
+        renderBlocks (f.synth, 4800);
+        f.synth.allNotesOff(); // the first voice stops at once, so the second sounds alone
+        f.synth.noteOn (69, 1.0f);
+        const auto s = renderBlocks (f.synth, (int) rate / 2);
+        // The glide is exponential in frequency: half way in time is half way in pitch.
+        EXPECT_NEAR (semitonesAt (s.left, 0.0625 - 0.005, 220.0), 6.0, 0.4);
+        EXPECT_NEAR (semitonesAt (s.left, 0.3, 220.0, 0.05), 12.0, 0.01);
+    }
+}
+
+TEST (SynthAudit, FilterTypesAtTheCutoff)
+{
+    // State-variable filter without resonance (Q 0.5), sine at the cut-off: low-pass and high-pass -6 dB,
+    // band-pass 0.5 (its peak is 1/k = 0.5), notch silent.
+    struct Case { int type; double gain; };
+    const Case cases[] = { { 0, 0.5 }, { 1, 0.5 }, { 2, 0.5 }, { 3, 0.0 } };
+    for (const auto& c : cases)
+    {
+        SineSynth f;
+        f.channel.synthSettings.cutoff = (float) hzOfKey (69);
+        f.channel.synthSettings.filterType = c.type;
+        f.apply();
+        f.synth.noteOn (69, 1.0f);
+        const auto s = renderBlocks (f.synth, 24000);
+        EXPECT_NEAR (peak (s.left, 12000) / 0.3, c.gain, 0.01) << c.type;
+    }
+}
+} // namespace
+} // namespace kelv
