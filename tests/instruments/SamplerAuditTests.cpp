@@ -161,3 +161,63 @@ TEST (SamplerAudit, FilterCutoffAndTypes)
 }
 } // namespace
 } // namespace kelv
+
+namespace kelv
+{
+namespace
+{
+double semitonesAt (const std::vector<float>& x, double rate, double seconds, double relativeTo, double window = 0.01)
+{
+    const auto from = (size_t) (seconds * rate);
+    return 12.0 * std::log2 (zeroCrossingHz (x, rate, from, from + (size_t) (window * rate)) / relativeTo);
+}
+
+TEST (SamplerAudit, PortamentoGlideTimeAndVolumeLfo)
+{
+    {
+        // portaTime 0.5: (round(0.5 x 192) / 2 + 1) / 96 = 49/96 beat, 0.2552 s at 120 BPM.
+        Sampler s (sineSample (500.0, 96000 * 2, 48000.0), 48000.0);
+        s.channel.samplerSettings.porta = true;
+        s.channel.samplerSettings.portaTime = 0.5f;
+        s.apply();
+        s.inst.noteOn (60, 1.0f);
+        renderBlocks (s.inst, 4800);
+        s.inst.allNotesOff();
+        renderBlocks (s.inst, 480); // the first voice's 3 ms fade
+        s.inst.noteOn (72, 1.0f);
+        const auto out = renderBlocks (s.inst, 48000);
+        const double glide = 49.0 / 96.0 * 0.5;
+        EXPECT_NEAR (semitonesAt (out.left, 48000.0, glide / 2.0 - 0.005, 500.0), 6.0, 0.3);
+        EXPECT_NEAR (semitonesAt (out.left, 48000.0, glide + 0.05, 500.0, 0.1), 12.0, 0.01);
+    }
+    {
+        // Volume LFO amount 0.5, square, period 0.2 s: the gain steps between 1.5 and 0.5.
+        Sampler s (constantSample (0.5f, 48000 * 2), 48000.0);
+        auto& lfo = s.channel.samplerSettings.lfos[1];
+        lfo.amount = 0.5f;
+        lfo.period = 0.2f;
+        lfo.shape = 2;
+        s.apply();
+        s.inst.noteOn (60, 1.0f);
+        const auto out = renderBlocks (s.inst, 48000);
+        EXPECT_NEAR (out.left[(size_t) (0.05 * 48000)], 0.75, 0.01);
+        EXPECT_NEAR (out.left[(size_t) (0.15 * 48000)], 0.25, 0.01);
+        EXPECT_NEAR (out.left[(size_t) (0.25 * 48000)], 0.75, 0.01);
+    }
+}
+
+TEST (SamplerAudit, AudioClipsPlayAtTheirOwnSpeedWithTheClipVelocityLaw)
+{
+    // Audio-clip mode: no key tracking; velocity powerCurve11(100/128) plays at unity.
+    SamplerInstrument clip (sineSample (500.0, 48000, 48000.0), true);
+    clip.prepare (48000.0);
+    ChannelDef channel;
+    clip.configure (channel, 120.0);
+    const float unity = (float) ((std::pow (11.0, 0.78125) - 1.0) / 10.0);
+    clip.noteOn (90, unity);
+    const auto out = renderBlocks (clip, 24000);
+    EXPECT_NEAR (zeroCrossingHz (out.left, 48000.0), 500.0, 0.5);
+    EXPECT_NEAR (peak (out.left), 0.5, 0.002);
+}
+} // namespace
+} // namespace kelv
