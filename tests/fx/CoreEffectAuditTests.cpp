@@ -720,3 +720,44 @@ TEST (FxAudit, PeakControllerFollowsLevelAndLfoPeriod)
     }
     EXPECT_NEAR (flips, 8, 1);
 }
+
+TEST (FxAudit, TimesAndFrequenciesHoldAtEverySampleRate)
+{
+    for (double fs : { 44100.0, 96000.0, 192000.0 })
+    {
+        const auto gainAtRate = [fs] (const EffectSlot& slot, double hz) { return gainAt (*made (slot, fs), slot.params.data(), hz, fs); };
+        // Filter low-pass at 1 kHz with Q 1/sqrt2: -3 dB there.
+        const float q707 = (float) (std::log (std::sqrt (2.0)) / std::log (24.0));
+        const float p1 = (float) (std::log (1000.0 / 20.0) / std::log (1000.0));
+        EXPECT_NEAR (gainAtRate (slotWith (EffectKind::filter, { { 0, 0.0f }, { 1, p1 }, { 2, q707 }, { 3, 1.0f } }), 1000.0), -3.01, 0.1) << fs;
+        // Eq low shelf +18 dB well below 120 Hz, mid peak at 1000 Hz.
+        EXPECT_NEAR (gainAtRate (slotWith (EffectKind::eq, { { 0, 1.0f } }), 20.0), 18.0, 0.6) << fs;
+        const float mid = (float) (std::log (1000.0 / 200.0) / std::log (25.0));
+        EXPECT_NEAR (gainAtRate (slotWith (EffectKind::eq, { { 1, 1.0f }, { 2, mid } }), 1000.0), 18.0, 0.1) << fs;
+        // Crossover high-pass at 30 x 2^(9.0589 x 0.5) Hz, 24 dB/oct (two Q 0.707 sections: -6 dB at the cut-off).
+        const double fc = 30.0 * std::pow (2.0, 9.0589 * 0.5);
+        EXPECT_NEAR (gainAtRate (slotWith (EffectKind::crossover, { { 0, 1.0f }, { 1, 0.5f }, { 2, 3.0f / 7.0f }, { 3, 0.0f } }), fc), -6.02, 0.1) << fs;
+
+        // Delay of one beat at 100 BPM: 0.6 s.
+        auto delay = slotWith (EffectKind::delay, { { 0, 3.5f / 8.0f }, { 1, 0.0f }, { 2, 1.0f }, { 4, 0.0f } });
+        auto fx = made (delay, fs);
+        Stereo s ((size_t) (fs * 0.7));
+        s.left[0] = 1.0f;
+        render (*fx, s, delay.params.data(), 100.0);
+        EXPECT_FLOAT_EQ (s.left[(size_t) (0.6 * fs)], 1.0f) << fs;
+
+        // Reverb pre-delay 0.1 s: the first wet sample comes after it plus the shortest comb.
+        auto rev = slotWith (EffectKind::reverb, { { 3, 1.0f }, { 4, 0.0f }, { 5, 0.0f }, { 6, 1.0f }, { 7, 0.1f } });
+        Stereo r ((size_t) (fs * 0.3));
+        r.left[0] = 1.0f;
+        render (*made (rev, fs), r, rev.params.data());
+        size_t first = 0;
+        while (first < r.size() && r.left[first] == 0.0f)
+            ++first;
+        const auto shortestComb = (size_t) (1116.0 * fs / 44100.0);
+        EXPECT_EQ (first, (size_t) (0.1 * fs) + std::min<size_t> (shortestComb, 4960)) << fs;
+
+        // Limiter look-ahead of 1.5 ms.
+        EXPECT_EQ (made (initEffectSlot (EffectKind::limiter), fs)->latencySamples(), (int) std::lround (fs * 0.0015)) << fs;
+    }
+}
