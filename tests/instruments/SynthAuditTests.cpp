@@ -291,3 +291,72 @@ TEST (SynthAudit, FilterTypesAtTheCutoff)
 }
 } // namespace
 } // namespace kelv
+
+namespace kelv
+{
+namespace
+{
+TEST (SynthAudit, WaveformsHaveTheirHarmonicSeries)
+{
+    // Level of harmonic h at key 45 (110 Hz), filter open: saw 2/(pi h), square 4/(pi h) on odd h,
+    // triangle 8/(pi^2 h^2) on odd h; all times 0.3.
+    struct Case { int wave; int h; double level; };
+    const double pi = M_PI;
+    const Case cases[] = {
+        { 2, 1, 2 / pi }, { 2, 2, 1 / pi }, { 2, 5, 2 / (5 * pi) },
+        { 3, 1, 4 / pi }, { 3, 2, 0.0 }, { 3, 3, 4 / (3 * pi) },
+        { 1, 1, 8 / (pi * pi) }, { 1, 2, 0.0 }, { 1, 3, 8 / (9 * pi * pi) },
+        { 0, 1, 1.0 }, { 0, 3, 0.0 },
+    };
+    for (const auto& c : cases)
+    {
+        SineSynth f;
+        f.channel.synthSettings.osc[0].wave = (std::uint8_t) c.wave;
+        f.apply();
+        f.synth.noteOn (45, 1.0f);
+        const auto s = renderBlocks (f.synth, (int) rate);
+        EXPECT_NEAR (toneLevel (s.left, 110.0 * c.h, rate, 4800, 48000) / 0.3, c.level, 0.01 + 0.02 * c.level) << "wave " << c.wave << " h " << c.h;
+    }
+    // Spectrum oscillator: harmonic h of amplitude A plays at 2A/pi, at the phase given.
+    SineSynth f;
+    auto& st = f.channel.synthSettings;
+    st.osc[0].wave = 5;
+    st.spectrum[0] = 1.0f;
+    st.spectrum[2] = 0.5f;
+    f.apply();
+    f.synth.noteOn (45, 1.0f);
+    const auto s = renderBlocks (f.synth, (int) rate);
+    EXPECT_NEAR (toneLevel (s.left, 110.0, rate, 4800, 48000) / 0.3, 2.0 / pi, 0.01);
+    EXPECT_NEAR (toneLevel (s.left, 330.0, rate, 4800, 48000) / 0.3, 1.0 / pi, 0.01);
+    EXPECT_LT (toneLevel (s.left, 220.0, rate, 4800, 48000) / 0.3, 0.002);
+}
+
+TEST (SynthAudit, ChorusModeOneSwingsTheDelayAtPointFourHertz)
+{
+    // Mode 1: half wet; the wet tap's delay runs between 1.08 and 5.23 ms, so a steady sine picks up a
+    // slow level wobble: the dry and delayed copies drift in and out of phase.
+    SineSynth f;
+    f.channel.synthSettings.chorus = 1;
+    f.apply();
+    f.synth.noteOn (81, 1.0f); // 880 Hz
+    const auto s = renderBlocks (f.synth, (int) (rate * 6));
+    // Envelope in 50 ms windows; its largest and smallest values over 2.5 s (one LFO cycle) differ clearly,
+    // and the pattern repeats after one cycle.
+    const size_t win = 2400, cycle = (size_t) (rate / 0.4);
+    std::vector<double> env;
+    for (size_t at = (size_t) rate; at + win < s.left.size(); at += win)
+        env.push_back (rms (s.left, at, at + win));
+    const size_t lag = cycle / win;
+    double most = 0, least = 1e9, diff = 0, sum = 0;
+    for (size_t i = 0; i + lag < env.size(); ++i)
+    {
+        most = std::max (most, env[i]);
+        least = std::min (least, env[i]);
+        diff += std::abs (env[i] - env[i + lag]);
+        sum += env[i];
+    }
+    EXPECT_GT (most / least, 1.5);
+    EXPECT_LT (diff / sum, 0.05);
+}
+} // namespace
+} // namespace kelv
