@@ -761,3 +761,97 @@ TEST (FxAudit, TimesAndFrequenciesHoldAtEverySampleRate)
         EXPECT_EQ (made (initEffectSlot (EffectKind::limiter), fs)->latencySamples(), (int) std::lround (fs * 0.0015)) << fs;
     }
 }
+
+TEST (FxAudit, SideChainPolarityToneAndStereoDetails)
+{
+    {
+        // A loud side-chain ducks a quiet main signal by the static curve of the side level.
+        auto slot = slotWith (EffectKind::compressor, { { 0, 0.5f }, { 1, 3.0f / 19.0f }, { 2, 0.0f }, { 3, 0.0f }, { 4, 0.0f },
+                                                        { 5, 0.0f }, { 6, 1.0f }, { 7, 0.5f }, { 8, 0.0f }, { 12, 0.0f } });
+        auto fx = made (slot);
+        auto main = square (100.0, 256 * 40, 0.01f);
+        auto side = square (100.0, 256 * 40, 0.5f);
+        for (size_t at = 0; at < main.size(); at += 256)
+        {
+            fx->setSidechain (side.left.data() + at, side.right.data() + at);
+            fx->process (main.left.data() + at, main.right.data() + at, 256, slot.params.data(), 120.0);
+        }
+        const double reduction = (db (0.5) + 30.0) * 0.75;
+        EXPECT_NEAR (db (peak (main.left, 8000) / 0.01), -reduction, 0.1);
+    }
+    {
+        // Crossover slopes 1 and 4 invert the high-pass; slope 3 does not. Far above the cut-off the
+        // high-pass output follows the input with that sign.
+        for (int slope : { 1, 3, 4 })
+        {
+            auto slot = slotWith (EffectKind::crossover, { { 0, 1.0f }, { 1, 0.0f }, { 2, slope / 7.0f }, { 3, 0.0f } });
+            auto s = sine (5000.0, rate, 9600, 0.5f);
+            const auto in = s.left;
+            render (*made (slot), s, slot.params.data());
+            double corr = 0;
+            for (size_t i = 4800; i < in.size(); ++i)
+                corr += (double) in[i] * s.left[i];
+            EXPECT_EQ (corr < 0, slope != 3) << slope;
+        }
+    }
+    {
+        // Distortion tone: a Q 0.707 low-pass at 800 x 25^p1 Hz on the shaped signal (small input, drive 0).
+        const double base = 20.0 * std::log10 (36.0 / 28.0);
+        for (float tone : { 0.0f, 0.5f })
+        {
+            const double fc = 800.0 * std::pow (25.0, (double) tone);
+            auto slot = slotWith (EffectKind::distortion, { { 0, 0.0f }, { 1, tone }, { 2, 1.0f }, { 3, 0.5f } });
+            auto s = sine (fc, rate, 24000, 0.01f);
+            render (*made (slot), s, slot.params.data());
+            EXPECT_NEAR (db (rms (s.left, 12000) / (0.01 / std::sqrt (2.0))), base - 3.01, 0.15) << tone;
+        }
+    }
+    {
+        // Frequency shifter "Stereo" 1 moves the right channel the other way.
+        auto slot = slotWith (EffectKind::freqShift, { { 0, 0.75f }, { 1, 1.0f }, { 2, 1.0f } });
+        auto s = sine (3000.0, rate, 24000, 0.5f);
+        render (*made (slot), s, slot.params.data());
+        EXPECT_NEAR (toneLevel (s.left, 3500.0, rate, 4800, 24000), 0.5, 0.03);
+        EXPECT_NEAR (toneLevel (s.right, 2500.0, rate, 4800, 24000), 0.5, 0.03);
+    }
+    {
+        // Utility matrix at 0.625 everywhere: each side gets half of each input (a mono sum at -6 dB per input).
+        auto slot = slotWith (EffectKind::utility, { { 2, 0.625f }, { 3, 0.625f }, { 4, 0.625f }, { 5, 0.625f } });
+        Stereo s (4);
+        s.left[0] = 1.0f;
+        s.right[1] = 1.0f;
+        render (*made (slot), s, slot.params.data());
+        EXPECT_FLOAT_EQ (s.left[0], 0.5f);
+        EXPECT_FLOAT_EQ (s.right[0], 0.5f);
+        EXPECT_FLOAT_EQ (s.left[1], 0.5f);
+        EXPECT_FLOAT_EQ (s.right[1], 0.5f);
+    }
+    {
+        // Lo-fi Bits: steps of 2 / (65536 / (2048 p1^2 + 1)).
+        for (float bits : { 0.5f, 1.0f })
+        {
+            const double step = 2.0 / (65536.0 / (2048.0 * bits * bits + 1.0));
+            auto slot = slotWith (EffectKind::lofi, { { 0, 0.0f }, { 1, bits }, { 2, 1.0f } });
+            auto s = noise (2000, 5);
+            render (*made (slot), s, slot.params.data());
+            for (size_t i = 0; i < s.size(); ++i)
+            {
+                const double k = s.left[i] / step;
+                ASSERT_NEAR (k, std::round (k), 1e-3) << bits;
+            }
+        }
+    }
+    {
+        // Delay ping-pong with a stereo input: the left line takes the mono sum at half level.
+        auto slot = slotWith (EffectKind::delay, { { 0, 0.0f }, { 1, 1.0f }, { 2, 1.0f }, { 3, 1.0f }, { 4, 0.0f } });
+        Stereo s (24000);
+        s.left[0] = 1.0f;
+        s.right[0] = 0.5f;
+        render (*made (slot), s, slot.params.data(), 120.0);
+        const size_t d = (size_t) (0.125 * rate);
+        EXPECT_FLOAT_EQ (s.left[d], 0.75f);
+        EXPECT_EQ (s.right[d], 0.0f);
+        EXPECT_FLOAT_EQ (s.right[2 * d], 0.75f * 0.95f);
+        EXPECT_EQ (s.left[2 * d], 0.0f);
+    }
+}
