@@ -855,3 +855,35 @@ TEST (FxAudit, SideChainPolarityToneAndStereoDetails)
         EXPECT_EQ (s.left[2 * d], 0.0f);
     }
 }
+
+TEST (FxAudit, AutoPanRhythmStepsAndGains)
+{
+    // "Rhythm steps", Steps 3, "Back and forth", step 1/4 (one beat), no smoothing, Depth 1, Pan centre:
+    // the targets -1, 0, 1, 0 follow beat after beat, each a constant-power position.
+    auto slot = slotWith (EffectKind::autoPan, { { 1, 1.0f }, { 3, 0.5f }, { 7, 1.0f }, { 9, 0.0f }, { 10, 0.0f },
+                                                 { 11, 1.0f / 6.0f }, { 12, 0.4f }, { 13, 0.5f }, { 14, 0.5f }, { 15, 0.0f } });
+    auto fx = made (slot);
+    fx->setPosition (0.0);
+    const size_t beat = 24000; // 120 BPM
+    Stereo s (beat * 4);
+    std::fill (s.left.begin(), s.left.end(), 1.0f);
+    std::fill (s.right.begin(), s.right.end(), 1.0f);
+    fx->process (s.left.data(), s.right.data(), (int) s.size(), slot.params.data(), 120.0);
+    const double targets[] = { -1.0, 0.0, 1.0, 0.0 };
+    for (int k = 0; k < 4; ++k)
+    {
+        const double theta = (targets[k] + 1.0) * M_PI / 4.0;
+        const size_t at = (size_t) k * beat + beat / 2;
+        EXPECT_NEAR (s.left[at], std::cos (theta), 1e-3) << k;
+        EXPECT_NEAR (s.right[at], std::sin (theta), 1e-3) << k;
+    }
+    // Input and Output gains: +-24 dB over the knob; LFO source with no depth keeps the centre 3 dB down.
+    for (auto [in, out] : { std::pair { 0.75f, 0.5f }, std::pair { 0.5f, 0.25f } })
+    {
+        auto g = slotWith (EffectKind::autoPan, { { 1, 0.5f }, { 3, 0.5f }, { 7, 0.5f }, { 13, in }, { 14, out }, { 15, 0.0f } });
+        auto t = sine (500.0, rate, 4800, 0.1f);
+        render (*made (g), t, g.params.data());
+        const double wantDb = (48.0 * in - 24.0) + (48.0 * out - 24.0) - 3.01;
+        EXPECT_NEAR (db (peak (t.left, 2400) / 0.1), wantDb, 0.05) << in << " " << out;
+    }
+}
