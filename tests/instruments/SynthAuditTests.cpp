@@ -360,3 +360,31 @@ TEST (SynthAudit, ChorusModeOneSwingsTheDelayAtPointFourHertz)
 }
 } // namespace
 } // namespace kelv
+
+namespace kelv
+{
+namespace
+{
+TEST (SynthAudit, PitchSweepStartsAtItsFactorAndFallsWithAQuarterOfItsTime)
+{
+    // sweep 1: the note starts an octave up (factor 1 + 1); the excess falls as sweepState^4, a time constant
+    // of sweepTime / 4.
+    SineSynth f;
+    f.channel.synthSettings.sweep = 1.0f;
+    f.channel.synthSettings.sweepTime = 0.4f;
+    f.apply();
+    f.synth.noteOn (69, 1.0f);
+    const auto s = renderBlocks (f.synth, (int) rate);
+    const auto semis = [&] (double t) {
+        const auto from = (size_t) (t * rate);
+        return 12.0 * std::log2 (zeroCrossingHz (s.left, rate, from, from + 480) / 440.0);
+    };
+    for (double t : { 0.05, 0.1, 0.2 })
+    {
+        const double centre = t + 0.005;
+        EXPECT_NEAR (semis (t), 12.0 * std::log2 (1.0 + std::exp (-centre / 0.1)), 0.4) << t;
+    }
+    EXPECT_NEAR (12.0 * std::log2 (zeroCrossingHz (s.left, rate, (size_t) (0.8 * rate), (size_t) rate) / 440.0), 0.0, 0.01);
+}
+} // namespace
+} // namespace kelv
