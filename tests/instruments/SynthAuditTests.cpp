@@ -388,3 +388,31 @@ TEST (SynthAudit, PitchSweepStartsAtItsFactorAndFallsWithAQuarterOfItsTime)
 }
 } // namespace
 } // namespace kelv
+
+namespace kelv
+{
+namespace
+{
+TEST (SynthAudit, LadderIsAFourPoleFilter)
+{
+    // Low-pass at 500 Hz without resonance: the shaped input far below (the input stage takes a unit peak
+    // to 1 - 3/15 + 4/225 - 2/3375 = 0.817), falling 24 dB per octave far above; the high-pass output
+    // (input minus the fourth stage) passes the top at that level and keeps little of the bottom.
+    const auto levelAt = [] (int type, int key) {
+        SineSynth f;
+        f.channel.synthSettings.ladder = true;
+        f.channel.synthSettings.cutoff = 500.0f;
+        f.channel.synthSettings.filterType = type;
+        f.apply();
+        f.synth.noteOn (key, 1.0f);
+        const auto s = renderBlocks (f.synth, 24000);
+        return peak (s.left, 12000) / 0.3;
+    };
+    const double shapedPeak = 1.0 - 3.0 / 15.0 + 4.0 / 225.0 - 2.0 / 3375.0;
+    EXPECT_NEAR (levelAt (0, 33), shapedPeak, 0.02); // 55 Hz
+    EXPECT_NEAR (20.0 * std::log10 (levelAt (0, 93) / levelAt (0, 105)), 24.0, 1.5);    // 1.76 -> 3.52 kHz
+    EXPECT_NEAR (levelAt (2, 105), shapedPeak, 0.02);
+    EXPECT_LT (levelAt (2, 33), 0.5 * shapedPeak);
+}
+} // namespace
+} // namespace kelv
