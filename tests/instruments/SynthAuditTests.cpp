@@ -416,3 +416,44 @@ TEST (SynthAudit, LadderIsAFourPoleFilter)
 }
 } // namespace
 } // namespace kelv
+
+namespace kelv
+{
+namespace
+{
+TEST (SynthAudit, PhaseModulationAndAmplitudeModulationSidebands)
+{
+    // Oscillator 3 (a sine 7 semitones up, level 1) modulates the phase of oscillator 1 by m x fmAmount cycles:
+    // an index of 2 pi fmAmount radians. At the first zero of J0 (2.405) the carrier vanishes and the first
+    // sidebands carry J1 = 0.519 each; oscillator 3 itself is not heard.
+    const double beta = 2.404825557695773;
+    SineSynth f;
+    auto& st = f.channel.synthSettings;
+    st.osc[2].wave = 0;
+    st.osc[2].level = 1.0f;
+    st.osc[2].semitones = 7;
+    st.fmIndex = (float) (beta / (2.0 * M_PI));
+    f.apply();
+    f.synth.noteOn (57, 1.0f);
+    const auto s = renderBlocks (f.synth, (int) rate);
+    const double fc = 220.0, fm = 220.0 * std::pow (2.0, 7.0 / 12.0);
+    EXPECT_LT (toneLevel (s.left, fc, rate, 4800, 48000) / 0.3, 0.01);
+    EXPECT_NEAR (toneLevel (s.left, fc + fm, rate, 4800, 48000) / 0.3, 0.519, 0.01);
+    EXPECT_NEAR (toneLevel (s.left, fm - fc, rate, 4800, 48000) / 0.3, 0.519, 0.01);
+
+    // Amplitude modulation (1 - m): the carrier at full level and two sidebands at half the modulator's level.
+    SineSynth a;
+    auto& at = a.channel.synthSettings;
+    at.osc[2].wave = 0;
+    at.osc[2].level = 0.5f;
+    at.osc[2].semitones = 7;
+    at.am = 1;
+    a.apply();
+    a.synth.noteOn (57, 1.0f);
+    const auto t = renderBlocks (a.synth, (int) rate);
+    EXPECT_NEAR (toneLevel (t.left, fc, rate, 4800, 48000) / 0.3, 1.0, 0.01);
+    EXPECT_NEAR (toneLevel (t.left, fc + fm, rate, 4800, 48000) / 0.3, 0.25, 0.01);
+    EXPECT_NEAR (toneLevel (t.left, fm - fc, rate, 4800, 48000) / 0.3, 0.25, 0.01);
+}
+} // namespace
+} // namespace kelv
