@@ -221,3 +221,52 @@ TEST (SamplerAudit, AudioClipsPlayAtTheirOwnSpeedWithTheClipVelocityLaw)
 }
 } // namespace
 } // namespace kelv
+
+namespace kelv
+{
+namespace
+{
+TEST (SamplerAudit, FilterEnvelopeMovesTheCutoffInOctaves)
+{
+    // Envelope amount 2 octaves, no attack, linear decay to 0 over 0.4 s: a 1 kHz sine through a 250 Hz
+    // low-pass (Q 0.5) sees the cut-off at 250 x 2^(2 x level).
+    Sampler s (sineSample (1000.0, 96000, 48000.0), 48000.0);
+    auto& st = s.channel.samplerSettings;
+    st.cutoff = 250.0f;
+    st.filterEnv.amount = 2.0f;
+    st.filterEnv.time3 = 0.4f;
+    st.filterEnv.sustain = 0.0f;
+    s.apply();
+    s.inst.noteOn (60, 1.0f);
+    const auto out = renderBlocks (s.inst, 48000);
+    const auto lowPassGain = [] (double cutoff) {
+        const double w = std::tan (M_PI * 1000.0 / 48000.0) / std::tan (M_PI * cutoff / 48000.0);
+        return 1.0 / (1.0 + w * w);
+    };
+    for (double t : { 0.05, 0.2, 0.35, 0.6 })
+    {
+        const double level = std::max (0.0, 1.0 - t / 0.4);
+        const auto from = (size_t) (t * 48000);
+        EXPECT_NEAR (peak (out.left, from, from + 96) / 0.5, lowPassGain (250.0 * std::pow (2.0, 2.0 * level)), 0.02) << t;
+    }
+}
+
+TEST (SamplerAudit, PanLfoSwingsBetweenTheSides)
+{
+    // Pan LFO amount 1, triangle, 0.4 s period: hard right a quarter period in, hard left at three quarters.
+    Sampler s (constantSample (0.5f, 48000), 48000.0);
+    auto& lfo = s.channel.samplerSettings.lfos[0];
+    lfo.amount = 1.0f;
+    lfo.period = 0.4f;
+    lfo.shape = 1;
+    s.apply();
+    s.inst.noteOn (60, 1.0f);
+    const auto out = renderBlocks (s.inst, 24000);
+    EXPECT_NEAR (out.left[4800], 0.0, 0.01);
+    EXPECT_NEAR (out.right[4800], 0.5 * std::sqrt (2.0), 0.01);
+    EXPECT_NEAR (out.left[14400], 0.5 * std::sqrt (2.0), 0.01);
+    EXPECT_NEAR (out.right[14400], 0.0, 0.01);
+    EXPECT_NEAR (out.left[9600], 0.5, 0.01); // centre on the way back
+}
+} // namespace
+} // namespace kelv
