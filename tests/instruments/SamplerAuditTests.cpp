@@ -1,6 +1,7 @@
 // Measurements of the sampler against the pitches, times, levels and laws it is meant to give,
 // each rendered through the instrument as a channel would set it.
 #include "engine/samples/SampleData.h"
+#include "instruments/InstrumentFactory.h"
 #include "instruments/SamplerInstrument.h"
 #include "TestSignals.h"
 
@@ -267,6 +268,40 @@ TEST (SamplerAudit, PanLfoSwingsBetweenTheSides)
     EXPECT_NEAR (out.left[14400], 0.5 * std::sqrt (2.0), 0.01);
     EXPECT_NEAR (out.right[14400], 0.0, 0.01);
     EXPECT_NEAR (out.left[9600], 0.5, 0.01); // centre on the way back
+}
+} // namespace
+} // namespace kelv
+
+namespace kelv
+{
+namespace
+{
+TEST (SamplerAudit, LayersTransposeFromTheirRootWithTuningGainAndVelocityRanges)
+{
+    // Two 500 Hz layers: soft (velocity 0..63, root 60, +0.5 semitone tuning, gain 0.5) and loud
+    // (64..127, root 67, no tuning, gain 1).
+    std::vector<SamplerLayer> layers (2);
+    layers[0].data = sineSample (500.0, 48000, 48000.0);
+    layers[0].highVelocity = 63;
+    layers[0].tuning = 0.5f;
+    layers[0].gain = 0.5f;
+    layers[1].data = sineSample (500.0, 48000, 48000.0);
+    layers[1].lowVelocity = 64;
+    layers[1].rootKey = 67;
+    auto inst = createSamplerInstrument (layers);
+    inst->prepare (48000.0);
+    struct Case { int key; float velocity; double semis; double level; };
+    const Case cases[] = { { 60, 0.3f, 0.5, 0.5 * 0.5 * 0.3 }, { 72, 0.3f, 12.5, 0.5 * 0.5 * 0.3 }, { 67, 0.9f, 0.0, 0.5 * 0.9 }, { 55, 0.9f, -12.0, 0.5 * 0.9 } };
+    for (const auto& c : cases)
+    {
+        inst->allNotesOff();
+        renderBlocks (*inst, 480);
+        inst->noteOn (c.key, c.velocity);
+        const auto out = renderBlocks (*inst, 12000);
+        const double want = 500.0 * std::pow (2.0, c.semis / 12.0);
+        EXPECT_NEAR (zeroCrossingHz (out.left, 48000.0), want, want * 0.001) << c.key << " " << c.velocity;
+        EXPECT_NEAR (peak (out.left), c.level, 0.01 * c.level + 1e-4) << c.key << " " << c.velocity;
+    }
 }
 } // namespace
 } // namespace kelv
