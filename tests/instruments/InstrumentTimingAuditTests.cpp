@@ -1,4 +1,5 @@
-// The basic instruments keep their own time: the same notes give the same samples for any block size.
+// The basic instruments keep their own time: the same notes give the same samples for any block size,
+// and their times and pitches hold at every sample rate.
 #include "engine/samples/SampleData.h"
 #include "instruments/DrumInstrument.h"
 #include "instruments/SamplerInstrument.h"
@@ -38,7 +39,7 @@ Stereo play (Instrument& inst, int block)
     return all;
 }
 
-TEST (InstrumentBlockAudit, SameSoundWhateverTheBlockSize)
+TEST (InstrumentTimingAudit, SameSoundWhateverTheBlockSize)
 {
     std::vector<std::pair<const char*, std::function<std::unique_ptr<Instrument>()>>> makers;
     makers.emplace_back ("synth", [] {
@@ -101,6 +102,46 @@ TEST (InstrumentBlockAudit, SameSoundWhateverTheBlockSize)
                 ASSERT_NEAR (got.right[i], want.right[i], 1e-6f) << name << " block " << block << " at " << i;
             }
         }
+    }
+}
+} // namespace
+} // namespace kelv
+
+namespace kelv
+{
+namespace
+{
+TEST (InstrumentTimingAudit, EnvelopeTimesHoldAtEverySampleRate)
+{
+    for (double fs : { 44100.0, 96000.0, 192000.0 })
+    {
+        // Kick: 20 dB of decay per 0.15 s (60 dB over 0.45 s), measured over whole 45 Hz cycles.
+        DrumInstrument kick (0);
+        kick.prepare (fs);
+        kick.noteOn (36, 1.0f);
+        const auto k = renderBlocks (kick, (int) (fs * 0.5));
+        const auto cycle = (size_t) (fs / 45.0);
+        const double a = rms (k.left, (size_t) (0.1 * fs), (size_t) (0.1 * fs) + cycle);
+        const double b = rms (k.left, (size_t) (0.25 * fs), (size_t) (0.25 * fs) + cycle);
+        EXPECT_NEAR (20.0 * std::log10 (b / a), -20.0, 0.6) << fs;
+
+        // Synth sine: a 0.3 s release takes 20 dB off in 0.1 s; pitch of key 69 is 440 Hz.
+        SynthInstrument synth;
+        synth.prepare (fs);
+        ChannelDef channel;
+        channel.synthSettings.osc[0].wave = 0;
+        channel.synthSettings.cutoff = 20000.0f;
+        channel.synthSettings.release = 0.3f;
+        synth.configure (channel, 120.0);
+        synth.noteOn (69, 1.0f);
+        const auto held = renderBlocks (synth, (int) (fs * 0.2));
+        EXPECT_NEAR (zeroCrossingHz (held.left, fs), 440.0, 0.2) << fs;
+        synth.noteOff (69);
+        const auto r = renderBlocks (synth, (int) (fs * 0.2));
+        const auto window = (size_t) (fs / 440.0 * 4.0);
+        const double before = peak (held.left, held.left.size() - window);
+        const double after = peak (r.left, (size_t) (0.1 * fs), (size_t) (0.1 * fs) + window);
+        EXPECT_NEAR (20.0 * std::log10 (after / before), -20.0, 0.3) << fs;
     }
 }
 } // namespace
