@@ -1,0 +1,154 @@
+#include "engine/AudioEngine.h"
+#include "engine/platform/NullAudioDeviceType.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+
+// These tests drive the engine through the null device the way a player would: an input that
+// carries clicks at known song ticks, MIDI played at known moments, then they measure what was
+// recorded and what the song plays back.
+
+using namespace kelv;
+
+namespace
+{
+constexpr double rate = 48000.0;
+
+void runFor (AudioEngine& engine, double ms)
+{
+    const auto end = juce::Time::getMillisecondCounterHiRes() + ms;
+    while (juce::Time::getMillisecondCounterHiRes() < end)
+    {
+        engine.timerTick();
+        juce::Thread::sleep (10);
+    }
+}
+
+/** Feeds the null device's inputs with single-sample clicks at given song ticks, heard `delay`
+    samples late (what a converter's latency does to a played signal). */
+struct ClickInputs
+{
+    std::atomic<AudioEngine::Transport*> transport { nullptr };
+    std::vector<double> ticks;
+    int delay = 0;
+
+    ClickInputs (std::vector<double> clickTicks, int delaySamples)
+        : ticks (std::move (clickTicks)), delay (delaySamples)
+    {
+        platform::NullAudioDeviceType::setDefaultInputGenerator ([this] (float* const* ch, int numCh, int n)
+                                                                 {
+                                                                     for (int c = 0; c < numCh; ++c)
+                                                                         std::fill_n (ch[c], n, 0.0f);
+                                                                     auto* t = transport.load();
+                                                                     if (t == nullptr || ! t->playing.load() || ! t->recording.load())
+                                                                         return;
+                                                                     // The callback starts this block at the position the last one left.
+                                                                     const double r = t->ticksPerSample();
+                                                                     const double p0 = t->position.load() - delay * r;
+                                                                     for (const double tick : ticks)
+                                                                     {
+                                                                         const double at = (tick - p0) / r;
+                                                                         const auto i = (int) std::ceil (at - 1e-9);
+                                                                         if (i >= 0 && i < n)
+                                                                             for (int c = 0; c < numCh; ++c)
+                                                                                 ch[c][i] = 0.8f;
+                                                                     }
+                                                                 });
+    }
+    ~ClickInputs() { platform::NullAudioDeviceType::setDefaultInputGenerator ({}); }
+};
+
+std::vector<float> renderSong (AudioEngine& engine, double seconds)
+{
+    std::vector<float> left;
+    engine.getTransport().position.store (0.0);
+    AudioEngine::RenderOptions o;
+    o.seconds = seconds;
+    o.sampleRate = rate;
+    o.warmUp = false;
+    o.onBlock = [&] (const float* l, const float*, int n) { left.insert (left.end(), l, l + n); };
+    engine.renderOffline (o);
+    return left;
+}
+
+/** Sample indices where the signal rises above half its peak, one per click. */
+std::vector<long> clicksIn (const std::vector<float>& s)
+{
+    float peak = 0.0f;
+    for (const float v : s)
+        peak = std::max (peak, std::abs (v));
+    std::vector<long> at;
+    if (peak <= 0.0f)
+        return at;
+    for (size_t i = 0; i < s.size(); ++i)
+        if (std::abs (s[i]) > 0.5f * peak && (at.empty() || (long) i - at.back() > 2000))
+            at.push_back ((long) i);
+    return at;
+}
+
+juce::File freshFolder() { return juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("kelv-audit-rec", {}); }
+
+void useLatency (AudioEngine& engine, int manualOffset)
+{
+    AudioEngine::TakeSettings t = engine.getRecordingOptions();
+    t.useMeasured = false;
+    t.measured.clear();
+    t.manualOffset = manualOffset;
+    engine.setRecordingOptions (t);
+}
+} // namespace
+
+class RecordedTakeAlignment : public ::testing::TestWithParam<int>
+{
+};
+
+TEST_P (RecordedTakeAlignment, PlaysTheClicksBackWhereTheyWerePlayed)
+{
+    const int converterDelay = GetParam();
+    const std::vector<double> clickTicks { 960.0, 1440.0 };
+    ClickInputs clicks (clickTicks, converterDelay);
+    const auto folder = freshFolder();
+    AudioEngine engine (true);
+    ASSERT_NE (engine.getDeviceManager().getCurrentAudioDevice(), nullptr);
+    clicks.transport.store (&engine.getTransport());
+    engine.edit ([] (Song& s)
+                 {
+                     s.mode = 1;
+                     s.loopStart = s.loopEnd = 0;
+                     s.mixer[1].inputChannel = 0;
+                     s.mixer[1].recordSource = 0;
+                 },
+                 false);
+    useLatency (engine, converterDelay);
+    engine.recordingFolderFor (folder.getFullPathName(), "song");
+    engine.armInsert (1, true);
+    ASSERT_TRUE (engine.isAudioRecording());
+    const auto clipsBefore = engine.getSong().playlist.size();
+
+    engine.setRecording (true);
+    engine.play();
+    runFor (engine, 1000); // at 130 bpm tick 1440 is reached after about 0.7 s
+    engine.stop();
+    runFor (engine, 60);
+    engine.setRecording (false);
+    clicks.transport.store (nullptr);
+
+    ASSERT_EQ (engine.liveTakesCount(), 0);
+    const auto& song = engine.getSong();
+    ASSERT_EQ (song.playlist.size(), clipsBefore + 1);
+    const auto& clip = song.playlist.back();
+    EXPECT_EQ (clip.kind, Clip::audioClip);
+    EXPECT_EQ (song.channels[(size_t) clip.channel].mixer, 1);
+
+    const double r = engine.getTransport().ticksPerSample();
+    const auto rendered = renderSong (engine, 1.0);
+    const auto found = clicksIn (rendered);
+    ASSERT_EQ (found.size(), clickTicks.size());
+    for (size_t i = 0; i < found.size(); ++i)
+        EXPECT_NEAR ((double) found[i], std::ceil (clickTicks[i] / r - 1e-9), 2.0) << "click " << i;
+    folder.deleteRecursively();
+}
+
+INSTANTIATE_TEST_SUITE_P (ConverterDelays, RecordedTakeAlignment, ::testing::Values (0, 300));
