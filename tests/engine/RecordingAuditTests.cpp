@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <set>
 
 // These tests drive the engine through the null device the way a player would: an input that
 // carries clicks at known song ticks, MIDI played at known moments, then they measure what was
@@ -152,3 +153,101 @@ TEST_P (RecordedTakeAlignment, PlaysTheClicksBackWhereTheyWerePlayed)
 }
 
 INSTANTIATE_TEST_SUITE_P (ConverterDelays, RecordedTakeAlignment, ::testing::Values (0, 300));
+
+namespace
+{
+std::vector<float> readTake (const juce::String& path)
+{
+    juce::AudioFormatManager fm;
+    fm.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader (fm.createReaderFor (juce::File (path)));
+    if (reader == nullptr)
+        return {};
+    juce::AudioBuffer<float> b (1, (int) reader->lengthInSamples);
+    reader->read (&b, 0, b.getNumSamples(), 0, true, false);
+    return { b.getReadPointer (0), b.getReadPointer (0) + b.getNumSamples() };
+}
+
+/** Renders the song with only the playlist clip at `index` sounding. */
+std::vector<float> renderClipAlone (AudioEngine& engine, size_t index, double seconds)
+{
+    const Song whole = engine.getSong();
+    Song alone = whole;
+    for (size_t i = 0; i < alone.playlist.size(); ++i)
+        alone.playlist[i].muted = i != index;
+    alone.loopStart = alone.loopEnd = 0;
+    engine.setSong (std::move (alone));
+    auto out = renderSong (engine, seconds);
+    engine.setSong (Song (whole));
+    return out;
+}
+} // namespace
+
+TEST (RecordingAudit, LoopPassesLandOnTheirOwnLanesWithNothingLostAtTheSeam)
+{
+    ClickInputs clicks ({ 480.0 }, 0);
+    const auto folder = freshFolder();
+    AudioEngine engine (true);
+    ASSERT_NE (engine.getDeviceManager().getCurrentAudioDevice(), nullptr);
+    clicks.transport.store (&engine.getTransport());
+    engine.edit ([] (Song& s)
+                 {
+                     s.mode = 1;
+                     s.loopStart = 0;
+                     s.loopEnd = 960;
+                 },
+                 false);
+    useLatency (engine, 0);
+    engine.recordingFolderFor (folder.getFullPathName(), "song");
+    engine.setAudioRecording (true);
+    const auto before = engine.getSong();
+
+    engine.setRecording (true);
+    engine.play();
+    runFor (engine, 1300); // a loop of one beat at 130 bpm: two wraps, the click heard in each pass
+    engine.stop();
+    runFor (engine, 60);
+    engine.setRecording (false);
+    clicks.transport.store (nullptr);
+
+    ASSERT_EQ (engine.liveTakesCount(), 0);
+    const Song song = engine.getSong();
+    ASSERT_EQ (song.channels.size(), before.channels.size() + 1);
+
+    // The whole recording is one undo step.
+    engine.undo();
+    EXPECT_EQ (engine.getSong().playlist, before.playlist);
+    EXPECT_EQ (engine.getSong().channels.size(), before.channels.size());
+    engine.setSong (Song (song));
+
+    const double r = engine.getTransport().ticksPerSample();
+    const double passSamples = std::ceil (960.0 / r - 1e-6);
+
+    // The file holds one click per pass, a whole loop apart: nothing dropped or repeated at a wrap.
+    const auto take = clicksIn (readTake (song.channels.back().sample));
+    ASSERT_GE (take.size(), 2u);
+    for (size_t i = 1; i < take.size(); ++i)
+        EXPECT_NEAR ((double) (take[i] - take[i - 1]), passSamples, 1.0) << "pass " << i;
+
+    // Each pass is a clip on a lane of its own that plays its click at the tick it was played.
+    const size_t added = song.playlist.size() - before.playlist.size();
+    ASSERT_GE (added, take.size());
+    std::set<int> lanes;
+    size_t sounding = 0;
+    for (size_t i = before.playlist.size(); i < song.playlist.size(); ++i)
+    {
+        const auto c = song.playlist[i];
+        lanes.insert (c.track);
+        EXPECT_GE (c.start, 0);
+        EXPECT_LE (c.end(), 960);
+        if (c.start > 480 || c.end() <= 480)
+            continue;
+        ++sounding;
+        const auto found = clicksIn (renderClipAlone (engine, i, 0.5));
+        ASSERT_EQ (found.size(), 1u) << "clip " << i;
+        EXPECT_NEAR ((double) found[0], std::ceil (480.0 / r - 1e-9), 2.0) << "clip " << i;
+    }
+    EXPECT_EQ (sounding, take.size());
+    EXPECT_EQ (lanes.size(), added);
+    folder.deleteRecursively();
+}
