@@ -251,3 +251,93 @@ TEST (RecordingAudit, LoopPassesLandOnTheirOwnLanesWithNothingLostAtTheSeam)
     EXPECT_EQ (lanes.size(), added);
     folder.deleteRecursively();
 }
+
+namespace
+{
+struct Played
+{
+    int key = 0, velocity = 0;
+    double onMs = 0.0, offMs = 0.0, tickSeen = 0.0;
+};
+} // namespace
+
+struct NoteCase
+{
+    std::int64_t quantise = 0;
+    bool compensate = true;
+};
+
+class PlayedNotes : public ::testing::TestWithParam<NoteCase>
+{
+};
+
+TEST_P (PlayedNotes, LandInThePatternAtTheTicksAndVelocitiesPlayed)
+{
+    const auto quantise = GetParam().quantise;
+    AudioEngine engine (true);
+    ASSERT_NE (engine.getDeviceManager().getCurrentAudioDevice(), nullptr);
+    engine.edit ([] (Song& s)
+                 {
+                     s.mode = 0;
+                     s.patterns.assign (1, Pattern {});
+                     s.currentPattern = 0;
+                 },
+                 false);
+    engine.setChannelSelection ({ 0 }, 0);
+    AudioEngine::RecordOptions o;
+    o.recordAudio = false;
+    o.quantizeTicks = quantise;
+    o.noteEndMode = 2;
+    o.compensatePlayedNotes = GetParam().compensate;
+    engine.setRecordSettings (o);
+
+    engine.setRecording (true);
+    engine.play();
+    runFor (engine, 120);
+    std::vector<Played> played { { 60, 100 }, { 64, 64 }, { 67, 127 } };
+    for (auto& p : played)
+    {
+        p.tickSeen = engine.getTransport().position.load();
+        p.onMs = juce::Time::getMillisecondCounterHiRes();
+        engine.handleIncomingMidiMessage (nullptr, juce::MidiMessage::noteOn (1, p.key, (juce::uint8) p.velocity).withTimeStamp (p.onMs * 0.001));
+        runFor (engine, 90);
+        p.offMs = juce::Time::getMillisecondCounterHiRes();
+        engine.handleIncomingMidiMessage (nullptr, juce::MidiMessage::noteOff (1, p.key).withTimeStamp (p.offMs * 0.001));
+        runFor (engine, 60);
+    }
+    engine.stop();
+    runFor (engine, 40);
+
+    const auto& notes = engine.getSong().patterns[0].notes;
+    ASSERT_EQ (notes.size(), played.size());
+    const double ticksPerMs = engine.getTransport().ticksPerSample() * rate / 1000.0;
+    const double blockTicks = 512.0 * engine.getTransport().ticksPerSample();
+    for (size_t i = 0; i < notes.size(); ++i)
+    {
+        const auto& n = notes[i];
+        const auto& p = played[i];
+        EXPECT_EQ (n.key, p.key);
+        EXPECT_NEAR (n.velocity, p.velocity / 127.0f, 0.01f);
+        EXPECT_NEAR ((double) n.length, (p.offMs - p.onMs) * ticksPerMs, 2.0) << "note " << i;
+        // The position read before the note lags it by less than a block; the note was played to
+        // what the player heard, which left the device one buffer after it was rendered.
+        const double heard = p.tickSeen - (GetParam().compensate ? blockTicks : 0.0);
+        const double slack = quantise > 1 ? (double) quantise / 2.0 : 1.0;
+        EXPECT_GE ((double) n.position, heard - slack) << "note " << i;
+        EXPECT_LE ((double) n.position, heard + blockTicks + 4.0 + slack) << "note " << i;
+        if (quantise > 1)
+        {
+            EXPECT_EQ (n.position % quantise, 0) << "note " << i;
+        }
+        else if (i > 0)
+        {
+            EXPECT_NEAR ((double) (n.position - notes[0].position), (p.onMs - played[0].onMs) * ticksPerMs, 2.0) << "note " << i;
+        }
+    }
+    ASSERT_TRUE (engine.canUndo());
+    engine.undo();
+    EXPECT_TRUE (engine.getSong().patterns[0].notes.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P (QuantiseAndCompensation, PlayedNotes,
+                          ::testing::Values (NoteCase { 0, false }, NoteCase { 0, true }, NoteCase { 240, true }));
