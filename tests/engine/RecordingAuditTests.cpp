@@ -341,3 +341,57 @@ TEST_P (PlayedNotes, LandInThePatternAtTheTicksAndVelocitiesPlayed)
 
 INSTANTIATE_TEST_SUITE_P (QuantiseAndCompensation, PlayedNotes,
                           ::testing::Values (NoteCase { 0, false }, NoteCase { 0, true }, NoteCase { 240, true }));
+
+TEST (RecordingAudit, AFaderMovedWhileRecordingPlaysBackWhereItMoved)
+{
+    AudioEngine engine (true);
+    ASSERT_NE (engine.getDeviceManager().getCurrentAudioDevice(), nullptr);
+    Song s;
+    s.mixer = makeMixerInserts (4);
+    s.channels.push_back (ChannelDef {});
+    s.channels[0].volume = 0.0f;
+    Pattern p;
+    Note n;
+    n.length = 4 * 3840;
+    n.key = 57;
+    p.notes.push_back (n);
+    s.patterns.push_back (p);
+    s.mode = 1;
+    s.loopStart = s.loopEnd = 0;
+    Clip notes;
+    notes.length = 4 * 3840;
+    s.playlist.push_back (notes);
+    engine.setSong (std::move (s));
+    AudioEngine::RecordOptions o;
+    o.recordAudio = false;
+    engine.setRecordSettings (o);
+    const AutomationTarget fader { AutomationTarget::channelVolume, 0, 0, 0 };
+
+    engine.setRecording (true);
+    engine.play();
+    engine.noteControlTouched (fader, 1);
+    runFor (engine, 300);
+    const double raisedAt = engine.getTransport().position.load();
+    engine.edit ([] (Song& song) { song.channels[0].volume = 1.0f; }, false);
+    runFor (engine, 300);
+    engine.noteControlReleased (fader);
+    engine.stop();
+    runFor (engine, 40);
+
+    ASSERT_EQ (engine.getSong().automations.size(), 1u);
+    // Played back from the start the channel stays silent until the tick the fader went up.
+    engine.edit ([] (Song& song) { song.channels[0].volume = 0.5f; }, false);
+    const auto out = renderSong (engine, 0.6);
+    const double samplesPerTick = 1.0 / engine.getTransport().ticksPerSample();
+    const double tolerance = 0.07 * rate; // two timer periods and a block
+    const auto raised = (long) (raisedAt * samplesPerTick);
+    auto peakIn = [&] (long from, long to)
+    {
+        float peak = 0.0f;
+        for (long i = std::max (0L, from); i < std::min ((long) out.size(), to); ++i)
+            peak = std::max (peak, std::abs (out[(size_t) i]));
+        return peak;
+    };
+    EXPECT_LT (peakIn (0, raised - (long) tolerance), 0.001f);
+    EXPECT_GT (peakIn (raised + (long) tolerance, (long) out.size()), 0.05f);
+}
