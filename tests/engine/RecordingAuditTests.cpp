@@ -61,8 +61,11 @@ struct ClickInputs
     ~ClickInputs() { platform::NullAudioDeviceType::setDefaultInputGenerator ({}); }
 };
 
-std::vector<float> renderSong (AudioEngine& engine, double seconds)
+/** Renders a song from its start the way an export does: on an engine of its own, without a device. */
+std::vector<float> renderSong (const Song& song, double seconds)
 {
+    AudioEngine engine (false);
+    engine.setSong (Song (song));
     std::vector<float> left;
     engine.getTransport().position.store (0.0);
     AudioEngine::RenderOptions o;
@@ -144,7 +147,7 @@ TEST_P (RecordedTakeAlignment, PlaysTheClicksBackWhereTheyWerePlayed)
     EXPECT_EQ (song.channels[(size_t) clip.channel].mixer, 1);
 
     const double r = engine.getTransport().ticksPerSample();
-    const auto rendered = renderSong (engine, 1.0);
+    const auto rendered = renderSong (engine.getSong(), 1.0);
     const auto found = clicksIn (rendered);
     ASSERT_EQ (found.size(), clickTicks.size());
     for (size_t i = 0; i < found.size(); ++i)
@@ -169,17 +172,13 @@ std::vector<float> readTake (const juce::String& path)
 }
 
 /** Renders the song with only the playlist clip at `index` sounding. */
-std::vector<float> renderClipAlone (AudioEngine& engine, size_t index, double seconds)
+std::vector<float> renderClipAlone (const Song& song, size_t index, double seconds)
 {
-    const Song whole = engine.getSong();
-    Song alone = whole;
+    Song alone = song;
     for (size_t i = 0; i < alone.playlist.size(); ++i)
         alone.playlist[i].muted = i != index;
     alone.loopStart = alone.loopEnd = 0;
-    engine.setSong (std::move (alone));
-    auto out = renderSong (engine, seconds);
-    engine.setSong (Song (whole));
-    return out;
+    return renderSong (alone, seconds);
 }
 } // namespace
 
@@ -218,7 +217,6 @@ TEST (RecordingAudit, LoopPassesLandOnTheirOwnLanesWithNothingLostAtTheSeam)
     engine.undo();
     EXPECT_EQ (engine.getSong().playlist, before.playlist);
     EXPECT_EQ (engine.getSong().channels.size(), before.channels.size());
-    engine.setSong (Song (song));
 
     const double r = engine.getTransport().ticksPerSample();
     const double passSamples = std::ceil (960.0 / r - 1e-6);
@@ -243,7 +241,7 @@ TEST (RecordingAudit, LoopPassesLandOnTheirOwnLanesWithNothingLostAtTheSeam)
         if (c.start > 480 || c.end() <= 480)
             continue;
         ++sounding;
-        const auto found = clicksIn (renderClipAlone (engine, i, 0.5));
+        const auto found = clicksIn (renderClipAlone (song, i, 0.5));
         ASSERT_EQ (found.size(), 1u) << "clip " << i;
         EXPECT_NEAR ((double) found[0], std::ceil (480.0 / r - 1e-9), 2.0) << "clip " << i;
     }
@@ -381,7 +379,7 @@ TEST (RecordingAudit, AFaderMovedWhileRecordingPlaysBackWhereItMoved)
     ASSERT_EQ (engine.getSong().automations.size(), 1u);
     // Played back from the start the channel stays silent until the tick the fader went up.
     engine.edit ([] (Song& song) { song.channels[0].volume = 0.5f; }, false);
-    const auto out = renderSong (engine, 0.6);
+    const auto out = renderSong (engine.getSong(), 0.6);
     const double samplesPerTick = 1.0 / engine.getTransport().ticksPerSample();
     const double tolerance = 0.07 * rate; // two timer periods and a block
     const auto raised = (long) (raisedAt * samplesPerTick);
@@ -395,3 +393,84 @@ TEST (RecordingAudit, AFaderMovedWhileRecordingPlaysBackWhereItMoved)
     EXPECT_LT (peakIn (0, raised - (long) tolerance), 0.001f);
     EXPECT_GT (peakIn (raised + (long) tolerance, (long) out.size()), 0.05f);
 }
+
+namespace
+{
+struct WindowCase
+{
+    const char* name;
+    double bpm;
+    std::int64_t loopStart, loopEnd;
+    bool punchOnLoop;
+    int countInBars;
+    std::vector<double> played, heard;
+    double recordMs;
+    std::int64_t clipStart; // nothing from where recording begins is lost
+};
+
+std::ostream& operator<< (std::ostream& os, const WindowCase& c) { return os << c.name; }
+} // namespace
+
+class RecordWindow : public ::testing::TestWithParam<WindowCase>
+{
+};
+
+TEST_P (RecordWindow, KeepsWhatWasPlayedInsideItWhereItWasPlayed)
+{
+    const auto& c = GetParam();
+    ClickInputs clicks (c.played, 0);
+    const auto folder = freshFolder();
+    AudioEngine engine (true);
+    ASSERT_NE (engine.getDeviceManager().getCurrentAudioDevice(), nullptr);
+    clicks.transport.store (&engine.getTransport());
+    engine.edit ([&] (Song& s)
+                 {
+                     s.mode = 1;
+                     s.bpm = c.bpm;
+                     s.loopStart = c.loopStart;
+                     s.loopEnd = c.loopEnd;
+                 },
+                 false);
+    AudioEngine::RecordOptions o;
+    o.punchOnLoop = c.punchOnLoop;
+    o.countInBars = c.countInBars;
+    engine.setRecordSettings (o);
+    useLatency (engine, 0);
+    engine.recordingFolderFor (folder.getFullPathName(), "song");
+    engine.setAudioRecording (true);
+    const auto clipsBefore = engine.getSong().playlist.size();
+
+    engine.setRecording (true);
+    engine.startPlayback(); // the record-and-play command: punch and count-in apply
+    runFor (engine, c.recordMs);
+    engine.stop();
+    runFor (engine, 60);
+    engine.setRecording (false);
+    clicks.transport.store (nullptr);
+
+    const auto& song = engine.getSong();
+    ASSERT_EQ (song.playlist.size(), clipsBefore + 1);
+    const auto clip = song.playlist.back();
+    EXPECT_EQ (clip.start, c.clipStart);
+    EXPECT_EQ (clip.offset, 0);
+    if (c.punchOnLoop)
+    {
+        EXPECT_EQ (clip.end(), c.loopEnd);
+    }
+    const double r = engine.getTransport().ticksPerSample();
+    Song played = song;
+    played.loopStart = played.loopEnd = 0;
+    const auto rendered = renderSong (played, (c.played.back() + 480.0) / r / rate);
+    const auto found = clicksIn (rendered);
+    ASSERT_EQ (found.size(), c.heard.size());
+    for (size_t i = 0; i < found.size(); ++i)
+        EXPECT_NEAR ((double) found[i], std::ceil (c.heard[i] / r - 1e-9), 2.0) << "click " << i;
+    folder.deleteRecursively();
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Audit, RecordWindow,
+    ::testing::Values (WindowCase { "PunchOnTheLoop", 130.0, 480, 1440, true, 0, { 240.0, 960.0, 1800.0 }, { 960.0 }, 1000.0, 480 },
+                       WindowCase { "CountInOfOneBar", 300.0, 0, 0, false, 1, { 480.0, 1440.0 }, { 480.0, 1440.0 }, 1250.0, 0 }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
