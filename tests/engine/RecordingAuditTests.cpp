@@ -474,3 +474,76 @@ INSTANTIATE_TEST_SUITE_P (
                        WindowCase { "CountInOfOneBar", 300.0, 0, 0, false, 1, { 480.0, 1440.0 }, { 480.0, 1440.0 }, 1250.0, 0 }),
     [] (const auto& info) { return std::string (info.param.name); });
 
+
+TEST (RecordingAudit, AnInterruptedTakeComesBackWithEverythingThatReachedTheDisk)
+{
+    const std::vector<double> clickTicks { 480.0, 960.0, 1440.0, 1920.0, 2400.0 };
+    ClickInputs clicks (clickTicks, 0);
+    const auto folder = freshFolder();
+    const auto crashed = folder.getChildFile ("crashed");
+    ASSERT_TRUE (crashed.createDirectory());
+    AudioEngine engine (true);
+    ASSERT_NE (engine.getDeviceManager().getCurrentAudioDevice(), nullptr);
+    clicks.transport.store (&engine.getTransport());
+    engine.edit ([] (Song& s)
+                 {
+                     s.mode = 1;
+                     s.loopStart = s.loopEnd = 0;
+                 },
+                 false);
+    useLatency (engine, 0);
+    engine.recordingFolderFor (folder.getFullPathName(), "song");
+    engine.setAudioRecording (true);
+    engine.setRecording (true);
+    engine.startPlayback();
+    runFor (engine, 1300);
+
+    // What a crash leaves: the file as far as the writer got it to disk (its header never
+    // rewritten, the last frame cut short) and the journal beside it.
+    const auto sidecars = folder.findChildFiles (juce::File::findFiles, false, "*.kelvrec");
+    ASSERT_EQ (sidecars.size(), 1);
+    takes::Journal journal;
+    ASSERT_TRUE (takes::parseJournal (sidecars[0].loadFileAsString().toStdString(), journal));
+    const auto lost = crashed.getChildFile ("lost.wav");
+    ASSERT_TRUE (juce::File (journal.wav).copyFileTo (lost));
+    {
+        juce::FileOutputStream out (lost);
+        ASSERT_TRUE (out.openedOk());
+        out.setPosition (lost.getSize() - 1);
+        out.truncate();
+    }
+    journal.wav = lost.getFullPathName().toStdString();
+    crashed.getChildFile ("lost.wav.kelvrec").replaceWithText (juce::String (takes::formatJournal (journal)));
+    engine.stop();
+    engine.setRecording (false);
+    runFor (engine, 40);
+    clicks.transport.store (nullptr);
+
+    AudioEngine next (false);
+    const auto found = findInterruptedTakes (next, { crashed.getFullPathName() });
+    ASSERT_EQ (found.size(), 1u);
+    ASSERT_EQ (next.placeRecoveredTakes (found), 1);
+
+    // Every click that lies inside the repaired file is in it, a click's length apart from where
+    // it was played; the placed clip plays them at their ticks.
+    const auto take = readTake (next.getSong().channels.back().sample);
+    const double r = journal.ticksPerSample;
+    ASSERT_GT (r, 0.0);
+    std::vector<double> inside;
+    for (const double t : clickTicks)
+        if ((t - journal.firstTick) / r < (double) take.size() - 1.0)
+            inside.push_back (t);
+    ASSERT_FALSE (inside.empty());
+    const auto inFile = clicksIn (take);
+    ASSERT_EQ (inFile.size(), inside.size());
+    for (size_t i = 0; i < inFile.size(); ++i)
+        EXPECT_NEAR ((double) inFile[i], (inside[i] - journal.firstTick) / r, 1.0) << "click " << i;
+
+    Song recovered = next.getSong();
+    recovered.mode = 1; // a fresh engine opens in pattern mode, where the playlist is silent
+    const auto heard = clicksIn (renderSong (recovered, (inside.back() + 480.0) / r / rate));
+    ASSERT_EQ (heard.size(), inside.size());
+    for (size_t i = 0; i < heard.size(); ++i)
+        EXPECT_NEAR ((double) heard[i], std::ceil (inside[i] / r - 1e-9), 2.0) << "click " << i;
+    folder.deleteRecursively();
+}
