@@ -547,3 +547,45 @@ TEST (RecordingAudit, AnInterruptedTakeComesBackWithEverythingThatReachedTheDisk
         EXPECT_NEAR ((double) heard[i], std::ceil (inside[i] / r - 1e-9), 2.0) << "click " << i;
     folder.deleteRecursively();
 }
+
+TEST (RecordingAudit, EachRecordingPassIsOneUndoStep)
+{
+    ClickInputs clicks ({ 240.0 }, 0);
+    const auto folder = freshFolder();
+    AudioEngine engine (true);
+    ASSERT_NE (engine.getDeviceManager().getCurrentAudioDevice(), nullptr);
+    clicks.transport.store (&engine.getTransport());
+    engine.edit ([] (Song& s)
+                 {
+                     s.mode = 1;
+                     s.loopStart = s.loopEnd = 0;
+                 },
+                 false);
+    useLatency (engine, 0);
+    engine.recordingFolderFor (folder.getFullPathName(), "song");
+    engine.setAudioRecording (true);
+    std::vector<Song> after;
+    const Song before = engine.getSong();
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        engine.setPosition (0.0);
+        engine.setRecording (true);
+        engine.startPlayback();
+        runFor (engine, 350);
+        engine.stop();
+        runFor (engine, 40);
+        engine.setRecording (false);
+        after.push_back (engine.getSong());
+    }
+    clicks.transport.store (nullptr);
+    ASSERT_EQ (after[0].channels.size(), before.channels.size() + 1);
+    ASSERT_EQ (after[1].channels.size(), before.channels.size() + 2);
+
+    engine.undo();
+    EXPECT_EQ (engine.getSong().playlist, after[0].playlist);
+    EXPECT_EQ (engine.getSong().channels.size(), after[0].channels.size());
+    engine.undo();
+    EXPECT_EQ (engine.getSong().playlist, before.playlist);
+    EXPECT_EQ (engine.getSong().channels.size(), before.channels.size());
+    folder.deleteRecursively();
+}
