@@ -104,25 +104,33 @@ void useLatency (AudioEngine& engine, int manualOffset)
 }
 } // namespace
 
-class RecordedTakeAlignment : public ::testing::TestWithParam<int>
+struct AlignCase
+{
+    int converterDelay = 0;
+    std::uint8_t source = 0; // what the armed insert records: its input, or a tap of its signal
+};
+
+class RecordedTakeAlignment : public ::testing::TestWithParam<AlignCase>
 {
 };
 
 TEST_P (RecordedTakeAlignment, PlaysTheClicksBackWhereTheyWerePlayed)
 {
-    const int converterDelay = GetParam();
+    const int converterDelay = GetParam().converterDelay;
+    const auto source = GetParam().source;
     const std::vector<double> clickTicks { 960.0, 1440.0 };
     ClickInputs clicks (clickTicks, converterDelay);
     const auto folder = freshFolder();
     AudioEngine engine (true);
     ASSERT_NE (engine.getDeviceManager().getCurrentAudioDevice(), nullptr);
     clicks.transport.store (&engine.getTransport());
-    engine.edit ([] (Song& s)
+    engine.edit ([source] (Song& s)
                  {
                      s.mode = 1;
                      s.loopStart = s.loopEnd = 0;
                      s.mixer[1].inputChannel = 0;
-                     s.mixer[1].recordSource = 0;
+                     s.mixer[1].monitor = 3;
+                     s.mixer[1].recordSource = source;
                  },
                  false);
     useLatency (engine, converterDelay);
@@ -144,7 +152,10 @@ TEST_P (RecordedTakeAlignment, PlaysTheClicksBackWhereTheyWerePlayed)
     ASSERT_EQ (song.playlist.size(), clipsBefore + 1);
     const auto& clip = song.playlist.back();
     EXPECT_EQ (clip.kind, Clip::audioClip);
-    EXPECT_EQ (song.channels[(size_t) clip.channel].mixer, 1);
+    if (source == 0)
+    {
+        EXPECT_EQ (song.channels[(size_t) clip.channel].mixer, 1);
+    }
 
     const double r = engine.getTransport().ticksPerSample();
     const auto rendered = renderSong (engine.getSong(), 1.0);
@@ -155,7 +166,8 @@ TEST_P (RecordedTakeAlignment, PlaysTheClicksBackWhereTheyWerePlayed)
     folder.deleteRecursively();
 }
 
-INSTANTIATE_TEST_SUITE_P (ConverterDelays, RecordedTakeAlignment, ::testing::Values (0, 300));
+INSTANTIATE_TEST_SUITE_P (DelaysAndSources, RecordedTakeAlignment,
+                          ::testing::Values (AlignCase { 0, 0 }, AlignCase { 300, 0 }, AlignCase { 0, 3 }, AlignCase { 300, 3 }));
 
 namespace
 {
