@@ -64,6 +64,10 @@ void AudioEngine::startPlayback()
             transport.pendingSeek.store ((double) std::max<std::int64_t> (lo - pre, 0));
         }
         setTransportWrapFlags();
+        // Start the takes before the transport moves: left to the next timer tick, the first
+        // blocks played (the very start of a punch) would never reach the files.
+        if (liveTakeCount.load() == 0 && recordingError.isEmpty())
+            startAudioTake();
     }
 
     if (o.waitForInput)
