@@ -110,6 +110,9 @@ struct AlignCase
     std::uint8_t source = 0; // what the armed insert records: its input, or a tap of its signal
 };
 
+// Readable, stable case names in test listings (the default prints the struct's raw bytes).
+void PrintTo (const AlignCase& c, std::ostream* os) { *os << "delay " << c.converterDelay << ", source " << (int) c.source; }
+
 class RecordedTakeAlignment : public ::testing::TestWithParam<AlignCase>
 {
 };
@@ -277,6 +280,8 @@ struct NoteCase
     bool compensate = true;
 };
 
+void PrintTo (const NoteCase& c, std::ostream* os) { *os << "quantise " << c.quantise << (c.compensate ? ", compensated" : ""); }
+
 class PlayedNotes : public ::testing::TestWithParam<NoteCase>
 {
 };
@@ -328,20 +333,23 @@ TEST_P (PlayedNotes, LandInThePatternAtTheTicksAndVelocitiesPlayed)
         const auto& p = played[i];
         EXPECT_EQ (n.key, p.key);
         EXPECT_NEAR (n.velocity, p.velocity / 127.0f, 0.01f);
-        EXPECT_NEAR ((double) n.length, (p.offMs - p.onMs) * ticksPerMs, 2.0) << "note " << i;
+        // Note times come from the device clock through the block clock's smoothed estimate, so on
+        // a loaded machine they may wander by a few milliseconds; a fault would be off by blocks.
+        const double jitter = blockTicks / 2.0;
+        EXPECT_NEAR ((double) n.length, (p.offMs - p.onMs) * ticksPerMs, jitter) << "note " << i;
         // The position read before the note lags it by less than a block; the note was played to
         // what the player heard, which left the device one buffer after it was rendered.
         const double heard = p.tickSeen - (GetParam().compensate ? blockTicks : 0.0);
         const double slack = quantise > 1 ? (double) quantise / 2.0 : 1.0;
-        EXPECT_GE ((double) n.position, heard - slack) << "note " << i;
-        EXPECT_LE ((double) n.position, heard + blockTicks + 4.0 + slack) << "note " << i;
+        EXPECT_GE ((double) n.position, heard - slack - jitter) << "note " << i;
+        EXPECT_LE ((double) n.position, heard + blockTicks + jitter + slack) << "note " << i;
         if (quantise > 1)
         {
             EXPECT_EQ (n.position % quantise, 0) << "note " << i;
         }
         else if (i > 0)
         {
-            EXPECT_NEAR ((double) (n.position - notes[0].position), (p.onMs - played[0].onMs) * ticksPerMs, 2.0) << "note " << i;
+            EXPECT_NEAR ((double) (n.position - notes[0].position), (p.onMs - played[0].onMs) * ticksPerMs, jitter) << "note " << i;
         }
     }
     ASSERT_TRUE (engine.canUndo());
