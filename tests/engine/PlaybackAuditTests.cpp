@@ -63,7 +63,7 @@ struct Output
     }
 };
 
-Output render (Song song, double seconds, double startTick = 0.0)
+Output renderAt (Song song, double seconds, double sampleRate, double startTick = 0.0)
 {
     AudioEngine engine (false);
     engine.setSong (std::move (song));
@@ -71,7 +71,7 @@ Output render (Song song, double seconds, double startTick = 0.0)
     Output out;
     AudioEngine::RenderOptions o;
     o.seconds = seconds;
-    o.sampleRate = rate;
+    o.sampleRate = sampleRate;
     o.warmUp = false;
     o.onBlock = [&] (const float* l, const float* r, int n)
     {
@@ -81,6 +81,8 @@ Output render (Song song, double seconds, double startTick = 0.0)
     engine.renderOffline (o);
     return out;
 }
+
+Output render (Song song, double seconds, double startTick = 0.0) { return renderAt (std::move (song), seconds, rate, startTick); }
 
 /** A song at 120 BPM with four inserts and nothing else. */
 Song emptySong (int mode)
@@ -866,25 +868,6 @@ TEST (PlaybackAudit, MarkerSkipJumpsToTheNextMarker)
 //==============================================================================
 namespace
 {
-Output renderAt (Song song, double seconds, double sampleRate, double startTick = 0.0)
-{
-    AudioEngine engine (false);
-    engine.setSong (std::move (song));
-    engine.getTransport().position.store (startTick);
-    Output out;
-    AudioEngine::RenderOptions o;
-    o.seconds = seconds;
-    o.sampleRate = sampleRate;
-    o.warmUp = false;
-    o.onBlock = [&] (const float* l, const float* r, int n)
-    {
-        out.left.insert (out.left.end(), l, l + n);
-        out.right.insert (out.right.end(), r, r + n);
-    };
-    engine.renderOffline (o);
-    return out;
-}
-
 /** Zero-crossing frequency and level of a render made at another output rate (Output counts
     seconds at 48 kHz). */
 double pitchAt (const Output& out, double sampleRate, double t0, double t1)
