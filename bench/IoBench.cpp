@@ -136,3 +136,27 @@ static void IoMidiExportLargePattern (benchmark::State& state)
         benchmark::DoNotOptimize (kelv::exportPatternAsMidi (song, 0, file, error));
 }
 BENCHMARK (IoMidiExportLargePattern)->Unit (benchmark::kMillisecond);
+
+static void IoMidiExportOverlappingNotesOfOneKey (benchmark::State& state)
+{
+    // Every note overlaps the next of the same key: each note-off has to be placed before the
+    // next note-on.
+    kelv::Song s;
+    s.channels.resize (1);
+    s.patterns.resize (1);
+    for (int n = 0; n < state.range (0); ++n)
+    {
+        kelv::Note note;
+        note.position = (std::int64_t) n * 10;
+        note.length = 1000;
+        note.key = 60;
+        note.velocity = 0.8f;
+        s.patterns[0].notes.push_back (note);
+    }
+    const auto file = benchFolder().getChildFile ("overlapping.mid");
+    juce::String error;
+    for (auto _ : state)
+        benchmark::DoNotOptimize (kelv::exportPatternAsMidi (s, 0, file, error));
+    state.SetComplexityN (state.range (0));
+}
+BENCHMARK (IoMidiExportOverlappingNotesOfOneKey)->RangeMultiplier (10)->Range (1000, 100000)->Unit (benchmark::kMillisecond)->Complexity();

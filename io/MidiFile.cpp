@@ -9,6 +9,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <unordered_map>
 
 namespace kelv::midiimport
 {
@@ -26,28 +27,42 @@ namespace
         return (std::int64_t) std::round (std::clamp (t, -limit, limit));
     }
 
-    /** Bytes to a UTF-8 text; invalid sequences become '?'. */
-    std::string validUtf8 (const std::uint8_t* data, size_t size)
+    bool isUtf8 (const std::uint8_t* data, size_t size) noexcept
     {
-        std::string out;
         size_t i = 0;
         while (i < size)
         {
             const auto c = data[i];
             const int extra = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
-            bool ok = extra >= 0 && i + (size_t) extra < size;
-            for (int k = 1; ok && k <= extra; ++k)
-                ok = (data[i + (size_t) k] & 0xc0) == 0x80;
-            if (ok && c != 0)
+            if (extra < 0 || size - i <= (size_t) extra)
+                return false;
+            for (int k = 1; k <= extra; ++k)
+                if ((data[i + (size_t) k] & 0xc0) != 0x80)
+                    return false;
+            i += (size_t) extra + 1;
+        }
+        return true;
+    }
+
+    /** A text of the file as UTF-8: bytes that are not UTF-8 are Latin-1, as older writers
+        stored names. Zero bytes are dropped. */
+    std::string textFromBytes (const std::uint8_t* data, size_t size)
+    {
+        const bool utf8 = isUtf8 (data, size);
+        std::string out;
+        for (size_t i = 0; i < size; ++i)
+        {
+            const auto c = data[i];
+            if (c == 0)
+                continue;
+            if (utf8 || c < 0x80)
             {
-                out.append (reinterpret_cast<const char*> (data + i), (size_t) extra + 1);
-                i += (size_t) extra + 1;
+                out += (char) c;
             }
             else
             {
-                if (c != 0)
-                    out += '?';
-                ++i;
+                out += (char) (0xc0 | (c >> 6));
+                out += (char) (0x80 | (c & 0x3f));
             }
         }
         return out;
@@ -71,12 +86,36 @@ namespace
             if (! parsed)
                 return false;
             file = std::move (*parsed);
+            bpm = tempoAtStart();
             return true;
         }
 
         const std::uint8_t* payload (const smf::Event& e) const
         {
             return static_cast<const std::uint8_t*> (bytes.getData()) + e.payload;
+        }
+
+        /** The tempo in force at tick 0. A 120 there, often written before the real one, gives
+            way to another tempo event at tick 0; tempo changes later in the file are not
+            applied. */
+        double tempoAtStart() const
+        {
+            double found = 120.0;
+            for (const auto& events : file.tracks)
+            {
+                for (const auto& e : events)
+                {
+                    if (e.tick > 0)
+                        break;
+                    if (found != 120.0 || ! e.isMeta (0x51) || e.length < 3)
+                        continue;
+                    const auto* d = payload (e);
+                    const auto micros = ((unsigned) d[0] << 16) | ((unsigned) d[1] << 8) | d[2];
+                    if (micros > 0)
+                        found = std::clamp (60.0 / (micros / 1000000.0), 20.0, 999.0);
+                }
+            }
+            return found;
         }
 
         std::int64_t ticksOf (std::int64_t fileTick) const noexcept
@@ -87,40 +126,97 @@ namespace
             return toTicks (seconds * bpm / 60.0 * songTicksPerBeat);
         }
 
-        /** Applies the tempo and time-signature rules; true when the event was one of those. */
-        bool takeTempoOrSignature (const smf::Event& e, bool wantSignature)
+        /** Keeps the first time signature. */
+        void takeSignature (const smf::Event& e)
         {
-            if (e.isMeta (0x51))
+            if (e.isMeta (0x58) && numerator == 0 && e.length >= 2)
             {
-                if (bpm == 120.0 && e.length >= 3)
+                const auto* d = payload (e);
+                if (d[0] > 0 && d[1] < 31)
                 {
-                    const auto* d = payload (e);
-                    const auto micros = ((unsigned) d[0] << 16) | ((unsigned) d[1] << 8) | d[2];
-                    const double seconds = micros / 1000000.0;
-                    if (seconds > 0.0)
-                        bpm = std::clamp (60.0 / seconds, 20.0, 999.0);
+                    numerator = d[0];
+                    denominator = 1 << d[1];
                 }
-                return true;
             }
-            if (wantSignature && e.isMeta (0x58))
-            {
-                if (numerator == 0 && e.length >= 2)
-                {
-                    const auto* d = payload (e);
-                    if (d[0] > 0 && d[1] < 31)
-                    {
-                        numerator = d[0];
-                        denominator = 1 << d[1];
-                    }
-                }
-                return true;
-            }
-            return false;
         }
 
-        std::string textOf (const smf::Event& e) const { return validUtf8 (payload (e), e.length); }
+        std::string textOf (const smf::Event& e) const { return textFromBytes (payload (e), e.length); }
+
+        /** The channel events of one track that the readers keep, in file order, in song ticks. */
+        std::vector<MidiEvent> channelEvents (size_t track) const
+        {
+            std::vector<MidiEvent> out;
+            for (const auto& e : file.tracks[track])
+            {
+                const auto kind = e.status & 0xf0;
+                if (e.size < 2 || (kind != 0x80 && kind != 0x90 && kind != 0xb0 && kind != 0xc0 && kind != 0xe0))
+                    continue;
+                out.push_back ({ (std::int32_t) track, ticksOf (e.tick), e.status, e.data1, e.size >= 3 ? e.data2 : (std::uint8_t) 0 });
+            }
+            return out;
+        }
+
+        /** The first track name of a track. */
+        std::string nameOf (size_t track) const
+        {
+            for (const auto& e : file.tracks[track])
+                if (e.isMeta (0x03))
+                    if (auto name = textOf (e); ! name.empty())
+                        return name;
+            return {};
+        }
     };
 } // namespace
+
+std::vector<PairedNote> pairNotes (const std::vector<MidiEvent>& events, bool zeroVelocityNotes)
+{
+    struct Open
+    {
+        size_t note;
+        std::int64_t endedAnotherAt; // the tick where this note's note-on ended the one before, else -1
+    };
+    std::unordered_map<std::int64_t, Open> open; // by track, MIDI channel and key
+    std::vector<PairedNote> notes;
+
+    for (size_t i = 0; i < events.size(); ++i)
+    {
+        const auto& e = events[i];
+        const auto kind = e.status & 0xf0;
+        if (kind != 0x80 && kind != 0x90)
+            continue;
+
+        const auto voice = ((std::int64_t) e.track << 11) | ((e.status & 0x0f) << 7) | (e.data1 & 0x7f);
+        const auto found = open.find (voice);
+        if (kind == 0x80 || (e.data2 == 0 && ! zeroVelocityNotes))
+        {
+            if (found == open.end())
+                continue;
+            if (found->second.endedAnotherAt == e.tick)
+            {
+                found->second.endedAnotherAt = -1; // the note-off of the note already ended here
+                continue;
+            }
+            notes[found->second.note].end = e.tick;
+            open.erase (found);
+            continue;
+        }
+
+        std::int64_t endedAnotherAt = -1;
+        if (found != open.end())
+        {
+            notes[found->second.note].end = e.tick;
+            endedAnotherAt = e.tick;
+        }
+        open[voice] = { notes.size(), endedAnotherAt };
+        notes.push_back ({ i, -1 });
+    }
+    return notes;
+}
+
+float velocityOf (std::uint8_t dataByte) noexcept
+{
+    return (float) std::min<std::uint8_t> (dataByte, 127) / 127.0f;
+}
 
 std::optional<ParsedNotes> parseNotes (const juce::File& fileToRead, juce::String& error)
 {
@@ -133,48 +229,20 @@ std::optional<ParsedNotes> parseNotes (const juce::File& fileToRead, juce::Strin
     }
 
     ParsedNotes result;
-    for (const auto& events : reader.file.tracks)
+    for (size_t t = 0; t < reader.file.tracks.size(); ++t)
     {
-        // Pair each note-on with the next note-off of its key and channel in file order; another
-        // note-on of that key ends it as well. A note-off at the note's own tick counts.
-        std::vector<std::int64_t> endTick (events.size(), -1);
-        std::vector<std::int32_t> open (16 * 128, -1);
-        for (size_t i = 0; i < events.size(); ++i)
-        {
-            const auto& e = events[i];
-            if (! e.isNoteOn() && ! e.isNoteOff())
-                continue;
-            auto& slot = open[(size_t) ((e.status & 0x0f) * 128 + (e.data1 & 0x7f))];
-            if (slot >= 0)
-                endTick[(size_t) slot] = e.tick;
-            slot = e.isNoteOn() ? (std::int32_t) i : -1;
-        }
-
-        std::string name;
+        const auto events = reader.channelEvents (t);
         std::vector<Note> notes;
-        for (size_t i = 0; i < events.size(); ++i)
+        for (const auto& paired : pairNotes (events, false))
         {
-            const auto& e = events[i];
-            if (reader.takeTempoOrSignature (e, false))
-                continue;
-            if (e.isMeta (0x03))
-            {
-                if (name.empty())
-                    name = reader.textOf (e);
-                continue;
-            }
-            if (! e.isNoteOn())
-                continue;
-
-            const auto start = reader.ticksOf (e.tick);
-            const auto end = endTick[i] >= 0 ? reader.ticksOf (endTick[i]) : start + 240;
+            const auto& e = events[paired.on];
             Note n;
-            n.position = start;
-            const auto length = end - start;
+            n.position = e.tick;
+            const auto length = paired.end >= 0 ? paired.end - e.tick : 240;
             n.length = length < 2 ? 1 : length;
             n.channel = 0;
             n.key = e.data1 & 0x7f;
-            n.velocity = (float) (e.data2 & 0x7f) / 127.0f;
+            n.velocity = velocityOf (e.data2);
             n.pan = 0.0f;
             n.finePitch = 0.0f;
             n.muted = n.slide = n.porta = false;
@@ -188,7 +256,7 @@ std::optional<ParsedNotes> parseNotes (const juce::File& fileToRead, juce::Strin
         if (! notes.empty())
         {
             result.tracks.push_back (std::move (notes));
-            result.names.push_back (std::move (name));
+            result.names.push_back (reader.nameOf (t));
         }
     }
     result.bpm = reader.bpm;
@@ -213,41 +281,12 @@ std::optional<ParsedMidi> parseStream (juce::InputStream& stream, bool opened, j
     ParsedMidi result;
     for (size_t t = 0; t < reader.file.tracks.size(); ++t)
     {
-        // A track's events in time order, note-offs before note-ons of the same time.
-        auto events = reader.file.tracks[t];
-        std::stable_sort (events.begin(), events.end(), [] (const smf::Event& a, const smf::Event& b)
-        {
-            if (a.tick != b.tick)
-                return a.tick < b.tick;
-            return a.isNoteOff() && b.isNoteOn();
-        });
-
-        std::string name;
-        for (const auto& e : events)
-        {
-            if (reader.takeTempoOrSignature (e, true))
-                continue;
-            if (e.isMeta (0x03))
-            {
-                if (name.empty())
-                    name = reader.textOf (e);
-                continue;
-            }
-            if (e.size < 2)
-                continue;
-            const auto kind = e.status & 0xf0;
-            if (kind != 0x80 && kind != 0x90 && kind != 0xb0 && kind != 0xc0 && kind != 0xe0)
-                continue;
-
-            MidiEvent m;
-            m.track = (std::int32_t) t;
-            m.tick = reader.ticksOf (e.tick);
-            m.status = e.status;
-            m.data1 = e.data1;
-            m.data2 = e.size >= 3 ? e.data2 : 0;
-            result.events.push_back (m);
-        }
-        result.trackNames.push_back (std::move (name));
+        // File order is time order; at equal ticks it is the order the notes pair in.
+        for (const auto& e : reader.file.tracks[t])
+            reader.takeSignature (e);
+        const auto events = reader.channelEvents (t);
+        result.events.insert (result.events.end(), events.begin(), events.end());
+        result.trackNames.push_back (reader.nameOf (t));
     }
     result.bpm = reader.bpm;
     result.numerator = reader.numerator;
@@ -287,14 +326,90 @@ namespace
         return (juce::uint8) rounded;
     }
 
-    void addNote (juce::MidiMessageSequence& sequence, const Note& note)
+    /** Where a note starts and ends in the file, before overlaps are resolved: a length below
+        2 counts as 1, a negative position as 0. The end may lie past lastMidiFileTick. */
+    std::pair<std::int64_t, std::int64_t> fileSpan (const Note& note) noexcept
     {
-        const int channel = std::clamp (note.colourGroup, 0, 15) + 1;
-        const int key = std::clamp (note.key, 0, 127);
-        const auto start = (double) std::max<std::int64_t> (note.position, 0);
-        const auto length = (double) (note.length < 2 ? 1 : note.length);
-        sequence.addEvent (juce::MidiMessage::noteOn (channel, key, velocityByte (note.velocity)), start);
-        sequence.addEvent (juce::MidiMessage::noteOff (channel, key, (juce::uint8) 0), start + length);
+        const auto start = std::max<std::int64_t> (note.position, 0);
+        const auto length = note.length < 2 ? 1 : note.length;
+        const auto end = length > std::numeric_limits<std::int64_t>::max() - start ? std::numeric_limits<std::int64_t>::max()
+                                                                                   : start + length;
+        return { start, end };
+    }
+
+    /** The note events of one track as they are written, and its name at tick 0 after any note
+        starting there. Of two notes of one MIDI channel and key that overlap, the earlier ends
+        where the later starts, and at one tick note-offs come before note-ons, so that a reader
+        pairs every note-off with its own note. Ticks past lastMidiFileTick are cut there.
+        Sorting keeps this n log n however many notes overlap. */
+    juce::MidiMessageSequence noteTrack (const std::vector<Note>& notes, const std::string& name)
+    {
+        struct Span
+        {
+            std::int64_t start, end;
+            int channel, key;
+        };
+        std::vector<Span> spans;
+        spans.reserve (notes.size());
+        for (const auto& note : notes)
+        {
+            const auto [start, end] = fileSpan (note);
+            spans.push_back ({ std::min (start, lastMidiFileTick), std::min (end, lastMidiFileTick),
+                               std::clamp (note.colourGroup, 0, 15) + 1, std::clamp (note.key, 0, 127) });
+        }
+
+        std::vector<size_t> byVoice (spans.size());
+        for (size_t i = 0; i < byVoice.size(); ++i)
+            byVoice[i] = i;
+        std::sort (byVoice.begin(), byVoice.end(), [&] (size_t a, size_t b)
+        {
+            const auto& x = spans[a];
+            const auto& y = spans[b];
+            return std::tie (x.channel, x.key, x.start, a) < std::tie (y.channel, y.key, y.start, b);
+        });
+        for (size_t i = 0; i + 1 < byVoice.size(); ++i)
+        {
+            auto& note = spans[byVoice[i]];
+            const auto& next = spans[byVoice[i + 1]];
+            if (next.channel == note.channel && next.key == note.key)
+                note.end = std::min (note.end, next.start);
+        }
+
+        // At one tick: the note-offs of notes that began earlier, then each note starting there
+        // with, when it was cut to nothing, its own note-off right after it.
+        struct Event
+        {
+            std::int64_t tick;
+            int phase;
+            size_t note;
+            bool off;
+        };
+        std::vector<Event> events;
+        events.reserve (spans.size() * 2);
+        for (size_t i = 0; i < spans.size(); ++i)
+        {
+            events.push_back ({ spans[i].start, 1, i, false });
+            events.push_back ({ spans[i].end, spans[i].end > spans[i].start ? 0 : 1, i, true });
+        }
+        std::sort (events.begin(), events.end(), [] (const Event& a, const Event& b)
+        { return std::tie (a.tick, a.phase, a.note, a.off) < std::tie (b.tick, b.phase, b.note, b.off); });
+
+        juce::MidiMessageSequence sequence;
+        for (const auto& e : events)
+        {
+            const auto& span = spans[e.note];
+            sequence.addEvent (e.off ? juce::MidiMessage::noteOff (span.channel, span.key, (juce::uint8) 0)
+                                     : juce::MidiMessage::noteOn (span.channel, span.key, velocityByte (notes[e.note].velocity)),
+                               (double) e.tick);
+        }
+        sequence.addEvent (juce::MidiMessage::textMetaEvent (3, juce::String::fromUTF8 (name.data(), (int) name.size())), 0.0);
+        return sequence;
+    }
+
+    juce::String tooFarMessage (const Note& note)
+    {
+        return "the note at tick " + juce::String (note.position) + " ends past tick " + juce::String (lastMidiFileTick)
+               + ", the last a MIDI file can hold";
     }
 
     juce::MidiMessageSequence tempoTrack (double bpm, int beatsPerBar)
@@ -307,12 +422,6 @@ namespace
         return track;
     }
 
-    void finishTrack (juce::MidiMessageSequence& sequence, const std::string& name)
-    {
-        sequence.addEvent (juce::MidiMessage::textMetaEvent (3, juce::String::fromUTF8 (name.data(), (int) name.size())), 0.0);
-        sequence.sort();
-        sequence.updateMatchedPairs();
-    }
 } // namespace
 
 std::optional<Song> importMidiFileAsSong (const juce::File& file, juce::String& error)
@@ -356,18 +465,24 @@ bool exportPatternAsMidi (const Song& song, int patternIndex, const juce::File& 
         return false;
     }
 
-    std::map<int, juce::MidiMessageSequence> byChannel;
+    std::map<int, std::vector<Note>> byChannel;
     for (const auto& note : song.patterns[(size_t) patternIndex].notes)
-        addNote (byChannel[note.channel], note);
+    {
+        if (fileSpan (note).second > lastMidiFileTick)
+        {
+            error = tooFarMessage (note);
+            return false;
+        }
+        byChannel[note.channel].push_back (note);
+    }
 
     juce::MidiFile midi;
     midi.setTicksPerQuarterNote (960);
     midi.addTrack (tempoTrack (song.bpm, song.beatsPerBar));
-    for (auto& [channel, sequence] : byChannel)
+    for (const auto& [channel, notes] : byChannel)
     {
         const bool known = channel >= 0 && channel < (int) song.channels.size();
-        finishTrack (sequence, known ? song.channels[(size_t) channel].name : std::string ("Channel"));
-        midi.addTrack (sequence);
+        midi.addTrack (noteTrack (notes, known ? song.channels[(size_t) channel].name : std::string ("Channel")));
     }
 
     // Written beside the target and moved over it when complete, so a failed export leaves an
@@ -410,19 +525,24 @@ bool exportSongAsMidi (const Song& song, const juce::File& file, juce::String& e
 
 namespace kelv::midifile
 {
-juce::MemoryBlock sequenceFromNotes (const Song& song, const std::vector<Note>& notes, const std::string& name)
+juce::MemoryBlock sequenceFromNotes (const Song& song, const std::vector<Note>& notes, const std::string& name,
+                                     juce::String* warning)
 {
-    juce::MidiMessageSequence sequence;
+    std::vector<Note> played;
     for (const auto& note : notes)
-        if (! note.muted)
-            addNote (sequence, note);
+    {
+        if (note.muted)
+            continue;
+        if (warning != nullptr && warning->isEmpty() && fileSpan (note).second > lastMidiFileTick)
+            *warning = tooFarMessage (note) + "; it was cut there";
+        played.push_back (note);
+    }
 
     juce::MidiFile midi;
     midi.setTicksPerQuarterNote (960);
     const double bpm = std::isfinite (song.bpm) ? std::max (song.bpm, 1.0) : 120.0;
     midi.addTrack (tempoTrack (bpm, song.beatsPerBar < 2 ? 1 : song.beatsPerBar));
-    finishTrack (sequence, name);
-    midi.addTrack (sequence);
+    midi.addTrack (noteTrack (played, name));
 
     juce::MemoryOutputStream out (256);
     midi.writeTo (out, 1);

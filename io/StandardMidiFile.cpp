@@ -1,5 +1,6 @@
 #include "io/StandardMidiFile.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace kelv::smf
@@ -108,12 +109,14 @@ namespace
             const int n = dataBytesOf (status);
             if (end - c.pos < (size_t) n)
                 return;
+            // Data bytes are 0..127; files that hold larger ones (a velocity of 0xCC) get the
+            // largest, so every reader of the events sees the same value.
             e.status = status;
             e.size = (std::uint8_t) (1 + n);
             if (n >= 1)
-                e.data1 = c.data[c.pos++];
+                e.data1 = std::min<std::uint8_t> (c.data[c.pos++], 0x7f);
             if (n >= 2)
-                e.data2 = c.data[c.pos++];
+                e.data2 = std::min<std::uint8_t> (c.data[c.pos++], 0x7f);
             out.push_back (e);
         }
     }

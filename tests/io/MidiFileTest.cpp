@@ -1,10 +1,13 @@
 #include "io/MidiFile.h"
+#include "io/MidiImport.h"
 #include "io/PlaylistNotes.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <map>
 #include <random>
+#include <tuple>
 
 using namespace kelv;
 
@@ -220,8 +223,26 @@ TEST (MidiImport, RandomAndTruncatedBytesNeverCrash)
 
     std::mt19937 rng (1234);
     juce::String error;
+    // Every road: both readers, and the pairing of the import window in both of its modes.
+    auto readAll = [&] (const std::vector<juce::uint8>& data, size_t size, bool alsoAsFile)
+    {
+        if (auto raw = midiimport::parseMemory (data.data(), size, error))
+        {
+            midiimport::Options options;
+            (void) midiimport::groupNotes (*raw, options);
+            options.zeroVelocityNotes = true;
+            options.perTrack = true;
+            (void) midiimport::groupNotes (*raw, options);
+        }
+        if (alsoAsFile)
+        {
+            const auto file = tempFile ("fuzz.mid");
+            file.replaceWithData (data.data(), size);
+            (void) midiimport::parseNotes (file, error);
+        }
+    };
     for (size_t len = 0; len <= bytes.size(); len += 7)
-        (void) midiimport::parseMemory (bytes.data(), len, error);
+        readAll (bytes, len, true);
 
     for (int round = 0; round < 400; ++round)
     {
@@ -229,9 +250,7 @@ TEST (MidiImport, RandomAndTruncatedBytesNeverCrash)
         const int flips = 1 + (int) (rng() % 16);
         for (int k = 0; k < flips; ++k)
             mutated[rng() % mutated.size()] = (juce::uint8) rng();
-        (void) midiimport::parseMemory (mutated.data(), mutated.size(), error);
-        if (round % 40 == 0)
-            (void) midiimport::parseNotes (writeTemp ("fuzz.mid", mutated), error);
+        readAll (mutated, mutated.size(), round % 4 == 0);
     }
 
     for (int round = 0; round < 200; ++round)
@@ -245,7 +264,7 @@ TEST (MidiImport, RandomAndTruncatedBytesNeverCrash)
             std::copy (head.begin(), head.end(), junk.begin());
             junk[11] = 2; // claims two tracks
         }
-        (void) midiimport::parseMemory (junk.data(), junk.size(), error);
+        readAll (junk, junk.size(), round % 4 == 0);
     }
 
     // Short meta events must not read past their data.
@@ -445,4 +464,324 @@ TEST (MidiExport, PlayedSongRepeatsLoopingClipsAndSkipsMutedNotes)
     s.mode = 0; // pattern mode: the current pattern's notes
     s.currentPattern = 1;
     EXPECT_EQ (collectPlaylistNotes (s).size(), 1u);
+}
+
+namespace
+{
+/** A note as a file carries it: position, length, key, velocity byte, MIDI channel. */
+using NoteFacts = std::tuple<std::int64_t, std::int64_t, int, int, int>;
+
+std::vector<NoteFacts> factsOf (const std::vector<Note>& notes, bool withColourGroup = true)
+{
+    std::vector<NoteFacts> out;
+    for (const auto& n : notes)
+        out.emplace_back (n.position, n.length, n.key, (int) std::nearbyint (n.velocity * 127.0f), withColourGroup ? n.colourGroup : 0);
+    std::sort (out.begin(), out.end());
+    return out;
+}
+
+/** The notes of a file opened as a project, and imported through the import window's road
+    (which keeps no MIDI channel in the notes, so neither list holds one). */
+std::pair<std::vector<NoteFacts>, std::vector<NoteFacts>> notesOnBothRoads (const juce::File& file)
+{
+    juce::String error;
+    std::vector<NoteFacts> opened, imported;
+    if (auto song = importMidiFileAsSong (file, error))
+        opened = factsOf (song->patterns[0].notes, false);
+
+    Song song;
+    midiimport::Options options;
+    options.newProject = true;
+    options.perTrack = true;
+    if (midiimport::importIntoSong (song, file, options, error))
+        imported = factsOf (song.patterns.back().notes, false);
+    return { opened, imported };
+}
+
+std::vector<juce::uint8> tempoEvent (juce::uint8 delta, juce::uint32 micros)
+{
+    return { delta, 0xff, 0x51, 0x03, (juce::uint8) (micros >> 16), (juce::uint8) (micros >> 8), (juce::uint8) micros };
+}
+} // namespace
+
+TEST (MidiImport, BothRoadsPairNotesAlike)
+{
+    // Division 480: one file tick is two song ticks. Velocity bytes compared as 0..127.
+    struct Case
+    {
+        const char* name;
+        std::vector<juce::uint8> track;
+        std::vector<std::pair<std::int64_t, std::int64_t>> spans; // position, length
+    };
+    const Case cases[] = {
+        { "a zero-length note before a later one of the key",
+          { 0x00, 0x90, 60, 100, 0x00, 0x80, 60, 0, 0x83, 0x60, 0x90, 60, 100, 0x78, 0x80, 60, 0 },
+          { { 0, 1 }, { 960, 240 } } },
+        { "the next note-on written before the last note-off of the same tick",
+          { 0x00, 0x90, 60, 100, 0x83, 0x60, 0x90, 60, 100, 0x00, 0x80, 60, 0, 0x83, 0x60, 0x80, 60, 0 },
+          { { 0, 960 }, { 960, 960 } } },
+        { "a note-on ends the open note of its key",
+          { 0x00, 0x90, 60, 100, 0x81, 0x70, 0x90, 60, 100, 0x81, 0x70, 0x80, 60, 0, 0x81, 0x70, 0x80, 60, 0 },
+          { { 0, 480 }, { 480, 480 } } },
+        { "a note-on of velocity 0 ends a note",
+          { 0x00, 0x90, 60, 100, 0x83, 0x60, 0x90, 60, 0 },
+          { { 0, 960 } } },
+        { "a note without an end lasts one step",
+          { 0x00, 0x90, 60, 100 },
+          { { 0, 240 } } },
+        { "two zero-length notes of one tick",
+          { 0x00, 0x90, 60, 100, 0x00, 0x80, 60, 0, 0x00, 0x90, 60, 100, 0x00, 0x80, 60, 0, 0x78, 0x90, 60, 100, 0x78, 0x80, 60, 0 },
+          { { 0, 1 }, { 0, 1 }, { 240, 240 } } },
+    };
+    for (const auto& c : cases)
+    {
+        const auto file = writeTemp ("pairs.mid", smf (0, 480, { c.track }));
+        const auto [opened, imported] = notesOnBothRoads (file);
+        std::vector<std::pair<std::int64_t, std::int64_t>> spans;
+        for (const auto& n : opened)
+            spans.emplace_back (std::get<0> (n), std::get<1> (n));
+        EXPECT_EQ (spans, c.spans) << c.name;
+        EXPECT_EQ (imported, opened) << c.name;
+    }
+}
+
+TEST (MidiImport, RandomFilesGiveTheSameNotesOnBothRoads)
+{
+    // Few keys and ticks, so that notes meet, overlap and end at their own tick in every order.
+    std::mt19937 rng (2024);
+    for (int round = 0; round < 60; ++round)
+    {
+        std::vector<juce::uint8> track;
+        for (int i = 0; i < 80; ++i)
+        {
+            track.push_back ((juce::uint8) (rng() % 4 == 0 ? 1 + rng() % 60 : 0));
+            const auto key = (juce::uint8) (60 + rng() % 3);
+            const auto kind = rng() % 3;
+            if (kind == 0)
+                track.insert (track.end(), { 0x80, key, 0 });
+            else
+                track.insert (track.end(), { 0x90, key, (juce::uint8) (kind == 1 ? 0 : 1 + rng() % 127) });
+        }
+        const auto [opened, imported] = notesOnBothRoads (writeTemp ("random-pairs.mid", smf (0, 96, { track })));
+        ASSERT_EQ (imported, opened) << round;
+    }
+}
+
+TEST (MidiImport, DataBytesAboveTheMidiRangeReadAsTheLoudest)
+{
+    // Velocity byte 0xCC, as some files ship, and 0x80, which must not turn the note-on into a note-off.
+    const auto file = writeTemp ("loud.mid", smf (0, 96, { { 0x00, 0x90, 60, 0xcc, 0x60, 0x80, 60, 0, 0x00, 0x90, 62, 0x80, 0x60, 0x80, 62, 0 } }));
+    const auto [opened, imported] = notesOnBothRoads (file);
+    ASSERT_EQ (opened.size(), 2u);
+    ASSERT_EQ (imported.size(), 2u);
+    for (const auto* notes : { &opened, &imported })
+        for (const auto& n : *notes)
+        {
+            EXPECT_EQ (std::get<1> (n), 960);
+            EXPECT_EQ (std::get<3> (n), 127);
+        }
+
+    juce::String error;
+    Song song;
+    midiimport::Options options;
+    options.newProject = true;
+    ASSERT_TRUE (midiimport::importIntoSong (song, file, options, error)) << error;
+    for (const auto& n : song.patterns.back().notes)
+        EXPECT_FLOAT_EQ (n.velocity, 1.0f);
+}
+
+TEST (MidiImport, TempoIsTheOneInForceAtTickZero)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<std::vector<juce::uint8>> tracks;
+        double bpm;
+    };
+    auto join = [] (std::vector<std::vector<juce::uint8>> parts)
+    {
+        std::vector<juce::uint8> out;
+        for (auto& p : parts)
+            out.insert (out.end(), p.begin(), p.end());
+        return out;
+    };
+    const std::vector<juce::uint8> note { 0x00, 0x90, 60, 100, 0x60, 0x80, 60, 0 };
+    const Case cases[] = {
+        { "120 at the start, 90 a beat later", { join ({ tempoEvent (0, 500000), tempoEvent (0x60, 666667), note }) }, 120.0 },
+        { "120 and 90 both at the start", { join ({ tempoEvent (0, 500000), tempoEvent (0, 666667), note }) }, 90.0 },
+        { "90 at the start in the second track, 120 in the first", { join ({ tempoEvent (0, 500000) }), join ({ tempoEvent (0, 666667), note }) }, 90.0 },
+        { "no tempo at the start", { join ({ note, tempoEvent (0, 666667) }) }, 120.0 },
+    };
+    for (const auto& c : cases)
+    {
+        const auto bytes = smf (1, 96, c.tracks);
+        juce::String error;
+        const auto raw = midiimport::parseMemory (bytes.data(), bytes.size(), error);
+        ASSERT_TRUE (raw) << c.name;
+        EXPECT_NEAR (raw->bpm, c.bpm, 0.01) << c.name;
+        const auto song = importMidiFileAsSong (writeTemp ("tempo.mid", bytes), error);
+        ASSERT_TRUE (song) << c.name << ": " << error;
+        EXPECT_NEAR (song->bpm, c.bpm, 0.01) << c.name;
+    }
+}
+
+TEST (MidiImport, TrackNamesThatAreNotUtf8ReadAsLatin1)
+{
+    const std::pair<std::vector<juce::uint8>, const char*> cases[] = {
+        { { 'C', 'a', 'f', 0xe9 }, "Caf\xc3\xa9" },                  // Latin-1
+        { { 'C', 'a', 'f', 0xc3, 0xa9 }, "Caf\xc3\xa9" },            // UTF-8 stays as it is
+        { { 0xc4, 'r', 'g', 'e', 'r', ' ', 0xa7, '1' }, "\xc3\x84rger \xc2\xa7" "1" },
+    };
+    for (const auto& [name, expected] : cases)
+    {
+        std::vector<juce::uint8> track { 0x00, 0xff, 0x03, (juce::uint8) name.size() };
+        track.insert (track.end(), name.begin(), name.end());
+        track.insert (track.end(), { 0x00, 0x90, 60, 100, 0x60, 0x80, 60, 0 });
+        const auto bytes = smf (0, 96, { track });
+        juce::String error;
+        const auto raw = midiimport::parseMemory (bytes.data(), bytes.size(), error);
+        ASSERT_TRUE (raw);
+        EXPECT_EQ (raw->trackNames[0], std::string (expected));
+        const auto song = importMidiFileAsSong (writeTemp ("names.mid", bytes), error);
+        ASSERT_TRUE (song) << error;
+        EXPECT_EQ (song->channels[0].name, std::string (expected));
+    }
+}
+
+TEST (MidiExport, OverlappingNotesOfOneKeyComeBack)
+{
+    // Of two overlapping notes of one key and MIDI channel, the earlier ends where the later starts.
+    struct Case
+    {
+        const char* name;
+        std::vector<Note> notes;
+        std::vector<std::pair<std::int64_t, std::int64_t>> spans;
+    };
+    const Case cases[] = {
+        { "the later starts inside the earlier and ends after it", { makeNote (0, 600, 0, 60, 0.5f), makeNote (400, 500, 0, 60, 0.5f) }, { { 0, 400 }, { 400, 500 } } },
+        { "the later ends with the earlier", { makeNote (0, 1000, 0, 60, 0.5f), makeNote (600, 400, 0, 60, 0.5f) }, { { 0, 600 }, { 600, 400 } } },
+        { "the later lies inside the earlier", { makeNote (0, 1000, 0, 60, 0.5f), makeNote (200, 200, 0, 60, 0.5f) }, { { 0, 200 }, { 200, 200 } } },
+        { "both start together", { makeNote (0, 500, 0, 60, 0.5f), makeNote (0, 300, 0, 60, 0.5f) }, { { 0, 1 }, { 0, 300 } } },
+        { "adjacent notes", { makeNote (0, 480, 0, 60, 0.5f), makeNote (480, 480, 0, 60, 0.5f) }, { { 0, 480 }, { 480, 480 } } },
+        { "a zero-length note touching the next", { makeNote (0, 0, 0, 60, 0.5f), makeNote (1, 100, 0, 60, 0.5f) }, { { 0, 1 }, { 1, 100 } } },
+        { "other colour groups do not cut", { makeNote (0, 1000, 0, 60, 0.5f, 0), makeNote (600, 400, 0, 60, 0.5f, 1) }, { { 0, 1000 }, { 600, 400 } } },
+    };
+    for (const auto& c : cases)
+    {
+        Song s;
+        s.channels.resize (1);
+        s.patterns.resize (1);
+        s.patterns[0].notes = c.notes;
+        const auto file = tempFile ("overlap.mid");
+        juce::String error;
+        ASSERT_TRUE (exportPatternAsMidi (s, 0, file, error)) << c.name << ": " << error;
+        const auto back = importMidiFileAsSong (file, error);
+        ASSERT_TRUE (back) << c.name << ": " << error;
+        std::vector<std::pair<std::int64_t, std::int64_t>> spans;
+        for (const auto& n : back->patterns[0].notes)
+            spans.emplace_back (n.position, n.length);
+        EXPECT_EQ (spans, c.spans) << c.name;
+    }
+}
+
+TEST (MidiExport, RandomOverlappingNotesComeBackCutAtTheNextStart)
+{
+    std::mt19937 rng (99);
+    Song s;
+    s.channels.resize (2);
+    s.patterns.resize (1);
+    for (int i = 0; i < 400; ++i)
+        s.patterns[0].notes.push_back (makeNote (rng() % 20000, rng() % 3000, (int) (rng() % 2), 60 + (int) (rng() % 3),
+                                                 (float) (1 + rng() % 127) / 127.0f, (int) (rng() % 2)));
+    s.patterns[0].sortNotes();
+
+    // What should come back: per song channel, MIDI channel and key, in start order, each note
+    // cut at the start of the next.
+    std::map<std::tuple<int, int, int>, std::vector<Note>> byVoice;
+    for (const auto& n : s.patterns[0].notes)
+        byVoice[{ n.channel, n.colourGroup, n.key }].push_back (n);
+    std::vector<NoteFacts> expected;
+    for (auto& [voice, notes] : byVoice)
+        for (size_t i = 0; i < notes.size(); ++i)
+        {
+            auto end = notes[i].position + std::max<std::int64_t> (notes[i].length, 1);
+            if (i + 1 < notes.size())
+                end = std::min (end, notes[i + 1].position);
+            notes[i].length = std::max<std::int64_t> (end - notes[i].position, 1);
+            expected.push_back (factsOf ({ notes[i] })[0]);
+        }
+    std::sort (expected.begin(), expected.end());
+
+    const auto file = tempFile ("random-overlap.mid");
+    juce::String error;
+    ASSERT_TRUE (exportPatternAsMidi (s, 0, file, error)) << error;
+    const auto back = importMidiFileAsSong (file, error);
+    ASSERT_TRUE (back) << error;
+    EXPECT_EQ (factsOf (back->patterns[0].notes), expected);
+    const auto [opened, imported] = notesOnBothRoads (file);
+    EXPECT_EQ (imported, opened);
+}
+
+TEST (MidiExport, OpeningAndExportingAgainKeepsTheNotes)
+{
+    // A file with every pairing case the readers know, opened, exported and opened again.
+    const std::vector<juce::uint8> lead { 0x00, 0xff, 0x03, 0x04, 'L', 'e', 'a', 'd',
+                                          0x00, 0x90, 60, 100, 0x00, 0x80, 60, 0,              // zero length
+                                          0x00, 0x91, 64, 90, 0x60, 0x91, 64, 80, 0x00, 0x81, 64, 0, // next on before last off
+                                          0x00, 0x90, 60, 70, 0x30, 0x90, 60, 60,              // a note-on ends the note before
+                                          0x30, 0x80, 60, 0, 0x00, 0x81, 64, 0,
+                                          0x00, 0x99, 36, 0xcc };                              // loud and endless
+    const std::vector<juce::uint8> bass { 0x00, 0x92, 40, 100, 0x81, 0x40, 0x92, 40, 0 };
+    const auto first = writeTemp ("first.mid", smf (1, 96, { lead, bass }));
+    juce::String error;
+    const auto opened = importMidiFileAsSong (first, error);
+    ASSERT_TRUE (opened) << error;
+
+    const auto second = tempFile ("second.mid");
+    ASSERT_TRUE (exportPatternAsMidi (*opened, 0, second, error)) << error;
+    const auto reopened = importMidiFileAsSong (second, error);
+    ASSERT_TRUE (reopened) << error;
+    EXPECT_EQ (factsOf (reopened->patterns[0].notes), factsOf (opened->patterns[0].notes));
+    ASSERT_EQ (reopened->channels.size(), 2u);
+    EXPECT_EQ (reopened->channels[0].name, "Lead");
+    EXPECT_EQ (opened->patterns[0].notes.size(), 7u);
+}
+
+TEST (MidiExport, NotesPastTheLastFileTickAreRefused)
+{
+    Song s;
+    s.channels.resize (1);
+    s.patterns.resize (1);
+    const auto last = lastMidiFileTick;
+    EXPECT_EQ (last, 0x0fffffff) << "a delta time holds 28 bits";
+    s.patterns[0].notes = { makeNote (0, 100, 0, 60, 0.5f), makeNote (last - 1000, 1000, 0, 62, 0.5f) };
+
+    const auto file = tempFile ("far.mid");
+    juce::String error;
+    ASSERT_TRUE (exportPatternAsMidi (s, 0, file, error)) << error;
+    auto back = importMidiFileAsSong (file, error);
+    ASSERT_TRUE (back) << error;
+    EXPECT_EQ (factsOf (back->patterns[0].notes), factsOf (s.patterns[0].notes)) << "the last tick a file holds is kept exactly";
+
+    const auto before = file.loadFileAsString();
+    for (const auto far : { last - 999, (std::int64_t) 1 << 31, (std::int64_t) 1 << 40 })
+    {
+        s.patterns[0].notes[1].position = far;
+        error.clear();
+        EXPECT_FALSE (exportPatternAsMidi (s, 0, file, error)) << far;
+        EXPECT_TRUE (error.contains (juce::String (far))) << error;
+        EXPECT_EQ (file.loadFileAsString(), before) << "a refused export leaves the file as it was";
+        EXPECT_FALSE (writeMidiForPattern (s, file, error));
+    }
+
+    // The clipboard's bytes cannot be refused: the note is cut at the last tick, with a warning.
+    juce::String warning;
+    midifile::sequenceFromNotes (s, { s.patterns[0].notes[0] }, "Clip", &warning);
+    EXPECT_TRUE (warning.isEmpty()) << warning;
+    const auto block = midifile::sequenceFromNotes (s, s.patterns[0].notes, "Clip", &warning);
+    EXPECT_TRUE (warning.contains ("cut")) << warning;
+    const auto raw = midiimport::parseMemory (block.getData(), block.getSize(), error);
+    ASSERT_TRUE (raw) << error;
+    ASSERT_EQ (raw->events.size(), 4u);
+    EXPECT_EQ (raw->events.back().tick, lastMidiFileTick);
 }
