@@ -2,8 +2,27 @@
 
 #include "app/Version.h"
 
+#include <charconv>
+#include <cmath>
+#include <optional>
+
 namespace kelv
 {
+namespace
+{
+    /** The number a whole argument spells, when it is a finite decimal number. */
+    std::optional<double> numberIn (const juce::String& text)
+    {
+        const auto utf8 = text.toStdString();
+        double value = 0.0;
+        const auto* end = utf8.data() + utf8.size();
+        const auto [rest, error] = std::from_chars (utf8.data(), end, value);
+        if (utf8.empty() || error != std::errc() || rest != end || ! std::isfinite (value))
+            return std::nullopt;
+        return value;
+    }
+} // namespace
+
 CommandLineRequest parseCommandLine (const juce::StringArray& args)
 {
     CommandLineRequest request;
@@ -25,12 +44,34 @@ CommandLineRequest parseCommandLine (const juce::StringArray& args)
         if (arg == "--render")
         {
             request.mode = CommandLineRequest::Mode::render;
+            auto refuse = [&request] (const juce::String& problem)
+            {
+                request.mode = CommandLineRequest::Mode::badArgument;
+                request.problem = problem;
+                return request;
+            };
             for (++i; i < args.size(); ++i)
             {
                 const auto& a = args[i];
-                if ((a == "--seconds" || a == "--rate") && i + 1 < args.size())
+                if (a == "--seconds" || a == "--rate")
                 {
-                    (a == "--seconds" ? request.renderSeconds : request.renderRate) = args[++i].getDoubleValue();
+                    if (i + 1 >= args.size())
+                        return refuse (a + " needs a value");
+                    const auto text = args[++i].unquoted();
+                    const auto value = numberIn (text);
+                    if (a == "--seconds")
+                    {
+                        if (! value || *value <= 0.0 || *value > maxRenderSeconds)
+                            return refuse ("--seconds needs a number of seconds above 0 and at most "
+                                           + juce::String (maxRenderSeconds, 0) + ", not \"" + text + "\"");
+                        request.renderSeconds = *value;
+                    }
+                    else
+                    {
+                        if (! value || *value < 8000.0 || *value > 384000.0 || *value != std::floor (*value))
+                            return refuse ("--rate needs a whole number of Hz from 8000 to 384000, not \"" + text + "\"");
+                        request.renderRate = *value;
+                    }
                     continue;
                 }
                 if (a.startsWith ("--"))
@@ -43,7 +84,11 @@ CommandLineRequest parseCommandLine (const juce::StringArray& args)
                     request.renderOutput = a.unquoted();
                 else if (request.renderProject.isEmpty())
                     request.renderProject = a.unquoted();
+                else
+                    return refuse ("--render takes one output file and one project, not also \"" + a.unquoted() + "\"");
             }
+            if (request.renderOutput.isEmpty())
+                return refuse ("--render needs the WAV file to write");
             return request;
         }
         if (arg == "--lang")

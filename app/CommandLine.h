@@ -13,20 +13,25 @@ struct CommandLineRequest
         showHelp,
         showVersion,
         render,
-        unknownOption
+        unknownOption,
+        badArgument // a missing, stray or unusable argument; `problem` says which
     };
 
     Mode mode = Mode::normalStart;
     juce::String fileToOpen;
     juce::String language;
     juce::String unknown;
+    juce::String problem;
 
     // --render OUTPUT.wav [PROJECT] [--seconds N] [--rate HZ]
     juce::String renderOutput;
     juce::String renderProject;
-    double renderSeconds = 0.0;
+    double renderSeconds = 0.0; // 0: the length of the song
     double renderRate = 44100.0;
 };
+
+/** The longest render the command line asks for: a day. */
+constexpr double maxRenderSeconds = 86400.0;
 
 CommandLineRequest parseCommandLine (const juce::StringArray& args);
 juce::String helpText();

@@ -52,6 +52,11 @@ void KelvApplication::initialise (const juce::String& commandLine)
             setApplicationReturnValue (2);
             quit();
             return;
+        case CommandLineRequest::Mode::badArgument:
+            std::cerr << "Tavlen: " << request.problem << "\n" << helpText() << std::flush;
+            setApplicationReturnValue (2);
+            quit();
+            return;
         case CommandLineRequest::Mode::render:
         {
             RenderRequest render;

@@ -1,11 +1,14 @@
 #include "app/RenderMode.h"
 
 #include "engine/AudioEngine.h"
+#include "io/MidiFile.h"
 #include "io/ProjectFile.h"
 #include "model/Song.h"
 #include "services/SampleSafety.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
+
+#include <cmath>
 
 namespace kelv
 {
@@ -31,6 +34,54 @@ namespace
         }
         return missing;
     }
+
+    /** Opens what the program opens as a project into the engine: a project file, a DO Rodive
+        project, or a MIDI file as a new song. False with a message naming the file otherwise. */
+    bool openProject (AudioEngine& engine, const juce::File& file, juce::String& message)
+    {
+        const auto path = file.getFullPathName();
+        if (file.isDirectory())
+        {
+            message = path + " is a folder, not a project file";
+            return false;
+        }
+        if (! file.existsAsFile())
+        {
+            message = "could not find " + path;
+            return false;
+        }
+
+        juce::String error;
+        const auto extension = file.getFileExtension().toLowerCase();
+        if (extension == ".kelv")
+        {
+            if (auto song = ProjectFile::load (file, error))
+            {
+                engine.setSong (std::move (*song));
+                return true;
+            }
+        }
+        else if (extension == ".mid" || extension == ".midi")
+        {
+            if (auto song = importMidiFileAsSong (file, error))
+            {
+                engine.setSong (std::move (*song));
+                return true;
+            }
+        }
+        else if (extension == ".drp")
+        {
+            if (engine.loadDrpFile (file, error, {}, false))
+                return true;
+        }
+        else
+        {
+            message = path + " is not a project: Tavlen opens projects (.kelv), DO Rodive projects (.drp) and MIDI files (.mid, .midi)";
+            return false;
+        }
+        message = "could not open " + path + (error.isNotEmpty() ? ": " + error : juce::String());
+        return false;
+    }
 } // namespace
 
 RenderResult renderToWav (const RenderRequest& request)
@@ -41,30 +92,29 @@ RenderResult renderToWav (const RenderRequest& request)
         result.message = "no output file given";
         return result;
     }
-    if (request.sampleRate < 8000.0 || request.sampleRate > 384000.0)
+    if (! (request.sampleRate >= 8000.0 && request.sampleRate <= 384000.0))
     {
         result.message = "sample rate out of range: " + juce::String (request.sampleRate);
         return result;
     }
+    if (std::isnan (request.seconds) || std::isinf (request.seconds))
+    {
+        result.message = "render length is not a number of seconds: " + juce::String (request.seconds);
+        return result;
+    }
 
-    Song song;
+    AudioEngine engine (false);
     if (request.project != juce::File())
     {
-        juce::String error;
-        auto loaded = ProjectFile::load (request.project, error);
-        if (! loaded)
-        {
-            result.message = error.isNotEmpty() ? error : "could not open " + request.project.getFullPathName();
+        if (! openProject (engine, request.project, result.message))
             return result;
-        }
-        song = std::move (*loaded);
-        result.missingSamples = missingSamples (song);
     }
     else
     {
-        song = makeDefaultSong();
+        engine.setSong (makeDefaultSong());
     }
-
+    const auto& song = engine.getSong();
+    result.missingSamples = missingSamples (song);
     result.seconds = request.seconds > 0.0 ? request.seconds : songSeconds (song);
 
     // Written beside the target and moved over it only when complete, so a failed render
@@ -93,8 +143,6 @@ RenderResult renderToWav (const RenderRequest& request)
         }
         stream.release(); // the writer owns the stream now
 
-        AudioEngine engine (false);
-        engine.setSong (std::move (song));
         AudioEngine::RenderOptions options;
         options.seconds = result.seconds;
         options.sampleRate = request.sampleRate;

@@ -49,3 +49,51 @@ TEST (CommandLine, renderArguments)
     EXPECT_EQ (parseCommandLine (juce::StringArray::fromTokens ("--render out.wav --loud", true)).mode, Mode::unknownOption);
 }
 } // namespace kelv
+
+namespace kelv
+{
+TEST (CommandLine, unusableRenderArgumentsAreRefused)
+{
+    using Mode = CommandLineRequest::Mode;
+    // Each line, and the text its problem must quote.
+    const std::pair<const char*, const char*> cases[] = {
+        { "--render out.wav --rate nan", "\"nan\"" },
+        { "--render out.wav --rate inf", "\"inf\"" },
+        { "--render out.wav --rate 44.1k", "\"44.1k\"" },
+        { "--render out.wav --rate 7999", "\"7999\"" },
+        { "--render out.wav --rate 384001", "\"384001\"" },
+        { "--render out.wav --rate 44100.5", "\"44100.5\"" },
+        { "--render out.wav --rate", "--rate needs a value" },
+        { "--render out.wav --seconds nan", "\"nan\"" },
+        { "--render out.wav --seconds -5", "\"-5\"" },
+        { "--render out.wav --seconds 0", "\"0\"" },
+        { "--render out.wav --seconds abc", "\"abc\"" },
+        { "--render out.wav --seconds 5s", "\"5s\"" },
+        { "--render out.wav --seconds 1e9", "\"1e9\"" },
+        { "--render out.wav --seconds \"\"", "\"\"" },
+        { "--render out.wav song.kelv --seconds", "--seconds needs a value" },
+        { "--render out.wav song.kelv extra.kelv", "\"extra.kelv\"" },
+        { "--render", "needs the WAV file" },
+        { "--render --seconds 5", "needs the WAV file" },
+    };
+    for (const auto& [line, quoted] : cases)
+    {
+        const auto r = parseCommandLine (juce::StringArray::fromTokens (line, true));
+        EXPECT_EQ (r.mode, Mode::badArgument) << line;
+        EXPECT_TRUE (r.problem.contains (quoted)) << line << " -> " << r.problem;
+    }
+
+    const std::tuple<const char*, double, double> good[] = {
+        { "--render out.wav --seconds 0.25 --rate 8000", 0.25, 8000.0 },
+        { "--render out.wav --rate 384000 --seconds 86400", 86400.0, 384000.0 },
+        { "--render out.wav --seconds 1e1", 10.0, 44100.0 },
+    };
+    for (const auto& [line, seconds, rate] : good)
+    {
+        const auto r = parseCommandLine (juce::StringArray::fromTokens (line, true));
+        EXPECT_EQ (r.mode, Mode::render) << line << " -> " << r.problem;
+        EXPECT_EQ (r.renderSeconds, seconds) << line;
+        EXPECT_EQ (r.renderRate, rate) << line;
+    }
+}
+} // namespace kelv

@@ -1,7 +1,9 @@
 #include "app/RenderMode.h"
 #include "app/platform/Folders.h"
+#include "io/MidiFile.h"
 #include "io/ProjectFile.h"
 #include "model/Song.h"
+#include "tests/support/DrpFixture.h"
 #include "tests/support/SoundingSong.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -215,5 +217,73 @@ TEST (RenderMode, damagedProjectsGiveAnErrorAndNoFile)
         EXPECT_FALSE (request.output.exists()) << name;
         EXPECT_FALSE (request.output.getSiblingFile (request.output.getFileName() + ".part").exists()) << name;
     }
+}
+} // namespace kelv
+
+namespace kelv
+{
+TEST (RenderMode, midiFilesAndDrpProjectsRenderAsTheProgramOpensThem)
+{
+    test::TempFolder temp ("render-kinds");
+
+    // A MIDI file opens as a new song with a synth channel: a bar at its tempo, and sound.
+    Song tune;
+    tune.bpm = 100.0;
+    tune.channels.resize (1);
+    tune.patterns.resize (1);
+    Note note;
+    note.position = 0;
+    note.length = 960;
+    note.key = 69;
+    note.velocity = 0.8f;
+    tune.patterns[0].notes.push_back (note);
+    juce::String error;
+    ASSERT_TRUE (exportPatternAsMidi (tune, 0, temp["tune.mid"], error)) << error;
+
+    RenderRequest request;
+    request.output = temp["tune.wav"];
+    request.project = temp["tune.mid"];
+    auto result = renderToWav (request);
+    ASSERT_TRUE (result.ok) << result.message;
+    EXPECT_NEAR (result.seconds, 4 * 60.0 / 100.0, 1e-9);
+    EXPECT_GT (measure (request.output).rms, 1e-3);
+
+    test::DrpFile drp;
+    drp.tempo = 97.0;
+    drp.channels.push_back ({ .number = 0, .type = 0, .name = "Kick" });
+    ASSERT_TRUE (test::writeDrpFile (temp["song.drp"].getFullPathName().toStdString(), drp));
+    request.output = temp["song.wav"];
+    request.project = temp["song.drp"];
+    result = renderToWav (request);
+    ASSERT_TRUE (result.ok) << result.message;
+    EXPECT_NEAR (result.seconds, 4 * 60.0 / 97.0, 1e-6);
+
+    // What it does not open is named, and nothing is written.
+    const std::pair<juce::File, juce::String> refused[] = {
+        { temp["tune.wav"], " is not a project" },
+        { temp.folder, " is a folder" },
+        { temp["absent.drp"], "could not find " },
+    };
+    for (const auto& [project, what] : refused)
+    {
+        request.output = temp["refused.wav"];
+        request.project = project;
+        result = renderToWav (request);
+        EXPECT_FALSE (result.ok) << project.getFullPathName();
+        EXPECT_TRUE (result.message.contains (project.getFullPathName())) << result.message;
+        EXPECT_TRUE (result.message.contains (what)) << result.message;
+        EXPECT_FALSE (request.output.exists());
+    }
+
+    request.project = juce::File();
+    for (const auto seconds : { std::nan (""), HUGE_VAL })
+    {
+        request.seconds = seconds;
+        EXPECT_FALSE (renderToWav (request).ok);
+    }
+    request.seconds = 1.0;
+    request.sampleRate = std::nan ("");
+    EXPECT_FALSE (renderToWav (request).ok);
+    EXPECT_FALSE (request.output.exists());
 }
 } // namespace kelv
