@@ -57,7 +57,7 @@ CommandLineRequest parseCommandLine (const juce::StringArray& args)
                 {
                     if (i + 1 >= args.size())
                         return refuse (a + " needs a value");
-                    const auto text = args[++i].unquoted();
+                    const auto text = args[++i].unquoted().trim();
                     const auto value = numberIn (text);
                     if (a == "--seconds")
                     {
@@ -118,8 +118,9 @@ juce::String helpText()
            "  --version       show the program version and quit\n"
            "  --lang CODE     use the interface language CODE\n"
            "  --render OUT.wav [PROJECT] [--seconds N] [--rate HZ]\n"
-           "                  render a project (the starter song when none is given)\n"
-           "                  to a WAV file without opening a window, then quit\n";
+           "                  render a project (.kelv or .drp) or a MIDI file (.mid),\n"
+           "                  or the starter song when none is given, to a WAV file\n"
+           "                  without opening a window, then quit\n";
 }
 
 juce::String versionText()

@@ -103,6 +103,12 @@ RenderResult renderToWav (const RenderRequest& request)
         return result;
     }
 
+    if (request.output == request.project)
+    {
+        result.message = "the WAV file would replace the project " + request.project.getFullPathName();
+        return result;
+    }
+
     AudioEngine engine (false);
     if (request.project != juce::File())
     {

@@ -71,6 +71,7 @@ TEST (CommandLine, unusableRenderArgumentsAreRefused)
         { "--render out.wav --seconds 5s", "\"5s\"" },
         { "--render out.wav --seconds 1e9", "\"1e9\"" },
         { "--render out.wav --seconds \"\"", "\"\"" },
+        { "--render out.wav --seconds \" \"", "\"\"" },
         { "--render out.wav song.kelv --seconds", "--seconds needs a value" },
         { "--render out.wav song.kelv extra.kelv", "\"extra.kelv\"" },
         { "--render", "needs the WAV file" },
@@ -87,6 +88,7 @@ TEST (CommandLine, unusableRenderArgumentsAreRefused)
         { "--render out.wav --seconds 0.25 --rate 8000", 0.25, 8000.0 },
         { "--render out.wav --rate 384000 --seconds 86400", 86400.0, 384000.0 },
         { "--render out.wav --seconds 1e1", 10.0, 44100.0 },
+        { "--render out.wav --seconds \" 2 \"", 2.0, 44100.0 },
     };
     for (const auto& [line, seconds, rate] : good)
     {

@@ -275,6 +275,16 @@ TEST (RenderMode, midiFilesAndDrpProjectsRenderAsTheProgramOpensThem)
         EXPECT_FALSE (request.output.exists());
     }
 
+    // A render never writes over the project it renders.
+    request.project = temp["tune.mid"];
+    request.output = temp["tune.mid"];
+    const auto before = request.project.getSize();
+    result = renderToWav (request);
+    EXPECT_FALSE (result.ok);
+    EXPECT_TRUE (result.message.contains ("would replace the project")) << result.message;
+    EXPECT_EQ (request.project.getSize(), before);
+
+    request.output = temp["refused.wav"];
     request.project = juce::File();
     for (const auto seconds : { std::nan (""), HUGE_VAL })
     {
