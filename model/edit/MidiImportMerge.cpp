@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <map>
+#include <tuple>
 
 namespace kelv
 {
@@ -75,25 +76,47 @@ namespace midiimport
 
     std::vector<ImportGroup> groupNotes (const ParsedMidi& midi, const Options& options)
     {
-        std::vector<MidiEvent> taking;
+        // open notes per (track, MIDI channel, key), oldest first: indexes into `notes`
+        std::map<std::tuple<int, int, int>, std::vector<size_t>> open;
+        std::vector<SortedNote> notes;
+
+        auto closeOldest = [&] (const std::tuple<int, int, int>& id, std::int64_t tick) {
+            auto found = open.find (id);
+            if (found == open.end() || found->second.empty())
+                return;
+
+            auto& n = notes[found->second.front()].note;
+            n.length = std::max<std::int64_t> (tick - n.position, 1);
+            found->second.erase (found->second.begin());
+        };
+
         for (const auto& e : midi.events)
         {
             const auto kind = e.status & 0xf0;
-            if ((kind == 0x80 || kind == 0x90) && passesFilters (e, options))
-                taking.push_back (e);
-        }
+            if ((kind != 0x80 && kind != 0x90) || ! passesFilters (e, options))
+                continue;
 
-        // The same pairing as a file opened as a project, so both give the same notes.
-        std::vector<SortedNote> notes;
-        for (const auto& paired : pairNotes (taking, options.zeroVelocityNotes))
-        {
-            const auto& e = taking[paired.on];
+            const std::tuple<int, int, int> id { e.track, e.status & 0x0f, e.data1 & 0x7f };
+            const bool noteOff = kind == 0x80 || (e.data2 == 0 && ! options.zeroVelocityNotes);
+
+            if (noteOff)
+            {
+                closeOldest (id, e.tick);
+                continue;
+            }
+
+            if (options.zeroVelocityNotes)
+                while (open.count (id) != 0 && ! open[id].empty())
+                    closeOldest (id, e.tick);
+
             Note n;
             n.position = e.tick;
-            n.length = paired.end >= 0 ? std::max<std::int64_t> (paired.end - e.tick, 1) : 240;
+            n.length = 240;
             n.key = e.data1 & 0x7f;
             n.velocity = velocityOf (e.data2);
             n.channel = 0;
+
+            open[id].push_back (notes.size());
             notes.push_back ({ n, groupKey (e, options), e.status & 0x0f, e.track });
         }
 

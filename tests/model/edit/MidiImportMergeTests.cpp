@@ -31,12 +31,10 @@ TEST (MidiImportMerge, PairsNoteOnsAndOffs)
     ParsedMidi midi;
     midi.events = { ev (0, 0, 0x90, 60, 100), ev (0, 100, 0x90, 60, 100), ev (0, 200, 0x80, 60, 0), ev (0, 300, 0x80, 60, 0) };
 
-    // A note-on ends the open note of its key, as in a file opened as a project; the second
-    // note-off finds nothing open.
     Options options;
     auto groups = groupNotes (midi, options);
     ASSERT_EQ (groups.size(), 1u);
-    EXPECT_EQ (spans (groups[0].notes), (std::vector<std::pair<std::int64_t, std::int64_t>> { { 0, 100 }, { 100, 200 } }));
+    EXPECT_EQ (spans (groups[0].notes), (std::vector<std::pair<std::int64_t, std::int64_t>> { { 0, 200 }, { 100, 300 } }));
 
     // A zero-length note keeps its own note-off; the later note of the key gets the later one.
     ParsedMidi zeroLength;
