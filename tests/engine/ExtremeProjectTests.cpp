@@ -49,7 +49,7 @@ juce::var numberVar (const char* literal)
 }
 
 /** The plain song's document with notes, clips, pattern lengths and loops of extreme size added. */
-juce::String extremeDocument (bool songMode)
+juce::String extremeDocument (bool songMode, double bpm = 120.0)
 {
     juce::var root;
     EXPECT_TRUE (json::parse (ProjectFile::toJson (plainSong()), root).wasOk());
@@ -72,15 +72,16 @@ juce::String extremeDocument (bool songMode)
     clips->add (juce::Array<juce::var> { 1, 5, huge, 960, 0, 0, -1 });
 
     root.getDynamicObject()->setProperty ("mode", songMode ? "song" : "pattern");
+    root.getDynamicObject()->setProperty ("bpm", bpm);
     if (songMode)
         root.getDynamicObject()->setProperty ("loop", juce::Array<juce::var> { 0, hugest });
     return juce::JSON::toString (root);
 }
 
-Song openExtreme (bool songMode)
+Song openExtreme (bool songMode, double bpm = 120.0)
 {
     juce::String error;
-    auto song = ProjectFile::parse (extremeDocument (songMode), error);
+    auto song = ProjectFile::parse (extremeDocument (songMode, bpm), error);
     EXPECT_TRUE (song.has_value()) << error;
     return song ? *song : Song {};
 }
@@ -129,26 +130,50 @@ TEST (ExtremeProject, NumbersBeyondAnySongAreClampedWhereTheyAreRead)
     EXPECT_TRUE (std::isfinite (song.secondsAt (song.lengthTicks())));
 }
 
-TEST (ExtremeProject, RendersItsOrdinaryPartAtEveryRate)
+TEST (ExtremeProject, RendersItsOrdinaryPartAtEveryRateAndTempo)
 {
     for (const bool songMode : { false, true })
-        for (const double rate : { 44100.0, 48000.0, 96000.0 })
+        for (const double bpm : { 10.0, 120.0, 999.0 })
+            for (const double rate : { 44100.0, 48000.0, 96000.0 })
+            {
+                SCOPED_TRACE (juce::String (songMode ? "song" : "pattern") + " mode at " + juce::String (bpm) + " BPM, " + juce::String (rate));
+                AudioEngine engine (false);
+                engine.setSong (openExtreme (songMode, bpm));
+                engine.getTransport().position.store (0.0);
+                std::vector<float> left;
+                AudioEngine::RenderOptions o;
+                o.seconds = 1.0;
+                o.sampleRate = rate;
+                o.warmUp = false;
+                o.onBlock = [&] (const float* l, const float*, int n) { left.insert (left.end(), l, l + n); };
+                engine.renderOffline (o);
+                ASSERT_GE (left.size(), (size_t) rate);
+                for (const float v : left)
+                    ASSERT_TRUE (std::isfinite (v));
+                // The A of the first beat sounds; the notes placed out of reach do not.
+                EXPECT_GT (rmsOf (left, 0, (size_t) (0.05 * rate)), 0.01);
+            }
+}
+
+TEST (ExtremeProject, PlaysOnFromTheFarEndOfItsRange)
+{
+    // The song position placed where the clamped clips and notes lie.
+    for (const bool songMode : { false, true })
+        for (const double start : { (double) maxTicks - 960.0, (double) maxTicks, 2.0 * (double) maxTicks })
         {
-            SCOPED_TRACE (juce::String (songMode ? "song" : "pattern") + " mode at " + juce::String (rate));
+            SCOPED_TRACE (juce::String (songMode ? "song" : "pattern") + " mode from " + juce::String (start));
             AudioEngine engine (false);
-            engine.setSong (openExtreme (songMode));
-            engine.getTransport().position.store (0.0);
+            engine.setSong (openExtreme (songMode, 999.0));
+            engine.getTransport().position.store (start);
             std::vector<float> left;
             AudioEngine::RenderOptions o;
-            o.seconds = 1.0;
-            o.sampleRate = rate;
+            o.seconds = 0.5;
+            o.sampleRate = 48000.0;
             o.warmUp = false;
             o.onBlock = [&] (const float* l, const float*, int n) { left.insert (left.end(), l, l + n); };
             engine.renderOffline (o);
-            ASSERT_GE (left.size(), (size_t) rate);
+            ASSERT_GE (left.size(), (size_t) 24000);
             for (const float v : left)
                 ASSERT_TRUE (std::isfinite (v));
-            // The A of the first beat sounds; the notes placed out of reach do not.
-            EXPECT_GT (rmsOf (left, (size_t) (0.05 * rate), (size_t) (0.4 * rate)), 0.01);
         }
 }
