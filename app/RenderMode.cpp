@@ -109,6 +109,13 @@ RenderResult renderToWav (const RenderRequest& request)
         return result;
     }
 
+    // Written beside the target and moved over it only when complete, so a failed render
+    // never leaves a broken file where a good one was. A render that crashed left its part
+    // file behind: every new render of the same target clears it first, whatever becomes of it.
+    const auto temp = request.output.getSiblingFile (request.output.getFileName() + ".part");
+    if (! temp.isDirectory())
+        temp.deleteFile();
+
     AudioEngine engine (false);
     if (request.project != juce::File())
     {
@@ -123,10 +130,6 @@ RenderResult renderToWav (const RenderRequest& request)
     result.missingSamples = missingSamples (song);
     result.seconds = request.seconds > 0.0 ? request.seconds : songSeconds (song);
 
-    // Written beside the target and moved over it only when complete, so a failed render
-    // never leaves a broken file where a good one was.
-    const auto temp = request.output.getSiblingFile (request.output.getFileName() + ".part");
-    temp.deleteFile();
     if (! request.output.getParentDirectory().createDirectory())
     {
         result.message = "could not create " + request.output.getParentDirectory().getFullPathName();

@@ -13,9 +13,18 @@ thread_local ThreadRenderContext renderContext;
 
 TransportState& transportState() noexcept
 {
-    static TransportState state;
-    return state;
+    if (renderContext.transport != nullptr)
+        return *renderContext.transport;
+    static TransportState outsideAnyRender;
+    return outsideAnyRender;
 }
+
+ScopedTransportState::ScopedTransportState (TransportState& record) noexcept : previous (renderContext.transport)
+{
+    renderContext.transport = &record;
+}
+
+ScopedTransportState::~ScopedTransportState() { renderContext.transport = previous; }
 
 void publishTransportState (double position, double loopStart, double loopEnd, double tempo,
                             double sampleRate, bool playing, int beatsPerBar) noexcept

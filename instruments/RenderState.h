@@ -6,7 +6,9 @@
 namespace kelv
 {
 /** The transport of the block being rendered. Written by the rack once at the start of every
-    block, before any channel renders; the block counter is incremented last. */
+    block, before any channel renders; the block counter is incremented last. Every renderer owns
+    one and points its render threads at it (ScopedTransportState), so two renders running at
+    once (a device and an offline export, or two engines) never write the same record. */
 struct TransportState
 {
     double position = 0.0;   // ticks at the block start (960 a beat), wrapped as the mode asks
@@ -21,10 +23,12 @@ struct TransportState
     std::atomic<std::int64_t> blockCounter { 0 };
 };
 
-/** The one process-wide transport record. */
+/** The transport record of the render running on the calling thread; outside any render, a
+    process-wide record of its own. */
 TransportState& transportState() noexcept;
 
-/** Fills every field but the counter, then increments the counter (release order). */
+/** Fills every field of the calling thread's record but the counter, then increments the
+    counter (release order). */
 void publishTransportState (double position, double loopStart, double loopEnd, double tempo,
                             double sampleRate, bool playing, int beatsPerBar) noexcept;
 
@@ -42,9 +46,24 @@ struct ThreadRenderContext
     float glideCents = 0.0f;
     float glideSamples = 0.0f;
     std::uint8_t glideTaken = 0;
+    TransportState* transport = nullptr; // the record of the render this thread is working for
 };
 
 ThreadRenderContext& threadRenderContext() noexcept;
 ThreadRenderContext& setThreadBlockOffset (int offset) noexcept;
 int threadBlockOffset() noexcept;
+
+/** Points the calling thread at a render's own transport record for the scope's life and puts
+    back what it pointed at before. */
+class ScopedTransportState
+{
+public:
+    explicit ScopedTransportState (TransportState& record) noexcept;
+    ~ScopedTransportState();
+    ScopedTransportState (const ScopedTransportState&) = delete;
+    ScopedTransportState& operator= (const ScopedTransportState&) = delete;
+
+private:
+    TransportState* previous;
+};
 } // namespace kelv

@@ -283,8 +283,9 @@ ChannelDef channelFromJson (const juce::var& r, const Song& song)
             z.loop = 0;
             if (n >= 11)
             {
-                z.start = std::max<std::int64_t> (toInt64 (at (e, 8)), 0);
-                z.end = std::max<std::int64_t> (toInt64 (at (e, 9)), 0);
+                // Frames of a sample, which holds fewer than 2^31 of them.
+                z.start = clampI (toInt64 (at (e, 8)), 0, std::numeric_limits<std::int32_t>::max());
+                z.end = clampI (toInt64 (at (e, 9)), 0, std::numeric_limits<std::int32_t>::max());
                 z.loop = (std::uint8_t) clampI (toInt64 (at (e, 10)), 0, 2);
             }
             c.zones.push_back (std::move (z));

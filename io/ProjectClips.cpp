@@ -17,7 +17,7 @@ namespace
         return std::round (x * s) / s;
     }
 
-    std::int64_t notNegative (std::int64_t v) { return v < 0 ? 0 : v; }
+    constexpr std::int64_t maxPlaylistTrack = 499;
 } // namespace
 
 juce::var clipsToJson (const std::vector<Clip>& clips)
@@ -81,14 +81,14 @@ std::vector<Clip> clipsFromJson (const juce::var& list, const Song& song)
             continue;
         Clip c;
         c.pattern = toInt (at (e, 0));
-        c.track = std::max (toInt (at (e, 1)), 0);
-        c.start = notNegative (toInt64 (at (e, 2)));
-        c.length = toInt64 (at (e, 3));
-        c.offset = notNegative (toInt64 (at (e, 4)));
+        c.track = (std::int32_t) clampI (toInt64 (at (e, 1)), 0, maxPlaylistTrack);
+        c.start = toTicks (at (e, 2), 0);
+        c.length = toTicks (at (e, 3));
+        c.offset = toTicks (at (e, 4), 0);
         if (n >= 10)
         {
-            c.fadeIn = notNegative (toInt64 (at (e, 7)));
-            c.fadeOut = notNegative (toInt64 (at (e, 8)));
+            c.fadeIn = toTicks (at (e, 7), 0);
+            c.fadeOut = toTicks (at (e, 8), 0);
             c.gain = clampNarrow (toDouble (at (e, 9)), 0.0f, 63.1f);
             if (n > 10) c.muted = toBool (at (e, 10));
             if (n > 11) c.offsetFraction = clampNarrow (toDouble (at (e, 11)), -0.5f, 0.5f);
@@ -152,7 +152,7 @@ std::vector<PatternBlock> blocksFromJson (const juce::var& list, const Song& son
     if (const auto* entries = array (list))
         for (const auto& e : *entries)
             if (size (e) == 2)
-                blocks.push_back ({ toInt (at (e, 0)), toInt64 (at (e, 1)) });
+                blocks.push_back ({ toInt (at (e, 0)), toTicks (at (e, 1)) });
     prunePatternBlocks (blocks, (int) song.patterns.size());
     return blocks;
 }
@@ -191,7 +191,7 @@ std::vector<StandIn> standInsFromJson (const juce::var& list)
             s.loop = boolOr (e, "loop", false);
             s.path = textOr (e, "path");
             s.hash = textOr (e, "hash");
-            s.length = std::max<std::int64_t> (int64Or (e, "length", 0), 0);
+            s.length = ticksOr (e, "length", 0, 0);
             s.plugin = textOr (e, "plugin");
             s.by = textOr (e, "by");
             if (! s.path.empty())

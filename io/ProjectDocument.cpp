@@ -276,7 +276,7 @@ namespace
         if (n != 4 && n != 5)
             return std::nullopt;
         Marker m;
-        m.tick = std::max<std::int64_t> (toInt64 (at (e, 0)), 0);
+        m.tick = toTicks (at (e, 0), 0);
         m.name = toText (at (e, 1));
         m.numerator = (std::int32_t) clampI (toInt64 (at (e, 2)), 0, 32);
         m.denominator = (std::int32_t) clampI (toInt64 (at (e, 3)), 1, 32);
@@ -304,8 +304,8 @@ namespace
         if (channel < 0 || channel >= channelCount)
             return std::nullopt;
         Note note;
-        note.position = toInt64 (at (e, 0));
-        note.length = std::max<std::int64_t> (toInt64 (at (e, 1)), 1);
+        note.position = toTicks (at (e, 0));
+        note.length = toTicks (at (e, 1), 1);
         note.channel = (std::int32_t) channel;
         note.key = (std::int32_t) clampI (toInt64 (at (e, 3)), 0, 127);
         note.velocity = clampNarrow (toDouble (at (e, 4)), 0.0f, 1.0f);
@@ -347,7 +347,7 @@ namespace
         if (const auto* entries = array (list))
             for (const auto& e : *entries)
                 if (size (e) >= 2)
-                    points.push_back ({ std::max<std::int64_t> (toInt64 (at (e, 0)), 0), clampNarrow (toDouble (at (e, 1)), 0.0f, 1.0f) });
+                    points.push_back ({ toTicks (at (e, 0), 0), clampNarrow (toDouble (at (e, 1)), 0.0f, 1.0f) });
         std::stable_sort (points.begin(), points.end(), [] (const EventPoint& a, const EventPoint& b) { return a.tick < b.tick; });
         return points;
     }
@@ -357,7 +357,7 @@ namespace
         Pattern p;
         p.name = textOr (o, "name");
         p.uid = uidFromJson (get (o, "uid"));
-        p.length = int64Or (o, "length", 0);
+        p.length = ticksOr (o, "length", 0);
         if (has (o, "colour"))
             p.colour = colourFromText (get (o, "colour"));
         p.loopOn = boolOr (o, "loopOn", false);
@@ -415,7 +415,7 @@ namespace
                 const int n = size (e);
                 if (n < 2)
                     continue;
-                a.points.push_back ({ std::max<std::int64_t> (toInt64 (at (e, 0)), 0), clampNarrow (toDouble (at (e, 1)), 0.0f, 1.0f),
+                a.points.push_back ({ toTicks (at (e, 0), 0), clampNarrow (toDouble (at (e, 1)), 0.0f, 1.0f),
                                       n >= 3 ? clampNarrow (toDouble (at (e, 2)), -1.0f, 1.0f) : 0.0f });
             }
         }
@@ -435,8 +435,8 @@ namespace
     {
         if (size (value) != 2)
             return;
-        start = std::max<std::int64_t> (toInt64 (at (value, 0)), 0);
-        end = std::max (toInt64 (at (value, 1)), start);
+        start = toTicks (at (value, 0), 0);
+        end = toTicks (at (value, 1), start);
     }
 
     /** The track entry i of a playlist track list, growing the list; null when i is out of range. */

@@ -33,6 +33,9 @@ bool save (const Song& song, const juce::File& file, juce::String& error)
 
     const auto text = toJson (song);
 
+    // A save killed half-way left its temporary file behind; this save of the same target is the
+    // moment to clear it.
+    removeInterruptedSaves (file);
     juce::TemporaryFile temp (file);
     {
         juce::FileOutputStream out (temp.getFile(), 65536);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/TickRange.h"
+
 #include <juce_core/juce_core.h>
 
 #include <algorithm>
@@ -59,6 +61,8 @@ std::int64_t integerOfText (const juce::String& s);
 /** A value as a 64-bit integer: numbers truncated toward zero (saturating), texts by their
     leading integer, true and false as 1 and 0, anything else 0. */
 std::int64_t toInt64 (const juce::var& v);
+/** A position or length in ticks: toInt64 clamped to lowest..maxTicks. */
+inline std::int64_t toTicks (const juce::var& v, std::int64_t lowest = -maxTicks) { return clampTicks (toInt64 (v), lowest); }
 /** toInt64 saturated into 32 bits. */
 int toInt (const juce::var& v);
 /** A value as a double: numbers as they are, texts by the number they begin with, booleans as 1
@@ -91,6 +95,10 @@ inline float toFloat (const juce::var& v)
 
 // key readers with defaults
 inline std::int64_t int64Or (const juce::var& o, const juce::Identifier& k, std::int64_t d) { return has (o, k) ? toInt64 (get (o, k)) : d; }
+inline std::int64_t ticksOr (const juce::var& o, const juce::Identifier& k, std::int64_t d, std::int64_t lowest = -maxTicks)
+{
+    return has (o, k) ? toTicks (get (o, k), lowest) : d;
+}
 inline int intOr (const juce::var& o, const juce::Identifier& k, int d) { return has (o, k) ? toInt (get (o, k)) : d; }
 inline double doubleOr (const juce::var& o, const juce::Identifier& k, double d) { return has (o, k) ? toDouble (get (o, k)) : d; }
 inline bool boolOr (const juce::var& o, const juce::Identifier& k, bool d) { return has (o, k) ? toBool (get (o, k)) : d; }

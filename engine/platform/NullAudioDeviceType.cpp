@@ -21,6 +21,27 @@ std::atomic<bool> loopbackOn { false };
 void NullAudioDeviceType::setLoopback (bool on) { loopbackOn.store (on); }
 bool NullAudioDeviceType::loopback() { return loopbackOn.load(); }
 
+std::atomic<bool> steppedPaceOn { false };
+std::atomic<juce::int64> grantedBlocks { 0 };
+
+void NullAudioDeviceType::setSteppedPace (bool on)
+{
+    grantedBlocks.store (0);
+    steppedPaceOn.store (on);
+}
+
+bool NullAudioDeviceType::steppedPace() { return steppedPaceOn.load(); }
+void NullAudioDeviceType::grantBlocks (int n) { grantedBlocks.fetch_add (std::max (n, 0)); }
+
+bool NullAudioDeviceType::takeGrantedBlock()
+{
+    auto left = grantedBlocks.load();
+    while (left > 0)
+        if (grantedBlocks.compare_exchange_weak (left, left - 1))
+            return true;
+    return false;
+}
+
 void NullAudioDeviceType::setDefaultInputGenerator (InputGenerator g)
 {
     const std::lock_guard lock (defaultGeneratorLock);
@@ -116,6 +137,13 @@ void NullAudioDevice::run()
 
     while (! threadShouldExit())
     {
+        const bool stepped = NullAudioDeviceType::steppedPace();
+        if (stepped && ! NullAudioDeviceType::takeGrantedBlock())
+        {
+            wait (1);
+            next = juce::Time::getMillisecondCounterHiRes();
+            continue;
+        }
         ins.clear();
         if (NullAudioDeviceType::loopback())
             for (int c = 0; c < std::min (numIns, numOuts); ++c)
@@ -135,6 +163,8 @@ void NullAudioDevice::run()
             }
         }
         ++blocks;
+        if (stepped)
+            continue;
 
         // Keep real-time pace; after a long stall start afresh instead of racing to catch up.
         next += blockMs;

@@ -33,6 +33,16 @@ public:
     static void setLoopback (bool on);
     static bool loopback();
 
+    /** Stepped pace: while on, every device of this type delivers a block only when one was
+        granted, so that a test moves the song by exact blocks however busy the machine is.
+        Process-wide; switching it off drops the grants left and returns to real-time pace. */
+    static void setSteppedPace (bool on);
+    static bool steppedPace();
+    /** Grants n more blocks to the devices in stepped pace. */
+    static void grantBlocks (int n);
+    /** Takes one granted block; false when none is left. Device thread. */
+    static bool takeGrantedBlock();
+
     void scanForDevices() override {}
     juce::StringArray getDeviceNames (bool wantInputNames) const override;
     int getDefaultDeviceIndex (bool forInput) const override { return 0; }

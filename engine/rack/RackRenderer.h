@@ -5,6 +5,7 @@
 #include "engine/rack/RenderEvent.h"
 #include "engine/rack/RenderRecords.h"
 #include "fx/Effect.h"
+#include "instruments/RenderState.h"
 #include "model/Performance.h"
 
 #include <array>
@@ -224,6 +225,7 @@ private:
     bool latencyBypassWasActive = false;
 
     RenderEvents renderEvents;
+    TransportState transport; // this renderer's own, published to its threads for each block
     RenderEvent queuedLiveEvents[256];
     std::int32_t queuedLiveCount = 0;
 

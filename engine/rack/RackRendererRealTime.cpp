@@ -133,12 +133,14 @@ struct RackRenderJobs
     static void channelJob (void* data, int i)
     {
         auto* c = static_cast<Context*> (data);
+        const ScopedTransportState ownTransport (c->renderer->transport);
         c->renderer->renderChannelTimed (*c->rack, i, c->n);
     }
 
     static void workerChannelJob (void* data, int i)
     {
         auto* c = static_cast<Context*> (data);
+        const ScopedTransportState ownTransport (c->renderer->transport);
         const int k = (*c->list)[(size_t) i];
         if (k < c->channelLimit)
             c->renderer->renderChannelTimed (*c->rack, k, c->n);
@@ -147,12 +149,14 @@ struct RackRenderJobs
     static void stageInsertJob (void* data, int i)
     {
         auto* c = static_cast<Context*> (data);
+        const ScopedTransportState ownTransport (c->renderer->transport);
         c->renderer->processInsert (*c->rack, (*c->list)[(size_t) i], c->n, c->taps);
     }
 
     static void taskNodeJob (void* data, int i)
     {
         auto* c = static_cast<Context*> (data);
+        const ScopedTransportState ownTransport (c->renderer->transport);
         auto& r = *c->renderer;
         const auto& rack = *c->rack;
         std::uint16_t spins = 0;
@@ -413,6 +417,7 @@ void RackRenderer::renderBlock (const RackState* rack, bool playing, double posi
                                 LiveEventRing* liveA, RenderTaps* taps, LiveEventRing* liveB) noexcept
 {
     ScopedDenormalsOff denormals;
+    const ScopedTransportState ownTransport (transport);
     const auto started = nowNs();
     if (statsEnabled && loadStats != nullptr)
         loadStats->totalSamples.fetch_add (std::max (numSamples, 0), std::memory_order_relaxed);

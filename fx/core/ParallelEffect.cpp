@@ -9,6 +9,10 @@ namespace kelv
 {
 ParallelEffect::ParallelEffect (const EffectSlot& slot)
 {
+    auto isLinkSource = [&slot] (int branch, int entry)
+    {
+        return std::any_of (slot.links.begin(), slot.links.end(), [&] (const auto& l) { return l.branch == branch && l.source == entry; });
+    };
     for (const auto& chain : slot.branches)
     {
         BranchRecord b;
@@ -17,7 +21,14 @@ ParallelEffect::ParallelEffect (const EffectSlot& slot)
         {
             if (child.kind == toInt (EffectKind::plugin))
                 continue; // hosted plugins are not allowed inside a parallel chain
-            b.entries.push_back ({ createEffectForSlot (child), child });
+            // A child that is off or fully dry never runs for this effect's life (a change of
+            // either builds a new one), so it needs no memory of its own.
+            const bool runs = child.on && child.mix > 0.0f;
+            const int entry = (int) b.entries.size();
+            if (runs || isLinkSource ((int) branches.size(), entry))
+                b.entries.push_back ({ createEffectForSlot (child), child });
+            else
+                b.entries.push_back ({ std::make_unique<BypassEffect>(), child });
         }
         branches.push_back (std::move (b));
     }

@@ -5,11 +5,32 @@
 
 namespace kelv
 {
-Delay::Delay() : lineL (lineLength, 0.0f), lineR (lineLength, 0.0f) {}
+Delay::Delay() { prepare (44100.0); }
+
+std::uint64_t Delay::lineLengthFor (double rate) noexcept
+{
+    return (std::uint64_t) (longestSeconds * std::clamp (rate, 1.0, 1.0e6)) + 4;
+}
 
 void Delay::prepare (double rate) noexcept
 {
     sampleRate = rate;
+    const auto wanted = lineLengthFor (rate);
+    if (lineL.size() < wanted)
+    {
+        // Only a rate above every earlier one gets here; racks prepare their effects when they
+        // are built. Without the memory the lines keep their length and the echo is limited.
+        try
+        {
+            std::vector<float> left ((size_t) wanted, 0.0f), right ((size_t) wanted, 0.0f);
+            lineL.swap (left);
+            lineR.swap (right);
+        }
+        catch (const std::bad_alloc&)
+        {
+        }
+    }
+    lineLength = lineL.size();
     reset();
 }
 
@@ -23,7 +44,7 @@ void Delay::reset() noexcept
 
 void Delay::process (float* left, float* right, int n, const float* p, double tempo) noexcept
 {
-    if (n <= 0)
+    if (n <= 0 || lineLength < 2)
         return;
     static constexpr double beatTable[8] = { 0.25, 0.5, 0.75, 1.0, 1.5, 2.0, 3.0, 4.0 };
     const int index = std::clamp ((int) (p[0] * 8.0f), 0, 7);
@@ -62,10 +83,9 @@ constexpr int combCapacity[8] = { 4960, 5274, 5661, 6005, 6293, 6593, 6880, 7142
 constexpr int combBase[8] = { 1116, 1188, 1277, 1356, 1422, 1491, 1557, 1617 };
 constexpr int allpassCapacity[4] = { 2522, 2022, 1586, 1081 };
 constexpr int allpassBase[4] = { 556, 441, 341, 225 };
-constexpr int preDelayCapacity = 192004;
 } // namespace
 
-Reverb::Reverb() : preDelayLine ((size_t) preDelayCapacity, 0.0f)
+Reverb::Reverb()
 {
     for (int i = 0; i < 16; ++i)
         combs[i].buffer.assign ((size_t) combCapacity[i % 8], 0.0f);
@@ -78,6 +98,19 @@ void Reverb::prepare (double rate) noexcept
 {
     sampleRate = rate;
     lastLow = lastHigh = -1.0f;
+    // The pre-delay reaches one second; its line grows with the rate, never in process.
+    const auto wanted = (size_t) std::clamp (rate, 1.0, 1.0e6) + 4;
+    if (preDelayLine.size() < wanted)
+    {
+        try
+        {
+            preDelayLine.assign (wanted, 0.0f);
+        }
+        catch (const std::bad_alloc&)
+        {
+        }
+    }
+    preDelayLength = std::max (1, (int) preDelayLine.size());
     for (int i = 0; i < 16; ++i)
     {
         const int spread = i < 8 ? 0 : 23;
@@ -123,7 +156,7 @@ void Reverb::process (float* left, float* right, int n, const float* p, double) 
         lowCut = dsp::highPass (std::min (0.45 * sampleRate, 20.0 * std::pow (150.0, dsp::clamp01 (p[5]))), q, sampleRate);
         highCut = dsp::lowPass (std::min (0.45 * sampleRate, 500.0 * std::pow (44.0, dsp::clamp01 (p[6]))), q, sampleRate);
     }
-    const int preDelay = std::min (preDelayCapacity - 1, std::max (0, (int) (p[7] * sampleRate)));
+    const int preDelay = std::min (preDelayLength - 1, std::max (0, (int) (p[7] * sampleRate)));
     const float feedback = p[0] * 0.28f + 0.7f, damp = p[1] * 0.4f;
     const float wet1 = p[2] * 0.5f + 0.5f, wet2 = (1.0f - p[2]) * 0.5f;
 
@@ -140,8 +173,8 @@ void Reverb::process (float* left, float* right, int n, const float* p, double) 
             if (preDelay > 0)
             {
                 preDelayLine[(size_t) preDelayPos] = u;
-                u = preDelayLine[(size_t) ((preDelayPos - preDelay + preDelayCapacity) % preDelayCapacity)];
-                preDelayPos = (preDelayPos + 1) % preDelayCapacity;
+                u = preDelayLine[(size_t) ((preDelayPos - preDelay + preDelayLength) % preDelayLength)];
+                preDelayPos = (preDelayPos + 1) % preDelayLength;
             }
             work[i] = u;
             outL[i] = outR[i] = 0.0f;

@@ -8,8 +8,9 @@
 
 namespace kelv
 {
-/** Tempo-synced stereo echo with ping-pong and damping (kind 2). Lines sized for 192 kHz at
-    construction. Render-thread class. */
+/** Tempo-synced stereo echo with ping-pong and damping (kind 2). Render-thread class, but for
+    prepare: its lines hold the longest echo at the prepared rate and grow there, never in
+    process, so a project of many delays takes memory for its rate only. */
 class Delay : public Effect
 {
 public:
@@ -18,11 +19,15 @@ public:
     void reset() noexcept override;
     void process (float* left, float* right, int numSamples, const float* params, double tempo) noexcept override;
 
-    static constexpr std::uint64_t lineLength = 576004;
+    /** The longest echo, in seconds, at any setting and tempo. */
+    static constexpr double longestSeconds = 2.99;
+    /** Samples each line holds at a rate: the longest echo and a margin. */
+    static std::uint64_t lineLengthFor (double rate) noexcept;
 
 private:
     double sampleRate = 44100.0;
     std::vector<float> lineL, lineR;
+    std::uint64_t lineLength = 0;
     std::uint64_t writePos = 0;
     float filterState[2] {};
 };
@@ -55,7 +60,8 @@ private:
     dsp::BiquadCoefs lowCut, highCut;
     double lowState[2] {}, highState[2] {};
     float lastLow = -1.0f, lastHigh = -1.0f;
-    std::vector<float> preDelayLine;
+    std::vector<float> preDelayLine; // one second at the prepared rate, grown by prepare
+    int preDelayLength = 1;
     int preDelayPos = 0;
     float work[256] {}, outL[256] {}, outR[256] {};
 };

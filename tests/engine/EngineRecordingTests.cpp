@@ -1,5 +1,6 @@
 #include "engine/AudioEngine.h"
 #include "engine/platform/NullAudioDeviceType.h"
+#include "tests/support/SteppedDevice.h"
 #include "app/platform/Folders.h"
 
 #include <gtest/gtest.h>
@@ -30,15 +31,17 @@ struct SineInputs
     ~SineInputs() { platform::NullAudioDeviceType::setDefaultInputGenerator ({}); }
 };
 
-void runFor (AudioEngine& engine, double ms, const std::function<void()>& each = {})
+/** Runs the device for `ms` of its own time; the tests that use it put the device in stepped
+    pace first, so the song moves by exact blocks however busy the machine is. */
+void runFor (AudioEngine& engine, double ms, const std::function<void()>& each = {}) { test::runDeviceMs (engine, ms, each); }
+
+/** Waits, without setting any pace, until a thread of the engine's own has done its part. */
+void waitUntil (const std::function<bool()>& done, const char* what)
 {
-    const auto end = juce::Time::getMillisecondCounterHiRes() + ms;
-    while (juce::Time::getMillisecondCounterHiRes() < end)
+    for (const auto giveUp = juce::Time::getMillisecondCounterHiRes() + 60000.0; ! done();)
     {
-        engine.timerTick();
-        if (each)
-            each();
-        juce::Thread::sleep (20);
+        ASSERT_LT (juce::Time::getMillisecondCounterHiRes(), giveUp) << what;
+        juce::Thread::sleep (5);
     }
 }
 
@@ -59,6 +62,7 @@ float peakOf (const juce::File& wav, juce::int64& frames)
 TEST (AudioTakes, RecordingTheDeviceInputLandsOnThePlaylist)
 {
     SineInputs sine;
+    test::SteppedPace pace;
     const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("kelv-takes", {});
     AudioEngine engine (true);
     ASSERT_NE (engine.getDeviceManager().getCurrentAudioDevice(), nullptr);
@@ -94,6 +98,7 @@ TEST (AudioTakes, RecordingTheDeviceInputLandsOnThePlaylist)
 TEST (AudioTakes, ALoopedSongSplitsTheTakeIntoItsPasses)
 {
     SineInputs sine;
+    test::SteppedPace pace;
     const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("kelv-takes", {});
     AudioEngine engine (true);
     ASSERT_NE (engine.getDeviceManager().getCurrentAudioDevice(), nullptr);
@@ -138,6 +143,7 @@ TEST (AudioTakes, ALoopedSongSplitsTheTakeIntoItsPasses)
 TEST (AudioTakes, AMixerTapTakeRecordsTheInsertSignal)
 {
     SineInputs sine;
+    test::SteppedPace pace;
     const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("kelv-takes", {});
     AudioEngine engine (true);
     ASSERT_NE (engine.getDeviceManager().getCurrentAudioDevice(), nullptr);
@@ -171,6 +177,7 @@ TEST (AudioTakes, AMixerTapTakeRecordsTheInsertSignal)
 TEST (AudioTakes, AnInterruptedTakeIsRecovered)
 {
     SineInputs sine;
+    test::SteppedPace pace;
     const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("kelv-takes", {});
     const auto crashed = folder.getChildFile ("crashed");
     crashed.createDirectory();
@@ -186,6 +193,18 @@ TEST (AudioTakes, AnInterruptedTakeIsRecovered)
     ASSERT_EQ (sidecars.size(), 1);
     takes::Journal journal;
     ASSERT_TRUE (takes::parseJournal (sidecars[0].loadFileAsString().toStdString(), journal));
+    // The recording thread writes on its own time: wait until half a second is on disk.
+    const auto bytesOnDiskFor = [&] (juce::int64 frames)
+    {
+        juce::MemoryBlock header;
+        if (auto in = juce::File (journal.wav).createInputStream())
+            in->readIntoMemoryBlock (header, 44);
+        const auto* h = static_cast<const juce::uint8*> (header.getData());
+        const int channels = header.getSize() >= 44 ? h[22] | (h[23] << 8) : 2;
+        const int bits = header.getSize() >= 44 ? h[34] | (h[35] << 8) : 32;
+        return 44 + frames * std::max (1, channels) * std::max (8, bits) / 8;
+    };
+    waitUntil ([&] { return juce::File (journal.wav).getSize() >= bytesOnDiskFor (48000 / 2 + 4800); }, "the take never reached the disk");
     const auto wavCopy = crashed.getChildFile ("lost.wav");
     ASSERT_TRUE (juce::File (journal.wav).copyFileTo (wavCopy));
     {
@@ -272,6 +291,7 @@ TEST (RecordSettings, RecordingFileIsReadBack)
 
 TEST (RealtimeBounce, CollectsTheMasterAndRestoresTheSong)
 {
+    test::SteppedPace pace;
     AudioEngine engine (true);
     Song s;
     s.mixer = makeMixerInserts (2);
@@ -299,15 +319,13 @@ TEST (RealtimeBounce, CollectsTheMasterAndRestoresTheSong)
     std::vector<float> left (65536), right (65536);
     int frames = 0;
     float peak = 0.0f;
-    const auto end = juce::Time::getMillisecondCounterHiRes() + 400.0;
-    while (juce::Time::getMillisecondCounterHiRes() < end)
-    {
-        const int got = engine.bounceCapture().drain (left.data(), right.data(), 65536);
-        for (int i = 0; i < got; ++i)
-            peak = std::max (peak, std::abs (left[(size_t) i]));
-        frames += got;
-        juce::Thread::sleep (40);
-    }
+    runFor (engine, 400, [&]
+            {
+                const int got = engine.bounceCapture().drain (left.data(), right.data(), 65536);
+                for (int i = 0; i < got; ++i)
+                    peak = std::max (peak, std::abs (left[(size_t) i]));
+                frames += got;
+            });
     engine.finishRealtimeBounce();
     engine.finishRealtimeBounce();
     EXPECT_GT (frames, 4096);
@@ -321,6 +339,7 @@ TEST (RealtimeBounce, CollectsTheMasterAndRestoresTheSong)
 
 TEST (AudioLogger, LogsTheMasterIntoWavFiles)
 {
+    test::SteppedPace pace;
     AudioEngine engine (true);
     Song s;
     s.mixer = makeMixerInserts (2);
@@ -344,11 +363,13 @@ TEST (AudioLogger, LogsTheMasterIntoWavFiles)
     ASSERT_TRUE (logger->start (folder, rate));
     const auto first = logger->getFile();
     engine.play();
-    juce::Thread::sleep (400);
+    runFor (engine, 400);
+    waitUntil ([&] { return logger->getFramesWritten() > 0; }, "the logger never wrote");
     ASSERT_TRUE (logger->start (folder, rate)); // a second start in the same second makes a new file
     const auto second = logger->getFile();
     EXPECT_NE (first, second);
-    juce::Thread::sleep (300);
+    runFor (engine, 300);
+    waitUntil ([&] { return logger->getFramesWritten() > 0; }, "the logger never wrote");
     logger->stop();
     engine.stop();
     const auto written = logger->getFramesWritten();
@@ -568,6 +589,7 @@ TEST (NoteRecording, NotesPlayedDuringTheCountInAreCaught)
 
 TEST (AutomationRecording, AMovedFaderBecomesAnAutomationClipAsOneUndoStep)
 {
+    test::SteppedPace pace;
     AudioEngine engine (true);
     engine.edit ([] (Song& s)
                  {
@@ -589,8 +611,7 @@ TEST (AutomationRecording, AMovedFaderBecomesAnAutomationClipAsOneUndoStep)
     for (int i = 0; i < 14; ++i)
     {
         engine.edit ([i] (Song& s) { s.mixer[1].volume = 0.2f + 0.04f * (float) i; }, false);
-        engine.timerTick();
-        juce::Thread::sleep (30);
+        runFor (engine, 30);
     }
     engine.noteControlReleased (fader);
     engine.stop();

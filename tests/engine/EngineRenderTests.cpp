@@ -104,6 +104,32 @@ TEST (OfflineRender, SongSoundsAndMatchesRealTimePlayback)
     }
 }
 
+TEST (OfflineRender, AnExportWhileAnotherEnginePlaysSoundsTheSameAndSharesNothing)
+{
+    // An export on this thread while a device engine plays on its own: the two renders publish
+    // their transports at once (the thread sanitizer build checks that nothing is shared) and
+    // the export is the same as when it runs alone.
+    AudioEngine alone (false);
+    alone.setSong (toneSong());
+    const auto quiet = renderOffline (alone, 2.0, 48000.0);
+
+    AudioEngine device (true);
+    ASSERT_NE (device.getDeviceManager().getCurrentAudioDevice(), nullptr);
+    device.setSong (toneSong());
+    device.play();
+    const auto running = [&device] { return device.getRealtimeStats().callbacks.load(); };
+    for (const auto giveUp = juce::Time::getMillisecondCounterHiRes() + 60000.0; running() < 2;)
+    {
+        ASSERT_LT (juce::Time::getMillisecondCounterHiRes(), giveUp);
+        juce::Thread::sleep (2);
+    }
+    AudioEngine exporting (false);
+    exporting.setSong (toneSong());
+    const auto busy = renderOffline (exporting, 2.0, 48000.0);
+    device.stop();
+    EXPECT_EQ (busy, quiet);
+}
+
 TEST (OfflineRender, NothingToRender)
 {
     AudioEngine engine (false);

@@ -320,6 +320,52 @@ TEST (NullDevice, RunsTheCallbackAtRealTimePace)
     EXPECT_GE (elapsed, 150.0); // 20 blocks of 10 ms cannot arrive much faster than 200 ms
 }
 
+TEST (NullDevice, SteppedPaceDeliversExactlyTheGrantedBlocks)
+{
+    platform::NullAudioDeviceType type;
+    std::unique_ptr<platform::NullAudioDevice> device (
+        dynamic_cast<platform::NullAudioDevice*> (type.createDevice (platform::NullAudioDeviceType::deviceName, {})));
+    ASSERT_NE (device, nullptr);
+    struct Counter : juce::AudioIODeviceCallback
+    {
+        std::atomic<int> blocks { 0 };
+        void audioDeviceIOCallbackWithContext (const float* const*, int, float* const*, int, int,
+                                               const juce::AudioIODeviceCallbackContext&) override
+        {
+            ++blocks;
+        }
+        void audioDeviceAboutToStart (juce::AudioIODevice*) override {}
+        void audioDeviceStopped() override {}
+    } counter;
+    const auto settle = [] { juce::Thread::sleep (30); }; // time for a block that must not come
+    const auto waitFor = [&] (int blocks)
+    {
+        for (const auto giveUp = juce::Time::getMillisecondCounterHiRes() + 60000.0; counter.blocks.load() < blocks;)
+        {
+            ASSERT_LT (juce::Time::getMillisecondCounterHiRes(), giveUp);
+            juce::Thread::sleep (1);
+        }
+    };
+
+    platform::NullAudioDeviceType::setSteppedPace (true);
+    juce::BigInteger channels;
+    channels.setRange (0, 2, true);
+    EXPECT_TRUE (device->open (channels, channels, 48000.0, 480).isEmpty());
+    device->start (&counter);
+    settle();
+    EXPECT_EQ (counter.blocks.load(), 0);
+    platform::NullAudioDeviceType::grantBlocks (5);
+    waitFor (5);
+    settle();
+    EXPECT_EQ (counter.blocks.load(), 5);
+    EXPECT_EQ (device->blocksDelivered(), 5);
+
+    // Back to real-time pace: blocks flow again without grants.
+    platform::NullAudioDeviceType::setSteppedPace (false);
+    waitFor (8);
+    device->close();
+}
+
 TEST (NullDevice, RealtimeEngineOpensItWithoutASoundCard)
 {
     AudioEngine engine (true);

@@ -1,5 +1,6 @@
 #include "engine/AudioEngine.h"
 #include "engine/platform/NullAudioDeviceType.h"
+#include "tests/support/SteppedDevice.h"
 
 #include <gtest/gtest.h>
 
@@ -17,15 +18,9 @@ namespace
 {
 constexpr double rate = 48000.0;
 
-void runFor (AudioEngine& engine, double ms)
-{
-    const auto end = juce::Time::getMillisecondCounterHiRes() + ms;
-    while (juce::Time::getMillisecondCounterHiRes() < end)
-    {
-        engine.timerTick();
-        juce::Thread::sleep (10);
-    }
-}
+/** Runs the device for `ms` of its own time. Every test here puts the device in stepped pace
+    first, so the song moves by exact blocks however busy the machine is. */
+void runFor (AudioEngine& engine, double ms) { test::runDeviceMs (engine, ms); }
 
 /** Feeds the null device's inputs with single-sample clicks at given song ticks, heard `delay`
     samples late (what a converter's latency does to a played signal). */
@@ -124,6 +119,7 @@ TEST_P (RecordedTakeAlignment, PlaysTheClicksBackWhereTheyWerePlayed)
     const std::vector<double> clickTicks { 960.0, 1440.0 };
     ClickInputs clicks (clickTicks, converterDelay);
     const auto folder = freshFolder();
+    test::SteppedPace pace;
     AudioEngine engine (true);
     ASSERT_NE (engine.getDeviceManager().getCurrentAudioDevice(), nullptr);
     clicks.transport.store (&engine.getTransport());
@@ -201,6 +197,7 @@ TEST (RecordingAudit, LoopPassesLandOnTheirOwnLanesWithNothingLostAtTheSeam)
 {
     ClickInputs clicks ({ 480.0 }, 0);
     const auto folder = freshFolder();
+    test::SteppedPace pace;
     AudioEngine engine (true);
     ASSERT_NE (engine.getDeviceManager().getCurrentAudioDevice(), nullptr);
     clicks.transport.store (&engine.getTransport());
@@ -270,8 +267,17 @@ namespace
 struct Played
 {
     int key = 0, velocity = 0;
-    double onMs = 0.0, offMs = 0.0, tickSeen = 0.0;
+    double onTick = 0.0, offTick = 0.0; // where the block clock puts the stamps sent
 };
+
+/** A stamp `ms` after the last device block, and the tick the block clock gives it: the device
+    stands still between steps, so the engine reads the same clock. */
+double stampAfterLastBlock (AudioEngine& engine, double ms, double latencyMs, double& tick)
+{
+    const auto& clock = engine.getBlockClock();
+    tick = clock.tick.load() + (ms - latencyMs) * clock.ticksPerMs.load();
+    return clock.timeMs.load() + ms;
+}
 } // namespace
 
 struct NoteCase
@@ -289,8 +295,10 @@ class PlayedNotes : public ::testing::TestWithParam<NoteCase>
 TEST_P (PlayedNotes, LandInThePatternAtTheTicksAndVelocitiesPlayed)
 {
     const auto quantise = GetParam().quantise;
+    test::SteppedPace pace;
     AudioEngine engine (true);
-    ASSERT_NE (engine.getDeviceManager().getCurrentAudioDevice(), nullptr);
+    auto* device = engine.getDeviceManager().getCurrentAudioDevice();
+    ASSERT_NE (device, nullptr);
     engine.edit ([] (Song& s)
                  {
                      s.mode = 0;
@@ -309,15 +317,19 @@ TEST_P (PlayedNotes, LandInThePatternAtTheTicksAndVelocitiesPlayed)
     engine.setRecording (true);
     engine.play();
     runFor (engine, 120);
+    // A played note reaches the player one buffer after it was rendered; compensation moves it
+    // back by that much.
+    const double latencyMs = GetParam().compensate ? device->getCurrentBufferSizeSamples() * 1000.0 / device->getCurrentSampleRate() : 0.0;
     std::vector<Played> played { { 60, 100 }, { 64, 64 }, { 67, 127 } };
-    for (auto& p : played)
+    for (size_t i = 0; i < played.size(); ++i)
     {
-        p.tickSeen = engine.getTransport().position.load();
-        p.onMs = juce::Time::getMillisecondCounterHiRes();
-        engine.handleIncomingMidiMessage (nullptr, juce::MidiMessage::noteOn (1, p.key, (juce::uint8) p.velocity).withTimeStamp (p.onMs * 0.001));
+        auto& p = played[i];
+        // Stamps fall inside blocks at different offsets, the way real playing does.
+        const double onMs = stampAfterLastBlock (engine, 1.5 + 3.0 * (double) i, latencyMs, p.onTick);
+        engine.handleIncomingMidiMessage (nullptr, juce::MidiMessage::noteOn (1, p.key, (juce::uint8) p.velocity).withTimeStamp (onMs * 0.001));
         runFor (engine, 90);
-        p.offMs = juce::Time::getMillisecondCounterHiRes();
-        engine.handleIncomingMidiMessage (nullptr, juce::MidiMessage::noteOff (1, p.key).withTimeStamp (p.offMs * 0.001));
+        const double offMs = stampAfterLastBlock (engine, 7.0, latencyMs, p.offTick);
+        engine.handleIncomingMidiMessage (nullptr, juce::MidiMessage::noteOff (1, p.key).withTimeStamp (offMs * 0.001));
         runFor (engine, 60);
     }
     engine.stop();
@@ -325,31 +337,22 @@ TEST_P (PlayedNotes, LandInThePatternAtTheTicksAndVelocitiesPlayed)
 
     const auto& notes = engine.getSong().patterns[0].notes;
     ASSERT_EQ (notes.size(), played.size());
-    const double ticksPerMs = engine.getTransport().ticksPerSample() * rate / 1000.0;
-    const double blockTicks = 512.0 * engine.getTransport().ticksPerSample();
     for (size_t i = 0; i < notes.size(); ++i)
     {
         const auto& n = notes[i];
         const auto& p = played[i];
         EXPECT_EQ (n.key, p.key);
         EXPECT_NEAR (n.velocity, p.velocity / 127.0f, 0.01f);
-        // Note times come from the device clock through the block clock's smoothed estimate, so on
-        // a loaded machine they may wander by a few milliseconds; a fault would be off by blocks.
-        const double jitter = blockTicks / 2.0;
-        EXPECT_NEAR ((double) n.length, (p.offMs - p.onMs) * ticksPerMs, jitter) << "note " << i;
-        // The position read before the note lags it by less than a block; the note was played to
-        // what the player heard, which left the device one buffer after it was rendered.
-        const double heard = p.tickSeen - (GetParam().compensate ? blockTicks : 0.0);
-        const double slack = quantise > 1 ? (double) quantise / 2.0 : 1.0;
-        EXPECT_GE ((double) n.position, heard - slack - jitter) << "note " << i;
-        EXPECT_LE ((double) n.position, heard + blockTicks + jitter + slack) << "note " << i;
+        // Whole ticks: a note is off by at most the rounding of its two ends.
+        EXPECT_NEAR ((double) n.length, p.offTick - p.onTick, 1.0) << "note " << i;
         if (quantise > 1)
         {
             EXPECT_EQ (n.position % quantise, 0) << "note " << i;
+            EXPECT_LE (std::abs ((double) n.position - p.onTick), quantise / 2.0 + 1.0) << "note " << i;
         }
-        else if (i > 0)
+        else
         {
-            EXPECT_NEAR ((double) (n.position - notes[0].position), (p.onMs - played[0].onMs) * ticksPerMs, jitter) << "note " << i;
+            EXPECT_NEAR ((double) n.position, p.onTick, 1.0) << "note " << i;
         }
     }
     ASSERT_TRUE (engine.canUndo());
@@ -362,6 +365,7 @@ INSTANTIATE_TEST_SUITE_P (QuantiseAndCompensation, PlayedNotes,
 
 TEST (RecordingAudit, AFaderMovedWhileRecordingPlaysBackWhereItMoved)
 {
+    test::SteppedPace pace;
     AudioEngine engine (true);
     ASSERT_NE (engine.getDeviceManager().getCurrentAudioDevice(), nullptr);
     Song s;
@@ -440,6 +444,7 @@ TEST_P (RecordWindow, KeepsWhatWasPlayedInsideItWhereItWasPlayed)
     const auto& c = GetParam();
     ClickInputs clicks (c.played, 0);
     const auto folder = freshFolder();
+    test::SteppedPace pace;
     AudioEngine engine (true);
     ASSERT_NE (engine.getDeviceManager().getCurrentAudioDevice(), nullptr);
     clicks.transport.store (&engine.getTransport());
@@ -502,6 +507,7 @@ TEST (RecordingAudit, AnInterruptedTakeComesBackWithEverythingThatReachedTheDisk
     const auto folder = freshFolder();
     const auto crashed = folder.getChildFile ("crashed");
     ASSERT_TRUE (crashed.createDirectory());
+    test::SteppedPace pace;
     AudioEngine engine (true);
     ASSERT_NE (engine.getDeviceManager().getCurrentAudioDevice(), nullptr);
     clicks.transport.store (&engine.getTransport());
@@ -524,6 +530,15 @@ TEST (RecordingAudit, AnInterruptedTakeComesBackWithEverythingThatReachedTheDisk
     ASSERT_EQ (sidecars.size(), 1);
     takes::Journal journal;
     ASSERT_TRUE (takes::parseJournal (sidecars[0].loadFileAsString().toStdString(), journal));
+    // The recording thread writes on its own time: wait until the first click is on disk (8 bytes
+    // a frame at most), which sets no pace on the song.
+    ASSERT_GT (journal.ticksPerSample, 0.0);
+    const auto firstClickBytes = (juce::int64) (44 + 8 * ((clickTicks[0] - journal.firstTick) / journal.ticksPerSample + 2000));
+    for (const auto giveUp = juce::Time::getMillisecondCounterHiRes() + 60000.0; juce::File (journal.wav).getSize() < firstClickBytes;)
+    {
+        ASSERT_LT (juce::Time::getMillisecondCounterHiRes(), giveUp) << "the take never reached the disk";
+        juce::Thread::sleep (5);
+    }
     const auto lost = crashed.getChildFile ("lost.wav");
     ASSERT_TRUE (juce::File (journal.wav).copyFileTo (lost));
     {
@@ -572,6 +587,7 @@ TEST (RecordingAudit, EachRecordingPassIsOneUndoStep)
 {
     ClickInputs clicks ({ 240.0 }, 0);
     const auto folder = freshFolder();
+    test::SteppedPace pace;
     AudioEngine engine (true);
     ASSERT_NE (engine.getDeviceManager().getCurrentAudioDevice(), nullptr);
     clicks.transport.store (&engine.getTransport());

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -95,6 +96,46 @@ TEST (RenderState, TransportRecord)
     EXPECT_EQ (t.position, 0.0);
     EXPECT_EQ (t.ticksPerSample, 0.0);
     EXPECT_FALSE (t.looping);
+}
+
+TEST (RenderState, TwoRendersAtOnceEachKeepTheirOwnTransport)
+{
+    // A device render and an offline export publish in turn; each must read back its own block,
+    // and the record outside any render stays as it was.
+    publishTransportState (7.0, 0.0, 0.0, 90.0, 44100.0, false, 3);
+    std::atomic<int> step { 0 };
+    auto waitFor = [&step] (int s)
+    {
+        while (step.load() != s)
+            std::this_thread::yield();
+    };
+    double deviceSaw = -1.0, exportSaw = -1.0;
+    std::thread device ([&]
+                        {
+                            TransportState own;
+                            const ScopedTransportState scope (own);
+                            publishTransportState (1000.0, 0.0, 0.0, 120.0, 48000.0, true, 4);
+                            step = 1;
+                            waitFor (2);
+                            deviceSaw = transportState().position;
+                            step = 3;
+                        });
+    std::thread offline ([&]
+                         {
+                             TransportState own;
+                             const ScopedTransportState scope (own);
+                             waitFor (1);
+                             publishTransportState (2000.0, 0.0, 0.0, 140.0, 96000.0, true, 4);
+                             step = 2;
+                             waitFor (3);
+                             exportSaw = transportState().position;
+                         });
+    device.join();
+    offline.join();
+    EXPECT_EQ (deviceSaw, 1000.0);
+    EXPECT_EQ (exportSaw, 2000.0);
+    EXPECT_EQ (transportState().position, 7.0);
+    EXPECT_EQ (transportState().beatsPerBar, 3);
 }
 
 TEST (RenderState, QualitySwitches)

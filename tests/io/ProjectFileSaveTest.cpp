@@ -167,3 +167,34 @@ TEST (ProjectFileSave, LoadingRelinksMovedSamples)
     EXPECT_EQ (loaded->channels[1].sample, folder + "/sub/snare.wav");
     EXPECT_EQ (loaded->channels[2].sample, "/elsewhere/gone/lost.wav");
 }
+
+TEST (ProjectFileSave, ASaveClearsTheTemporaryFilesOfAnInterruptedSaveOfTheSameTarget)
+{
+    TempFolder tmp;
+    const auto file = tmp.dir.getChildFile ("Song.kelv");
+    // What a save killed half-way leaves, and neighbours that only look alike.
+    const char* leftovers[] = { "Song_temp1a2b3c4d.kelv", "Song_temp0.kelv", "Song_tempffffffff2.kelv" };
+    const char* others[] = { "Song_temp.kelv",        "Song_tempXYZ.kelv", "Song_temp1a2b.wav",  "Song_temp1A2B.kelv",
+                             "Other_temp1a2b.kelv",   "Song.kelv.bak",     "Song_temp1a2b.kelv.x", "song_temp1a2b.kelv",
+                             "My Song_temp1a2b.kelv", "Song_temp1a2b" };
+    for (auto* name : leftovers)
+        ASSERT_TRUE (tmp.dir.getChildFile (name).replaceWithText ("{ half"));
+    for (auto* name : others)
+        ASSERT_TRUE (tmp.dir.getChildFile (name).replaceWithText ("keep"));
+    // A folder and a link of the leftover shape are not files a save made: left alone.
+    ASSERT_TRUE (tmp.dir.getChildFile ("Song_temp99.kelv").createDirectory());
+    const auto outside = tmp.dir.getChildFile ("outside.txt");
+    ASSERT_TRUE (outside.replaceWithText ("keep"));
+    ASSERT_TRUE (outside.createSymbolicLink (tmp.dir.getChildFile ("Song_temp98.kelv"), false));
+
+    juce::String error;
+    ASSERT_TRUE (ProjectFile::save (Song {}, file, error)) << error;
+    for (auto* name : leftovers)
+        EXPECT_FALSE (tmp.dir.getChildFile (name).exists()) << name;
+    for (auto* name : others)
+        EXPECT_EQ (tmp.dir.getChildFile (name).loadFileAsString(), "keep") << name;
+    EXPECT_TRUE (tmp.dir.getChildFile ("Song_temp99.kelv").isDirectory());
+    EXPECT_TRUE (tmp.dir.getChildFile ("Song_temp98.kelv").isSymbolicLink());
+    EXPECT_EQ (outside.loadFileAsString(), "keep");
+    EXPECT_TRUE (ProjectFile::load (file, error).has_value()) << error;
+}

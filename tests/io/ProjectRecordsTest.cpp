@@ -77,11 +77,11 @@ TEST (ChannelRecord, EncodedValues)
 
 TEST (ChannelRecord, ShapesAndClamps)
 {
-    auto c = readChannel (R"({"zones":[["a",200,0,1,2,3,60,9],["b",1,2,3,4,5,6],["c",1,2,3,4,5,0,1,-5,10,7]],
+    auto c = readChannel (R"({"zones":[["a",200,0,1,2,3,60,9],["b",1,2,3,4,5,6],["c",1,2,3,4,5,0,1,-5,10,7],["d",1,2,3,4,5,0,1,9223372036854775807,1e300,1]],
         "group":2,"keyLabels":{"60":"Kick ","61":"   ","200":"x","abc":"Zero"},
         "arp":[9,0,0,9,40],"arpDr":{"chord":[-60,7,60]},"keyRegion":[100,20],"cut":[-5,1000],
         "loopSprouter":[-1,"a","b",true],"misc":{"echo":[1,0,0,0,0,4,0.75,true]}})", 2);
-    ASSERT_EQ (c.zones.size(), 2u);
+    ASSERT_EQ (c.zones.size(), 3u);
     EXPECT_EQ (c.zones[0].rootKey, 127);
     EXPECT_EQ (c.zones[0].tune, 48.0f);
     EXPECT_EQ (c.zones[0].gain, 4.0f);
@@ -89,6 +89,9 @@ TEST (ChannelRecord, ShapesAndClamps)
     EXPECT_EQ (c.zones[1].start, 0);
     EXPECT_EQ (c.zones[1].end, 10);
     EXPECT_EQ (c.zones[1].loop, 2);
+    // Loop points beyond any sample stay where a sampler can add to them.
+    EXPECT_EQ (c.zones[2].start, std::numeric_limits<std::int32_t>::max());
+    EXPECT_EQ (c.zones[2].end, std::numeric_limits<std::int32_t>::max());
     EXPECT_EQ (c.group, -1);
     EXPECT_EQ (c.keyLabels, (std::map<std::int32_t, std::string> { { 0, "Zero" }, { 60, "Kick" } }));
     EXPECT_EQ (c.arp.direction, 5);

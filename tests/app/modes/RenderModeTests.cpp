@@ -95,6 +95,34 @@ TEST (RenderMode, projectFileLengthAndErrors)
     EXPECT_FALSE (renderToWav (request).ok);
 }
 
+TEST (RenderMode, theNextRenderOfATargetClearsThePartFileACrashedRenderLeft)
+{
+    test::TempFolder temp ("render-part");
+    const auto project = temp["song.kelv"];
+    juce::String error;
+    ASSERT_TRUE (ProjectFile::save (makeDefaultSong(), project, error)) << error;
+    const auto part = temp["out.wav.part"];
+    const auto neighbour = temp["other.wav.part"];
+    ASSERT_TRUE (neighbour.replaceWithText ("another render's"));
+
+    RenderRequest request;
+    request.output = temp["out.wav"];
+    request.seconds = 0.2;
+    request.sampleRate = 44100.0;
+    // A render that stops at the project still clears the leftover of its target ...
+    ASSERT_TRUE (part.replaceWithText ("half a file"));
+    request.project = temp["missing.kelv"];
+    EXPECT_FALSE (renderToWav (request).ok);
+    EXPECT_FALSE (part.exists());
+    // ... and one that runs leaves only the finished file.
+    ASSERT_TRUE (part.replaceWithText ("half a file"));
+    request.project = project;
+    ASSERT_TRUE (renderToWav (request).ok);
+    EXPECT_FALSE (part.exists());
+    EXPECT_GT (request.output.getSize(), 44);
+    EXPECT_EQ (neighbour.loadFileAsString(), "another render's");
+}
+
 TEST (RenderMode, wavFileHoldsTheEngineRenderOfTheSavedProject)
 {
     test::TempFolder temp ("render-null");
