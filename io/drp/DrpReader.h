@@ -54,15 +54,16 @@ struct Reader
     a digit nor one of the first two dots. */
 std::uint32_t versionNumber (const std::string& text);
 
-/** The version text of a project from a quick look at its first 64 events; empty when there is
-    none or the bytes are not a readable file. Never throws. */
+/** The version text of a project (Latin-1, as UTF-8) from a quick look at its first 64 events;
+    empty when there is none or the bytes are not a readable file. Never throws. */
 std::string peekVersion (Bytes bytes);
 
 /** True for an event stream that holds mixer insert events and no channel or pattern; false for
     anything else, unreadable bytes included. Never throws. */
 bool looksLikeMixerState (Bytes bytes);
 
-/** Appends one code point as UTF-8 (unpaired surrogates keep their three-byte form). */
+/** Appends one code point as UTF-8; a surrogate or a value above U+10FFFF becomes U+FFFD, so the
+    text is always valid UTF-8. */
 void appendUtf8 (std::string& out, std::uint32_t codePoint);
 
 /** The text of a text event: UTF-16 from DR version 11.5.5 on, Latin-1 before; both end at the

@@ -219,7 +219,7 @@ TEST (DrpReader, TextDecoding)
     EXPECT_EQ (drp::decodeText (textEvent (mixed), 11004999), "A");
 
     const DrpBytes loneHigh { 'x', 0, 0x00, 0xD8 };
-    EXPECT_EQ (drp::decodeText (textEvent (loneHigh), 20000000), "x\xED\xA0\x80");
+    EXPECT_EQ (drp::decodeText (textEvent (loneHigh), 20000000), "x\xEF\xBF\xBD"); // no lone surrogate reaches JUCE
 
     const DrpBytes oddTail { 'o', 0, 'k', 0, 'z' };
     EXPECT_EQ (drp::decodeText (textEvent (oddTail), 20000000), "ok");
