@@ -32,6 +32,8 @@ Reader::Reader (Bytes bytes) : data (bytes.data()), size (bytes.size())
     if (! tagAt (bytes, headerLength + 8, "DRdt"))
         throw Error ("missing DRdt chunk");
     position = headerLength + 16;
+    dataStart = position;
+    declaredLength = u32At (data + headerLength + 12);
 }
 
 void Reader::require (std::uint64_t n) const

@@ -38,6 +38,8 @@ struct Reader
     std::uint16_t format = 0;
     std::uint16_t channelCount = 0;
     std::uint16_t ppq = 96;
+    std::uint64_t dataStart = 0;      // the first event's offset
+    std::uint64_t declaredLength = 0; // the DRdt chunk's own length field
 
     /** Checks the header and places the cursor on the first event; throws Error. */
     explicit Reader (Bytes bytes);
@@ -48,6 +50,10 @@ struct Reader
 
     /** Throws the truncation error unless n more bytes lie at the cursor. */
     void require (std::uint64_t n) const;
+
+    /** True when the DRdt chunk declares more bytes than the buffer holds: the file was cut
+        short, and events that once followed are gone even where the last one read is whole. */
+    bool isCutShort() const noexcept { return declaredLength > size - dataStart; }
 };
 
 /** "a.b.c" as a * 1000000 + b * 1000 + c (modulo 2^32); stops at the first byte that is neither
