@@ -78,4 +78,16 @@ std::string validUtf8 (const void* data, size_t size)
 {
     return validUtf8 (std::string_view (static_cast<const char*> (data), size));
 }
+std::string validUtf8 (const void* data, size_t size, size_t maxBytes)
+{
+    auto text = validUtf8 (data, size);
+    if (text.size() > maxBytes)
+    {
+        auto cut = maxBytes;
+        while (cut > 0 && ((std::uint8_t) text[cut] & 0xC0) == 0x80)
+            --cut;
+        text.resize (cut);
+    }
+    return text;
+}
 } // namespace kelv

@@ -17,4 +17,8 @@ bool isValidUtf8 (std::string_view bytes) noexcept;
     U+FFFD; well-formed text comes back unchanged. */
 std::string validUtf8 (std::string_view bytes);
 std::string validUtf8 (const void* data, size_t size);
+
+/** validUtf8 of the bytes, cut to at most `maxBytes` without splitting a character: for fields
+    whose stored form has a byte limit (replacement characters take three bytes). */
+std::string validUtf8 (const void* data, size_t size, size_t maxBytes);
 } // namespace kelv

@@ -40,6 +40,15 @@ TEST (Utf8Text, MalformedBytesBecomeReplacementCharacters)
     }
 }
 
+TEST (Utf8Text, ByteLimitNeverSplitsACharacter)
+{
+    const std::string fffd = "\xEF\xBF\xBD";
+    EXPECT_EQ (validUtf8 ("ab\xFF", 3, 3), "ab");
+    EXPECT_EQ (validUtf8 ("ab\xFF", 3, 5), "ab" + fffd);
+    EXPECT_EQ (validUtf8 ("\xC3\xA9\xC3\xA9", 4, 3), "\xC3\xA9");
+    EXPECT_EQ (validUtf8 ("abc", 3, 0), "");
+}
+
 TEST (Utf8Text, RandomBytesAlwaysGiveTextJuceCanWalk)
 {
     std::mt19937 rng (77);
