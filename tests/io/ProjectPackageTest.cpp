@@ -282,7 +282,8 @@ juce::File makeBinaryZip (const juce::File& target, const std::vector<std::tuple
 {
     juce::ZipFile::Builder builder;
     for (auto& [name, data, level] : entries)
-        builder.addEntry (new juce::MemoryInputStream (data, true), level, name, juce::Time::getCurrentTime());
+        builder.addEntry (data.isEmpty() ? new juce::MemoryInputStream (nullptr, 0, false) : new juce::MemoryInputStream (data, true), level, name,
+                          juce::Time::getCurrentTime());
     target.deleteFile();
     juce::FileOutputStream out (target);
     builder.writeToStream (out, nullptr);
