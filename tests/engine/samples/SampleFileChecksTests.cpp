@@ -185,6 +185,16 @@ TEST (SampleFileChecks, FlacClaimingBillionsOfFramesCachesOnlyWhatItHolds)
     auto reader = openSampleReader (f.manager, honest);
     ASSERT_NE (reader, nullptr);
     EXPECT_EQ (reader->lengthInSamples, frames);
+
+    // Reads anywhere, in any order, seek to the right frames.
+    const auto wave = test::sine (440, 8000, frames);
+    for (const int start : { 10000, 123, 20000 - 7, 0, frames - 50 })
+    {
+        juce::AudioBuffer<float> part (2, 50);
+        reader->read (&part, 0, 50, start, true, true);
+        for (int i = 0; i < 50; i += 7)
+            EXPECT_NEAR (part.getSample (0, i), wave[(size_t) (start + i)], 1.0e-3) << start + i;
+    }
     const auto s = decodeSampleFile (f.manager, honest.getFullPathName());
     ASSERT_NE (s, nullptr);
     EXPECT_EQ (s->frames(), frames);
