@@ -47,16 +47,27 @@ namespace
             return juce::Result::fail (notAPackage);
         const auto length = in.getTotalLength();
 
-        // The end record lies in the last 22 bytes plus at most a 65535-byte comment.
-        const auto tailSize = (int) std::min<juce::int64> (length, 22 + 65535);
-        std::vector<std::uint8_t> tail ((size_t) tailSize);
-        if (tailSize < 22 || ! in.setPosition (length - tailSize) || in.read (tail.data(), tailSize) != tailSize)
+        // The end record is searched for the way JUCE's reader does (backwards in 22-byte steps,
+        // each step from its start, within the last megabyte), so that both read one directory.
+        if (length < 98) // no archive with an entry is smaller
             return juce::Result::fail (notAPackage);
-        int end = tailSize - 22;
-        while (end >= 0 && ! (tail[(size_t) end] == 'P' && tail[(size_t) end + 1] == 'K' && tail[(size_t) end + 2] == 5 && tail[(size_t) end + 3] == 6))
-            --end;
-        if (end < 0)
+        const auto tailStart = std::max<juce::int64> (0, length - 1048576 - 22);
+        std::vector<std::uint8_t> tail ((size_t) (length - tailStart));
+        if (! in.setPosition (tailStart) || in.read (tail.data(), (int) tail.size()) != (int) tail.size())
             return juce::Result::fail (notAPackage);
+        auto signatureIn = [&] (juce::int64 at) { return at + 4 <= length && le32 (tail.data() + (at - tailStart)) == 0x06054b50u; };
+        juce::int64 found = -1;
+        for (juce::int64 pos = length; pos > std::max<juce::int64> (0, length - 1048576) && found < 0;)
+        {
+            const auto windowStart = std::max<juce::int64> (0, pos - 22);
+            for (int i = 0; i < 22 && found < 0; ++i)
+                if (signatureIn (windowStart + i))
+                    found = windowStart + i;
+            pos = windowStart;
+        }
+        if (found < 0 || found + 22 > length)
+            return juce::Result::fail (notAPackage);
+        const auto end = (size_t) (found - tailStart);
         const auto* record = tail.data() + end;
         const int count = le16 (record + 10);
         const auto directorySize = le32 (record + 12);
