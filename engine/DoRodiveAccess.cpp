@@ -26,7 +26,12 @@ std::string writeEmbeddedSample (const std::vector<std::uint8_t>& data, const st
 {
     const auto folder = dataFolder().getChildFile ("drp-embedded");
     folder.createDirectory();
-    auto text = juce::String::createStringFromData (data.data(), (int) std::min<size_t> (data.size(), 65536));
+    // The key hashes the head of the sample read as text. JUCE's decoder may look up to three
+    // bytes past a torn sequence at the end, so it gets zero bytes to stop on.
+    std::vector<std::uint8_t> head (data.begin(), data.begin() + (std::ptrdiff_t) std::min<size_t> (data.size(), 65536));
+    const auto headSize = (int) head.size();
+    head.resize (head.size() + 4, 0);
+    auto text = juce::String::createStringFromData (head.data(), headSize);
     text << juce::String ((juce::int64) data.size());
     const auto key = juce::String::toHexString ((juce::int64) ((std::uint32_t) text.hashCode() % 2147483647u));
     const auto file = folder.getChildFile (juce::File::createLegalFileName (juce::String::fromUTF8 (name.c_str())) + "-" + key + ".wav");

@@ -1,4 +1,5 @@
 #include "instruments/MidiOutState.h"
+#include "io/Utf8Text.h"
 
 #include <algorithm>
 #include <cmath>
@@ -62,7 +63,7 @@ namespace
             std::uint32_t n = 0;
             if (! u32 (n) || n > bytes.size() - pos)
                 return ok = false;
-            s.assign (bytes.begin() + (std::ptrdiff_t) pos, bytes.begin() + (std::ptrdiff_t) (pos + n));
+            s = validUtf8 (bytes.data() + pos, n); // stored by songs from outside: JUCE gets valid text
             pos += n;
             return true;
         }

@@ -1,4 +1,5 @@
 #include "instruments/RoReveIndex.h"
+#include "io/Utf8Text.h"
 
 #include "instruments/RoReveState.h"
 #include "model/ChannelDef.h"
@@ -132,7 +133,7 @@ std::uint32_t u32 (const std::vector<std::uint8_t>& b, size_t off)
 std::optional<WtiIndex> parseWti (const std::string& text, std::vector<std::string>& files)
 {
     files.clear();
-    const auto s = parseSections (text);
+    const auto s = parseSections (validUtf8 (text)); // DR's index files: names reach JUCE as paths
     WtiIndex index;
     const auto count = readInt (find (s, "info", "samples")).value_or (0);
     if (count < 1 || count > 4096)

@@ -1,4 +1,5 @@
 #include "instruments/RoReveState.h"
+#include "io/Utf8Text.h"
 
 #include <algorithm>
 #include <cmath>
@@ -31,7 +32,7 @@ std::optional<State> parseState (const std::vector<std::uint8_t>& bytes)
     size_t length = 0;
     while (length < n && bytes[5 + length] != 0)
         ++length;
-    s.name.assign (bytes.begin() + 5, bytes.begin() + 5 + (std::ptrdiff_t) length);
+    s.name = validUtf8 (bytes.data() + 5, length, 255); // from a DR state: JUCE gets valid text
     for (size_t i = 0; i < 15; ++i)
         s.params[i] = (std::int32_t) u32 (bytes, 5 + n + i * 4);
     return s;

@@ -1,4 +1,5 @@
 #include "instruments/RuvovudaState.h"
+#include "io/Utf8Text.h"
 
 #include <algorithm>
 #include <cmath>
@@ -37,7 +38,7 @@ std::optional<State> parseState (const std::vector<std::uint8_t>& bytes)
     size_t end = start;
     while (end < bytes.size() && end - start < 256 && bytes[end] != 0)
         ++end;
-    s.name.assign (bytes.begin() + (std::ptrdiff_t) start, bytes.begin() + (std::ptrdiff_t) end);
+    s.name = validUtf8 (bytes.data() + start, end - start, 256); // from a DR state: JUCE gets valid text
     return s;
 }
 

@@ -1,6 +1,7 @@
 #include "io/ForeignPluginText.h"
 
 #include "io/ProjectJson.h"
+#include "io/Utf8Text.h"
 
 #include <cstring>
 
@@ -127,6 +128,9 @@ bool decodeForeignPlugin (const std::string& text, ForeignPlugin& plugin)
             && r.u32 (p.flags2) && r.blob (p.pluginId) && r.u8 (flag) && ((p.hasClassId = flag != 0), r.u8 (flag))
             && ((p.hasFlags = flag != 0), r.u8 (flag)) && ((p.hasFlags3 = flag != 0), r.u32 (p.flags3))
             && r.i32 (p.midiInPort) && r.i32 (p.midiOutPort) && r.i32 (p.bendRange));
+    // The blob comes from a project file: its texts reach JUCE, so they must be valid UTF-8.
+    for (auto* text : { &p.name, &p.vendor, &p.file, &p.pluginId })
+        *text = validUtf8 (*text);
     plugin = std::move (p);
     return true;
 }

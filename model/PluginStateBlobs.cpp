@@ -1,5 +1,7 @@
 #include "model/PluginStateBlobs.h"
 
+#include "io/Utf8Text.h"
+
 #include <algorithm>
 #include <cstring>
 #include <type_traits>
@@ -97,7 +99,7 @@ namespace
     {
         const auto* end = std::find (p, p + n, (std::uint8_t) 0);
         const auto length = (size_t) (end - p);
-        return latin1 ? latin1ToUtf8 (p, length) : std::string ((const char*) p, length);
+        return latin1 ? latin1ToUtf8 (p, length) : validUtf8 (p, length);
     }
 
     template <typename T>

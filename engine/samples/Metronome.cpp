@@ -1,6 +1,9 @@
 // Metronome::render runs on the audio thread: no allocation, no locks.
 #include "engine/samples/Metronome.h"
 
+#include "engine/samples/AudioFormats.h"
+#include "engine/samples/SampleData.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cmath>
@@ -81,12 +84,13 @@ ClickSound synthClickSound (int index, double rate)
 SystemSounds::SystemSounds (const juce::File& folder)
 {
     juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
+    registerAudioFormats (formats);
     for (int i = 0; i < 5; ++i)
     {
         auto& sound = sounds[(size_t) i];
         const auto file = folder == juce::File() ? juce::File() : folder.getChildFile ("System").getChildFile (soundFiles[i]);
-        std::unique_ptr<juce::AudioFormatReader> reader (file.existsAsFile() ? formats.createReaderFor (file) : nullptr);
+        // These files lie in another program's folder: opened like any sample, headers checked.
+        auto reader = file.existsAsFile() ? openSampleReader (formats, file) : nullptr;
         if (reader != nullptr && reader->sampleRate > 0.0)
         {
             const auto n = (int) std::min<juce::int64> ((juce::int64) (4 * (int) reader->sampleRate), reader->lengthInSamples);

@@ -82,7 +82,7 @@ std::unique_ptr<juce::MemoryMappedFile> mapPcmFile (const juce::File& file, doub
 
 SamplePtr mapCachedPcm (const juce::File& file, juce::AudioFormatReader& reader)
 {
-    const auto frames = (int64_t) reader.lengthInSamples;
+    auto frames = (int64_t) reader.lengthInSamples;
     const bool mono = reader.numChannels < 2;
     const double rate = reader.sampleRate;
     if (frames <= 0 || reader.numChannels < 1)
@@ -125,23 +125,39 @@ SamplePtr mapCachedPcm (const juce::File& file, juce::AudioFormatReader& reader)
             if (! writeHeader (*outL, rate, frames) || (! mono && ! writeHeader (*outR, rate, frames)))
                 return {};
 
+            // Only what was decoded is written: a reader lowers its length when the data ends
+            // before its header said, and the files then take the real length.
             constexpr int chunk = 65536;
             juce::AudioBuffer<float> buffer (mono ? 1 : 2, chunk);
-            for (int64_t off = 0; off < frames; off += chunk)
+            int64_t written = 0;
+            while (written < reader.lengthInSamples)
             {
-                const int n = (int) std::min<int64_t> (chunk, frames - off);
                 buffer.clear();
-                reader.read (&buffer, 0, n, off, true, ! mono);
+                reader.read (&buffer, 0, (int) std::min<int64_t> (chunk, frames - written), written, true, ! mono);
+                const int n = (int) std::min<int64_t> (chunk, (int64_t) reader.lengthInSamples - written);
+                if (n <= 0)
+                    break;
                 outL->write (buffer.getReadPointer (0), (size_t) n * sizeof (float));
                 if (! mono)
                     outR->write (buffer.getReadPointer (1), (size_t) n * sizeof (float));
+                written += n;
+            }
+            if (written != frames)
+            {
+                frames = written;
+                if (! outL->setPosition (0) || ! writeHeader (*outL, rate, frames) || (! mono && (! outR->setPosition (0) || ! writeHeader (*outR, rate, frames))))
+                    return {};
             }
             outL->flush();
             if (outR != nullptr)
                 outR->flush();
         }
-        if (! mapBoth())
+        if (frames <= 0 || ! mapBoth())
+        {
+            leftFile.deleteFile();
+            rightFile.deleteFile();
             return {};
+        }
     }
 
     auto record = std::make_shared<SampleData>();

@@ -1,6 +1,7 @@
 #include "engine/samples/SampleData.h"
 
 #include "engine/samples/PcmCache.h"
+#include "engine/samples/SampleFileChecks.h"
 #include "io/codecs/OggVorbisDecoder.h"
 #include "ui/audioedit/WavMarkers.h"
 
@@ -121,6 +122,18 @@ juce::MemoryBlock wavChunkImage (const juce::File& file)
     }
     return image;
 }
+
+/** The reader with a PCM length no larger than the file's bytes can hold: a header's count is
+    never believed past that. */
+std::unique_ptr<juce::AudioFormatReader> boundedByTheFile (juce::AudioFormatReader* reader, const juce::File& file)
+{
+    std::unique_ptr<juce::AudioFormatReader> owned (reader);
+    const auto name = owned->getFormatName();
+    const auto bytesPerFrame = (juce::int64) owned->numChannels * (owned->bitsPerSample / 8);
+    if ((name == "WAV file" || name == "AIFF file") && bytesPerFrame > 0)
+        owned->lengthInSamples = std::min (owned->lengthInSamples, file.getSize() / bytesPerFrame);
+    return owned;
+}
 } // namespace
 
 std::unique_ptr<juce::AudioFormatReader> openSampleReader (juce::AudioFormatManager& formats, const juce::File& file)
@@ -140,11 +153,16 @@ std::unique_ptr<juce::AudioFormatReader> openSampleReader (juce::AudioFormatMana
             return std::make_unique<DecodedReader> (decoded.sampleRate, std::move (decoded.data));
     }
 
-    if (auto* reader = formats.createReaderFor (file))
-        return std::unique_ptr<juce::AudioFormatReader> (reader);
-    if (auto stream = file.createInputStream())
+    // The formats that take the file's extension first, then any that knows the bytes; every
+    // reader gets the file with its header claims checked against what it holds.
+    for (int i = 0; i < formats.getNumKnownFormats(); ++i)
+        if (auto* format = formats.getKnownFormat (i); format->canHandleFile (file))
+            if (auto stream = openCheckedSampleStream (file))
+                if (auto* reader = format->createReaderFor (stream.release(), true))
+                    return boundedByTheFile (reader, file);
+    if (auto stream = openCheckedSampleStream (file))
         if (auto* reader = formats.createReaderFor (std::move (stream)))
-            return std::unique_ptr<juce::AudioFormatReader> (reader);
+            return boundedByTheFile (reader, file);
 
     return openWrappedOgg (file);
 }
@@ -168,10 +186,14 @@ SamplePtr decodeSampleFile (juce::AudioFormatManager& formats, const juce::Strin
             return mapped;
 
     const int channels = (int) std::min<unsigned int> (reader->numChannels, 2);
-    const auto frames = (int) std::min<juce::int64> (reader->lengthInSamples, (juce::int64) (600.0 * reader->sampleRate));
+    auto frames = (int) std::min<juce::int64> (reader->lengthInSamples, (juce::int64) (600.0 * reader->sampleRate));
     juce::AudioBuffer<float> buffer (channels, frames);
     buffer.clear();
     reader->read (&buffer, 0, frames, 0, true, channels > 1);
+    // The reader may have found its data ending early: keep only what it decoded.
+    frames = (int) std::min<juce::int64> (frames, reader->lengthInSamples);
+    if (frames <= 0)
+        return {};
 
     auto record = std::make_shared<SampleData>();
     record->sampleRate = reader->sampleRate;

@@ -158,14 +158,17 @@ void WaveformCache::storeResult (const juce::String& path, std::shared_ptr<const
 
 std::shared_ptr<const SampleData> WaveformCache::decode (const juce::File& file)
 {
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+    auto reader = openSampleReader (formats, file);
     if (reader == nullptr || ! (reader->sampleRate > 0.0) || reader->lengthInSamples < 1
         || (double) reader->lengthInSamples / reader->sampleRate > 1200.0 || reader->lengthInSamples > 0x7fffffff)
         return {};
     const int channels = reader->numChannels >= 2 ? 2 : 1;
-    const auto frames = (int) reader->lengthInSamples;
+    auto frames = (int) reader->lengthInSamples;
     juce::AudioBuffer<float> buffer (channels, frames);
     if (! reader->read (&buffer, 0, frames, 0, true, channels > 1))
+        return {};
+    frames = (int) std::min<juce::int64> (frames, reader->lengthInSamples); // the data may end early
+    if (frames < 1)
         return {};
     auto data = std::make_shared<SampleData>();
     data->sampleRate = reader->sampleRate;

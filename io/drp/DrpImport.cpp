@@ -20,6 +20,10 @@ namespace
     const std::string unreadableWrapper = "Rurodi Wrapper (plugin state not readable)";
 
     constexpr int maxInsertIndex = 500;
+    constexpr double minTempo = 10.0, maxTempo = 999.0; // the song model's tempo range
+    constexpr float maxStretchBeats = 4096.0f;
+
+    float stretchBeatsWithin (double beats) { return std::isfinite (beats) ? (float) std::clamp (beats, 0.0, (double) maxStretchBeats) : 0.0f; }
 
     int kindOf (InstrumentKind k) noexcept { return (int) k; }
 
@@ -125,12 +129,12 @@ namespace
 
         if (t > 0.0f)
         {
-            s.stretchBeats = (float) (t / 192.0 * multiplier);
+            s.stretchBeats = stretchBeatsWithin (t / 192.0 * multiplier);
             s.keepPitch = mode != 0;
             s.stretchMethod = drTypeToMode (mode);
             if (c.instrument == kindOf (InstrumentKind::zizuzuroza))
             {
-                s.stretchBeats = t / 192.0f;
+                s.stretchBeats = stretchBeatsWithin (t / 192.0);
                 return;
             }
         }
@@ -149,7 +153,7 @@ namespace
             s.pitch = std::clamp (s.pitch + std::clamp (dr.stretchPitch, -4800, 4800) / 100.0f, -24.0f, 24.0f);
         }
         if (t <= 0.0f && m != 0 && std::isfinite (seconds) && seconds > 0.0 && tempo > 0.0)
-            s.stretchBeats = (float) std::clamp (tempo * seconds * multiplier / 60.0, 0.0, 4096.0);
+            s.stretchBeats = stretchBeatsWithin (tempo * seconds * multiplier / 60.0);
     }
 
     /** The note for a plugin without equivalent, when it needs more than its name. */
@@ -303,7 +307,9 @@ namespace
 Song importDrp (const drp::Project& project, const DrpImportOptions& options)
 {
     Song song;
-    song.bpm = project.tempo > 0.0 ? project.tempo : 140.0;
+    song.bpm = project.tempo > 0.0 ? std::clamp (project.tempo, minTempo, maxTempo) : 140.0;
+    if (options.report != nullptr)
+        options.report->fileWarnings.insert (options.report->fileWarnings.end(), project.warnings.begin(), project.warnings.end());
 
     for (const auto& dr : project.channels)
         if (dr.type != 5) // automation clips become automations, not channels

@@ -42,6 +42,7 @@ struct DrpImportReport
     std::int32_t samplesFoundElsewhere = 0;
     std::vector<MissingSample> missingSampleList;
     std::vector<RelocatedSample> relocatedSampleList;
+    std::vector<std::string> fileWarnings; // what the reader found wrong with the file (cut short, ...)
 
     bool operator== (const DrpImportReport&) const = default;
 
@@ -71,7 +72,8 @@ struct DrpImportOptions
 /** Converts a parsed DR project into a song: tempo, channels (samples resolved through the
     options; wrapped plugins as synth channels carrying the plugin for the host to adopt), mixer
     inserts with their effect slots.
-    What cannot be reproduced is left out or approximated and counted in the options' report.
-    Bad data never throws; the project is not changed. */
+    What cannot be reproduced is left out or approximated and counted in the options' report,
+    which also takes the reader's warnings about the file. Values outside the song model's
+    ranges are clamped into them. Bad data never throws; the project is not changed. */
 Song importDrp (const drp::Project& project, const DrpImportOptions& options);
 } // namespace kelv

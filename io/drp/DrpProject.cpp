@@ -119,6 +119,20 @@ namespace
                 applyToMixer (e);
         }
 
+        /** What a file cut short lost, from how far the stream got (DR writes channels, then
+            the playlist's arrangements, then the mixer). */
+        std::string lostParts() const
+        {
+            switch (scope)
+            {
+                case Scope::Project:
+                case Scope::Channel: return "channels after the last one read, the playlist and the mixer";
+                case Scope::Arrangement: return "part of the playlist, and the mixer";
+                case Scope::Mixer: return "part of the mixer";
+            }
+            return {};
+        }
+
         void finish()
         {
             if (scope == Scope::Mixer)
@@ -297,8 +311,20 @@ Project parseEvents (Bytes bytes, ReadMode mode)
 
     Interpreter interpreter (project, mode);
     Event e;
+    std::uint64_t eventCount = 0;
     while (reader.next (e))
+    {
         interpreter.apply (e);
+        ++eventCount;
+    }
+    if (reader.isCutShort())
+    {
+        const auto present = reader.size - reader.dataStart;
+        if (eventCount == 0)
+            throw Error ("file truncated at offset " + std::to_string (reader.size));
+        project.warnings.push_back ("the file is cut short (" + std::to_string (present) + " of " + std::to_string (reader.declaredLength)
+                                    + " bytes of project data are there); lost: " + interpreter.lostParts());
+    }
     interpreter.finish();
     return project;
 }

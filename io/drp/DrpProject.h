@@ -71,15 +71,17 @@ struct Project
     std::uint32_t formatFlags = 0; // bit 0: stretch times are floats
     std::vector<Channel> channels;
     std::vector<Insert> inserts;
-    std::vector<std::string> warnings;
+    std::vector<std::string> warnings; // what the reader noticed about the file itself, for the user
 
     /** The first channel with that number, or null. */
     const Channel* findChannel (std::int32_t number) const;
 };
 
 /** Reads the events of a project (mode 0) or preset (mode 1) into a Project; only the low 8 bits
-    of the mode count. Throws Error for bytes it cannot read at all, and for mixer-track states,
-    which this reader does not take yet. */
+    of the mode count. Throws Error for bytes it cannot read at all (a file cut inside an event, or
+    before its first event, included), and for mixer-track states, which this reader does not take
+    yet. A file cut short between two events is read as far as it goes, with a warning naming
+    what was lost. */
 Project readProject (Bytes bytes, int mode);
 Project readProject (Bytes bytes, ReadMode mode);
 

@@ -32,6 +32,8 @@ Reader::Reader (Bytes bytes) : data (bytes.data()), size (bytes.size())
     if (! tagAt (bytes, headerLength + 8, "DRdt"))
         throw Error ("missing DRdt chunk");
     position = headerLength + 16;
+    dataStart = position;
+    declaredLength = u32At (data + headerLength + 12);
 }
 
 void Reader::require (std::uint64_t n) const
@@ -167,7 +169,10 @@ std::string peekVersion (Bytes bytes)
             const auto* start = bytes.data() + pos;
             const auto* zero = static_cast<const std::uint8_t*> (std::memchr (start, 0, (size_t) length));
             const auto n = zero != nullptr ? (size_t) (zero - start) : (size_t) length;
-            return std::string (reinterpret_cast<const char*> (start), n);
+            std::string text;
+            for (size_t i = 0; i < n; ++i)
+                appendUtf8 (text, start[i]); // Latin-1, like the version event everywhere
+            return text;
         }
         pos += length;
     }
@@ -197,6 +202,9 @@ bool looksLikeMixerState (Bytes bytes)
 
 void appendUtf8 (std::string& out, std::uint32_t cp)
 {
+    // Lone surrogates and values past Unicode have no UTF-8 form; JUCE must never see them.
+    if ((cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF)
+        cp = 0xFFFD;
     if (cp < 0x80)
     {
         out += (char) cp;

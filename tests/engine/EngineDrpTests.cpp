@@ -225,6 +225,48 @@ TEST (DrpLoad, EqualPluginsAreRequestedWithRisingOccurrences)
     folder.deleteRecursively();
 }
 
+TEST (DrpLoad, DamagedProjectFilesAreReportedNotSwallowed)
+{
+    // A hosted plugin named with a lone 0xFF byte once overran a buffer in JUCE's case mapping
+    // while the load warmed up plugin modules; and a file cut before its mixer loaded as a
+    // smaller project without a word.
+    const auto folder = tempFolder();
+    test::DrpFile project;
+    project.tempo = 4294967.0;
+    project.channels.push_back (wrappedChannel (0, "Pad", "Ghost\xFFSynth"));
+    project.inserts.push_back ({ .index = 2, .name = "Drums" });
+    const auto file = writeProject (folder, project);
+
+    AudioEngine engine (false);
+    juce::String error;
+    ASSERT_TRUE (engine.loadDrpFile (file, error, {}, false)) << error;
+    EXPECT_EQ (engine.getSong().bpm, 999.0);
+    ASSERT_EQ (engine.missingPluginRecords.size(), 1u);
+    EXPECT_EQ (engine.missingPluginRecords[0].name, "Ghost\xEF\xBF\xBDSynth");
+    EXPECT_TRUE (engine.drpImportReport.fileWarnings.empty());
+
+    // The same file without its last 40 bytes (inside the mixer's events): refused or reported.
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (file.loadFileAsData (bytes));
+    for (const size_t cut : { bytes.getSize() - 40, (size_t) 22 })
+    {
+        const auto damaged = folder.getChildFile ("cut.drp");
+        damaged.replaceWithData (bytes.getData(), cut);
+        AudioEngine other (false);
+        error.clear();
+        if (other.loadDrpFile (damaged, error, {}, false))
+        {
+            ASSERT_EQ (other.drpImportReport.fileWarnings.size(), 1u) << cut;
+            EXPECT_NE (other.drpImportReport.fileWarnings[0].find ("cut short"), std::string::npos);
+        }
+        else
+        {
+            EXPECT_TRUE (error.startsWith ("file truncated")) << error.toStdString();
+        }
+    }
+    folder.deleteRecursively();
+}
+
 TEST (DrpLoad, MissingPluginRecordsNameTheirUsers)
 {
     const auto folder = tempFolder();

@@ -115,6 +115,21 @@ TEST (RoReveIndex, WavLoopsAndRawWrapper)
     EXPECT_EQ (wrapped[4] | (wrapped[5] << 8), 1036);
 }
 
+TEST (RoReveIndex, TextsFromOutsideBecomeValidUtf8)
+{
+    // Names in DR's index files and plugin states go on to JUCE as paths and labels.
+    std::vector<std::string> files;
+    const auto index = drkeys::parseWti ("[info]\nsamples=1\nfiletype=riff\n[sample0]\nname=Caf\xE9\xFF.wav\n", files);
+    ASSERT_TRUE (index.has_value());
+    EXPECT_EQ (files, (std::vector<std::string> { "Caf\xEF\xBF\xBD\xEF\xBF\xBD.wav" }));
+
+    drkeys::State state;
+    state.name = "Grand\xFF";
+    const auto parsed = drkeys::parseState (drkeys::writeState (state));
+    ASSERT_TRUE (parsed.has_value());
+    EXPECT_EQ (parsed->name, "Grand\xEF\xBF\xBD");
+}
+
 TEST (RoReveIndex, ImportFollowsDefaultIndex)
 {
     drkeys::State state;

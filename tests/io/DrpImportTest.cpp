@@ -64,6 +64,70 @@ TEST (DrpImport, Tempo)
     EXPECT_DOUBLE_EQ (importDrp (zero, disk.options()).bpm, 140.0);
 }
 
+TEST (DrpImport, ValuesOutsideTheModelsRangesAreClamped)
+{
+    FakeDisk disk;
+    disk.files = { "/s/loop.wav" };
+    disk.seconds["/s/loop.wav"] = 1.0e30;
+    // The exact tempo event holds 1/1000 BPM in 32 bits: up to 4,294,967 BPM.
+    DrpEvents e;
+    e.dword (156, 0xFFFFFFFFu);
+    EXPECT_DOUBLE_EQ (importDrp (drp::readProject (e.bytes(), 0), disk.options()).bpm, 999.0);
+    DrpEvents slow;
+    slow.dword (156, 1);
+    EXPECT_DOUBLE_EQ (importDrp (drp::readProject (slow.bytes(), 0), disk.options()).bpm, 10.0);
+    DrpEvents word;
+    word.word (66, 0xFFFF);
+    EXPECT_DOUBLE_EQ (importDrp (drp::readProject (word.bytes(), 0), disk.options()).bpm, 999.0);
+
+    DrpFile f;
+    f.channels = {
+        { .number = 0, .type = 0, .name = "Huge", .samplePath = "/s/loop.wav", .insert = 60000, .stretchTime = 3.0e38f, .stretchMode = 1,
+          .stretchMultiplier = 2000000000, .stretchPitch = -2000000000 },
+        { .number = 1, .type = 0, .name = "Long", .samplePath = "/s/loop.wav", .stretchMultiplier = 2000000000 },
+    };
+    const auto song = import (f, disk.options());
+    ASSERT_EQ (song.channels.size(), 2u);
+    for (const auto& c : song.channels)
+    {
+        EXPECT_TRUE (std::isfinite (c.samplerSettings.stretchBeats)) << c.name;
+        EXPECT_GE (c.samplerSettings.stretchBeats, 0.0f) << c.name;
+        EXPECT_LE (c.samplerSettings.stretchBeats, 4096.0f) << c.name;
+        EXPECT_GE (c.samplerSettings.pitch, -24.0f) << c.name;
+        EXPECT_LE (c.samplerSettings.pitch, 24.0f) << c.name;
+        EXPECT_LT ((int) c.mixer, (int) song.mixer.size()) << c.name;
+    }
+}
+
+TEST (DrpImport, CutShortFileIsNamedInTheReport)
+{
+    // Cut at an event boundary before the mixer: the channels are read, and the report says what
+    // was lost instead of the project quietly coming out smaller.
+    DrpFile f;
+    f.channels = { { .number = 0, .type = 0, .name = "Kick" } };
+    f.inserts.push_back ({ .index = 1, .name = "Drums" });
+    const auto whole = drpBytes (f);
+    const auto project = drp::readProject (whole, 0);
+    ASSERT_FALSE (project.inserts.empty());
+
+    DrpEvents channelsOnly;
+    channelsOnly.word (64, 0);
+    channelsOnly.text (203, "Kick");
+    auto cut = channelsOnly.bytes();
+    cut[18] = 0xC3; // the data chunk claims 707 bytes
+    cut[19] = 0x02;
+    FakeDisk disk;
+    const auto song = importDrp (drp::readProject (cut, 0), disk.options());
+    EXPECT_EQ (song.channels.size(), 1u);
+    ASSERT_EQ (disk.report.fileWarnings.size(), 1u);
+    EXPECT_NE (disk.report.fileWarnings[0].find ("cut short"), std::string::npos) << disk.report.fileWarnings[0];
+    EXPECT_NE (disk.report.fileWarnings[0].find ("the mixer"), std::string::npos) << disk.report.fileWarnings[0];
+
+    FakeDisk wholeDisk;
+    importDrp (project, wholeDisk.options());
+    EXPECT_TRUE (wholeDisk.report.fileWarnings.empty());
+}
+
 TEST (DrpImport, EmptyProjectGetsOnePatternAndDefaultMixer)
 {
     FakeDisk disk;

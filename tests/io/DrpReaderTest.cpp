@@ -1,8 +1,11 @@
 #include "io/drp/DrpProject.h"
+#include "io/Utf8Text.h"
 #include "tests/support/DrpFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <random>
 
 using namespace kelv::test;
@@ -165,8 +168,11 @@ TEST (DrpReader, DataChunkLengthIsIgnored)
     auto bytes = e.bytes();
     bytes[18] = 0; // declared length 0, the event still counts
     EXPECT_DOUBLE_EQ (read (bytes).tempo, 99.0);
-    bytes[21] = 0x7F; // declared length far past the end
-    EXPECT_DOUBLE_EQ (read (bytes).tempo, 99.0);
+    EXPECT_TRUE (read (bytes).warnings.empty());
+    bytes[21] = 0x7F; // declared length far past the end: the events still count, and the cut is told
+    const auto cut = read (bytes);
+    EXPECT_DOUBLE_EQ (cut.tempo, 99.0);
+    EXPECT_EQ (cut.warnings.size(), 1u);
 }
 
 TEST (DrpReader, EventSizeClasses)
@@ -219,7 +225,7 @@ TEST (DrpReader, TextDecoding)
     EXPECT_EQ (drp::decodeText (textEvent (mixed), 11004999), "A");
 
     const DrpBytes loneHigh { 'x', 0, 0x00, 0xD8 };
-    EXPECT_EQ (drp::decodeText (textEvent (loneHigh), 20000000), "x\xED\xA0\x80");
+    EXPECT_EQ (drp::decodeText (textEvent (loneHigh), 20000000), "x\xEF\xBF\xBD"); // no lone surrogate reaches JUCE
 
     const DrpBytes oddTail { 'o', 0, 'k', 0, 'z' };
     EXPECT_EQ (drp::decodeText (textEvent (oddTail), 20000000), "ok");
@@ -392,21 +398,57 @@ TEST (DrpReader, Modes)
     EXPECT_THROW (read (bytes, 2), drp::Error);
 }
 
+/** Whether reading refused the bytes (an error) or reported a cut (a warning). */
+bool refusedOrReported (const DrpBytes& bytes, int mode = 0)
+{
+    try
+    {
+        const auto p = read (bytes, mode);
+        return std::any_of (p.warnings.begin(), p.warnings.end(), [] (const std::string& w) { return w.find ("cut short") != std::string::npos; });
+    }
+    catch (const drp::Error& e)
+    {
+        return ! std::string (e.what()).empty();
+    }
+}
+
+TEST (DrpReader, CutShortFiles)
+{
+    // The data chunk claims 707 bytes and none are there: nothing to read, an error.
+    DrpEvents none;
+    auto empty = none.bytes();
+    empty[18] = 0xC3;
+    empty[19] = 0x02;
+    EXPECT_EQ (errorOf (empty), "file truncated at offset 22");
+
+    // Cut between two events, before the mixer: read as far as it goes, with a warning.
+    DrpEvents e;
+    e.word (64, 0);
+    e.text (203, "Kick");
+    const auto channelsOnly = e.bytes();
+    auto cut = channelsOnly;
+    cut[18] = (std::uint8_t) (channelsOnly.size() - 22 + 40); // 40 more bytes were declared
+    const auto p = read (cut);
+    EXPECT_EQ (p.channels.size(), 1u);
+    ASSERT_EQ (p.warnings.size(), 1u);
+    EXPECT_EQ (p.warnings[0], "the file is cut short (" + std::to_string (channelsOnly.size() - 22) + " of "
+                                  + std::to_string (channelsOnly.size() - 22 + 40)
+                                  + " bytes of project data are there); lost: channels after the last one read, the playlist and the mixer");
+}
+
 TEST (DrpReader, TruncatedFilesFailCleanly)
 {
+    // Every cut of a whole file is refused (an error) or reported (a warning): never a smaller
+    // project without a word.
     const auto bytes = richFile();
+    EXPECT_FALSE (refusedOrReported (bytes));
     for (size_t n = 0; n < bytes.size(); ++n)
     {
         const DrpBytes prefix (bytes.begin(), bytes.begin() + (std::ptrdiff_t) n);
-        try
-        {
-            read (prefix);
-        }
-        catch (const drp::Error&)
-        {
-        }
-        drp::peekVersion (prefix);
-        drp::looksLikeMixerState (prefix);
+        EXPECT_TRUE (refusedOrReported (prefix)) << "cut at " << n;
+        EXPECT_TRUE (refusedOrReported (prefix, 1)) << "preset cut at " << n;
+        EXPECT_TRUE (kelv::isValidUtf8 (drp::peekVersion (prefix)));
+        EXPECT_FALSE (drp::looksLikeMixerState (prefix)) << n; // the rich file has channels
     }
 }
 
@@ -414,12 +456,14 @@ TEST (DrpReader, RandomBytesFailCleanly)
 {
     std::mt19937 rng (1234);
     const auto base = richFile();
+    int refused = 0;
     for (int round = 0; round < 3000; ++round)
     {
         DrpBytes bytes;
-        if (round % 3 == 0)
+        const bool noise = round % 3 == 0;
+        if (noise)
         {
-            // a valid header followed by noise
+            // the header of a whole file followed by less noise than its data chunk claims
             bytes.assign (base.begin(), base.begin() + 22);
             const auto n = rng() % 200;
             for (size_t i = 0; i < n; ++i)
@@ -432,15 +476,35 @@ TEST (DrpReader, RandomBytesFailCleanly)
             for (int k = 0; k < 1 + round % 6; ++k)
                 bytes[22 + rng() % (bytes.size() - 22)] = (std::uint8_t) rng();
         }
+
+        if (noise)
+        {
+            EXPECT_TRUE (refusedOrReported (bytes)) << "round " << round;
+        }
         try
         {
-            read (bytes);
+            // A garbled file that still reads gives a project whose texts and values are sound.
+            const auto p = read (bytes);
+            for (const auto& c : p.channels)
+            {
+                EXPECT_TRUE (kelv::isValidUtf8 (c.name));
+                EXPECT_TRUE (kelv::isValidUtf8 (c.pluginName));
+                EXPECT_TRUE (kelv::isValidUtf8 (c.samplePath));
+                EXPECT_TRUE (std::isfinite (c.stretchTime) && c.stretchTime >= 0.0f);
+                EXPECT_LT (c.type == 255 ? 0 : c.type, 6);
+            }
+            for (const auto& i : p.inserts)
+                EXPECT_TRUE (kelv::isValidUtf8 (i.name));
+            EXPECT_TRUE (p.mixerTrackCount == 0 || (p.mixerTrackCount >= 3 && p.mixerTrackCount <= 502));
             read (bytes, 1);
         }
-        catch (const drp::Error&)
+        catch (const drp::Error& e)
         {
+            ++refused;
+            EXPECT_FALSE (std::string (e.what()).empty());
         }
-        drp::peekVersion (bytes);
+        EXPECT_TRUE (kelv::isValidUtf8 (drp::peekVersion (bytes)));
         drp::looksLikeMixerState (bytes);
     }
+    EXPECT_GT (refused, 300); // the noise rounds that end inside an event at least
 }

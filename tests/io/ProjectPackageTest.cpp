@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <functional>
+#include <tuple>
+
 using namespace kelv;
 
 namespace
@@ -269,4 +273,203 @@ TEST (ProjectPackage, CarriesEveryFileAChannelPlaysFrom)
         EXPECT_EQ (file.getParentDirectory(), project.getParentDirectory().getChildFile ("samples"));
     }
     EXPECT_EQ (loaded->channels[3].sample, song.channels[3].sample);
+}
+
+namespace
+{
+/** A zip with the given entries (name, bytes, compression level). */
+juce::File makeBinaryZip (const juce::File& target, const std::vector<std::tuple<juce::String, juce::MemoryBlock, int>>& entries)
+{
+    juce::ZipFile::Builder builder;
+    for (auto& [name, data, level] : entries)
+        builder.addEntry (data.isEmpty() ? new juce::MemoryInputStream (nullptr, 0, false) : new juce::MemoryInputStream (data, true), level, name,
+                          juce::Time::getCurrentTime());
+    target.deleteFile();
+    juce::FileOutputStream out (target);
+    builder.writeToStream (out, nullptr);
+    return target;
+}
+
+juce::MemoryBlock patternBytes (size_t size, int seed)
+{
+    juce::MemoryBlock data (size);
+    juce::Random rng (seed);
+    rng.fillBitsRandomly (data.getData(), size);
+    return data;
+}
+
+juce::MemoryBlock textBytes (const char* text) { return juce::MemoryBlock (text, std::strlen (text)); }
+
+/** Writes a 32-bit little-endian value into the central directory record of `name`. */
+void patchDirectory (const juce::File& zip, const juce::String& name, size_t field, juce::uint32 value)
+{
+    juce::MemoryBlock bytes;
+    zip.loadFileAsData (bytes);
+    auto* d = static_cast<juce::uint8*> (bytes.getData());
+    const auto n = (size_t) name.getNumBytesAsUTF8();
+    for (size_t i = 0; i + 46 + n <= bytes.getSize(); ++i)
+        if (d[i] == 'P' && d[i + 1] == 'K' && d[i + 2] == 1 && d[i + 3] == 2 && std::memcmp (d + i + 46, name.toRawUTF8(), n) == 0)
+            for (size_t k = 0; k < 4; ++k)
+                d[i + field + k] = (juce::uint8) (value >> (8 * k));
+    zip.replaceWithData (bytes.getData(), bytes.getSize());
+}
+
+int childCount (const juce::File& folder) { return folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories); }
+} // namespace
+
+TEST (ProjectPackage, LimitsRefuseBeforeAnythingIsWritten)
+{
+    TempFolder tmp;
+    const auto root = tmp.dir.getChildFile ("root");
+    root.createDirectory();
+    const auto project = textBytes ("{}");
+
+    PackageLimits fewEntries;
+    fewEntries.maxEntries = 2;
+    PackageLimits smallTotal;
+    smallTotal.maxTotalBytes = 1000;
+    PackageLimits smallProject;
+    smallProject.maxProjectBytes = 100;
+
+    struct Case
+    {
+        const char* what;
+        std::vector<std::tuple<juce::String, juce::MemoryBlock, int>> entries;
+        PackageLimits limits;
+        const char* message;
+    };
+    const Case cases[] = {
+        { "entry count", { { "p.kelv", project, 0 }, { "a", project, 0 }, { "b", project, 0 } }, fewEntries, "too many entries (3; at most 2)" },
+        { "total size", { { "p.kelv", project, 0 }, { "samples/a.wav", patternBytes (600, 1), 0 }, { "samples/b.wav", patternBytes (600, 2), 0 } },
+          smallTotal, "would unpack to 1.2 KB, more than the 1000 bytes allowed" },
+        // 8 MB of silence packs to a few kilobytes: the way a small package unpacks to gigabytes
+        { "compression ratio", { { "p.kelv", project, 0 }, { "samples/quiet.wav", juce::MemoryBlock (8 << 20, true), 9 } }, {},
+          "Entry samples/quiet.wav would unpack to 8.0 MB from 8.0 KB, more than 200 times its packed size" },
+        { "project size", { { "p.kelv", patternBytes (200, 3), 0 } }, smallProject, "the project file p.kelv is 200 bytes, more than the 100 bytes a project may have" },
+    };
+    for (const auto& c : cases)
+    {
+        const auto zip = makeBinaryZip (tmp.dir.getChildFile ("limits.zip"), c.entries);
+        juce::String error;
+        EXPECT_EQ (ProjectPackage::unpack (zip, root, error, c.limits), juce::File()) << c.what;
+        EXPECT_TRUE (error.contains (c.message)) << c.what << ": " << error.toStdString();
+        EXPECT_EQ (childCount (root), 0) << c.what;
+    }
+
+    // the same packages under generous limits unpack
+    const auto fine = makeBinaryZip (tmp.dir.getChildFile ("fine.zip"), cases[1].entries);
+    juce::String error;
+    EXPECT_TRUE (ProjectPackage::unpack (fine, root, error).existsAsFile()) << error;
+}
+
+TEST (ProjectPackage, EntriesMustUnpackToWhatTheyDeclare)
+{
+    TempFolder tmp;
+    const auto root = tmp.dir.getChildFile ("root");
+    root.createDirectory();
+    const auto sample = patternBytes (5000, 9);
+    auto build = [&]
+    {
+        return makeBinaryZip (tmp.dir.getChildFile ("Song.zip"), { { "samples/hit.wav", sample, 0 }, { "Song.kelv", textBytes ("{\"bpm\": 120}"), 9 } });
+    };
+
+    struct Case
+    {
+        const char* what;
+        std::function<void (const juce::File&)> damage;
+        const char* message;
+    };
+    const Case cases[] = {
+        { "one flipped bit in a stored sample",
+          [] (const juce::File& zip)
+          {
+              juce::MemoryBlock bytes;
+              zip.loadFileAsData (bytes);
+              static_cast<juce::uint8*> (bytes.getData())[30 + 15 + 2500] ^= 0x10; // inside the first entry's data
+              zip.replaceWithData (bytes.getData(), bytes.getSize());
+          },
+          "Entry samples/hit.wav is damaged (its CRC does not match)" },
+        { "project declares fewer bytes than it holds", [] (const juce::File& zip) { patchDirectory (zip, "Song.kelv", 24, 5); },
+          "Entry Song.kelv is damaged (it unpacks to more than the 5 bytes it declares)" },
+        { "project declares more bytes than it holds", [] (const juce::File& zip) { patchDirectory (zip, "Song.kelv", 24, 40); },
+          "Entry Song.kelv is damaged (it unpacks to 12 bytes of the 40 bytes it declares)" },
+        { "stored sizes that differ", [] (const juce::File& zip) { patchDirectory (zip, "samples/hit.wav", 24, 4000); },
+          "Entry samples/hit.wav is damaged (its stored and declared sizes differ)" },
+        { "unknown method", [] (const juce::File& zip) { patchDirectory (zip, "samples/hit.wav", 10, 12); },
+          "Entry samples/hit.wav uses a compression method this program cannot read (12)" },
+        { "a name that is not UTF-8",
+          [] (const juce::File& zip)
+          {
+              juce::MemoryBlock bytes;
+              zip.loadFileAsData (bytes);
+              auto* d = static_cast<juce::uint8*> (bytes.getData());
+              for (size_t i = 0; i + 50 < bytes.getSize(); ++i)
+                  if (d[i] == 'P' && d[i + 1] == 'K' && d[i + 2] == 1 && d[i + 3] == 2 && d[i + 46] == 's')
+                      d[i + 46 + 8] = 0xFF; // "samples/\xFFit.wav"
+              zip.replaceWithData (bytes.getData(), bytes.getSize());
+          },
+          "the name of entry 1 is not UTF-8 text" },
+    };
+    for (const auto& c : cases)
+    {
+        const auto zip = build();
+        c.damage (zip);
+        juce::String error;
+        EXPECT_EQ (ProjectPackage::unpack (zip, root, error), juce::File()) << c.what;
+        EXPECT_TRUE (error.contains (c.message)) << c.what << ": " << error.toStdString();
+        EXPECT_EQ (childCount (root), 0) << c.what << ": a refused package leaves no folder";
+    }
+
+    juce::String error;
+    const auto project = ProjectPackage::unpack (build(), root, error);
+    ASSERT_TRUE (project.existsAsFile()) << error;
+    juce::MemoryBlock unpacked;
+    project.getSiblingFile ("samples/hit.wav").loadFileAsData (unpacked);
+    EXPECT_EQ (unpacked, sample);
+}
+
+TEST (ProjectPackage, RandomAndTruncatedPackages)
+{
+    // Whatever the bytes, unpacking either gives the very files that were packed, or an error and
+    // no folder at all.
+    TempFolder tmp;
+    const auto sample = patternBytes (3000, 4);
+    const auto projectText = textBytes ("{\"bpm\": 100, \"name\": \"fuzz\"}");
+    const auto good = makeBinaryZip (tmp.dir.getChildFile ("good.zip"),
+                                     { { "samples/a.wav", sample, 0 }, { "dir/", {}, 0 }, { "Fuzz.kelv", projectText, 9 } });
+    juce::MemoryBlock bytes;
+    good.loadFileAsData (bytes);
+
+    const auto root = tmp.dir.getChildFile ("fuzzroot");
+    const auto fuzz = tmp.dir.getChildFile ("fuzz.zip");
+    juce::Random rng (11);
+    int unpacked = 0;
+    for (int round = 0; round < 400; ++round)
+    {
+        auto copy = bytes;
+        size_t size = copy.getSize();
+        if (round % 4 == 0)
+            size = (size_t) rng.nextInt ((int) size); // cut anywhere
+        else
+            for (int k = 0; k < 1 + round % 5; ++k)
+                static_cast<char*> (copy.getData())[rng.nextInt ((int) copy.getSize())] = (char) rng.nextInt (256);
+        fuzz.replaceWithData (copy.getData(), size);
+
+        juce::String error;
+        const auto project = ProjectPackage::unpack (fuzz, root, error);
+        if (project == juce::File())
+        {
+            EXPECT_FALSE (error.isEmpty()) << round;
+            EXPECT_EQ (childCount (root), 0) << round << ": " << error.toStdString();
+            continue;
+        }
+        ++unpacked;
+        juce::MemoryBlock a, p;
+        project.getSiblingFile ("samples/a.wav").loadFileAsData (a);
+        project.loadFileAsData (p);
+        EXPECT_EQ (a, sample) << round;
+        EXPECT_EQ (p, projectText) << round;
+        ASSERT_TRUE (project.getParentDirectory().deleteRecursively());
+    }
+    EXPECT_GT (unpacked, 0); // bytes outside the data (times, comments) may change harmlessly
 }

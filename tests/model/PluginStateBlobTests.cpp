@@ -115,8 +115,12 @@ TEST (WrapperState, TextAndFlags)
     ForeignPlugin out;
     ASSERT_TRUE (parseDrWrapperState (wrapper (8, 0, std::string ("Caf\xE9")), out));
     EXPECT_EQ (out.name, std::string ("Caf\xC3\xA9"));
-    ASSERT_TRUE (parseDrWrapperState (wrapper (9, 0, std::string ("Caf\xE9")), out));
-    EXPECT_EQ (out.name, std::string ("Caf\xE9"));
+    ASSERT_TRUE (parseDrWrapperState (wrapper (9, 0, std::string ("Caf\xC3\xA9")), out));
+    EXPECT_EQ (out.name, std::string ("Caf\xC3\xA9"));
+    // From version 9 the texts are UTF-8; a byte that is not becomes U+FFFD, since the name
+    // goes on to JUCE's string functions (a lone 0xFF once overran a buffer there).
+    ASSERT_TRUE (parseDrWrapperState (wrapper (9, 0, std::string ("Caf\xE9 \xFF")), out));
+    EXPECT_EQ (out.name, std::string ("Caf\xEF\xBF\xBD \xEF\xBF\xBD"));
 
     Bytes b = wrapper (10, 0);
     record (b, 2, flagsRecord (0x2, 0x1, false));

@@ -2,6 +2,10 @@
 #include "plugins/PluginHost.h"
 #include "tests/support/TestPlugins.h"
 
+#include "io/Utf8Text.h"
+#include "io/drp/DrpImport.h"
+#include "tests/support/DrpFixture.h"
+
 #include "model/PatchNode.h"
 #include "model/Song.h"
 
@@ -218,4 +222,32 @@ TEST (PluginAdoption, RandomAndTruncatedStoredStatesNeverBreakAdoption)
             EXPECT_NE (host.makeInstrument (song.channels[0].plugin, 44100.0, nullptr), nullptr);
         }
     }
+}
+
+TEST (PluginAdoption, HostedPluginNameWithInvalidUtf8FromADrpFile)
+{
+    // A DRP file whose hosted plugin is named with a lone 0xFF: the name reaches JUCE's case
+    // mapping when adoption normalises it, which once read past the end of its buffer.
+    test::DrpFile file;
+    file.channels.push_back ({ .number = 0, .type = 2, .name = "Lead", .pluginName = "Rurodi Wrapper",
+                               .pluginState = test::drWrapperState ({ .name = "Test\xFFSine", .format = 2 }) });
+    file.inserts.push_back ({ .index = 1, .slots = { { .index = 0, .pluginName = "Rurodi Wrapper",
+                                                        .state = test::drWrapperState ({ .name = "Gain\xFF", .format = 2 }) } } });
+    const auto bytes = test::drpBytes (file);
+    const auto project = drp::readProject (bytes, 0);
+    auto song = importDrp (project, {});
+    ASSERT_EQ (song.channels.size(), 1u);
+    EXPECT_EQ (song.channels[0].plugin.name, "Test\xEF\xBF\xBDSine");
+    EXPECT_TRUE (isValidUtf8 (song.channels[0].plugin.foreign.name));
+    ASSERT_GE (song.mixer.size(), 2u);
+    ASSERT_EQ (song.mixer[1].effects.size(), 1u);
+    EXPECT_TRUE (isValidUtf8 (song.mixer[1].effects[0].plugin.foreign.name));
+
+    PluginHost host (false);
+    host.formats.addFormat (new TestPluginFormat ("VST3"));
+    host.knownPlugins.addType (TestPluginFormat::describe ("Test Sine", "VST3"));
+    // Normalising keeps letters and digits only, so the damaged name still finds "Test Sine".
+    juce::StringArray missing;
+    EXPECT_EQ (host.adoptDrPlugins (song, &missing, nullptr, nullptr, nullptr), 1);
+    EXPECT_EQ (lines (missing).size(), 1u);
 }

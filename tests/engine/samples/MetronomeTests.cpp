@@ -179,7 +179,8 @@ TEST (Metronome, ClickFilesFromTheSystemFolder)
     EXPECT_EQ (sounds.sounds[1].left, synthClickSound (1, 44100.0).left);
     EXPECT_FALSE (sounds.sounds[3].loaded);
 
-    // Truncated click files load what they hold, silent past the cut, or fall back.
+    // Truncated click files load what they hold and no more (16-bit stereo: 4 bytes a frame
+    // after the header), or fall back.
     juce::MemoryBlock whole;
     ASSERT_TRUE (system.getChildFile ("Metronome.wav").loadFileAsData (whole));
     for (size_t cut : { (size_t) 0, (size_t) 12, (size_t) 43, (size_t) 44, (size_t) 45, (size_t) 1001, whole.getSize() / 2 })
@@ -191,8 +192,8 @@ TEST (Metronome, ClickFilesFromTheSystemFolder)
         EXPECT_FALSE (click.left.empty()) << cut;
         if (click.loaded)
         {
-            EXPECT_EQ (click.left.back(), 0.0f) << cut;
-            EXPECT_EQ (click.right.back(), 0.0f) << cut;
+            EXPECT_LE (click.left.size(), cut / 4) << cut;
+            EXPECT_NEAR (click.left.back(), test::sine (500, 48000, (int) click.left.size()).back(), 1.0e-3) << cut;
         }
     }
 }
