@@ -79,14 +79,22 @@ inline juce::Image paintToImage (juce::Component& c)
     return image;
 }
 
-/** Saves an image as PNG under the folder named by KELV_SHOT_DIR (nothing when unset). */
-inline void saveShot (const juce::Image& image, const juce::String& name)
+/** Saves an image as PNG under the folder named by KELV_SHOT_DIR (nothing when unset), laid on
+    the window background and enlarged so small widgets can be looked at. */
+inline void saveShot (const juce::Image& source, const juce::String& name, int scale = 3)
 {
     const auto dir = juce::SystemStats::getEnvironmentVariable ("KELV_SHOT_DIR", {});
     if (dir.isEmpty())
         return;
     juce::File folder (dir);
     folder.createDirectory();
+    juce::Image image (juce::Image::RGB, source.getWidth() * scale, source.getHeight() * scale, true);
+    {
+        juce::Graphics g (image);
+        g.fillAll (juce::Colour (0xff15161a));
+        g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+        g.drawImageTransformed (source, juce::AffineTransform::scale ((float) scale));
+    }
     const auto file = folder.getChildFile (name + ".png");
     file.deleteFile();
     juce::FileOutputStream out (file);
