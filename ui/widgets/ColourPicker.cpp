@@ -41,14 +41,7 @@ ColourPicker::ColourPicker (juce::Colour initial, bool isCompact) : beforeColour
     hexField.onFocusLost = [this] { applyHexText(); };
     addAndMakeVisible (hexField);
 
-    float h = 0.0f, s = 0.0f, b = 0.0f;
-    initial.getHSB (h, s, b);
-    if (s > 0.0f)
-        hue = h;
-    saturation = s;
-    brightness = b;
-    refresh (false, nullptr);
-
+    setColour (initial, false);
     setSize (360, compact ? 150 : 176);
 }
 
