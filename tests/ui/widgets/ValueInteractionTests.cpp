@@ -1,5 +1,6 @@
 #include "WidgetTestSupport.h"
 
+#include "ui/project/SecondaryWindows.h"
 #include "ui/widgets/ValueInteraction.h"
 
 #include <gtest/gtest.h>
@@ -262,5 +263,42 @@ TEST (ScreenTypeValue, WindowHoldsTheCurrentText)
     EXPECT_EQ (window->getName(), "Type value");
     EXPECT_EQ (window->getTextEditorContents ("value"), "40%");
     EXPECT_EQ (window->getNumButtons(), 2);
+}
+
+TEST (ScreenTypeValue, ModalWindowAppliesOkAndForwardsOtherKeys)
+{
+    KELV_NEEDS_DISPLAY();
+    std::vector<juce::KeyPress> forwarded;
+    setSecondaryKeyHandler ([&] (const juce::KeyPress& k) {
+        forwarded.push_back (k);
+        return true;
+    });
+
+    juce::Component control;
+    std::vector<double> applied;
+    ValueSpec spec;
+    spec.name = "Cutoff";
+    spec.interval = 0.25;
+
+    for (auto [text, result] : { std::pair { "0.7", 1 }, std::pair { "0.2", 0 } })
+    {
+        typeValue (control, spec, 0.2, [&] (double v) { applied.push_back (v); });
+        auto* window = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
+        ASSERT_NE (window, nullptr);
+        EXPECT_EQ (window->getName(), "Type value");
+
+        ASSERT_NE (window->getPeer(), nullptr);
+        window->getPeer()->handleKeyPress (juce::KeyPress ('k', juce::ModifierKeys::ctrlModifier, 0));
+
+        window->getTextEditor ("value")->setText (text);
+        window->exitModalState (result);
+        test::pumpMessages();
+        EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
+    }
+
+    ASSERT_EQ (applied.size(), 1u);
+    EXPECT_EQ (applied[0], 0.75);
+    EXPECT_EQ (forwarded.size(), 2u);
+    setSecondaryKeyHandler (nullptr);
 }
 } // namespace kelv::ui

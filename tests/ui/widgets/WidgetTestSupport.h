@@ -4,8 +4,22 @@
 
 #include <dlfcn.h>
 
+namespace juce
+{
+// JUCE's Linux message loop step; tests use it to deliver pending messages without a loop.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
 namespace kelv::test
 {
+/** Delivers the messages that are waiting (async callbacks, modal results). */
+inline void pumpMessages (int atMost = 500)
+{
+    for (int i = 0; i < atMost && juce::dispatchNextMessageOnSystemQueue (true); ++i)
+    {
+    }
+}
+
 /** JUCE leaves X errors to Xlib's default handler (which exits) when it is not the application;
     without a window manager a few window-state queries fail harmlessly, so tests ignore them. */
 inline void ignoreXErrors()
