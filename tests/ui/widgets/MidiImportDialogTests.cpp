@@ -11,20 +11,6 @@ namespace
 {
     using M = juce::ModifierKeys;
 
-    template <typename T>
-    std::vector<T*> allOf (juce::Component& root)
-    {
-        std::vector<T*> found;
-        for (auto* child : root.getChildren())
-        {
-            if (auto* t = dynamic_cast<T*> (child))
-                found.push_back (t);
-            auto deeper = allOf<T> (*child);
-            found.insert (found.end(), deeper.begin(), deeper.end());
-        }
-        return found;
-    }
-
     juce::StringArray itemTexts (juce::ComboBox& box)
     {
         juce::StringArray texts;
@@ -80,7 +66,7 @@ TEST (ScreenMidiImport, SampleWindowLists)
     auto window = makeMidiImportWindow();
     EXPECT_EQ (window->getName(), "Import MIDI data");
 
-    auto boxes = allOf<juce::ComboBox> (*window);
+    auto boxes = test::descendantsOf<juce::ComboBox> (*window);
     ASSERT_EQ (boxes.size(), 3u);
     auto* tracks = boxes[0];
     EXPECT_EQ (itemTexts (*tracks), juce::StringArray ({ "All tracks", "2. Piano", "3. Strings" }));
@@ -89,7 +75,7 @@ TEST (ScreenMidiImport, SampleWindowLists)
     EXPECT_EQ (itemTexts (*boxes[2]).size(), 2);
     EXPECT_TRUE (itemTexts (*boxes[2])[1].startsWith ("CC 7"));
 
-    auto switches = allOf<juce::ToggleButton> (*window);
+    auto switches = test::descendantsOf<juce::ToggleButton> (*window);
     ASSERT_EQ (switches.size(), 6u);
     EXPECT_EQ (switches[0]->getButtonText(), "Start new project");
     EXPECT_EQ (switches[0]->getParentComponent()->getHeight(), 232);
@@ -122,7 +108,7 @@ TEST (ScreenMidiImport, UnnamedTracksControllersAndTheCallersChoices)
     caller.newProject = true; // new-channel options pass through an into-pattern dialog
 
     auto window = makeMidiImportWindow ("a.mid", sampleFile (true), caller, true);
-    auto boxes = allOf<juce::ComboBox> (*window);
+    auto boxes = test::descendantsOf<juce::ComboBox> (*window);
     ASSERT_EQ (boxes.size(), 2u); // no channel type into a pattern
     EXPECT_EQ (itemTexts (*boxes[0]), juce::StringArray ({ "All tracks", "1. Drums", "4. Track 4", "5. Track 5" }));
     EXPECT_EQ (boxes[0]->getSelectedId(), 1);
@@ -137,7 +123,7 @@ TEST (ScreenMidiImport, UnnamedTracksControllersAndTheCallersChoices)
     EXPECT_TRUE (itemTexts (*controllers)[2].startsWith ("CC 10"));
     EXPECT_EQ (controllers->getSelectedId(), 2);
 
-    auto switches = allOf<juce::ToggleButton> (*window);
+    auto switches = test::descendantsOf<juce::ToggleButton> (*window);
     ASSERT_EQ (switches.size(), 3u);
     EXPECT_EQ (switches[0]->getParentComponent()->getHeight(), 176);
     EXPECT_TRUE (switches[0]->getToggleState());
@@ -148,7 +134,7 @@ TEST (ScreenMidiImport, UnnamedTracksControllersAndTheCallersChoices)
     switches[1]->setToggleState (true, juce::dontSendNotification);
     boxes[0]->setSelectedId (3, juce::dontSendNotification);
     controllers->setSelectedId (3, juce::dontSendNotification);
-    allOf<MidiChannelFilter> (*window).front()->mask = 0x0003;
+    test::descendantsOf<MidiChannelFilter> (*window).front()->mask = 0x0003;
 
     const auto result = midiImportOptionsOf (*window);
     EXPECT_FALSE (result.blend);
@@ -159,7 +145,7 @@ TEST (ScreenMidiImport, UnnamedTracksControllersAndTheCallersChoices)
     EXPECT_TRUE (result.newProject);
 
     auto plain = makeMidiImportWindow ("b.mid", sampleFile (false), midiimport::Options {}, false);
-    auto plainBoxes = allOf<juce::ComboBox> (*plain);
+    auto plainBoxes = test::descendantsOf<juce::ComboBox> (*plain);
     for (auto* b : plainBoxes)
         if (b->getItemText (0) == "None")
             EXPECT_EQ (b->getNumItems(), 1);

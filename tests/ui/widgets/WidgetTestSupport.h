@@ -67,6 +67,31 @@ inline juce::MouseWheelDetails wheel (float dx, float dy, bool reversed = false)
     return w;
 }
 
+/** Every descendant of a component of type T, depth first in child order. */
+template <typename T>
+std::vector<T*> descendantsOf (juce::Component& root)
+{
+    std::vector<T*> found;
+    for (auto* child : root.getChildren())
+    {
+        if (auto* t = dynamic_cast<T*> (child))
+            found.push_back (t);
+        auto deeper = descendantsOf<T> (*child);
+        found.insert (found.end(), deeper.begin(), deeper.end());
+    }
+    return found;
+}
+
+/** The first descendant of type T that matches (any when match is empty), or null. */
+template <typename T>
+T* firstDescendant (juce::Component& root, const std::function<bool (T&)>& match = {})
+{
+    for (auto* t : descendantsOf<T> (root))
+        if (! match || match (*t))
+            return t;
+    return nullptr;
+}
+
 /** The items of a menu in order (section headers and separators included). */
 inline std::vector<juce::PopupMenu::Item> itemsOf (const juce::PopupMenu& menu)
 {
