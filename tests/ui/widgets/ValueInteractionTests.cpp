@@ -1,5 +1,6 @@
 #include "WidgetTestSupport.h"
 
+#include "engine/AudioEngine.h"
 #include "ui/project/SecondaryWindows.h"
 #include "ui/widgets/ValueInteraction.h"
 
@@ -198,6 +199,44 @@ TEST (ValueMenu, HeaderResetAndSeparatorWithoutAutomation)
     const auto plain = test::itemsOf (makeValueMenu (control, nullptr, nameless, 0.5, [] (double) {}));
     EXPECT_FALSE (plain[0].isSectionHeader);
     EXPECT_EQ (plain[0].text, "Reset (0)");
+}
+
+TEST (ValueMenu, AutomationItemsWithAnEngineAndATarget)
+{
+    AudioEngine engine (false);
+    Song song;
+    song.channels.emplace_back();
+    engine.setSong (std::move (song));
+
+    juce::Component control;
+    auto spec = percentSpec ("Volume", 0.78);
+    spec.target = AutomationTarget { AutomationTarget::channelVolume, 0, 0, 0 };
+
+    auto items = test::itemsOf (makeValueMenu (control, &engine, spec, 0.5, [] (double) {}));
+    ASSERT_GE (items.size(), 3u);
+    EXPECT_EQ (items[2].text, "Automation");
+    EXPECT_TRUE (items[2].isSectionHeader);
+    EXPECT_NE (test::findItem (items, "Remote control"), nullptr);
+    EXPECT_NE (test::findItem (items, "Link to MIDI controller (move a knob on the controller)"), nullptr);
+    EXPECT_NE (test::findItem (items, "Value"), nullptr);
+    const auto* setStart = test::findItem (items, "Set as song start value");
+    ASSERT_NE (setStart, nullptr);
+    EXPECT_TRUE (setStart->isEnabled);
+    EXPECT_FALSE (setStart->isTicked);
+    EXPECT_FALSE (test::findItem (items, "Delete initial value")->isEnabled);
+
+    setStart->action();
+    EXPECT_GE (engine.getSong().initialValueIndex (*spec.target), 0);
+
+    items = test::itemsOf (makeValueMenu (control, &engine, spec, 0.5, [] (double) {}));
+    EXPECT_TRUE (test::findItem (items, "Set as song start value")->isTicked);
+    test::findItem (items, "Delete initial value")->action();
+    EXPECT_LT (engine.getSong().initialValueIndex (*spec.target), 0);
+
+    // a target the song does not hold cannot become a start value
+    spec.target = AutomationTarget { AutomationTarget::channelVolume, 9, 0, 0 };
+    items = test::itemsOf (makeValueMenu (control, &engine, spec, 0.5, [] (double) {}));
+    EXPECT_FALSE (test::findItem (items, "Set as song start value")->isEnabled);
 }
 
 TEST (ValueMenu, CopyAndPasteCarryAProportion)
