@@ -7,6 +7,8 @@
 #include "ui/mainwindow/MainWindowHooks.h"
 #include "ui/theme/Skin.h"
 #include "ui/theme/Theme.h"
+#include "ui/widgets/SliderContract.h"
+#include "ui/widgets/ValueInteraction.h"
 
 namespace kelv
 {
@@ -70,6 +72,8 @@ MainComponent::MainComponent (AudioEngine& e, bool isFullStart)
     applyRecordGroupOnColours();
 
     quickTips = std::make_unique<juce::TooltipWindow> (this, 400);
+    ui::installSliderContract();
+    ui::touchedTargetHook = [this] (const AutomationTarget& target) { engine.noteControlTouched (target, 0); };
 
     addAndMakeVisible (gridBox);
     gridBox.setWheelStepping (true);
@@ -108,6 +112,8 @@ MainComponent::~MainComponent()
 {
     ui::shortcutTextHook() = nullptr;
     EditorGlobals::instance().onFollowChanged = nullptr;
+    ui::removeSliderContract();
+    ui::touchedTargetHook = nullptr;
     engine.removeChangeListener (this);
     stopTimer();
     quickTips.reset();
@@ -344,6 +350,13 @@ void MainComponent::buildPanels()
 
     filterBox.setText (channelDeck.filterName());
 
+    ui::setControlHint (patternSelector,
+                        tr ("Pattern the Channel Deck edits: [LMB] on the name: the list of patterns, on the arrows: previous / next  [Wheel] step")
+                            + "  " + tr ("[LMB] drag up / down: step through the patterns"),
+                        false, false);
+    ui::setControlHint (patternLengthBox,
+                        tr ("Pattern length in bars: [LMB] drag or [Wheel] change it  [2xLMB] automatic (from the notes)  [RMB] menu"),
+                        true, false);
     patternSelector.onStep = [this] (int steps) { stepPattern (steps); };
     patternSelector.onClick = [this] { showRackPatternList(); };
     patternLengthBox.onChange = [this] (int bars) { setPatternLengthBars (bars); };
@@ -372,6 +385,7 @@ void MainComponent::buildPanels()
     patternPicker.onNewPattern = [this] { newPattern(); };
     patternPicker.onPatternMenu = [this] { makePatternMenu ({}).showMenuAsync (juce::PopupMenu::Options()); };
     playlist.onShowPanel = [this] { showPanel (workspace::playlist); };
+    playlist.onRenamePattern = [this] (int pattern) { showRenamePattern (pattern); };
     pianoRoll.onStopAndRewind = [this] {
         engine.stop();
         engine.setPosition (0.0);

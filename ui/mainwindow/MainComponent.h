@@ -13,6 +13,7 @@
 #include "ui/theme/EditorGlobals.h"
 #include "ui/theme/IconButton.h"
 #include "ui/toolbar/ToolbarWidgets.h"
+#include "ui/widgets/Hints.h"
 #include "ui/workspace/Workspace.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -33,6 +34,7 @@ class AudioEngine;
     engine and never owns it. Everything here runs on the message thread. */
 class MainComponent : public juce::Component,
                       public juce::DragAndDropContainer,
+                      public ui::HintSource,
                       public juce::MenuBarModel,
                       public juce::Timer,
                       public juce::ChangeListener
@@ -66,6 +68,8 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
     void mouseDown (const juce::MouseEvent&) override;
+    /** Inside the toolbar: what its right-click menu does. */
+    ui::Hint getHint (juce::Point<int> position) override;
     /** The cell of a toolbar group from the last layout pass (empty when hidden). */
     juce::Rectangle<int> groupBounds (int group) const { return groupRects[(size_t) group]; }
     const std::vector<int>& getSeparatorXs() const noexcept { return separatorXs; }
@@ -118,12 +122,14 @@ public:
     void updatePatternLengthBox();
     /** Sets the current pattern's length in bars (0 automatic). */
     void setPatternLengthBars (int bars);
-    /** Opens the rename dialog of a pattern. */
-    std::function<void (int)> onRenamePattern;
+    /** Opens the name-and-colour dialog of a pattern; a confirmed change is one undo step. */
+    void showRenamePattern (int index);
 
     //==============================================================================
     // Timer, change notifications and window title
     void timerCallback() override;
+    /** The hint of the control under the mouse (or the transient one), for the hint bar. */
+    void refreshHint();
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
     /** "* " while modified, then "Tavlen - " and the project name (or "Tavlen"), then the import note. */
     juce::String titleText() const;

@@ -462,6 +462,16 @@ void MainComponent::paint (juce::Graphics& g)
     }
 }
 
+ui::Hint MainComponent::getHint (juce::Point<int> position)
+{
+    if (position.y >= toolbarHeight)
+        return {};
+    ui::Hint hint;
+    hint.text = tr ("Toolbar: [RMB] toolbar menu (edit the panels: move, add, remove; presets; hide with Ctrl+F11)");
+    hint.hasMenu = true;
+    return hint;
+}
+
 void MainComponent::mouseDown (const juce::MouseEvent& e)
 {
     if (e.mods.isPopupMenu() && e.y < toolbarHeight)

@@ -31,8 +31,7 @@ void MainComponent::timerCallback()
 
     {
         const uitrace::Scope hint ("timer: hint");
-        if (hintBar.getText().isEmpty())
-            hintBar.setHint (statusText(), {}, 0);
+        refreshHint();
     }
 
     playButton.setToggleState (engine.isPlaying(), juce::dontSendNotification);
@@ -46,6 +45,35 @@ void MainComponent::timerCallback()
 
     const int lightTicks = midiLight.ticksLeft;
     juce::ignoreUnused (lightTicks);
+}
+
+void MainComponent::refreshHint()
+{
+    ui::Hint hint;
+    bool emphasis = false;
+    if (engine.waitingForFirstNote.load() || engine.getTransport().countIn.load() > 0.0)
+    {
+        hint.text = statusText();
+    }
+    else if (const auto transient = ui::transientHint())
+    {
+        hint = *transient;
+        emphasis = true;
+    }
+    else if (isShowing())
+    {
+        auto source = juce::Desktop::getInstance().getMainMouseSource();
+        if (auto* under = source.getComponentUnderMouse(); under != nullptr && (under == this || isParentOf (under)))
+        {
+            const auto screen = source.isDragging() ? source.getLastMouseDownPosition() : source.getScreenPosition();
+            hint = ui::hintAt (under, under->getLocalPoint (nullptr, screen).roundToInt());
+            emphasis = source.isDragging();
+        }
+    }
+    if (hint.isEmpty())
+        hintBar.setHint (statusText(), {}, 0);
+    else
+        hintBar.setHint (hint, emphasis && hint.value.isNotEmpty());
 }
 
 void MainComponent::changeListenerCallback (juce::ChangeBroadcaster*)
