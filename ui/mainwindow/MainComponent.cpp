@@ -195,14 +195,8 @@ void MainComponent::buildToolbar()
     exportButton.setTooltip (tr ("Export audio: WAV, FLAC or OGG") + " (Ctrl+R)");
     undoButton.setTooltip (tooltipWithKeys (tr ("Undo"), "edit.undo"));
     redoButton.setTooltip (tooltipWithKeys (tr ("Redo"), "edit.redo"));
-    undoButton.onClick = [this] {
-        if (engine.canUndo())
-            engine.undo();
-    };
-    redoButton.onClick = [this] {
-        if (engine.canRedo())
-            engine.redo();
-    };
+    undoButton.onClick = [this] { undoCommand(); };
+    redoButton.onClick = [this] { stepHistory (true); };
 
     playButton.setTooltip (tr ("Play; pressed again, stops and goes back to where it started") + " (" + tr ("Space; Ctrl+Space pauses") + ")");
     playButton.onClick = [this] { playOrStop(); };
@@ -478,11 +472,4 @@ void MainComponent::showPanel (int panel)
     refreshPanelButtons();
 }
 
-void MainComponent::setToolbarLayout (const toolbarlayout::Layout& layout)
-{
-    toolbarLayout = layout;
-    setToolbarIconSize (toolbarLayout.iconSize);
-    resized();
-    repaint();
-}
 } // namespace kelv

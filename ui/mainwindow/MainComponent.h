@@ -12,6 +12,7 @@
 #include "ui/playlist/PlaylistComponent.h"
 #include "ui/theme/EditorGlobals.h"
 #include "ui/theme/IconButton.h"
+#include "ui/toolbar/EditOverlay.h"
 #include "ui/toolbar/ToolbarWidgets.h"
 #include "ui/widgets/Hints.h"
 #include "ui/workspace/Workspace.h"
@@ -81,7 +82,17 @@ public:
     //==============================================================================
     // Toolbar layout, menu and editing
     const toolbarlayout::Layout& getToolbarLayout() const noexcept { return toolbarLayout; }
-    void setToolbarLayout (const toolbarlayout::Layout& layout);
+    /** Makes the layout current; with save, also applies a changed interface scale and saves the options. */
+    void setToolbarLayout (const toolbarlayout::Layout& layout, bool save);
+    void setToolbarEditing (bool on);
+    bool isEditingToolbar() const noexcept { return editOverlay != nullptr; }
+    void showCustomizeToolbar();
+    /** "edit.undo": one undo step, or by default a redo when one is waiting (undo toggles). */
+    void undoCommand();
+    /** Undoes or redoes one step and names it in the hint bar. */
+    void stepHistory (bool redo);
+    /** The header strip of the playlist (true) or piano roll panel, for the screenshot mode. */
+    juce::Rectangle<int> snapshotArea (bool playlist) const;
     void refreshPanelButtons();
     /** The toolbar's right-click menu: groups, presets, icon size, separators, hide. */
     juce::PopupMenu makeToolbarMenu();
@@ -166,7 +177,7 @@ public:
     bool recordGroupCompact = false, recordGroupMinimal = false;
     juce::Rectangle<int> modeBox;
     bool alternateUndo = false;
-    std::unique_ptr<juce::Component> editOverlay;
+    std::unique_ptr<toolbar::EditOverlay> editOverlay;
     std::unique_ptr<juce::Component> pluginPickerView;
     std::unique_ptr<juce::Component> setupWizard;
     std::array<juce::Rectangle<int>, toolbarlayout::groupCount> groupRects;

@@ -377,10 +377,11 @@ void MainComponent::resized()
         x = gx + w;
     }
 
-    int top = T + (editOverlay != nullptr ? 92 : 0);
+    int top = T + (editOverlay != nullptr ? toolbar::EditOverlay::bandHeight : 0);
     if (editOverlay != nullptr)
     {
-        editOverlay->setBounds (0, 0, width, T + 92);
+        editOverlay->setBounds (0, 0, width, T + toolbar::EditOverlay::bandHeight);
+        editOverlay->setToolbarHeight (T);
         editOverlay->toFront (false);
     }
     workspace.setBounds (0, top, width, juce::jmax (getHeight() - top, 0));

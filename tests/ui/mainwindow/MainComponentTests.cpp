@@ -121,7 +121,7 @@ TEST_F (Fixture, WideWindowUsesLargeIconsAndHiddenToolbarIsOneRow)
 
     auto layout = main.getToolbarLayout();
     layout.visible = false;
-    main.setToolbarLayout (layout);
+    main.setToolbarLayout (layout, false);
     EXPECT_EQ (main.getToolbarHeight(), 31 + 6);
     for (int g = 0; g < toolbarlayout::groupCount; ++g)
         EXPECT_TRUE (main.groupBounds (g).isEmpty());
@@ -137,7 +137,7 @@ TEST_F (Fixture, SeparatorsOffDrawLinesInsteadOfBoxes)
     main.setSize (1920, 800);
     auto layout = main.getToolbarLayout();
     layout.separators = false;
-    main.setToolbarLayout (layout);
+    main.setToolbarLayout (layout, false);
     const auto image = main.createComponentSnapshot (main.getLocalBounds());
     ASSERT_FALSE (main.getSeparatorXs().empty());
     const int x = main.getSeparatorXs().back();
