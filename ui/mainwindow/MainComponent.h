@@ -107,6 +107,16 @@ public:
     void playOrStop();
     /** Song mode and pattern mode change places (no undo step). */
     void toggleMode();
+    /** The piano roll's play: the pattern plays from where it is (song mode turns to pattern mode). */
+    void playFromPianoRoll();
+    /** The piano roll's stop: back to where playing started, or to the start. */
+    void stopFromPianoRoll();
+    /** Shows the current pattern in the piano roll, selecting a channel that has notes in it. */
+    void openCurrentPatternInPianoRoll();
+    /** Adds a sampler channel with the name, sample and colour of channel n and opens its editor. */
+    void newSamplerChannelFrom (int channel);
+    /** Plays a sound file, or the built-in start-up sound, through the engine's preview player. */
+    void previewSound (const juce::String& path);
 
     //==============================================================================
     // Pattern commands, pattern menu and pattern boxes
@@ -268,5 +278,7 @@ private:
     void refreshToggleStates();
     void refreshSwingKnob();
     void layoutRackTools();
+    void installHooks();
+    void removeHooks();
 };
 } // namespace kelv
