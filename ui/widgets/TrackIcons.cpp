@@ -1,6 +1,7 @@
 #include "ui/widgets/TrackIcons.h"
 
 #include "app/Translation.h"
+#include "ui/theme/LookAndFeel.h"
 #include "ui/theme/Theme.h"
 #include "ui/widgets/TrackIconGlyphs.h"
 
@@ -168,12 +169,11 @@ void IconGrid::paint (juce::Graphics& g)
         const float x = (float) (i % 10 * cellPitch), y = (float) (i / 10 * cellPitch);
         const bool current = i == (int) currentGlyph;
 
+        const juce::Rectangle<float> cell (8.0f + x, 8.0f + y, 26.0f, 26.0f);
         if (current)
-            g.setColour (theme::accent.withAlpha (0.35f));
+            theme::fillRounded (g, cell, 3.0f, theme::accent.withAlpha (0.35f));
         else if (i == hoverCell)
-            g.setColour (theme::controlHover);
-        if (current || i == hoverCell)
-            g.fillRoundedRectangle (8.0f + x, 8.0f + y, 26.0f, 26.0f, 3.0f);
+            theme::fillRounded (g, cell, 3.0f, theme::controlHover);
 
         if (i == 0)
         {

@@ -63,6 +63,7 @@ TEST (MidiChannelFilter, ClicksToggleAndRightClicksSolo)
 TEST (ScreenMidiImport, SampleWindowLists)
 {
     KELV_NEEDS_DISPLAY();
+    test::AppLook look;
     auto window = makeMidiImportWindow();
     EXPECT_EQ (window->getName(), "Import MIDI data");
 

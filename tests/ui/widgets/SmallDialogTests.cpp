@@ -131,6 +131,7 @@ TEST (SamplePitch, LengthRuleUsesStretchBeatsOrTempoAndFineTune)
 TEST (ScreenSamplePitch, FieldsResultsAndReset)
 {
     KELV_NEEDS_DISPLAY();
+    test::AppLook look;
     auto window = makeSamplePitchWindow (1.5f, true, false);
     EXPECT_EQ (window->getName(), "Pitch");
     EXPECT_EQ (window->getTextEditorContents ("semitones"), "2");
@@ -165,6 +166,7 @@ TEST (ScreenSamplePitch, FieldsResultsAndReset)
 TEST (ScreenRecordChoice, ChoicesAndCancel)
 {
     KELV_NEEDS_DISPLAY();
+    test::AppLook look;
     auto window = makeRecordChoiceWindow();
     EXPECT_EQ (window->getName(), "Recording");
 
@@ -190,6 +192,7 @@ TEST (ScreenRecordChoice, ChoicesAndCancel)
 TEST (ScreenNameAndColour, SwatchesPickerAndResult)
 {
     KELV_NEEDS_DISPLAY();
+    test::AppLook look;
     const unsigned blue = colourChoices()[6];
     auto window = makeNameAndColourWindow ("Rename pattern", "Pattern 1", blue);
     EXPECT_EQ (window->getTextEditorContents ("name"), "Pattern 1");

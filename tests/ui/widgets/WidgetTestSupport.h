@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/theme/LookAndFeel.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <dlfcn.h>
@@ -117,6 +119,14 @@ inline juce::Image paintToImage (juce::Component& c)
     c.paintEntireComponent (g, false);
     return image;
 }
+
+/** The program's look-and-feel for everything built while it is alive (windows as users see them). */
+struct AppLook
+{
+    kelv::theme::LookAndFeel look;
+    AppLook() { juce::LookAndFeel::setDefaultLookAndFeel (&look); }
+    ~AppLook() { juce::LookAndFeel::setDefaultLookAndFeel (nullptr); }
+};
 
 /** Saves an image as PNG under the folder named by KELV_SHOT_DIR (nothing when unset), laid on
     the window background and enlarged so small widgets can be looked at. */
