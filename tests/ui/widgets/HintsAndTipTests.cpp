@@ -309,6 +309,44 @@ TEST (ScreenValueTip, KnobDragShowsTheTipInsideItsWindow)
     tip->getParentComponent()->removeChildComponent (tip);
 }
 
+TEST (ScreenSliderContract, RightClickOpensTheValueMenuUnlessTheSliderHasItsOwn)
+{
+    KELV_NEEDS_DISPLAY();
+    juce::Component window;
+    window.setBounds (100, 100, 300, 200);
+    window.addToDesktop (0);
+    window.setVisible (true);
+
+    juce::Slider plain, own, range (juce::Slider::TwoValueHorizontal, juce::Slider::NoTextBox);
+    setOwnMenu (own);
+    for (auto* s : { &plain, &own, &range })
+    {
+        window.addAndMakeVisible (*s);
+        s->setBounds (10, 10, 120, 30);
+    }
+
+    ctlui::Knob knob (nullptr, percentSpec ("Level", 0.0), [] { return 0.5; }, [] (double) {});
+    window.addAndMakeVisible (knob);
+    knob.setBounds (150, 10, 40, 60);
+
+    SliderContract contract;
+    const juce::ModifierKeys right (juce::ModifierKeys::rightButtonModifier);
+    const auto menuOpened = [] {
+        test::pumpMessages();
+        return juce::PopupMenu::dismissAllActiveMenus();
+    };
+
+    contract.mouseDown (mouseAt (plain, { 5, 5 }, right));
+    EXPECT_TRUE (menuOpened());
+    contract.mouseDown (mouseAt (own, { 5, 5 }, right));
+    EXPECT_FALSE (menuOpened());
+    contract.mouseDown (mouseAt (range, { 5, 5 }, right));
+    EXPECT_FALSE (menuOpened());
+    knob.mouseDown (mouseAt (knob, { 5, 5 }, right));
+    EXPECT_TRUE (menuOpened());
+    test::pumpMessages();
+}
+
 TEST (MenuHeader, SizeColourAndPainting)
 {
     juce::PopupMenu menu;
