@@ -13,18 +13,24 @@ namespace kelv::ui
 TEST (TypedTextFuzz, ReadersSurviveRandomText)
 {
     std::mt19937 rng (1234);
-    const std::string alphabet = "0123456789+-.,#xXabcdefABCDEF %lrcLRC \t\n-infdB\xc2\xb0\xe2\x86\x92";
+    const juce::String alphabet = juce::String::fromUTF8 ("0123456789+-.,#xXabcdefABCDEF %lrcLRC \t\n-infdB\xc2\xb0\xe2\x86\x92");
     const auto pan = panSpec ("Pan");
     const auto fader = faderSpec ("Volume", 0.8);
     const auto percent = percentSpec ("Mix", 0.0);
 
     for (int i = 0; i < 4000; ++i)
     {
-        std::string text;
+        // text fields hold valid characters: any code point outside the surrogates
+        juce::String s;
         const int length = (int) (rng() % 24);
         for (int c = 0; c < length; ++c)
-            text += (rng() % 8 == 0) ? (char) (rng() % 256) : alphabet[rng() % alphabet.size()];
-        const auto s = juce::String::fromUTF8 (text.c_str());
+        {
+            auto ch = (juce::juce_wchar) (rng() % 0x30000);
+            if (rng() % 8 != 0 || ch == 0 || (ch >= 0xd800 && ch < 0xe000))
+                ch = alphabet[(int) (rng() % (unsigned) alphabet.length())];
+            s += juce::String::charToString (ch);
+        }
+        const auto text = s.toStdString();
 
         if (const auto n = parseNumber (s))
             EXPECT_FALSE (std::isnan (*n)) << text;
