@@ -112,6 +112,26 @@ TEST (ValueTipPlacement, AboveBelowAndInsideTheWindow)
     EXPECT_EQ (atRight.getWidth(), w);
 }
 
+TEST (ValueTipPainting, BodyOutlineAndText)
+{
+    ValueTip tip;
+    tip.setSize (60, 23);
+    const auto image = test::paintToImage (tip);
+    test::saveShot (image, "value-tip", 4);
+
+    EXPECT_EQ (image.getPixelAt (0, 0).getAlpha(), 0); // rounded ends leave the corners clear
+    const auto body = image.getPixelAt (30, 17);
+    EXPECT_NEAR (body.getRed(), 0x22, 6); // the gradient's lower half
+    EXPECT_EQ (image.getPixelAt (30, 3).getAlpha(), 255);
+
+    // the outline is the accent colour
+    bool accentFound = false;
+    for (int x = 12; x < 48; ++x)
+        for (int y = 1; y < 3; ++y)
+            accentFound = accentFound || image.getPixelAt (x, y).getRed() > 0x90;
+    EXPECT_TRUE (accentFound);
+}
+
 TEST (ShrinkingText, WidensBeforeShrinking)
 {
     const juce::Font font (12.0f);
