@@ -131,6 +131,34 @@ TEST (ColourPicker, HexFieldAppliesOrRestores)
     EXPECT_EQ (picker.getColour(), juce::Colour (0xffff0000));
 }
 
+TEST (ScreenColourPicker, DiscDragLeavesTheHexTextBeingTyped)
+{
+    KELV_NEEDS_DISPLAY();
+    ColourPicker picker (juce::Colours::red, false);
+    picker.setTopLeftPosition (200, 200);
+    picker.addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    picker.setVisible (true);
+    picker.toFront (true);
+    test::pumpMessages();
+
+    auto* wheel = dynamic_cast<ColourPicker::Wheel*> (picker.getChildComponent (0));
+    auto& hex = hexField (picker);
+    hex.grabKeyboardFocus();
+    test::pumpMessages();
+    if (! hex.hasKeyboardFocus (true))
+        GTEST_SKIP() << "the virtual display gave no keyboard focus";
+
+    hex.setText ("#12", false);
+    wheel->mouseDrag (test::mouseAt (*wheel, { 84.0f, 10.0f }));
+    EXPECT_EQ (hex.getText(), "#12");
+    EXPECT_FLOAT_EQ (picker.getHue(), 0.25f);
+
+    hex.giveAwayKeyboardFocus();
+    wheel->mouseDrag (test::mouseAt (*wheel, { 300.0f, 84.0f }));
+    EXPECT_EQ (hex.getText(), "#FF0000");
+    picker.removeFromDesktop();
+}
+
 TEST (ColourPicker, LayoutAtBothSizes)
 {
     struct Case
