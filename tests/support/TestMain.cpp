@@ -18,8 +18,9 @@ int main (int argc, char** argv)
     const auto temp = profile.getChildFile ("tmp");
     temp.createDirectory();
     setenv ("TMPDIR", temp.getFullPathName().toRawUTF8(), 1);
-    if (std::getenv ("KELV_PROFILE_DIR") == nullptr)
-        setenv ("KELV_PROFILE_DIR", profile.getFullPathName().toRawUTF8(), 1);
+    // A profile folder set in the developer's environment is replaced too: shared between
+    // parallel processes, recording and cache tests would collide in it.
+    setenv ("KELV_PROFILE_DIR", profile.getFullPathName().toRawUTF8(), 1);
 
     setenv ("KELV_TEST_MODE", "1", 0);
 
