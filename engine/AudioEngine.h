@@ -798,6 +798,7 @@ private:
     void chooseInitialBufferSize();
     void openDevice();
     void prepareGraphForRender (double rate);
+    void renderStoppedBlock();
     bool mouseButtonHeld() const;
 
     const bool realtime;

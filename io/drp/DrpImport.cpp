@@ -4,6 +4,7 @@
 #include "fx/EffectSlotRules.h"
 #include "fx/drmap/DrEffectConversion.h"
 #include "instruments/InstrumentKind.h"
+#include "instruments/RoReveIndex.h"
 #include "model/PluginStateBlobs.h"
 #include "services/SampleSafety.h"
 
@@ -115,6 +116,30 @@ namespace
         return true;
     }
 
+    /** DR stores Windows paths; below a POSIX install folder their backslashes become slashes. */
+    std::string underInstallFolder (const DrpImportOptions& options, std::string path)
+    {
+        if (! options.installFolder.empty() && options.installFolder[0] == '/')
+            std::replace (path.begin(), path.end(), '\\', '/');
+        return path;
+    }
+
+    /** An RO Reve channel with the sample set its state names, from the installation's wave
+        tables; false (channel untouched) when the set cannot be found. */
+    bool importRoReve (const drp::Channel& dr, ChannelDef& c, const DrpImportOptions& options)
+    {
+        if (! options.readFile || options.installFolder.empty())
+            return false;
+        const auto folder = options.installFolder + "\\Plugins\\Rurodi\\Generators\\RO Reve\\Wavtables";
+        auto readFile = [&options] (const std::string& path) { return options.readFile (underInstallFolder (options, path)); };
+        auto locate = [&options, &c] (const std::string& path)
+        { return resolveDrSamplePath (options, c.name, underInstallFolder (options, path), false); };
+        drkeys::SampleStore store;
+        if (options.writeEmbeddedSample)
+            store = options.writeEmbeddedSample;
+        return drkeys::importChannel (c, dr.pluginState, folder, readFile, locate, store);
+    }
+
     void applyTimeStretch (const drp::Channel& dr, ChannelDef& c, double tempo, const DrpImportOptions& options)
     {
         auto& s = c.samplerSettings;
@@ -218,6 +243,8 @@ namespace
             // hosted-plugin channel, so a missing plugin still plays something.
             wrapperRead = importWrappedPlugin (dr.pluginState, c.plugin);
         }
+        else if (dr.pluginName == "RO Reve")
+            importRoReve (dr, c, options);
 
         applyTimeStretch (dr, c, tempo, options);
 

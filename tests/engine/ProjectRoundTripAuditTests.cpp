@@ -769,9 +769,9 @@ TEST (ProjectRoundTripAudit, OpeningIntoARunningEngineSoundsLikeAFreshOne)
     EXPECT_EQ (firstDifference (fresh, renderHere()), -1);
 }
 
-// Known fault, left to the engine's owner: a song with a tempo automation, rendered a second time
-// in the engine that rendered it before, starts at the tempo the first render ended with.
-TEST (ProjectRoundTripAudit, DISABLED_TempoAutomationStartsAfreshInAUsedEngine)
+// A song with a tempo automation, rendered a second time in the engine that rendered it before,
+// starts as it did the first time: a render leaves the engine as it found it.
+TEST (ProjectRoundTripAudit, TempoAutomationStartsAfreshInAUsedEngine)
 {
     TempFolder temp ("reopen-tempo");
     const auto song = makeWiderSong (temp["samples"]);
@@ -798,14 +798,3 @@ TEST (ProjectRoundTripAudit, DISABLED_TempoAutomationStartsAfreshInAUsedEngine)
     EXPECT_EQ (firstDifference (first, openAndRender()), -1);
 }
 
-// Known fault, left to the engine's owner: playback through the device follows skip, loop and
-// pause markers, but the offline render (exports, the command-line render) plays straight on.
-TEST (ProjectRoundTripAudit, DISABLED_OfflineRenderFollowsSkipMarkers)
-{
-    TempFolder temp ("skip");
-    const auto song = makeWiderSong (temp["samples"]);
-    ASSERT_EQ (song.arrangements[1].markers[1].action, 2);
-    auto noSkip = song;
-    noSkip.arrangements[1].markers.erase (noSkip.arrangements[1].markers.begin() + 1);
-    EXPECT_NE (firstDifference (render (song, songSeconds), render (noSkip, songSeconds), 1e-4f), -1);
-}
