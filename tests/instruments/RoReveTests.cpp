@@ -13,6 +13,7 @@
 #include <cstring>
 #include <map>
 #include <random>
+#include <set>
 
 namespace kelv
 {
@@ -322,13 +323,34 @@ TEST (RoReveInstrument, ConfigureWhileRendering)
 
 TEST (RoReveInstrument, ThirtyThirdNoteSilencesTheQuietest)
 {
-    auto inst = drkeys::createInstrument (sineTable());
-    inst->prepare (44100.0);
-    for (int i = 0; i < 33; ++i)
-        inst->noteOn (40 + i, 0.5f + i / 100.0f);
-    auto* keys = dynamic_cast<drkeys::DrKeysInstrument*> (inst.get());
-    ASSERT_NE (keys, nullptr);
-    EXPECT_EQ (keys->getEngine().activeCount(), 32);
+    // The quietest sounding voice gives way, wherever it stands in age: among equal voices the
+    // first listed, else a released one fading faster than the held ones.
+    for (const int releasedKey : { -1, 50, 65 })
+    {
+        auto inst = drkeys::createInstrument (sineTable());
+        inst->prepare (44100.0);
+        for (int key = 40; key < 72; ++key)
+            inst->noteOn (key, 0.8f);
+        if (releasedKey >= 0)
+        {
+            inst->noteOff (releasedKey);
+            renderBlocks (*inst, 512);
+        }
+        auto* keys = dynamic_cast<drkeys::DrKeysInstrument*> (inst.get());
+        ASSERT_NE (keys, nullptr);
+        ASSERT_EQ (keys->getEngine().activeCount(), 32) << releasedKey;
+        inst->noteOn (72, 0.8f);
+        EXPECT_EQ (keys->getEngine().activeCount(), 32) << releasedKey;
+        std::set<int> sounding;
+        for (const auto& v : const_cast<drkeys::KeysEngine&> (keys->getEngine()).voiceSlots())
+            if (v.listed && v.active == 1)
+                sounding.insert (v.key);
+        std::set<int> expected;
+        for (int key = 40; key <= 72; ++key)
+            if (key != (releasedKey < 0 ? 40 : releasedKey))
+                expected.insert (key);
+        EXPECT_EQ (sounding, expected) << releasedKey;
+    }
 }
 } // namespace
 } // namespace kelv
