@@ -331,7 +331,6 @@ TEST (ZezadInstrument, ArpeggiatorRepeatsAHeldKey)
 TEST (ZezadInstrument, DamagedSlotsNeverBreakRendering)
 {
     std::mt19937 rng (17);
-    WaveFile wave;
     for (int round = 0; round < 40; ++round)
     {
         auto state = defaultZezadState();
@@ -344,17 +343,40 @@ TEST (ZezadInstrument, DamagedSlotsNeverBreakRendering)
                 v = (float) (rng() % 200) / 100.0f;
             setSlot (state, (int) (rng() % 96), v);
         }
-        ZezadInstrument inst;
-        inst.prepare (44100.0);
-        ChannelDef ch;
-        ch.pluginState = state;
-        ch.sample = wave.path();
-        inst.configure (ch, 120.0);
-        inst.noteOn (60, 1.0f);
-        inst.noteOn (64, 0.7f);
-        renderBlocks (inst, 2048);
-        inst.noteOff (60);
-        renderBlocks (inst, 2048);
+        Zezad z;
+        z.channel.pluginState = state;
+        z.apply();
+        z.inst.noteOn (60, 1.0f);
+        z.inst.noteOn (64, 0.7f);
+        const auto held = renderBlocks (z.inst, 2048);
+        z.inst.noteOff (60);
+        const auto released = renderBlocks (z.inst, 2048);
+        // Whatever the slots hold, the sound stays a number.
+        for (const auto* part : { &held, &released })
+            for (const auto* channel : { &part->left, &part->right })
+                for (float x : *channel)
+                    ASSERT_TRUE (std::isfinite (x)) << "round " << round;
+    }
+}
+TEST (ZezadInstrument, DamagedUnisonDetuneReadsAsItsLimit)
+{
+    // The unison pitch shift reads the stored unison slots as every slot is read, limited to
+    // 0..1 with a damaged value as 0, so a state with a huge detune plays as one at its limit.
+    const auto play = [] (float detune)
+    {
+        Zezad z;
+        setSlot (z.channel.pluginState, 14, 1.0f); // eight unison voices
+        setSlot (z.channel.pluginState, 15, detune);
+        z.apply();
+        z.inst.noteOn (60, 1.0f);
+        return renderBlocks (z.inst, 4096).left;
+    };
+    const std::pair<float, float> cases[] = { { 1.0e12f, 1.0f }, { -2.0e12f, 0.0f }, { NAN, 0.0f }, { INFINITY, 0.0f } };
+    for (const auto& [damaged, limit] : cases)
+    {
+        const auto out = play (damaged);
+        EXPECT_EQ (out, play (limit)) << damaged;
+        EXPECT_GT (rms (out), 0.001) << damaged;
     }
 }
 } // namespace
