@@ -1,5 +1,6 @@
 #include "engine/AudioEngine.h"
 #include "engine/platform/NullAudioDeviceType.h"
+#include "tests/support/SimulatedCrash.h"
 #include "app/platform/Folders.h"
 
 #include <gtest/gtest.h>
@@ -173,7 +174,6 @@ TEST (AudioTakes, AnInterruptedTakeIsRecovered)
     SineInputs sine;
     const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("kelv-takes", {});
     const auto crashed = folder.getChildFile ("crashed");
-    crashed.createDirectory();
     AudioEngine engine (true);
     engine.recordingFolderFor (folder.getFullPathName(), "song");
     engine.setAudioRecording (true);
@@ -181,21 +181,9 @@ TEST (AudioTakes, AnInterruptedTakeIsRecovered)
     engine.play();
     runFor (engine, 1300);
 
-    // What a crash leaves behind: the take as far as it reached the disk (cut mid-frame) and its journal.
-    const auto sidecars = folder.findChildFiles (juce::File::findFiles, false, "*.kelvrec");
-    ASSERT_EQ (sidecars.size(), 1);
-    takes::Journal journal;
-    ASSERT_TRUE (takes::parseJournal (sidecars[0].loadFileAsString().toStdString(), journal));
+    // What a crash leaves behind: the take as far as it reached the disk and its journal.
+    ASSERT_TRUE (test::leaveCrashedTake (folder, crashed, 2).has_value());
     const auto wavCopy = crashed.getChildFile ("lost.wav");
-    ASSERT_TRUE (juce::File (journal.wav).copyFileTo (wavCopy));
-    {
-        juce::FileOutputStream out (wavCopy);
-        ASSERT_TRUE (out.openedOk());
-        out.setPosition (wavCopy.getSize() - 2);
-        out.truncate();
-    }
-    journal.wav = wavCopy.getFullPathName().toStdString();
-    crashed.getChildFile ("lost.wav.kelvrec").replaceWithText (juce::String (takes::formatJournal (journal)));
 
     engine.stop();
     engine.setRecording (false);

@@ -1,5 +1,6 @@
 #include "engine/AudioEngine.h"
 #include "engine/platform/NullAudioDeviceType.h"
+#include "tests/support/SimulatedCrash.h"
 
 #include <gtest/gtest.h>
 
@@ -501,7 +502,6 @@ TEST (RecordingAudit, AnInterruptedTakeComesBackWithEverythingThatReachedTheDisk
     ClickInputs clicks (clickTicks, 0);
     const auto folder = freshFolder();
     const auto crashed = folder.getChildFile ("crashed");
-    ASSERT_TRUE (crashed.createDirectory());
     AudioEngine engine (true);
     ASSERT_NE (engine.getDeviceManager().getCurrentAudioDevice(), nullptr);
     clicks.transport.store (&engine.getTransport());
@@ -518,22 +518,10 @@ TEST (RecordingAudit, AnInterruptedTakeComesBackWithEverythingThatReachedTheDisk
     engine.startPlayback();
     runFor (engine, 1300);
 
-    // What a crash leaves: the file as far as the writer got it to disk (its header never
-    // rewritten, the last frame cut short) and the journal beside it.
-    const auto sidecars = folder.findChildFiles (juce::File::findFiles, false, "*.kelvrec");
-    ASSERT_EQ (sidecars.size(), 1);
-    takes::Journal journal;
-    ASSERT_TRUE (takes::parseJournal (sidecars[0].loadFileAsString().toStdString(), journal));
-    const auto lost = crashed.getChildFile ("lost.wav");
-    ASSERT_TRUE (juce::File (journal.wav).copyFileTo (lost));
-    {
-        juce::FileOutputStream out (lost);
-        ASSERT_TRUE (out.openedOk());
-        out.setPosition (lost.getSize() - 1);
-        out.truncate();
-    }
-    journal.wav = lost.getFullPathName().toStdString();
-    crashed.getChildFile ("lost.wav.kelvrec").replaceWithText (juce::String (takes::formatJournal (journal)));
+    // What a crash leaves: the file as far as the writer got it to disk and its journal.
+    const auto crashedJournal = test::leaveCrashedTake (folder, crashed, 1);
+    ASSERT_TRUE (crashedJournal.has_value());
+    const auto& journal = *crashedJournal;
     engine.stop();
     engine.setRecording (false);
     runFor (engine, 40);
