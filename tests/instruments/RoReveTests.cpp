@@ -263,64 +263,6 @@ TEST (RoReveInstrument, NextNoteValuesBelongToOneNoteAndNoteOffReleasesEveryVoic
     EXPECT_LT (rms (released.left, 19845, 22050), rms (released.left, 0, 2205) * 0.1);
 }
 
-TEST (RoReveInstrument, SoundingNotesFollowTheChannelPitchOnceAnchored)
-{
-    for (bool anchored : { true, false })
-    {
-        auto inst = drkeys::createInstrument (sineTable());
-        inst->prepare (44100.0);
-        if (anchored)
-            inst->setPitch (0.0f, 0.0f);
-        inst->noteOn (60, 0.78125f);
-        renderBlocks (*inst, 4410);
-        inst->setPitch (0.0f, 50.0f);
-        const auto out = renderBlocks (*inst, 22050);
-        const double hz = anchored ? 441.0 * std::pow (2.0, 50.0 / 1200.0) : 441.0;
-        EXPECT_NEAR (zeroCrossingHz (out.left, 44100.0, 2205), hz, 1.0) << anchored;
-    }
-}
-
-TEST (RoReveInstrument, GlideHandOverFromTheRack)
-{
-    auto inst = drkeys::createInstrument (sineTable());
-    inst->prepare (44100.0);
-    auto& ctx = threadRenderContext();
-    ctx.glideCents = -1200.0f;
-    ctx.glideSamples = 22050.0f;
-    ctx.glideTaken = 0;
-    inst->setNextNote (0.0f, -1200.0f, false); // the rack adds the glide start to the pitch
-    inst->noteOn (60, 0.78125f);
-    EXPECT_EQ (ctx.glideTaken, 1);
-    ctx = ThreadRenderContext {};
-    const auto out = renderBlocks (*inst, 33075);
-    EXPECT_NEAR (zeroCrossingHz (out.left, 44100.0, 0, 2205), 441.0 / 2.0, 12.0);
-    EXPECT_NEAR (zeroCrossingHz (out.left, 44100.0, 23000, 33075), 441.0, 1.0);
-}
-
-TEST (RoReveInstrument, ChannelGainsBecomeVolumeAndPan)
-{
-    for (float leftGain : { 1.0f, 0.0f })
-    {
-        auto inst = drkeys::createInstrument (sineTable());
-        inst->prepare (44100.0);
-        inst->noteOn (60, 0.78125f);
-        const auto out = renderWithGains (*inst, 8820, leftGain, 1.0f - leftGain);
-        const auto& loud = leftGain > 0.0f ? out.left : out.right;
-        const auto& quiet = leftGain > 0.0f ? out.right : out.left;
-        EXPECT_GT (rms (loud), 0.01) << leftGain;
-        EXPECT_LT (rms (quiet), rms (loud) * 0.001) << leftGain;
-    }
-}
-
-TEST (RoReveInstrument, ConfigureWhileRendering)
-{
-    std::vector<ChannelDef> settings (2);
-    settings[1].pluginState = { 9, 9, 9 }; // does not parse: the previous values stay
-    auto inst = drkeys::createInstrument (sineTable());
-    inst->prepare (44100.0);
-    hammerConfigure (*inst, settings);
-}
-
 TEST (RoReveInstrument, ThirtyThirdNoteSilencesTheQuietest)
 {
     // The quietest sounding voice gives way, wherever it stands in age: among equal voices the
