@@ -226,10 +226,13 @@ TEST_P (EveryKind, ConfigureWhileRendering)
     hammerConfigure (*inst, settings);
 }
 
-TEST_P (EveryKind, SoundingNotesFollowTheChannelPitch)
+/** The kinds whose sounding notes follow the channel pitch. */
+class PitchedKind : public EveryKind
 {
-    if (! GetParam().followsChannelPitch)
-        GTEST_SKIP() << "plays its notes at the pitch they started with";
+};
+
+TEST_P (PitchedKind, SoundingNotesFollowTheChannelPitch)
+{
     const double hz = plainHz();
     ASSERT_GT (hz, 20.0);
     for (bool anchored : { true, false })
@@ -249,10 +252,13 @@ TEST_P (EveryKind, SoundingNotesFollowTheChannelPitch)
     }
 }
 
-TEST_P (EveryKind, GlideHandOverFromTheRack)
+/** The kinds that take the rack's glide hand-over. */
+class GlidingKind : public EveryKind
 {
-    if (! GetParam().glides)
-        GTEST_SKIP() << "takes no glide from the rack";
+};
+
+TEST_P (GlidingKind, GlideHandOverFromTheRack)
+{
     const double hz = plainHz();
     ASSERT_GT (hz, 20.0);
     auto inst = make();
@@ -272,7 +278,19 @@ TEST_P (EveryKind, GlideHandOverFromTheRack)
     EXPECT_NEAR (zeroCrossingHz (out.left, 44100.0, 9261, 17640), hz, hz * 0.004);
 }
 
-INSTANTIATE_TEST_SUITE_P (Instruments, EveryKind, testing::ValuesIn (kindRows()),
-                          [] (const testing::TestParamInfo<KindRow>& info) { return std::string (info.param.name); });
+std::vector<KindRow> rowsWhere (bool KindRow::*capability)
+{
+    std::vector<KindRow> rows;
+    for (const auto& row : kindRows())
+        if (row.*capability)
+            rows.push_back (row);
+    return rows;
+}
+
+std::string rowName (const testing::TestParamInfo<KindRow>& info) { return info.param.name; }
+
+INSTANTIATE_TEST_SUITE_P (Instruments, EveryKind, testing::ValuesIn (kindRows()), rowName);
+INSTANTIATE_TEST_SUITE_P (Instruments, PitchedKind, testing::ValuesIn (rowsWhere (&KindRow::followsChannelPitch)), rowName);
+INSTANTIATE_TEST_SUITE_P (Instruments, GlidingKind, testing::ValuesIn (rowsWhere (&KindRow::glides)), rowName);
 } // namespace
 } // namespace kelv
