@@ -191,8 +191,8 @@ namespace
         return {};
     }
 
-    /** Counts a converted channel in the report. Only the wrapper branch exists so far, so every
-        other plugin stays a synth and is reported as played with a preset. */
+    /** Counts a converted channel in the report. Only the wrapper and RO Reve branches exist so
+        far, so every other plugin stays a synth and is reported as played with a preset. */
     void classifyChannel (const drp::Channel& dr, const ChannelDef& c, bool wrapperRead, DrpImportReport& report)
     {
         const auto lower = lowerAscii (dr.pluginName);
@@ -200,6 +200,11 @@ namespace
         {
             if (! dr.samplePath.empty() && c.sample.empty())
                 ++report.missingSamples;
+            return;
+        }
+        if (lower == "ro reve" && ! c.zones.empty())
+        {
+            DrpImportReport::count (report.converted, dr.pluginName);
             return;
         }
         if (lower == "rurodi wrapper")

@@ -333,6 +333,7 @@ TEST (DrpImport, RoReveChannelsFindTheirSampleSetBelowTheInstallation)
         EXPECT_EQ (keys.pluginState, drkeys::writeState (state));
         EXPECT_TRUE (drkeys::decodeIndex (keys.modelParams).has_value());
         EXPECT_TRUE (disk.report.playedWithPreset.empty());
+        EXPECT_EQ (disk.report.converted, (std::map<std::string, std::int32_t> { { "RO Reve", 1 } }));
 
         // Without the installation, or with the set's sample gone, the channel stays as the import made it.
         auto notInstalled = options;
