@@ -778,9 +778,10 @@ TEST (ProjectRoundTripAudit, TempoAutomationStartsAfreshInAUsedEngine)
     juce::String error;
     ASSERT_TRUE (ProjectFile::save (song, temp["song.kelv"], error)) << error;
     AudioEngine engine (false);
-    auto openAndRender = [&]
+    auto openAndRender = [&] (bool open)
     {
-        engine.setSong (std::move (*ProjectFile::load (temp["song.kelv"], error)));
+        if (open)
+            engine.setSong (std::move (*ProjectFile::load (temp["song.kelv"], error)));
         engine.setPosition (0.0);
         std::vector<float> out;
         AudioEngine::RenderOptions options;
@@ -794,7 +795,9 @@ TEST (ProjectRoundTripAudit, TempoAutomationStartsAfreshInAUsedEngine)
         engine.renderOffline (options);
         return out;
     };
-    const auto first = openAndRender();
-    EXPECT_EQ (firstDifference (first, openAndRender()), -1);
+    const auto first = openAndRender (true);
+    EXPECT_EQ (firstDifference (first, openAndRender (true)), -1);
+    // Rendered again as it stands, without opening it anew.
+    EXPECT_EQ (firstDifference (first, openAndRender (false)), -1);
 }
 
