@@ -6,6 +6,8 @@
 #include "instruments/RoReveIndex.h"
 #include "instruments/RoReveState.h"
 #include "model/ChannelDef.h"
+#include "plugins/PluginHost.h"
+#include "tests/support/TestPlugins.h"
 #include "ConfigureHammer.h"
 #include "InstrumentFixtures.h"
 #include "TestSignals.h"
@@ -42,6 +44,19 @@ void PrintTo (const KindRow& row, std::ostream* os) { *os << row.name; }
 std::shared_ptr<const SampleData> sine441() { static const auto s = sineSample (441.0, 88200); return s; }
 const WaveFile& zezadWave() { static const WaveFile wave; return wave; }
 
+/** A plugin host that knows the test plugins, for hosted-plugin channels. */
+PluginHost& testPluginHost()
+{
+    static PluginHost* host = []
+    {
+        auto* h = new PluginHost (false); // lives as long as the test program
+        h->formats.addFormat (new testplugins::TestPluginFormat());
+        h->knownPlugins.addType (testplugins::TestPluginFormat::describe ("Test Sine"));
+        return h;
+    }();
+    return *host;
+}
+
 /** A ZevaDez picture lit on the key's own row, long enough to outlast every measurement. */
 std::vector<std::uint8_t> litZevaDezState()
 {
@@ -76,7 +91,12 @@ const std::vector<KindRow>& kindRows()
         { "sampler", K::sampler, 60, true, true, true, false, false, withSample },
         { "samplerZones", K::sampler, 60, true, true, true, false, false, [] (ChannelDef& c) { c.zones = { SampleZone { "sine.wav" } }; } },
         { "audioClip", K::audioClip, 60, true, false, false, false, false, withSample },
-        { "plugin", K::plugin, 60, false }, // no plugin host: a silent stand-in
+        { "plugin", K::plugin, 69, true, false, false, false, false, [] (ChannelDef& c)
+          {
+              c.plugin.id = testplugins::TestPluginFormat::describe ("Test Sine").createIdentifierString().toStdString();
+              c.plugin.name = "Test Sine";
+          } },
+        { "missingPlugin", K::plugin, 60, false }, // a plugin that cannot be had: a silent stand-in
         { "controller", K::controller, 60, false },
         { "reroza", K::reroza, 60, false },
         { "rididod", K::rididod, 60, false },
@@ -168,6 +188,7 @@ protected:
     {
         RackState::Factories factories;
         factories.loadSample = [] (const std::string& path) { return path.empty() ? nullptr : sine441(); };
+        factories.makePluginInstrument = [] (const PluginRef& ref, double rate) { return testPluginHost().makeInstrument (ref, rate, nullptr); };
         return makeChannelInstrument (c, 44100.0, 120.0, factories, nullptr);
     }
 
