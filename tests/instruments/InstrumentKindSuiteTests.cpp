@@ -44,19 +44,6 @@ void PrintTo (const KindRow& row, std::ostream* os) { *os << row.name; }
 std::shared_ptr<const SampleData> sine441() { static const auto s = sineSample (441.0, 88200); return s; }
 const WaveFile& zezadWave() { static const WaveFile wave; return wave; }
 
-/** A plugin host that knows the test plugins, for hosted-plugin channels. */
-PluginHost& testPluginHost()
-{
-    static PluginHost* host = []
-    {
-        auto* h = new PluginHost (false); // lives as long as the test program
-        h->formats.addFormat (new testplugins::TestPluginFormat());
-        h->knownPlugins.addType (testplugins::TestPluginFormat::describe ("Test Sine"));
-        return h;
-    }();
-    return *host;
-}
-
 /** A ZevaDez picture lit on the key's own row, long enough to outlast every measurement. */
 std::vector<std::uint8_t> litZevaDezState()
 {
@@ -175,6 +162,12 @@ const std::vector<KindRow>& kindRows()
 class EveryKind : public testing::TestWithParam<KindRow>
 {
 protected:
+    EveryKind()
+    {
+        plugins.formats.addFormat (new testplugins::TestPluginFormat());
+        plugins.knownPlugins.addType (testplugins::TestPluginFormat::describe ("Test Sine"));
+    }
+
     ChannelDef channel() const
     {
         ChannelDef c;
@@ -184,23 +177,25 @@ protected:
         return c;
     }
 
-    static std::shared_ptr<Instrument> make (const ChannelDef& c)
+    std::shared_ptr<Instrument> make (const ChannelDef& c)
     {
         RackState::Factories factories;
         factories.loadSample = [] (const std::string& path) { return path.empty() ? nullptr : sine441(); };
-        factories.makePluginInstrument = [] (const PluginRef& ref, double rate) { return testPluginHost().makeInstrument (ref, rate, nullptr); };
+        factories.makePluginInstrument = [this] (const PluginRef& ref, double rate) { return plugins.makeInstrument (ref, rate, nullptr); };
         return makeChannelInstrument (c, 44100.0, 120.0, factories, nullptr);
     }
 
-    std::shared_ptr<Instrument> make() const { return make (channel()); }
+    std::shared_ptr<Instrument> make() { return make (channel()); }
 
     /** The steady pitch of a plain note of the row's key. */
-    double plainHz() const
+    double plainHz()
     {
         auto inst = make();
         inst->noteOn (GetParam().key, 0.78125f);
         return zeroCrossingHz (renderBlocks (*inst, 8820).left, 44100.0, 2205);
     }
+
+    PluginHost plugins { false }; // knows the test plugins, for hosted-plugin channels
 };
 
 TEST (EveryKindRows, CoverEveryKind)
