@@ -2,7 +2,7 @@
 
 #include "app/platform/CrashInfo.h"
 #include "app/platform/Folders.h"
-#include "engine/AutoCrossfades.h"
+#include "model/AutoCrossfades.h"
 #include "engine/ChannelDeckProcessor.h"
 #include "engine/PreviewPlayer.h"
 #include "engine/AudioLogger.h"

@@ -17,6 +17,7 @@
 #include "engine/samples/TakeJournal.h"
 #include "engine/samples/TakeRing.h"
 #include "engine/samples/TakeWriter.h"
+#include "instruments/SyncTransport.h"
 #include "model/Song.h"
 #include "io/drp/DrpImport.h"
 
@@ -91,9 +92,8 @@ public:
     //==============================================================================
     /** The transport record shared with the audio thread. Requests are posted by atomic
         exchange and applied at the start of the next block. */
-    struct Transport
+    struct Transport : SyncTransport
     {
-        std::atomic<bool> playing { false };
         std::atomic<bool> metronomeOn { false };
         std::atomic<std::int32_t> metronomeSound { 1 };
         std::atomic<float> metronomeVolume { 1.0f };
@@ -103,7 +103,6 @@ public:
         std::atomic<std::int32_t> jumpCount { 0 };
         std::atomic<bool> recording { false };
         std::atomic<double> tempo { 130.0 };
-        std::atomic<double> tempoOverride { 0.0 };
         std::atomic<std::int32_t> beatsPerBar { 4 };
 
         /** Bar lengths from the song's time-signature markers. */
@@ -122,7 +121,6 @@ public:
         std::atomic<bool> timeSignatureMode { false };
 
         std::atomic<double> sampleRate { 44100.0 };
-        std::atomic<double> position { 0.0 };
         std::atomic<double> countIn { 0.0 };
         std::atomic<bool> rewindRequested { false };
         std::atomic<double> pendingSeek { -1.0 };
@@ -798,6 +796,7 @@ private:
     void chooseInitialBufferSize();
     void openDevice();
     void prepareGraphForRender (double rate);
+    void renderStoppedBlock();
     bool mouseButtonHeld() const;
 
     const bool realtime;

@@ -68,6 +68,16 @@ void AudioEngine::prepareGraphForRender (double rate)
     graph.prepareToPlay (rate, 512);
 }
 
+void AudioEngine::renderStoppedBlock()
+{
+    // The renderer learns of a stop only from a block: without one, the next render would find
+    // the transport still running and carry this render's notes, tails and tempo into its start.
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    buffer.clear();
+    graph.processBlock (buffer, midi);
+}
+
 float AudioEngine::renderOffline (const RenderOptions& options)
 {
     ++offlineRendersInProgress;
@@ -80,6 +90,7 @@ float AudioEngine::renderOffline (const RenderOptions& options)
         ~Done()
         {
             e.stop();
+            e.renderStoppedBlock();
             nfx::setRenderTail (false);
             e.setPluginsRenderMode (false);
             setHighQualityRendering (false);

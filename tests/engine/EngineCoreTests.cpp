@@ -1,5 +1,5 @@
 #include "engine/AudioEngine.h"
-#include "engine/AutoCrossfades.h"
+#include "model/AutoCrossfades.h"
 #include "engine/ChannelDeckProcessor.h"
 #include "ui/prefs/MidiPrefs.h"
 #include "app/platform/Folders.h"

@@ -1,6 +1,7 @@
 #include "engine/samples/SampleData.h"
 #include "instruments/InstrumentFactory.h"
 #include "instruments/SamplerInstrument.h"
+#include "InstrumentFixtures.h"
 #include "TestSignals.h"
 
 #include <gtest/gtest.h>
@@ -12,16 +13,6 @@ namespace kelv
 namespace
 {
 using namespace test;
-
-std::shared_ptr<const SampleData> sineSample (double hz, int frames, double rate = 44100.0, float amp = 0.5f)
-{
-    auto d = std::make_shared<SampleData>();
-    d->sampleRate = rate;
-    d->left.resize ((size_t) frames);
-    for (int i = 0; i < frames; ++i)
-        d->left[(size_t) i] = amp * (float) std::sin (2.0 * 3.141592653589793 * hz * i / rate);
-    return d;
-}
 
 std::shared_ptr<const SampleData> constantSample (float value, int frames)
 {
@@ -149,23 +140,6 @@ TEST (SamplerInstrument, DrVelocityLaw)
         s.inst.noteOn (60, velocity);
         const auto out = renderBlocks (s.inst, 1000);
         EXPECT_NEAR (out.left[500], 0.5 * gain, 1.0e-4) << velocity;
-    }
-}
-
-TEST (SamplerInstrument, SoundingNotesFollowTheChannelPitchOnceAnchored)
-{
-    // A note started before the first setPitch has no anchor and keeps its pitch.
-    for (bool anchored : { true, false })
-    {
-        Sampler s (sineSample (441.0, 88200));
-        if (anchored)
-            s.inst.setPitch (0.0f, 0.0f);
-        s.inst.noteOn (60, 1.0f);
-        renderBlocks (s.inst, 4410);
-        s.inst.setPitch (100.0f, 0.0f);
-        const auto out = renderBlocks (s.inst, 22050);
-        const double hz = anchored ? 441.0 * std::pow (2.0, 1.0 / 12.0) : 441.0;
-        EXPECT_NEAR (zeroCrossingHz (out.left, 44100.0, 441), hz, 0.5) << anchored;
     }
 }
 
