@@ -61,6 +61,7 @@ SamplerInstrument::SamplerInstrument (std::shared_ptr<const SampleData> s, bool 
     drChunkRight.assign (512, 0.0f);
     drChunkGain.assign (512, 0.0f);
     drInterleaved.assign (1024, 0.0f);
+    SampleInterpolator::prepareKernelTables();
     for (auto& v : voices)
         v.interpolator.setQuality (4);
     rebuildModulation();
@@ -798,6 +799,86 @@ void SamplerInstrument::modulationUpdate (Voice& v, bool cutoffModulated, float 
         v.voiceFilter = FilterCoefs::compute (cutoff.load (std::memory_order_relaxed) * std::pow (2.0, cutOct), res, sampleRate, type, false);
 }
 
+void SamplerInstrument::advanceEnvelope (Voice& v, float sustainNow, float decayNow) const noexcept
+{
+    switch (v.stage)
+    {
+        case 0:
+            v.level += v.step;
+            if (v.level >= 1.0f)
+            {
+                v.level = 1.0f;
+                v.stage = 1;
+            }
+            break;
+        case 1:
+            if (sustainNow < 1.0f)
+            {
+                if (decayNow > 0.0f && v.level > sustainNow)
+                    v.level = std::max (sustainNow, v.level - (float) (1.0 / (decayNow * sampleRate)));
+                else
+                {
+                    v.level = sustainNow;
+                    v.stage = 2;
+                }
+            }
+            else
+                v.stage = 2;
+            break;
+        case 2: break;
+        default: v.level += v.step; break;
+    }
+}
+
+int SamplerInstrument::renderPlainRun (Voice& v, const PlainRun& run, float* out0, float* out1, int from, int to) noexcept
+{
+    auto& ip = v.interpolator;
+    const double speed = v.ratio * v.pitchMod * bendRatio;
+    ip.setRatio (speed);
+    const int n = ip.halfWidth;
+    const bool loopOn = v.loopEnd > v.loopStart && ! (v.sustainLoop && v.stage == 3);
+    // The window [i - n + 1, i + n] must lie in [first, last] and, looping, end before the loop end.
+    const auto lowest = (std::int64_t) std::ceil (v.first) + n - 1;
+    auto highest = (std::int64_t) std::floor (run.lastFrame) - n;
+    if (loopOn)
+        highest = std::min (highest, (std::int64_t) std::ceil (v.loopEnd) - 1 - n);
+    const bool exact = speed == 1.0;
+    float xl = v.heldLeft, xr = v.heldRight;
+    int i = from;
+    for (; i < to; ++i)
+    {
+        if (v.level <= 0.0f && v.stage > 0)
+            break;
+        const double ipos = std::floor (v.position);
+        const auto at = (std::int64_t) ipos;
+        if (at < lowest || at > highest)
+            break;
+        const double frac = v.position - ipos;
+        if (exact && frac == 0.0)
+        {
+            xl = run.left[at];
+            xr = run.right[at];
+        }
+        else
+            ip.interpolate (run.left + (at - n + 1), run.right + (at - n + 1), frac, xl, xr);
+        v.heldLeft = xl;
+        v.heldRight = xr;
+        float yl = xl, yr = xr;
+        if (run.filterOn)
+        {
+            yl = sharedCoefs.svf (yl, v.filterLeft);
+            yr = sharedCoefs.svf (yr, v.filterRight);
+        }
+        const float g = v.velocityGain * v.fade * v.level * v.volumeMod * v.velocityScale;
+        out0[i] += yl * g * run.leftGain * run.channelGain * v.panLeft;
+        out1[i] += yr * g * run.rightGain * run.channelGain * v.panRight;
+        v.position += speed;
+        v.age += 1;
+        advanceEnvelope (v, run.sustain, run.decay);
+    }
+    return i;
+}
+
 void SamplerInstrument::render (float* left, float* right, int numSamples, float leftGain, float rightGain)
 {
     if (sample == nullptr && layers.empty())
@@ -853,9 +934,17 @@ void SamplerInstrument::render (float* left, float* right, int numSamples, float
         const float* dl = d.channelData (0);
         const float* dr = d.channelData (1);
         const double lastFrame = std::min ((double) frameCount (d) - 1.0, v.end);
+        const bool plain = ! v.drVolume && ! slot.active && ! modulation && ! v.reverse && ! (v.clipFadeIn > 0.0f || v.clipFadeOut > 0.0f);
+        const PlainRun run { dl, dr, lastFrame, leftGain, rightGain, channelGain, sustainNow, decayNow, filterOn };
 
         for (int i = 0; i < numSamples; ++i)
         {
+            if (plain && ! v.fading && v.glideSteps <= 0)
+            {
+                i = renderPlainRun (v, run, left, right, i, numSamples);
+                if (i >= numSamples)
+                    break;
+            }
             const bool loopOn = v.loopEnd > v.loopStart && ! (v.sustainLoop && v.stage == 3);
             if (loopOn)
                 while (v.position >= v.loopEnd)
@@ -971,33 +1060,7 @@ void SamplerInstrument::render (float* left, float* right, int numSamples, float
                 v.glideSteps -= 1;
             }
 
-            switch (v.stage)
-            {
-                case 0:
-                    v.level += v.step;
-                    if (v.level >= 1.0f)
-                    {
-                        v.level = 1.0f;
-                        v.stage = 1;
-                    }
-                    break;
-                case 1:
-                    if (sustainNow < 1.0f)
-                    {
-                        if (decayNow > 0.0f && v.level > sustainNow)
-                            v.level = std::max (sustainNow, v.level - (float) (1.0 / (decayNow * sampleRate)));
-                        else
-                        {
-                            v.level = sustainNow;
-                            v.stage = 2;
-                        }
-                    }
-                    else
-                        v.stage = 2;
-                    break;
-                case 2: break;
-                default: v.level += v.step; break;
-            }
+            advanceEnvelope (v, sustainNow, decayNow);
 
             if (v.fading)
                 fadeTick (v);
