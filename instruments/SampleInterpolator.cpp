@@ -1,4 +1,5 @@
 #include "instruments/SampleInterpolator.h"
+#include "instruments/SampleInterpolatorKernels.h"
 
 #include <algorithm>
 #include <atomic>
@@ -15,6 +16,7 @@ namespace kelv
 {
 namespace
 {
+using namespace interpolation;
 constexpr double pi = 3.141592653589793;
 constexpr int halfWidths[10] { 1, 1, 3, 8, 12, 16, 32, 64, 128, 256 };
 
@@ -127,13 +129,39 @@ inline void polyphaseRead (const float* row, float f, const float* left, const f
 }
 
 template <int taps>
-inline void polyphaseRead (const float* row, float f, const float* left, const float* right, float& outLeft, float& outRight) noexcept
+void polyphaseReadPortable (const float* row, float f, const float* left, const float* right, float& outLeft, float& outRight) noexcept
 {
     if (left == right)
         polyphaseRead<taps, true> (row, f, left, right, outLeft, outRight);
     else
         polyphaseRead<taps, false> (row, f, left, right, outLeft, outRight);
 }
+
+template <int taps>
+int tableRunPortable (const RunRequest& q, double& position) noexcept
+{
+    return tableRunWith (q, position, [] (auto&&... a) { polyphaseReadPortable<taps> (a...); });
+}
+
+/** The table readers for 24 and 32 taps, one read and a run of reads, chosen once for the processor. */
+struct TableReaders
+{
+    TableRead taps24 = polyphaseReadPortable<24>;
+    TableRead taps32 = polyphaseReadPortable<32>;
+    TableRun run24 = tableRunPortable<24>;
+    TableRun run32 = tableRunPortable<32>;
+    TableReaders()
+    {
+        if (wideKernelsAvailable())
+        {
+            taps24 = polyphaseReadWide24;
+            taps32 = polyphaseReadWide32;
+            run24 = tableRunWide24;
+            run32 = tableRunWide32;
+        }
+    }
+};
+const TableReaders tableReaders;
 } // namespace
 
 void SampleInterpolator::prepareKernelTables()
@@ -207,6 +235,40 @@ void SampleInterpolator::setRatio (double ratio) noexcept
     }
 }
 
+int SampleInterpolator::readRun (const float* left, const float* right, double& position, double speed, std::int64_t lowest,
+                                 std::int64_t highest, int count, float* outLeft, float* outRight, double* positions) const noexcept
+{
+    const int n = halfWidth;
+    if (kernelTable != nullptr)
+    {
+        const RunRequest q { kernelTable, n, left, right, speed, lowest, highest, count, outLeft, outRight, positions };
+        return (n == 12 ? tableReaders.run24 : tableReaders.run32) (q, position);
+    }
+    const bool exact = speed == 1.0;
+    double p = position;
+    int j = 0;
+    for (; j < count; ++j)
+    {
+        if (! (p >= 0.0))
+            break;
+        const auto at = (std::int64_t) p;
+        if (at < lowest || at > highest)
+            break;
+        positions[j] = p;
+        const double frac = p - (double) at;
+        if (exact && frac == 0.0)
+        {
+            outLeft[j] = left[at];
+            outRight[j] = right[at];
+        }
+        else
+            interpolate (left + (at - n + 1), right + (at - n + 1), frac, outLeft[j], outRight[j]);
+        p += speed;
+    }
+    position = p;
+    return j;
+}
+
 void SampleInterpolator::interpolate (const float* left, const float* right, double frac, float& outLeft, float& outRight) const noexcept
 {
     const int n = halfWidth;
@@ -243,10 +305,7 @@ void SampleInterpolator::interpolate (const float* left, const float* right, dou
         const float position = (float) frac * (float) kernelPhases;
         const int phase = std::clamp ((int) position, 0, kernelPhases - 1);
         const float* row = kernelTable + (size_t) phase * (size_t) (4 * n);
-        if (n == 12)
-            polyphaseRead<24> (row, position - (float) phase, left, right, outLeft, outRight);
-        else
-            polyphaseRead<32> (row, position - (float) phase, left, right, outLeft, outRight);
+        (n == 12 ? tableReaders.taps24 : tableReaders.taps32) (row, position - (float) phase, left, right, outLeft, outRight);
         return;
     }
     interpolateSinc (left, right, frac, outLeft, outRight);

@@ -29,6 +29,14 @@ struct SampleInterpolator
         read once. */
     void interpolate (const float* left, const float* right, double frac, float& outLeft, float& outRight) const noexcept;
 
+    /** Reads up to count frames of a whole sample at position, position + speed, ... while the
+        integer position stays in [lowest, highest] (so that every window lies inside the
+        caller's arrays) and is not negative: values to outLeft / outRight, the position of each
+        read to positions; a frame read exactly at speed 1 is copied. Advances position past the
+        reads and returns their number. The same values as interpolate() read by read. */
+    int readRun (const float* left, const float* right, double& position, double speed, std::int64_t lowest, std::int64_t highest,
+                 int count, float* outLeft, float* outRight, double* positions) const noexcept;
+
     /** Builds, once per process, the polyphase kernel tables of the sampler's sinc qualities
         (half-widths 12 and 16) for read speeds up to the half-width: 256 phases, linearly
         interpolated, and the cut-off of speeds above 1 on a grid of 16 steps per octave. Until

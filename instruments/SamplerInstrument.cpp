@@ -799,35 +799,44 @@ void SamplerInstrument::modulationUpdate (Voice& v, bool cutoffModulated, float 
         v.voiceFilter = FilterCoefs::compute (cutoff.load (std::memory_order_relaxed) * std::pow (2.0, cutOct), res, sampleRate, type, false);
 }
 
-void SamplerInstrument::advanceEnvelope (Voice& v, float sustainNow, float decayNow) const noexcept
+namespace
 {
-    switch (v.stage)
+/** One sample of the linear ADSR: attack (stage 0), decay (1), sustain (2), release (3). */
+inline void stepEnvelope (float& level, std::int32_t& stage, float step, float sustainNow, float decayNow, double sampleRate) noexcept
+{
+    switch (stage)
     {
         case 0:
-            v.level += v.step;
-            if (v.level >= 1.0f)
+            level += step;
+            if (level >= 1.0f)
             {
-                v.level = 1.0f;
-                v.stage = 1;
+                level = 1.0f;
+                stage = 1;
             }
             break;
         case 1:
             if (sustainNow < 1.0f)
             {
-                if (decayNow > 0.0f && v.level > sustainNow)
-                    v.level = std::max (sustainNow, v.level - (float) (1.0 / (decayNow * sampleRate)));
+                if (decayNow > 0.0f && level > sustainNow)
+                    level = std::max (sustainNow, level - (float) (1.0 / (decayNow * sampleRate)));
                 else
                 {
-                    v.level = sustainNow;
-                    v.stage = 2;
+                    level = sustainNow;
+                    stage = 2;
                 }
             }
             else
-                v.stage = 2;
+                stage = 2;
             break;
         case 2: break;
-        default: v.level += v.step; break;
+        default: level += step; break;
     }
+}
+} // namespace
+
+void SamplerInstrument::advanceEnvelope (Voice& v, float sustainNow, float decayNow) const noexcept
+{
+    stepEnvelope (v.level, v.stage, v.step, sustainNow, decayNow, sampleRate);
 }
 
 int SamplerInstrument::renderPlainRun (Voice& v, const PlainRun& run, float* out0, float* out1, int from, int to) noexcept
@@ -838,44 +847,81 @@ int SamplerInstrument::renderPlainRun (Voice& v, const PlainRun& run, float* out
     const int n = ip.halfWidth;
     const bool loopOn = v.loopEnd > v.loopStart && ! (v.sustainLoop && v.stage == 3);
     // The window [i - n + 1, i + n] must lie in [first, last] and, looping, end before the loop end.
-    const auto lowest = (std::int64_t) std::ceil (v.first) + n - 1;
+    const auto lowest = std::max ((std::int64_t) std::ceil (v.first) + n - 1, (std::int64_t) 0);
     auto highest = (std::int64_t) std::floor (run.lastFrame) - n;
     if (loopOn)
         highest = std::min (highest, (std::int64_t) std::ceil (v.loopEnd) - 1 - n);
-    const bool exact = speed == 1.0;
-    float xl = v.heldLeft, xr = v.heldRight;
+    // The voice's state in locals: the output stores cannot alias them, so they stay in registers.
+    // The sample values come in chunks from the interpolator; then gains and envelope apply.
+    constexpr int chunk = 64;
+    float readLeft[chunk], readRight[chunk];
+    double positions[chunk];
+    const float gainPrefix = v.velocityGain * v.fade;
+    const float volumeMod = v.volumeMod, velocityScale = v.velocityScale, panLeft = v.panLeft, panRight = v.panRight;
+    const float step = v.step;
+    const double rate = sampleRate;
+    const FilterCoefs coefs = sharedCoefs;
+    const float leftGain = run.leftGain, rightGain = run.rightGain, channelGain = run.channelGain;
+    const bool filterOn = run.filterOn;
+    double position = v.position;
+    float level = v.level;
+    std::int32_t stage = v.stage;
+    float filterLeft[2] { v.filterLeft[0], v.filterLeft[1] }, filterRight[2] { v.filterRight[0], v.filterRight[1] };
     int i = from;
-    for (; i < to; ++i)
+    while (i < to && ! (level <= 0.0f && stage > 0))
     {
-        if (v.level <= 0.0f && v.stage > 0)
+        const int read = ip.readRun (run.left, run.right, position, speed, lowest, highest, std::min (chunk, to - i), readLeft, readRight,
+                                     positions);
+        if (read == 0)
             break;
-        const double ipos = std::floor (v.position);
-        const auto at = (std::int64_t) ipos;
-        if (at < lowest || at > highest)
-            break;
-        const double frac = v.position - ipos;
-        if (exact && frac == 0.0)
+        int used = 0;
+        if (stage == 2 && ! filterOn)
         {
-            xl = run.left[at];
-            xr = run.right[at];
+            // Sustain: one gain for the chunk.
+            const float g = gainPrefix * level * volumeMod * velocityScale;
+            float* o0 = out0 + i;
+            float* o1 = out1 + i;
+            for (int k = 0; k < read; ++k)
+            {
+                o0[k] += readLeft[k] * g * leftGain * channelGain * panLeft;
+                o1[k] += readRight[k] * g * rightGain * channelGain * panRight;
+            }
+            used = read;
         }
         else
-            ip.interpolate (run.left + (at - n + 1), run.right + (at - n + 1), frac, xl, xr);
-        v.heldLeft = xl;
-        v.heldRight = xr;
-        float yl = xl, yr = xr;
-        if (run.filterOn)
+            for (; used < read && ! (level <= 0.0f && stage > 0); ++used)
+            {
+                float yl = readLeft[used], yr = readRight[used];
+                if (filterOn)
+                {
+                    yl = coefs.svf (yl, filterLeft);
+                    yr = coefs.svf (yr, filterRight);
+                }
+                const float g = gainPrefix * level * volumeMod * velocityScale;
+                out0[i + used] += yl * g * leftGain * channelGain * panLeft;
+                out1[i + used] += yr * g * rightGain * channelGain * panRight;
+                stepEnvelope (level, stage, step, run.sustain, run.decay, rate);
+            }
+        if (used > 0)
         {
-            yl = sharedCoefs.svf (yl, v.filterLeft);
-            yr = sharedCoefs.svf (yr, v.filterRight);
+            v.heldLeft = readLeft[used - 1];
+            v.heldRight = readRight[used - 1];
         }
-        const float g = v.velocityGain * v.fade * v.level * v.volumeMod * v.velocityScale;
-        out0[i] += yl * g * run.leftGain * run.channelGain * v.panLeft;
-        out1[i] += yr * g * run.rightGain * run.channelGain * v.panRight;
-        v.position += speed;
-        v.age += 1;
-        advanceEnvelope (v, run.sustain, run.decay);
+        i += used;
+        if (used < read)
+        {
+            position = positions[used];
+            break;
+        }
+        if (read < std::min (chunk, to - (i - used)))
+            break; // the window reached an edge: the per-sample path takes the next frame
     }
+    v.age += i - from;
+    v.position = position;
+    v.level = level;
+    v.stage = stage;
+    std::copy (filterLeft, filterLeft + 2, v.filterLeft);
+    std::copy (filterRight, filterRight + 2, v.filterRight);
     return i;
 }
 

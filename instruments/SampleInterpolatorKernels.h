@@ -1,0 +1,73 @@
+#pragma once
+
+// Inner loops of the sample interpolator's table reads, shared by the portable build and the
+// one compiled for eight-wide vectors (SampleInterpolatorWide.cpp). Audio-thread code.
+
+#include "instruments/SampleInterpolator.h"
+
+#include <algorithm>
+#include <cstdint>
+
+namespace kelv::interpolation
+{
+/** A run of table reads (see SampleInterpolator::readRun). */
+struct RunRequest
+{
+    const float* table;
+    int halfWidth;
+    const float* left;
+    const float* right;
+    double speed;
+    std::int64_t lowest, highest;
+    int count;
+    float* outLeft;
+    float* outRight;
+    double* positions;
+};
+
+using TableRead = void (*) (const float* row, float fraction, const float* left, const float* right, float& outLeft, float& outRight) noexcept;
+using TableRun = int (*) (const RunRequest& request, double& position) noexcept;
+
+/** The run loop around one reader (a row of 2N weights and 2N differences, the fraction between
+    it and the next row, the two windows). Inlined into each build of its reader. */
+template <typename ReadOne>
+inline int tableRunWith (const RunRequest& q, double& position, ReadOne readOne) noexcept
+{
+    const int n = q.halfWidth, rowStride = 4 * n;
+    const bool exact = q.speed == 1.0;
+    double p = position;
+    int j = 0;
+    for (; j < q.count; ++j)
+    {
+        if (! (p >= 0.0))
+            break;
+        const auto at = (std::int64_t) p; // floor: p is not negative
+        if (at < q.lowest || at > q.highest)
+            break;
+        q.positions[j] = p;
+        const double frac = p - (double) at;
+        if (exact && frac == 0.0)
+        {
+            q.outLeft[j] = q.left[at];
+            q.outRight[j] = q.right[at];
+        }
+        else
+        {
+            const float scaled = (float) frac * (float) SampleInterpolator::kernelPhases;
+            const int phase = std::clamp ((int) scaled, 0, SampleInterpolator::kernelPhases - 1);
+            readOne (q.table + (size_t) phase * (size_t) rowStride, scaled - (float) phase, q.left + (at - n + 1), q.right + (at - n + 1),
+                     q.outLeft[j], q.outRight[j]);
+        }
+        p += q.speed;
+    }
+    position = p;
+    return j;
+}
+
+/** True when the processor has AVX2 and FMA and the wide build exists. */
+bool wideKernelsAvailable() noexcept;
+void polyphaseReadWide24 (const float* row, float fraction, const float* left, const float* right, float& outLeft, float& outRight) noexcept;
+void polyphaseReadWide32 (const float* row, float fraction, const float* left, const float* right, float& outLeft, float& outRight) noexcept;
+int tableRunWide24 (const RunRequest& request, double& position) noexcept;
+int tableRunWide32 (const RunRequest& request, double& position) noexcept;
+} // namespace kelv::interpolation

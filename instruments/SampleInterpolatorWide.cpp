@@ -1,0 +1,64 @@
+// The interpolator's table reads with eight-wide fused multiply-adds. This file alone is built for
+// AVX2 and FMA; the interpolator calls it only when the processor has them.
+#include "instruments/SampleInterpolatorKernels.h"
+
+#if defined(__AVX2__) && defined(__FMA__)
+#include <immintrin.h>
+
+namespace kelv::interpolation
+{
+namespace
+{
+inline float horizontalSum (__m256 v) noexcept
+{
+    const __m128 quads = _mm_add_ps (_mm256_castps256_ps128 (v), _mm256_extractf128_ps (v, 1));
+    const __m128 pairs = _mm_add_ps (quads, _mm_movehl_ps (quads, quads));
+    return _mm_cvtss_f32 (_mm_add_ss (pairs, _mm_shuffle_ps (pairs, pairs, 1)));
+}
+
+template <int taps>
+inline void readWide (const float* row, float f, const float* left, const float* right, float& outLeft, float& outRight) noexcept
+{
+    const __m256 fraction = _mm256_set1_ps (f);
+    __m256 sumL = _mm256_setzero_ps(), sumR = _mm256_setzero_ps();
+    const bool mono = left == right;
+    for (int k = 0; k < taps; k += 8)
+    {
+        const __m256 w = _mm256_fmadd_ps (fraction, _mm256_loadu_ps (row + taps + k), _mm256_loadu_ps (row + k));
+        sumL = _mm256_fmadd_ps (w, _mm256_loadu_ps (left + k), sumL);
+        if (! mono)
+            sumR = _mm256_fmadd_ps (w, _mm256_loadu_ps (right + k), sumR);
+    }
+    outLeft = horizontalSum (sumL);
+    outRight = mono ? outLeft : horizontalSum (sumR);
+}
+} // namespace
+
+bool wideKernelsAvailable() noexcept
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
+}
+
+void polyphaseReadWide24 (const float* row, float f, const float* l, const float* r, float& outL, float& outR) noexcept { readWide<24> (row, f, l, r, outL, outR); }
+void polyphaseReadWide32 (const float* row, float f, const float* l, const float* r, float& outL, float& outR) noexcept { readWide<32> (row, f, l, r, outL, outR); }
+int tableRunWide24 (const RunRequest& q, double& position) noexcept
+{
+    return tableRunWith (q, position, [] (auto&&... a) { readWide<24> (a...); });
+}
+int tableRunWide32 (const RunRequest& q, double& position) noexcept
+{
+    return tableRunWith (q, position, [] (auto&&... a) { readWide<32> (a...); });
+}
+} // namespace kelv::interpolation
+
+#else
+namespace kelv::interpolation
+{
+bool wideKernelsAvailable() noexcept { return false; }
+void polyphaseReadWide24 (const float*, float, const float*, const float*, float&, float&) noexcept {}
+void polyphaseReadWide32 (const float*, float, const float*, const float*, float&, float&) noexcept {}
+int tableRunWide24 (const RunRequest&, double&) noexcept { return 0; }
+int tableRunWide32 (const RunRequest&, double&) noexcept { return 0; }
+} // namespace kelv::interpolation
+#endif
