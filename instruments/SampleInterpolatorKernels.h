@@ -33,32 +33,43 @@ using TableRun = int (*) (const RunRequest& request, double& position) noexcept;
 template <typename ReadOne>
 inline int tableRunWith (const RunRequest& q, double& position, ReadOne readOne) noexcept
 {
-    const int n = q.halfWidth, rowStride = 4 * n;
-    const bool exact = q.speed == 1.0;
+    // Locals: the stores of the results cannot alias them.
+    const int n = q.halfWidth;
+    const size_t rowStride = (size_t) (4 * n);
+    const float* const table = q.table;
+    const float* const left = q.left;
+    const float* const right = q.right;
+    const double speed = q.speed;
+    const std::int64_t lowest = q.lowest, highest = q.highest;
+    const int count = q.count;
+    float* const outLeft = q.outLeft;
+    float* const outRight = q.outRight;
+    double* const positions = q.positions;
+    const bool exact = speed == 1.0;
     double p = position;
     int j = 0;
-    for (; j < q.count; ++j)
+    for (; j < count; ++j)
     {
         if (! (p >= 0.0))
             break;
         const auto at = (std::int64_t) p; // floor: p is not negative
-        if (at < q.lowest || at > q.highest)
+        if (at < lowest || at > highest)
             break;
-        q.positions[j] = p;
+        positions[j] = p;
         const double frac = p - (double) at;
         if (exact && frac == 0.0)
         {
-            q.outLeft[j] = q.left[at];
-            q.outRight[j] = q.right[at];
+            outLeft[j] = left[at];
+            outRight[j] = right[at];
         }
         else
         {
             const float scaled = (float) frac * (float) SampleInterpolator::kernelPhases;
-            const int phase = std::clamp ((int) scaled, 0, SampleInterpolator::kernelPhases - 1);
-            readOne (q.table + (size_t) phase * (size_t) rowStride, scaled - (float) phase, q.left + (at - n + 1), q.right + (at - n + 1),
-                     q.outLeft[j], q.outRight[j]);
+            const int phase = std::min ((int) scaled, SampleInterpolator::kernelPhases - 1);
+            readOne (table + (size_t) phase * rowStride, scaled - (float) phase, left + (at - n + 1), right + (at - n + 1), outLeft[j],
+                     outRight[j]);
         }
-        p += q.speed;
+        p += speed;
     }
     position = p;
     return j;

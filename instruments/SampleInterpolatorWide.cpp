@@ -21,16 +21,30 @@ inline void readWide (const float* row, float f, const float* left, const float*
 {
     const __m256 fraction = _mm256_set1_ps (f);
     __m256 sumL = _mm256_setzero_ps(), sumR = _mm256_setzero_ps();
-    const bool mono = left == right;
+    if (left == right)
+    {
+#pragma GCC unroll 4
+        for (int k = 0; k < taps; k += 8)
+        {
+            const __m256 w = _mm256_fmadd_ps (fraction, _mm256_loadu_ps (row + taps + k), _mm256_loadu_ps (row + k));
+            sumL = _mm256_fmadd_ps (w, _mm256_loadu_ps (left + k), sumL);
+        }
+        outLeft = outRight = horizontalSum (sumL);
+        return;
+    }
+#pragma GCC unroll 4
     for (int k = 0; k < taps; k += 8)
     {
         const __m256 w = _mm256_fmadd_ps (fraction, _mm256_loadu_ps (row + taps + k), _mm256_loadu_ps (row + k));
         sumL = _mm256_fmadd_ps (w, _mm256_loadu_ps (left + k), sumL);
-        if (! mono)
-            sumR = _mm256_fmadd_ps (w, _mm256_loadu_ps (right + k), sumR);
+        sumR = _mm256_fmadd_ps (w, _mm256_loadu_ps (right + k), sumR);
     }
-    outLeft = horizontalSum (sumL);
-    outRight = mono ? outLeft : horizontalSum (sumR);
+    // Both sums at once: [l01 l23 r01 r23 | l45 l67 r45 r67] -> [l r l r].
+    const __m256 pairs = _mm256_hadd_ps (sumL, sumR);
+    const __m128 quads = _mm_add_ps (_mm256_castps256_ps128 (pairs), _mm256_extractf128_ps (pairs, 1));
+    const __m128 both = _mm_hadd_ps (quads, quads);
+    outLeft = _mm_cvtss_f32 (both);
+    outRight = _mm_cvtss_f32 (_mm_shuffle_ps (both, both, 1));
 }
 } // namespace
 
