@@ -123,7 +123,7 @@ void BM_SamplerVoiceCost (benchmark::State& state)
     state.counters["ns_per_voice_sample"] = benchmark::Counter ((double) voices * blockSize * (double) state.iterations(),
                                                                 benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK (BM_SamplerVoiceCost)->ArgsProduct ({ { 16, 64, 256 }, { 0, 1 } });
+BENCHMARK (BM_SamplerVoiceCost)->ArgsProduct ({ { 16, 64, 256 }, { 0, 1 }, { 0, 1 } });
 
 void BM_SamplerVoicesFiltered (benchmark::State& state)
 {
