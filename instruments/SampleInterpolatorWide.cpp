@@ -9,11 +9,12 @@ namespace kelv::interpolation
 {
 namespace
 {
-inline float horizontalSum (__m256 v) noexcept
+/** Both sums at once: [l01 l23 r01 r23 | l45 l67 r45 r67] -> [l r l r]. */
+inline __m128 horizontalSums (__m256 left, __m256 right) noexcept
 {
-    const __m128 quads = _mm_add_ps (_mm256_castps256_ps128 (v), _mm256_extractf128_ps (v, 1));
-    const __m128 pairs = _mm_add_ps (quads, _mm_movehl_ps (quads, quads));
-    return _mm_cvtss_f32 (_mm_add_ss (pairs, _mm_shuffle_ps (pairs, pairs, 1)));
+    const __m256 pairs = _mm256_hadd_ps (left, right);
+    const __m128 quads = _mm_add_ps (_mm256_castps256_ps128 (pairs), _mm256_extractf128_ps (pairs, 1));
+    return _mm_hadd_ps (quads, quads);
 }
 
 template <int taps>
@@ -29,7 +30,7 @@ inline void readWide (const float* row, float f, const float* left, const float*
             const __m256 w = _mm256_fmadd_ps (fraction, _mm256_loadu_ps (row + taps + k), _mm256_loadu_ps (row + k));
             sumL = _mm256_fmadd_ps (w, _mm256_loadu_ps (left + k), sumL);
         }
-        outLeft = outRight = horizontalSum (sumL);
+        outLeft = outRight = _mm_cvtss_f32 (horizontalSums (sumL, sumL));
         return;
     }
 #pragma GCC unroll 4
@@ -39,10 +40,7 @@ inline void readWide (const float* row, float f, const float* left, const float*
         sumL = _mm256_fmadd_ps (w, _mm256_loadu_ps (left + k), sumL);
         sumR = _mm256_fmadd_ps (w, _mm256_loadu_ps (right + k), sumR);
     }
-    // Both sums at once: [l01 l23 r01 r23 | l45 l67 r45 r67] -> [l r l r].
-    const __m256 pairs = _mm256_hadd_ps (sumL, sumR);
-    const __m128 quads = _mm_add_ps (_mm256_castps256_ps128 (pairs), _mm256_extractf128_ps (pairs, 1));
-    const __m128 both = _mm_hadd_ps (quads, quads);
+    const __m128 both = horizontalSums (sumL, sumR);
     outLeft = _mm_cvtss_f32 (both);
     outRight = _mm_cvtss_f32 (_mm_shuffle_ps (both, both, 1));
 }
