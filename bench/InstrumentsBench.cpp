@@ -2,6 +2,8 @@
 // per-voice time to get the voices that fit in real time on one core.
 #include "engine/samples/SampleData.h"
 #include "instruments/DrumInstrument.h"
+#include "instruments/InstrumentFactory.h"
+#include "instruments/InstrumentKind.h"
 #include "instruments/PluckedInstrument.h"
 #include "instruments/RenderState.h"
 #include "instruments/SamplerInstrument.h"
@@ -35,10 +37,12 @@ std::shared_ptr<const kelv::SampleData> benchSample()
     return d;
 }
 
+/** Renders blocks of the notes startNotes starts (voices of them; -1: range(0) of them). */
 template <typename Setup>
-void runVoices (benchmark::State& state, kelv::Instrument& inst, Setup&& startNotes)
+void runVoices (benchmark::State& state, kelv::Instrument& inst, Setup&& startNotes, int voices = -1)
 {
-    const int voices = (int) state.range (0);
+    if (voices < 0)
+        voices = (int) state.range (0);
     std::vector<float> left (blockSize), right (blockSize);
     startNotes (voices);
     int blocks = 0;
@@ -238,4 +242,26 @@ void BM_PluckedVoices (benchmark::State& state)
     });
 }
 BENCHMARK (BM_PluckedVoices)->Arg (16);
+/** Every instrument kind the factory makes, 16 notes from key 48 at 48 kHz with its default
+    settings: ns per note per output sample (kinds the rack builds itself come out as drums). */
+void BM_EveryInstrumentKind (benchmark::State& state)
+{
+    auto inst = kelv::createInstrument ((kelv::InstrumentKind) state.range (0), benchSample());
+    inst->prepare (48000.0);
+    kelv::ChannelDef channel;
+    channel.instrument = (std::uint8_t) state.range (0);
+    inst->configure (channel, 120.0);
+    runVoices (
+        state, *inst,
+        [&] (int n)
+        {
+            for (int i = 0; i < n; ++i)
+                inst->noteOn (48 + i, 0.8f);
+        },
+        16);
+    state.SetLabel (std::string (kelv::instrumentKindName ((int) state.range (0))));
+    state.counters["ns_per_voice_sample"] = benchmark::Counter (16.0 * blockSize * (double) state.iterations(),
+                                                                benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK (BM_EveryInstrumentKind)->DenseRange (0, 48)->ArgName ("kind");
 } // namespace
