@@ -35,7 +35,7 @@ int cgroupProcessorLimit (std::string_view text) noexcept
         period = 100000; // the kernel's default period when only the quota is written
     if (quota <= 0 || period <= 0)
         return 0;
-    return (int) std::clamp ((quota + period - 1) / period, 1LL, 1LL << 20);
+    return (int) std::clamp (quota / period + (quota % period != 0 ? 1 : 0), 1LL, 1LL << 20);
 }
 
 namespace

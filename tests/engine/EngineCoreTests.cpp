@@ -51,9 +51,26 @@ TEST (EngineLifecycle, CgroupQuotaLimitsProcessors)
     };
     const Case cases[] = { { "max 100000\n", 0 },   { "400000 100000\n", 4 }, { "150000 100000", 2 },  { "50000 100000", 1 },
                            { "1 100000", 1 },        { "200000", 2 },           { "", 0 },               { "garbage", 0 },
-                           { "-1 100000", 0 },       { "100000 0", 0 },         { "  300000   100000 ", 3 } };
+                           { "-1 100000", 0 },       { "100000 0", 0 },         { "  300000   100000 ", 3 },
+                           { "9223372036854775807 100000", 1 << 20 }, { "99999999999999999999 100000", 0 } };
     for (const auto& c : cases)
         EXPECT_EQ (cgroupProcessorLimit (c.text), c.expected) << "\"" << c.text << "\"";
+
+    // Truncated and random texts never fail and never give a negative count.
+    const std::string text = "400000 100000\n";
+    for (size_t n = 0; n <= text.size(); ++n)
+        EXPECT_GE (cgroupProcessorLimit (std::string_view (text).substr (0, n)), 0) << n;
+    std::uint32_t seed = 7;
+    for (int trial = 0; trial < 2000; ++trial)
+    {
+        std::string bytes ((size_t) (trial % 40), '\0');
+        for (auto& b : bytes)
+        {
+            seed = seed * 1664525u + 1013904223u;
+            b = (char) (trial % 2 == 0 ? "0123456789 max-\n"[(seed >> 24) % 16] : (char) (seed >> 24));
+        }
+        EXPECT_GE (cgroupProcessorLimit (bytes), 0);
+    }
 }
 
 TEST (EngineLifecycle, WorkerCountsFollowTheAffinityMask)
