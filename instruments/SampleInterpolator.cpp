@@ -140,7 +140,14 @@ void polyphaseReadPortable (const float* row, float f, const float* left, const 
 template <int taps>
 int tableRunPortable (const RunRequest& q, double& position) noexcept
 {
-    return tableRunWith (q, position, [] (auto&&... a) { polyphaseReadPortable<taps> (a...); });
+    return tableRunWith (
+        q, position, [] (auto&&... a) { polyphaseReadPortable<taps> (a...); },
+        [] (const float* row, float f, const float* l, const float* r, const float* row2, float f2, const float* l2, const float* r2,
+            float* outL, float* outR)
+        {
+            polyphaseReadPortable<taps> (row, f, l, r, outL[0], outR[0]);
+            polyphaseReadPortable<taps> (row2, f2, l2, r2, outL[1], outR[1]);
+        });
 }
 
 /** The table readers for 24 and 32 taps, one read and a run of reads, chosen once for the processor. */

@@ -28,10 +28,11 @@ struct RunRequest
 using TableRead = void (*) (const float* row, float fraction, const float* left, const float* right, float& outLeft, float& outRight) noexcept;
 using TableRun = int (*) (const RunRequest& request, double& position) noexcept;
 
-/** The run loop around one reader (a row of 2N weights and 2N differences, the fraction between
-    it and the next row, the two windows). Inlined into each build of its reader. */
-template <typename ReadOne>
-inline int tableRunWith (const RunRequest& q, double& position, ReadOne readOne) noexcept
+/** The run loop around a reader of one frame (a row of 2N weights and 2N differences, the
+    fraction between it and the next row, the two windows, the two results) and a reader of two
+    frames at once that gives the same values. Inlined into each build of its readers. */
+template <typename ReadOne, typename ReadTwo>
+inline int tableRunWith (const RunRequest& q, double& position, ReadOne readOne, ReadTwo readTwo) noexcept
 {
     // Locals: the stores of the results cannot alias them.
     const int n = q.halfWidth;
@@ -46,30 +47,48 @@ inline int tableRunWith (const RunRequest& q, double& position, ReadOne readOne)
     float* const outRight = q.outRight;
     double* const positions = q.positions;
     const bool exact = speed == 1.0;
+    const auto inside = [lowest, highest] (double at) { return at >= 0.0 && (std::int64_t) at >= lowest && (std::int64_t) at <= highest; };
+    const auto rowOf = [table, rowStride] (double frac, float& fraction)
+    {
+        const float scaled = (float) frac * (float) SampleInterpolator::kernelPhases;
+        const int phase = std::min ((int) scaled, SampleInterpolator::kernelPhases - 1);
+        fraction = scaled - (float) phase;
+        return table + (size_t) phase * rowStride;
+    };
     double p = position;
     int j = 0;
-    for (; j < count; ++j)
+    while (j < count && inside (p))
     {
-        if (! (p >= 0.0))
-            break;
         const auto at = (std::int64_t) p; // floor: p is not negative
-        if (at < lowest || at > highest)
-            break;
         positions[j] = p;
         const double frac = p - (double) at;
         if (exact && frac == 0.0)
         {
             outLeft[j] = left[at];
             outRight[j] = right[at];
+            p += speed;
+            ++j;
+            continue;
         }
-        else
+        float fraction = 0.0f;
+        const float* row = rowOf (frac, fraction);
+        const double next = p + speed;
+        if (j + 1 < count && inside (next))
         {
-            const float scaled = (float) frac * (float) SampleInterpolator::kernelPhases;
-            const int phase = std::min ((int) scaled, SampleInterpolator::kernelPhases - 1);
-            readOne (table + (size_t) phase * rowStride, scaled - (float) phase, left + (at - n + 1), right + (at - n + 1), outLeft[j],
-                     outRight[j]);
+            // Two frames at once: their work overlaps.
+            const auto at2 = (std::int64_t) next;
+            positions[j + 1] = next;
+            float fraction2 = 0.0f;
+            const float* row2 = rowOf (next - (double) at2, fraction2);
+            readTwo (row, fraction, left + (at - n + 1), right + (at - n + 1), row2, fraction2, left + (at2 - n + 1), right + (at2 - n + 1),
+                     outLeft + j, outRight + j);
+            p = next + speed;
+            j += 2;
+            continue;
         }
-        p += speed;
+        readOne (row, fraction, left + (at - n + 1), right + (at - n + 1), outLeft[j], outRight[j]);
+        p = next;
+        ++j;
     }
     position = p;
     return j;

@@ -17,6 +17,51 @@ inline __m128 horizontalSums (__m256 left, __m256 right) noexcept
     return _mm_hadd_ps (quads, quads);
 }
 
+/** The two sums of one frame's windows with the weights of a row at a fraction. */
+template <int taps, bool mono>
+inline void sumsWide (const float* row, float f, const float* left, const float* right, __m256& sumL, __m256& sumR) noexcept
+{
+    const __m256 fraction = _mm256_set1_ps (f);
+    sumL = _mm256_setzero_ps();
+    sumR = _mm256_setzero_ps();
+#pragma GCC unroll 4
+    for (int k = 0; k < taps; k += 8)
+    {
+        const __m256 w = _mm256_fmadd_ps (fraction, _mm256_loadu_ps (row + taps + k), _mm256_loadu_ps (row + k));
+        sumL = _mm256_fmadd_ps (w, _mm256_loadu_ps (left + k), sumL);
+        if constexpr (! mono)
+            sumR = _mm256_fmadd_ps (w, _mm256_loadu_ps (right + k), sumR);
+    }
+    if constexpr (mono)
+        sumR = sumL;
+}
+
+/** Two frames: [l r] of each from the same reduction as one frame's, so the values match. */
+template <int taps>
+inline void readTwoWide (const float* row, float f, const float* left, const float* right, const float* row2, float f2, const float* left2,
+                         const float* right2, float* outLeft, float* outRight) noexcept
+{
+    __m256 aL, aR, bL, bR;
+    if (left == right)
+    {
+        sumsWide<taps, true> (row, f, left, right, aL, aR);
+        sumsWide<taps, true> (row2, f2, left2, right2, bL, bR);
+    }
+    else
+    {
+        sumsWide<taps, false> (row, f, left, right, aL, aR);
+        sumsWide<taps, false> (row2, f2, left2, right2, bL, bR);
+    }
+    const __m256 pairsA = _mm256_hadd_ps (aL, aR), pairsB = _mm256_hadd_ps (bL, bR);
+    const __m128 quadsA = _mm_add_ps (_mm256_castps256_ps128 (pairsA), _mm256_extractf128_ps (pairsA, 1));
+    const __m128 quadsB = _mm_add_ps (_mm256_castps256_ps128 (pairsB), _mm256_extractf128_ps (pairsB, 1));
+    const __m128 all = _mm_hadd_ps (quadsA, quadsB); // [aL aR bL bR]
+    outLeft[0] = _mm_cvtss_f32 (all);
+    outRight[0] = _mm_cvtss_f32 (_mm_shuffle_ps (all, all, 1));
+    outLeft[1] = _mm_cvtss_f32 (_mm_shuffle_ps (all, all, 2));
+    outRight[1] = _mm_cvtss_f32 (_mm_shuffle_ps (all, all, 3));
+}
+
 template <int taps>
 inline void readWide (const float* row, float f, const float* left, const float* right, float& outLeft, float& outRight) noexcept
 {
@@ -56,11 +101,11 @@ void polyphaseReadWide24 (const float* row, float f, const float* l, const float
 void polyphaseReadWide32 (const float* row, float f, const float* l, const float* r, float& outL, float& outR) noexcept { readWide<32> (row, f, l, r, outL, outR); }
 int tableRunWide24 (const RunRequest& q, double& position) noexcept
 {
-    return tableRunWith (q, position, [] (auto&&... a) { readWide<24> (a...); });
+    return tableRunWith (q, position, [] (auto&&... a) { readWide<24> (a...); }, [] (auto&&... a) { readTwoWide<24> (a...); });
 }
 int tableRunWide32 (const RunRequest& q, double& position) noexcept
 {
-    return tableRunWith (q, position, [] (auto&&... a) { readWide<32> (a...); });
+    return tableRunWith (q, position, [] (auto&&... a) { readWide<32> (a...); }, [] (auto&&... a) { readTwoWide<32> (a...); });
 }
 } // namespace kelv::interpolation
 

@@ -881,11 +881,10 @@ int SamplerInstrument::renderPlainRun (Voice& v, const PlainRun& run, float* out
             const float g = gainPrefix * level * volumeMod * velocityScale;
             float* o0 = out0 + i;
             float* o1 = out1 + i;
-            for (int k = 0; k < read; ++k)
-            {
+            for (int k = 0; k < read; ++k) // one loop per side: vectorised, as the sides cannot alias the reads
                 o0[k] += readLeft[k] * g * leftGain * channelGain * panLeft;
+            for (int k = 0; k < read; ++k)
                 o1[k] += readRight[k] * g * rightGain * channelGain * panRight;
-            }
             used = read;
         }
         else
