@@ -40,13 +40,6 @@ juce::File defaultRecordingsFolder()
     return music.getChildFile ("Tavlen").getChildFile ("Recordings");
 }
 
-int renderWorkerCount (const char* env, int hardwareThreads)
-{
-    if (env != nullptr && *env != 0)
-        return std::clamp (std::atoi (env), 0, 31);
-    return std::clamp (hardwareThreads - 2, 0, 7);
-}
-
 double AudioEngine::Transport::ticksPerSample() const noexcept
 {
     const double over = tempoOverride.load();
@@ -126,10 +119,8 @@ void trace (const char* text)
 AudioEngine::AudioEngine (bool isRealtime) : realtime (isRealtime)
 {
     pluginHost = std::make_unique<PluginHost> (true);
-    {
-        const int hw = (int) std::thread::hardware_concurrency();
-        workerPool = std::make_unique<WorkerPool> (renderWorkerCount (std::getenv ("KELV_WORKERS"), hw), registerProAudioThread);
-    }
+    workerPool = std::make_unique<WorkerPool> (renderWorkerCount (std::getenv ("KELV_WORKERS"), allowedProcessorCount()),
+                                               registerProAudioThread);
     midiSync = std::make_unique<MidiSyncIo>();
     registerAudioFormats (formats);
     nfx::setRealtimeMode (realtime);

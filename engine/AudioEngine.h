@@ -10,6 +10,7 @@
 #include "engine/WarmUp.h"
 #include "ui/prefs/MidiPrefs.h"
 #include "engine/SongAccess.h"
+#include "engine/platform/ProcessorCount.h"
 #include "engine/rack/WorkerPool.h"
 #include "engine/samples/LatencyProbe.h"
 #include "engine/samples/ControlRecording.h"
@@ -28,6 +29,7 @@
 
 #include <array>
 #include <atomic>
+#include <mutex>
 #include <deque>
 #include <map>
 #include <tuple>
@@ -54,9 +56,6 @@ extern std::atomic<int> offlineRendersInProgress;
 /** "Tavlen/Recordings" below the user's music folder. */
 juce::File defaultRecordingsFolder();
 
-/** The render-worker count: "KELV_WORKERS" read as atoi reads it, clamped to 0..31; unset, the
-    hardware threads minus 2 clamped to 0..7. */
-int renderWorkerCount (const char* envValue, int hardwareThreads);
 
 /** Run once by every render worker before it waits for work: asks for real-time scheduling,
     falling back to the highest normal priority when the system refuses. */
@@ -797,12 +796,17 @@ private:
     void openDevice();
     void prepareGraphForRender (double rate);
     void renderStoppedBlock();
+    /** The pool offline renders split their racks over (created on first use); null when the
+        process may use only one processor. */
+    WorkerPool* offlinePool();
     bool mouseButtonHeld() const;
 
     const bool realtime;
 
-    // Render workers
+    // Render workers: the device callback's pool, and a wider one made by the first offline render
     std::unique_ptr<WorkerPool> workerPool;
+    std::unique_ptr<WorkerPool> offlineWorkerPool;
+    std::mutex offlineWorkerPoolLock;
     juce::AudioFormatManager formats;
 
     // Devices and graph

@@ -53,6 +53,27 @@ struct Dither
 };
 } // namespace
 
+WorkerPool* AudioEngine::offlinePool()
+{
+    const std::lock_guard<std::mutex> lock (offlineWorkerPoolLock);
+    if (offlineWorkerPool == nullptr)
+    {
+        const int count = offlineRenderWorkerCount (std::getenv ("KELV_WORKERS"), allowedProcessorCount());
+        if (count < 1)
+            return nullptr;
+        try
+        {
+            // Normal priority: a long render must not starve the device callback or the interface.
+            offlineWorkerPool = std::make_unique<WorkerPool> (count);
+        }
+        catch (const std::system_error&)
+        {
+            return nullptr;
+        }
+    }
+    return offlineWorkerPool.get();
+}
+
 void AudioEngine::prepareGraphForRender (double rate)
 {
     // A rack built at another rate keeps the delay plan of that rate's latencies, and the latency
@@ -97,6 +118,7 @@ float AudioEngine::renderOffline (const RenderOptions& options)
             setHighQualityEffects (false);
             if (e.rackProcessor != nullptr)
             {
+                e.rackProcessor->offlinePool.store (nullptr, std::memory_order_release);
                 e.rackProcessor->capturesEnabled.store (true);
                 e.rackProcessor->metronomeEnabled.store (true);
             }
@@ -144,6 +166,7 @@ float AudioEngine::renderOffline (const RenderOptions& options)
     {
         rackProcessor->capturesEnabled.store (false);
         rackProcessor->metronomeEnabled.store (options.metronome);
+        rackProcessor->offlinePool.store (offlinePool(), std::memory_order_release);
     }
     renderStats = {};
     resetToInitialValues();

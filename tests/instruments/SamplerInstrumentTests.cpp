@@ -347,6 +347,72 @@ TEST (SamplerInstrument, LayerLoopRepeatsAndSustainLoopLetsGo)
     }
 }
 
+TEST (SamplerInstrument, PlainVoicesSoundTheSameWhateverTheBlockSize)
+{
+    // Voices without modulation render in runs that stop at block ends, loop ends, the sample's
+    // end and envelope stages: every block size must give the same samples, for mono and stereo
+    // samples, loops, filters and keys on both sides of the root.
+    const auto makeSample = [] (bool stereo)
+    {
+        auto d = std::make_shared<SampleData>();
+        d->sampleRate = 44100.0;
+        d->left.resize (30000);
+        if (stereo)
+            d->right.resize (30000);
+        for (size_t i = 0; i < d->left.size(); ++i)
+        {
+            d->left[i] = 0.5f * (float) std::sin (0.05 * (double) i) + 0.2f * (float) std::sin (0.31 * (double) i);
+            if (stereo)
+                d->right[i] = 0.4f * (float) std::sin (0.021 * (double) i);
+        }
+        d->loopStart = 9000;
+        d->loopEnd = 9731;
+        return d;
+    };
+    for (bool stereo : { false, true })
+        for (bool filtered : { false, true })
+        {
+            std::vector<float> reference;
+            for (int block : { 512, 1, 7, 64, 300 })
+            {
+                Sampler s (makeSample (stereo), false, 48000.0);
+                auto& settings = s.channel.samplerSettings;
+                settings.attack = 0.005f;
+                settings.decay = 0.05f;
+                settings.sustain = 0.7f;
+                settings.release = 0.03f;
+                if (filtered)
+                {
+                    settings.cutoff = 2500.0f;
+                    settings.resonance = 0.3f;
+                }
+                s.apply();
+                std::vector<float> all;
+                const auto run = [&] (int frames)
+                {
+                    const auto out = renderBlocks (s.inst, frames, block);
+                    all.insert (all.end(), out.left.begin(), out.left.end());
+                    all.insert (all.end(), out.right.begin(), out.right.end());
+                };
+                s.inst.noteOn (48, 0.9f);
+                s.inst.noteOn (67, 0.7f);
+                s.inst.noteOn (60, 0.5f);
+                run (20000);
+                s.inst.noteOff (67);
+                run (5000);
+                s.inst.allNotesOff();
+                run (6000);
+                if (reference.empty())
+                {
+                    reference = all;
+                    EXPECT_GT (peak (all), 0.1) << stereo << filtered;
+                }
+                else
+                    ASSERT_EQ (all, reference) << "block " << block << " stereo " << stereo << " filtered " << filtered;
+            }
+        }
+}
+
 TEST (SamplerInstrument, AutomatedParametersAndStoredSettings)
 {
     Sampler s (constantSample (0.5f, 100));
