@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/AudioEngine.h"
+#include "plugins/PluginHost.h"
 #include "ui/browser/BrowserComponent.h"
 #include "ui/channeldeck/ChannelDeckComponent.h"
 #include "ui/hints/HintBar.h"
@@ -160,6 +162,12 @@ public:
     juce::String statusText() const;
     /** Brings the song's controls (pattern box, swing, modes, length) in step with the song. */
     void refreshSongControls();
+    /** The window is focused and in front, no child has the focus and nothing modal is up. */
+    bool shouldReclaimFocus() const;
+    /** Logs the newest crash of a batch to "plugin-crashes.log" and tells the user. */
+    void reportPluginCrashes (const std::vector<PluginCrash>& crashes);
+    /** Offers to ping hardware inserts whose round trip was measured for another audio setup. */
+    void offerHardwareInsertPing (std::vector<AudioEngine::HardwareInsertRef> inserts);
 
     //==============================================================================
     // Menu bar model (the menus themselves belong to the menu bar code)
@@ -247,6 +255,8 @@ public:
     toolbar::MidiActivityLight midiLight;
     toolbar::OutputMonitor outputMonitor;
     int meterTicks = 0;
+    int midiListTicks = 0;
+    juce::StringArray midiInputNames;
     juce::String lastGlitchText;
     int lastPluginCrashes = 0;
     int tweakTicks = 0;
