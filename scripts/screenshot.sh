@@ -28,21 +28,30 @@ xvfb-run -a -s "-screen 0 1920x1080x24" bash -c '
   set -u
   if [ -n "$SHOT_PROJECT" ]; then "$SHOT_PROGRAM" "$SHOT_PROJECT" > "$SHOT_LOG" 2>&1 & else "$SHOT_PROGRAM" > "$SHOT_LOG" 2>&1 & fi
   pid=$!
-  window=""
-  for _ in $(seq 1 120); do
-    window=$(xdotool search --onlyvisible --name "^(\* )?Tavlen" 2>/dev/null | head -n 1 || true)
-    [ -n "$window" ] && break
+  # The main window: the first visible window of that name at least 600 by 400 pixels.
+  geometry=""
+  for _ in $(seq 1 160); do
+    for window in $(xdotool search --onlyvisible --name "^(\* )?Tavlen" 2>/dev/null || true); do
+      candidate=$(xdotool getwindowgeometry --shell "$window" 2>/dev/null | grep -E "^(X|Y|WIDTH|HEIGHT)=" || true)
+      width=$(printf "%s\n" "$candidate" | sed -n "s/^WIDTH=//p")
+      height=$(printf "%s\n" "$candidate" | sed -n "s/^HEIGHT=//p")
+      if [ -n "$width" ] && [ "$width" -ge 600 ] && [ "${height:-0}" -ge 400 ]; then
+        geometry=$candidate
+        break
+      fi
+    done
+    [ -n "$geometry" ] && break
     kill -0 "$pid" 2> /dev/null || break
     sleep 0.25
   done
-  if [ -z "$window" ]; then
+  if [ -z "$geometry" ]; then
     echo "no Tavlen window appeared" >&2
     cat "$SHOT_LOG" >&2
     kill "$pid" 2> /dev/null
     exit 4
   fi
   sleep 2 # the first paints and timer ticks
-  xdotool getwindowgeometry --shell "$window" | grep -E "^(X|Y|WIDTH|HEIGHT)="
+  printf "%s\n" "$geometry"
   xwd -root -silent | convert xwd:- "$SHOT_OUTPUT"
   status=$?
   kill "$pid" 2> /dev/null

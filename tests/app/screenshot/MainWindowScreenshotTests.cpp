@@ -93,6 +93,8 @@ TEST (MainWindowScreenshot, TheProgramShowsItsPanelsWhereTheLayoutPutsThem)
     const auto image = juce::ImageFileFormat::loadFrom (shot);
     ASSERT_TRUE (image.isValid()) << output;
     const auto geometry = parseGeometry (output);
+    for (const char* key : { "X", "Y", "WIDTH", "HEIGHT" })
+        ASSERT_EQ (geometry.count (key), 1u) << output;
     const int x0 = geometry.at ("X"), y0 = geometry.at ("Y"), width = geometry.at ("WIDTH"), height = geometry.at ("HEIGHT");
     ASSERT_GT (width, 600);
     ASSERT_GT (height, 400);
