@@ -3,7 +3,8 @@
 # the screen and prints the window's geometry (X=, Y=, WIDTH=, HEIGHT= lines), then ends the program.
 # Usage: scripts/screenshot.sh OUTPUT.png [PROJECT.kelv]
 # The program is build/app/Tavlen unless TAVLEN names another; its settings go to a fresh
-# profile folder unless KELV_PROFILE_DIR is set.
+# profile folder unless KELV_PROFILE_DIR is set. SHOT_ACTIONS may hold xdotool commands, one a
+# line, run before the picture is taken; "{window}" in them stands for the main window's id.
 set -euo pipefail
 if [ $# -lt 1 ]; then
   echo "usage: $0 OUTPUT.png [PROJECT]" >&2
@@ -22,6 +23,7 @@ work=$(mktemp -d)
 trap 'rm -rf -- "$work"' EXIT
 export KELV_PROFILE_DIR=${KELV_PROFILE_DIR:-$work/profile}
 export SHOT_PROGRAM=$program SHOT_PROJECT=$project SHOT_OUTPUT=$output SHOT_LOG=$work/tavlen.log
+export SHOT_ACTIONS=${SHOT_ACTIONS:-}
 
 # shellcheck disable=SC2016 # expanded by the inner shell
 xvfb-run -a -s "-screen 0 1920x1080x24" bash -c '
@@ -37,6 +39,7 @@ xvfb-run -a -s "-screen 0 1920x1080x24" bash -c '
       height=$(printf "%s\n" "$candidate" | sed -n "s/^HEIGHT=//p")
       if [ -n "$width" ] && [ "$width" -ge 600 ] && [ "${height:-0}" -ge 400 ]; then
         geometry=$candidate
+        main_window=$window
         break
       fi
     done
@@ -51,6 +54,13 @@ xvfb-run -a -s "-screen 0 1920x1080x24" bash -c '
     exit 4
   fi
   sleep 2 # the first paints and timer ticks
+  while IFS= read -r action; do
+    [ -z "$action" ] && continue
+    # word splitting of the action line is wanted: it is a list of xdotool arguments
+    # shellcheck disable=SC2086
+    xdotool ${action//\{window\}/$main_window}
+    sleep 0.5
+  done <<< "$SHOT_ACTIONS"
   printf "%s\n" "$geometry"
   xwd -root -silent | convert xwd:- "$SHOT_OUTPUT"
   status=$?
