@@ -5,6 +5,7 @@
 #include "engine/AudioEngine.h"
 #include "model/NewProjectTemplates.h"
 #include "ui/mainwindow/MainWindowHooks.h"
+#include "ui/mainwindow/UiSession.h"
 #include "ui/theme/Skin.h"
 #include "ui/theme/Theme.h"
 
@@ -33,8 +34,17 @@ MainComponent::MainComponent (AudioEngine& e, bool isFullStart)
 
     connectBrowser (browser);
 
+    ui::shortcutTextHook() = [this] (const std::string& id) { return shortcutSuffix (id); };
     if (fullStart)
+    {
+        loadUiOptions();
         engine.setSong (makeNewProjectSong (-1));
+        loadKeyMap();
+        startSession();
+    }
+    audition.setSend ([this] (int channel, int key, float velocity, bool down) {
+        engine.noteFromUi (channel, key, velocity, down, true);
+    });
 
     buildToolbar();
     buildPanels();
@@ -106,6 +116,10 @@ MainComponent::MainComponent (AudioEngine& e, bool isFullStart)
 
 MainComponent::~MainComponent()
 {
+    uisession::end (sessionLock, sessionMarker);
+    saveUiOptions();
+    audition.stopAll();
+    closeHelp();
     ui::shortcutTextHook() = nullptr;
     EditorGlobals::instance().onFollowChanged = nullptr;
     engine.removeChangeListener (this);

@@ -1,7 +1,14 @@
 #include "ui/prefs/AutosavePrefs.h"
 
+#include "app/platform/Folders.h"
+
 #include <algorithm>
 #include <cstdlib>
+
+namespace kelv
+{
+juce::File autosaveFolder() { return platform::settingsFile ("autosave"); }
+} // namespace kelv
 
 namespace kelv::prefs
 {

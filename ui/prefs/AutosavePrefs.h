@@ -1,5 +1,13 @@
 #pragma once
 
+#include <juce_core/juce_core.h>
+
+namespace kelv
+{
+/** The "autosave" folder in the settings folder, where autosaves and backup copies live; not created here. */
+juce::File autosaveFolder();
+} // namespace kelv
+
 namespace kelv::prefs
 {
 /** The backup interval in minutes: 0 or less is off (0); otherwise the nearest of 1, 2, 5, 10,
