@@ -35,6 +35,7 @@ MainComponent::MainComponent (AudioEngine& e, bool isFullStart)
     connectBrowser (browser);
 
     ui::shortcutTextHook() = [this] (const std::string& id) { return shortcutSuffix (id); };
+    workspace.onPanelMenuItems = [this] (int panel, juce::PopupMenu& menu) { addPanelMenuItems (panel, menu); };
     if (fullStart)
     {
         loadUiOptions();

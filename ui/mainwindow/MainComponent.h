@@ -331,8 +331,15 @@ public:
     juce::PopupMenu makeOptionsMenu();
     juce::PopupMenu makeToolsMenu();
     juce::PopupMenu makeHelpMenu();
-    void addActionItem (juce::PopupMenu& menu, const char* text, const std::string& actionId, bool enabled, bool ticked,
-                        std::function<void()> effect);
+    /** An item showing the action's chord, with its own effect. */
+    void addKeyedItem (juce::PopupMenu& menu, const char* text, const std::string& actionId, bool enabled, bool ticked,
+                       std::function<void()> effect);
+
+    // Panel menu items
+    void addPanelMenuItems (int panel, juce::PopupMenu& menu);
+    /** An item that runs the action and shows its chord. */
+    void addActionItem (juce::PopupMenu& menu, const char* actionId, const juce::String& text, bool enabled, bool ticked);
+    juce::PopupMenu addZoomItems (const juce::String& prefix);
 
     keys::KeyMap keyMap;
     bool typingPianoOn = true;

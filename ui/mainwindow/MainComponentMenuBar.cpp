@@ -46,7 +46,7 @@ juce::PopupMenu MainComponent::getMenuForIndex (int menuIndex, const juce::Strin
     }
 }
 
-void MainComponent::addActionItem (juce::PopupMenu& menu, const char* text, const std::string& actionId, bool enabled,
+void MainComponent::addKeyedItem (juce::PopupMenu& menu, const char* text, const std::string& actionId, bool enabled,
                                    bool ticked, std::function<void()> effect)
 {
     menu.addItem (tr (text) + shortcutSuffix (actionId), enabled, ticked, std::move (effect));
@@ -55,7 +55,7 @@ void MainComponent::addActionItem (juce::PopupMenu& menu, const char* text, cons
 juce::PopupMenu MainComponent::makeFileMenu()
 {
     juce::PopupMenu menu;
-    addActionItem (menu, "New", "file.new", true, false, [this] { newProject (false); });
+    addKeyedItem (menu, "New", "file.new", true, false, [this] { newProject (false); });
     juce::PopupMenu templates;
     const auto names = newProjectTemplates();
     for (int i = 0; i < (int) names.size(); ++i)
@@ -67,11 +67,11 @@ juce::PopupMenu MainComponent::makeFileMenu()
             });
         });
     menu.addSubMenu (tr ("New from template"), templates);
-    addActionItem (menu, "Open...", "file.open", true, false, [this] { chooseFileToOpen(); });
+    addKeyedItem (menu, "Open...", "file.open", true, false, [this] { chooseFileToOpen(); });
     menu.addSeparator();
-    addActionItem (menu, "Save", "file.save", true, false, [this] { save (false); });
-    addActionItem (menu, "Save as...", "file.saveAs", true, false, [this] { save (true); });
-    addActionItem (menu, "Save new version", "file.saveNewVersion", true, false, [this] { saveNewVersion(); });
+    addKeyedItem (menu, "Save", "file.save", true, false, [this] { save (false); });
+    addKeyedItem (menu, "Save as...", "file.saveAs", true, false, [this] { save (true); });
+    addKeyedItem (menu, "Save new version", "file.saveNewVersion", true, false, [this] { saveNewVersion(); });
     menu.addSeparator();
     menu.addSectionHeader (tr ("Recent projects"));
     const int count = recentFiles.getNumFiles();
@@ -122,12 +122,12 @@ juce::PopupMenu MainComponent::makeEditMenu()
 {
     juce::PopupMenu menu;
     const bool canUndo = engine.canUndo(), canRedo = engine.canRedo();
-    addActionItem (menu, "Undo backwards", "edit.undoBackwards", canUndo, false, [this] { stepHistory (false); });
-    addActionItem (menu, ! alternateUndo && canRedo ? "Undo (redo)" : "Undo", "edit.undo", canUndo || canRedo, false,
+    addKeyedItem (menu, "Undo backwards", "edit.undoBackwards", canUndo, false, [this] { stepHistory (false); });
+    addKeyedItem (menu, ! alternateUndo && canRedo ? "Undo (redo)" : "Undo", "edit.undo", canUndo || canRedo, false,
                    [this] { undoCommand(); });
-    addActionItem (menu, "Redo", "edit.redo", canRedo, false, [this] { stepHistory (true); });
+    addKeyedItem (menu, "Redo", "edit.redo", canRedo, false, [this] { stepHistory (true); });
     menu.addSeparator();
-    addActionItem (menu, "Search the Browser", "browser.search", true, false, [this] { runAction ("browser.search"); });
+    addKeyedItem (menu, "Search the Browser", "browser.search", true, false, [this] { runAction ("browser.search"); });
     return menu;
 }
 
@@ -146,7 +146,7 @@ juce::PopupMenu MainComponent::makeViewMenu()
     for (int p = 0; p < workspace::panelCount; ++p)
         menu.addItem (panelName (p) + shortcutSuffix (panelActions[p]), true, workspace.isPanelVisible (p), [this, p] { togglePanel (p); });
     menu.addSeparator();
-    addActionItem (menu, "Maximize or restore the Playlist", "panel.maximisePlaylist", true, false,
+    addKeyedItem (menu, "Maximize or restore the Playlist", "panel.maximisePlaylist", true, false,
                    [this] { runAction ("panel.maximisePlaylist"); });
     menu.addSeparator();
     menu.addItem (tr ("Reset layout"), [this] {
@@ -154,12 +154,12 @@ juce::PopupMenu MainComponent::makeViewMenu()
         refreshPanelButtons();
     });
     menu.addSeparator();
-    addActionItem (menu, "Computer keys as piano", "view.typingPiano", true, typingPianoOn, [this] { toggleTypingPiano(); });
+    addKeyedItem (menu, "Computer keys as piano", "view.typingPiano", true, typingPianoOn, [this] { toggleTypingPiano(); });
     menu.addSeparator();
     const auto& globals = EditorGlobals::instance();
-    addActionItem (menu, "Playlist follows the playhead (auto scrolling)", "playlist.follow", true,
+    addKeyedItem (menu, "Playlist follows the playhead (auto scrolling)", "playlist.follow", true,
                    globals.followFor (EditorGlobals::playlistEditor), [this] { runAction ("playlist.follow"); });
-    addActionItem (menu, "Piano Roll follows the playhead (auto scrolling)", "pianoRoll.follow", true,
+    addKeyedItem (menu, "Piano Roll follows the playhead (auto scrolling)", "pianoRoll.follow", true,
                    globals.followFor (EditorGlobals::pianoRollEditor), [this] { runAction ("pianoRoll.follow"); });
     return menu;
 }
@@ -169,8 +169,8 @@ juce::PopupMenu MainComponent::makeOptionsMenu()
     juce::PopupMenu menu;
     menu.addItem (tr ("Record input audio"), true, engine.isAudioRecording(),
                   [this] { engine.setAudioRecording (! engine.isAudioRecording()); });
-    addActionItem (menu, "Computer keys as piano", "view.typingPiano", true, typingPianoOn, [this] { toggleTypingPiano(); });
-    addActionItem (menu, "Metronome", "transport.metronome", true, engine.getTransport().metronomeOn.load(), [this] {
+    addKeyedItem (menu, "Computer keys as piano", "view.typingPiano", true, typingPianoOn, [this] { toggleTypingPiano(); });
+    addKeyedItem (menu, "Metronome", "transport.metronome", true, engine.getTransport().metronomeOn.load(), [this] {
         metronomeButton.setToggleState (! metronomeButton.getToggleState(), juce::dontSendNotification);
         metronomeButton.onClick();
     });
@@ -204,9 +204,9 @@ juce::PopupMenu MainComponent::makeOptionsMenu()
 juce::PopupMenu MainComponent::makeToolsMenu()
 {
     juce::PopupMenu menu;
-    addActionItem (menu, "Browser find", "browser.search", true, false, [this] { runAction ("browser.search"); });
+    addKeyedItem (menu, "Browser find", "browser.search", true, false, [this] { runAction ("browser.search"); });
     menu.addSectionHeader (tr ("Macros"));
-    addActionItem (menu, "Stop sound (all notes off)", "tools.stopSound", true, false, [this] { engine.panic(); });
+    addKeyedItem (menu, "Stop sound (all notes off)", "tools.stopSound", true, false, [this] { engine.panic(); });
     menu.addItem (tr ("Switch idle bypass for all plugins"), [this] {
         engine.edit (
             [] (Song& song) {
@@ -226,7 +226,7 @@ juce::PopupMenu MainComponent::makeToolsMenu()
 juce::PopupMenu MainComponent::makeHelpMenu()
 {
     juce::PopupMenu menu;
-    addActionItem (menu, "Shortcuts", "help.shortcuts", true, false, [this] { showShortcutSheet(); });
+    addKeyedItem (menu, "Shortcuts", "help.shortcuts", true, false, [this] { showShortcutSheet(); });
     return menu;
 }
 } // namespace kelv

@@ -360,3 +360,43 @@ TEST (MenuBarLists, CountedNamesMostUsedFirst)
     EXPECT_EQ (formatCountedNames ({ { "A", 1 }, { "B", 3 }, { "C", 3 } }), "  C (3)\n  B (3)\n  A");
     EXPECT_EQ (formatCountedNames ({}), "");
 }
+
+TEST_F (MainWindowFixture, PanelMenusFollowTheKeyMapAndTheSong)
+{
+    juce::PopupMenu menu;
+    main->addPanelMenuItems (workspace::playlist, menu);
+    ASSERT_NE (findItem (menu, "Mute"), nullptr);
+    EXPECT_EQ (findItem (menu, "Mute")->text, "Mute\tAlt+M");
+    EXPECT_FALSE (findItem (menu, "Turn pattern blocks into clips")->isEnabled);
+    EXPECT_FALSE (findItem (menu, "Zoom on performance clips")->isEnabled);
+    const auto* zoom = findItem (menu, "Zoom");
+    ASSERT_NE (zoom, nullptr);
+    ASSERT_NE (zoom->subMenu, nullptr);
+    EXPECT_EQ (zoom->subMenu->getNumItems(), 8);
+
+    main->keyMap.setChords ("playlist.muteClips", { { 'K', keys::modifier::ctrl } });
+    juce::PopupMenu rebound;
+    main->addPanelMenuItems (workspace::playlist, rebound);
+    EXPECT_EQ (findItem (rebound, "Mute")->text, "Mute\tCtrl+K");
+    main->keyMap.setChords ("playlist.muteClips", {});
+    juce::PopupMenu bare;
+    main->addPanelMenuItems (workspace::playlist, bare);
+    EXPECT_EQ (findItem (bare, "Mute")->text, "Mute");
+
+    juce::PopupMenu rack;
+    main->addPanelMenuItems (workspace::channelDeck, rack);
+    const bool muteRemoved = viewOptions().muteRemovedSteps.load();
+    ASSERT_NE (findItem (rack, "Mute removed steps"), nullptr);
+    findItem (rack, "Mute removed steps")->action();
+    EXPECT_NE (viewOptions().muteRemovedSteps.load(), muteRemoved);
+    viewOptions().muteRemovedSteps = muteRemoved;
+
+    juce::PopupMenu pianoRollMenu;
+    main->addPanelMenuItems (workspace::pianoRoll, pianoRollMenu);
+    const auto* tools = findItem (pianoRollMenu, "Tools");
+    ASSERT_NE (tools, nullptr);
+    EXPECT_EQ (tools->subMenu->getNumItems(), 14);
+    juce::PopupMenu none;
+    main->addPanelMenuItems (7, none);
+    EXPECT_EQ (none.getNumItems(), 0);
+}
