@@ -34,11 +34,16 @@ void ChannelDeckComponent::toggleChannelEditor (int channel, bool)
     repaint();
 }
 
+int ChannelDeckComponent::rowCount() const
+{
+    return (int) engine.getSong().channels.size();
+}
+
 void ChannelDeckComponent::syncWithSong()
 {
-    const int rows = (int) engine.getSong().channels.size();
     const int width = juce::jmax (getWidth(), nameWidth + 16 * 24 + 20);
-    setSize (width, juce::jmax (rows * rowHeight + 8, 40));
+    const int visibleHeight = getParentComponent() != nullptr ? getParentComponent()->getHeight() : 0;
+    setSize (width, juce::jmax (juce::jmax (rowCount() * rowHeight + 8, 40), visibleHeight));
     repaint();
 }
 

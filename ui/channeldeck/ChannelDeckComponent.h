@@ -36,6 +36,7 @@ public:
     void toggleChannelEditor (int channel, bool open);
     /** Brings the size in step with the song's channel count and repaints. */
     void syncWithSong();
+    int rowCount() const;
 
     void paint (juce::Graphics&) override;
     void mouseDown (const juce::MouseEvent&) override;

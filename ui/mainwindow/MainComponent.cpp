@@ -108,7 +108,7 @@ MainComponent::MainComponent (AudioEngine& e, bool isFullStart)
 
     lastChannelCount = (int) engine.getSong().channels.size();
     lastModified = engine.songModified;
-    hintBar.setHint (tr ("Ready"), {}, 0);
+    hintBar.setHint (statusText(), {}, 0);
 
     setWantsKeyboardFocus (true);
     setSize (1180, 642);

@@ -293,21 +293,18 @@ void MainComponent::resized()
                 modeBox = { gx - 3, r1 - 2, mw + 6, 2 * b + 6 };
                 place (patternModeButton, gx, r1m, mw, b - 2);
                 place (songModeButton, gx, r2m, mw, b - 2);
-                int remaining = w - mw;
-                const int px = gx + mw + juce::jmin (remaining, 8);
-                remaining -= juce::jmin (remaining, 8);
+                const int px = gx + mw + juce::jmin (w - mw, 8);
                 const int cy = juce::jmax (T - 4 * visible - 6, 0) / 2 + r1 - d / 2;
                 transportBox = { px, cy, 3 * s + 8, d };
-                int bx = px;
+                // The three buttons sit 2 pixels apart inside their box; the tempo display
+                // follows 4 pixels after it, which is what the group's width allows for.
+                int bx = px + 2;
                 for (auto* button : { &playButton, &stopButton, &recordButton })
                 {
-                    place (*button, bx + 4, cy + 3, s, d - 6);
-                    const int step = juce::jmin (remaining, s + 4);
-                    bx += step, remaining -= step;
+                    place (*button, bx, cy + 3, juce::jmin (s, juce::jmax (gx + w - bx, 0)), d - 6);
+                    bx += s + 2;
                 }
-                const int extra = juce::jmin (remaining, s + 4);
-                remaining -= extra;
-                const int tx = bx + extra + juce::jmin (remaining, 4);
+                const int tx = juce::jmin (px + 3 * s + 12, gx + w);
                 const int tapW = juce::roundToInt (0.8 * b);
                 place (tempoDisplay, tx, r1 + 3, tempoW, 2 * b - 16);
                 place (tapTempoButton, tx + tempoW + 2, r1 + 3, tapW, 2 * b - 16);
