@@ -6,6 +6,7 @@
 #include "model/NewProjectTemplates.h"
 #include "ui/mainwindow/MainWindowHooks.h"
 #include "ui/mainwindow/UiSession.h"
+#include "ui/project/SecondaryWindows.h"
 #include "ui/theme/Skin.h"
 #include "ui/theme/Theme.h"
 
@@ -36,6 +37,9 @@ MainComponent::MainComponent (AudioEngine& e, bool isFullStart)
 
     ui::shortcutTextHook() = [this] (const std::string& id) { return shortcutSuffix (id); };
     workspace.onPanelMenuItems = [this] (int panel, juce::PopupMenu& menu) { addPanelMenuItems (panel, menu); };
+    setSecondaryKeyHandler ([self = juce::Component::SafePointer<MainComponent> (this)] (const juce::KeyPress& key) {
+        return self != nullptr && self->runSecondaryWindowKey (key);
+    });
     if (fullStart)
     {
         loadUiOptions();
@@ -79,6 +83,7 @@ MainComponent::MainComponent (AudioEngine& e, bool isFullStart)
             child->setWantsKeyboardFocus (false);
 
     applyRecordGroupOnColours();
+    connectCommandControls();
 
     quickTips = std::make_unique<juce::TooltipWindow> (this, 400);
 

@@ -296,6 +296,8 @@ public:
     void addRecordOptions (juce::PopupMenu& menu);
     void addRecordQuantizeItems (juce::PopupMenu& menu);
     void showRecordMenu();
+    /** Connects the toolbar's file, recording, metronome and typing-keyboard buttons to their commands. */
+    void connectCommandControls();
 
     // Metronome, typing keyboard and note trail
     void setTypingPiano (bool on);

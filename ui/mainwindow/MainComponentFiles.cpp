@@ -8,6 +8,7 @@
 #include "io/ProjectFile.h"
 #include "model/NewProjectTemplates.h"
 #include "services/VersionNames.h"
+#include "ui/project/SecondaryWindows.h"
 #include "ui/prefs/AutosavePrefs.h"
 #include "ui/theme/Theme.h"
 
@@ -246,6 +247,7 @@ void MainComponent::showShortcutSheet()
     options.useNativeTitleBar = true;
     options.resizable = true;
     shortcutSheet = options.launchAsync();
+    prepareSecondaryWindow (shortcutSheet.getComponent());
 }
 
 void MainComponent::closeHelp()

@@ -309,3 +309,29 @@ juce::PopupMenu MainComponent::makeMetronomeMenu()
 
 void MainComponent::showMetronomeMenu() { showAt (makeMetronomeMenu(), metronomeButton); }
 } // namespace kelv
+
+namespace kelv
+{
+void MainComponent::connectCommandControls()
+{
+    newButton.onClick = [this] { newProject (false); };
+    openButton.onClick = [this] { chooseFileToOpen(); };
+    saveButton.onClick = [this] { save (false); };
+    recordButton.onClick = [this] { toggleRecording(); };
+    recordButton.onRightClick = [this] { showRecordMenu(); };
+    recordMenuButton.onClick = [this] { showRecordMenu(); };
+    metronomeButton.onRightClick = [this] { showMetronomeMenu(); };
+    typingPianoButton.onClick = [this] { toggleTypingPiano(); };
+    typingPianoButton.onRightClick = [this] { showTypingPianoMenu(); };
+    const std::pair<IconButton*, const char*> recordOptionButtons[] = {
+        { &countInButton, "record.countIn" }, { &waitInputButton, "record.waitForInput" }, { &blendButton, "record.blend" },
+        { &loopRecordButton, "record.loop" }, { &stepEditButton, "record.stepEdit" },      { &punchButton, "record.punch" },
+    };
+    for (const auto& [button, action] : recordOptionButtons)
+        button->onClick = [this, id = action] { runAction (id); };
+
+    setTypingPiano (typingPianoOn);
+    refreshRecordButtons();
+    refreshTransportButtons();
+}
+} // namespace kelv
