@@ -337,6 +337,14 @@ public:
     void addKeyedItem (juce::PopupMenu& menu, const char* text, const std::string& actionId, bool enabled, bool ticked,
                        std::function<void()> effect);
 
+    // Toolbar command hints and quick tips
+    void updateControlHints();
+    void updateQuickTips();
+    /** The first chord of an action as bracketed keys ("[Ctrl][N]"), in parentheses when a key is
+        no plain word ("(Numpad +)"), empty without a chord. */
+    juce::String chordTag (const char* actionId) const;
+    juce::String withChordTag (const juce::String& text, const char* actionId) const;
+
     // Panel menu items
     void addPanelMenuItems (int panel, juce::PopupMenu& menu);
     /** An item that runs the action and shows its chord. */

@@ -331,6 +331,7 @@ void MainComponent::connectCommandControls()
         button->onClick = [this, id = action] { runAction (id); };
 
     setTypingPiano (typingPianoOn);
+    updateControlHints();
     refreshRecordButtons();
     refreshTransportButtons();
 }

@@ -2,6 +2,7 @@
 
 #include "engine/AudioEngine.h"
 #include "model/NewProjectTemplates.h"
+#include "ui/hints/QuickTips.h"
 
 #include <gtest/gtest.h>
 
@@ -399,4 +400,35 @@ TEST_F (MainWindowFixture, PanelMenusFollowTheKeyMapAndTheSong)
     juce::PopupMenu none;
     main->addPanelMenuItems (7, none);
     EXPECT_EQ (none.getNumItems(), 0);
+}
+
+TEST_F (MainWindowFixture, ControlHintsAndQuickTipsNameTheBoundKeys)
+{
+    EXPECT_EQ (main->chordTag ("file.new"), "[Ctrl][N]");
+    EXPECT_EQ (main->chordTag ("transport.playStop"), "[Space]");
+    EXPECT_EQ (main->chordTag ("pattern.next"), "(Numpad +)");
+    EXPECT_EQ (main->chordTag ("view.audioEditor"), "");
+    EXPECT_EQ (main->chordTag ("edit.redo"), "[Ctrl][Y]") << "only the first chord";
+    main->keyMap.setChords ("file.save", { { ',', keys::modifier::ctrl } });
+    EXPECT_EQ (main->chordTag ("file.save"), "(Ctrl+,)");
+
+    auto hint = [] (juce::Component& c) { return c.getProperties()["kelvHint"].toString(); };
+    main->keyMap.setChords ("file.saveAs", {});
+    main->keyMap.setChords ("transport.pause", {});
+    main->updateControlHints();
+    EXPECT_EQ (hint (main->newButton), "New project  [Ctrl][N]");
+    EXPECT_TRUE (hint (main->saveButton).endsWith ("save as: "));
+    EXPECT_TRUE (hint (main->playButton).endsWith ("[Space]   pause"));
+    EXPECT_EQ (hint (main->patternModeButton).fromLastOccurrenceOf ("  ", false, false), "[L]");
+    EXPECT_EQ (hint (main->songModeButton).fromLastOccurrenceOf ("  ", false, false), "[L]");
+    EXPECT_FALSE (hint (main->blendButton).contains ("["));
+    EXPECT_TRUE (hint (main->panelButtons[0]).startsWith ("Playlist: "));
+    EXPECT_TRUE (hint (main->panelButtons[0]).endsWith ("[F5]"));
+    EXPECT_TRUE ((bool) main->undoButton.getProperties()["kelvHintMenu"]);
+
+    EXPECT_EQ (ui::quickTipOf (main->saveButton), "Save project\tCtrl+,");
+    EXPECT_EQ (ui::quickTipOf (main->blendButton), "Blend recorded notes\tCtrl+B");
+    EXPECT_EQ (ui::quickTipOf (main->stopButton), "Stop");
+    EXPECT_EQ (ui::quickTipOf (main->tempoDisplay), "Tempo (BPM)");
+    EXPECT_EQ (ui::quickTipOf (main->panelButtons[3]), "Mixer\tF9");
 }
