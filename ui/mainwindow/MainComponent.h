@@ -321,8 +321,13 @@ public:
     void addRecentFile (const juce::File& file);
     void showShortcutSheet();
     void closeHelp();
-    /** The keyboard help: the function keys and every action with its keys. */
-    std::unique_ptr<juce::Component> makeHelpContent (const keys::KeyMap& map) const;
+    /** The keyboard-help sheet: the main gestures of each editor and the function keys of a key
+        map (the default one when null). */
+    static std::unique_ptr<juce::Component> makeHelpContent (const keys::KeyMap* map);
+    /** The About window; the caller shows it. */
+    static std::unique_ptr<juce::AlertWindow> makeAboutWindow();
+    /** Builds the About window and shows it modally, deleted when dismissed. */
+    void showAboutWindow();
     void showTransientHint (const juce::String& text, int milliseconds);
 
     // Menu bar: one builder per menu

@@ -213,34 +213,11 @@ void MainComponent::addRecentFile (const juce::File& file)
 }
 
 //==============================================================================
-std::unique_ptr<juce::Component> MainComponent::makeHelpContent (const keys::KeyMap& map) const
-{
-    juce::String text;
-    text << tr ("Function keys") << "\n";
-    for (const auto& binding : map.functionKeyList())
-        if (const auto* action = keys::findAction (binding.actionId))
-            text << "  " << keys::chordText (binding.chord) << "\t" << tr (keys::describe (*action).c_str()) << "\n";
-    text << "\n" << tr ("All keys") << "\n";
-    for (const auto& action : keys::actions())
-    {
-        const auto keysText = map.firstChordText (action.id);
-        if (! keysText.empty())
-            text << "  " << keysText << "\t" << tr (keys::describe (action).c_str()) << "\n";
-    }
-    auto sheet = std::make_unique<juce::TextEditor> ("keyboardHelp");
-    sheet->setMultiLine (true);
-    sheet->setReadOnly (true);
-    sheet->setCaretVisible (false);
-    sheet->setText (text, false);
-    sheet->setSize (560, 640);
-    return sheet;
-}
-
 void MainComponent::showShortcutSheet()
 {
     closeHelp();
     juce::DialogWindow::LaunchOptions options;
-    options.content.setOwned (makeHelpContent (keyMap).release());
+    options.content.setOwned (makeHelpContent (&keyMap).release());
     options.dialogTitle = tr ("Tavlen shortcuts");
     options.dialogBackgroundColour = theme::background;
     options.escapeKeyTriggersCloseButton = true;

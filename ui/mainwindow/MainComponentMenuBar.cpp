@@ -227,6 +227,7 @@ juce::PopupMenu MainComponent::makeHelpMenu()
 {
     juce::PopupMenu menu;
     addKeyedItem (menu, "Shortcuts", "help.shortcuts", true, false, [this] { showShortcutSheet(); });
+    menu.addItem (tr ("About Tavlen"), [this] { showAboutWindow(); });
     return menu;
 }
 } // namespace kelv

@@ -3,6 +3,8 @@
 #include "engine/AudioEngine.h"
 #include "model/NewProjectTemplates.h"
 #include "ui/hints/QuickTips.h"
+#include "ui/theme/Theme.h"
+#include "tests/ui/widgets/WidgetTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -431,4 +433,38 @@ TEST_F (MainWindowFixture, ControlHintsAndQuickTipsNameTheBoundKeys)
     EXPECT_EQ (ui::quickTipOf (main->stopButton), "Stop");
     EXPECT_EQ (ui::quickTipOf (main->tempoDisplay), "Tempo (BPM)");
     EXPECT_EQ (ui::quickTipOf (main->panelButtons[3]), "Mixer\tF9");
+}
+
+TEST (KeyboardHelp, SheetHeightFollowsTheFunctionKeyLines)
+{
+    keys::KeyMap empty;
+    for (auto& list : empty.chords)
+        list.clear();
+    EXPECT_EQ (MainComponent::makeHelpContent (&empty)->getHeight(), 520);
+
+    auto withLines = [&] (int count) {
+        keys::KeyMap map = empty;
+        for (int i = 0; i < count; ++i)
+            map.chords[(size_t) i] = { { keys::keycode::f1 + i % 12, (std::uint8_t) (i < 12 ? 0 : keys::modifier::shift) } };
+        return MainComponent::makeHelpContent (&map)->getHeight();
+    };
+    EXPECT_EQ (withLines (20), 520);
+    EXPECT_EQ (withLines (21), 22 * 21 + 68);
+
+    auto sheet = MainComponent::makeHelpContent (nullptr);
+    EXPECT_EQ (sheet->getWidth(), 1500);
+    const auto image = sheet->createComponentSnapshot (sheet->getLocalBounds(), true, 1.0f);
+    EXPECT_EQ (image.getPixelAt (2, 2), theme::boxFill);
+    const int a = (1500 - 120) / 4;
+    EXPECT_EQ (image.getPixelAt (3 * a + 97, 30), theme::accent) << "the function-key column's accent bar";
+    EXPECT_EQ (image.getPixelAt (25, 30), theme::accent) << "the first section's accent bar";
+}
+
+TEST (ScreenAboutWindow, TitleLogoAndOneButton)
+{
+    KELV_NEEDS_DISPLAY();
+    auto about = MainComponent::makeAboutWindow();
+    EXPECT_EQ (about->getName(), "Tavlen 0.1.24");
+    EXPECT_EQ (about->getNumButtons(), 1);
+    EXPECT_EQ (about->getNumCustomComponents(), 1);
 }
