@@ -468,3 +468,16 @@ TEST (ScreenAboutWindow, TitleLogoAndOneButton)
     EXPECT_EQ (about->getNumButtons(), 1);
     EXPECT_EQ (about->getNumCustomComponents(), 1);
 }
+
+TEST (ScreenKeyboardHelp, WritesAPictureWhenAsked)
+{
+    const auto* path = std::getenv ("KELV_SHOT_DIR");
+    if (path == nullptr)
+        GTEST_SKIP() << "set KELV_SHOT_DIR to write pictures";
+    auto sheet = MainComponent::makeHelpContent (nullptr);
+    const auto image = sheet->createComponentSnapshot (sheet->getLocalBounds(), true, 1.0f);
+    juce::FileOutputStream out (juce::File (path).getChildFile ("help-sheet.png"));
+    out.setPosition (0);
+    out.truncate();
+    juce::PNGImageFormat().writeImageToStream (image, out);
+}
