@@ -37,6 +37,9 @@ class AudioEngine;
 /** The lines of the plugin report: "  name", with " (count)" from 2 on, most used first. */
 juce::String formatCountedNames (const std::map<std::string, int>& counts);
 
+/** The value "Copy value" of the last-nudged menus keeps for "Paste value"; -1 while nothing was copied. */
+float& lastNudgedClipboard();
+
 /** The content of the application's main window: menu bar, toolbar with its eight groups, hint
     bar, the five docked views in the workspace, and the 30 Hz interface timer. It refers to the
     engine and never owns it. Everything here runs on the message thread. */
@@ -349,6 +352,12 @@ public:
         no plain word ("(Numpad +)"), empty without a chord. */
     juce::String chordTag (const char* actionId) const;
     juce::String withChordTag (const juce::String& text, const char* actionId) const;
+
+    // Last-nudged menu
+    /** The menu of the last (0) or next to last (1) control the user touched. */
+    juce::PopupMenu makeLastNudgedMenu (int index);
+    /** Sets a target's 0..1 value as one undo step; hosted plugins get it directly. */
+    void setTweakedValue (const AutomationTarget& target, float value);
 
     // Panel menu items
     void addPanelMenuItems (int panel, juce::PopupMenu& menu);

@@ -205,6 +205,9 @@ juce::PopupMenu MainComponent::makeToolsMenu()
 {
     juce::PopupMenu menu;
     addKeyedItem (menu, "Browser find", "browser.search", true, false, [this] { runAction ("browser.search"); });
+    menu.addSectionHeader (tr ("Last nudged parameters"));
+    menu.addSubMenu (tr ("Last nudged"), makeLastNudgedMenu (0), engine.lastNudgedTarget (0).has_value());
+    menu.addSubMenu (tr ("Next to last nudged"), makeLastNudgedMenu (1), engine.lastNudgedTarget (1).has_value());
     menu.addSectionHeader (tr ("Macros"));
     addKeyedItem (menu, "Stop sound (all notes off)", "tools.stopSound", true, false, [this] { engine.panic(); });
     menu.addItem (tr ("Switch idle bypass for all plugins"), [this] {

@@ -323,6 +323,7 @@ void MainComponent::connectCommandControls()
     metronomeButton.onRightClick = [this] { showMetronomeMenu(); };
     typingPianoButton.onClick = [this] { toggleTypingPiano(); };
     typingPianoButton.onRightClick = [this] { showTypingPianoMenu(); };
+    tweakReadout.onClick = [this] { showAt (makeLastNudgedMenu (0), tweakReadout); };
     const std::pair<IconButton*, const char*> recordOptionButtons[] = {
         { &countInButton, "record.countIn" }, { &waitInputButton, "record.waitForInput" }, { &blendButton, "record.blend" },
         { &loopRecordButton, "record.loop" }, { &stepEditButton, "record.stepEdit" },      { &punchButton, "record.punch" },

@@ -481,3 +481,31 @@ TEST (ScreenKeyboardHelp, WritesAPictureWhenAsked)
     out.truncate();
     juce::PNGImageFormat().writeImageToStream (image, out);
 }
+
+TEST_F (MainWindowFixture, LastNudgedMenuCopiesPastesAndClamps)
+{
+    EXPECT_EQ (itemTexts (main->makeLastNudgedMenu (1)), "No parameter (disabled)");
+
+    const AutomationTarget volume { AutomationTarget::channelVolume, 0, 0, 0 };
+    main->setTweakedValue (volume, 1.7f);
+    EXPECT_FLOAT_EQ (engine.currentValueOf (volume), 1.0f);
+    main->setTweakedValue (volume, -0.2f);
+    EXPECT_FLOAT_EQ (engine.currentValueOf (volume), 0.0f);
+    ASSERT_TRUE (engine.lastNudgedTarget (0).has_value());
+    EXPECT_EQ (*engine.lastNudgedTarget (0), volume);
+
+    lastNudgedClipboard() = -1.0f;
+    main->setTweakedValue (volume, 0.25f);
+    auto menu = main->makeLastNudgedMenu (0);
+    ASSERT_NE (findItem (menu, "Paste value"), nullptr);
+    EXPECT_FALSE (findItem (menu, "Paste value")->isEnabled);
+    findItem (menu, "Copy value")->action();
+    EXPECT_FLOAT_EQ (lastNudgedClipboard(), 0.25f);
+
+    main->setTweakedValue (volume, 0.9f);
+    menu = main->makeLastNudgedMenu (0);
+    ASSERT_TRUE (findItem (menu, "Paste value")->isEnabled);
+    findItem (menu, "Paste value")->action();
+    EXPECT_FLOAT_EQ (engine.currentValueOf (volume), 0.25f);
+    lastNudgedClipboard() = -1.0f;
+}
