@@ -359,6 +359,13 @@ public:
     /** Sets a target's 0..1 value as one undo step; hosted plugins get it directly. */
     void setTweakedValue (const AutomationTarget& target, float value);
 
+    // Language choice and performance preparation
+    void showLanguageChoice (const juce::String& code);
+    void prepareForPerformance();
+    std::unique_ptr<juce::AlertWindow> makePerformanceDialog();
+    /** Makes room for the performance clips: count and spacing are the dialog's item indexes. */
+    void applyPerformancePreparation (int countIndex, int spacingIndex);
+
     // Panel menu items
     void addPanelMenuItems (int panel, juce::PopupMenu& menu);
     /** An item that runs the action and shows its chord. */

@@ -219,6 +219,7 @@ juce::PopupMenu MainComponent::makeToolsMenu()
             },
             true);
     });
+    menu.addItem (tr ("Prepare for performance mode..."), [this] { prepareForPerformance(); });
     menu.addItem (tr ("Purge unused audio clips"), [this] { playlist.runAction ("playlist.purgeUnusedAudio"); });
     menu.addItem (tr ("Lock all playlist tracks to content"), [this] { playlist.runAction ("playlist.lockAllToContent"); });
     menu.addItem (tr ("Unlock all playlist tracks from content"), [this] { playlist.runAction ("playlist.unlockAllFromContent"); });

@@ -509,3 +509,28 @@ TEST_F (MainWindowFixture, LastNudgedMenuCopiesPastesAndClamps)
     EXPECT_FLOAT_EQ (engine.currentValueOf (volume), 0.25f);
     lastNudgedClipboard() = -1.0f;
 }
+
+TEST_F (MainWindowFixture, PerformancePreparationMovesTheSongOneUndoStep)
+{
+    engine.edit ([] (Song& s) { s.mode = 0; }, false);
+    const auto before = engine.getSong();
+    main->applyPerformancePreparation (2, 4); // the dialog's defaults: 16 markers, 1 bar (16 steps)
+    const auto& song = engine.getSong();
+    EXPECT_TRUE (song.performanceMode);
+    EXPECT_EQ (song.mode, 1);
+    EXPECT_EQ (song.startMarkerTick(), 16 * 16 * 240);
+    main->runAction ("edit.undoBackwards");
+    EXPECT_FALSE (engine.getSong().performanceMode);
+    EXPECT_EQ (engine.getSong().startMarkerTick(), before.startMarkerTick());
+}
+
+TEST (ScreenPerformanceDialog, DefaultsAndItems)
+{
+    KELV_NEEDS_DISPLAY();
+    AudioEngine engine (false);
+    MainComponent main (engine, false);
+    auto dialog = main.makePerformanceDialog();
+    EXPECT_EQ (dialog->getComboBoxComponent ("count")->getText(), "16");
+    EXPECT_EQ (dialog->getComboBoxComponent ("spacing")->getText(), "1 bar");
+    EXPECT_EQ (dialog->getComboBoxComponent ("spacing")->getNumItems(), 8);
+}
