@@ -5,6 +5,8 @@
 #include "engine/AudioEngine.h"
 #include "model/NewProjectTemplates.h"
 #include "ui/mainwindow/MainWindowHooks.h"
+#include "ui/mainwindow/UiSession.h"
+#include "ui/project/SecondaryWindows.h"
 #include "ui/theme/Skin.h"
 #include "ui/theme/Theme.h"
 #include "ui/widgets/ValueInteraction.h"
@@ -34,8 +36,21 @@ MainComponent::MainComponent (AudioEngine& e, bool isFullStart)
 
     connectBrowser (browser);
 
+    ui::shortcutTextHook() = [this] (const std::string& id) { return shortcutSuffix (id); };
+    workspace.onPanelMenuItems = [this] (int panel, juce::PopupMenu& menu) { addPanelMenuItems (panel, menu); };
+    setSecondaryKeyHandler ([self = juce::Component::SafePointer<MainComponent> (this)] (const juce::KeyPress& key) {
+        return self != nullptr && self->runSecondaryWindowKey (key);
+    });
     if (fullStart)
+    {
+        loadUiOptions();
         engine.setSong (makeNewProjectSong (-1));
+        loadKeyMap();
+        startSession();
+    }
+    audition.setSend ([this] (int channel, int key, float velocity, bool down) {
+        engine.noteFromUi (channel, key, velocity, down, true);
+    });
 
     buildToolbar();
     buildPanels();
@@ -69,6 +84,7 @@ MainComponent::MainComponent (AudioEngine& e, bool isFullStart)
             child->setWantsKeyboardFocus (false);
 
     applyRecordGroupOnColours();
+    connectCommandControls();
 
     quickTips = std::make_unique<juce::TooltipWindow> (this, 400);
     installHooks();
@@ -108,7 +124,11 @@ MainComponent::MainComponent (AudioEngine& e, bool isFullStart)
 
 MainComponent::~MainComponent()
 {
+    uisession::end (sessionLock, sessionMarker);
     removeHooks();
+    saveUiOptions();
+    audition.stopAll();
+    closeHelp();
     engine.removeChangeListener (this);
     stopTimer();
     quickTips.reset();
@@ -337,8 +357,7 @@ void MainComponent::buildPanels()
     mixer.getStrips().onLayoutChanged = [this] {
         mixer.getLayoutBox().repaint();
         mixer.selectInsert (mixer.currentInsert());
-        if (const auto& save = ui::saveOptionsHook())
-            save();
+        saveUiOptions();
     };
 
     workspace.addPanel (workspace::playlist, &playlistArea, "Playlist", 25);
@@ -403,10 +422,7 @@ void MainComponent::buildPanels()
     playlist.onAddDerivedChannel = [this] (int channel) { newSamplerChannelFrom (channel); };
     pianoRoll.onPlayFrom = [this] (double) { playFromPianoRoll(); };
     pianoRoll.onStopAndRewind = [this] { stopFromPianoRoll(); };
-    pianoRoll.onOptionsChanged = [] {
-        if (const auto& save = ui::saveOptionsHook())
-            save();
-    };
+    pianoRoll.onOptionsChanged = [this] { saveUiOptions(); };
 }
 
 void MainComponent::layoutRackTools()

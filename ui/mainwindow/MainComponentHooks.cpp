@@ -43,7 +43,7 @@ void MainComponent::installHooks()
                 engine.noteControlReleased (*target);
         }
     };
-    engine.targetNamer = [this] (const AutomationTarget& target) { return describeAutomationTarget (engine.getSong(), target); };
+    engine.targetNamer = [this] (const AutomationTarget& target) { return describeAutomationTarget (engine, target).toStdString(); };
     engine.onUndoLeftAlone = [safe] (const juce::StringArray& names) {
         if (safe == nullptr)
             return;
@@ -52,11 +52,17 @@ void MainComponent::installHooks()
         ui::setTransientHint (hint, 4000);
     };
     if (fullStart)
+    {
+        // Kept after destruction; the safe pointer makes a late call do nothing.
+        ui::saveOptionsHook() = [safe] {
+            if (safe != nullptr)
+                safe->saveUiOptions();
+        };
         EditorGlobals::instance().onFollowChanged = [safe] {
             if (safe != nullptr)
-                if (const auto& save = ui::saveOptionsHook())
-                    save();
+                safe->saveUiOptions();
         };
+    }
 }
 
 void MainComponent::removeHooks()

@@ -21,6 +21,12 @@ bool validPattern (const Song& song, int index)
 {
     return index >= 0 && index < (int) song.patterns.size();
 }
+
+/** Dialogs need a display to open on (tests and command-line modes run without one). */
+bool canShowDialogs()
+{
+    return ! juce::Desktop::getInstance().getDisplays().displays.isEmpty();
+}
 } // namespace
 
 void MainComponent::refreshPatternBox()
@@ -85,7 +91,7 @@ void MainComponent::nextEmptyPattern()
 void MainComponent::showRenamePattern (int index)
 {
     const auto& song = engine.getSong();
-    if (! validPattern (song, index))
+    if (! validPattern (song, index) || ! canShowDialogs())
         return;
     const auto& pattern = song.patterns[(size_t) index];
     juce::Component::SafePointer<MainComponent> safe (this);
@@ -135,7 +141,7 @@ void MainComponent::splitPatternByChannelNow()
     int count = 0;
     engine.edit ([&count] (Song& s) { count = s.splitPatternByChannel (s.currentPattern); }, true);
     refreshPatternBox();
-    if (count == 0)
+    if (count == 0 && canShowDialogs())
         juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon, tr ("Split by channel"),
                                                 tr ("This pattern has no notes."));
 }
