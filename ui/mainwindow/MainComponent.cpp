@@ -2,6 +2,7 @@
 
 #include "app/Translation.h"
 #include "app/platform/Folders.h"
+#include "app/platform/Text.h"
 #include "engine/AudioEngine.h"
 #include "model/NewProjectTemplates.h"
 #include "ui/mainwindow/MainWindowHooks.h"
@@ -55,7 +56,7 @@ MainComponent::MainComponent (AudioEngine& e, bool isFullStart)
     buildToolbar();
     buildPanels();
 
-    recentFiles.restoreFromString (kelv::platform::settingsFile ("recentes.txt").loadFileAsString());
+    recentFiles.restoreFromString (platform::readTextFile (platform::settingsFile ("recentes.txt")));
 
     addAndMakeVisible (menuBar);
 
@@ -120,6 +121,9 @@ MainComponent::MainComponent (AudioEngine& e, bool isFullStart)
     setWantsKeyboardFocus (true);
     setSize (1180, 642);
     startTimerHz (30);
+
+    // Runs only while "KELV_TRACE_UI" is set; the snapshot is the trace thread's alone.
+    uiTrace.start ([this, last = std::make_shared<std::array<double, 24>>()] { return traceStatusLine (*last); });
 }
 
 MainComponent::~MainComponent()
