@@ -4,6 +4,7 @@
 #include "app/platform/Text.h"
 #include "engine/AudioEngine.h"
 #include "model/edit/PatternOps.h"
+#include "ui/mainwindow/MainWindowHooks.h"
 #include "ui/widgets/ColourPicker.h"
 #include "ui/widgets/MenuHeader.h"
 #include "ui/widgets/SmallDialogs.h"
@@ -21,12 +22,6 @@ juce::String barsText (int bars)
 bool validPattern (const Song& song, int index)
 {
     return index >= 0 && index < (int) song.patterns.size();
-}
-
-/** Dialogs need a display to open on (tests and command-line modes run without one). */
-bool canShowDialogs()
-{
-    return ! juce::Desktop::getInstance().getDisplays().displays.isEmpty();
 }
 } // namespace
 
@@ -92,7 +87,7 @@ void MainComponent::nextEmptyPattern()
 void MainComponent::showRenamePattern (int index)
 {
     const auto& song = engine.getSong();
-    if (! validPattern (song, index) || ! canShowDialogs())
+    if (! validPattern (song, index) || ! ui::canShowWindows())
         return;
     const auto& pattern = song.patterns[(size_t) index];
     juce::Component::SafePointer<MainComponent> safe (this);
@@ -142,7 +137,7 @@ void MainComponent::splitPatternByChannelNow()
     int count = 0;
     engine.edit ([&count] (Song& s) { count = s.splitPatternByChannel (s.currentPattern); }, true);
     refreshPatternBox();
-    if (count == 0 && canShowDialogs())
+    if (count == 0 && ui::canShowWindows())
         juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon, tr ("Split by channel"),
                                                 tr ("This pattern has no notes."));
 }
