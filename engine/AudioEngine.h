@@ -506,6 +506,7 @@ public:
     };
     const RecordRange& getRecordRange() const noexcept { return recordRange; }
     void setQuantizeSongJumps (int mode) noexcept { quantizeSongJumps = mode; }
+    int getQuantizeSongJumps() const noexcept { return quantizeSongJumps; }
 
     Transport& getTransport() noexcept { return transport; }
     const Transport& getTransport() const noexcept { return transport; }
@@ -670,6 +671,8 @@ public:
     void previewFile (const juce::File& file);
     void setBrowserPreviewGain (double gain);
     void setEditorPreviewGain (double gain);
+    double getBrowserPreviewGain() const noexcept { return browserPreviewGain; }
+    double getEditorPreviewGain() const noexcept { return editorPreviewGain; }
     double previewPosition() const;
 
     //==============================================================================
@@ -735,6 +738,7 @@ public:
     int snapKeyToScale (int key) const noexcept;
     void feedMidiCapture (int channel, int key, float velocity, bool down, std::int64_t tick, bool recording);
     void setStepEdit (bool on);
+    bool isStepEditOn() const noexcept { return stepEditOn.load(); }
     std::vector<StepEditNote> takeStepEditNotes();
     std::vector<CapturedNote> noteTrailNotes() const;
     /** Puts the latest phrase played (not recorded) into the current pattern as one undo step. */
