@@ -293,6 +293,11 @@ public:
     /** Copies the engine's record options, changes the copy and applies it. */
     void changeRecordOptions (const std::function<void (AudioEngine::RecordOptions&)>& change);
     void toggleRecording();
+    /** What the record-choice dialog's answer starts: 1 audio, 2 notes and automation, 3 everything. */
+    void startRecordingChoice (int choice, bool dontAskAgain);
+    void startRecordingNow();
+    void quickAudioRecord();
+    void armSelectedInsertForAudio();
     void applyRecordQuantize();
     void refreshRecordButtons();
     void refreshTransportButtons();
@@ -323,6 +328,12 @@ public:
     bool saveProjectTo (juce::File file);
     void addRecentFile (const juce::File& file);
     void showShortcutSheet();
+    /** The Stop button: stop, then back to the start or to the remembered seek position. */
+    void stopFromButton (bool toStart);
+    juce::PopupMenu makeStopMenu();
+    /** The start-up hint naming the panel keys, on the first three starts. */
+    void showWindowsTip();
+    void exportMidiFile();
     void closeHelp();
     /** The keyboard-help sheet: the main gestures of each editor and the function keys of a key
         map (the default one when null). */

@@ -198,6 +198,7 @@ bool MainComponent::runAction (const std::string& id)
               m.refreshRecordButtons();
           } },
         { "record.punch", storedRecordToggle (&AudioEngine::RecordOptions::punchOnLoop) },
+        { "record.quickAudio", [] (MainComponent& m) { m.quickAudioRecord(); } },
         { "record.captureMidi",
           [] (MainComponent& m) {
               const auto result = m.engine.captureMidi();
@@ -232,6 +233,7 @@ bool MainComponent::runAction (const std::string& id)
         { "file.save", [] (MainComponent& m) { m.save (false); } },
         { "file.saveAs", [] (MainComponent& m) { m.save (true); } },
         { "file.saveNewVersion", [] (MainComponent& m) { m.saveNewVersion(); } },
+        { "file.exportMidi", [] (MainComponent& m) { m.exportMidiFile(); } },
         { "edit.undo", [] (MainComponent& m) { m.undoCommand(); } },
         { "edit.undoBackwards", [] (MainComponent& m) { m.stepHistory (false); } },
         { "edit.redo", [] (MainComponent& m) { m.stepHistory (true); } },
@@ -261,8 +263,8 @@ bool MainComponent::runAction (const std::string& id)
     static const char* const recognised[] = {
         "view.audioEditor", "view.tempoTapper", "view.sampleBrowser", "panel.quickAdd", "view.pluginPicker",
         "view.midiSettings", "view.projectInfo", "view.closeWindows", "view.closePluginWindows",
-        "view.closeUnfocusedWindows", "view.alignChannelEditors", "view.touchKeyboard", "record.quickAudio",
-        "file.export", "file.exportMp3", "file.exportMidi", "file.exportMaster", "tools.consolidateSelection",
+        "view.closeUnfocusedWindows", "view.alignChannelEditors", "view.touchKeyboard",
+        "file.export", "file.exportMp3", "file.exportMaster", "tools.consolidateSelection",
         "tools.consolidateSelectionSongStart", "edit.history",
     };
     for (const auto* known : recognised)

@@ -73,6 +73,9 @@ juce::PopupMenu MainComponent::makeFileMenu()
     addKeyedItem (menu, "Save as...", "file.saveAs", true, false, [this] { save (true); });
     addKeyedItem (menu, "Save new version", "file.saveNewVersion", true, false, [this] { saveNewVersion(); });
     menu.addSeparator();
+    juce::PopupMenu exportMenu;
+    addKeyedItem (exportMenu, "MIDI file...", "file.exportMidi", true, false, [this] { exportMidiFile(); });
+    menu.addSubMenu (tr ("Export"), exportMenu);
     menu.addSectionHeader (tr ("Recent projects"));
     const int count = recentFiles.getNumFiles();
     auto openRecent = [this] (const juce::File& file) {

@@ -3,6 +3,7 @@
 
 #include "app/Translation.h"
 #include "engine/AudioEngine.h"
+#include "ui/widgets/SmallDialogs.h"
 
 namespace kelv
 {
@@ -34,12 +35,98 @@ void MainComponent::toggleRecording()
         refreshTransportButtons();
         return;
     }
-    // The record-choice dialog belongs to the common widgets; until it exists, recording starts
-    // with the options as they are.
+    if (engine.getRecordSettings().askWhatToRecord && fullStart)
+    {
+        juce::Component::SafePointer<MainComponent> self (this);
+        showRecordChoiceDialog ([self] (int choice, bool dontAskAgain) {
+            if (self != nullptr)
+                self->startRecordingChoice (choice, dontAskAgain);
+        });
+        return;
+    }
+    startRecordingNow();
+}
+
+void MainComponent::startRecordingNow()
+{
     engine.setRecording (true);
     if (engine.getRecordSettings().startsPlayback && ! engine.isPlaying())
         engine.startPlayback();
     refreshTransportButtons();
+}
+
+void MainComponent::startRecordingChoice (int choice, bool dontAskAgain)
+{
+    if (choice == 4)
+    {
+        // Recording into the audio editor needs the audio editor, which this program does not have yet.
+        return;
+    }
+    if (choice < 1 || choice > 3)
+        return;
+    changeRecordOptions ([choice, dontAskAgain] (AudioEngine::RecordOptions& o) {
+        o.recordNotes = choice != 1;
+        o.recordAudio = choice != 2;
+        o.recordAutomation = choice != 1;
+        if (dontAskAgain)
+            o.askWhatToRecord = false;
+    });
+    if (dontAskAgain)
+        saveUiOptions();
+    if (choice == 1 && engine.getArmedInserts().empty())
+        armSelectedInsertForAudio();
+    startRecordingNow();
+}
+
+void MainComponent::quickAudioRecord()
+{
+    const auto& transport = engine.getTransport();
+    if (transport.recording.load() && (engine.isPlaying() || transport.countIn.load() > 0.0 || engine.waitingForFirstNote.load()))
+    {
+        engine.stop();
+        engine.setRecording (false);
+        refreshTransportButtons();
+        return;
+    }
+    if (engine.getArmedInserts().empty())
+    {
+        armSelectedInsertForAudio();
+        if (engine.getArmedInserts().empty())
+            return;
+    }
+    if (! engine.getRecordSettings().recordAudio)
+        changeRecordOptions ([] (AudioEngine::RecordOptions& o) { o.recordAudio = true; });
+    engine.setRecording (true);
+    if (! engine.isPlaying())
+        engine.startPlayback();
+    refreshTransportButtons();
+}
+
+void MainComponent::armSelectedInsertForAudio()
+{
+    const auto& song = engine.getSong();
+    int insert = mixer.currentInsert();
+    if (insert < 1)
+    {
+        insert = 0;
+        for (int i = 1; i < (int) song.mixer.size() && insert == 0; ++i)
+            if (song.mixer[(size_t) i].inputChannel >= 0)
+                insert = i;
+        if (insert == 0)
+            insert = song.firstFreeInsert();
+        if (insert == 0)
+            return;
+    }
+    if (insert >= (int) song.mixer.size())
+        return;
+    showPanel (workspace::mixer);
+    mixer.selectInsert (insert);
+    if (engine.isInsertArmed (insert))
+        return;
+    // Choosing an input for an insert without one belongs to the mixer's input menu; an insert
+    // that has one is armed at once.
+    if (song.mixer[(size_t) insert].inputChannel >= 0)
+        engine.armInsert (insert, true);
 }
 
 void MainComponent::applyRecordQuantize()
@@ -317,6 +404,8 @@ void MainComponent::connectCommandControls()
     newButton.onClick = [this] { newProject (false); };
     openButton.onClick = [this] { chooseFileToOpen(); };
     saveButton.onClick = [this] { save (false); };
+    stopButton.onClick = [this] { stopFromButton (false); };
+    stopButton.onRightClick = [this] { showAt (makeStopMenu(), stopButton); };
     recordButton.onClick = [this] { toggleRecording(); };
     recordButton.onRightClick = [this] { showRecordMenu(); };
     recordMenuButton.onClick = [this] { showRecordMenu(); };

@@ -1,5 +1,6 @@
 #include "ui/mainwindow/MainComponent.h"
 
+#include "app/platform/Folders.h"
 #include "engine/AudioEngine.h"
 #include "model/NewProjectTemplates.h"
 #include "ui/hints/QuickTips.h"
@@ -533,4 +534,45 @@ TEST (ScreenPerformanceDialog, DefaultsAndItems)
     EXPECT_EQ (dialog->getComboBoxComponent ("count")->getText(), "16");
     EXPECT_EQ (dialog->getComboBoxComponent ("spacing")->getText(), "1 bar");
     EXPECT_EQ (dialog->getComboBoxComponent ("spacing")->getNumItems(), 8);
+}
+
+TEST_F (MainWindowFixture, StopGoesToTheRememberedSeekThenToTheStart)
+{
+    auto& globals = EditorGlobals::instance();
+    auto& transport = engine.getTransport();
+    globals.rememberSeek = true;
+    globals.rememberedSeek = 4.0 * 3840.0;
+    engine.edit ([] (Song& s) { s.mode = 1; }, false);
+    engine.startPlayback();
+    transport.pendingSeek.store (-1.0);
+    transport.rewindRequested.store (false);
+    main->stopFromButton (false);
+    EXPECT_FALSE (engine.isPlaying());
+    EXPECT_DOUBLE_EQ (transport.pendingSeek.load(), 4.0 * 3840.0);
+    EXPECT_FALSE (transport.rewindRequested.load());
+
+    main->stopFromButton (false); // stopped already: back to the start
+    EXPECT_TRUE (transport.rewindRequested.load());
+    EXPECT_DOUBLE_EQ (main->playStartPosition, 0.0);
+    globals.rememberSeek = false;
+
+    const auto menu = main->makeStopMenu();
+    EXPECT_TRUE (itemTexts (menu).contains ("All notes off (panic)\tdouble-click"));
+}
+
+TEST_F (MainWindowFixture, WindowsTipShowsOnTheFirstThreeStarts)
+{
+    const auto file = dataFolder().getChildFile ("windows-tip.txt");
+    file.deleteFile();
+    for (int start = 1; start <= 4; ++start)
+    {
+        main->transientHint.clear();
+        main->showWindowsTip();
+        EXPECT_EQ (main->transientHint.isNotEmpty(), start <= 3) << start;
+    }
+    EXPECT_EQ (file.loadFileAsString(), "3");
+    file.deleteFile();
+    main->showWindowsTip();
+    EXPECT_TRUE (main->transientHint.startsWith ("Windows: [F5] Playlist  [F6] Channel Deck")) << main->transientHint;
+    file.deleteFile();
 }
