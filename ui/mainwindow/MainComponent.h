@@ -315,6 +315,8 @@ public:
     juce::PopupMenu makeMetronomeMenu();
     void showTypingPianoMenu();
     void showMetronomeMenu();
+    /** The metronome volume knob in a call-out box at the metronome button. */
+    void showMetronomeVolume();
 
     // File and window commands
     /** Asks whether to save unsaved changes, then runs the continuation (not on Cancel). */

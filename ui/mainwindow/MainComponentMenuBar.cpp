@@ -6,6 +6,7 @@
 #include "engine/AudioEngine.h"
 #include "model/NewProjectTemplates.h"
 #include "ui/prefs/AutosavePrefs.h"
+#include "ui/workspace/ValueText.h"
 
 #include <algorithm>
 
@@ -177,6 +178,8 @@ juce::PopupMenu MainComponent::makeOptionsMenu()
         metronomeButton.setToggleState (! metronomeButton.getToggleState(), juce::dontSendNotification);
         metronomeButton.onClick();
     });
+    menu.addItem (trArgs ("Metronome volume ({0})...", { ui::faderText (engine.getTransport().metronomeVolume.load()) }),
+                  [this] { showMetronomeVolume(); });
     menu.addSubMenu (tr ("Metronome sound"), makeMetronomeMenu());
     menu.addSubMenu (tr ("Computer keys as piano"), makeTypingPianoMenu());
     const auto& globals = EditorGlobals::instance();

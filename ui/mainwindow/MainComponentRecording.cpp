@@ -3,7 +3,9 @@
 
 #include "app/Translation.h"
 #include "engine/AudioEngine.h"
+#include "ui/widgets/Hints.h"
 #include "ui/widgets/SmallDialogs.h"
+#include "ui/workspace/ValueText.h"
 
 namespace kelv
 {
@@ -424,5 +426,50 @@ void MainComponent::connectCommandControls()
     updateControlHints();
     refreshRecordButtons();
     refreshTransportButtons();
+}
+} // namespace kelv
+
+namespace kelv
+{
+void MainComponent::showMetronomeVolume()
+{
+    struct VolumePanel : public juce::Component
+    {
+        explicit VolumePanel (MainComponent& m) : main (m)
+        {
+            label.setText (tr ("Metronome volume"), juce::dontSendNotification);
+            label.setJustificationType (juce::Justification::centred);
+            addAndMakeVisible (label);
+            slider.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
+            slider.setTextBoxStyle (juce::Slider::TextBoxBelow, false, 120, 18);
+            slider.setRange (0.0, 1.25, 0.01);
+            slider.setDoubleClickReturnValue (true, 1.0);
+            slider.textFromValueFunction = [] (double v) { return ui::faderText (v); };
+            slider.valueFromTextFunction = [] (const juce::String& text) {
+                return text.retainCharacters ("0123456789.").getDoubleValue() / 100.0;
+            };
+            ui::setControlHint (slider, tr ("Metronome volume: 100% is the default click level, up to 125%  [2xLMB] 100%"), false, false);
+            slider.setValue (main.engine.getTransport().metronomeVolume.load(), juce::dontSendNotification);
+            slider.onValueChange = [this] { main.engine.getTransport().metronomeVolume.exchange ((float) slider.getValue()); };
+            slider.onDragEnd = [this] { main.saveUiOptions(); };
+            addAndMakeVisible (slider);
+            setSize (170, 150);
+        }
+
+        ~VolumePanel() override { main.saveUiOptions(); }
+
+        void resized() override
+        {
+            auto area = getLocalBounds().reduced (6);
+            label.setBounds (area.removeFromTop (20));
+            slider.setBounds (area);
+        }
+
+        MainComponent& main;
+        juce::Label label;
+        juce::Slider slider;
+    };
+
+    juce::CallOutBox::launchAsynchronously (std::make_unique<VolumePanel> (*this), metronomeButton.getScreenBounds(), nullptr);
 }
 } // namespace kelv

@@ -5,6 +5,7 @@
 #include "model/NewProjectTemplates.h"
 #include "ui/hints/QuickTips.h"
 #include "ui/theme/Theme.h"
+#include "ui/workspace/ValueText.h"
 #include "tests/ui/widgets/WidgetTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -575,4 +576,29 @@ TEST_F (MainWindowFixture, WindowsTipShowsOnTheFirstThreeStarts)
     main->showWindowsTip();
     EXPECT_TRUE (main->transientHint.startsWith ("Windows: [F5] Playlist  [F6] Channel Deck")) << main->transientHint;
     file.deleteFile();
+}
+
+TEST_F (MainWindowFixture, MetronomeMenusShowSoundAndVolume)
+{
+    EXPECT_EQ (ui::faderText (1.0), "100% (0.0 dB)");
+    EXPECT_EQ (ui::faderText (2.0), "125% (3.9 dB)");
+    EXPECT_EQ (ui::faderText (0.0), "0% (-inf dB)");
+
+    engine.getTransport().metronomeSound.store (7);
+    const auto sounds = main->makeMetronomeMenu();
+    EXPECT_TRUE (findItem (sounds, "Tick")->isTicked) << "a stored sound outside 0..4 counts as Tick";
+    findItem (sounds, "Cowbell")->action();
+    EXPECT_EQ (engine.getTransport().metronomeSound.load(), 3);
+
+    const auto options = main->getMenuForIndex (5, {});
+    EXPECT_NE (findItem (options, "Metronome volume (100% (0.0 dB))..."), nullptr) << itemTexts (options);
+
+    main->typingOctave = 6;
+    main->typingRoot = 5;
+    main->typingLayout = 0;
+    const auto typing = main->makeTypingPianoMenu();
+    findItem (typing, "Reset")->action();
+    EXPECT_EQ (main->typingOctave, 4);
+    EXPECT_EQ (main->typingRoot, 0);
+    EXPECT_EQ (main->typingLayout, keys::defaultTypingLayout());
 }
