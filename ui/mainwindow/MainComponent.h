@@ -317,6 +317,9 @@ public:
     void showMetronomeMenu();
     /** The metronome volume knob in a call-out box at the metronome button. */
     void showMetronomeVolume();
+    /** Puts the notes played in the last minutes (not recorded) into the current pattern. */
+    void dumpNoteTrail (int minutes);
+    void putNoteTrail (const std::vector<Note>& notes, bool replace);
 
     // File and window commands
     /** Asks whether to save unsaved changes, then runs the continuation (not on Cancel). */

@@ -191,6 +191,10 @@ juce::PopupMenu MainComponent::makeOptionsMenu()
     juce::PopupMenu recording;
     addRecordOptions (recording);
     menu.addSubMenu (tr ("Recording"), recording);
+    juce::PopupMenu trail;
+    for (int minutes : { 2, 5, 10, 20, 30 })
+        trail.addItem (trArgs ("Last {0} minutes", { juce::String (minutes) }), [this, minutes] { dumpNoteTrail (minutes); });
+    menu.addSubMenu (tr ("Copy the note trail into the selected pattern"), trail);
     menu.addItem (tr ("Clear note trail"), ! engine.noteTrailEmpty(), false, [this] {
         juce::Component::SafePointer<MainComponent> self (this);
         auto options = juce::MessageBoxOptions()

@@ -3,6 +3,7 @@
 
 #include "app/Translation.h"
 #include "engine/AudioEngine.h"
+#include "model/edit/MidiCapture.h"
 #include "ui/widgets/Hints.h"
 #include "ui/widgets/SmallDialogs.h"
 #include "ui/workspace/ValueText.h"
@@ -471,5 +472,67 @@ void MainComponent::showMetronomeVolume()
     };
 
     juce::CallOutBox::launchAsynchronously (std::make_unique<VolumePanel> (*this), metronomeButton.getScreenBounds(), nullptr);
+}
+} // namespace kelv
+
+namespace kelv
+{
+void MainComponent::dumpNoteTrail (int minutes)
+{
+    const auto& song = engine.getSong();
+    NoteTrailOptions options;
+    options.minutes = minutes;
+    options.bpm = song.bpm;
+    options.beatsPerBar = song.beatsPerBar;
+    options.minLength = 40;
+    auto notes = noteTrailNotes (engine.noteTrailNotes(), options);
+    const int channels = (int) song.channels.size();
+    std::erase_if (notes, [channels] (const Note& n) { return n.channel < 0 || n.channel >= channels; });
+
+    if (notes.empty())
+    {
+        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon, tr ("Note trail recorder"),
+                                                tr ("The note trail is empty: no notes were played on a MIDI keyboard or the typing keyboard in that time."));
+        return;
+    }
+    const bool patternEmpty = song.currentPattern < 0 || song.currentPattern >= (int) song.patterns.size()
+                              || song.patterns[(size_t) song.currentPattern].notes.empty();
+    if (patternEmpty)
+    {
+        putNoteTrail (notes, false);
+        return;
+    }
+    juce::Component::SafePointer<MainComponent> self (this);
+    auto box = juce::MessageBoxOptions()
+                   .withIconType (juce::MessageBoxIconType::QuestionIcon)
+                   .withTitle (tr ("Note trail recorder"))
+                   .withMessage (tr ("The current pattern isn't empty. Do you want the note trail to be merged, or to replace the current content?"))
+                   .withButton (tr ("Merge"))
+                   .withButton (tr ("Replace"))
+                   .withButton (tr ("Cancel"));
+    juce::AlertWindow::showAsync (box, [self, notes] (int result) {
+        if (self != nullptr && (result == 1 || result == 2))
+            self->putNoteTrail (notes, result == 2);
+    });
+}
+
+void MainComponent::putNoteTrail (const std::vector<Note>& notes, bool replace)
+{
+    engine.edit (
+        [&notes, replace] (Song& song) {
+            if (song.patterns.empty())
+            {
+                song.patterns.emplace_back(); // loops by default
+            }
+            song.currentPattern = std::clamp (song.currentPattern, 0, (int) song.patterns.size() - 1);
+            auto& pattern = song.patterns[(size_t) song.currentPattern];
+            if (replace)
+                pattern.notes.clear();
+            pattern.notes.insert (pattern.notes.end(), notes.begin(), notes.end());
+            pattern.sortNotes();
+        },
+        true);
+    refreshPatternBox();
+    showTransientHint (trArgs ("Note trail: {0} notes put in the pattern", { juce::String ((int) notes.size()) }), 4000);
 }
 } // namespace kelv

@@ -602,3 +602,21 @@ TEST_F (MainWindowFixture, MetronomeMenusShowSoundAndVolume)
     EXPECT_EQ (main->typingRoot, 0);
     EXPECT_EQ (main->typingLayout, keys::defaultTypingLayout());
 }
+
+TEST_F (MainWindowFixture, NoteTrailFillsAnEmptyPatternOrANewOne)
+{
+    engine.edit ([] (Song& s) { s.patterns.clear(); s.currentPattern = 0; }, false);
+    engine.feedMidiCapture (0, 60, 0.8f, true, -1, false);
+    engine.feedMidiCapture (0, 60, 0.0f, false, -1, false);
+    engine.feedMidiCapture (9999, 62, 0.8f, true, -1, false); // a channel the song does not have
+    engine.feedMidiCapture (9999, 62, 0.0f, false, -1, false);
+    main->dumpNoteTrail (2);
+    const auto& song = engine.getSong();
+    ASSERT_EQ (song.patterns.size(), 1u);
+    ASSERT_EQ (song.patterns[0].notes.size(), 1u);
+    EXPECT_EQ (song.patterns[0].notes[0].key, 60);
+    EXPECT_EQ (song.patterns[0].notes[0].position, 0);
+    EXPECT_TRUE (main->transientHint.startsWith ("Note trail: 1 notes"));
+    main->runAction ("edit.undoBackwards");
+    EXPECT_TRUE (engine.getSong().patterns.empty());
+}
