@@ -5,12 +5,56 @@
 
 namespace kelv::ui
 {
+namespace
+{
+struct Transient
+{
+    Hint hint;
+    double until = 0.0;
+};
+
+Transient& transient()
+{
+    static Transient t;
+    return t;
+}
+} // namespace
+
+void setTransientHint (const Hint& hint, int milliseconds)
+{
+    transient() = { hint, juce::Time::getMillisecondCounterHiRes() + milliseconds };
+}
+
+std::optional<Hint> transientHint()
+{
+    const auto& t = transient();
+    if (t.hint.isEmpty() || juce::Time::getMillisecondCounterHiRes() >= t.until)
+        return std::nullopt;
+    return t.hint;
+}
+
 void HintBar::setHint (const juce::String& newText, const juce::String& newKeys, int newKind)
 {
     if (newText == text && newKeys == keyText && newKind == kind)
         return;
     text = newText, keyText = newKeys, kind = newKind;
     repaint();
+}
+
+void HintBar::setHint (const Hint& hint, bool emphasis)
+{
+    // Hint texts carry their mouse help after two spaces ("Name - [LMB] ..."); the keys go right.
+    auto text = hint.text;
+    juce::String keys;
+    const int help = text.indexOf ("[");
+    if (help > 0)
+    {
+        keys = text.substring (help).trim();
+        text = text.substring (0, help).trim().trimCharactersAtEnd ("-").trim();
+    }
+    if (hint.value.isNotEmpty())
+        text << ": " << hint.value;
+    setHint (text, keys, emphasis ? 1 : 0);
 }
 
 void HintBar::paint (juce::Graphics& g)

@@ -9,6 +9,7 @@
 #include "ui/project/SecondaryWindows.h"
 #include "ui/theme/Skin.h"
 #include "ui/theme/Theme.h"
+#include "ui/widgets/ValueInteraction.h"
 
 namespace kelv
 {
@@ -86,6 +87,7 @@ MainComponent::MainComponent (AudioEngine& e, bool isFullStart)
     connectCommandControls();
 
     quickTips = std::make_unique<juce::TooltipWindow> (this, 400);
+    installHooks();
 
     addAndMakeVisible (gridBox);
     gridBox.setWheelStepping (true);
@@ -123,11 +125,10 @@ MainComponent::MainComponent (AudioEngine& e, bool isFullStart)
 MainComponent::~MainComponent()
 {
     uisession::end (sessionLock, sessionMarker);
+    removeHooks();
     saveUiOptions();
     audition.stopAll();
     closeHelp();
-    ui::shortcutTextHook() = nullptr;
-    EditorGlobals::instance().onFollowChanged = nullptr;
     engine.removeChangeListener (this);
     stopTimer();
     quickTips.reset();
@@ -209,14 +210,8 @@ void MainComponent::buildToolbar()
     exportButton.setTooltip (tr ("Export audio: WAV, FLAC or OGG") + " (Ctrl+R)");
     undoButton.setTooltip (tooltipWithKeys (tr ("Undo"), "edit.undo"));
     redoButton.setTooltip (tooltipWithKeys (tr ("Redo"), "edit.redo"));
-    undoButton.onClick = [this] {
-        if (engine.canUndo())
-            engine.undo();
-    };
-    redoButton.onClick = [this] {
-        if (engine.canRedo())
-            engine.redo();
-    };
+    undoButton.onClick = [this] { undoCommand(); };
+    redoButton.onClick = [this] { stepHistory (true); };
 
     playButton.setTooltip (tr ("Play; pressed again, stops and goes back to where it started") + " (" + tr ("Space; Ctrl+Space pauses") + ")");
     playButton.onClick = [this] { playOrStop(); };
@@ -267,7 +262,9 @@ void MainComponent::buildToolbar()
                            + tr ("Click: show, focus or hide.  Right-click: show maximized"));
         button.onClick = [this, p] { togglePanel (p); };
         button.onRightClick = [this, p] {
-            workspace.toggleMaximised (p);
+            showPanel (p);
+            if (! workspace.isPanelMaximised (p) && ! workspace.isPanelDetached (p))
+                workspace.toggleMaximised (p);
             refreshPanelButtons();
         };
     }
@@ -353,7 +350,15 @@ void MainComponent::buildPanels()
         showPanel (workspace::mixer);
         mixer.selectInsert (insert);
     };
-    channelDeck.onOpenPianoRoll = [this] { showPanel (workspace::pianoRoll); };
+    channelDeck.onOpenPianoRoll = [this] {
+        showPanel (workspace::pianoRoll);
+        pianoRoll.centreOnNotes();
+    };
+    mixer.getStrips().onLayoutChanged = [this] {
+        mixer.getLayoutBox().repaint();
+        mixer.selectInsert (mixer.currentInsert());
+        saveUiOptions();
+    };
 
     workspace.addPanel (workspace::playlist, &playlistArea, "Playlist", 25);
     workspace.addPanel (workspace::channelDeck, &rackViewport, "Channel Deck", 23);
@@ -364,6 +369,13 @@ void MainComponent::buildPanels()
 
     filterBox.setText (channelDeck.filterName());
 
+    ui::setControlHint (patternSelector,
+                        tr ("Pattern the Channel Deck edits: [LMB] on the name: the list of patterns, on the arrows: previous / next  [Wheel] step")
+                            + "  " + tr ("[LMB] drag up / down: step through the patterns"),
+                        false, false);
+    ui::setControlHint (patternLengthBox,
+                        tr ("Pattern length in bars: [LMB] drag or [Wheel] change it  [2xLMB] automatic (from the notes)  [RMB] menu"),
+                        true, false);
     patternSelector.onStep = [this] (int steps) { stepPattern (steps); };
     patternSelector.onClick = [this] { showRackPatternList(); };
     patternLengthBox.onChange = [this] (int bars) { setPatternLengthBars (bars); };
@@ -382,42 +394,57 @@ void MainComponent::buildPanels()
     workspace.addPanelHeaderItem (workspace::mixer, &mixer.getLayoutBox(), 112);
 
     workspace.onTitleWheel = [this] (int panel, const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) {
-        if (panel == workspace::channelDeck && e.mods.isShiftDown() && wheel.deltaY != 0.0f)
-            stepPattern (wheel.deltaY > 0.0f ? -1 : 1);
+        if (panel != workspace::channelDeck || ! e.mods.isShiftDown())
+            return;
+        const float d = wheel.deltaY != 0.0f ? wheel.deltaY : -wheel.deltaX;
+        if (d != 0.0f)
+            selectPattern (engine.getSong().patternStep (d > 0.0f ? -1 : 1));
     };
-    workspace.onPanelActivated = [this] (int) { refreshPanelButtons(); };
+    workspace.onPanelActivated = [this] (int panel) {
+        refreshPanelButtons();
+        if (panel != workspace::browser)
+            browser.releaseSearchFocus();
+    };
+    workspace.onTitleRightClick = [this] (int panel, const juce::MouseEvent&) {
+        if (panel == workspace::channelDeck)
+            showPatternMenu();
+    };
     workspace.setRememberLayout (fullStart);
 
     patternPicker.onShowChannelDeck = [this] { showPanel (workspace::channelDeck); };
-    patternPicker.onNewPattern = [this] { newPattern(); };
-    patternPicker.onPatternMenu = [this] { makePatternMenu ({}).showMenuAsync (juce::PopupMenu::Options()); };
-    playlist.onShowPanel = [this] { showPanel (workspace::playlist); };
-    pianoRoll.onStopAndRewind = [this] {
-        engine.stop();
-        engine.setPosition (0.0);
+    patternPicker.onNewPattern = [this] { newPatternButton.onClick(); };
+    patternPicker.onPatternMenu = [this] {
+        makePatternMenu (patternPicker.selectedPatterns()).showMenuAsync (juce::PopupMenu::Options().withMousePosition());
     };
+    playlist.onShowPanel = [this] { showPanel (workspace::channelDeck); };
+    playlist.onEditChannelNotes = [this] (int) { openCurrentPatternInPianoRoll(); };
+    playlist.onRenamePattern = [this] (int pattern) { showRenamePattern (pattern); };
+    playlist.onAddDerivedChannel = [this] (int channel) { newSamplerChannelFrom (channel); };
+    pianoRoll.onPlayFrom = [this] (double) { playFromPianoRoll(); };
+    pianoRoll.onStopAndRewind = [this] { stopFromPianoRoll(); };
+    pianoRoll.onOptionsChanged = [this] { saveUiOptions(); };
 }
 
 void MainComponent::layoutRackTools()
 {
-    // Buttons on the left, then the pattern selector, filter, swing and length controls.
-    auto area = rackTools.getLocalBounds();
-    const int side = area.getHeight();
-    for (auto* button : { &rackPianoRollButton, &rackFollowButton, &rackLoopButton, &rackLoopSprouterButton })
-    {
-        button->setBounds (area.removeFromLeft (side));
-        area.removeFromLeft (2);
-    }
-    area.removeFromLeft (4);
-    rackGraphButton.setBounds (area.removeFromRight (side));
-    area.removeFromRight (4);
-    patternLengthBox.setBounds (area.removeFromRight (44));
-    area.removeFromRight (4);
-    swingKnob.setBounds (area.removeFromRight (side));
-    area.removeFromRight (4);
-    filterBox.setBounds (area.removeFromRight (juce::jmin (70, area.getWidth() / 3)));
-    area.removeFromRight (4);
-    patternSelector.setBounds (area);
+    const auto bounds = rackTools.getLocalBounds();
+    const int y = bounds.getY(), h = bounds.getHeight();
+    int x = bounds.getX(), left = bounds.getWidth();
+    auto take = [&] (juce::Component& c, int gap, int width, int top, int height) {
+        const int g = juce::jmin (gap, left);
+        x += g, left -= g;
+        const int w = juce::jmin (width, left);
+        c.setBounds (x, top, w, juce::jmax (height, 0));
+        x += w, left -= w;
+    };
+    const int boxHeight = h < 7 ? 0 : h - 6;
+    const int buttonHeight = h < 3 ? 0 : h - 2;
+    take (patternSelector, 0, 132, y + 3, boxHeight);
+    take (filterBox, 6, 108, y + 3, boxHeight);
+    take (swingKnob, 4, 26, y, h);
+    take (patternLengthBox, 4, 40, y + 3, boxHeight);
+    for (auto* button : { &rackGraphButton, &rackPianoRollButton, &rackFollowButton, &rackLoopButton, &rackLoopSprouterButton })
+        take (*button, 4, 24, y + 1, buttonHeight);
 }
 
 void MainComponent::refreshToggleStates()
@@ -459,6 +486,77 @@ void MainComponent::playOrStop()
     refreshToggleStates();
 }
 
+void MainComponent::playFromPianoRoll()
+{
+    if (engine.getSong().mode == 1)
+        toggleMode();
+    if (! engine.isPlaying() && ! engine.waitingForFirstNote.load() && engine.getTransport().countIn.load() <= 0.0)
+    {
+        playStartPosition = engine.currentTick();
+        engine.startPlayback();
+    }
+    else
+    {
+        engine.stop();
+    }
+    refreshToggleStates();
+}
+
+void MainComponent::stopFromPianoRoll()
+{
+    const bool wasRunning = engine.isPlaying() || engine.waitingForFirstNote.load() || engine.getTransport().countIn.load() > 0.0;
+    const double position = engine.currentTick();
+    engine.stop();
+    if (playStartPosition > 0.0 && (position != playStartPosition || wasRunning))
+    {
+        engine.setPosition (playStartPosition);
+    }
+    else
+    {
+        engine.returnToStart();
+        playStartPosition = 0.0;
+    }
+    refreshToggleStates();
+}
+
+void MainComponent::openCurrentPatternInPianoRoll()
+{
+    const auto& song = engine.getSong();
+    if (song.currentPattern >= 0 && song.currentPattern < (int) song.patterns.size())
+    {
+        const auto& notes = song.patterns[(size_t) song.currentPattern].notes;
+        const int focused = engine.getFocusedChannel();
+        if (! notes.empty() && std::none_of (notes.begin(), notes.end(), [focused] (const Note& n) { return n.channel == focused; }))
+            engine.selectChannel (notes.front().channel);
+    }
+    showPanel (workspace::pianoRoll);
+    pianoRoll.centreOnNotes();
+}
+
+void MainComponent::newSamplerChannelFrom (int channel)
+{
+    const auto& song = engine.getSong();
+    if (channel < 0 || channel >= (int) song.channels.size())
+        return;
+    const auto& source = song.channels[(size_t) channel];
+    ChannelDef made;
+    made.instrument = 5; // sampler
+    made.name = source.name;
+    made.sample = source.sample;
+    made.colour = source.colour;
+    int added = -1;
+    engine.edit (
+        [&made, &added] (Song& s) {
+            made.mixer = s.claimFreeInsert();
+            s.channels.push_back (made);
+            added = (int) s.channels.size() - 1;
+        },
+        true);
+    showPanel (workspace::channelDeck);
+    if (added >= 0)
+        channelDeck.toggleChannelEditor (added, true);
+}
+
 void MainComponent::toggleMode()
 {
     engine.edit ([] (Song& song) { song.mode = song.mode == 1 ? 0 : 1; }, false);
@@ -484,11 +582,4 @@ void MainComponent::showPanel (int panel)
     refreshPanelButtons();
 }
 
-void MainComponent::setToolbarLayout (const toolbarlayout::Layout& layout)
-{
-    toolbarLayout = layout;
-    setToolbarIconSize (toolbarLayout.iconSize);
-    resized();
-    repaint();
-}
 } // namespace kelv

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "app/platform/NamedLock.h"
+#include "engine/AudioEngine.h"
+#include "plugins/PluginHost.h"
 #include "ui/browser/BrowserComponent.h"
 #include "ui/channeldeck/ChannelDeckComponent.h"
 #include "ui/hints/HintBar.h"
@@ -17,7 +19,9 @@
 #include "ui/playlist/PlaylistComponent.h"
 #include "ui/theme/EditorGlobals.h"
 #include "ui/theme/IconButton.h"
+#include "ui/toolbar/EditOverlay.h"
 #include "ui/toolbar/ToolbarWidgets.h"
+#include "ui/widgets/Hints.h"
 #include "ui/workspace/Workspace.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -45,6 +49,7 @@ float& lastNudgedClipboard();
     engine and never owns it. Everything here runs on the message thread. */
 class MainComponent : public juce::Component,
                       public juce::DragAndDropContainer,
+                      public ui::HintSource,
                       public juce::MenuBarModel,
                       public juce::Timer,
                       public juce::ChangeListener
@@ -78,6 +83,8 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
     void mouseDown (const juce::MouseEvent&) override;
+    /** Inside the toolbar: what its right-click menu does. */
+    ui::Hint getHint (juce::Point<int> position) override;
     /** The cell of a toolbar group from the last layout pass (empty when hidden). */
     juce::Rectangle<int> groupBounds (int group) const { return groupRects[(size_t) group]; }
     const std::vector<int>& getSeparatorXs() const noexcept { return separatorXs; }
@@ -89,7 +96,17 @@ public:
     //==============================================================================
     // Toolbar layout, menu and editing
     const toolbarlayout::Layout& getToolbarLayout() const noexcept { return toolbarLayout; }
-    void setToolbarLayout (const toolbarlayout::Layout& layout);
+    /** Makes the layout current; with save, also applies a changed interface scale and saves the options. */
+    void setToolbarLayout (const toolbarlayout::Layout& layout, bool save);
+    void setToolbarEditing (bool on);
+    bool isEditingToolbar() const noexcept { return editOverlay != nullptr; }
+    void showCustomizeToolbar();
+    /** "edit.undo": one undo step, or by default a redo when one is waiting (undo toggles). */
+    void undoCommand();
+    /** Undoes or redoes one step and names it in the hint bar. */
+    void stepHistory (bool redo);
+    /** The header strip of the playlist (true) or piano roll panel, for the screenshot mode. */
+    juce::Rectangle<int> snapshotArea (bool playlist) const;
     void refreshPanelButtons();
     /** The toolbar's right-click menu: groups, presets, icon size, separators, hide. */
     juce::PopupMenu makeToolbarMenu();
@@ -104,6 +121,16 @@ public:
     void playOrStop();
     /** Song mode and pattern mode change places (no undo step). */
     void toggleMode();
+    /** The piano roll's play: the pattern plays from where it is (song mode turns to pattern mode). */
+    void playFromPianoRoll();
+    /** The piano roll's stop: back to where playing started, or to the start. */
+    void stopFromPianoRoll();
+    /** Shows the current pattern in the piano roll, selecting a channel that has notes in it. */
+    void openCurrentPatternInPianoRoll();
+    /** Adds a sampler channel with the name, sample and colour of channel n and opens its editor. */
+    void newSamplerChannelFrom (int channel);
+    /** Plays a sound file, or the built-in start-up sound, through the engine's preview player. */
+    void previewSound (const juce::String& path);
 
     //==============================================================================
     // Pattern commands, pattern menu and pattern boxes
@@ -130,12 +157,14 @@ public:
     void updatePatternLengthBox();
     /** Sets the current pattern's length in bars (0 automatic). */
     void setPatternLengthBars (int bars);
-    /** Opens the rename dialog of a pattern. */
-    std::function<void (int)> onRenamePattern;
+    /** Opens the name-and-colour dialog of a pattern; a confirmed change is one undo step. */
+    void showRenamePattern (int index);
 
     //==============================================================================
     // Timer, change notifications and window title
     void timerCallback() override;
+    /** The hint of the control under the mouse (or the transient one), for the hint bar. */
+    void refreshHint();
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
     /** "* " while modified, then "Tavlen - " and the project name (or "Tavlen"), then the import note. */
     juce::String titleText() const;
@@ -145,6 +174,12 @@ public:
     juce::String statusText() const;
     /** Brings the song's controls (pattern box, swing, modes, length) in step with the song. */
     void refreshSongControls();
+    /** The window is focused and in front, no child has the focus and nothing modal is up. */
+    bool shouldReclaimFocus() const;
+    /** Logs the newest crash of a batch to "plugin-crashes.log" and tells the user. */
+    void reportPluginCrashes (const std::vector<PluginCrash>& crashes);
+    /** Offers to ping hardware inserts whose round trip was measured for another audio setup. */
+    void offerHardwareInsertPing (std::vector<AudioEngine::HardwareInsertRef> inserts);
 
     //==============================================================================
     // Menu bar model (the menus themselves belong to the menu bar code)
@@ -172,7 +207,7 @@ public:
     bool recordGroupCompact = false, recordGroupMinimal = false;
     juce::Rectangle<int> modeBox;
     bool alternateUndo = false;
-    std::unique_ptr<juce::Component> editOverlay;
+    std::unique_ptr<toolbar::EditOverlay> editOverlay;
     std::unique_ptr<juce::Component> pluginPickerView;
     std::unique_ptr<juce::Component> setupWizard;
     std::array<juce::Rectangle<int>, toolbarlayout::groupCount> groupRects;
@@ -232,6 +267,8 @@ public:
     toolbar::MidiActivityLight midiLight;
     toolbar::OutputMonitor outputMonitor;
     int meterTicks = 0;
+    int midiListTicks = 0;
+    juce::StringArray midiInputNames;
     juce::String lastGlitchText;
     int lastPluginCrashes = 0;
     int tweakTicks = 0;
@@ -284,8 +321,6 @@ public:
     /** Runs a named command; false for an id nobody knows. */
     bool runAction (const std::string& id);
     void applyStepEdit();
-    void undoCommand();
-    void stepHistory (bool redo);
     /** Which keys are down; the keyboard's state unless replaced (tests). */
     std::function<bool (int keyCode)> isKeyDown = [] (int keyCode) { return juce::KeyPress::isKeyCurrentlyDown (keyCode); };
 
@@ -394,7 +429,6 @@ public:
     NoteAudition audition;
     std::map<int, std::vector<int>> heldPerformanceKeys;
     PerformanceGrid performanceGrid;
-    juce::String transientHint;
     juce::uint32 transientHintUntil = 0;
 
 private:
@@ -404,5 +438,7 @@ private:
     void refreshToggleStates();
     void refreshSwingKnob();
     void layoutRackTools();
+    void installHooks();
+    void removeHooks();
 };
 } // namespace kelv

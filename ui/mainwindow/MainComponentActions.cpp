@@ -38,32 +38,12 @@ bool transportBusy (AudioEngine& engine)
 }
 } // namespace
 
-void MainComponent::stepHistory (bool redo)
-{
-    if (redo ? engine.canRedo() : engine.canUndo())
-        redo ? engine.redo() : engine.undo();
-}
-
-void MainComponent::undoCommand()
-{
-    if (alternateUndo)
-        stepHistory (false);
-    else
-        stepHistory (engine.canRedo());
-}
-
 void MainComponent::showTransientHint (const juce::String& text, int milliseconds)
 {
-    transientHint = text;
-    hintBar.setHint (text, {}, 0);
-    juce::Component::SafePointer<MainComponent> self (this);
-    juce::Timer::callAfterDelay (milliseconds, [self, text] {
-        if (self != nullptr && self->transientHint == text)
-        {
-            self->transientHint.clear();
-            self->hintBar.setHint ({}, {}, 0);
-        }
-    });
+    ui::Hint hint;
+    hint.text = text;
+    ui::setTransientHint (hint, milliseconds);
+    refreshHint();
 }
 
 bool MainComponent::runAction (const std::string& id)
@@ -126,8 +106,7 @@ bool MainComponent::runAction (const std::string& id)
           [] (MainComponent& m) {
               auto layout = m.toolbarLayout;
               layout.visible = ! layout.visible;
-              m.setToolbarLayout (layout);
-              m.saveUiOptions();
+              m.setToolbarLayout (layout, true);
           } },
         { "panel.playlist", [] (MainComponent& m) { m.togglePanel (workspace::playlist); } },
         { "panel.channelDeck", [] (MainComponent& m) { m.togglePanel (workspace::channelDeck); } },
@@ -152,8 +131,7 @@ bool MainComponent::runAction (const std::string& id)
           [] (MainComponent& m) {
               m.engine.edit ([] (Song& s) { s.selectEmptyPattern(); }, true);
               m.refreshPatternBox();
-              if (m.onRenamePattern)
-                  m.onRenamePattern (m.engine.getSong().currentPattern);
+              m.showRenamePattern (m.engine.getSong().currentPattern);
           } },
         { "pattern.nextEmptyNoName",
           [] (MainComponent& m) {
@@ -162,8 +140,7 @@ bool MainComponent::runAction (const std::string& id)
           } },
         { "pattern.rename",
           [] (MainComponent& m) {
-              if (m.onRenamePattern)
-                  m.onRenamePattern (m.engine.getSong().currentPattern);
+              m.showRenamePattern (m.engine.getSong().currentPattern);
           } },
         { "pattern.insert", [] (MainComponent& m) { m.insertPatternHere(); } },
         { "pattern.clone", [] (MainComponent& m) { m.clonePatternNow(); } },

@@ -377,10 +377,11 @@ void MainComponent::resized()
         x = gx + w;
     }
 
-    int top = T + (editOverlay != nullptr ? 92 : 0);
+    int top = T + (editOverlay != nullptr ? toolbar::EditOverlay::bandHeight : 0);
     if (editOverlay != nullptr)
     {
-        editOverlay->setBounds (0, 0, width, T + 92);
+        editOverlay->setBounds (0, 0, width, T + toolbar::EditOverlay::bandHeight);
+        editOverlay->setToolbarHeight (T);
         editOverlay->toFront (false);
     }
     workspace.setBounds (0, top, width, juce::jmax (getHeight() - top, 0));
@@ -460,6 +461,16 @@ void MainComponent::paint (juce::Graphics& g)
             g.drawText (tr ("PATTERN"), patternLabelArea.withTrimmedLeft (b + 1), juce::Justification::centredLeft, true);
         }
     }
+}
+
+ui::Hint MainComponent::getHint (juce::Point<int> position)
+{
+    if (position.y >= toolbarHeight)
+        return {};
+    ui::Hint hint;
+    hint.text = tr ("Toolbar: [RMB] toolbar menu (edit the panels: move, add, remove; presets; hide with Ctrl+F11)");
+    hint.hasMenu = true;
+    return hint;
 }
 
 void MainComponent::mouseDown (const juce::MouseEvent& e)

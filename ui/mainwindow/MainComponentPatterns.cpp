@@ -3,6 +3,10 @@
 #include "app/Translation.h"
 #include "engine/AudioEngine.h"
 #include "model/edit/PatternOps.h"
+#include "ui/widgets/ColourPicker.h"
+#include "ui/widgets/MenuHeader.h"
+#include "ui/widgets/SmallDialogs.h"
+#include "ui/widgets/ValueInteraction.h"
 
 namespace kelv
 {
@@ -16,6 +20,12 @@ juce::String barsText (int bars)
 bool validPattern (const Song& song, int index)
 {
     return index >= 0 && index < (int) song.patterns.size();
+}
+
+/** Dialogs need a display to open on (tests and command-line modes run without one). */
+bool canShowDialogs()
+{
+    return ! juce::Desktop::getInstance().getDisplays().displays.isEmpty();
 }
 } // namespace
 
@@ -75,8 +85,29 @@ void MainComponent::nextEmptyPattern()
 {
     engine.edit ([] (Song& s) { s.nextEmptyPattern(); }, true);
     refreshPatternBox();
-    if (onRenamePattern)
-        onRenamePattern (engine.getSong().currentPattern);
+    showRenamePattern (engine.getSong().currentPattern);
+}
+
+void MainComponent::showRenamePattern (int index)
+{
+    const auto& song = engine.getSong();
+    if (! validPattern (song, index) || ! canShowDialogs())
+        return;
+    const auto& pattern = song.patterns[(size_t) index];
+    juce::Component::SafePointer<MainComponent> safe (this);
+    showNameAndColourDialog (tr ("Rename pattern"), juce::String::fromUTF8 (pattern.name.c_str()), pattern.colour,
+                             [safe, index] (const juce::String& name, unsigned colour) {
+                                 if (safe == nullptr || ! validPattern (safe->engine.getSong(), index))
+                                     return;
+                                 const auto utf8 = name.toStdString();
+                                 safe->engine.edit (
+                                     [index, utf8, colour] (Song& s) {
+                                         s.patterns[(size_t) index].name = utf8;
+                                         s.patterns[(size_t) index].colour = colour;
+                                     },
+                                     true);
+                                 safe->refreshPatternBox();
+                             });
 }
 
 void MainComponent::deleteCurrentPattern()
@@ -110,7 +141,7 @@ void MainComponent::splitPatternByChannelNow()
     int count = 0;
     engine.edit ([&count] (Song& s) { count = s.splitPatternByChannel (s.currentPattern); }, true);
     refreshPatternBox();
-    if (count == 0)
+    if (count == 0 && canShowDialogs())
         juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon, tr ("Split by channel"),
                                                 tr ("This pattern has no notes."));
 }
@@ -174,14 +205,14 @@ juce::PopupMenu MainComponent::makePatternMenu (std::vector<int> patterns)
         patterns = { i };
     juce::ignoreUnused (patterns);
 
-    menu.addSectionHeader (tr ("Pattern") + ": " + juce::String::fromUTF8 (pattern.name.c_str()));
+    ui::addMenuHeader (menu, tr ("Pattern"), juce::String::fromUTF8 (pattern.name.c_str()), patternColour (song, i).getARGB(),
+                       [this, i] { showRenamePattern (i); });
     menu.addItem (tr ("Next pattern"), i + 1 < n, false, [this] { selectPattern (engine.getSong().patternStep (1)); });
     menu.addItem (tr ("Previous pattern"), i > 0, false, [this] { selectPattern (engine.getSong().patternStep (-1)); });
     menu.addItem (tr ("First empty pattern (and name it)"), [this] {
         engine.edit ([] (Song& s) { s.selectEmptyPattern(); }, true);
         refreshPatternBox();
-        if (onRenamePattern)
-            onRenamePattern (engine.getSong().currentPattern);
+        showRenamePattern (engine.getSong().currentPattern);
     });
     menu.addItem (tr ("Next empty pattern (and name it)"), [this] { nextEmptyPattern(); });
     menu.addItem (tr ("Next empty pattern (no naming)"), [this] {
@@ -189,25 +220,11 @@ juce::PopupMenu MainComponent::makePatternMenu (std::vector<int> patterns)
         refreshPatternBox();
     });
     menu.addSeparator();
-    menu.addItem (tr ("Rename and color..."), [this, i] {
-        if (onRenamePattern)
-            onRenamePattern (i);
-    });
+    menu.addItem (tr ("Rename and color..."), [this, i] { showRenamePattern (i); });
 
-    const auto* choices = colourChoices();
-    juce::PopupMenu colourActions;
-    for (int c = 0; c < numColourChoices; ++c)
-    {
-        const auto argb = choices[c];
-        juce::PopupMenu::Item item ("#" + juce::String::toHexString ((int) (argb & 0xffffff)).paddedLeft ('0', 6).toUpperCase());
-        item.colour = juce::Colour (argb);
-        item.isTicked = pattern.colour != 0 && (pattern.colour | 0xff000000u) == argb;
-        item.action = [this, i, argb] { setPatternColour (i, argb & 0xffffffu); };
-        colourActions.addItem (std::move (item));
-    }
-    colourActions.addSeparator();
-    colourActions.addItem (tr ("No color"), [this, i] { setPatternColour (i, 0); });
-    menu.addSubMenu (tr ("Color"), colourActions);
+    const auto mouse = juce::Desktop::getInstance().getMainMouseSource().getScreenPosition().roundToInt();
+    menu.addSubMenu (tr ("Color"), ui::colourMenu (pattern.colour, [this, i] (unsigned colour) { setPatternColour (i, colour); },
+                                                   { mouse.x, mouse.y, 1, 1 }));
 
     juce::PopupMenu length;
     length.addItem (tr ("Automatic (from notes)"), true, pattern.length == 0, [this, i] { setPatternLength (i, 0); });
@@ -254,10 +271,7 @@ void MainComponent::showRackPatternList()
                       [this, k] { selectPattern (k); });
     menu.addSeparator();
     menu.addItem (tr ("New pattern"), [this] { newPattern(); });
-    menu.addItem (tr ("Rename and color the pattern"), [this] {
-        if (onRenamePattern)
-            onRenamePattern (engine.getSong().currentPattern);
-    });
+    menu.addItem (tr ("Rename and color the pattern"), [this] { showRenamePattern (engine.getSong().currentPattern); });
     menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&patternSelector));
 }
 
@@ -273,6 +287,20 @@ void MainComponent::showPatternLengthMenu()
     menu.addItem (tr ("Automatic (from notes)"), true, pattern.length == 0, [this] { setPatternLengthBars (0); });
     for (int bars : { 1, 2, 4, 8, 16, 32 })
         menu.addItem (barsText (bars), true, pattern.length == bars * bar, [this, bars] { setPatternLengthBars (bars); });
+    menu.addSeparator();
+    menu.addItem (tr ("Type value..."), [this] {
+        ui::ValueSpec spec;
+        spec.name = tr ("Pattern length (bars, 0 = automatic)");
+        spec.min = 0.0;
+        spec.max = 999.0;
+        spec.interval = 1.0;
+        const double shown = patternLengthBox.automatic ? 0.0 : (double) patternLengthBox.bars;
+        juce::Component::SafePointer<MainComponent> safe (this);
+        ui::typeValue (patternLengthBox, spec, shown, [safe] (double value) {
+            if (safe != nullptr)
+                safe->setPatternLengthBars ((int) std::lround (value));
+        });
+    });
     menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&patternLengthBox));
 }
 } // namespace kelv

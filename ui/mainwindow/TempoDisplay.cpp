@@ -3,6 +3,8 @@
 #include "app/Translation.h"
 #include "engine/AudioEngine.h"
 #include "ui/theme/Theme.h"
+#include "ui/automation/AutomationItems.h"
+#include "ui/widgets/ValueInteraction.h"
 
 #include <cmath>
 
@@ -68,6 +70,24 @@ double TempoDisplay::dragValue (double start, int d, bool decimals, bool fine)
     return juce::jlimit (minBpm, maxBpm, value);
 }
 
+ui::ValueSpec TempoDisplay::spec() const
+{
+    ui::ValueSpec s;
+    s.name = tr ("Tempo");
+    s.min = minBpm;
+    s.max = maxBpm;
+    s.defaultValue = defaultBpm;
+    s.interval = 0.0;
+    s.toText = [] (double v) { return valueText (v); };
+    s.target = tempoTarget();
+    return s;
+}
+
+ui::Hint TempoDisplay::getHint (juce::Point<int> position)
+{
+    return ui::valueHint (spec(), bpm(), hintUsage (position));
+}
+
 juce::String TempoDisplay::hintUsage (juce::Point<int> position) const
 {
     return isOverDecimals (position.x)
@@ -120,8 +140,7 @@ void TempoDisplay::mouseDown (const juce::MouseEvent& e)
         showMenu();
         return;
     }
-    const bool resetClick = e.mods.isMiddleButtonDown() || (e.mods.isAltDown() && e.mods.isLeftButtonDown() && ! e.mods.isCtrlDown());
-    if (resetClick)
+    if (ui::isResetClick (e))
     {
         setBpm (defaultBpm);
         return;
@@ -170,28 +189,11 @@ void TempoDisplay::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseW
 
 void TempoDisplay::typeValue()
 {
-    typeBox = std::make_unique<juce::TextEditor> ("tempoTypeIn");
-    typeBox->setText (juce::String (bpm(), 3), false);
-    typeBox->setJustification (juce::Justification::centred);
-    typeBox->setSelectAllWhenFocused (true);
-    addAndMakeVisible (*typeBox);
-    typeBox->setBounds (getLocalBounds());
     juce::Component::SafePointer<TempoDisplay> safe (this);
-    typeBox->onReturnKey = [safe] {
-        if (safe == nullptr || safe->typeBox == nullptr)
-            return;
-        const auto text = safe->typeBox->getText().trim().replaceCharacter (',', '.');
-        const auto number = text.initialSectionContainingOnly ("+-0123456789.");
-        if (number.containsAnyOf ("0123456789"))
-            safe->setBpm (number.getDoubleValue());
-        juce::MessageManager::callAsync ([safe] { if (safe != nullptr) safe->typeBox.reset(); });
-    };
-    auto dismiss = [safe] {
-        juce::MessageManager::callAsync ([safe] { if (safe != nullptr) safe->typeBox.reset(); });
-    };
-    typeBox->onEscapeKey = dismiss;
-    typeBox->onFocusLost = dismiss;
-    typeBox->grabKeyboardFocus();
+    ui::typeValue (*this, spec(), bpm(), [safe] (double value) {
+        if (safe != nullptr)
+            safe->setBpm (value);
+    });
 }
 
 void TempoDisplay::showMenu()
@@ -202,10 +204,13 @@ void TempoDisplay::showMenu()
     menu.addSectionHeader (tr ("Tempo") + ": " + valueText (b));
     juce::Component::SafePointer<TempoDisplay> safe (this);
     menu.addItem (tr ("Type value..."), [safe] { if (safe != nullptr) safe->typeValue(); });
-    menu.addItem (tr ("Tempo tapper..."), false, false, [] {});
+    menu.addItem (tr ("Tempo tapper..."), false, false, [] {}); // the tempo tapper window is the workspace's
+
     menu.addItem (trArgs ("Half ({0} BPM)", { juce::String (half, 2) }), [safe, half] { if (safe != nullptr) safe->setBpm (half); });
     menu.addItem (trArgs ("Double ({0} BPM)", { juce::String (twice, 2) }), [safe, twice] { if (safe != nullptr) safe->setBpm (twice); });
     menu.addItem (trArgs ("Reset ({0})", { "130 BPM" }), [safe] { if (safe != nullptr) safe->setBpm (defaultBpm); });
+    menu.addSeparator();
+    addAutomationItem (menu, *engine, tempoTarget(), false);
     menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this));
 }
 } // namespace kelv::mainwindow

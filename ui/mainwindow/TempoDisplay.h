@@ -1,5 +1,8 @@
 #pragma once
 
+#include "ui/widgets/Hints.h"
+#include "ui/widgets/ValueSpec.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace kelv
@@ -11,7 +14,7 @@ namespace kelv::mainwindow
 {
 /** The toolbar's tempo readout and control: a large whole number, three small decimals and
     "BPM". Drag, wheel, type, reset or pick from its menu; every change is one undoable edit. */
-class TempoDisplay : public juce::Component
+class TempoDisplay : public juce::Component, public ui::HintSource
 {
 public:
     explicit TempoDisplay (AudioEngine& engine);
@@ -23,8 +26,11 @@ public:
     void setBpm (double value);
     double bpm() const;
     void showMenu();
-    /** Opens the type-in box over the display. */
+    /** The tempo's value specification: 10..522 BPM, default 130, the tempo automation target. */
+    ui::ValueSpec spec() const;
+    /** Opens the type-in window for the tempo. */
     void typeValue();
+    ui::Hint getHint (juce::Point<int> position) override;
     bool isOverDecimals (int x) const noexcept { return decimalsX > 0 && decimalsX < x; }
     /** The hint text for a point: the name, the usage text and the tempo. */
     juce::String hintUsage (juce::Point<int> position) const;
@@ -50,6 +56,5 @@ private:
     bool dragDecimals = false;
     bool pressed = false;
     int decimalsX = 0;
-    std::unique_ptr<juce::TextEditor> typeBox;
 };
 } // namespace kelv::mainwindow

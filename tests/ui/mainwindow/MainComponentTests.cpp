@@ -121,7 +121,7 @@ TEST_F (Fixture, WideWindowUsesLargeIconsAndHiddenToolbarIsOneRow)
 
     auto layout = main.getToolbarLayout();
     layout.visible = false;
-    main.setToolbarLayout (layout);
+    main.setToolbarLayout (layout, false);
     EXPECT_EQ (main.getToolbarHeight(), 31 + 6);
     for (int g = 0; g < toolbarlayout::groupCount; ++g)
         EXPECT_TRUE (main.groupBounds (g).isEmpty());
@@ -137,7 +137,7 @@ TEST_F (Fixture, SeparatorsOffDrawLinesInsteadOfBoxes)
     main.setSize (1920, 800);
     auto layout = main.getToolbarLayout();
     layout.separators = false;
-    main.setToolbarLayout (layout);
+    main.setToolbarLayout (layout, false);
     const auto image = main.createComponentSnapshot (main.getLocalBounds());
     ASSERT_FALSE (main.getSeparatorXs().empty());
     const int x = main.getSeparatorXs().back();
@@ -202,5 +202,34 @@ TEST_F (Fixture, ToolbarMenuTogglesGroupsAndPresets)
     ASSERT_TRUE (toggled);
     EXPECT_TRUE (main.groupBounds (7).isEmpty());
     EXPECT_EQ (toolbarlayout::groupsText (main.getToolbarLayout()), "transport,master,record,snap,windows,file,meters,-output");
+}
+} // namespace kelv
+
+namespace kelv
+{
+TEST_F (Fixture, HintsOfTheToolbarAndTheHintBar)
+{
+    auto& main = window();
+    main.setSize (1600, 900);
+    const auto toolbar = main.getHint ({ 5, main.getToolbarHeight() - 2 });
+    EXPECT_TRUE (toolbar.text.startsWith ("Toolbar: [RMB] toolbar menu"));
+    EXPECT_TRUE (toolbar.hasMenu);
+    EXPECT_TRUE (main.getHint ({ 5, main.getToolbarHeight() + 2 }).isEmpty());
+
+    // The tempo display's hint as the hint bar shows it: name and value left, mouse help right.
+    const auto hint = ui::hintAt (&main.tempoDisplay, { 2, 5 });
+    main.hintBar.setHint (hint, false);
+    EXPECT_EQ (main.hintBar.getText(), "Tempo: " + main.tempoDisplay.valueText (engine.getSong().bpm));
+    EXPECT_TRUE (main.hintBar.getKeyText().startsWith ("[LMB] drag the whole number"));
+
+    // A transient hint wins over the hover hint until it expires; idle shows the status text.
+    ui::Hint note;
+    note.text = "Saved";
+    ui::setTransientHint (note, 60000);
+    main.refreshHint();
+    EXPECT_EQ (main.hintBar.getText(), "Saved");
+    ui::setTransientHint (note, 0);
+    main.refreshHint();
+    EXPECT_EQ (main.hintBar.getText(), main.statusText());
 }
 } // namespace kelv

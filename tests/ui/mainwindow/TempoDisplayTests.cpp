@@ -59,7 +59,11 @@ TEST_F (Fixture, TempoDisplayDragWheelAndReset)
     tempo.setBpm (140.0);
     tempo.mouseDown (mouse (tempo, { wholeX, 10.0f }, juce::ModifierKeys::middleButtonModifier));
     EXPECT_EQ (engine.getSong().bpm, 130.0);
-    EXPECT_TRUE (tempo.hintUsage ({ (int) decimalsX, 10 }).startsWith ("[LMB] drag the decimals"));
-    EXPECT_TRUE (tempo.hintUsage ({ (int) wholeX, 10 }).startsWith ("[LMB] drag the whole number"));
+    const auto hint = tempo.getHint ({ (int) decimalsX, 10 });
+    EXPECT_EQ (hint.text, "Tempo - [LMB] drag the decimals for fine changes  [Wheel] 0.01  [2xLMB] type  [RMB] tap tempo, half, double");
+    EXPECT_EQ (hint.value, "130.000 BPM");
+    EXPECT_TRUE (hint.automatable);
+    EXPECT_TRUE (hint.hasMenu);
+    EXPECT_TRUE (tempo.getHint ({ (int) wholeX, 10 }).text.startsWith ("Tempo - [LMB] drag the whole number"));
 }
 } // namespace kelv
