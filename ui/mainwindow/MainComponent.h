@@ -429,7 +429,6 @@ public:
     NoteAudition audition;
     std::map<int, std::vector<int>> heldPerformanceKeys;
     PerformanceGrid performanceGrid;
-    juce::uint32 transientHintUntil = 0;
 
 private:
     void buildToolbar();

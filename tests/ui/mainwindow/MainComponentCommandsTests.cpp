@@ -3,6 +3,7 @@
 #include "app/platform/Folders.h"
 #include "engine/AudioEngine.h"
 #include "model/NewProjectTemplates.h"
+#include "ui/hints/HintBar.h"
 #include "ui/hints/QuickTips.h"
 #include "ui/theme/Theme.h"
 #include "ui/workspace/ValueText.h"
@@ -34,6 +35,12 @@ struct MainWindowFixture : ::testing::Test
     bool press (const juce::KeyPress& key) { return main->keyPressed (key); }
 
     static juce::KeyPress plain (char c) { return juce::KeyPress (c, juce::ModifierKeys(), (juce::juce_wchar) c); }
+
+    static juce::String transientText()
+    {
+        const auto hint = ui::transientHint();
+        return hint ? hint->text : juce::String();
+    }
 
     static juce::String itemTexts (const juce::PopupMenu& menu)
     {
@@ -567,14 +574,14 @@ TEST_F (MainWindowFixture, WindowsTipShowsOnTheFirstThreeStarts)
     file.deleteFile();
     for (int start = 1; start <= 4; ++start)
     {
-        main->transientHint.clear();
+        ui::setTransientHint ({}, 0);
         main->showWindowsTip();
-        EXPECT_EQ (main->transientHint.isNotEmpty(), start <= 3) << start;
+        EXPECT_EQ (transientText().isNotEmpty(), start <= 3) << start;
     }
     EXPECT_EQ (file.loadFileAsString(), "3");
     file.deleteFile();
     main->showWindowsTip();
-    EXPECT_TRUE (main->transientHint.startsWith ("Windows: [F5] Playlist  [F6] Channel Deck")) << main->transientHint;
+    EXPECT_TRUE (transientText().startsWith ("Windows: [F5] Playlist  [F6] Channel Deck")) << transientText();
     file.deleteFile();
 }
 
@@ -616,7 +623,7 @@ TEST_F (MainWindowFixture, NoteTrailFillsAnEmptyPatternOrANewOne)
     ASSERT_EQ (song.patterns[0].notes.size(), 1u);
     EXPECT_EQ (song.patterns[0].notes[0].key, 60);
     EXPECT_EQ (song.patterns[0].notes[0].position, 0);
-    EXPECT_TRUE (main->transientHint.startsWith ("Note trail: 1 notes"));
+    EXPECT_TRUE (transientText().startsWith ("Note trail: 1 notes")) << transientText();
     main->runAction ("edit.undoBackwards");
     EXPECT_TRUE (engine.getSong().patterns.empty());
 }
