@@ -310,6 +310,8 @@ public:
 
     // Key map, key handling and the action dispatcher
     void loadKeyMap();
+    /** After the shortcut manager saved "keys.json": the key map, the hints and the menus follow it. */
+    void keysChanged();
     /** A tab and the first chord bound to the action, or nothing. */
     juce::String shortcutSuffix (const std::string& actionId) const;
     bool keyPressed (const juce::KeyPress& key) override;

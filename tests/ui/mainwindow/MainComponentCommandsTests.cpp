@@ -627,3 +627,29 @@ TEST_F (MainWindowFixture, NoteTrailFillsAnEmptyPatternOrANewOne)
     main->runAction ("edit.undoBackwards");
     EXPECT_TRUE (engine.getSong().patterns.empty());
 }
+
+TEST_F (MainWindowFixture, KeyMapFileRebindsKeysHintsAndMenus)
+{
+    const auto file = dataFolder().getChildFile ("keys.json");
+    ASSERT_TRUE (file.getParentDirectory().createDirectory());
+    ASSERT_TRUE (file.replaceWithText ("{\n  \"file.save\": [\"ctrl+shift+s\"],\n  \"file.new\": [],\n  \"no.such\": [\"F1\"]\n}\n"));
+    main->keysChanged();
+    EXPECT_EQ (main->shortcutSuffix ("file.save"), "\tCtrl+Shift+S");
+    EXPECT_EQ (main->shortcutSuffix ("file.saveAs"), "\tCtrl+Shift+S") << "Save As keeps its chord";
+    EXPECT_EQ (main->newButton.getProperties()["kelvHint"].toString(), "New project");
+    EXPECT_EQ (findItem (main->getMenuForIndex (0, {}), "New")->text, "New");
+
+    // A damaged file: what was read before the damage stays, the rest are the defaults.
+    ASSERT_TRUE (file.replaceWithText ("{\"file.new\": [\"F3\"] \"file.open\": []}"));
+    main->keysChanged();
+    EXPECT_EQ (main->shortcutSuffix ("file.new"), "\tF3");
+    EXPECT_EQ (main->shortcutSuffix ("file.open"), "\tCtrl+O");
+    EXPECT_EQ (main->shortcutSuffix ("file.save"), "\tCtrl+S");
+
+    ASSERT_TRUE (file.replaceWithText ("[1, 2]"));
+    main->keysChanged();
+    EXPECT_EQ (main->shortcutSuffix ("file.new"), "\tCtrl+N");
+    file.deleteFile();
+    main->keysChanged();
+    EXPECT_EQ (main->keyMap, keys::KeyMap::defaults());
+}
