@@ -1,5 +1,7 @@
 #include "io/MidiFile.h"
 
+#include "app/platform/Text.h"
+
 #include "io/PlaylistNotes.h"
 #include "io/StandardMidiFile.h"
 
@@ -24,33 +26,6 @@ namespace
             return 0;
         constexpr double limit = 9.0e18;
         return (std::int64_t) std::round (std::clamp (t, -limit, limit));
-    }
-
-    /** Bytes to a UTF-8 text; invalid sequences become '?'. */
-    std::string validUtf8 (const std::uint8_t* data, size_t size)
-    {
-        std::string out;
-        size_t i = 0;
-        while (i < size)
-        {
-            const auto c = data[i];
-            const int extra = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
-            bool ok = extra >= 0 && i + (size_t) extra < size;
-            for (int k = 1; ok && k <= extra; ++k)
-                ok = (data[i + (size_t) k] & 0xc0) == 0x80;
-            if (ok && c != 0)
-            {
-                out.append (reinterpret_cast<const char*> (data + i), (size_t) extra + 1);
-                i += (size_t) extra + 1;
-            }
-            else
-            {
-                if (c != 0)
-                    out += '?';
-                ++i;
-            }
-        }
-        return out;
     }
 
     /** The file, its bytes kept for the payloads of meta events, and the time bookkeeping of
@@ -118,7 +93,7 @@ namespace
             return false;
         }
 
-        std::string textOf (const smf::Event& e) const { return validUtf8 (payload (e), e.length); }
+        std::string textOf (const smf::Event& e) const { return platform::validUtf8 (payload (e), e.length); }
     };
 } // namespace
 

@@ -2,6 +2,7 @@
 
 #include "app/Translation.h"
 #include "app/platform/Folders.h"
+#include "app/platform/Text.h"
 #include "engine/AudioEngine.h"
 #include "model/NewProjectTemplates.h"
 #include "ui/mainwindow/MainWindowHooks.h"
@@ -55,7 +56,7 @@ MainComponent::MainComponent (AudioEngine& e, bool isFullStart)
     buildToolbar();
     buildPanels();
 
-    recentFiles.restoreFromString (kelv::platform::settingsFile ("recentes.txt").loadFileAsString());
+    recentFiles.restoreFromString (platform::readTextFile (platform::settingsFile ("recentes.txt")));
 
     addAndMakeVisible (menuBar);
 
@@ -120,6 +121,9 @@ MainComponent::MainComponent (AudioEngine& e, bool isFullStart)
     setWantsKeyboardFocus (true);
     setSize (1180, 642);
     startTimerHz (30);
+
+    // Runs only while "KELV_TRACE_UI" is set; the snapshot is the trace thread's alone.
+    uiTrace.start ([this, last = std::make_shared<std::array<double, 24>>()] { return traceStatusLine (*last); });
 }
 
 MainComponent::~MainComponent()
@@ -137,6 +141,25 @@ MainComponent::~MainComponent()
 //==============================================================================
 void MainComponent::connectBrowser (BrowserComponent& b)
 {
+    b.onOpenProject = [this] (const juce::File& file) {
+        juce::Component::SafePointer<MainComponent> safe (this);
+        confirmDiscard ([safe, file] {
+            if (safe != nullptr)
+                safe->openFile (file);
+        });
+    };
+    b.onAddChannel = [this] (const ChannelDef& channel) {
+        engine.edit (
+            [channel] (Song& s) {
+                auto added = channel;
+                if (added.mixer <= 0)
+                    added.mixer = s.claimFreeInsert();
+                s.channels.push_back (added);
+            },
+            true);
+        showPanel (workspace::channelDeck);
+    };
+    b.onOptionsChanged = [this] { saveUiOptions(); };
     b.onOpenPattern = [this] (int index) {
         selectPattern (index);
         showPanel (workspace::pianoRoll);
@@ -161,16 +184,17 @@ void MainComponent::connectBrowser (BrowserComponent& b)
     b.onAddEffect = [this] (const EffectSlot& slot) {
         if (! mixer.addEffectToSelected (slot))
         {
-            juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, tr ("Plugin database"),
-                                                    tr ("The selected insert has no free effect slot."));
+            if (ui::canShowWindows())
+                juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, tr ("Plugin database"),
+                                                        tr ("The selected insert has no free effect slot."));
             return;
         }
         showPanel (workspace::mixer);
     };
     b.onLoadMixerState = [this] (const juce::File& file) {
-        if (! file.hasFileExtension ("kelvmixer"))
+        if (! mixerpresets::isMixerStateFile (file))
             return false;
-        if (! mixer.loadTrackState (file))
+        if (! mixer.loadTrackState (file) && ui::canShowWindows())
             juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, tr ("Open mixer track state"),
                                                     tr ("This file is not a mixer track state Tavlen can read."));
         return true;

@@ -14,6 +14,7 @@
 #include "ui/mainwindow/TempoDisplay.h"
 #include "ui/mainwindow/UiOptions.h"
 #include "ui/mainwindow/ToolbarLayout.h"
+#include "ui/mainwindow/UiTrace.h"
 #include "ui/mixer/MixerComponent.h"
 #include "ui/pianoroll/PianoRollComponent.h"
 #include "ui/playlist/PlaylistComponent.h"
@@ -266,6 +267,7 @@ public:
     toolbar::PerformanceMeter performanceMeter;
     toolbar::MidiActivityLight midiLight;
     toolbar::OutputMonitor outputMonitor;
+    uitrace::Monitor uiTrace;
     int meterTicks = 0;
     int midiListTicks = 0;
     juce::StringArray midiInputNames;
@@ -441,5 +443,7 @@ private:
     void layoutRackTools();
     void installHooks();
     void removeHooks();
+    /** The trace's status line: device callbacks, blocks over deadline and late calls since the last line. */
+    juce::String traceStatusLine (std::array<double, 24>& last) const;
 };
 } // namespace kelv

@@ -65,6 +65,22 @@ void MainComponent::installHooks()
     }
 }
 
+juce::String MainComponent::traceStatusLine (std::array<double, 24>& last) const
+{
+    const auto& stats = engine.getRealtimeStats();
+    const double callbacks = (double) stats.callbacks.load(), over = (double) stats.overDeadline.load(),
+                 late = (double) stats.lateCalls.load();
+    auto* device = const_cast<AudioEngine&> (engine).getDeviceManager().getCurrentAudioDevice();
+    const double cpu = device != nullptr ? const_cast<AudioEngine&> (engine).getDeviceManager().getCpuUsage() * 100.0 : 0.0;
+    const auto line = "audio: callbacks " + juce::String ((juce::int64) (callbacks - last[0])) + ", over deadline "
+                      + juce::String ((juce::int64) (over - last[1])) + ", late " + juce::String ((juce::int64) (late - last[3]))
+                      + ", max load since start " + juce::String ((double) stats.peakLoad.load() / 10.0) + "%, cpu "
+                      + juce::String (cpu, 1) + "%";
+    last[0] = callbacks, last[1] = over, last[2] = (double) stats.nearDeadline.load(), last[3] = late;
+    last[4] = (double) stats.peakLoad.load() / 1000.0;
+    return line;
+}
+
 void MainComponent::removeHooks()
 {
     engine.onUndoLeftAlone = nullptr;

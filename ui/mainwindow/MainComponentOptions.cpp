@@ -2,6 +2,7 @@
 #include "ui/mainwindow/MainComponent.h"
 
 #include "app/platform/Folders.h"
+#include "app/platform/Text.h"
 #include "engine/AudioEngine.h"
 #include "engine/samples/WaveformDrawing.h"
 #include "model/NewProjectTemplates.h"
@@ -136,7 +137,7 @@ void MainComponent::applyUiOptions (const UiOptions& o)
 void MainComponent::loadUiOptions()
 {
     const auto file = uiOptionsFile();
-    const auto text = file.existsAsFile() ? file.loadFileAsString() : juce::String();
+    const auto text = platform::readTextFile (file);
     auto options = currentUiOptions();
     uioptions::read (options, text);
     applyUiOptions (options);
@@ -193,7 +194,7 @@ void MainComponent::loadKeyMap()
     if (file.existsAsFile())
     {
         std::vector<std::string> messages;
-        if (! keyMap.read (file.loadFileAsString().toStdString(), &messages))
+        if (! keyMap.read (platform::readTextFile (file).toStdString(), &messages))
             juce::Logger::writeToLog ("keys.json is not a JSON object; using the default keys");
         for (const auto& message : messages)
             juce::Logger::writeToLog ("keys.json: " + juce::String::fromUTF8 (message.c_str()));

@@ -6,6 +6,7 @@
 #include "engine/AudioEngine.h"
 #include "plugins/PluginHost.h"
 #include "ui/mainwindow/SongQueries.h"
+#include "ui/mainwindow/UiOptions.h"
 #include "ui/mainwindow/UiTrace.h"
 
 namespace kelv
@@ -131,7 +132,17 @@ void MainComponent::changeListenerCallback (juce::ChangeBroadcaster*)
         engine.staleHardwareInserts.clear();
 
     const auto& song = engine.getSong();
-    lastCurrentPattern = song.currentPattern;
+    if (song.currentPattern != lastCurrentPattern)
+    {
+        const bool seenBefore = lastCurrentPattern >= 0;
+        lastCurrentPattern = song.currentPattern;
+        if (seenBefore && viewOptions().selectFirstChannelOnPatternChange.load())
+        {
+            const int channel = lowestChannelOf (song, song.currentPattern);
+            if (channel >= 0 && channel != engine.getFocusedChannel())
+                engine.selectChannel (channel);
+        }
+    }
     refreshToggleStates();
     tempoDisplay.repaint();
 

@@ -1,6 +1,7 @@
 #include "ui/mainwindow/UiSession.h"
 
 #include "app/platform/Folders.h"
+#include "app/platform/Text.h"
 
 #include <juce_events/juce_events.h>
 
@@ -10,7 +11,7 @@ juce::File markerFile() { return platform::settingsFile ("session-running.txt");
 
 juce::Time readMarkerTime (const juce::File& marker)
 {
-    const auto text = marker.loadFileAsString().trim();
+    const auto text = platform::readTextFile (marker).trim();
     const auto digits = text.startsWithChar ('-') ? text.substring (1) : text;
     const bool isNumber = digits.isNotEmpty() && digits.containsOnly ("0123456789");
     return juce::Time (isNumber ? text.getLargeIntValue() : 0);
