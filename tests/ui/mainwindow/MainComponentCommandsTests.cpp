@@ -653,3 +653,30 @@ TEST_F (MainWindowFixture, KeyMapFileRebindsKeysHintsAndMenus)
     main->keysChanged();
     EXPECT_EQ (main->keyMap, keys::KeyMap::defaults());
 }
+
+TEST_F (MainWindowFixture, StepEditInSongModeFollowsThePatternClip)
+{
+    engine.edit (
+        [] (Song& s) {
+            s.mode = 1;
+            Clip clip;
+            clip.kind = Clip::patternClip;
+            clip.pattern = s.currentPattern;
+            clip.track = 0;
+            clip.start = 3840;
+            clip.length = 3840;
+            s.playlist.push_back (clip);
+        },
+        false);
+    main->runAction ("record.stepEdit");
+    engine.getTransport().position.store (3840.0 + 480.0);
+    engine.feedMidiCapture (0, 60, 0.7f, true, 0, false);
+    engine.feedMidiCapture (0, 60, 0.0f, false, 0, false);
+    main->applyStepEdit();
+    const auto& song = engine.getSong();
+    const auto& notes = song.patterns[(size_t) song.currentPattern].notes;
+    ASSERT_EQ (notes.size(), 1u);
+    EXPECT_EQ (notes[0].position, 480) << "the cursor starts where the clip plays the pattern";
+    EXPECT_DOUBLE_EQ (engine.getTransport().pendingSeek.load(), 3840.0 + 480.0 + (double) notes[0].length)
+        << "the position moves on inside the clip";
+}
