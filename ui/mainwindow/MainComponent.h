@@ -312,6 +312,8 @@ public:
 
     // Key map, key handling and the action dispatcher
     void loadKeyMap();
+    /** After the shortcut manager saved "keys.json": the key map, the hints and the menus follow it. */
+    void keysChanged();
     /** A tab and the first chord bound to the action, or nothing. */
     juce::String shortcutSuffix (const std::string& actionId) const;
     bool keyPressed (const juce::KeyPress& key) override;
@@ -330,6 +332,11 @@ public:
     /** Copies the engine's record options, changes the copy and applies it. */
     void changeRecordOptions (const std::function<void (AudioEngine::RecordOptions&)>& change);
     void toggleRecording();
+    /** What the record-choice dialog's answer starts: 1 audio, 2 notes and automation, 3 everything. */
+    void startRecordingChoice (int choice, bool dontAskAgain);
+    void startRecordingNow();
+    void quickAudioRecord();
+    void armSelectedInsertForAudio();
     void applyRecordQuantize();
     void refreshRecordButtons();
     void refreshTransportButtons();
@@ -347,6 +354,11 @@ public:
     juce::PopupMenu makeMetronomeMenu();
     void showTypingPianoMenu();
     void showMetronomeMenu();
+    /** The metronome volume knob in a call-out box at the metronome button. */
+    void showMetronomeVolume();
+    /** Puts the notes played in the last minutes (not recorded) into the current pattern. */
+    void dumpNoteTrail (int minutes);
+    void putNoteTrail (const std::vector<Note>& notes, bool replace);
 
     // File and window commands
     /** Asks whether to save unsaved changes, then runs the continuation (not on Cancel). */
@@ -360,6 +372,12 @@ public:
     bool saveProjectTo (juce::File file);
     void addRecentFile (const juce::File& file);
     void showShortcutSheet();
+    /** The Stop button: stop, then back to the start or to the remembered seek position. */
+    void stopFromButton (bool toStart);
+    juce::PopupMenu makeStopMenu();
+    /** The start-up hint naming the panel keys, on the first three starts. */
+    void showWindowsTip();
+    void exportMidiFile();
     void closeHelp();
     /** The keyboard-help sheet: the main gestures of each editor and the function keys of a key
         map (the default one when null). */
@@ -415,7 +433,6 @@ public:
     NoteAudition audition;
     std::map<int, std::vector<int>> heldPerformanceKeys;
     PerformanceGrid performanceGrid;
-    juce::uint32 transientHintUntil = 0;
 
 private:
     void buildToolbar();

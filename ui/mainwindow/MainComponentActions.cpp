@@ -3,6 +3,7 @@
 
 #include "app/Translation.h"
 #include "engine/AudioEngine.h"
+#include "ui/mainwindow/SongQueries.h"
 
 #include <cmath>
 #include <map>
@@ -175,6 +176,7 @@ bool MainComponent::runAction (const std::string& id)
               m.refreshRecordButtons();
           } },
         { "record.punch", storedRecordToggle (&AudioEngine::RecordOptions::punchOnLoop) },
+        { "record.quickAudio", [] (MainComponent& m) { m.quickAudioRecord(); } },
         { "record.captureMidi",
           [] (MainComponent& m) {
               const auto result = m.engine.captureMidi();
@@ -209,6 +211,7 @@ bool MainComponent::runAction (const std::string& id)
         { "file.save", [] (MainComponent& m) { m.save (false); } },
         { "file.saveAs", [] (MainComponent& m) { m.save (true); } },
         { "file.saveNewVersion", [] (MainComponent& m) { m.saveNewVersion(); } },
+        { "file.exportMidi", [] (MainComponent& m) { m.exportMidiFile(); } },
         { "edit.undo", [] (MainComponent& m) { m.undoCommand(); } },
         { "edit.undoBackwards", [] (MainComponent& m) { m.stepHistory (false); } },
         { "edit.redo", [] (MainComponent& m) { m.stepHistory (true); } },
@@ -238,8 +241,8 @@ bool MainComponent::runAction (const std::string& id)
     static const char* const recognised[] = {
         "view.audioEditor", "view.tempoTapper", "view.sampleBrowser", "panel.quickAdd", "view.pluginPicker",
         "view.midiSettings", "view.projectInfo", "view.closeWindows", "view.closePluginWindows",
-        "view.closeUnfocusedWindows", "view.alignChannelEditors", "view.touchKeyboard", "record.quickAudio",
-        "file.export", "file.exportMp3", "file.exportMidi", "file.exportMaster", "tools.consolidateSelection",
+        "view.closeUnfocusedWindows", "view.alignChannelEditors", "view.touchKeyboard",
+        "file.export", "file.exportMp3", "file.exportMaster", "tools.consolidateSelection",
         "tools.consolidateSelectionSongStart", "edit.history",
     };
     for (const auto* known : recognised)
@@ -261,13 +264,7 @@ void MainComponent::applyStepEdit()
     const double position = engine.currentTick();
     if (position != state.lastSetPosition && position != state.lastSeenPosition)
     {
-        const auto& song = engine.getSong();
-        double inPattern = position;
-        if (song.currentPattern >= 0 && song.currentPattern < (int) song.patterns.size())
-        {
-            const auto length = std::max<std::int64_t> (1, song.patterns[(size_t) song.currentPattern].lengthTicks (song.beatsPerBar));
-            inPattern = std::fmod (position, (double) length);
-        }
+        const auto inPattern = patternTickAt (engine.getSong(), engine.getSong().currentPattern, position, -1.0);
         state.cursorTick = std::max<std::int64_t> (0, (std::int64_t) std::llround (inPattern));
         state.heldNotes = 0;
         state.lastSetPosition = state.lastSeenPosition = position;
@@ -313,11 +310,16 @@ void MainComponent::applyStepEdit()
         }
     }
 
-    if (completed && engine.getSong().mode != 1)
+    if (completed)
     {
-        state.lastSeenPosition = engine.currentTick();
-        engine.setPosition ((double) state.cursorTick);
-        state.lastSetPosition = (double) state.cursorTick;
+        const auto& after = engine.getSong();
+        const double target = songTickOf (after, after.currentPattern, (double) state.cursorTick, position);
+        if (target >= 0.0)
+        {
+            state.lastSeenPosition = engine.currentTick();
+            engine.setPosition (target);
+            state.lastSetPosition = target;
+        }
     }
 }
 } // namespace kelv

@@ -5,6 +5,7 @@
 #include "app/Translation.h"
 #include "app/platform/Folders.h"
 #include "engine/AudioEngine.h"
+#include "io/MidiFile.h"
 #include "io/ProjectFile.h"
 #include "model/NewProjectTemplates.h"
 #include "services/VersionNames.h"
@@ -235,5 +236,91 @@ void MainComponent::closeHelp()
     shortcutSheet = nullptr;
     sheet->setVisible (false);
     juce::MessageManager::callAsync ([window = juce::Component::SafePointer<juce::Component> (sheet)] { delete window.getComponent(); });
+}
+} // namespace kelv
+
+namespace kelv
+{
+void MainComponent::stopFromButton (bool toStart)
+{
+    const bool busy = engine.isPlaying() || engine.waitingForFirstNote.load() || engine.getTransport().countIn.load() > 0.0;
+    const bool goToStart = toStart || ! busy;
+    engine.stop();
+    browser.stopPreview();
+    const auto& globals = EditorGlobals::instance();
+    if (globals.rememberSeek && engine.getSong().mode == 1 && globals.rememberedSeek >= 1.0 && ! goToStart)
+    {
+        engine.setPosition (globals.rememberedSeek);
+        playStartPosition = globals.rememberedSeek;
+    }
+    else
+    {
+        engine.returnToStart();
+        playStartPosition = 0.0;
+    }
+    refreshTransportButtons();
+}
+
+juce::PopupMenu MainComponent::makeStopMenu()
+{
+    juce::PopupMenu menu;
+    menu.addSectionHeader (tr ("Stop"));
+    menu.addItem (tr ("Remember seek time: Stop goes back to the position clicked on the Playlist ruler"), true,
+                  EditorGlobals::instance().rememberSeek, [this] {
+                      auto& globals = EditorGlobals::instance();
+                      globals.rememberSeek = ! globals.rememberSeek;
+                      saveUiOptions();
+                  });
+    menu.addSeparator();
+    menu.addItem (tr ("All notes off (panic)") + "\t" + tr ("double-click"), [this] { engine.releaseAllKeys(); });
+    menu.addItem (tr ("Back to the start"), [this] {
+        engine.stop();
+        browser.stopPreview();
+        engine.returnToStart();
+        playStartPosition = 0.0;
+    });
+    return menu;
+}
+
+void MainComponent::showWindowsTip()
+{
+    const auto file = dataFolder().getChildFile ("windows-tip.txt");
+    const int count = file.existsAsFile() ? juce::jmax (0, file.loadFileAsString().trim().getIntValue()) : 0;
+    if (count > 2)
+        return;
+    if (file.getParentDirectory().createDirectory())
+        file.replaceWithText (juce::String (count + 1));
+    juce::StringArray tags;
+    for (const char* id : { "panel.playlist", "panel.channelDeck", "panel.pianoRoll", "panel.mixer", "panel.browser" })
+    {
+        const auto text = keyMap.firstChordText (id);
+        tags.add (text.empty() ? juce::String() : "[" + juce::String (text) + "] ");
+    }
+    showTransientHint (trArgs ("Windows: {0}Playlist  {1}Channel Deck  {2}Piano Roll  {3}Mixer  {4}Browser  (or the window buttons in the toolbar; again: hide)",
+                               tags),
+                       15000);
+}
+
+void MainComponent::exportMidiFile()
+{
+    const auto folder = projectFile.existsAsFile() ? projectFile.getParentDirectory()
+                                                   : juce::File::getSpecialLocation (juce::File::userMusicDirectory);
+    const auto name = (projectName.isEmpty() ? juce::String ("Tavlen") : projectName) + ".mid";
+    fileChooser = std::make_unique<juce::FileChooser> (tr ("Export MIDI file"), folder.getChildFile (name), "*.mid");
+    juce::Component::SafePointer<MainComponent> self (this);
+    fileChooser->launchAsync (
+        juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::warnAboutOverwriting | juce::FileBrowserComponent::canSelectFiles,
+        [self] (const juce::FileChooser& chooser) {
+            auto file = chooser.getResult();
+            if (self == nullptr || file == juce::File())
+                return;
+            if (! file.hasFileExtension (".mid;.midi"))
+                file = file.withFileExtension (".mid");
+            juce::String error;
+            if (exportSongAsMidi (self->engine.getSong(), file, error))
+                file.revealToUser();
+            else
+                juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, tr ("Could not export"), error);
+        });
 }
 } // namespace kelv

@@ -6,6 +6,7 @@
 #include "engine/AudioEngine.h"
 #include "model/NewProjectTemplates.h"
 #include "ui/prefs/AutosavePrefs.h"
+#include "ui/workspace/ValueText.h"
 
 #include <algorithm>
 
@@ -73,6 +74,9 @@ juce::PopupMenu MainComponent::makeFileMenu()
     addKeyedItem (menu, "Save as...", "file.saveAs", true, false, [this] { save (true); });
     addKeyedItem (menu, "Save new version", "file.saveNewVersion", true, false, [this] { saveNewVersion(); });
     menu.addSeparator();
+    juce::PopupMenu exportMenu;
+    addKeyedItem (exportMenu, "MIDI file...", "file.exportMidi", true, false, [this] { exportMidiFile(); });
+    menu.addSubMenu (tr ("Export"), exportMenu);
     menu.addSectionHeader (tr ("Recent projects"));
     const int count = recentFiles.getNumFiles();
     auto openRecent = [this] (const juce::File& file) {
@@ -174,6 +178,8 @@ juce::PopupMenu MainComponent::makeOptionsMenu()
         metronomeButton.setToggleState (! metronomeButton.getToggleState(), juce::dontSendNotification);
         metronomeButton.onClick();
     });
+    menu.addItem (trArgs ("Metronome volume ({0})...", { ui::faderText (engine.getTransport().metronomeVolume.load()) }),
+                  [this] { showMetronomeVolume(); });
     menu.addSubMenu (tr ("Metronome sound"), makeMetronomeMenu());
     menu.addSubMenu (tr ("Computer keys as piano"), makeTypingPianoMenu());
     const auto& globals = EditorGlobals::instance();
@@ -185,6 +191,10 @@ juce::PopupMenu MainComponent::makeOptionsMenu()
     juce::PopupMenu recording;
     addRecordOptions (recording);
     menu.addSubMenu (tr ("Recording"), recording);
+    juce::PopupMenu trail;
+    for (int minutes : { 2, 5, 10, 20, 30 })
+        trail.addItem (trArgs ("Last {0} minutes", { juce::String (minutes) }), [this, minutes] { dumpNoteTrail (minutes); });
+    menu.addSubMenu (tr ("Copy the note trail into the selected pattern"), trail);
     menu.addItem (tr ("Clear note trail"), ! engine.noteTrailEmpty(), false, [this] {
         juce::Component::SafePointer<MainComponent> self (this);
         auto options = juce::MessageBoxOptions()

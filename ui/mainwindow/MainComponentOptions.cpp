@@ -205,6 +205,13 @@ void MainComponent::loadKeyMap()
     playlist.refreshToolKeys (keyText);
 }
 
+void MainComponent::keysChanged()
+{
+    loadKeyMap();
+    updateControlHints();
+    menuItemsChanged();
+}
+
 juce::String MainComponent::shortcutSuffix (const std::string& actionId) const
 {
     const auto text = keyMap.firstChordText (actionId);

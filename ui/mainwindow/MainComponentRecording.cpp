@@ -3,6 +3,10 @@
 
 #include "app/Translation.h"
 #include "engine/AudioEngine.h"
+#include "model/edit/MidiCapture.h"
+#include "ui/widgets/Hints.h"
+#include "ui/widgets/SmallDialogs.h"
+#include "ui/workspace/ValueText.h"
 
 namespace kelv
 {
@@ -34,12 +38,98 @@ void MainComponent::toggleRecording()
         refreshTransportButtons();
         return;
     }
-    // The record-choice dialog belongs to the common widgets; until it exists, recording starts
-    // with the options as they are.
+    if (engine.getRecordSettings().askWhatToRecord && fullStart)
+    {
+        juce::Component::SafePointer<MainComponent> self (this);
+        showRecordChoiceDialog ([self] (int choice, bool dontAskAgain) {
+            if (self != nullptr)
+                self->startRecordingChoice (choice, dontAskAgain);
+        });
+        return;
+    }
+    startRecordingNow();
+}
+
+void MainComponent::startRecordingNow()
+{
     engine.setRecording (true);
     if (engine.getRecordSettings().startsPlayback && ! engine.isPlaying())
         engine.startPlayback();
     refreshTransportButtons();
+}
+
+void MainComponent::startRecordingChoice (int choice, bool dontAskAgain)
+{
+    if (choice == 4)
+    {
+        // Recording into the audio editor needs the audio editor, which this program does not have yet.
+        return;
+    }
+    if (choice < 1 || choice > 3)
+        return;
+    changeRecordOptions ([choice, dontAskAgain] (AudioEngine::RecordOptions& o) {
+        o.recordNotes = choice != 1;
+        o.recordAudio = choice != 2;
+        o.recordAutomation = choice != 1;
+        if (dontAskAgain)
+            o.askWhatToRecord = false;
+    });
+    if (dontAskAgain)
+        saveUiOptions();
+    if (choice == 1 && engine.getArmedInserts().empty())
+        armSelectedInsertForAudio();
+    startRecordingNow();
+}
+
+void MainComponent::quickAudioRecord()
+{
+    const auto& transport = engine.getTransport();
+    if (transport.recording.load() && (engine.isPlaying() || transport.countIn.load() > 0.0 || engine.waitingForFirstNote.load()))
+    {
+        engine.stop();
+        engine.setRecording (false);
+        refreshTransportButtons();
+        return;
+    }
+    if (engine.getArmedInserts().empty())
+    {
+        armSelectedInsertForAudio();
+        if (engine.getArmedInserts().empty())
+            return;
+    }
+    if (! engine.getRecordSettings().recordAudio)
+        changeRecordOptions ([] (AudioEngine::RecordOptions& o) { o.recordAudio = true; });
+    engine.setRecording (true);
+    if (! engine.isPlaying())
+        engine.startPlayback();
+    refreshTransportButtons();
+}
+
+void MainComponent::armSelectedInsertForAudio()
+{
+    const auto& song = engine.getSong();
+    int insert = mixer.currentInsert();
+    if (insert < 1)
+    {
+        insert = 0;
+        for (int i = 1; i < (int) song.mixer.size() && insert == 0; ++i)
+            if (song.mixer[(size_t) i].inputChannel >= 0)
+                insert = i;
+        if (insert == 0)
+            insert = song.firstFreeInsert();
+        if (insert == 0)
+            return;
+    }
+    if (insert >= (int) song.mixer.size())
+        return;
+    showPanel (workspace::mixer);
+    mixer.selectInsert (insert);
+    if (engine.isInsertArmed (insert))
+        return;
+    // Choosing an input for an insert without one belongs to the mixer's input menu; an insert
+    // that has one is armed at once.
+    if (song.mixer[(size_t) insert].inputChannel >= 0)
+        engine.armInsert (insert, true);
 }
 
 void MainComponent::applyRecordQuantize()
@@ -317,6 +407,8 @@ void MainComponent::connectCommandControls()
     newButton.onClick = [this] { newProject (false); };
     openButton.onClick = [this] { chooseFileToOpen(); };
     saveButton.onClick = [this] { save (false); };
+    stopButton.onClick = [this] { stopFromButton (false); };
+    stopButton.onRightClick = [this] { showAt (makeStopMenu(), stopButton); };
     recordButton.onClick = [this] { toggleRecording(); };
     recordButton.onRightClick = [this] { showRecordMenu(); };
     recordMenuButton.onClick = [this] { showRecordMenu(); };
@@ -335,5 +427,112 @@ void MainComponent::connectCommandControls()
     updateControlHints();
     refreshRecordButtons();
     refreshTransportButtons();
+}
+} // namespace kelv
+
+namespace kelv
+{
+void MainComponent::showMetronomeVolume()
+{
+    struct VolumePanel : public juce::Component
+    {
+        explicit VolumePanel (MainComponent& m) : main (m)
+        {
+            label.setText (tr ("Metronome volume"), juce::dontSendNotification);
+            label.setJustificationType (juce::Justification::centred);
+            addAndMakeVisible (label);
+            slider.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
+            slider.setTextBoxStyle (juce::Slider::TextBoxBelow, false, 120, 18);
+            slider.setRange (0.0, 1.25, 0.01);
+            slider.setDoubleClickReturnValue (true, 1.0);
+            slider.textFromValueFunction = [] (double v) { return ui::faderText (v); };
+            slider.valueFromTextFunction = [] (const juce::String& text) {
+                return text.retainCharacters ("0123456789.").getDoubleValue() / 100.0;
+            };
+            ui::setControlHint (slider, tr ("Metronome volume: 100% is the default click level, up to 125%  [2xLMB] 100%"), false, false);
+            slider.setValue (main.engine.getTransport().metronomeVolume.load(), juce::dontSendNotification);
+            slider.onValueChange = [this] { main.engine.getTransport().metronomeVolume.exchange ((float) slider.getValue()); };
+            slider.onDragEnd = [this] { main.saveUiOptions(); };
+            addAndMakeVisible (slider);
+            setSize (170, 150);
+        }
+
+        ~VolumePanel() override { main.saveUiOptions(); }
+
+        void resized() override
+        {
+            auto area = getLocalBounds().reduced (6);
+            label.setBounds (area.removeFromTop (20));
+            slider.setBounds (area);
+        }
+
+        MainComponent& main;
+        juce::Label label;
+        juce::Slider slider;
+    };
+
+    juce::CallOutBox::launchAsynchronously (std::make_unique<VolumePanel> (*this), metronomeButton.getScreenBounds(), nullptr);
+}
+} // namespace kelv
+
+namespace kelv
+{
+void MainComponent::dumpNoteTrail (int minutes)
+{
+    const auto& song = engine.getSong();
+    NoteTrailOptions options;
+    options.minutes = minutes;
+    options.bpm = song.bpm;
+    options.beatsPerBar = song.beatsPerBar;
+    options.minLength = 40;
+    auto notes = noteTrailNotes (engine.noteTrailNotes(), options);
+    const int channels = (int) song.channels.size();
+    std::erase_if (notes, [channels] (const Note& n) { return n.channel < 0 || n.channel >= channels; });
+
+    if (notes.empty())
+    {
+        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon, tr ("Note trail recorder"),
+                                                tr ("The note trail is empty: no notes were played on a MIDI keyboard or the typing keyboard in that time."));
+        return;
+    }
+    const bool patternEmpty = song.currentPattern < 0 || song.currentPattern >= (int) song.patterns.size()
+                              || song.patterns[(size_t) song.currentPattern].notes.empty();
+    if (patternEmpty)
+    {
+        putNoteTrail (notes, false);
+        return;
+    }
+    juce::Component::SafePointer<MainComponent> self (this);
+    auto box = juce::MessageBoxOptions()
+                   .withIconType (juce::MessageBoxIconType::QuestionIcon)
+                   .withTitle (tr ("Note trail recorder"))
+                   .withMessage (tr ("The current pattern isn't empty. Do you want the note trail to be merged, or to replace the current content?"))
+                   .withButton (tr ("Merge"))
+                   .withButton (tr ("Replace"))
+                   .withButton (tr ("Cancel"));
+    juce::AlertWindow::showAsync (box, [self, notes] (int result) {
+        if (self != nullptr && (result == 1 || result == 2))
+            self->putNoteTrail (notes, result == 2);
+    });
+}
+
+void MainComponent::putNoteTrail (const std::vector<Note>& notes, bool replace)
+{
+    engine.edit (
+        [&notes, replace] (Song& song) {
+            if (song.patterns.empty())
+            {
+                song.patterns.emplace_back(); // loops by default
+            }
+            song.currentPattern = std::clamp (song.currentPattern, 0, (int) song.patterns.size() - 1);
+            auto& pattern = song.patterns[(size_t) song.currentPattern];
+            if (replace)
+                pattern.notes.clear();
+            pattern.notes.insert (pattern.notes.end(), notes.begin(), notes.end());
+            pattern.sortNotes();
+        },
+        true);
+    refreshPatternBox();
+    showTransientHint (trArgs ("Note trail: {0} notes put in the pattern", { juce::String ((int) notes.size()) }), 4000);
 }
 } // namespace kelv

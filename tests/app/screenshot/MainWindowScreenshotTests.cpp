@@ -227,3 +227,35 @@ TEST (MainWindowScreenshot, ClickingAPanelButtonTwiceHidesThePanel)
     EXPECT_GT (run.matchShare (expected, mixerArea), 0.9);
 }
 } // namespace kelv
+
+namespace kelv
+{
+TEST (MainWindowScreenshot, TheSameFunctionKeyTwiceFocusesThenHidesThePianoRoll)
+{
+    if (! ProgramRun::toolsPresent())
+        GTEST_SKIP() << "xvfb-run, xwd, xdotool or convert is missing (scripts/setup.sh installs them)";
+    HeadlessWindow headless (1600, 960);
+    auto& main = *headless.main;
+    const auto pianoRollArea = main.workspace.panelBounds (workspace::pianoRoll) + main.workspace.getPosition();
+    ASSERT_FALSE (pianoRollArea.isEmpty());
+    // A click on the empty foot of the Browser gives the window the keyboard focus and changes nothing.
+    const auto browser = main.workspace.contentBounds (workspace::browser) + main.workspace.getPosition();
+    const auto spot = browser.getBottomLeft() + juce::Point<int> (30, -30);
+    const auto focus = "mousemove --window {window} " + juce::String (spot.x) + " " + juce::String (spot.y) + " click 1";
+
+    ProgramRun run;
+    run.run (focus + "\nsleep 0.5\nkey F7\nsleep 0.3\nkey F7\nsleep 0.5");
+    if (::testing::Test::HasFatalFailure())
+        return;
+
+    int background = 0, total = 0;
+    for (int y = pianoRollArea.getY() + 4; y < pianoRollArea.getBottom() - 4; y += 9)
+        for (int x = pianoRollArea.getX() + 4; x < pianoRollArea.getRight() - 4; x += 9)
+        {
+            ++total;
+            if (distance (run.image.getPixelAt (run.x0 + x, run.y0 + y), theme::darkest) < 8.0)
+                ++background;
+        }
+    EXPECT_GT ((double) background / total, 0.95) << "the Piano Roll is hidden";
+}
+} // namespace kelv

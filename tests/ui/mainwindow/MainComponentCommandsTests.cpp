@@ -1,9 +1,12 @@
 #include "ui/mainwindow/MainComponent.h"
 
+#include "app/platform/Folders.h"
 #include "engine/AudioEngine.h"
 #include "model/NewProjectTemplates.h"
+#include "ui/hints/HintBar.h"
 #include "ui/hints/QuickTips.h"
 #include "ui/theme/Theme.h"
+#include "ui/workspace/ValueText.h"
 #include "tests/ui/widgets/WidgetTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -32,6 +35,12 @@ struct MainWindowFixture : ::testing::Test
     bool press (const juce::KeyPress& key) { return main->keyPressed (key); }
 
     static juce::KeyPress plain (char c) { return juce::KeyPress (c, juce::ModifierKeys(), (juce::juce_wchar) c); }
+
+    static juce::String transientText()
+    {
+        const auto hint = ui::transientHint();
+        return hint ? hint->text : juce::String();
+    }
 
     static juce::String itemTexts (const juce::PopupMenu& menu)
     {
@@ -533,4 +542,141 @@ TEST (ScreenPerformanceDialog, DefaultsAndItems)
     EXPECT_EQ (dialog->getComboBoxComponent ("count")->getText(), "16");
     EXPECT_EQ (dialog->getComboBoxComponent ("spacing")->getText(), "1 bar");
     EXPECT_EQ (dialog->getComboBoxComponent ("spacing")->getNumItems(), 8);
+}
+
+TEST_F (MainWindowFixture, StopGoesToTheRememberedSeekThenToTheStart)
+{
+    auto& globals = EditorGlobals::instance();
+    auto& transport = engine.getTransport();
+    globals.rememberSeek = true;
+    globals.rememberedSeek = 4.0 * 3840.0;
+    engine.edit ([] (Song& s) { s.mode = 1; }, false);
+    engine.startPlayback();
+    transport.pendingSeek.store (-1.0);
+    transport.rewindRequested.store (false);
+    main->stopFromButton (false);
+    EXPECT_FALSE (engine.isPlaying());
+    EXPECT_DOUBLE_EQ (transport.pendingSeek.load(), 4.0 * 3840.0);
+    EXPECT_FALSE (transport.rewindRequested.load());
+
+    main->stopFromButton (false); // stopped already: back to the start
+    EXPECT_TRUE (transport.rewindRequested.load());
+    EXPECT_DOUBLE_EQ (main->playStartPosition, 0.0);
+    globals.rememberSeek = false;
+
+    const auto menu = main->makeStopMenu();
+    EXPECT_TRUE (itemTexts (menu).contains ("All notes off (panic)\tdouble-click"));
+}
+
+TEST_F (MainWindowFixture, WindowsTipShowsOnTheFirstThreeStarts)
+{
+    const auto file = dataFolder().getChildFile ("windows-tip.txt");
+    file.deleteFile();
+    for (int start = 1; start <= 4; ++start)
+    {
+        ui::setTransientHint ({}, 0);
+        main->showWindowsTip();
+        EXPECT_EQ (transientText().isNotEmpty(), start <= 3) << start;
+    }
+    EXPECT_EQ (file.loadFileAsString(), "3");
+    file.deleteFile();
+    main->showWindowsTip();
+    EXPECT_TRUE (transientText().startsWith ("Windows: [F5] Playlist  [F6] Channel Deck")) << transientText();
+    file.deleteFile();
+}
+
+TEST_F (MainWindowFixture, MetronomeMenusShowSoundAndVolume)
+{
+    EXPECT_EQ (ui::faderText (1.0), "100% (0.0 dB)");
+    EXPECT_EQ (ui::faderText (2.0), "125% (3.9 dB)");
+    EXPECT_EQ (ui::faderText (0.0), "0% (-inf dB)");
+
+    engine.getTransport().metronomeSound.store (7);
+    const auto sounds = main->makeMetronomeMenu();
+    EXPECT_TRUE (findItem (sounds, "Tick")->isTicked) << "a stored sound outside 0..4 counts as Tick";
+    findItem (sounds, "Cowbell")->action();
+    EXPECT_EQ (engine.getTransport().metronomeSound.load(), 3);
+
+    const auto options = main->getMenuForIndex (5, {});
+    EXPECT_NE (findItem (options, "Metronome volume (100% (0.0 dB))..."), nullptr) << itemTexts (options);
+
+    main->typingOctave = 6;
+    main->typingRoot = 5;
+    main->typingLayout = 0;
+    const auto typing = main->makeTypingPianoMenu();
+    findItem (typing, "Reset")->action();
+    EXPECT_EQ (main->typingOctave, 4);
+    EXPECT_EQ (main->typingRoot, 0);
+    EXPECT_EQ (main->typingLayout, keys::defaultTypingLayout());
+}
+
+TEST_F (MainWindowFixture, NoteTrailFillsAnEmptyPatternOrANewOne)
+{
+    engine.edit ([] (Song& s) { s.patterns.clear(); s.currentPattern = 0; }, false);
+    engine.feedMidiCapture (0, 60, 0.8f, true, -1, false);
+    engine.feedMidiCapture (0, 60, 0.0f, false, -1, false);
+    engine.feedMidiCapture (9999, 62, 0.8f, true, -1, false); // a channel the song does not have
+    engine.feedMidiCapture (9999, 62, 0.0f, false, -1, false);
+    main->dumpNoteTrail (2);
+    const auto& song = engine.getSong();
+    ASSERT_EQ (song.patterns.size(), 1u);
+    ASSERT_EQ (song.patterns[0].notes.size(), 1u);
+    EXPECT_EQ (song.patterns[0].notes[0].key, 60);
+    EXPECT_EQ (song.patterns[0].notes[0].position, 0);
+    EXPECT_TRUE (transientText().startsWith ("Note trail: 1 notes")) << transientText();
+    main->runAction ("edit.undoBackwards");
+    EXPECT_TRUE (engine.getSong().patterns.empty());
+}
+
+TEST_F (MainWindowFixture, KeyMapFileRebindsKeysHintsAndMenus)
+{
+    const auto file = dataFolder().getChildFile ("keys.json");
+    ASSERT_TRUE (file.getParentDirectory().createDirectory());
+    ASSERT_TRUE (file.replaceWithText ("{\n  \"file.save\": [\"ctrl+shift+s\"],\n  \"file.new\": [],\n  \"no.such\": [\"F1\"]\n}\n"));
+    main->keysChanged();
+    EXPECT_EQ (main->shortcutSuffix ("file.save"), "\tCtrl+Shift+S");
+    EXPECT_EQ (main->shortcutSuffix ("file.saveAs"), "\tCtrl+Shift+S") << "Save As keeps its chord";
+    EXPECT_EQ (main->newButton.getProperties()["kelvHint"].toString(), "New project");
+    EXPECT_EQ (findItem (main->getMenuForIndex (0, {}), "New")->text, "New");
+
+    // A damaged file: what was read before the damage stays, the rest are the defaults.
+    ASSERT_TRUE (file.replaceWithText ("{\"file.new\": [\"F3\"] \"file.open\": []}"));
+    main->keysChanged();
+    EXPECT_EQ (main->shortcutSuffix ("file.new"), "\tF3");
+    EXPECT_EQ (main->shortcutSuffix ("file.open"), "\tCtrl+O");
+    EXPECT_EQ (main->shortcutSuffix ("file.save"), "\tCtrl+S");
+
+    ASSERT_TRUE (file.replaceWithText ("[1, 2]"));
+    main->keysChanged();
+    EXPECT_EQ (main->shortcutSuffix ("file.new"), "\tCtrl+N");
+    file.deleteFile();
+    main->keysChanged();
+    EXPECT_EQ (main->keyMap, keys::KeyMap::defaults());
+}
+
+TEST_F (MainWindowFixture, StepEditInSongModeFollowsThePatternClip)
+{
+    engine.edit (
+        [] (Song& s) {
+            s.mode = 1;
+            Clip clip;
+            clip.kind = Clip::patternClip;
+            clip.pattern = s.currentPattern;
+            clip.track = 0;
+            clip.start = 3840;
+            clip.length = 3840;
+            s.playlist.push_back (clip);
+        },
+        false);
+    main->runAction ("record.stepEdit");
+    engine.getTransport().position.store (3840.0 + 480.0);
+    engine.feedMidiCapture (0, 60, 0.7f, true, 0, false);
+    engine.feedMidiCapture (0, 60, 0.0f, false, 0, false);
+    main->applyStepEdit();
+    const auto& song = engine.getSong();
+    const auto& notes = song.patterns[(size_t) song.currentPattern].notes;
+    ASSERT_EQ (notes.size(), 1u);
+    EXPECT_EQ (notes[0].position, 480) << "the cursor starts where the clip plays the pattern";
+    EXPECT_DOUBLE_EQ (engine.getTransport().pendingSeek.load(), 3840.0 + 480.0 + (double) notes[0].length)
+        << "the position moves on inside the clip";
 }
