@@ -1,4 +1,5 @@
 #include "engine/AudioEngine.h"
+#include "app/platform/Text.h"
 
 #include "app/platform/CrashInfo.h"
 #include "app/platform/Folders.h"
@@ -150,7 +151,7 @@ AudioEngine::AudioEngine (bool isRealtime) : realtime (isRealtime)
         deviceManager.addAudioCallback (this);
         deviceStateSaver = std::make_unique<DeviceStateSaver> (*this);
         readRecordingSettings();
-        midiSettingsInput = prefs::parseMidiSettings (dataFolder().getChildFile ("midi-settings.txt").loadFileAsString().toStdString());
+        midiSettingsInput = prefs::parseMidiSettings (platform::readTextFile (dataFolder().getChildFile ("midi-settings.txt")).toStdString());
         midiSettingsMessage = midiSettingsInput;
         performanceChannelMirror.store (midiSettingsMessage.performanceChannel);
         prefetcher = std::make_unique<StreamPrefetcher> (transport.position);
