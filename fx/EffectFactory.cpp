@@ -9,6 +9,7 @@
 #include "fx/core/PitchEffects.h"
 #include "fx/core/TimeEffects.h"
 #include "fx/core/ToneEffects.h"
+#include "fx/legacy/LegacyEffects.h"
 
 namespace kelv
 {
@@ -65,6 +66,11 @@ std::unique_ptr<Effect> createNativeEffect (EffectKind kind)
         case 21: return createVocoder ({});
         case 22: return createPitchCorrect();
         case 23: return createSqueeze();
+        case 96: return drlegacy::createPhaseInverterEffect();
+        case 97: return drlegacy::createCenterEffect();
+        case 98: return drlegacy::createBassBoostEffect();
+        case 99: return drlegacy::createEq7Effect();
+        case 100: return drlegacy::createDelay1Effect();
         case 106: return hwinsert::createHardwareInsertFx();
         case 0:
         case 4:

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "FxTestSignals.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+// Checks shared by the tests of the classic DO Rodive effects: each runs at several rates and must
+// give the same output for any split of the signal into blocks.
+namespace kelv::fxtest
+{
+constexpr double classicRates[] = { 44100.0, 48000.0, 96000.0 };
+constexpr int classicBlocks[] = { 64, 256, 1000 };
+
+using EffectMaker = std::function<std::unique_ptr<Effect>()>;
+
+/** Renders a signal through a freshly made and prepared effect. */
+inline Stereo renderFresh (const EffectMaker& make, const EffectSlot& slot, Stereo s, double rate, int block, double tempo = 120.0)
+{
+    auto fx = make();
+    fx->prepare (rate);
+    render (*fx, s, slot.params.data(), tempo, block);
+    return s;
+}
+
+/** The output for blocks of 64, 256 and 1000 samples matches the one-block output within tolerance,
+    at 44.1, 48 and 96 kHz. */
+inline void expectSameForAnySplit (const EffectMaker& make, const EffectSlot& slot, const Stereo& input, float tolerance = 0.0f,
+                                   double tempo = 120.0)
+{
+    for (double rate : classicRates)
+    {
+        const auto whole = renderFresh (make, slot, input, rate, (int) input.size(), tempo);
+        for (int block : classicBlocks)
+        {
+            const auto split = renderFresh (make, slot, input, rate, block, tempo);
+            float worst = 0.0f;
+            for (size_t i = 0; i < input.size(); ++i)
+                worst = std::max ({ worst, std::abs (split.left[i] - whole.left[i]), std::abs (split.right[i] - whole.right[i]) });
+            EXPECT_LE (worst, tolerance) << "rate " << rate << " block " << block;
+        }
+    }
+}
+
+inline Stereo impulse (size_t n, float leftValue = 1.0f, float rightValue = 1.0f, size_t at = 0)
+{
+    Stereo s (n);
+    s.left[at] = leftValue;
+    s.right[at] = rightValue;
+    return s;
+}
+} // namespace kelv::fxtest
