@@ -10,6 +10,7 @@
 #include "fx/core/TimeEffects.h"
 #include "fx/core/ToneEffects.h"
 #include "fx/legacy/LegacyEffects.h"
+#include "fx/revora/RevoraEffects.h"
 
 namespace kelv
 {
@@ -66,6 +67,8 @@ std::unique_ptr<Effect> createNativeEffect (EffectKind kind)
         case 21: return createVocoder ({});
         case 22: return createPitchCorrect();
         case 23: return createSqueeze();
+        case 31: return createRevora2Effect();
+        case 32: return createRevora1Effect();
         case 96: return drlegacy::createPhaseInverterEffect();
         case 97: return drlegacy::createCenterEffect();
         case 98: return drlegacy::createBassBoostEffect();

@@ -3,6 +3,7 @@
 #include "fx/NativeParams.h"
 #include "fx/core/HardwareInsert.h"
 #include "fx/legacy/LegacyEffects.h"
+#include "fx/revora/RevoraEffects.h"
 
 #include <algorithm>
 #include <array>
@@ -394,6 +395,8 @@ std::string byKind (int kind, std::uint32_t i, float v, double tempo)
         case 90: return format ("%.3f", (double) v);
         case 105: return percent (v);
         case 106: return hwinsert::formatParam ((int) i, v);
+        case 31: return formatRevora2Param ((int) i, v);
+        case 32: return formatRevora1Param ((int) i, v);
         case 96: return drlegacy::formatPhaseInverterParam ((int) i, v);
         case 97: return drlegacy::formatCenterParam ((int) i, v);
         case 98: return drlegacy::formatBassBoostParam ((int) i, v);

@@ -7,6 +7,7 @@
 #include "fx/EffectSlotRules.h"
 #include "fx/drmap/DrBytes.h"
 #include "fx/drmap/VadezizavovorState.h"
+#include "fx/revora/RevoraEffects.h"
 
 #include <algorithm>
 #include <cctype>
@@ -138,6 +139,12 @@ std::optional<EffectSlot> nativeSlotFromDrState (const std::string& name, const 
     if (name == "REvorUverir Ozazirodaz")
         return initEffectSlot (EffectKind::visualizer);
 
+    if (name == "Rurodi Revora 2")
+        if (auto slot = revora2SlotFromDrState (st))
+            return slot;
+    if (name == "Rurodi Revora")
+        if (auto slot = revora1SlotFromDrState (st))
+            return slot;
     if (name == "Rurodi Multiband Compressor")
         if (auto slot = multibandSlotFromDr (st))
             return slot;

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cmath>
+#include <cstdio>
+#include <string>
 
 // Parameter grids of the re-created DO Rodive effects: a slot value is clamped and quantised to
 // the plugin's own integer scale, and engines only ever see those integers. Safe on any thread.
@@ -28,5 +30,14 @@ inline void drFlush (float& x) noexcept
 {
     if (std::abs (x) <= 0x1p-24f)
         x = 0.0f;
+}
+
+/** printf-style parameter text. */
+template <typename... Args>
+std::string drText (const char* format, Args... args)
+{
+    char text[64];
+    std::snprintf (text, sizeof (text), format, args...);
+    return text;
 }
 } // namespace kelv::dsp

@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <vector>
 
 namespace kelv::drlegacy
@@ -242,20 +241,15 @@ std::unique_ptr<Effect> createDelay1Effect() { return std::make_unique<Delay1Eff
 
 std::string formatDelay1Param (int index, float value)
 {
-    char text[64];
     const int integer = index >= 0 && index < 6 ? integerOf (index, value) : 0;
     const float q = fractionOf (index, integer);
     switch (index)
     {
         case 0:
         case 1:
-        case 2: std::snprintf (text, sizeof (text), "%ld%%", std::lround (q * 100.0f)); break;
-        case 3:
-            if (integer == 0)
-                return "Host";
-            std::snprintf (text, sizeof (text), "%d BPM", (int) std::nearbyint (q * 220.0f + 60.0f));
-            break;
-        case 4: std::snprintf (text, sizeof (text), "%d/16", integer); break;
+        case 2: return dsp::drText ("%ld%%", std::lround (q * 100.0f));
+        case 3: return integer == 0 ? std::string ("Host") : dsp::drText ("%d BPM", (int) std::nearbyint (q * 220.0f + 60.0f));
+        case 4: return dsp::drText ("%d/16", integer);
         case 5:
         {
             static const char* const modes[] = { "Normal", "Inverted stereo", "Ping-pong" };
@@ -263,6 +257,5 @@ std::string formatDelay1Param (int index, float value)
         }
         default: return {};
     }
-    return text;
 }
 } // namespace kelv::drlegacy

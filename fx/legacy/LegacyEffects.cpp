@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 namespace kelv::drlegacy
 {
@@ -18,20 +17,6 @@ using dsp::drGrid;
 constexpr int chunkSize = 512;
 
 float fraction1024 (int integer) noexcept { return drClamp01 ((float) integer / 1024.0f); }
-
-std::string printed (const char* format, double value)
-{
-    char text[64];
-    std::snprintf (text, sizeof (text), format, value);
-    return text;
-}
-
-std::string printedInt (const char* format, long value)
-{
-    char text[64];
-    std::snprintf (text, sizeof (text), format, value);
-    return text;
-}
 
 class PhaseInverterEffect final : public Effect
 {
@@ -311,9 +296,9 @@ std::string formatCenterParam (int index, float value)
 std::string formatBassBoostParam (int index, float value)
 {
     if (index == 0)
-        return printedInt ("%ld Hz", (long) std::nearbyint (fraction1024 (drGrid (value, 0, 1024)) * 80.0f + 20.0f));
+        return dsp::drText ("%ld Hz", (long) std::nearbyint (fraction1024 (drGrid (value, 0, 1024)) * 80.0f + 20.0f));
     if (index == 1)
-        return printedInt ("%ld%%", std::lround (drClamp01 (value) * 100.0f));
+        return dsp::drText ("%ld%%", std::lround (drClamp01 (value) * 100.0f));
     return {};
 }
 
@@ -321,6 +306,6 @@ std::string formatEq7Param (int index, float value)
 {
     if (index < 0 || index > 6)
         return {};
-    return printed ("%+.1f dB", Eq7Effect::gainOf (drGrid (value, -1800, 1800)));
+    return dsp::drText ("%+.1f dB", (double) Eq7Effect::gainOf (drGrid (value, -1800, 1800)));
 }
 } // namespace kelv::drlegacy

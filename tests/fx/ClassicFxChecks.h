@@ -2,6 +2,8 @@
 
 #include "FxTestSignals.h"
 
+#include "fx/ParamText.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -50,5 +52,20 @@ inline Stereo impulse (size_t n, float leftValue = 1.0f, float rightValue = 1.0f
     s.left[at] = leftValue;
     s.right[at] = rightValue;
     return s;
+}
+
+/** One expected parameter text. */
+struct TextCase
+{
+    EffectKind kind;
+    std::uint32_t index;
+    float value;
+    const char* text;
+};
+
+inline void expectTexts (std::initializer_list<TextCase> cases)
+{
+    for (const auto& c : cases)
+        EXPECT_EQ (formatNativeParam (c.kind, c.index, c.value, 120.0), c.text) << effectKindName (c.kind) << " " << c.index;
 }
 } // namespace kelv::fxtest

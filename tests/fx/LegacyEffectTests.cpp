@@ -255,13 +255,7 @@ TEST (LegacyEffects, OutputIsTheSameForAnyBlockSplit)
 
 TEST (LegacyEffects, ParameterTexts)
 {
-    struct Case
-    {
-        EffectKind kind;
-        std::uint32_t index;
-        float value;
-        const char* text;
-    } cases[] = {
+    expectTexts ({
         { EffectKind::drPhaseInverter, 0, 1.0f, "Right" },   { EffectKind::drPhaseInverter, 0, 0.5f, "Left" },
         { EffectKind::drPhaseInverter, 0, 0.0f, "None" },    { EffectKind::drPhaseInverter, 1, 0.0f, "" },
         { EffectKind::drCenter, 0, 0.5f, "On" },             { EffectKind::drCenter, 0, 0.49f, "Off" },
@@ -273,7 +267,5 @@ TEST (LegacyEffects, ParameterTexts)
         { EffectKind::drDelay1, 3, 1.0f, "280 BPM" },        { EffectKind::drDelay1, 4, 0.13333334f, "3/16" },
         { EffectKind::drDelay1, 4, 1.0f, "16/16" },          { EffectKind::drDelay1, 5, 0.5f, "Inverted stereo" },
         { EffectKind::drDelay1, 5, 1.0f, "Ping-pong" },      { EffectKind::drDelay1, 6, 1.0f, "" },
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ (formatNativeParam (c.kind, c.index, c.value, 120.0), c.text) << effectKindName (c.kind) << " " << c.index;
+    });
 }
