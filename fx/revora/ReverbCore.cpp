@@ -141,6 +141,12 @@ void PlateTank::setDecay (double reverbTimeSamples, double bassMultiplier, doubl
     const double gainLow = std::pow (0.001, S / (4.0 * time * std::max (1e-6, bassMultiplier)));
     const double rho = gainLow / gain;
     g = (float) gain;
+    for (int t = 0; t < 7; ++t)
+    {
+        const auto weightOf = [this] (const Tap& tap) { return tap.sign * (tap.weight == 0.0f ? 1.0f : tap.weight + (1.0f - tap.weight) * g); };
+        tapWeights[t] = weightOf (leftTaps[t]);
+        tapWeights[7 + t] = weightOf (rightTaps[t]);
+    }
     sh = (float) ((rho - 1.0) / 2.0);
     const double T = std::tan (pi * std::min (crossoverHz, sampleRate * 0.49) / sampleRate), m = std::min (rho, 1.0);
     ax = (float) ((T - m) / (T + m));
@@ -186,12 +192,8 @@ void PlateTank::step (float p, float* modA, float* modB, int modWrite, float tau
     float sumL = 0.0f, sumR = 0.0f;
     for (int t = 0; t < 7; ++t)
     {
-        const auto& a = leftTaps[t];
-        const auto& b = rightTaps[t];
-        const float wa = a.weight == 0.0f ? 1.0f : a.weight + (1.0f - a.weight) * g;
-        const float wb = b.weight == 0.0f ? 1.0f : b.weight + (1.0f - b.weight) * g;
-        sumL += a.sign * wa * tapOf (lines[a.line], taps[t]);
-        sumR += b.sign * wb * tapOf (lines[b.line], taps[7 + t]);
+        sumL += tapWeights[t] * tapOf (lines[leftTaps[t].line], taps[t]);
+        sumR += tapWeights[7 + t] * tapOf (lines[rightTaps[t].line], taps[7 + t]);
     }
     outL = sumL;
     outR = sumR;

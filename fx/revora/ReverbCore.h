@@ -61,6 +61,7 @@ struct PlateTank
 
     Line lines[12];
     int taps[14] {};
+    float tapWeights[14] {}; // signed output weights, following the decay gain
     float g = 0.0f, ain = 0.0f, d1 = 0.0f, d2 = 0.0f, ax = 0.0f, sh = 0.0f, dp = 1.0f;
     float shelf[2] {}, shelfPrevious[2] {}, loop[2] {};
 
