@@ -9,6 +9,7 @@
 #include "fx/core/PitchEffects.h"
 #include "fx/core/TimeEffects.h"
 #include "fx/core/ToneEffects.h"
+#include "fx/convolver/ConvolverEffect.h"
 #include "fx/legacy/LegacyEffects.h"
 #include "fx/revora/RevoraEffects.h"
 
@@ -35,6 +36,8 @@ std::unique_ptr<Effect> createEffectForSlot (const EffectSlot& slot)
             return std::make_unique<ParallelEffect> (slot);
         case 21:
             return createVocoder (slot.state);
+        case 52:
+            return convolver::createConvolverEffect (slot.state);
         case 106:
             return hwinsert::createHardwareInsertFx (slot.params.data());
         default:
@@ -69,6 +72,7 @@ std::unique_ptr<Effect> createNativeEffect (EffectKind kind)
         case 23: return createSqueeze();
         case 31: return createRevora2Effect();
         case 32: return createRevora1Effect();
+        case 52: return convolver::createDefaultConvolverEffect();
         case 96: return drlegacy::createPhaseInverterEffect();
         case 97: return drlegacy::createCenterEffect();
         case 98: return drlegacy::createBassBoostEffect();

@@ -2,6 +2,7 @@
 
 #include "fx/NativeParams.h"
 #include "fx/core/HardwareInsert.h"
+#include "fx/convolver/ConvolverEffect.h"
 #include "fx/legacy/LegacyEffects.h"
 #include "fx/revora/RevoraEffects.h"
 
@@ -397,6 +398,7 @@ std::string byKind (int kind, std::uint32_t i, float v, double tempo)
         case 106: return hwinsert::formatParam ((int) i, v);
         case 31: return formatRevora2Param ((int) i, v);
         case 32: return formatRevora1Param ((int) i, v);
+        case 52: return convolver::formatParam ((int) i, v);
         case 96: return drlegacy::formatPhaseInverterParam ((int) i, v);
         case 97: return drlegacy::formatCenterParam ((int) i, v);
         case 98: return drlegacy::formatBassBoostParam ((int) i, v);

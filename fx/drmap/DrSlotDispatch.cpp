@@ -6,6 +6,7 @@
 
 #include "fx/EffectSlotRules.h"
 #include "fx/drmap/DrBytes.h"
+#include "fx/convolver/ConvolverEffect.h"
 #include "fx/drmap/VadezizavovorState.h"
 #include "fx/revora/RevoraEffects.h"
 
@@ -145,6 +146,9 @@ std::optional<EffectSlot> nativeSlotFromDrState (const std::string& name, const 
     if (name == "Rurodi Revora")
         if (auto slot = revora1SlotFromDrState (st))
             return slot;
+    if (name == "Rurodi Convolver")
+        if (auto slot = convolver::slotFromDrState (st, {}))
+            return slot;
     if (name == "Rurodi Multiband Compressor")
         if (auto slot = multibandSlotFromDr (st))
             return slot;
@@ -171,6 +175,9 @@ std::optional<EffectSlot> nativeSlotFromDr (const std::string& name, const Bytes
 {
     if (reader)
     {
+        if (name == "Rurodi Convolver")
+            if (auto slot = convolver::slotFromDrState (st, reader))
+                return slot;
         if (name == "Ravizad")
             if (auto r = ravizadSlotFromDr (st, reader))
                 return r->slot;
