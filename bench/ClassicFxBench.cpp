@@ -4,11 +4,13 @@
 
 #include "fx/EffectFactory.h"
 #include "fx/convolver/ConvolverEngine.h"
+#include "fx/convolver/ConvolverState.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <complex>
+#include <cstring>
 #include <vector>
 
 namespace
@@ -27,11 +29,8 @@ std::vector<float> testSignal (unsigned seed)
     return v;
 }
 
-void runClassic (benchmark::State& state, kelv::EffectKind kind, std::initializer_list<std::pair<int, float>> values)
+void runSlot (benchmark::State& state, const kelv::EffectSlot& slot)
 {
-    auto slot = kelv::initEffectSlot (kind);
-    for (auto [i, v] : values)
-        slot.params[(size_t) i] = v;
     auto fx = kelv::createEffectForSlot (slot);
     fx->prepare (48000.0);
     const auto inL = testSignal (1), inR = testSignal (2);
@@ -44,6 +43,14 @@ void runClassic (benchmark::State& state, kelv::EffectKind kind, std::initialize
         benchmark::DoNotOptimize (left.data());
     }
     state.SetItemsProcessed (state.iterations() * block);
+}
+
+void runClassic (benchmark::State& state, kelv::EffectKind kind, std::initializer_list<std::pair<int, float>> values)
+{
+    auto slot = kelv::initEffectSlot (kind);
+    for (auto [i, v] : values)
+        slot.params[(size_t) i] = v;
+    runSlot (state, slot);
 }
 
 kelv::convolver::PreparedImpulse responseOf (double seconds)
@@ -173,6 +180,44 @@ KELV_CLASSIC_BENCH (Revora2, revora2, {})
 KELV_CLASSIC_BENCH (Revora2Modulated, revora2, { { 14, 1.0f }, { 13, 1.0f }, { 9, 0.2f }, { 3, 1.0f }, { 0, 0.1f } })
 KELV_CLASSIC_BENCH (Revora1, revora1, {})
 KELV_CLASSIC_BENCH (Revora1LargeRoom, revora1, { { 3, 1.0f }, { 2, 1.0f } })
+KELV_CLASSIC_BENCH (PitchShifter, drPitchShifter, {})
+KELV_CLASSIC_BENCH (PitchShifterAccurateEcho, drPitchShifter, { { 0, 0.75f }, { 14, 1.0f }, { 10, 1.0f }, { 9, 0.5f }, { 3, 0.5f } })
+KELV_CLASSIC_BENCH (PitchShifterGranularDense, drPitchShifter, { { 13, 1.0f }, { 5, 1.0f }, { 4, 1.0f }, { 0, 0.75f }, { 10, 0.33f } })
+static void BM_Classic_ConvolverTwoSeconds (benchmark::State& s)
+{
+    // A Convolver slot holding a 2 s float WAV response, as an imported project would carry it.
+    const auto response = responseOf (2.0);
+    std::vector<std::uint8_t> wav;
+    const auto put = [&wav] (std::uint32_t v, int bytes) { for (int i = 0; i < bytes; ++i) wav.push_back ((std::uint8_t) (v >> (8 * i))); };
+    const std::uint32_t frames = (std::uint32_t) response.left.size();
+    wav.insert (wav.end(), { 'R', 'I', 'F', 'F' });
+    put (0, 4);
+    wav.insert (wav.end(), { 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ' });
+    put (16, 4), put (3, 2), put (2, 2), put (48000, 4), put (48000 * 8, 4), put (8, 2), put (32, 2);
+    wav.insert (wav.end(), { 'd', 'a', 't', 'a' });
+    put (frames * 8, 4);
+    for (std::uint32_t i = 0; i < frames; ++i)
+        for (float v : { response.left[i], response.right[i] })
+        {
+            std::uint32_t bits;
+            std::memcpy (&bits, &v, 4);
+            put (bits, 4);
+        }
+    std::vector<std::uint8_t> dr;
+    const auto putDr = [&dr] (std::uint32_t v) { for (int i = 0; i < 4; ++i) dr.push_back ((std::uint8_t) (v >> (8 * i))); };
+    putDr (15), putDr (1000), putDr (1000), putDr (0), putDr (0);
+    dr.push_back (0), dr.push_back (0);
+    putDr ((std::uint32_t) wav.size());
+    dr.insert (dr.end(), wav.begin(), wav.end());
+    dr.insert (dr.end(), 36, 0);
+    for (int e = 0; e < 5; ++e)
+        dr.insert (dr.end(), 32, 0);
+    dr.insert (dr.end(), 4 + 4 + 20, 0);
+    auto slot = kelv::initEffectSlot (kelv::EffectKind::convolver);
+    slot.state = kelv::convolver::makeStateChunk (dr, {});
+    runSlot (s, slot);
+}
+BENCHMARK (BM_Classic_ConvolverTwoSeconds);
 
 // Impulse lengths in tenths of a second: 0.5 s, 2 s and 10 s.
 BENCHMARK (BM_ConvolverEngine)->Arg (5)->Arg (20)->Arg (100);

@@ -11,6 +11,7 @@
 #include "fx/core/ToneEffects.h"
 #include "fx/convolver/ConvolverEffect.h"
 #include "fx/legacy/LegacyEffects.h"
+#include "fx/pitchshifter/PitchShifterEffect.h"
 #include "fx/revora/RevoraEffects.h"
 
 namespace kelv
@@ -73,6 +74,7 @@ std::unique_ptr<Effect> createNativeEffect (EffectKind kind)
         case 31: return createRevora2Effect();
         case 32: return createRevora1Effect();
         case 52: return convolver::createDefaultConvolverEffect();
+        case 54: return psdr::createPitchShifterEffect();
         case 96: return drlegacy::createPhaseInverterEffect();
         case 97: return drlegacy::createCenterEffect();
         case 98: return drlegacy::createBassBoostEffect();

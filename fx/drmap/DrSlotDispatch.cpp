@@ -8,6 +8,7 @@
 #include "fx/drmap/DrBytes.h"
 #include "fx/convolver/ConvolverEffect.h"
 #include "fx/drmap/VadezizavovorState.h"
+#include "fx/pitchshifter/PitchShifterState.h"
 #include "fx/revora/RevoraEffects.h"
 
 #include <algorithm>
@@ -149,6 +150,16 @@ std::optional<EffectSlot> nativeSlotFromDrState (const std::string& name, const 
     if (name == "Rurodi Convolver")
         if (auto slot = convolver::slotFromDrState (st, {}))
             return slot;
+    if (name == "Pitch Shifter")
+    {
+        psdr::PsflState state;
+        if (psdr::readDrState (st.data(), st.size(), state))
+        {
+            auto slot = initEffectSlot (EffectKind::drPitchShifter);
+            psdr::paramsFromState (state, slot.params.data());
+            return slot;
+        }
+    }
     if (name == "Rurodi Multiband Compressor")
         if (auto slot = multibandSlotFromDr (st))
             return slot;
