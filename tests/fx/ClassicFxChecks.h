@@ -54,6 +54,18 @@ inline Stereo impulse (size_t n, float leftValue = 1.0f, float rightValue = 1.0f
     return s;
 }
 
+/** Deterministic random bytes for the reader fuzz tests; seed carries over between calls. */
+inline std::vector<std::uint8_t> randomBytes (size_t n, unsigned& seed)
+{
+    std::vector<std::uint8_t> bytes (n);
+    for (auto& b : bytes)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        b = (std::uint8_t) (seed >> 24);
+    }
+    return bytes;
+}
+
 /** One expected parameter text. */
 struct TextCase
 {

@@ -94,12 +94,7 @@ TEST (PitchShifterState, RandomAndTruncatedBlobsNeverCrash)
     unsigned x = 3;
     for (int round = 0; round < 2000; ++round)
     {
-        std::vector<std::uint8_t> bytes ((size_t) (round % 100));
-        for (auto& b : bytes)
-        {
-            x = x * 1664525u + 1013904223u;
-            b = (std::uint8_t) (x >> 24);
-        }
+        auto bytes = randomBytes ((size_t) (round % 100), x);
         if (bytes.size() >= 4 && round % 2 == 0)
             bytes[0] = 7, bytes[1] = bytes[2] = bytes[3] = 0;
         psdr::PsflState s;

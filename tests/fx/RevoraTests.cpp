@@ -307,12 +307,7 @@ TEST (RevoraState, RandomAndTruncatedStatesNeverCrash)
     unsigned x = 77;
     for (int round = 0; round < 3000; ++round)
     {
-        std::vector<std::uint8_t> bytes ((size_t) (round % 90));
-        for (auto& b : bytes)
-        {
-            x = x * 1664525u + 1013904223u;
-            b = (std::uint8_t) (x >> 24);
-        }
+        auto bytes = randomBytes ((size_t) (round % 90), x);
         if (round % 3 == 0 && bytes.size() >= 4)
         {
             const std::int32_t version = 10000 + round % 3;
