@@ -5,6 +5,7 @@
 #include "fx/EffectFactory.h"
 #include "fx/convolver/ConvolverEngine.h"
 #include "fx/convolver/ConvolverState.h"
+#include "fx/rozo/RozoState.h"
 
 #include <benchmark/benchmark.h>
 
@@ -218,6 +219,26 @@ static void BM_Classic_ConvolverTwoSeconds (benchmark::State& s)
     runSlot (s, slot);
 }
 BENCHMARK (BM_Classic_ConvolverTwoSeconds);
+
+static void runRozo (benchmark::State& s, int oversample)
+{
+    // Every band sounding, as a ROZO blob of an imported project holds them.
+    std::vector<std::uint8_t> blob (4139, 0);
+    const auto put = [&blob] (size_t at, std::uint32_t v) { std::memcpy (blob.data() + at, &v, 4); };
+    put (0, 4);
+    const float one = 1.0f;
+    for (size_t at = 748; at < 4096; at += 4)
+        std::memcpy (blob.data() + at, &one, 4);
+    put (4096, 0), put (4100, 128), put (4104, 0), put (4108, 170), put (4112, 128), put (4116, (std::uint32_t) oversample), put (4120, 150);
+    auto slot = kelv::initEffectSlot (kelv::EffectKind::rozo);
+    slot.state = blob;
+    kelv::rozofx::paramsFromState (*kelv::rozofx::parseState (blob), slot.params.data());
+    runSlot (s, slot);
+}
+static void BM_Classic_Rozo (benchmark::State& s) { runRozo (s, 0); }
+static void BM_Classic_RozoOversampled (benchmark::State& s) { runRozo (s, 2); }
+BENCHMARK (BM_Classic_Rozo);
+BENCHMARK (BM_Classic_RozoOversampled);
 
 // Impulse lengths in tenths of a second: 0.5 s, 2 s and 10 s.
 BENCHMARK (BM_ConvolverEngine)->Arg (5)->Arg (20)->Arg (100);

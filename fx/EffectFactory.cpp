@@ -12,6 +12,7 @@
 #include "fx/convolver/ConvolverEffect.h"
 #include "fx/legacy/LegacyEffects.h"
 #include "fx/pitchshifter/PitchShifterEffect.h"
+#include "fx/rozo/RozoEffect.h"
 #include "fx/revora/RevoraEffects.h"
 
 namespace kelv
@@ -39,6 +40,8 @@ std::unique_ptr<Effect> createEffectForSlot (const EffectSlot& slot)
             return createVocoder (slot.state);
         case 52:
             return convolver::createConvolverEffect (slot.state);
+        case 53:
+            return rozofx::createRozoEffect (slot.state);
         case 106:
             return hwinsert::createHardwareInsertFx (slot.params.data());
         default:
@@ -74,6 +77,7 @@ std::unique_ptr<Effect> createNativeEffect (EffectKind kind)
         case 31: return createRevora2Effect();
         case 32: return createRevora1Effect();
         case 52: return convolver::createDefaultConvolverEffect();
+        case 53: return rozofx::createRozoEffect ({});
         case 54: return psdr::createPitchShifterEffect();
         case 96: return drlegacy::createPhaseInverterEffect();
         case 97: return drlegacy::createCenterEffect();

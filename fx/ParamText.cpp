@@ -5,6 +5,7 @@
 #include "fx/convolver/ConvolverEffect.h"
 #include "fx/legacy/LegacyEffects.h"
 #include "fx/pitchshifter/PitchShifterState.h"
+#include "fx/rozo/RozoState.h"
 #include "fx/revora/RevoraEffects.h"
 
 #include <algorithm>
@@ -400,6 +401,7 @@ std::string byKind (int kind, std::uint32_t i, float v, double tempo)
         case 31: return formatRevora2Param ((int) i, v);
         case 32: return formatRevora1Param ((int) i, v);
         case 52: return convolver::formatParam ((int) i, v);
+        case 53: return rozofx::formatRozoParam ((int) i, v);
         case 54: return psdr::formatPitchShifterParam ((int) i, v);
         case 96: return drlegacy::formatPhaseInverterParam ((int) i, v);
         case 97: return drlegacy::formatCenterParam ((int) i, v);

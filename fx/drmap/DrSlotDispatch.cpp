@@ -10,6 +10,7 @@
 #include "fx/drmap/VadezizavovorState.h"
 #include "fx/pitchshifter/PitchShifterState.h"
 #include "fx/revora/RevoraEffects.h"
+#include "fx/rozo/RozoState.h"
 
 #include <algorithm>
 #include <cctype>
@@ -150,6 +151,14 @@ std::optional<EffectSlot> nativeSlotFromDrState (const std::string& name, const 
     if (name == "Rurodi Convolver")
         if (auto slot = convolver::slotFromDrState (st, {}))
             return slot;
+    if (name == "ROZO")
+        if (const auto state = rozofx::parseState (st))
+        {
+            auto slot = initEffectSlot (EffectKind::rozo);
+            slot.state = st;
+            rozofx::paramsFromState (*state, slot.params.data());
+            return slot;
+        }
     if (name == "Pitch Shifter")
     {
         psdr::PsflState state;

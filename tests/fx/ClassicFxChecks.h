@@ -28,9 +28,9 @@ inline Stereo renderFresh (const EffectMaker& make, const EffectSlot& slot, Ster
 }
 
 /** The output for blocks of 64, 256 and 1000 samples matches the one-block output within tolerance,
-    at 44.1, 48 and 96 kHz. */
+    at 44.1, 48 and 96 kHz, from a frame on (effects whose gains fade in per block settle first). */
 inline void expectSameForAnySplit (const EffectMaker& make, const EffectSlot& slot, const Stereo& input, float tolerance = 0.0f,
-                                   double tempo = 120.0)
+                                   double tempo = 120.0, size_t from = 0)
 {
     for (double rate : classicRates)
     {
@@ -39,7 +39,7 @@ inline void expectSameForAnySplit (const EffectMaker& make, const EffectSlot& sl
         {
             const auto split = renderFresh (make, slot, input, rate, block, tempo);
             float worst = 0.0f;
-            for (size_t i = 0; i < input.size(); ++i)
+            for (size_t i = from; i < input.size(); ++i)
                 worst = std::max ({ worst, std::abs (split.left[i] - whole.left[i]), std::abs (split.right[i] - whole.right[i]) });
             EXPECT_LE (worst, tolerance) << "rate " << rate << " block " << block;
         }
