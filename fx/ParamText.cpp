@@ -3,6 +3,7 @@
 #include "fx/NativeParams.h"
 #include "fx/core/HardwareInsert.h"
 #include "fx/convolver/ConvolverEffect.h"
+#include "fx/dirarizi/DiraRiziParams.h"
 #include "fx/legacy/LegacyEffects.h"
 #include "fx/pitchshifter/PitchShifterState.h"
 #include "fx/rozo/RozoState.h"
@@ -400,6 +401,7 @@ std::string byKind (int kind, std::uint32_t i, float v, double tempo)
         case 106: return hwinsert::formatParam ((int) i, v);
         case 31: return formatRevora2Param ((int) i, v);
         case 32: return formatRevora1Param ((int) i, v);
+        case 51: return formatDiraRiziParam ((int) i, v);
         case 52: return convolver::formatParam ((int) i, v);
         case 53: return rozofx::formatRozoParam ((int) i, v);
         case 54: return psdr::formatPitchShifterParam ((int) i, v);
