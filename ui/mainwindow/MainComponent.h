@@ -8,6 +8,7 @@
 #include "ui/hints/HintBar.h"
 #include "ui/keys/KeyMap.h"
 #include "ui/keys/TypingLayouts.h"
+#include "ui/mainwindow/DelayedCalls.h"
 #include "ui/mainwindow/MainWindowParts.h"
 #include "ui/mainwindow/NoteAudition.h"
 #include "ui/mainwindow/PatternControls.h"
@@ -215,6 +216,7 @@ public:
     juce::Rectangle<int> menuHintArea;
     bool askUnusedRecordings = true;
     std::unique_ptr<platform::NamedLock> sessionLock;
+    DelayedCalls delayedCalls;
     juce::File sessionMarker;
     int autosaveTicks = 0;
     std::shared_ptr<std::atomic<bool>> autosaveBusy = std::make_shared<std::atomic<bool>> (false);

@@ -168,7 +168,7 @@ void MainComponent::startSession()
                 self->checkInterruptedTakes();
         }
     };
-    sessionLock = uisession::start (sessionMarker, std::move (checks), uisession::messageThreadScheduler(),
+    sessionLock = uisession::start (sessionMarker, std::move (checks), [this] (int delayMs, std::function<void()> call) { delayedCalls.after (delayMs, std::move (call)); },
                                     juce::Time::currentTimeMillis());
 }
 

@@ -18,7 +18,7 @@ void MainComponent::setToolbarLayout (const toolbarlayout::Layout& layout, bool 
     if (save && toolbarLayout.uiScale != keptScale)
     {
         juce::Desktop::getInstance().setGlobalScaleFactor ((float) toolbarLayout.uiScale / 100.0f);
-        juce::Timer::callAfterDelay (200, [] {
+        delayedCalls.after (200, [] {
             // Windows that the new scale pushed off the screen come back, topmost first.
             auto& desktop = juce::Desktop::getInstance();
             for (int i = desktop.getNumComponents(); --i >= 0;)

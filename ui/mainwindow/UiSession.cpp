@@ -17,11 +17,6 @@ juce::Time readMarkerTime (const juce::File& marker)
     return juce::Time (isNumber ? text.getLargeIntValue() : 0);
 }
 
-Scheduler messageThreadScheduler()
-{
-    return [] (int delayMs, std::function<void()> call) { juce::Timer::callAfterDelay (delayMs, std::move (call)); };
-}
-
 std::unique_ptr<platform::NamedLock> start (juce::File& marker, Checks checks, const Scheduler& schedule, juce::int64 nowMs)
 {
     auto lock = std::make_unique<platform::NamedLock> (lockName);

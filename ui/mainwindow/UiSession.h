@@ -18,7 +18,6 @@ juce::Time readMarkerTime (const juce::File& marker);
 
 /** Runs a call later on the message thread. */
 using Scheduler = std::function<void (int delayMs, std::function<void()>)>;
-Scheduler messageThreadScheduler();
 
 /** What the session start hands to its two delayed checks. */
 struct Checks
