@@ -88,3 +88,11 @@ static void BM_Fx_ParallelTwoBranches (benchmark::State& s)
     runEffect (s, slot);
 }
 BENCHMARK (BM_Fx_ParallelTwoBranches);
+
+// The classic filters: defaults, and the dearest settings (resonance, a second stage, Center).
+KELV_FX_BENCH (ClassicFastLP, kelv::EffectKind::rurodiFastLP)
+KELV_FX_BENCH (ClassicFastLPResonant, kelv::EffectKind::rurodiFastLP, { { 0, 0.5f }, { 1, 1.0f } })
+KELV_FX_BENCH (ClassicFreeFilter, kelv::EffectKind::rurodiFreeFilter)
+KELV_FX_BENCH (ClassicFreeFilterShelfCenter, kelv::EffectKind::rurodiFreeFilter, { { 0, 1.0f }, { 3, 1.0f }, { 4, 1.0f } })
+KELV_FX_BENCH (ClassicFilter, kelv::EffectKind::rurodiFilter)
+KELV_FX_BENCH (ClassicFilterTwoStagesCenter, kelv::EffectKind::rurodiFilter, { { 0, 0.5f }, { 5, 1.0f }, { 6, 1.0f } })

@@ -9,6 +9,7 @@
 #include "fx/core/PitchEffects.h"
 #include "fx/core/TimeEffects.h"
 #include "fx/core/ToneEffects.h"
+#include "fx/filters/ClassicFilters.h"
 
 namespace kelv
 {
@@ -65,6 +66,9 @@ std::unique_ptr<Effect> createNativeEffect (EffectKind kind)
         case 21: return createVocoder ({});
         case 22: return createPitchCorrect();
         case 23: return createSqueeze();
+        case 56: return drfilter::createFastLPEffect();
+        case 57: return drfilter::createFreeFilterEffect();
+        case 58: return drfilter::createFilterEffect();
         case 106: return hwinsert::createHardwareInsertFx();
         case 0:
         case 4:

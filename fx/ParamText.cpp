@@ -2,6 +2,7 @@
 
 #include "fx/NativeParams.h"
 #include "fx/core/HardwareInsert.h"
+#include "fx/filters/ClassicFilters.h"
 
 #include <algorithm>
 #include <array>
@@ -390,6 +391,9 @@ std::string byKind (int kind, std::uint32_t i, float v, double tempo)
                 case 7: return v != 0.0f ? "on" : "off";
                 default: return percent (v);
             }
+        case 56: return drfilter::formatFastLPParam ((int) i, v);
+        case 57: return drfilter::formatFreeFilterParam ((int) i, v);
+        case 58: return drfilter::formatFilterParam ((int) i, v);
         case 90: return format ("%.3f", (double) v);
         case 105: return percent (v);
         case 106: return hwinsert::formatParam ((int) i, v);

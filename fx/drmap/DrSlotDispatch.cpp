@@ -7,6 +7,7 @@
 #include "fx/EffectSlotRules.h"
 #include "fx/drmap/DrBytes.h"
 #include "fx/drmap/VadezizavovorState.h"
+#include "fx/filters/ClassicFilters.h"
 
 #include <algorithm>
 #include <cctype>
@@ -154,6 +155,8 @@ std::optional<EffectSlot> nativeSlotFromDrState (const std::string& name, const 
     if (name == "Ravizad")
         if (auto r = ravizadSlotFromDrState (st))
             return r->slot;
+    if (auto slot = drfilter::slotFromDrState (name, st))
+        return slot;
 
     if (name != "Pitchra")
         return fallback (name, st, tempo);
