@@ -96,3 +96,9 @@ KELV_FX_BENCH (ClassicFreeFilter, kelv::EffectKind::rurodiFreeFilter)
 KELV_FX_BENCH (ClassicFreeFilterShelfCenter, kelv::EffectKind::rurodiFreeFilter, { { 0, 1.0f }, { 3, 1.0f }, { 4, 1.0f } })
 KELV_FX_BENCH (ClassicFilter, kelv::EffectKind::rurodiFilter)
 KELV_FX_BENCH (ClassicFilterTwoStagesCenter, kelv::EffectKind::rurodiFilter, { { 0, 0.5f }, { 5, 1.0f }, { 6, 1.0f } })
+
+// The Frequency Splitter: defaults (three bands, 24 dB/oct), 96 dB/oct, and FFT mode at its
+// highest quality.
+KELV_FX_BENCH (FrequencySplitter, kelv::EffectKind::frequencySplitter)
+KELV_FX_BENCH (FrequencySplitterSteep, kelv::EffectKind::frequencySplitter, { { 2, 1.0f }, { 3, 1.0f } })
+KELV_FX_BENCH (FrequencySplitterFftHighest, kelv::EffectKind::frequencySplitter, { { 4, 1.0f }, { 6, 1.0f } })

@@ -10,6 +10,7 @@
 #include "fx/core/TimeEffects.h"
 #include "fx/core/ToneEffects.h"
 #include "fx/filters/ClassicFilters.h"
+#include "fx/splitter/SplitterEffect.h"
 
 namespace kelv
 {
@@ -34,6 +35,8 @@ std::unique_ptr<Effect> createEffectForSlot (const EffectSlot& slot)
             return std::make_unique<ParallelEffect> (slot);
         case 21:
             return createVocoder (slot.state);
+        case 55:
+            return fsplit::createSplitterEffect (slot.params.data());
         case 106:
             return hwinsert::createHardwareInsertFx (slot.params.data());
         default:
@@ -66,6 +69,7 @@ std::unique_ptr<Effect> createNativeEffect (EffectKind kind)
         case 21: return createVocoder ({});
         case 22: return createPitchCorrect();
         case 23: return createSqueeze();
+        case 55: return fsplit::createSplitterEffect();
         case 56: return drfilter::createFastLPEffect();
         case 57: return drfilter::createFreeFilterEffect();
         case 58: return drfilter::createFilterEffect();

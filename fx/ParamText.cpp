@@ -3,6 +3,7 @@
 #include "fx/NativeParams.h"
 #include "fx/core/HardwareInsert.h"
 #include "fx/filters/ClassicFilters.h"
+#include "fx/splitter/SplitterEffect.h"
 
 #include <algorithm>
 #include <array>
@@ -391,6 +392,7 @@ std::string byKind (int kind, std::uint32_t i, float v, double tempo)
                 case 7: return v != 0.0f ? "on" : "off";
                 default: return percent (v);
             }
+        case 55: return fsplit::formatParam ((int) i, v);
         case 56: return drfilter::formatFastLPParam ((int) i, v);
         case 57: return drfilter::formatFreeFilterParam ((int) i, v);
         case 58: return drfilter::formatFilterParam ((int) i, v);

@@ -8,6 +8,7 @@
 #include "fx/drmap/DrBytes.h"
 #include "fx/drmap/VadezizavovorState.h"
 #include "fx/filters/ClassicFilters.h"
+#include "fx/splitter/SplitterEffect.h"
 
 #include <algorithm>
 #include <cctype>
@@ -157,6 +158,9 @@ std::optional<EffectSlot> nativeSlotFromDrState (const std::string& name, const 
             return r->slot;
     if (auto slot = drfilter::slotFromDrState (name, st))
         return slot;
+    if (name == "Frequency Splitter")
+        if (auto slot = fsplit::slotFromDrState (st))
+            return slot;
 
     if (name != "Pitchra")
         return fallback (name, st, tempo);
