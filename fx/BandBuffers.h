@@ -3,9 +3,11 @@
 #include <array>
 #include <vector>
 
-namespace kelv::natives {
+namespace kelv::natives
+{
 /** Eight working buffers an effect owns for its band outputs. */
-struct BandBuffers {
-  std::array<std::vector<float>, 8> channels;
+struct BandBuffers
+{
+    std::array<std::vector<float>, 8> channels;
 };
 } // namespace kelv::natives
