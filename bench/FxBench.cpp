@@ -102,3 +102,8 @@ KELV_FX_BENCH (ClassicFilterTwoStagesCenter, kelv::EffectKind::rurodiFilter, { {
 KELV_FX_BENCH (FrequencySplitter, kelv::EffectKind::frequencySplitter)
 KELV_FX_BENCH (FrequencySplitterSteep, kelv::EffectKind::frequencySplitter, { { 2, 1.0f }, { 3, 1.0f } })
 KELV_FX_BENCH (FrequencySplitterFftHighest, kelv::EffectKind::frequencySplitter, { { 4, 1.0f }, { 6, 1.0f } })
+
+// The Multiband Delay: defaults (gentle split), steep split with Keep pitch, and the linear-phase split.
+KELV_FX_BENCH (MultibandDelay, kelv::EffectKind::multibandDelay)
+KELV_FX_BENCH (MultibandDelaySteepKeepPitch, kelv::EffectKind::multibandDelay, { { 4, 0.5f }, { 5, 1.0f }, { 2, 0.5f } })
+KELV_FX_BENCH (MultibandDelayLinearPhase, kelv::EffectKind::multibandDelay, { { 4, 1.0f }, { 2, 0.5f } })

@@ -10,6 +10,7 @@
 #include "fx/core/TimeEffects.h"
 #include "fx/core/ToneEffects.h"
 #include "fx/filters/ClassicFilters.h"
+#include "fx/mbdelay/MultibandDelayEffect.h"
 #include "fx/splitter/SplitterEffect.h"
 
 namespace kelv
@@ -37,6 +38,8 @@ std::unique_ptr<Effect> createEffectForSlot (const EffectSlot& slot)
             return createVocoder (slot.state);
         case 55:
             return fsplit::createSplitterEffect (slot.params.data());
+        case 61:
+            return mbdelay::createMultibandDelayEffect (slot.state);
         case 106:
             return hwinsert::createHardwareInsertFx (slot.params.data());
         default:
@@ -73,6 +76,7 @@ std::unique_ptr<Effect> createNativeEffect (EffectKind kind)
         case 56: return drfilter::createFastLPEffect();
         case 57: return drfilter::createFreeFilterEffect();
         case 58: return drfilter::createFilterEffect();
+        case 61: return mbdelay::createMultibandDelayEffect ({});
         case 106: return hwinsert::createHardwareInsertFx();
         case 0:
         case 4:

@@ -8,6 +8,7 @@
 #include "fx/drmap/DrBytes.h"
 #include "fx/drmap/VadezizavovorState.h"
 #include "fx/filters/ClassicFilters.h"
+#include "fx/mbdelay/MultibandDelayEffect.h"
 #include "fx/splitter/SplitterEffect.h"
 
 #include <algorithm>
@@ -160,6 +161,9 @@ std::optional<EffectSlot> nativeSlotFromDrState (const std::string& name, const 
         return slot;
     if (name == "Frequency Splitter")
         if (auto slot = fsplit::slotFromDrState (st))
+            return slot;
+    if (name == "Multiband Delay")
+        if (auto slot = mbdelay::slotFromDrState (st))
             return slot;
 
     if (name != "Pitchra")
