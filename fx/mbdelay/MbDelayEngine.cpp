@@ -33,6 +33,7 @@ void Engine::prepare (double fs)
 {
     sampleRate = fs;
     piOverRate = (float) (1.0 / fs) * 3.14159265f;
+    highPassDesigned = -1.0f; // the rate changed: redesign the high-pass
     const float bandCoef = (float) (1.0 - std::pow (0.1, 20.0 / fs));
     for (int p = 0; p < 8; ++p)
     {
@@ -245,8 +246,14 @@ void Engine::process (float* left, float* right, int numSamples) noexcept
         }
 
         highPassNow += (params[391 + 3] - highPassNow) * paramCoef;
-        const double K = std::tan ((double) (10.0f * std::pow (10.0f, 2.0f * highPassNow) * piOverRate));
-        const auto g = (float) (1.0 / (1.0 + K)), a = (float) ((1.0 - K) / (1.0 + K));
+        if (highPassNow != highPassDesigned) // the glide settles, after which the design is kept
+        {
+            highPassDesigned = highPassNow;
+            const double K = std::tan ((double) (10.0f * std::pow (10.0f, 2.0f * highPassNow) * piOverRate));
+            highPassG = (float) (1.0 / (1.0 + K));
+            highPassA = (float) ((1.0 - K) / (1.0 + K));
+        }
+        const float g = highPassG, a = highPassA;
         float yL = g * wetL - g * x1L + a * y1L;
         float yR = g * wetR - g * x1R + a * y1R;
         x1L = wetL;

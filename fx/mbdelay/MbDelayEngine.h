@@ -45,6 +45,7 @@ private:
     bool dirty = true;
     float mixNow = 1.0f, highPassNow = 0.0f, paramCoef = 1.0f, piOverRate = 0.0f;
     float x1L = 0, y1L = 0, x1R = 0, y1R = 0;
+    float highPassDesigned = -1.0f, highPassG = 1.0f, highPassA = 1.0f;
     int saturation = 0;
     float envL = 0, envR = 0, attack = 1, release = 1;
     bool keepPitch = false, crossfading = false, pending = false;
