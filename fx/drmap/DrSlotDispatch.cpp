@@ -9,6 +9,7 @@
 #include "fx/drmap/VadezizavovorState.h"
 #include "fx/filters/ClassicFilters.h"
 #include "fx/mbdelay/MultibandDelayEffect.h"
+#include "fx/roderizizo/RoderizizoState.h"
 #include "fx/splitter/SplitterEffect.h"
 
 #include <algorithm>
@@ -165,6 +166,9 @@ std::optional<EffectSlot> nativeSlotFromDrState (const std::string& name, const 
     if (name == "Multiband Delay")
         if (auto slot = mbdelay::slotFromDrState (st))
             return slot;
+    if (name == "Roderizizo")
+        if (auto slot = roderizizo::slotFromDrState (st, {}))
+            return slot;
 
     if (name != "Pitchra")
         return fallback (name, st, tempo);
@@ -175,6 +179,9 @@ std::optional<EffectSlot> nativeSlotFromDr (const std::string& name, const Bytes
 {
     if (reader)
     {
+        if (name == "Roderizizo")
+            if (auto slot = roderizizo::slotFromDrState (st, reader))
+                return slot;
         if (name == "Ravizad")
             if (auto r = ravizadSlotFromDr (st, reader))
                 return r->slot;
