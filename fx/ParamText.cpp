@@ -5,6 +5,7 @@
 #include "fx/filters/ClassicFilters.h"
 #include "fx/mbdelay/MbDelayState.h"
 #include "fx/splitter/SplitterEffect.h"
+#include "fx/vizofildor/FildorState.h"
 
 #include <algorithm>
 #include <array>
@@ -398,6 +399,7 @@ std::string byKind (int kind, std::uint32_t i, float v, double tempo)
         case 57: return drfilter::formatFreeFilterParam ((int) i, v);
         case 58: return drfilter::formatFilterParam ((int) i, v);
         case 61: return mbdelay::formatParam ((int) i, v);
+        case 62: return fildor::formatParam ((int) i, v);
         case 90: return format ("%.3f", (double) v);
         case 105: return percent (v);
         case 106: return hwinsert::formatParam ((int) i, v);
