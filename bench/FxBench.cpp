@@ -88,3 +88,22 @@ static void BM_Fx_ParallelTwoBranches (benchmark::State& s)
     runEffect (s, slot);
 }
 BENCHMARK (BM_Fx_ParallelTwoBranches);
+
+// The classic filters: defaults, and the dearest settings (resonance, a second stage, Center).
+KELV_FX_BENCH (ClassicFastLP, kelv::EffectKind::rurodiFastLP)
+KELV_FX_BENCH (ClassicFastLPResonant, kelv::EffectKind::rurodiFastLP, { { 0, 0.5f }, { 1, 1.0f } })
+KELV_FX_BENCH (ClassicFreeFilter, kelv::EffectKind::rurodiFreeFilter)
+KELV_FX_BENCH (ClassicFreeFilterShelfCenter, kelv::EffectKind::rurodiFreeFilter, { { 0, 1.0f }, { 3, 1.0f }, { 4, 1.0f } })
+KELV_FX_BENCH (ClassicFilter, kelv::EffectKind::rurodiFilter)
+KELV_FX_BENCH (ClassicFilterTwoStagesCenter, kelv::EffectKind::rurodiFilter, { { 0, 0.5f }, { 5, 1.0f }, { 6, 1.0f } })
+
+// The Frequency Splitter: defaults (three bands, 24 dB/oct), 96 dB/oct, and FFT mode at its
+// highest quality.
+KELV_FX_BENCH (FrequencySplitter, kelv::EffectKind::frequencySplitter)
+KELV_FX_BENCH (FrequencySplitterSteep, kelv::EffectKind::frequencySplitter, { { 2, 1.0f }, { 3, 1.0f } })
+KELV_FX_BENCH (FrequencySplitterFftHighest, kelv::EffectKind::frequencySplitter, { { 4, 1.0f }, { 6, 1.0f } })
+
+// The Multiband Delay: defaults (gentle split), steep split with Keep pitch, and the linear-phase split.
+KELV_FX_BENCH (MultibandDelay, kelv::EffectKind::multibandDelay)
+KELV_FX_BENCH (MultibandDelaySteepKeepPitch, kelv::EffectKind::multibandDelay, { { 4, 0.5f }, { 5, 1.0f }, { 2, 0.5f } })
+KELV_FX_BENCH (MultibandDelayLinearPhase, kelv::EffectKind::multibandDelay, { { 4, 1.0f }, { 2, 0.5f } })

@@ -10,10 +10,13 @@
 #include "fx/core/TimeEffects.h"
 #include "fx/core/ToneEffects.h"
 #include "fx/convolver/ConvolverEffect.h"
+#include "fx/filters/ClassicFilters.h"
 #include "fx/legacy/LegacyEffects.h"
+#include "fx/mbdelay/MultibandDelayEffect.h"
 #include "fx/pitchshifter/PitchShifterEffect.h"
-#include "fx/rozo/RozoEffect.h"
 #include "fx/revora/RevoraEffects.h"
+#include "fx/rozo/RozoEffect.h"
+#include "fx/splitter/SplitterEffect.h"
 
 namespace kelv
 {
@@ -42,6 +45,10 @@ std::unique_ptr<Effect> createEffectForSlot (const EffectSlot& slot)
             return convolver::createConvolverEffect (slot.state);
         case 53:
             return rozofx::createRozoEffect (slot.state);
+        case 55:
+            return fsplit::createSplitterEffect (slot.params.data());
+        case 61:
+            return mbdelay::createMultibandDelayEffect (slot.state);
         case 106:
             return hwinsert::createHardwareInsertFx (slot.params.data());
         default:
@@ -84,6 +91,11 @@ std::unique_ptr<Effect> createNativeEffect (EffectKind kind)
         case 98: return drlegacy::createBassBoostEffect();
         case 99: return drlegacy::createEq7Effect();
         case 100: return drlegacy::createDelay1Effect();
+        case 55: return fsplit::createSplitterEffect();
+        case 56: return drfilter::createFastLPEffect();
+        case 57: return drfilter::createFreeFilterEffect();
+        case 58: return drfilter::createFilterEffect();
+        case 61: return mbdelay::createMultibandDelayEffect ({});
         case 106: return hwinsert::createHardwareInsertFx();
         case 0:
         case 4:

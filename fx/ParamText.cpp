@@ -4,10 +4,14 @@
 #include "fx/core/HardwareInsert.h"
 #include "fx/convolver/ConvolverEffect.h"
 #include "fx/dirarizi/DiraRiziParams.h"
+#include "fx/filters/ClassicFilters.h"
 #include "fx/legacy/LegacyEffects.h"
+#include "fx/mbdelay/MbDelayState.h"
 #include "fx/pitchshifter/PitchShifterState.h"
-#include "fx/rozo/RozoState.h"
 #include "fx/revora/RevoraEffects.h"
+#include "fx/rozo/RozoState.h"
+#include "fx/splitter/SplitterEffect.h"
+#include "fx/vizofildor/FildorState.h"
 
 #include <algorithm>
 #include <array>
@@ -396,6 +400,12 @@ std::string byKind (int kind, std::uint32_t i, float v, double tempo)
                 case 7: return v != 0.0f ? "on" : "off";
                 default: return percent (v);
             }
+        case 55: return fsplit::formatParam ((int) i, v);
+        case 56: return drfilter::formatFastLPParam ((int) i, v);
+        case 57: return drfilter::formatFreeFilterParam ((int) i, v);
+        case 58: return drfilter::formatFilterParam ((int) i, v);
+        case 61: return mbdelay::formatParam ((int) i, v);
+        case 62: return fildor::formatParam ((int) i, v);
         case 90: return format ("%.3f", (double) v);
         case 105: return percent (v);
         case 106: return hwinsert::formatParam ((int) i, v);

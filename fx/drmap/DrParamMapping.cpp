@@ -4,6 +4,7 @@
 #include "fx/NativeParams.h"
 #include "fx/drmap/DrBytes.h"
 #include "fx/drmap/DrEffectConversion.h"
+#include "fx/splitter/SplitterEffect.h"
 
 #include <algorithm>
 #include <cctype>
@@ -198,6 +199,13 @@ DrRouteEffect frequencySplitterFromDr (const std::string& drName, const std::vec
 
     if (name == "frequency splitter")
     {
+        // A readable state becomes the native splitter, sending the bands that target this insert.
+        if (auto slot = fsplit::slotFromDrState (st, target))
+        {
+            result.handled = true;
+            result.slot = std::move (slot);
+            return result;
+        }
         if (st.size() < 72)
             return result;
         if (target == 0)

@@ -8,9 +8,13 @@
 #include "fx/drmap/DrBytes.h"
 #include "fx/convolver/ConvolverEffect.h"
 #include "fx/drmap/VadezizavovorState.h"
+#include "fx/filters/ClassicFilters.h"
+#include "fx/mbdelay/MultibandDelayEffect.h"
 #include "fx/pitchshifter/PitchShifterState.h"
 #include "fx/revora/RevoraEffects.h"
+#include "fx/roderizizo/RoderizizoState.h"
 #include "fx/rozo/RozoState.h"
+#include "fx/splitter/SplitterEffect.h"
 
 #include <algorithm>
 #include <cctype>
@@ -185,6 +189,17 @@ std::optional<EffectSlot> nativeSlotFromDrState (const std::string& name, const 
     if (name == "Ravizad")
         if (auto r = ravizadSlotFromDrState (st))
             return r->slot;
+    if (auto slot = drfilter::slotFromDrState (name, st))
+        return slot;
+    if (name == "Frequency Splitter")
+        if (auto slot = fsplit::slotFromDrState (st))
+            return slot;
+    if (name == "Multiband Delay")
+        if (auto slot = mbdelay::slotFromDrState (st))
+            return slot;
+    if (name == "Roderizizo")
+        if (auto slot = roderizizo::slotFromDrState (st, {}))
+            return slot;
 
     if (name != "Pitchra")
         return fallback (name, st, tempo);
@@ -197,6 +212,9 @@ std::optional<EffectSlot> nativeSlotFromDr (const std::string& name, const Bytes
     {
         if (name == "Rurodi Convolver")
             if (auto slot = convolver::slotFromDrState (st, reader))
+                return slot;
+        if (name == "Roderizizo")
+            if (auto slot = roderizizo::slotFromDrState (st, reader))
                 return slot;
         if (name == "Ravizad")
             if (auto r = ravizadSlotFromDr (st, reader))

@@ -332,6 +332,18 @@ TEST (DrRouting, SplitterAndControllers)
     putI32 (st, 4 * 17, 5);
     putI32 (st, 4 * 3, 2);     // slope code 2 on the first crossover
     putI32 (st, 4 * 10, 1800); // middle band level
+
+    // A readable state becomes the native splitter sending the bands that target the insert.
+    const auto native = frequencySplitterFromDr ("Frequency Splitter", st, 5);
+    ASSERT_TRUE (native.handled && native.slot.has_value());
+    EXPECT_EQ (native.slot->kind, toInt (EffectKind::frequencySplitter));
+    EXPECT_EQ (native.slot->params[28], 1.0f); // Out: high
+    EXPECT_EQ (native.slot->params[26] + native.slot->params[27], 0.0f);
+    EXPECT_EQ (native.gain, 1.0f);
+    EXPECT_EQ (frequencySplitterFromDr ("Frequency Splitter", st, 0).slot->params[28], 0.0f); // the main mix
+
+    // Unreadable versions keep the approximation by other effects.
+    putI32 (st, 0, 5);
     auto mid = frequencySplitterFromDr ("FREQUENCY SPLITTER", st, 4);
     EXPECT_TRUE (mid.handled);
     EXPECT_FALSE (mid.slot.has_value());
