@@ -10,6 +10,14 @@ IconComboBox::IconComboBox (int iconId, const juce::String& name) : juce::ComboB
 {
 }
 
+void IconComboBox::resized()
+{
+    juce::ComboBox::resized();
+    for (auto* child : getChildren())
+        if (auto* label = dynamic_cast<juce::Label*> (child))
+            label->setBounds (label->getBounds().withTrimmedLeft (juce::jmin (18, label->getWidth())));
+}
+
 void IconComboBox::paintOverChildren (juce::Graphics& g)
 {
     const bool lit = isHighlighted && isHighlighted();

@@ -17,6 +17,8 @@ public:
     std::function<bool()> isHighlighted;
 
     void paintOverChildren (juce::Graphics&) override;
+    /** The text starts right of the icon. */
+    void resized() override;
 
 private:
     int icon;
