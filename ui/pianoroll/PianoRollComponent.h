@@ -173,6 +173,13 @@ public:
     juce::String noteDescription (int note) const;
     void previewKey (int key, float velocity);
 
+    // ---- Tools that do not draw notes ------------------------------------------------------------
+    /** Sounds, through the Listen tool's audition, the edited channel's unmuted notes at x's tick. */
+    void listenAt (int x);
+    void zoomInAt (int x);
+    void zoomOutAt (int x);
+    void zoomToRange (double startTick, double endTick);
+
     // ---- Component ------------------------------------------------------------------------------
     void mouseMove (const juce::MouseEvent&) override;
     void mouseExit (const juce::MouseEvent&) override;
@@ -234,6 +241,11 @@ public:
     int lastKeyDelta = 0;
     juce::uint32 lastEmptyClickTime = 0;
     std::int64_t stretchStart = 0, stretchEnd = 0;
+    bool rightPressOnEmpty = false, erasedDuringPress = false, pressMoved = false;
+    std::vector<int> selectionBase;
+    bool muteTarget = true;
+    std::vector<int> mutedInDrag;
+    int listenChannel = -1;
 
     // Children
     IconButton playButton { "play", 1 };
@@ -271,7 +283,15 @@ private:
     void dragResizeEnd (const juce::MouseEvent&);
     void dragResizeStart (const juce::MouseEvent&);
     void dragStretch (const juce::MouseEvent&);
-    void eraseAt (juce::Point<int> p);
+    void rightPress (const juce::MouseEvent&, int note);
+    void startSelectionBox (int note, bool shift);
+    void toolPress (EditTool tool, int note, int x);
+    void removeNote (int note);
+    void dragErase (const juce::MouseEvent&);
+    void dragMute (const juce::MouseEvent&);
+    void dragBox (const juce::MouseEvent&);
+    void finishToolGesture (const juce::MouseEvent&);
+    void zoomAround (int x, double factor);
     void showDragStatus();
     /** The press copy of the clicked note among the dragged notes, null when there is none. */
     const Note* clickedPressCopy() const;

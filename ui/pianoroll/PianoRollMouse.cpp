@@ -322,6 +322,7 @@ void PianoRollComponent::mouseDown (const juce::MouseEvent& e)
     if (engine.getSong().channels.empty())
         return;
     pressModifiers = e.mods;
+    rightPressOnEmpty = erasedDuringPress = pressMoved = false;
     hover = {};
     const int x = e.x, y = e.y;
     const auto grid = gridArea();
@@ -373,39 +374,44 @@ void PianoRollComponent::mouseDown (const juce::MouseEvent& e)
         }
         return;
     }
+    const bool painter = tool == EditTool::brush || tool == EditTool::drumPaint;
+    if (tool == EditTool::zoom && e.mods.isPopupMenu() && ! e.mods.isCtrlDown())
+    {
+        zoomOutAt (x);
+        return;
+    }
     if (e.mods.isPopupMenu())
     {
-        // The right button deletes with every tool.
-        dragMode = erase;
-        eraseAt (e.getPosition());
+        rightPress (e, n);
         return;
     }
-    if (tool == EditTool::eraser)
+    if ((n < 0 && (tool == EditTool::lasso || e.mods.isCtrlDown() || (e.mods.isShiftDown() && ! painter)))
+        || (n >= 0 && tool == EditTool::lasso && ! e.mods.isCtrlDown()))
     {
-        dragMode = erase;
-        eraseAt (e.getPosition());
+        startSelectionBox (n, e.mods.isShiftDown());
         return;
     }
-    if (tool != EditTool::pencil && tool != EditTool::brush && tool != EditTool::drumPaint)
-        return;
-    if (n < 0)
+    if (n >= 0 && e.mods.isCtrlDown())
     {
-        if (e.mods.isCtrlDown() || (e.mods.isShiftDown() && tool == EditTool::pencil))
-            return;
-        setSelection ({});
-        lastEmptyClickTime = juce::Time::getMillisecondCounter();
-        startPencilNotes (e);
-        return;
-    }
-    if (e.mods.isCtrlDown())
-    {
-        // Ctrl + click toggles the note in the selection.
         auto selection = selectedNotes;
         if (isSelected (n))
             selection.erase (std::find (selection.begin(), selection.end(), n));
         else
             selection.push_back (n);
         setSelection (selection);
+        return;
+    }
+    if (tool != EditTool::pencil && ! painter)
+    {
+        toolPress (tool, n, x);
+        return;
+    }
+    if (n < 0)
+    {
+        setSelection ({});
+        lastEmptyClickTime = juce::Time::getMillisecondCounter();
+        // Brush and drum brush painting build on the Pencil's new notes.
+        startPencilNotes (e);
         return;
     }
     if (e.mods.isShiftDown() && ! onEnd && ! onStart)
@@ -504,15 +510,6 @@ void PianoRollComponent::copyAndGrab (int n, const juce::MouseEvent& e)
     previewKey (copies[place].key, copies[place].velocity);
 }
 
-void PianoRollComponent::eraseAt (juce::Point<int> p)
-{
-    const int n = noteUnder (p.x, p.y);
-    if (n < 0)
-        return;
-    const auto group = isSelected (n) ? std::vector<int> { n } : noteGroupOf (pattern(), n);
-    editNotes ([&] (Pattern& pat) { auto list = group; pat.removeNotes (list); }, true);
-    setSelection ({});
-}
 
 //==============================================================================
 const Note* PianoRollComponent::clickedPressCopy() const
@@ -543,7 +540,11 @@ void PianoRollComponent::mouseDrag (const juce::MouseEvent& e)
         case resizeEnd: dragResizeEnd (e); break;
         case resizeStart: dragResizeStart (e); break;
         case stretch: dragStretch (e); break;
-        case erase: eraseAt (e.getPosition()); break;
+        case erase: dragErase (e); break;
+        case muteNotes: dragMute (e); break;
+        case selectBox:
+        case zoomBox: dragBox (e); break;
+        case listen: listenAt (e.x); break;
         case playKeys:
             if (e.x < keyboardWidth && yToKey (e.y) != soundingKey)
                 previewKey (yToKey (e.y), juce::jlimit (0.0f, 1.0f, 0.15f + 0.85f * (float) e.x / (float) keyboardWidth));
@@ -685,6 +686,7 @@ void PianoRollComponent::dragStretch (const juce::MouseEvent& e)
 void PianoRollComponent::mouseUp (const juce::MouseEvent& e)
 {
     ui::setTransientHint ({}, 0);
+    finishToolGesture (e);
     if (dragMode == moveNotes || dragMode == resizeEnd || dragMode == resizeStart || dragMode == brushPaint || dragMode == drumPaint
         || dragMode == stretch)
         sortNotes();
@@ -698,6 +700,7 @@ void PianoRollComponent::mouseUp (const juce::MouseEvent& e)
     clickedNote = -1;
     draggedNotes.clear();
     dragOriginals.clear();
+    mutedInDrag.clear();
     lassoRect = {};
     hover = {};
     updateHover (e.getPosition(), e.mods);

@@ -351,6 +351,18 @@ TEST_F (PianoRollFixture, MouseGesturesLeaveTheSongWithOneUndoStepEach)
         { "right button erases", { note (0, 480, 60), note (960, 480, 62) },
           [] (PianoRollFixture& f) { f.gesture (f.at (100, 60), f.at (100, 60), {}, true); },
           { { 960, 480, 62 } } },
+        { "right button with Ctrl deletes whatever the tool", { note (0, 480, 60) },
+          [] (PianoRollFixture& f) {
+              f.roll->runToolAction ("pianoRoll.tool.zoom");
+              f.gesture (f.at (100, 60), f.at (100, 60), juce::ModifierKeys::ctrlModifier, true);
+          },
+          {} },
+        { "eraser drag deletes what it passes", { note (0, 480, 60), note (960, 480, 60), note (1920, 480, 64) },
+          [] (PianoRollFixture& f) {
+              f.roll->runToolAction ("pianoRoll.tool.eraser");
+              f.gesture (f.at (100, 60), f.at (1100, 60));
+          },
+          { { 1920, 480, 64 } } },
         { "stretch handle doubles the selection", { note (0, 480, 60), note (480, 480, 62) },
           [] (PianoRollFixture& f) {
               f.roll->setSelection ({ 0, 1 });
@@ -373,6 +385,62 @@ TEST_F (PianoRollFixture, MouseGesturesLeaveTheSongWithOneUndoStepEach)
         engine.undo();
         EXPECT_EQ (notes().size(), c.before.size()) << c.name;
     }
+}
+
+TEST_F (PianoRollFixture, MuteSelectZoomAndListenTools)
+{
+    auto& pr = make ({ note (0, 480, 60), note (960, 480, 60), note (1920, 480, 67), note (0, 960, 64) });
+    pr.runToolAction ("pianoRoll.tool.mute");
+    gesture (at (100, 60), at (1100, 60)); // pressed on an unmuted note: mutes what it passes
+    EXPECT_TRUE (notes()[0].muted);
+    EXPECT_TRUE (notes()[1].muted);
+    EXPECT_FALSE (notes()[2].muted);
+    gesture (at (1100, 60), at (100, 60)); // pressed on a muted note: unmutes
+    EXPECT_FALSE (notes()[0].muted);
+    EXPECT_FALSE (notes()[1].muted);
+
+    // A Ctrl box selects the notes it touches, clipped to the grid; Shift adds to the selection.
+    pr.runToolAction ("pianoRoll.tool.pencil");
+    gesture (at (1500, 61), at (100, 59) + juce::Point<float> (0.0f, 8.0f), juce::ModifierKeys::ctrlModifier);
+    EXPECT_EQ (pr.getSelection(), (std::vector<int> { 0, 1 }));
+    gesture (at (1850, 68), at (2000, 66), juce::ModifierKeys::shiftModifier); // off notes: a box that adds
+    EXPECT_EQ (pr.getSelection(), (std::vector<int> { 0, 1, 2 }));
+    // A box that moved no more than 2 px selects nothing new.
+    gesture (at (3000, 60), at (3000, 60) + juce::Point<float> (1.0f, 1.0f), juce::ModifierKeys::ctrlModifier);
+    EXPECT_TRUE (pr.getSelection().empty());
+    // A Lasso click on a note selects just that note.
+    pr.runToolAction ("pianoRoll.tool.lasso");
+    gesture (at (1000, 60), at (1000, 60));
+    EXPECT_EQ (pr.getSelection(), (std::vector<int> { 1 }));
+
+    // Zoom: a click zooms in 2x keeping the tick under the pointer; a range fills the grid; right click zooms out.
+    pr.runToolAction ("pianoRoll.tool.zoom");
+    const auto x = at (1000, 60);
+    gesture (x, x);
+    EXPECT_DOUBLE_EQ (pr.pixelsPerTick, 0.2);
+    EXPECT_NEAR (pr.xToTick ((int) x.x), 1000.0, 5.0);
+    gesture (at (960, 60), at (1920, 60));
+    EXPECT_NEAR (pr.pixelsPerTick, 916.0 / 960.0 > 0.5 ? 0.5 : 916.0 / 960.0, 1e-9);
+    gesture (x, x, {}, true);
+    EXPECT_DOUBLE_EQ (pr.pixelsPerTick, 0.25);
+    EXPECT_EQ (notes().size(), 4u); // the Zoom tool's right click deletes nothing
+
+    // Listen: the unmuted notes under the pointer sound; leaving one releases only its key.
+    std::vector<std::pair<int, bool>> sent;
+    pr.keyAudition.setSend ([&sent] (int, int key, float, bool down) { sent.push_back ({ key, down }); });
+    pr.viewStartTick = 0;
+    pr.pixelsPerTick = 0.1;
+    pr.updateScrollbars();
+    pr.runToolAction ("pianoRoll.tool.listen");
+    held = 5.0;
+    pr.mouseDown (event (at (100, 60), juce::ModifierKeys::leftButtonModifier, at (100, 60)));
+    EXPECT_EQ (pr.pressedKeys, (std::vector<int> { 60, 64 }));
+    pr.mouseDrag (event (at (700, 60), juce::ModifierKeys::leftButtonModifier, at (100, 60)));
+    EXPECT_EQ (pr.pressedKeys, (std::vector<int> { 64 }));
+    pr.mouseUp (event (at (700, 60), {}, at (100, 60)));
+    held.reset();
+    EXPECT_TRUE (pr.pressedKeys.empty());
+    EXPECT_EQ (sent, (std::vector<std::pair<int, bool>> { { 60, true }, { 64, true }, { 60, false }, { 64, false } }));
 }
 
 TEST_F (PianoRollFixture, ChordStampAndGroupsSelectTogether)
