@@ -172,6 +172,10 @@ public:
     juce::String keyName (int key) const;
     juce::String noteDescription (int note) const;
     void previewKey (int key, float velocity);
+    /** The velocity a press at x on a key of the keyboard column plays: louder further right. */
+    float keyVelocityAt (int x, int key) const;
+    /** What the drag in progress is doing, for the hint bar; empty for drags that show nothing. */
+    ui::Hint dragStatus (const juce::MouseEvent&) const;
 
     // ---- Tools that do not draw notes ------------------------------------------------------------
     /** Sounds, through the Listen tool's audition, the edited channel's unmuted notes at x's tick. */
@@ -292,7 +296,7 @@ private:
     void dragBox (const juce::MouseEvent&);
     void finishToolGesture (const juce::MouseEvent&);
     void zoomAround (int x, double factor);
-    void showDragStatus();
+    void showDragStatus (const juce::MouseEvent&);
     /** The press copy of the clicked note among the dragged notes, null when there is none. */
     const Note* clickedPressCopy() const;
     /** One edit that changes every dragged note from its press copy. */

@@ -230,7 +230,7 @@ ui::Hint PianoRollComponent::getHint (juce::Point<int> p)
     const auto h = hitAt (p);
     if (p.x < keyboardWidth && p.y >= gridTop && p.y < grid.getBottom())
     {
-        const float v = juce::jlimit (0.0f, 1.0f, 0.15f + 0.85f * (float) p.x / (float) keyboardWidth);
+        const float v = keyVelocityAt (p.x, h.key);
         return { tr ("Keyboard: [LMB] hear the key (further right = louder)  [Ctrl][LMB] select its notes  [MMB] drag: taller / shorter keys"),
                  keyName (h.key) + "  " + trArgs ("vel {0}", { juce::String (juce::roundToInt (v * 127.0f)) }) };
     }
@@ -333,7 +333,7 @@ void PianoRollComponent::mouseDown (const juce::MouseEvent& e)
         // The keyboard column sounds the key, louder further right.
         if (e.mods.isLeftButtonDown() && ! e.mods.isCtrlDown())
         {
-            previewKey (yToKey (y), juce::jlimit (0.0f, 1.0f, 0.15f + 0.85f * (float) x / (float) keyboardWidth));
+            previewKey (yToKey (y), keyVelocityAt (x, yToKey (y)));
             dragMode = playKeys;
         }
         return;
@@ -547,25 +547,82 @@ void PianoRollComponent::mouseDrag (const juce::MouseEvent& e)
         case listen: listenAt (e.x); break;
         case playKeys:
             if (e.x < keyboardWidth && yToKey (e.y) != soundingKey)
-                previewKey (yToKey (e.y), juce::jlimit (0.0f, 1.0f, 0.15f + 0.85f * (float) e.x / (float) keyboardWidth));
+                previewKey (yToKey (e.y), keyVelocityAt (e.x, yToKey (e.y)));
             break;
         default: break;
     }
     if (dragMode != dragNone)
-        showDragStatus();
+        showDragStatus (e);
 }
 
-void PianoRollComponent::showDragStatus()
+float PianoRollComponent::keyVelocityAt (int x, int key) const
 {
-    // The drag's status: the clicked note's place and length while it moves or resizes.
+    const int pc = ((key % 12) + 12) % 12;
+    const bool black = pc == 1 || pc == 3 || pc == 6 || pc == 8 || pc == 10;
+    return juce::jlimit (1.0f / 127.0f, 1.0f, (float) (x + 1) / (black ? 43.0f : 71.0f));
+}
+
+ui::Hint PianoRollComponent::dragStatus (const juce::MouseEvent& e) const
+{
     const auto& notes = pattern().notes;
-    if (clickedNote < 0 || clickedNote >= (int) notes.size())
-        return;
-    const auto& n = notes[(size_t) clickedNote];
-    const auto bpb = engine.getSong().beatsPerBar;
-    ui::setTransientHint ({ keyName (n.key) + "  " + juce::String (formatNoteTime (n.position, bpb, false)),
-                            juce::String (n.length) + " " + tr ("ticks") },
-                          1200);
+    const int count = juce::jmax (1, (int) draggedNotes.size());
+    const bool clickedValid = clickedNote >= 0 && clickedNote < (int) notes.size();
+    const auto steps = [] (std::int64_t ticks) { return juce::String ((double) ticks / 240.0, 2); };
+    switch (dragMode)
+    {
+        case moveNotes:
+        {
+            const auto* o = clickedValid ? clickedPressCopy() : nullptr;
+            if (o == nullptr)
+                return {};
+            const auto& n = notes[(size_t) clickedNote];
+            const int dk = n.key - o->key;
+            const double ds = (double) (n.position - o->position) / 240.0;
+            const bool whole = std::abs (ds - std::round (ds)) < 1e-9;
+            const auto stepText = (ds > 0.0 ? "+" : "") + (whole ? juce::String ((std::int64_t) std::llround (ds)) : juce::String (ds, 2));
+            return { trArgs ("Moving {0} note(s): then [Shift] keeps the pitch  [Ctrl] keeps the time  [Alt] no snap", { juce::String (count) }),
+                     keyName (n.key) + "  " + (dk >= 0 ? "+" : "") + juce::String (dk) + " st  " + stepText + " " + tr ("steps") };
+        }
+        case resizeEnd:
+        case resizeStart:
+            if (! clickedValid)
+                return {};
+            return { trArgs ("Resizing {0} note(s)  [Alt] no snap", { juce::String (count) }),
+                     steps (notes[(size_t) clickedNote].length) + " " + tr ("steps") };
+        case erase: return { tr ("Deleting what the mouse crosses"), {} };
+        case playKeys:
+            return { tr ("Hearing the key: further right on a key = louder"),
+                     keyName (soundingKey) + "  "
+                         + trArgs ("vel {0}", { juce::String (juce::roundToInt (keyVelocityAt (e.x, soundingKey) * 127.0f)) }) };
+        case selectBox:
+        case selectKeys:
+        case selectTimeRange:
+            return { tr ("Selecting  [Shift] adds to the selection"), trArgs ("{0} selected", { juce::String ((int) selectedNotes.size()) }) };
+        case brushPaint: return { tr ("Painting notes  [Alt] no snap"), {} };
+        case muteNotes: return { tr ("Muting / unmuting what the mouse crosses"), {} };
+        case knifeLine: return { tr ("Cutting along the line  [Alt] no snap"), {} };
+        case pan:
+        case seek: return { tr ("Position  [Alt] no snap"), {} };
+        case keyHeightDrag: return { tr ("Key height"), juce::String (keyHeight) + " px" };
+        case zoomDrag: return { tr ("Zooming: drag up = closer, sideways = scroll  [Ctrl] zoom only"), {} };
+        case drumPaint: return { tr ("Drum brush: one hit per grid cell, on the key under the mouse  [Alt] no snap"), {} };
+        case stretch:
+        {
+            std::int64_t end = 0;
+            for (const int i : draggedNotes)
+                if (i >= 0 && i < (int) notes.size())
+                    end = juce::jmax (end, notes[(size_t) i].position + notes[(size_t) i].length);
+            const double ratio = (double) (end - stretchStart) / (double) juce::jmax<std::int64_t> (stretchEnd - stretchStart, 1);
+            return { trArgs ("Stretching {0} note(s) in time  [Alt] no snap", { juce::String (count) }), "x" + juce::String (ratio, 2) };
+        }
+        default: return {};
+    }
+}
+
+void PianoRollComponent::showDragStatus (const juce::MouseEvent& e)
+{
+    if (const auto status = dragStatus (e); ! status.isEmpty())
+        ui::setTransientHint (status, 1200);
 }
 
 void PianoRollComponent::dragMove (const juce::MouseEvent& e)

@@ -1,5 +1,6 @@
 #include "engine/AudioEngine.h"
 #include "model/Song.h"
+#include "ui/hints/HintBar.h"
 #include "ui/notetools/KeyRows.h"
 #include "ui/pianoroll/PianoRollComponent.h"
 #include "ui/theme/EditorGlobals.h"
@@ -441,6 +442,38 @@ TEST_F (PianoRollFixture, MuteSelectZoomAndListenTools)
     held.reset();
     EXPECT_TRUE (pr.pressedKeys.empty());
     EXPECT_EQ (sent, (std::vector<std::pair<int, bool>> { { 60, true }, { 64, true }, { 60, false }, { 64, false } }));
+}
+
+TEST_F (PianoRollFixture, DragStatusShowsWhatTheGestureDoes)
+{
+    auto& pr = make ({ note (0, 480, 59), note (960, 480, 70) });
+    const auto down = at (100, 59);
+    held = 7.0;
+    pr.mouseDown (event (down, juce::ModifierKeys::leftButtonModifier, down));
+    pr.mouseDrag (event (at (100 + 480, 62), juce::ModifierKeys::leftButtonModifier, down));
+    auto status = ui::transientHint();
+    ASSERT_TRUE (status.has_value());
+    EXPECT_EQ (status->text, "Moving 1 note(s): then [Shift] keeps the pitch  [Ctrl] keeps the time  [Alt] no snap");
+    EXPECT_EQ (status->value, "D5  +3 st  +2 steps");
+    pr.mouseDrag (event (at (100, 59), juce::ModifierKeys::leftButtonModifier, down));
+    EXPECT_EQ (ui::transientHint()->value, "B4  +0 st  0 steps");
+    pr.mouseUp (event (at (100, 59), {}, down));
+    held.reset();
+    EXPECT_FALSE (ui::transientHint().has_value()); // the release clears it
+
+    // Resizing to 1.5 steps.
+    held = 8.0;
+    const auto end = at (470, 59);
+    pr.mouseDown (event (end, juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::altModifier, end));
+    pr.mouseDrag (event (at (360, 59), juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::altModifier, end));
+    EXPECT_EQ (ui::transientHint()->value, "1.50 steps");
+    pr.mouseUp (event (at (360, 59), {}, end));
+    held.reset();
+
+    // The keyboard column: louder further right, never below 1.
+    EXPECT_EQ (juce::roundToInt (pr.keyVelocityAt (70, 60) * 127.0f), 127);
+    EXPECT_EQ (juce::roundToInt (pr.keyVelocityAt (0, 60) * 127.0f), 2);
+    EXPECT_EQ (juce::roundToInt (pr.keyVelocityAt (-5, 61) * 127.0f), 1);
 }
 
 TEST_F (PianoRollFixture, ChordStampAndGroupsSelectTogether)
