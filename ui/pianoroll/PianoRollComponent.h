@@ -183,6 +183,10 @@ public:
     void zoomInAt (int x);
     void zoomOutAt (int x);
     void zoomToRange (double startTick, double endTick);
+    /** Moves the song position to the tick under x (the ruler's press and scrub). */
+    void seekAt (int x, bool snap);
+    /** Stores a time selection: (start, end) with 0 <= start < end, else (-1, -1). */
+    void setTimeSelection (std::int64_t start, std::int64_t end);
 
     // ---- Component ------------------------------------------------------------------------------
     void mouseMove (const juce::MouseEvent&) override;
@@ -250,6 +254,12 @@ public:
     bool muteTarget = true;
     std::vector<int> mutedInDrag;
     int listenChannel = -1;
+    double panStartTick = 0.0;
+    int panStartScrollY = 0;
+    int keyDragAnchorKey = 0, keyDragStartHeight = 14, keyDragAnchorY = 0, keyDragLastY = 0;
+    double keyDragAccum = 0.0;
+    double zoomDragStartSpan = 1.0, zoomDragSpan = 1.0, zoomDragCentre = 0.0, zoomDragAccum = 0.0;
+    juce::Point<int> zoomDragLast;
 
     // Children
     IconButton playButton { "play", 1 };
@@ -296,6 +306,12 @@ private:
     void dragBox (const juce::MouseEvent&);
     void finishToolGesture (const juce::MouseEvent&);
     void zoomAround (int x, double factor);
+    // Presses and drags of the middle button, the keyboard column and the ruler.
+    void middlePress (const juce::MouseEvent&);
+    void keyboardPress (const juce::MouseEvent&);
+    void rulerPress (const juce::MouseEvent&);
+    bool dragView (const juce::MouseEvent&);
+    int verticalScrollLimit() const;
     void showDragStatus (const juce::MouseEvent&);
     /** The press copy of the clicked note among the dragged notes, null when there is none. */
     const Note* clickedPressCopy() const;

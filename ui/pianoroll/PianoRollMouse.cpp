@@ -327,19 +327,20 @@ void PianoRollComponent::mouseDown (const juce::MouseEvent& e)
     const int x = e.x, y = e.y;
     const auto grid = gridArea();
     if (e.mods.isMiddleButtonDown())
+    {
+        middlePress (e);
         return;
+    }
     if (x < keyboardWidth && y >= gridTop && y < grid.getBottom())
     {
-        // The keyboard column sounds the key, louder further right.
-        if (e.mods.isLeftButtonDown() && ! e.mods.isCtrlDown())
-        {
-            previewKey (yToKey (y), keyVelocityAt (x, yToKey (y)));
-            dragMode = playKeys;
-        }
+        keyboardPress (e);
         return;
     }
     if (y >= 48 && y < gridTop && x >= keyboardWidth)
+    {
+        rulerPress (e);
         return;
+    }
     if (laneArea().contains (x, y) || ! grid.contains (x, y))
         return;
     if (e.mods.isLeftButtonDown() && ! e.mods.isCtrlDown())
@@ -545,11 +546,7 @@ void PianoRollComponent::mouseDrag (const juce::MouseEvent& e)
         case selectBox:
         case zoomBox: dragBox (e); break;
         case listen: listenAt (e.x); break;
-        case playKeys:
-            if (e.x < keyboardWidth && yToKey (e.y) != soundingKey)
-                previewKey (yToKey (e.y), keyVelocityAt (e.x, yToKey (e.y)));
-            break;
-        default: break;
+        default: dragView (e); break;
     }
     if (dragMode != dragNone)
         showDragStatus (e);

@@ -476,6 +476,69 @@ TEST_F (PianoRollFixture, DragStatusShowsWhatTheGestureDoes)
     EXPECT_EQ (juce::roundToInt (pr.keyVelocityAt (-5, 61) * 127.0f), 1);
 }
 
+TEST_F (PianoRollFixture, MiddleButtonKeyboardAndRulerGestures)
+{
+    auto& pr = make ({ note (0, 480, 60), note (960, 480, 60), note (1920, 480, 62), note (2900, 240, 64) });
+    const auto middle = juce::ModifierKeys::middleButtonModifier;
+    const auto press = [&] (juce::Point<float> a, juce::Point<float> b, juce::ModifierKeys mods) {
+        pr.mouseDown (event (a, mods, a));
+        pr.mouseDrag (event (b, mods, a));
+        pr.mouseUp (event (b, {}, a));
+    };
+    // Plain middle drag in the grid pans, stopping at tick 0 and at the vertical limit.
+    pr.viewStartTick = 480;
+    press ({ 400, 300 }, { 400 + 96, 300 + 20 }, juce::ModifierKeys (middle));
+    EXPECT_DOUBLE_EQ (pr.viewStartTick, 0.0);
+    EXPECT_EQ (pr.scrollY, 602 - 20);
+    press ({ 400, 300 }, { 400, -5000 }, juce::ModifierKeys (middle));
+    EXPECT_EQ (pr.scrollY, 128 * 14 - 458);
+    // On the keyboard column it changes the key height, never past 116 or below 6.
+    press ({ 20, 300 }, { 20, 300 - 16 }, juce::ModifierKeys (middle));
+    EXPECT_EQ (pr.keyHeight, 14 + 2 * 4);
+    press ({ 20, 300 }, { 20, 300 + 10000 }, juce::ModifierKeys (middle));
+    EXPECT_EQ (pr.keyHeight, 6);
+    press ({ 20, 300 }, { 20, 300 - 10000 }, juce::ModifierKeys (middle));
+    EXPECT_EQ (pr.keyHeight, 116);
+    pr.keyHeight = 14;
+    pr.updateScrollbars();
+    // On the ruler it zooms: 100 px up halves the visible span.
+    const double before = pr.pixelsPerTick;
+    pr.mouseDown (event ({ 400, 60 }, juce::ModifierKeys (middle), { 400, 60 }));
+    for (int i = 1; i <= 4; ++i)
+        pr.mouseDrag (event ({ 400, 60.0f - 25.0f * (float) i }, juce::ModifierKeys (middle), { 400, 60 }));
+    pr.mouseUp (event ({ 400, -40 }, {}, { 400, 60 }));
+    EXPECT_NEAR (pr.pixelsPerTick, before * 2.0, 1e-9);
+
+    pr.pixelsPerTick = 0.1;
+    pr.viewStartTick = 0;
+    pr.scrollY = 602;
+    pr.updateScrollbars();
+    // Ctrl on a key selects its visible notes at once.
+    const auto key60 = at (0, 60).withX (20.0f);
+    pr.mouseDown (event (key60, juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::ctrlModifier, key60));
+    EXPECT_EQ (pr.getSelection(), (std::vector<int> { 0, 1 }));
+    pr.mouseUp (event (key60, {}, key60));
+
+    // A Ctrl drag on the ruler selects the notes starting in the range, up to the end of the cell under its right end.
+    const juce::Point<float> r0 { (float) pr.tickToX (900), 60.0f }, r1 { (float) pr.tickToX (2890), 60.0f };
+    pr.mouseDown (event (r0, juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::ctrlModifier, r0));
+    pr.mouseDrag (event (r1, juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::ctrlModifier, r0));
+    pr.mouseUp (event (r1, {}, r0));
+    EXPECT_EQ (pr.getSelection(), (std::vector<int> { 1, 2, 3 }));
+    EXPECT_EQ (pr.timeSelection[0], 720);
+    EXPECT_EQ (pr.timeSelection[1], 3120);
+
+    // A left press on the ruler moves the song position; with Shift it does nothing.
+    const juce::Point<float> seekPoint { (float) pr.tickToX (1000), 60.0f };
+    pr.mouseDown (event (seekPoint, juce::ModifierKeys::leftButtonModifier, seekPoint));
+    pr.mouseUp (event (seekPoint, {}, seekPoint));
+    EXPECT_DOUBLE_EQ (engine.getTransport().pendingSeek.load(), 960.0);
+    engine.getTransport().pendingSeek.store (-1.0);
+    pr.mouseDown (event (seekPoint, juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::shiftModifier, seekPoint));
+    pr.mouseUp (event (seekPoint, {}, seekPoint));
+    EXPECT_DOUBLE_EQ (engine.getTransport().pendingSeek.load(), -1.0);
+}
+
 TEST_F (PianoRollFixture, ChordStampAndGroupsSelectTogether)
 {
     auto& pr = make ({ note (0, 480, 60), note (960, 480, 64) });
