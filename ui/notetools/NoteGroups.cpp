@@ -38,4 +38,36 @@ void regroupNotes (Pattern& pattern, const std::vector<int>& indexes)
         tag = it->second;
     }
 }
+
+namespace notetools
+{
+void setColourGroup (Pattern& pattern, const std::vector<int>& indexes, int group)
+{
+    for (const int i : indexes)
+        if (i >= 0 && i < (int) pattern.notes.size())
+            pattern.notes[(size_t) i].colourGroup = std::clamp (group, 0, 15);
+}
+
+void groupNotes (Pattern& pattern, const std::vector<int>& indexes)
+{
+    std::vector<int> valid;
+    for (const int i : indexes)
+        if (i >= 0 && i < (int) pattern.notes.size() && std::find (valid.begin(), valid.end(), i) == valid.end())
+            valid.push_back (i);
+    if (valid.size() < 2)
+        return;
+    int highest = 0;
+    for (const auto& n : pattern.notes)
+        highest = std::max (highest, n.noteTag);
+    for (const int i : valid)
+        pattern.notes[(size_t) i].noteTag = highest + 1;
+}
+
+void ungroupNotes (Pattern& pattern, const std::vector<int>& indexes)
+{
+    for (const int i : indexes)
+        if (i >= 0 && i < (int) pattern.notes.size())
+            pattern.notes[(size_t) i].noteTag = 0;
+}
+} // namespace notetools
 } // namespace kelv

@@ -2,11 +2,13 @@
 
 #include "app/Translation.h"
 #include "engine/AudioEngine.h"
+#include "ui/notetools/NoteGroups.h"
 #include "ui/notetools/Scales.h"
 #include "ui/theme/EditorGlobals.h"
 #include "ui/theme/Theme.h"
 
 #include <algorithm>
+#include <map>
 
 namespace kelv
 {
@@ -689,9 +691,44 @@ bool PianoRollComponent::runAction (const std::string& id)
         followButton.setToggleState (globals.followFor (EditorGlobals::pianoRollEditor), juce::dontSendNotification);
         return true;
     }
-    if (id == "pianoRoll.selectAll")
+    const std::map<std::string, std::function<void()>> commands {
+        { "pianoRoll.quantizeStarts", [this] { quantizeOperation (0); } },
+        { "pianoRoll.quickQuantize", [this] { quantizeOperation (1); } },
+        { "pianoRoll.quantizeHalf", [this] { quantizeOperation (2); } },
+        { "pianoRoll.insertSpace", [this] { spaceOperation (0); } },
+        { "pianoRoll.sliceInsertSpace", [this] { spaceOperation (1); } },
+        { "pianoRoll.deleteSpace", [this] { spaceOperation (2); } },
+        { "pianoRoll.trimSpace", [this] { spaceOperation (3); } },
+        { "pianoRoll.deleteAll", [this] { deleteAllNotes(); } },
+        { "pianoRoll.colourSelected", [this] { colourSelection (colourGroup); } },
+        { "pianoRoll.invertSelection",
+          [this] {
+              std::vector<int> inverted;
+              for (const int i : visibleNoteIndexes())
+                  if (! isSelected (i))
+                      inverted.push_back (i);
+              setSelection (inverted);
+          } },
+        { "pianoRoll.groupNotes",
+          [this] {
+              if (! selectedNotes.empty())
+                  editNotes ([list = selectedNotes] (Pattern& p) { notetools::groupNotes (p, list); }, true), repaint();
+          } },
+        { "pianoRoll.ungroupNotes",
+          [this] {
+              if (! selectedNotes.empty())
+                  editNotes ([list = selectedNotes] (Pattern& p) { notetools::ungroupNotes (p, list); }, true), repaint();
+          } },
+        { "pianoRoll.stampNone", [this] { chordBox.setSelectedId (1, juce::sendNotificationSync); } },
+        { "pianoRoll.browseScores",
+          [this] {
+              if (onBrowseScores)
+                  onBrowseScores();
+          } },
+    };
+    if (const auto found = commands.find (id); found != commands.end())
     {
-        selectAll();
+        found->second();
         return true;
     }
     return false;

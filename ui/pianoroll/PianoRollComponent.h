@@ -151,6 +151,23 @@ public:
     std::vector<int> selectionOrVisible() const;
     void selectAll();
 
+    // ---- Note operations (each one undo step; none when there is nothing to do) ---------------------
+    /** Runs op on the current pattern with the selection, or the visible notes when none is selected. */
+    void runOperation (const std::function<std::vector<int> (Pattern&, const std::vector<int>&)>& op);
+    /** 0 starts, 1 starts and lengths, 2 starts halfway to the grid. */
+    void quantizeOperation (int mode);
+    /** On the ruler's time selection: 0 insert space, 1 slice and insert space, 2 delete space, 3 trim. */
+    void spaceOperation (int mode);
+    void deleteAllNotes();
+    void deleteSelection();
+    void copySelection();
+    void cutSelection();
+    void paste();
+    void duplicateSelection();
+    void colourSelection (int group);
+    /** The notes copied last, shared by every piano roll of the process. */
+    static std::vector<Note>& noteClipboard();
+
     // ---- Snapping -------------------------------------------------------------------------------
     std::int64_t snapTicks() const;
     std::vector<std::int64_t> snapPoints() const;
@@ -322,6 +339,8 @@ private:
     std::optional<int> visibleRowTop (int key, int bottom) const;
 
     std::vector<int> selectedNotes;
+    /** Every note of the edited channel (all with "All"), folded keys included. */
+    std::vector<int> editedChannelNotes() const;
     std::function<juce::String (const char*)> toolKeyText;
 };
 } // namespace kelv

@@ -539,6 +539,79 @@ TEST_F (PianoRollFixture, MiddleButtonKeyboardAndRulerGestures)
     EXPECT_DOUBLE_EQ (engine.getTransport().pendingSeek.load(), -1.0);
 }
 
+TEST_F (PianoRollFixture, NoteOperationsAreOneUndoStepEach)
+{
+    const auto positions = [this] {
+        std::vector<std::int64_t> p;
+        for (const auto& n : notes())
+            p.push_back (n.position);
+        return p;
+    };
+    auto& pr = make ({ note (119, 240, 60), note (120, 240, 62), note (121, 240, 64) });
+    const int start = engine.currentHistoryStep();
+    pr.runAction ("pianoRoll.quantizeStarts");
+    EXPECT_EQ (positions(), (std::vector<std::int64_t> { 0, 240, 240 }));
+    engine.undo();
+    pr.runAction ("pianoRoll.quantizeHalf");
+    EXPECT_EQ (positions(), (std::vector<std::int64_t> { 59, 180, 181 }));
+    EXPECT_EQ (engine.currentHistoryStep(), start + 1);
+    EXPECT_TRUE (pr.getSelection().empty()); // operating on every visible note leaves nothing selected
+
+    // Chop with snap off: a note of 4 ticks becomes four of one tick, all selected.
+    make ({ note (10, 4, 60) });
+    roll->snapBox.setSelectedId (2, juce::sendNotificationSync); // "(none)"
+    roll->setSelection ({ 0 });
+    roll->runOperation ([step = roll->snapTicks()] (Pattern& p, const std::vector<int>& scope) { return p.chopToGrid (scope, step); });
+    EXPECT_EQ (notes().size(), 4u);
+    EXPECT_EQ (roll->getSelection().size(), 4u);
+
+    // Space operations need a time selection; without one only a hint shows.
+    make ({ note (0, 480, 60), note (960, 480, 60), note (1920, 480, 62) });
+    const int before = engine.currentHistoryStep();
+    roll->runAction ("pianoRoll.insertSpace");
+    EXPECT_EQ (engine.currentHistoryStep(), before);
+    EXPECT_EQ (ui::transientHint()->text, "Select a time range on the ruler first (Ctrl+drag)");
+    roll->setTimeSelection (960, 1920);
+    roll->runAction ("pianoRoll.deleteSpace");
+    EXPECT_EQ (positions(), (std::vector<std::int64_t> { 0, 960 }));
+    EXPECT_EQ (notes()[1].key, 62);
+    EXPECT_EQ (roll->getSelection(), (std::vector<int> { 1 })); // the notes that moved
+
+    // Copy, then paste on another channel; duplicate moves by whole bars.
+    make ({ note (0, 1000, 60), note (0, 4000, 72, 1) });
+    roll->setSelection ({ 0 });
+    roll->copySelection();
+    engine.selectChannel (1);
+    roll->changeListenerCallback (&engine);
+    roll->paste();
+    ASSERT_EQ (notes().size(), 3u);
+    EXPECT_EQ (notes().back().channel, 1);
+    EXPECT_EQ (notes().back().key, 60);
+    roll->setSelection ({});
+    engine.undo();
+    engine.selectChannel (0);
+    roll->changeListenerCallback (&engine);
+    roll->setSelection ({ 0 });
+    roll->duplicateSelection();
+    EXPECT_EQ (positions(), (std::vector<std::int64_t> { 0, 0, 3840 }));
+    engine.selectChannel (1);
+    roll->changeListenerCallback (&engine);
+    roll->duplicateSelection(); // nothing selected: the visible notes of channel 1
+    EXPECT_EQ (notes().back().position, 7680);
+
+    // Delete and colour the selection; with nothing selected nothing happens.
+    roll->setSelection ({});
+    const int steps = engine.currentHistoryStep();
+    roll->deleteSelection();
+    roll->colourSelection (3);
+    EXPECT_EQ (engine.currentHistoryStep(), steps);
+    roll->setSelection ({ 1 });
+    roll->colourSelection (40);
+    EXPECT_EQ (notes()[1].colourGroup, 15);
+    roll->deleteSelection();
+    EXPECT_EQ (notes().size(), 3u);
+}
+
 TEST_F (PianoRollFixture, ChordStampAndGroupsSelectTogether)
 {
     auto& pr = make ({ note (0, 480, 60), note (960, 480, 64) });
