@@ -168,6 +168,16 @@ public:
     /** The notes copied last, shared by every piano roll of the process. */
     static std::vector<Note>& noteClipboard();
 
+    // ---- Lane values, wheel and smooth scrolling -------------------------------------------------
+    /** The note's property of the lane chosen in the lane box, mapped onto 0..1. */
+    float laneValueOf (const Note& note) const;
+    void setLaneValue (Note& note, float value) const;
+    /** One wheel step of the lane property of a note (note >= 0) or of the selection. */
+    void wheelNoteProperty (int note, float delta, bool fine, juce::Point<int> position);
+    /** Scrolls by ticks and pixels, at once or animated by the display refresh. */
+    void smoothScrollBy (double ticks, double pixels, bool immediate);
+    void stepSmoothScroll();
+
     // ---- Snapping -------------------------------------------------------------------------------
     std::int64_t snapTicks() const;
     std::vector<std::int64_t> snapPoints() const;
@@ -212,6 +222,7 @@ public:
     void mouseDrag (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;
     void mouseMagnify (const juce::MouseEvent&, float scale) override;
+    void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
     void visibilityChanged() override;
     void paint (juce::Graphics&) override;
     void modifierKeysChanged (const juce::ModifierKeys&) override;
@@ -277,6 +288,10 @@ public:
     double keyDragAccum = 0.0;
     double zoomDragStartSpan = 1.0, zoomDragSpan = 1.0, zoomDragCentre = 0.0, zoomDragAccum = 0.0;
     juce::Point<int> zoomDragLast;
+    juce::uint32 lastWheelEditTime = 0;
+    int wheelPreviewSerial = 0;
+    bool scrollAnimating = false;
+    double animTick = 0.0, animTargetTick = 0.0, animY = 0.0, animTargetY = 0.0;
 
     // Children
     IconButton playButton { "play", 1 };
@@ -342,5 +357,7 @@ private:
     /** Every note of the edited channel (all with "All"), folded keys included. */
     std::vector<int> editedChannelNotes() const;
     std::function<juce::String (const char*)> toolKeyText;
+    int nearestVisibleNote (juce::Point<int> p, bool selectedOnly) const;
+    juce::VBlankAttachment vblank { this, [this] { stepSmoothScroll(); } };
 };
 } // namespace kelv

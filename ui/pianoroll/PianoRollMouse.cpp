@@ -322,6 +322,7 @@ void PianoRollComponent::mouseDown (const juce::MouseEvent& e)
     if (engine.getSong().channels.empty())
         return;
     pressModifiers = e.mods;
+    scrollAnimating = false;
     rightPressOnEmpty = erasedDuringPress = pressMoved = false;
     hover = {};
     const int x = e.x, y = e.y;

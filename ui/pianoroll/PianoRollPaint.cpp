@@ -395,11 +395,10 @@ void PianoRollComponent::paintLane (juce::Graphics& g, int gw, int laneTop)
     g.setColour (theme::border);
     g.fillRect (keyboardWidth, laneTop, gw, 1);
     const auto& notes = pattern().notes;
-    const int lane = laneBox.getSelectedId();
     for (const int i : visibleNoteIndexes())
     {
         const auto& n = notes[(size_t) i];
-        const float value = lane == 2 ? (n.pan + 1.0f) * 0.5f : lane == 3 ? (n.finePitch + 1.0f) * 0.5f : n.velocity;
+        const float value = laneValueOf (n);
         const float x = (float) tickToX ((double) n.position);
         const float top = (float) laneTop + 4.0f + (1.0f - juce::jlimit (0.0f, 1.0f, value)) * (laneHeight - 8.0f);
         g.setColour ((isSelected (i) ? theme::accentLight : theme::noteLow.interpolatedWith (theme::noteHigh, n.velocity))

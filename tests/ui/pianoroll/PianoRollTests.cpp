@@ -612,6 +612,69 @@ TEST_F (PianoRollFixture, NoteOperationsAreOneUndoStepEach)
     EXPECT_EQ (notes().size(), 3u);
 }
 
+TEST_F (PianoRollFixture, WheelScrollsZoomsAndChangesNoteProperties)
+{
+    auto& pr = make ({ note (0, 480, 60), note (960, 480, 64) });
+    const auto wheel = [&] (juce::Point<float> p, float dy, juce::ModifierKeys mods = {}, bool smooth = false, float dx = 0.0f) {
+        roll->mouseWheelMove (event (p, mods, p), juce::MouseWheelDetails { dx, dy, false, smooth, false });
+    };
+    // A smooth wheel scrolls at once, 7 x three rows per unit; a notched one animates to one step of three rows.
+    wheel ({ 400, 300 }, 0.5f, {}, true);
+    EXPECT_EQ (pr.scrollY, 602 - juce::roundToInt (7 * 42 * 0.5));
+    const int afterSmooth = pr.scrollY;
+    wheel ({ 400, 300 }, -1.0f);
+    EXPECT_TRUE (pr.scrollAnimating);
+    for (int i = 0; i < 40 && pr.scrollAnimating; ++i)
+        pr.stepSmoothScroll();
+    EXPECT_EQ (pr.scrollY, afterSmooth + 42);
+    // The plain horizontal wheel scrolls 60 px a notch; Shift + horizontal does nothing.
+    pr.viewStartTick = 0;
+    pr.updateScrollbars();
+    wheel ({ 400, 300 }, 0.0f, {}, false, -1.0f);
+    for (int i = 0; i < 40 && pr.scrollAnimating; ++i)
+        pr.stepSmoothScroll();
+    EXPECT_NEAR (pr.viewStartTick, 600.0, 1e-6);
+    wheel ({ 400, 300 }, 0.0f, juce::ModifierKeys::shiftModifier, false, -1.0f);
+    EXPECT_FALSE (pr.scrollAnimating);
+
+    // Ctrl zooms keeping the tick under the pointer.
+    const double tickUnder = pr.xToTick (500);
+    wheel ({ 500, 300 }, 1.0f, juce::ModifierKeys::ctrlModifier);
+    EXPECT_NEAR (pr.pixelsPerTick, 0.12, 1e-9);
+    EXPECT_NEAR (pr.xToTick (500), tickUnder, 1e-6);
+    // Ctrl + Alt away from the notes (over the keys) changes key heights within 6..116.
+    for (int i = 0; i < 80; ++i)
+        wheel ({ 20, 300 }, 1.0f, juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::altModifier);
+    EXPECT_EQ (pr.keyHeight, 116);
+    for (int i = 0; i < 80; ++i)
+        wheel ({ 20, 300 }, -1.0f, juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::altModifier);
+    EXPECT_EQ (pr.keyHeight, 6);
+
+    // Alt over a note steps its velocity by 4/127 (1/127 with Ctrl); steps within 700 ms are one undo step.
+    make ({ note (0, 480, 60), note (960, 480, 64) });
+    const int steps = engine.currentHistoryStep();
+    const float v = notes()[0].velocity;
+    wheel (at (100, 60), 1.0f, juce::ModifierKeys::altModifier);
+    wheel (at (100, 60), 1.0f, juce::ModifierKeys::altModifier | juce::ModifierKeys::ctrlModifier);
+    EXPECT_NEAR (notes()[0].velocity, v + 5.0f / 127.0f, 1e-6);
+    EXPECT_EQ (engine.currentHistoryStep(), steps + 1);
+    EXPECT_EQ (roll->soundingKey, 60);
+    // Over empty grid with nothing selected the nearest note changes.
+    wheel (at (1600, 64), -1.0f, juce::ModifierKeys::altModifier);
+    EXPECT_NEAR (notes()[1].velocity, 0.78f - 4.0f / 127.0f, 1e-6);
+    // Pan lane: the middle snaps to 0.
+    roll->laneBox.setSelectedId (2, juce::sendNotificationSync);
+    Note n;
+    roll->setLaneValue (n, 0.51f);
+    EXPECT_EQ (n.pan, 0.0f);
+    roll->setLaneValue (n, 1.0f);
+    EXPECT_EQ (n.pan, 1.0f);
+    roll->laneBox.setSelectedId (3, juce::sendNotificationSync);
+    roll->setLaneValue (n, 0.75f);
+    EXPECT_EQ (n.finePitch, 60.0f);
+    EXPECT_FLOAT_EQ (roll->laneValueOf (n), 0.75f);
+}
+
 TEST_F (PianoRollFixture, ChordStampAndGroupsSelectTogether)
 {
     auto& pr = make ({ note (0, 480, 60), note (960, 480, 64) });
