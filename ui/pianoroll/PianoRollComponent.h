@@ -210,6 +210,8 @@ public:
     void zoomInAt (int x);
     void zoomOutAt (int x);
     void zoomToRange (double startTick, double endTick);
+    /** Cuts the notes the line from a to b crosses (a click: the note under a), in one edit. */
+    void cutWithKnife (juce::Point<int> a, juce::Point<int> b, bool snap);
     /** Moves the song position to the tick under x (the ruler's press and scrub). */
     void seekAt (int x, bool snap);
     /** Stores a time selection: (start, end) with 0 <= start < end, else (-1, -1). */
@@ -331,7 +333,7 @@ private:
     void dragStretch (const juce::MouseEvent&);
     void rightPress (const juce::MouseEvent&, int note);
     void startSelectionBox (int note, bool shift);
-    void toolPress (EditTool tool, int note, int x);
+    void toolPress (EditTool tool, int note, juce::Point<int> at);
     void removeNote (int note);
     void dragErase (const juce::MouseEvent&);
     void dragMute (const juce::MouseEvent&);

@@ -405,7 +405,7 @@ void PianoRollComponent::mouseDown (const juce::MouseEvent& e)
     }
     if (tool != EditTool::pencil && ! painter)
     {
-        toolPress (tool, n, x);
+        toolPress (tool, n, e.getPosition());
         return;
     }
     if (n < 0)
@@ -547,6 +547,10 @@ void PianoRollComponent::mouseDrag (const juce::MouseEvent& e)
         case selectBox:
         case zoomBox: dragBox (e); break;
         case listen: listenAt (e.x); break;
+        case knifeLine:
+            lineEnd = e.getPosition();
+            repaint();
+            break;
         default: dragView (e); break;
     }
     if (dragMode != dragNone)

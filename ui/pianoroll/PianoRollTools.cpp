@@ -4,6 +4,7 @@
 #include "model/Song.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace kelv
 {
@@ -46,7 +47,7 @@ void PianoRollComponent::startSelectionBox (int n, bool shift)
     setSelection (selectionBase);
 }
 
-void PianoRollComponent::toolPress (EditTool tool, int n, int x)
+void PianoRollComponent::toolPress (EditTool tool, int n, juce::Point<int> at)
 {
     switch (tool)
     {
@@ -66,13 +67,18 @@ void PianoRollComponent::toolPress (EditTool tool, int n, int x)
                 editNotes ([this, n] (Pattern& p) { p.notes[(size_t) n].muted = muteTarget; }, true);
             }
             break;
+        case EditTool::knife:
+            dragMode = knifeLine;
+            lineStart = lineEnd = at;
+            repaint();
+            break;
         case EditTool::zoom:
             dragMode = zoomBox;
             lassoRect = {};
             break;
         case EditTool::listen:
             dragMode = listen;
-            listenAt (x);
+            listenAt (at.x);
             break;
         default: break;
     }
@@ -80,10 +86,20 @@ void PianoRollComponent::toolPress (EditTool tool, int n, int x)
 
 void PianoRollComponent::dragErase (const juce::MouseEvent& e)
 {
-    // A right press held still on empty grid becomes the knife's line; the knife's cut is not built
-    // yet, so the hold only keeps erasing off until the pointer moves.
-    if (rightPressOnEmpty && ! erasedDuringPress && ! pressMoved && e.getDistanceFromDragStart() > 3)
-        pressMoved = true;
+    // A right press held still on empty grid becomes the knife's line.
+    if (rightPressOnEmpty && ! erasedDuringPress && ! pressMoved)
+    {
+        if (e.getLengthOfMousePress() > 349)
+        {
+            dragMode = knifeLine;
+            lineStart = e.getMouseDownPosition();
+            lineEnd = e.getPosition();
+            repaint();
+            return;
+        }
+        if (e.getDistanceFromDragStart() > 3)
+            pressMoved = true;
+    }
     const int n = noteUnder (e.x, e.y);
     if (n >= 0)
         removeNote (n);
@@ -144,11 +160,64 @@ void PianoRollComponent::finishToolGesture (const juce::MouseEvent& e)
             selection.push_back (clickedNote);
         setSelection (selection);
     }
+    else if (dragMode == knifeLine)
+        cutWithKnife (lineStart, lineEnd, ! e.mods.isAltDown());
     else if (dragMode == listen)
     {
         keyAudition.stopAll();
         pressedKeys.clear();
     }
+}
+
+void PianoRollComponent::cutWithKnife (juce::Point<int> a, juce::Point<int> b, bool snap)
+{
+    const auto step = snapTicks();
+    const auto cutTick = [&] (int x) { return snap ? snapTime (xToTick (x) + (double) (step / 2), true) : snapTime (xToTick (x), false); };
+    std::vector<std::pair<int, std::int64_t>> cuts;
+    const auto& notes = pattern().notes;
+    if ((int) std::hypot ((double) (a.x - b.x), (double) (a.y - b.y)) < 3)
+    {
+        const int n = noteUnder (a.x, a.y);
+        if (n >= 0)
+        {
+            const auto t = cutTick (a.x);
+            if (notes[(size_t) n].position < t && t < notes[(size_t) n].position + notes[(size_t) n].length)
+                cuts.push_back ({ n, t });
+        }
+    }
+    else
+    {
+        const int yMin = juce::jmin (a.y, b.y), yMax = juce::jmax (a.y, b.y);
+        for (int i = 0; i < (int) notes.size(); ++i)
+        {
+            const auto& n = notes[(size_t) i];
+            if (! showsChannel (n.channel))
+                continue;
+            const int rowTop = rowForKey (n.key) * keyHeight - scrollY + gridTop;
+            const int centre = rowTop + keyHeight / 2;
+            if (yMax < rowTop || centre < yMin - keyHeight / 2)
+                continue;
+            double x = a.x;
+            if (a.y != b.y)
+            {
+                const int yc = juce::jlimit (yMin, yMax, centre);
+                x = (double) (yc - a.y) * (b.x - a.x) / (double) (b.y - a.y) + a.x;
+            }
+            const auto t = cutTick ((int) std::round (x));
+            if (n.position < t && t < n.position + n.length)
+                cuts.push_back ({ i, t });
+        }
+    }
+    if (cuts.empty())
+        return;
+    setSelection ({});
+    editNotes (
+        [&] (Pattern& p) {
+            for (const auto& [index, tick] : cuts)
+                p.splitNote (index, tick);
+        },
+        true);
+    sortNotes();
 }
 
 void PianoRollComponent::listenAt (int x)

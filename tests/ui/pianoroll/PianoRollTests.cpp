@@ -675,6 +675,34 @@ TEST_F (PianoRollFixture, WheelScrollsZoomsAndChangesNoteProperties)
     EXPECT_FLOAT_EQ (roll->laneValueOf (n), 0.75f);
 }
 
+TEST_F (PianoRollFixture, KnifeCutsWhatTheLineCrosses)
+{
+    const auto spans = [this] {
+        std::vector<std::array<std::int64_t, 3>> got;
+        for (const auto& n : notes())
+            got.push_back ({ n.position, n.length, n.key });
+        return got;
+    };
+    auto& pr = make ({ note (0, 960, 60), note (0, 960, 62), note (0, 960, 64, 1) });
+    engine.edit ([] (Song& s) { s.patterns[0].notes[0].slide = true; }, false);
+    pr.runToolAction ("pianoRoll.tool.knife");
+    // A click cuts at the nearest grid line.
+    gesture (at (500, 60), at (500, 60));
+    EXPECT_EQ (spans(), (std::vector<std::array<std::int64_t, 3>> { { 0, 480, 60 }, { 0, 960, 62 }, { 0, 960, 64 }, { 480, 480, 60 } }));
+    EXPECT_TRUE (notes()[0].slide);
+    EXPECT_FALSE (notes()[3].slide); // the right part has slide and porta off
+    engine.undo();
+    // A click at the note's start cuts nothing; neither does a click on empty grid.
+    const int steps = engine.currentHistoryStep();
+    gesture (at (10, 60), at (10, 60));
+    gesture (at (2000, 60), at (2000, 60));
+    EXPECT_EQ (engine.currentHistoryStep(), steps);
+    // A vertical line cuts every crossed note of the edited channel at the same tick, never another channel's.
+    gesture (at (720, 65), at (720, 59));
+    EXPECT_EQ (spans(), (std::vector<std::array<std::int64_t, 3>> { { 0, 720, 60 }, { 0, 720, 62 }, { 0, 960, 64 }, { 720, 240, 60 }, { 720, 240, 62 } }));
+    EXPECT_TRUE (pr.getSelection().empty());
+}
+
 TEST_F (PianoRollFixture, ChordStampAndGroupsSelectTogether)
 {
     auto& pr = make ({ note (0, 480, 60), note (960, 480, 64) });
