@@ -552,7 +552,15 @@ std::int64_t PianoRollComponent::defaultNoteLength() const { return lastNoteLeng
 
 std::vector<int> PianoRollComponent::chordIntervals() const
 {
-    return chordTable[(size_t) juce::jlimit (0, 11, chordBox.getSelectedId() - 1)];
+    auto intervals = chordTable[(size_t) juce::jlimit (0, 11, chordBox.getSelectedId() - 1)];
+    if (chordFromTop && intervals.size() > 1)
+    {
+        const int top = *std::max_element (intervals.begin(), intervals.end());
+        for (auto& i : intervals)
+            i -= top;
+        std::reverse (intervals.begin(), intervals.end());
+    }
+    return intervals;
 }
 
 //==============================================================================

@@ -233,8 +233,14 @@ public:
     void timerCallback() override;
     void scrollBarMoved (juce::ScrollBar*, double newRangeStart) override;
 
-    /** The chord stamp's intervals (the chord box's choice). */
+    /** The chord stamp's intervals (the chord box's choice); with chordFromTop the clicked key is the top note. */
     std::vector<int> chordIntervals() const;
+    /** New notes of the chord stamp on a key: properties from the template, no key twice. */
+    std::vector<Note> stampNotes (std::int64_t tick, int key, std::int64_t length) const;
+    /** One Brush stamp of paintLength; oneAtATime first removes the channel's notes it overlaps. */
+    void paintNoteAt (std::int64_t tick, int key, bool oneAtATime);
+    /** One Drum brush note for the grid cell under a point. */
+    void drumPaintAt (juce::Point<int> position, bool snap);
     /** The keys to draw as held on the keyboard column. */
     std::bitset<128> heldKeysShown() const;
 
@@ -259,6 +265,9 @@ public:
     int colourGroup = 0;
     std::int64_t lastNoteLength = 480;
     bool snapToScaleOn = false;
+    bool chordFromTop = false;
+    std::int64_t paintLength = 0, nextPaintTick = 0, lastDrumTick = -1;
+    int lastDrumKey = -1;
     bool leftEdgeResize = true;
     bool ghostsOn = true;
     bool ghostsEditable = false;
@@ -325,6 +334,10 @@ private:
     void paintKeyboard (juce::Graphics&, int laneTop);
     void paintCorners (juce::Graphics&, int laneTop);
     void startPencilNotes (const juce::MouseEvent&);
+    /** A new note with the template's properties on the edited channel (no slide). */
+    Note newNote (std::int64_t tick, std::int64_t length, int key) const;
+    void startBrush (const juce::MouseEvent&);
+    void dragBrush (const juce::MouseEvent&);
     void grabNote (int note, const juce::MouseEvent&, bool onEnd, bool onStart);
     void copyAndGrab (int note, const juce::MouseEvent&);
     void dragMove (const juce::MouseEvent&);

@@ -412,8 +412,16 @@ void PianoRollComponent::mouseDown (const juce::MouseEvent& e)
     {
         setSelection ({});
         lastEmptyClickTime = juce::Time::getMillisecondCounter();
-        // Brush and drum brush painting build on the Pencil's new notes.
-        startPencilNotes (e);
+        if (tool == EditTool::brush)
+            startBrush (e);
+        else if (tool == EditTool::drumPaint)
+        {
+            dragMode = drumPaint;
+            lastDrumTick = lastDrumKey = -1;
+            drumPaintAt (e.getPosition(), ! e.mods.isAltDown());
+        }
+        else
+            startPencilNotes (e);
         return;
     }
     if (e.mods.isShiftDown() && ! onEnd && ! onStart)
@@ -428,29 +436,7 @@ void PianoRollComponent::startPencilNotes (const juce::MouseEvent& e)
     const auto t = juce::jmax<std::int64_t> (snapTime (xToTick (e.x), snap), 0);
     const auto length = defaultNoteLength();
     const int key = snapKeyToScale (yToKey (e.y));
-    std::vector<Note> stamp;
-    std::vector<int> keys;
-    for (const int interval : chordIntervals())
-    {
-        const int k = snapKeyToScale (key + interval);
-        if (key + interval < 0 || key + interval > 127 || std::find (keys.begin(), keys.end(), k) != keys.end())
-            continue;
-        keys.push_back (k);
-        Note n;
-        n.position = t;
-        n.length = length;
-        n.channel = editedChannel();
-        n.key = k;
-        n.velocity = noteTemplate.velocity;
-        n.pan = noteTemplate.pan;
-        n.finePitch = noteTemplate.finePitch;
-        n.releaseVelocity = noteTemplate.release;
-        n.modX = noteTemplate.modX;
-        n.modY = noteTemplate.modY;
-        n.slide = slideButton.getToggleState();
-        n.colourGroup = colourGroup;
-        stamp.push_back (n);
-    }
+    const auto stamp = stampNotes (t, key, length);
     if (stamp.empty())
         return;
     std::vector<int> added;
@@ -547,6 +533,8 @@ void PianoRollComponent::mouseDrag (const juce::MouseEvent& e)
         case selectBox:
         case zoomBox: dragBox (e); break;
         case listen: listenAt (e.x); break;
+        case brushPaint: dragBrush (e); break;
+        case drumPaint: drumPaintAt (e.getPosition(), ! e.mods.isAltDown()); break;
         case knifeLine:
             lineEnd = e.getPosition();
             repaint();

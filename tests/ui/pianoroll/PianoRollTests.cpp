@@ -364,6 +364,24 @@ TEST_F (PianoRollFixture, MouseGesturesLeaveTheSongWithOneUndoStepEach)
               f.gesture (f.at (100, 60), f.at (1100, 60));
           },
           { { 1920, 480, 64 } } },
+        { "brush lays stamps end to end while moving right", {},
+          [] (PianoRollFixture& f) {
+              f.roll->runToolAction ("pianoRoll.tool.brush");
+              f.gesture (f.at (0, 60), f.at (1500, 62));
+          },
+          { { 0, 480, 60 }, { 480, 480, 61 }, { 960, 480, 61 }, { 1440, 480, 62 } } }, // each on the key under the mouse then
+        { "brush with Shift removes the channel's overlapping notes first", { note (0, 960, 50), note (0, 960, 70, 1) },
+          [] (PianoRollFixture& f) {
+              f.roll->runToolAction ("pianoRoll.tool.brush");
+              f.gesture (f.at (0, 60), f.at (100, 60), juce::ModifierKeys::shiftModifier);
+          },
+          { { 0, 960, 70 }, { 0, 480, 60 } } },
+        { "drum brush adds one hit per cell on the key under the mouse", { note (480, 240, 62) },
+          [] (PianoRollFixture& f) {
+              f.roll->runToolAction ("pianoRoll.tool.drumPaint");
+              f.gesture (f.at (0, 62), f.at (1000, 62));
+          },
+          { { 0, 240, 62 }, { 240, 240, 62 }, { 480, 240, 62 }, { 720, 240, 62 }, { 960, 240, 62 } } },
         { "stretch handle doubles the selection", { note (0, 480, 60), note (480, 480, 62) },
           [] (PianoRollFixture& f) {
               f.roll->setSelection ({ 0, 1 });
