@@ -30,7 +30,17 @@ constexpr std::array<std::uint16_t, 9> scaleMasks {
 };
 
 bool chosen (int scale) noexcept { return scale > 0 && scale < (int) scaleMasks.size(); }
+
+constexpr std::array<const char*, 9> scaleNames { "No scale", "Major", "Natural minor", "Harmonic minor",
+                                                  "Major pentatonic", "Minor pentatonic", "Blues", "Dorian", "Phrygian" };
 } // namespace
+
+int scaleCount() noexcept { return (int) scaleMasks.size(); }
+
+const char* scaleName (int scale) noexcept
+{
+    return scale >= 0 && scale < (int) scaleNames.size() ? scaleNames[(size_t) scale] : "";
+}
 
 bool isInScale (int key, int root, int scale) noexcept
 {

@@ -14,4 +14,9 @@ bool isInScale (int key, int root, int scale) noexcept;
 /** The key clamped to 0..127, moved to the nearest key of the scale within 11 semitones; at equal
     distance the lower key wins. With no scale, the clamped key. */
 int snapToScale (int key, int root, int scale) noexcept;
+
+/** Number of catalogue entries, "No scale" included. */
+int scaleCount() noexcept;
+/** The catalogue name of a scale ("" outside the catalogue). */
+const char* scaleName (int scale) noexcept;
 } // namespace kelv

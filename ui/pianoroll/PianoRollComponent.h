@@ -1,41 +1,378 @@
 #pragma once
 
+#include "model/Pattern.h"
+#include "ui/mainwindow/NoteAudition.h"
+#include "ui/notetools/KeyRows.h"
+#include "ui/pianoroll/NoteNames.h"
+#include "ui/theme/IconButton.h"
+#include "ui/theme/IconComboBox.h"
+#include "ui/theme/OverviewBar.h"
+#include "ui/theme/ToolStrip.h"
+#include "ui/widgets/Hints.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <bitset>
+#include <optional>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace kelv
 {
 class AudioEngine;
+struct Song;
 
-/** The piano roll: the current pattern's notes over a keyboard. This is its least form. */
-class PianoRollComponent : public juce::Component
+/** Ghost notes of the pattern clips that play at the same time as the earliest unmuted clip of
+    the pattern, on one channel, in that clip's pattern time; at most maxCount. */
+std::vector<Note> ghostNotesFromClips (const Song& song, int pattern, int channel, size_t maxCount);
+
+/** A copy of the notes stretched from `from`: [from, to) becomes [from, newTo), lengths at least m. */
+std::vector<Note> stretchNotes (const std::vector<Note>& notes, std::int64_t from, std::int64_t to, std::int64_t newTo,
+                                std::int64_t m);
+
+/** The piano roll: the current pattern's notes for the focused channel (or every channel) on key
+    rows against time, with its toolbar, keyboard column, ruler, overview and event lane. It reads
+    the song from the engine and changes it only through the engine's edit entry. */
+class PianoRollComponent : public juce::Component,
+                           public SharesTitleBar,
+                           public ui::HintSource,
+                           public juce::ChangeListener,
+                           public juce::Timer,
+                           public juce::ScrollBar::Listener
 {
 public:
-    explicit PianoRollComponent (AudioEngine& engine);
+    static constexpr int keyboardWidth = 72;
+    static constexpr int gridTop = 70;
+    static constexpr int laneHeight = 72;
 
+    enum NoteZone
+    {
+        none = 0,
+        noteBody = 1,
+        noteStart = 2,
+        noteEnd = 3
+    };
+
+    struct HitInfo
+    {
+        int note = -1;
+        int ghostNote = -1;
+        int key = -1;
+        NoteZone zone = none;
+        bool onStretchHandle = false;
+
+        bool operator== (const HitInfo&) const = default;
+    };
+
+    enum DragMode
+    {
+        dragNone = 0,
+        moveNotes = 1,
+        resizeEnd = 2,
+        resizeStart = 3,
+        erase = 4,
+        playKeys = 5,
+        selectBox = 6,
+        laneDraw = 7,
+        laneLine = 8,
+        laneOneValue = 9,
+        brushPaint = 10,
+        muteNotes = 11,
+        knifeLine = 12,
+        zoomBox = 13,
+        listen = 14,
+        pan = 15,
+        keyHeightDrag = 16,
+        zoomDrag = 17,
+        selectKeys = 18,
+        selectTimeRange = 19,
+        seek = 20,
+        drumPaint = 21,
+        stretch = 22,
+        eventLaneDraw = 23,
+        eventLaneErase = 24
+    };
+
+    struct NoteTemplate
+    {
+        float velocity = 0.78f, pan = 0.0f, release = 0.5f, finePitch = 0.0f, modX = 0.5f, modY = 0.5f;
+    };
+
+    explicit PianoRollComponent (AudioEngine& engine);
+    ~PianoRollComponent() override;
+
+    // ---- Callbacks of the main window (an empty one is skipped) ---------------------------------
+    std::function<void()> onBrowseScores;
     std::function<void()> onOptionsChanged;
+    std::function<void()> onPlayPause;
+    std::function<void()> onStopAndReturn;
+    /** Older names the main window still sets: play from a tick, stop and rewind. */
     std::function<void (double)> onPlayFrom;
     std::function<void()> onStopAndRewind;
-    std::function<void (const juce::File&)> onShowInBrowser;
 
+    // ---- Operations the main window calls -------------------------------------------------------
     /** Runs a "pianoRoll.tool." id; false for any other id. */
     bool runToolAction (const std::string& id);
     /** Runs any other "pianoRoll." id; false for an unknown id. */
     bool runAction (const std::string& id);
     void refreshToolKeys (std::function<juce::String (const char*)> keyText);
-    /** The length of the snap step in ticks. */
-    std::int64_t snapTicks() const;
-    /** Scrolls so that the current pattern's notes are in view. */
-    void centreOnNotes();
+    void setTitleBarSpace (int left, int right) override;
+    /** Centres the view on the notes of the edited channel; fitZoom also fits the pattern's length. */
+    void scrollToNotes (bool fitZoom);
+    /** The main window's name for fitting the view to the notes. */
+    void centreOnNotes() { scrollToNotes (true); }
+    int scaleRoot() const;
+    int scaleIndex() const;
+    void setFoldToScale (bool on);
+    void setSnapToScale (bool on);
+    void refreshChannelBox();
 
+    // ---- Coordinates ----------------------------------------------------------------------------
+    double tickToX (double tick) const { return (tick - viewStartTick) * pixelsPerTick + keyboardWidth; }
+    double xToTick (int x) const { return (x - keyboardWidth) / pixelsPerTick + viewStartTick; }
+    int rowForKey (int key) const;
+    int keyToY (int key) const { return rowForKey (key) * keyHeight - scrollY + gridTop; }
+    int yToKey (int y) const;
+    juce::Rectangle<int> gridArea() const;
+    juce::Rectangle<int> laneArea() const;
+    std::int64_t scrollExtentTicks() const;
+    void updateScrollbars();
+
+    // ---- Edit path and selection ----------------------------------------------------------------
+    /** The only way a note edit of the piano roll reaches the song. */
+    void editNotes (const std::function<void (Pattern&)>& fn, bool undo);
+    /** Re-sorts the notes by position keeping the selection and the clicked note on their notes. */
+    void sortNotes();
+    void setSelection (std::vector<int> indexes);
+    bool isSelected (int note) const;
+    const std::vector<int>& getSelection() const noexcept { return selectedNotes; }
+    std::vector<int> visibleNoteIndexes() const;
+    std::vector<int> selectionOrVisible() const;
+    void selectAll();
+
+    // ---- Note operations (each one undo step; none when there is nothing to do) ---------------------
+    /** Runs op on the current pattern with the selection, or the visible notes when none is selected. */
+    void runOperation (const std::function<std::vector<int> (Pattern&, const std::vector<int>&)>& op);
+    /** 0 starts, 1 starts and lengths, 2 starts halfway to the grid. */
+    void quantizeOperation (int mode);
+    /** On the ruler's time selection: 0 insert space, 1 slice and insert space, 2 delete space, 3 trim. */
+    void spaceOperation (int mode);
+    void deleteAllNotes();
+    void deleteSelection();
+    void copySelection();
+    void cutSelection();
+    void paste();
+    void duplicateSelection();
+    void colourSelection (int group);
+    /** The notes copied last, shared by every piano roll of the process. */
+    static std::vector<Note>& noteClipboard();
+
+    // ---- Lane values, wheel and smooth scrolling -------------------------------------------------
+    /** The note's property of the lane chosen in the lane box, mapped onto 0..1. */
+    float laneValueOf (const Note& note) const;
+    void setLaneValue (Note& note, float value) const;
+    /** One wheel step of the lane property of a note (note >= 0) or of the selection. */
+    void wheelNoteProperty (int note, float delta, bool fine, juce::Point<int> position);
+    /** Scrolls by ticks and pixels, at once or animated by the display refresh. */
+    void smoothScrollBy (double ticks, double pixels, bool immediate);
+    void stepSmoothScroll();
+
+    // ---- Snapping -------------------------------------------------------------------------------
+    std::int64_t snapTicks() const;
+    std::vector<std::int64_t> snapPoints() const;
+    std::int64_t snapTime (double tick, bool snap) const;
+    std::int64_t defaultNoteLength() const;
+    int snapKeyToScale (int key) const;
+    bool isKeyInChosenScale (int key) const;
+    bool isShadowChannelShown (int channel) const;
+
+    // ---- Hit testing and hover ------------------------------------------------------------------
+    HitInfo hitAt (juce::Point<int> p) const;
+    int noteUnder (int x, int y, bool& onEnd, bool& onStart) const;
+    int noteUnder (int x, int y) const;
+    int ghostNoteAt (int x, int y) const;
+    juce::Rectangle<float> stretchHandleRect() const;
+    void updateHover (juce::Point<int> p, juce::ModifierKeys mods);
+    void updateMouseCursor (juce::ModifierKeys mods);
+    ui::Hint getHint (juce::Point<int> position) override;
+    juce::String keyName (int key) const;
+    juce::String noteDescription (int note) const;
+    void previewKey (int key, float velocity);
+    /** The velocity a press at x on a key of the keyboard column plays: louder further right. */
+    float keyVelocityAt (int x, int key) const;
+    /** What the drag in progress is doing, for the hint bar; empty for drags that show nothing. */
+    ui::Hint dragStatus (const juce::MouseEvent&) const;
+
+    // ---- Tools that do not draw notes ------------------------------------------------------------
+    /** Sounds, through the Listen tool's audition, the edited channel's unmuted notes at x's tick. */
+    void listenAt (int x);
+    void zoomInAt (int x);
+    void zoomOutAt (int x);
+    void zoomToRange (double startTick, double endTick);
+    /** Cuts the notes the line from a to b crosses (a click: the note under a), in one edit. */
+    void cutWithKnife (juce::Point<int> a, juce::Point<int> b, bool snap);
+    /** Moves the song position to the tick under x (the ruler's press and scrub). */
+    void seekAt (int x, bool snap);
+    /** Stores a time selection: (start, end) with 0 <= start < end, else (-1, -1). */
+    void setTimeSelection (std::int64_t start, std::int64_t end);
+
+    // ---- Component ------------------------------------------------------------------------------
+    void mouseMove (const juce::MouseEvent&) override;
+    void mouseExit (const juce::MouseEvent&) override;
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
+    void mouseMagnify (const juce::MouseEvent&, float scale) override;
+    void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
+    void visibilityChanged() override;
     void paint (juce::Graphics&) override;
+    void modifierKeysChanged (const juce::ModifierKeys&) override;
+    void resized() override;
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
+    void timerCallback() override;
+    void scrollBarMoved (juce::ScrollBar*, double newRangeStart) override;
+
+    /** The chord stamp's intervals (the chord box's choice); with chordFromTop the clicked key is the top note. */
+    std::vector<int> chordIntervals() const;
+    /** New notes of the chord stamp on a key: properties from the template, no key twice. */
+    std::vector<Note> stampNotes (std::int64_t tick, int key, std::int64_t length) const;
+    /** One Brush stamp of paintLength; oneAtATime first removes the channel's notes it overlaps. */
+    void paintNoteAt (std::int64_t tick, int key, bool oneAtATime);
+    /** One Drum brush note for the grid cell under a point. */
+    void drumPaintAt (juce::Point<int> position, bool snap);
+    /** The keys to draw as held on the keyboard column. */
+    std::bitset<128> heldKeysShown() const;
+
+    // ---- View and editing state (read by the painting and the tests) ----------------------------
+    AudioEngine& engine;
+    int keyHeight = 14;
+    KeyRows keyRows;
+    bool foldToScale = false;
+    double pixelsPerTick = 0.1;
+    double viewStartTick = 0.0;
+    int scrollY = 43 * 14;
+    int titleBarLeft = 0, titleBarRight = 0;
+    bool allChannels = false;
+    int lastPattern = -1, lastChannel = -1;
+    std::int64_t ownEditNoteCount = 0;
+    int clickedNote = -1;
+    std::vector<int> draggedNotes;
+    int dragMode = dragNone;
+    HitInfo hover;
+    juce::Point<int> lastMousePos { -1, -1 };
+    NoteTemplate noteTemplate;
+    int colourGroup = 0;
+    std::int64_t lastNoteLength = 480;
+    bool snapToScaleOn = false;
+    bool chordFromTop = false;
+    std::int64_t paintLength = 0, nextPaintTick = 0, lastDrumTick = -1;
+    int lastDrumKey = -1;
+    bool leftEdgeResize = true;
+    bool ghostsOn = true;
+    bool ghostsEditable = false;
+    std::int64_t timeSelection[2] { -1, -1 };
+    double lastPlayheadTick = -1.0;
+    std::bitset<128> shownHeldKeys;
+    int soundingKey = -1;
+    NoteAudition noteAudition, keyAudition;
+    std::vector<int> pressedKeys;
+    juce::Rectangle<int> lassoRect;
+    juce::Point<int> lineStart, lineEnd;
+    std::int64_t overviewFingerprint = 0;
+
+    // Gesture state
+    juce::ModifierKeys pressModifiers;
+    std::vector<Note> dragOriginals;
+    std::int64_t grabOffset = 0;
+    int lastKeyDelta = 0;
+    juce::uint32 lastEmptyClickTime = 0;
+    std::int64_t stretchStart = 0, stretchEnd = 0;
+    bool rightPressOnEmpty = false, erasedDuringPress = false, pressMoved = false;
+    std::vector<int> selectionBase;
+    bool muteTarget = true;
+    std::vector<int> mutedInDrag;
+    int listenChannel = -1;
+    double panStartTick = 0.0;
+    int panStartScrollY = 0;
+    int keyDragAnchorKey = 0, keyDragStartHeight = 14, keyDragAnchorY = 0, keyDragLastY = 0;
+    double keyDragAccum = 0.0;
+    double zoomDragStartSpan = 1.0, zoomDragSpan = 1.0, zoomDragCentre = 0.0, zoomDragAccum = 0.0;
+    juce::Point<int> zoomDragLast;
+    juce::uint32 lastWheelEditTime = 0;
+    int wheelPreviewSerial = 0;
+    bool scrollAnimating = false;
+    double animTick = 0.0, animTargetTick = 0.0, animY = 0.0, animTargetY = 0.0;
+
+    // Children
+    IconButton playButton { "play", 1 };
+    juce::ComboBox channelBox { "channel" };
+    ToolStrip toolStrip { false };
+    ViewSnapBox snapBox { true };
+    IconButton ghostsButton { "ghosts", 54 }, followButton { "follow", 66 }, slideButton { "slide", 72 };
+    IconButton colourSwatch { "noteColour", 56 };
+    IconComboBox chordBox { 73, "chord" }, scaleBox { 45, "scale" };
+    IconButton scaleSnapButton { "scaleSnap", 70 }, moreButton { "more", 6 };
+    juce::Label chordLabel;
+    juce::ComboBox laneBox { "lane" };
+    OverviewBar overview;
+    juce::ScrollBar hScroll { false }, vScroll { true };
 
 private:
-    AudioEngine& engine;
+    const Pattern& pattern() const;
+    int editedChannel() const;
+    bool showsChannel (int channel) const { return allChannels || channel == editedChannel(); }
+    void rebuildKeyRows();
+    void pushScaleToEngine();
+    void repaintHover (const HitInfo& h);
+    void repaintKeyboard();
+    void paintOverview (juce::Graphics&, juce::Rectangle<float>, double total);
+    void paintRows (juce::Graphics&, int gw, int laneTop);
+    void paintNotes (juce::Graphics&, int gw, int laneTop);
+    void paintLane (juce::Graphics&, int gw, int laneTop);
+    void paintRuler (juce::Graphics&, int gw);
+    void paintKeyboard (juce::Graphics&, int laneTop);
+    void paintCorners (juce::Graphics&, int laneTop);
+    void startPencilNotes (const juce::MouseEvent&);
+    /** A new note with the template's properties on the edited channel (no slide). */
+    Note newNote (std::int64_t tick, std::int64_t length, int key) const;
+    void startBrush (const juce::MouseEvent&);
+    void dragBrush (const juce::MouseEvent&);
+    void grabNote (int note, const juce::MouseEvent&, bool onEnd, bool onStart);
+    void copyAndGrab (int note, const juce::MouseEvent&);
+    void dragMove (const juce::MouseEvent&);
+    void dragResizeEnd (const juce::MouseEvent&);
+    void dragResizeStart (const juce::MouseEvent&);
+    void dragStretch (const juce::MouseEvent&);
+    void rightPress (const juce::MouseEvent&, int note);
+    void startSelectionBox (int note, bool shift);
+    void toolPress (EditTool tool, int note, juce::Point<int> at);
+    void removeNote (int note);
+    void dragErase (const juce::MouseEvent&);
+    void dragMute (const juce::MouseEvent&);
+    void dragBox (const juce::MouseEvent&);
+    void finishToolGesture (const juce::MouseEvent&);
+    void zoomAround (int x, double factor);
+    // Presses and drags of the middle button, the keyboard column and the ruler.
+    void middlePress (const juce::MouseEvent&);
+    void keyboardPress (const juce::MouseEvent&);
+    void rulerPress (const juce::MouseEvent&);
+    bool dragView (const juce::MouseEvent&);
+    int verticalScrollLimit() const;
+    void showDragStatus (const juce::MouseEvent&);
+    /** The press copy of the clicked note among the dragged notes, null when there is none. */
+    const Note* clickedPressCopy() const;
+    /** One edit that changes every dragged note from its press copy. */
+    void editDragged (const std::function<void (Note&, const Note& original)>& change);
+    /** Top of a key's row (a folded key takes the next shown row above); nullopt when the row is
+        outside [gridTop, bottom). */
+    std::optional<int> visibleRowTop (int key, int bottom) const;
+
+    std::vector<int> selectedNotes;
+    /** Every note of the edited channel (all with "All"), folded keys included. */
+    std::vector<int> editedChannelNotes() const;
     std::function<juce::String (const char*)> toolKeyText;
-    int lowestKey = 36, keyHeight = 10;
-    double pixelsPerTick = 24.0 / 240.0;
+    int nearestVisibleNote (juce::Point<int> p, bool selectedOnly) const;
+    juce::VBlankAttachment vblank { this, [this] { stepSmoothScroll(); } };
 };
 } // namespace kelv

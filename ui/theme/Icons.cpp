@@ -1,4 +1,5 @@
 #include "ui/theme/Icons.h"
+#include "ui/theme/ToolIcons.h"
 
 #include <map>
 
@@ -175,6 +176,7 @@ std::map<int, Path> buildIcons()
     icons[79] = line ({ { 4, 19 }, { 10, 19 }, { 10, 13 }, { 15, 13 }, { 15, 7 }, { 20, 7 } }); // step edit
     icons[80] = line ({ { 3, 12 }, { 8, 12 } }), add (icons[80], line ({ { 16, 12 }, { 21, 12 } })),
     icons[80].addRectangle (9.0f, 6.0f, 6.0f, 12.0f);                                    // punch
+    addToolIcons (icons);
     return icons;
 }
 

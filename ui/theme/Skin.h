@@ -31,12 +31,5 @@ bool artMotion();
 void setRepaintArtHook (std::function<void()> hook);
 } // namespace kelv::skin
 
-namespace kelv
-{
-/** The editors' tool strips read the program-wide tool-icon size option (0 small, 1 medium, 2 large). */
-struct ToolStrip
-{
-    static void setIconSizeOption (int size);
-    static int iconSizeOption();
-};
-} // namespace kelv
+// The tool strips' icon size option lives with the tool strip.
+#include "ui/theme/ToolStrip.h"

@@ -1,0 +1,816 @@
+#include "engine/AudioEngine.h"
+#include "model/Song.h"
+#include "ui/hints/HintBar.h"
+#include "ui/notetools/KeyRows.h"
+#include "ui/pianoroll/PianoRollComponent.h"
+#include "ui/theme/EditorGlobals.h"
+#include "ui/theme/LookAndFeel.h"
+#include "ui/theme/Theme.h"
+
+#include <gtest/gtest.h>
+
+namespace kelv
+{
+namespace
+{
+Note note (std::int64_t position, std::int64_t length, int key, int channel = 0)
+{
+    Note n;
+    n.position = position;
+    n.length = length;
+    n.key = key;
+    n.channel = channel;
+    return n;
+}
+
+Song songWithNotes (std::vector<Note> notes)
+{
+    Song song;
+    for (const char* name : { "Lead", "Bass" })
+    {
+        ChannelDef c;
+        c.name = name;
+        song.channels.push_back (c);
+    }
+    song.channels[1].colour = 0x40c080;
+    Pattern p;
+    p.name = "Pattern 1";
+    p.notes = std::move (notes);
+    song.patterns.push_back (p);
+    song.currentPattern = 0;
+    return song;
+}
+
+/** An engine without devices, a piano roll of 1000 x 600 on it, and mouse presses that the engine
+    sees as held from press to release (so one gesture is one undo step). */
+struct PianoRollFixture : public ::testing::Test
+{
+    PianoRollFixture()
+    {
+        juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
+        engine.setGestureSource ([this] { return held; });
+        EditorGlobals::instance().setSnap (1, false); // the line snap: 240 ticks at the initial zoom
+    }
+    ~PianoRollFixture() override
+    {
+        roll.reset();
+        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+    }
+
+    PianoRollComponent& make (std::vector<Note> notes)
+    {
+        engine.setSong (songWithNotes (std::move (notes)));
+        engine.selectChannel (0);
+        roll = std::make_unique<PianoRollComponent> (engine);
+        roll->setSize (1000, 600);
+        roll->changeListenerCallback (&engine);
+        return *roll;
+    }
+
+    const std::vector<Note>& notes() const { return engine.getSong().patterns[0].notes; }
+
+    juce::Point<float> at (double tick, int key) const
+    {
+        return { (float) roll->tickToX (tick), (float) (roll->keyToY (key) + roll->keyHeight / 2) };
+    }
+
+    juce::MouseEvent event (juce::Point<float> p, juce::ModifierKeys mods, juce::Point<float> down)
+    {
+        auto source = juce::Desktop::getInstance().getMainMouseSource();
+        const auto now = juce::Time::getCurrentTime();
+        return juce::MouseEvent (source, p, mods, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, roll.get(), roll.get(), now, down, now, 1, false);
+    }
+
+    /** Press at a, drag through the steps to b, release; the engine sees one held press. */
+    void gesture (juce::Point<float> a, juce::Point<float> b, juce::ModifierKeys mods = {}, bool right = false)
+    {
+        const auto button = juce::ModifierKeys (right ? juce::ModifierKeys::rightButtonModifier : juce::ModifierKeys::leftButtonModifier);
+        const auto pressed = mods.withFlags (button.getRawFlags());
+        held = ++pressTime;
+        roll->mouseDown (event (a, pressed, a));
+        for (int i = 1; i <= 4; ++i)
+            roll->mouseDrag (event (a + (b - a) * (float) i / 4.0f, pressed, a));
+        held.reset();
+        roll->mouseUp (event (b, mods, a));
+    }
+
+    theme::LookAndFeel lookAndFeel;
+    AudioEngine engine { false };
+    std::unique_ptr<PianoRollComponent> roll;
+    std::optional<double> held;
+    double pressTime = 1000.0;
+};
+} // namespace
+
+TEST (NoteNames, SpellsKeysInEveryStyle)
+{
+    EXPECT_EQ (noteName (-1, 0, false), "B");
+    EXPECT_EQ (noteName (11, 1, false), "H");
+    EXPECT_EQ (noteName (10, 1, true), "B");
+    EXPECT_EQ (noteName (61, 2, true), "Reb");
+    EXPECT_EQ (noteName (3, 7, false), "D#");
+    EXPECT_EQ (noteNameWithOctave (60), "C5");
+    EXPECT_EQ (noteNameWithOctave (0), "C0");
+    EXPECT_EQ (noteNameWithOctave (127), "G10");
+    pianorolloptions::setNoteNames (2);
+    pianorolloptions::setNoteFlats (true);
+    EXPECT_EQ (noteNameWithOctave (61), "Reb5"); // follows the option at the next call
+    pianorolloptions::setNoteNames (0);
+    pianorolloptions::setNoteFlats (false);
+}
+
+TEST (KeyRows, FoldsToTheScaleAndOffsetsByShownRows)
+{
+    const auto all = KeyRows::build (2, 0, true); // no scale: every key
+    EXPECT_EQ (all.rowCount, 128);
+    EXPECT_EQ (all.rowOfKey[127], 0);
+    EXPECT_EQ (all.keyAtRow[127], 0);
+
+    const auto penta = KeyRows::build (2, 4, true); // major pentatonic on D
+    EXPECT_LT (penta.rowCount, 128);
+    for (int k = 0; k < 128; ++k)
+    {
+        const int pc = ((k - 2) % 12 + 12) % 12;
+        const bool inScale = pc == 0 || pc == 2 || pc == 4 || pc == 7 || pc == 9;
+        EXPECT_EQ (penta.rowOfKey[k] >= 0, inScale) << k;
+    }
+    // D5 = 62 is shown; 63 is folded away and becomes the next shown key above (64).
+    EXPECT_EQ (KeyRows::offsetKey (penta, 63, 0), 64);
+    EXPECT_EQ (KeyRows::offsetKey (penta, 62, 1), 64);
+    EXPECT_EQ (KeyRows::offsetKey (penta, 62, -1), 59);
+}
+
+TEST (StretchNotes, ScalesFromTheStartWithAMinimumLength)
+{
+    const std::vector<Note> notes { note (960, 480, 60), note (1440, 480, 62) };
+    const auto twice = stretchNotes (notes, 960, 1920, 2880, 1);
+    EXPECT_EQ (twice[0].position, 960);
+    EXPECT_EQ (twice[0].length, 960);
+    EXPECT_EQ (twice[1].position, 1920);
+    EXPECT_EQ (twice[1].length, 960);
+    const auto squeezed = stretchNotes (notes, 960, 1920, 960, 10);
+    EXPECT_EQ (squeezed[1].position, 965); // scaled to the 10-tick minimum span
+    EXPECT_GE (squeezed[1].length, 10);
+}
+
+TEST (GhostNotesFromClips, TakesOtherPatternsUnderTheEarliestUnmutedClip)
+{
+    Song song = songWithNotes ({ note (0, 240, 60) });
+    Pattern other;
+    other.notes = { note (0, 960, 48), note (960, 960, 50), note (0, 240, 70, 1) };
+    song.patterns.push_back (other);
+    Clip muted, reference, overlapping;
+    muted.pattern = 0, muted.start = 0, muted.length = 3840, muted.muted = true;
+    reference.pattern = 0, reference.start = 3840, reference.length = 3840;
+    overlapping.pattern = 1, overlapping.start = 4800, overlapping.length = 3840, overlapping.track = 1;
+    song.playlist = { muted, reference, overlapping };
+
+    pianorolloptions::setStretchedClipsLoop (false);
+    const auto ghosts = ghostNotesFromClips (song, 0, 0, 2000);
+    ASSERT_EQ (ghosts.size(), 2u); // channel 1's note is left out
+    EXPECT_EQ (ghosts[0].position, 960);  // 4800 in song time, 960 into the reference clip
+    EXPECT_EQ (ghosts[0].key, 48);
+    EXPECT_EQ (ghosts[1].position, 1920);
+    EXPECT_EQ (ghostNotesFromClips (song, 0, 0, 1).size(), 1u);
+    pianorolloptions::setStretchedClipsLoop (true);
+}
+
+TEST_F (PianoRollFixture, LayoutPlacesTheGridLaneAndToolbar)
+{
+    auto& pr = make ({});
+    EXPECT_EQ (pr.gridArea(), juce::Rectangle<int> (72, 70, 916, 458));
+    EXPECT_EQ (pr.laneArea(), juce::Rectangle<int> (72, 528, 916, 72));
+    EXPECT_EQ (pr.vScroll.getBounds(), juce::Rectangle<int> (988, 70, 12, 458));
+    EXPECT_EQ (pr.playButton.getBounds(), juce::Rectangle<int> (4, 3, 26, 26));
+    EXPECT_FALSE (pr.chordLabel.isVisible()); // the toolbar needs about 1120 px for everything
+    pr.setSize (1200, 600);
+    EXPECT_TRUE (pr.chordLabel.isVisible());
+
+    // Narrower than the toolbar: the optional controls go from the right, the others shrink.
+    pr.setSize (560, 400);
+    EXPECT_FALSE (pr.scaleBox.isVisible());
+    EXPECT_FALSE (pr.scaleSnapButton.isVisible());
+    EXPECT_TRUE (pr.moreButton.isVisible());
+    pr.setSize (60, 100);
+    EXPECT_EQ (pr.gridArea().getWidth(), 0);
+    EXPECT_EQ (pr.gridArea().getHeight(), 0);
+    EXPECT_FALSE (pr.createComponentSnapshot (pr.getLocalBounds()).isNull());
+
+    // Equal title bar widths lay nothing out again.
+    pr.setSize (1000, 600);
+    pr.setTitleBarSpace (100, 50);
+    EXPECT_EQ (pr.playButton.getX(), 104);
+    pr.playButton.setBounds (0, 0, 1, 1);
+    pr.setTitleBarSpace (100, 50);
+    EXPECT_EQ (pr.playButton.getX(), 0);
+}
+
+TEST_F (PianoRollFixture, KeysAndTicksMapToPixels)
+{
+    auto& pr = make ({});
+    EXPECT_EQ (pr.keyToY (127), 70 - 602);
+    EXPECT_EQ (pr.yToKey (pr.keyToY (60)), 60);
+    EXPECT_EQ (pr.yToKey (pr.keyToY (60) + 13), 60);
+    EXPECT_EQ (pr.yToKey (-100000), 127);
+    EXPECT_EQ (pr.yToKey (100000), 0);
+    EXPECT_DOUBLE_EQ (pr.tickToX (960), 72 + 96);
+    EXPECT_DOUBLE_EQ (pr.xToTick (72 + 96), 960);
+    EXPECT_EQ (pr.snapTicks(), 240);
+    EXPECT_EQ (pr.scrollExtentTicks(), 3840 + 4 * 3840);
+
+    // Fold to D major pentatonic: the top key stays at the top when it is in the scale.
+    pr.scrollY = pr.rowForKey (98) * pr.keyHeight; // D8 at the top
+    pr.scaleBox.setSelectedId (100 * 4 + 2 + 1, juce::sendNotificationSync);
+    EXPECT_EQ (pr.scaleIndex(), 4);
+    EXPECT_EQ (pr.scaleRoot(), 2);
+    EXPECT_TRUE (pr.scaleSnapButton.isEnabled());
+    pr.setFoldToScale (true);
+    EXPECT_LT (pr.keyRows.rowCount, 128);
+    EXPECT_EQ (pr.yToKey (70), 98);
+    EXPECT_EQ (pr.rowForKey (75), pr.rowForKey (76)); // a folded key takes the next shown row above
+}
+
+TEST_F (PianoRollFixture, ScrollToNotesCentresAndFits)
+{
+    auto& pr = make ({ note (0, 240, 48), note (480, 240, 72) });
+    pr.pixelsPerTick = 0.3;
+    pr.viewStartTick = 500;
+    pr.scrollToNotes (true);
+    EXPECT_EQ (pr.viewStartTick, 0.0);
+    EXPECT_DOUBLE_EQ (pr.pixelsPerTick, 916.0 / 3840.0); // one bar fills the grid
+    EXPECT_EQ (pr.yToKey (70 + 458 / 2), 60);
+
+    engine.edit ([] (Song& s) { s.patterns[0].notes.clear(); }, false);
+    pr.scrollToNotes (false);
+    EXPECT_DOUBLE_EQ (pr.pixelsPerTick, 916.0 / 3840.0);
+    EXPECT_EQ (pr.yToKey (70 + 458 / 2), 66);
+}
+
+TEST_F (PianoRollFixture, HitTestFindsZonesGhostsAndTheLane)
+{
+    auto& pr = make ({ note (0, 960, 60), note (960, 10, 60), note (480, 960, 60), note (0, 960, 64, 1) });
+    const int y60 = pr.keyToY (60) + 5;
+    struct Case
+    {
+        int x, y;
+        int note;
+        PianoRollComponent::NoteZone zone;
+        int ghost;
+    };
+    const Case cases[] = {
+        { 72 + 3, y60, 0, PianoRollComponent::noteStart, -1 },    // left edge of a 96 px note
+        { 72 + 30, y60, 0, PianoRollComponent::noteBody, -1 },
+        { 72 + 60, y60, 2, PianoRollComponent::noteBody, -1 },    // overlapping: the later note is hit
+        { 72 + 96 + 2, y60, 2, PianoRollComponent::noteBody, -1 }, // note 2 lies over the narrow note 1
+        { 72 + 120, y60, 2, PianoRollComponent::noteBody, -1 },
+        { 72 + 48 + 96 - 2, y60, 2, PianoRollComponent::noteEnd, -1 },
+        { 72 + 30, pr.keyToY (64) + 5, -1, PianoRollComponent::none, 3 },
+        { 72 + 500, y60, -1, PianoRollComponent::none, -1 },
+    };
+    for (const auto& c : cases)
+    {
+        const auto hit = pr.hitAt ({ c.x, c.y });
+        EXPECT_EQ (hit.note, c.note) << c.x;
+        EXPECT_EQ (hit.zone, c.zone) << c.x;
+        EXPECT_EQ (hit.ghostNote, c.ghost) << c.x;
+    }
+    // A note narrower than 4 px: hit over 4 px, an end zone of 2 px and no start zone.
+    engine.edit ([] (Song& s) { s.patterns[0].notes = { note (960, 10, 60) }; }, false);
+    EXPECT_EQ (pr.hitAt ({ 72 + 96 + 1, y60 }).zone, PianoRollComponent::noteBody);
+    EXPECT_EQ (pr.hitAt ({ 72 + 96 + 3, y60 }).zone, PianoRollComponent::noteEnd);
+    EXPECT_EQ (pr.hitAt ({ 72 + 96 + 4, y60 }).note, -1);
+    // The lane takes the nearest note start within 4 px.
+    EXPECT_EQ (pr.hitAt ({ 72 + 96 + 4, 560 }).note, 0);
+    EXPECT_EQ (pr.hitAt ({ 72 + 96 + 5, 560 }).note, -1);
+    // Keyboard column: the key under the point.
+    EXPECT_EQ (pr.hitAt ({ 10, y60 }).key, 60);
+    // "All": notes of every channel are hit, ghosts never.
+    engine.edit ([] (Song& s) { s.patterns[0].notes = { note (0, 960, 64, 1) }; }, false);
+    EXPECT_EQ (pr.hitAt ({ 72 + 30, pr.keyToY (64) + 5 }).ghostNote, 0);
+    pr.allChannels = true;
+    EXPECT_EQ (pr.hitAt ({ 72 + 30, pr.keyToY (64) + 5 }).note, 0);
+    EXPECT_EQ (pr.ghostNoteAt (72 + 30, pr.keyToY (64) + 5), -1);
+}
+
+TEST_F (PianoRollFixture, StretchHandleSitsRightOfTheSelectionInsideTheGrid)
+{
+    auto& pr = make ({ note (0, 480, 60), note (480, 480, 62), note (0, 480, 70, 1) });
+    EXPECT_TRUE (pr.stretchHandleRect().isEmpty());
+    pr.setSelection ({ 2 });
+    EXPECT_TRUE (pr.stretchHandleRect().isEmpty()); // only another channel's notes
+    pr.setSelection ({ 0, 1 });
+    const auto r = pr.stretchHandleRect();
+    EXPECT_FLOAT_EQ (r.getX(), (float) pr.tickToX (960) + 2.0f);
+    EXPECT_FLOAT_EQ (r.getWidth(), 9.0f);
+    EXPECT_FLOAT_EQ (r.getHeight(), 18.0f);
+    pr.scrollY = 0; // the keys far below: the handle stays 10 px inside the grid
+    pr.updateScrollbars();
+    EXPECT_FLOAT_EQ (pr.stretchHandleRect().getCentreY(), 528.0f - 10.0f);
+    pr.viewStartTick = 20000;
+    EXPECT_TRUE (pr.stretchHandleRect().isEmpty());
+}
+
+TEST_F (PianoRollFixture, MouseGesturesLeaveTheSongWithOneUndoStepEach)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<Note> before;
+        std::function<void (PianoRollFixture&)> act;
+        std::vector<std::array<std::int64_t, 3>> after; // position, length, key of every note, sorted
+    };
+    const Case cases[] = {
+        { "pencil adds a note on the grid", {},
+          [] (PianoRollFixture& f) { f.gesture (f.at (1000, 62), f.at (1000, 62)); },
+          { { 960, 480, 62 } } },
+        { "pencil drag places the new note", {},
+          [] (PianoRollFixture& f) { f.gesture (f.at (1000, 62), f.at (2000, 64)); },
+          { { 1920, 480, 64 } } },
+        { "body drag moves", { note (0, 480, 60) },
+          [] (PianoRollFixture& f) { f.gesture (f.at (100, 60), f.at (100 + 1920, 62)); },
+          { { 1920, 480, 62 } } },
+        { "moves stop at tick 0 and key 127 for the whole group", { note (480, 480, 125), note (960, 480, 120) },
+          [] (PianoRollFixture& f) {
+              f.roll->scrollY = 0;
+              f.roll->updateScrollbars();
+              f.roll->setSelection ({ 0, 1 });
+              f.gesture (f.at (700, 125), f.at (0, 127) + juce::Point<float> (-50.0f, -40.0f));
+          },
+          { { 0, 480, 127 }, { 480, 480, 122 } } },
+        { "shift at the press drags a copy", { note (0, 480, 60) },
+          [] (PianoRollFixture& f) { f.gesture (f.at (100, 60), f.at (100 + 960, 60), juce::ModifierKeys::shiftModifier); },
+          { { 0, 480, 60 }, { 960, 480, 60 } } },
+        { "end drag resizes to the nearest grid line", { note (0, 480, 60) },
+          [] (PianoRollFixture& f) { f.gesture (f.at (470, 60), f.at (1000, 60)); },
+          { { 0, 960, 60 } } },
+        { "end drag with Alt goes below the grid, not below 10 ticks", { note (0, 480, 60) },
+          [] (PianoRollFixture& f) { f.gesture (f.at (470, 60), f.at (-500, 60), juce::ModifierKeys::altModifier); },
+          { { 0, 10, 60 } } },
+        { "start drag keeps the end", { note (960, 960, 60) },
+          [] (PianoRollFixture& f) { f.gesture (f.at (965, 60), f.at (1200, 60)); },
+          { { 1200, 720, 60 } } },
+        { "right button erases", { note (0, 480, 60), note (960, 480, 62) },
+          [] (PianoRollFixture& f) { f.gesture (f.at (100, 60), f.at (100, 60), {}, true); },
+          { { 960, 480, 62 } } },
+        { "right button with Ctrl deletes whatever the tool", { note (0, 480, 60) },
+          [] (PianoRollFixture& f) {
+              f.roll->runToolAction ("pianoRoll.tool.zoom");
+              f.gesture (f.at (100, 60), f.at (100, 60), juce::ModifierKeys::ctrlModifier, true);
+          },
+          {} },
+        { "eraser drag deletes what it passes", { note (0, 480, 60), note (960, 480, 60), note (1920, 480, 64) },
+          [] (PianoRollFixture& f) {
+              f.roll->runToolAction ("pianoRoll.tool.eraser");
+              f.gesture (f.at (100, 60), f.at (1100, 60));
+          },
+          { { 1920, 480, 64 } } },
+        { "brush lays stamps end to end while moving right", {},
+          [] (PianoRollFixture& f) {
+              f.roll->runToolAction ("pianoRoll.tool.brush");
+              f.gesture (f.at (0, 60), f.at (1500, 62));
+          },
+          { { 0, 480, 60 }, { 480, 480, 61 }, { 960, 480, 61 }, { 1440, 480, 62 } } }, // each on the key under the mouse then
+        { "brush with Shift removes the channel's overlapping notes first", { note (0, 960, 50), note (0, 960, 70, 1) },
+          [] (PianoRollFixture& f) {
+              f.roll->runToolAction ("pianoRoll.tool.brush");
+              f.gesture (f.at (0, 60), f.at (100, 60), juce::ModifierKeys::shiftModifier);
+          },
+          { { 0, 960, 70 }, { 0, 480, 60 } } },
+        { "drum brush adds one hit per cell on the key under the mouse", { note (480, 240, 62) },
+          [] (PianoRollFixture& f) {
+              f.roll->runToolAction ("pianoRoll.tool.drumPaint");
+              f.gesture (f.at (0, 62), f.at (1000, 62));
+          },
+          { { 0, 240, 62 }, { 240, 240, 62 }, { 480, 240, 62 }, { 720, 240, 62 }, { 960, 240, 62 } } },
+        { "stretch handle doubles the selection", { note (0, 480, 60), note (480, 480, 62) },
+          [] (PianoRollFixture& f) {
+              f.roll->setSelection ({ 0, 1 });
+              const auto h = f.roll->stretchHandleRect().getCentre();
+              f.gesture (h, { (float) f.roll->tickToX (1920), h.y });
+          },
+          { { 0, 960, 60 }, { 960, 960, 62 } } },
+    };
+    for (const auto& c : cases)
+    {
+        make (c.before);
+        const int steps = engine.currentHistoryStep();
+        c.act (*this);
+        std::vector<std::array<std::int64_t, 3>> got;
+        for (const auto& n : notes())
+            got.push_back ({ n.position, n.length, n.key });
+        EXPECT_EQ (got, c.after) << c.name;
+        EXPECT_EQ (engine.currentHistoryStep(), steps + 1) << c.name;
+        EXPECT_EQ (roll->dragMode, PianoRollComponent::dragNone) << c.name;
+        engine.undo();
+        EXPECT_EQ (notes().size(), c.before.size()) << c.name;
+    }
+}
+
+TEST_F (PianoRollFixture, MuteSelectZoomAndListenTools)
+{
+    auto& pr = make ({ note (0, 480, 60), note (960, 480, 60), note (1920, 480, 67), note (0, 960, 64) });
+    pr.runToolAction ("pianoRoll.tool.mute");
+    gesture (at (100, 60), at (1100, 60)); // pressed on an unmuted note: mutes what it passes
+    EXPECT_TRUE (notes()[0].muted);
+    EXPECT_TRUE (notes()[1].muted);
+    EXPECT_FALSE (notes()[2].muted);
+    gesture (at (1100, 60), at (100, 60)); // pressed on a muted note: unmutes
+    EXPECT_FALSE (notes()[0].muted);
+    EXPECT_FALSE (notes()[1].muted);
+
+    // A Ctrl box selects the notes it touches, clipped to the grid; Shift adds to the selection.
+    pr.runToolAction ("pianoRoll.tool.pencil");
+    gesture (at (1500, 61), at (100, 59) + juce::Point<float> (0.0f, 8.0f), juce::ModifierKeys::ctrlModifier);
+    EXPECT_EQ (pr.getSelection(), (std::vector<int> { 0, 1 }));
+    gesture (at (1850, 68), at (2000, 66), juce::ModifierKeys::shiftModifier); // off notes: a box that adds
+    EXPECT_EQ (pr.getSelection(), (std::vector<int> { 0, 1, 2 }));
+    // A box that moved no more than 2 px selects nothing new.
+    gesture (at (3000, 60), at (3000, 60) + juce::Point<float> (1.0f, 1.0f), juce::ModifierKeys::ctrlModifier);
+    EXPECT_TRUE (pr.getSelection().empty());
+    // A Lasso click on a note selects just that note.
+    pr.runToolAction ("pianoRoll.tool.lasso");
+    gesture (at (1000, 60), at (1000, 60));
+    EXPECT_EQ (pr.getSelection(), (std::vector<int> { 1 }));
+
+    // Zoom: a click zooms in 2x keeping the tick under the pointer; a range fills the grid; right click zooms out.
+    pr.runToolAction ("pianoRoll.tool.zoom");
+    const auto x = at (1000, 60);
+    gesture (x, x);
+    EXPECT_DOUBLE_EQ (pr.pixelsPerTick, 0.2);
+    EXPECT_NEAR (pr.xToTick ((int) x.x), 1000.0, 5.0);
+    gesture (at (960, 60), at (1920, 60));
+    EXPECT_NEAR (pr.pixelsPerTick, 916.0 / 960.0 > 0.5 ? 0.5 : 916.0 / 960.0, 1e-9);
+    gesture (x, x, {}, true);
+    EXPECT_DOUBLE_EQ (pr.pixelsPerTick, 0.25);
+    EXPECT_EQ (notes().size(), 4u); // the Zoom tool's right click deletes nothing
+
+    // Listen: the unmuted notes under the pointer sound; leaving one releases only its key.
+    std::vector<std::pair<int, bool>> sent;
+    pr.keyAudition.setSend ([&sent] (int, int key, float, bool down) { sent.push_back ({ key, down }); });
+    pr.viewStartTick = 0;
+    pr.pixelsPerTick = 0.1;
+    pr.updateScrollbars();
+    pr.runToolAction ("pianoRoll.tool.listen");
+    held = 5.0;
+    pr.mouseDown (event (at (100, 60), juce::ModifierKeys::leftButtonModifier, at (100, 60)));
+    EXPECT_EQ (pr.pressedKeys, (std::vector<int> { 60, 64 }));
+    pr.mouseDrag (event (at (700, 60), juce::ModifierKeys::leftButtonModifier, at (100, 60)));
+    EXPECT_EQ (pr.pressedKeys, (std::vector<int> { 64 }));
+    pr.mouseUp (event (at (700, 60), {}, at (100, 60)));
+    held.reset();
+    EXPECT_TRUE (pr.pressedKeys.empty());
+    EXPECT_EQ (sent, (std::vector<std::pair<int, bool>> { { 60, true }, { 64, true }, { 60, false }, { 64, false } }));
+}
+
+TEST_F (PianoRollFixture, DragStatusShowsWhatTheGestureDoes)
+{
+    auto& pr = make ({ note (0, 480, 59), note (960, 480, 70) });
+    const auto down = at (100, 59);
+    held = 7.0;
+    pr.mouseDown (event (down, juce::ModifierKeys::leftButtonModifier, down));
+    pr.mouseDrag (event (at (100 + 480, 62), juce::ModifierKeys::leftButtonModifier, down));
+    auto status = ui::transientHint();
+    ASSERT_TRUE (status.has_value());
+    EXPECT_EQ (status->text, "Moving 1 note(s): then [Shift] keeps the pitch  [Ctrl] keeps the time  [Alt] no snap");
+    EXPECT_EQ (status->value, "D5  +3 st  +2 steps");
+    pr.mouseDrag (event (at (100, 59), juce::ModifierKeys::leftButtonModifier, down));
+    EXPECT_EQ (ui::transientHint()->value, "B4  +0 st  0 steps");
+    pr.mouseUp (event (at (100, 59), {}, down));
+    held.reset();
+    EXPECT_FALSE (ui::transientHint().has_value()); // the release clears it
+
+    // Resizing to 1.5 steps.
+    held = 8.0;
+    const auto end = at (470, 59);
+    pr.mouseDown (event (end, juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::altModifier, end));
+    pr.mouseDrag (event (at (360, 59), juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::altModifier, end));
+    EXPECT_EQ (ui::transientHint()->value, "1.50 steps");
+    pr.mouseUp (event (at (360, 59), {}, end));
+    held.reset();
+
+    // The keyboard column: louder further right, never below 1.
+    EXPECT_EQ (juce::roundToInt (pr.keyVelocityAt (70, 60) * 127.0f), 127);
+    EXPECT_EQ (juce::roundToInt (pr.keyVelocityAt (0, 60) * 127.0f), 2);
+    EXPECT_EQ (juce::roundToInt (pr.keyVelocityAt (-5, 61) * 127.0f), 1);
+}
+
+TEST_F (PianoRollFixture, MiddleButtonKeyboardAndRulerGestures)
+{
+    auto& pr = make ({ note (0, 480, 60), note (960, 480, 60), note (1920, 480, 62), note (2900, 240, 64) });
+    const auto middle = juce::ModifierKeys::middleButtonModifier;
+    const auto press = [&] (juce::Point<float> a, juce::Point<float> b, juce::ModifierKeys mods) {
+        pr.mouseDown (event (a, mods, a));
+        pr.mouseDrag (event (b, mods, a));
+        pr.mouseUp (event (b, {}, a));
+    };
+    // Plain middle drag in the grid pans, stopping at tick 0 and at the vertical limit.
+    pr.viewStartTick = 480;
+    press ({ 400, 300 }, { 400 + 96, 300 + 20 }, juce::ModifierKeys (middle));
+    EXPECT_DOUBLE_EQ (pr.viewStartTick, 0.0);
+    EXPECT_EQ (pr.scrollY, 602 - 20);
+    press ({ 400, 300 }, { 400, -5000 }, juce::ModifierKeys (middle));
+    EXPECT_EQ (pr.scrollY, 128 * 14 - 458);
+    // On the keyboard column it changes the key height, never past 116 or below 6.
+    press ({ 20, 300 }, { 20, 300 - 16 }, juce::ModifierKeys (middle));
+    EXPECT_EQ (pr.keyHeight, 14 + 2 * 4);
+    press ({ 20, 300 }, { 20, 300 + 10000 }, juce::ModifierKeys (middle));
+    EXPECT_EQ (pr.keyHeight, 6);
+    press ({ 20, 300 }, { 20, 300 - 10000 }, juce::ModifierKeys (middle));
+    EXPECT_EQ (pr.keyHeight, 116);
+    pr.keyHeight = 14;
+    pr.updateScrollbars();
+    // On the ruler it zooms: 100 px up halves the visible span.
+    const double before = pr.pixelsPerTick;
+    pr.mouseDown (event ({ 400, 60 }, juce::ModifierKeys (middle), { 400, 60 }));
+    for (int i = 1; i <= 4; ++i)
+        pr.mouseDrag (event ({ 400, 60.0f - 25.0f * (float) i }, juce::ModifierKeys (middle), { 400, 60 }));
+    pr.mouseUp (event ({ 400, -40 }, {}, { 400, 60 }));
+    EXPECT_NEAR (pr.pixelsPerTick, before * 2.0, 1e-9);
+
+    pr.pixelsPerTick = 0.1;
+    pr.viewStartTick = 0;
+    pr.scrollY = 602;
+    pr.updateScrollbars();
+    // Ctrl on a key selects its visible notes at once.
+    const auto key60 = at (0, 60).withX (20.0f);
+    pr.mouseDown (event (key60, juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::ctrlModifier, key60));
+    EXPECT_EQ (pr.getSelection(), (std::vector<int> { 0, 1 }));
+    pr.mouseUp (event (key60, {}, key60));
+
+    // A Ctrl drag on the ruler selects the notes starting in the range, up to the end of the cell under its right end.
+    const juce::Point<float> r0 { (float) pr.tickToX (900), 60.0f }, r1 { (float) pr.tickToX (2890), 60.0f };
+    pr.mouseDown (event (r0, juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::ctrlModifier, r0));
+    pr.mouseDrag (event (r1, juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::ctrlModifier, r0));
+    pr.mouseUp (event (r1, {}, r0));
+    EXPECT_EQ (pr.getSelection(), (std::vector<int> { 1, 2, 3 }));
+    EXPECT_EQ (pr.timeSelection[0], 720);
+    EXPECT_EQ (pr.timeSelection[1], 3120);
+
+    // A left press on the ruler moves the song position; with Shift it does nothing.
+    const juce::Point<float> seekPoint { (float) pr.tickToX (1000), 60.0f };
+    pr.mouseDown (event (seekPoint, juce::ModifierKeys::leftButtonModifier, seekPoint));
+    pr.mouseUp (event (seekPoint, {}, seekPoint));
+    EXPECT_DOUBLE_EQ (engine.getTransport().pendingSeek.load(), 960.0);
+    engine.getTransport().pendingSeek.store (-1.0);
+    pr.mouseDown (event (seekPoint, juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::shiftModifier, seekPoint));
+    pr.mouseUp (event (seekPoint, {}, seekPoint));
+    EXPECT_DOUBLE_EQ (engine.getTransport().pendingSeek.load(), -1.0);
+}
+
+TEST_F (PianoRollFixture, NoteOperationsAreOneUndoStepEach)
+{
+    const auto positions = [this] {
+        std::vector<std::int64_t> p;
+        for (const auto& n : notes())
+            p.push_back (n.position);
+        return p;
+    };
+    auto& pr = make ({ note (119, 240, 60), note (120, 240, 62), note (121, 240, 64) });
+    const int start = engine.currentHistoryStep();
+    pr.runAction ("pianoRoll.quantizeStarts");
+    EXPECT_EQ (positions(), (std::vector<std::int64_t> { 0, 240, 240 }));
+    engine.undo();
+    pr.runAction ("pianoRoll.quantizeHalf");
+    EXPECT_EQ (positions(), (std::vector<std::int64_t> { 59, 180, 181 }));
+    EXPECT_EQ (engine.currentHistoryStep(), start + 1);
+    EXPECT_TRUE (pr.getSelection().empty()); // operating on every visible note leaves nothing selected
+
+    // Chop with snap off: a note of 4 ticks becomes four of one tick, all selected.
+    make ({ note (10, 4, 60) });
+    roll->snapBox.setSelectedId (2, juce::sendNotificationSync); // "(none)"
+    roll->setSelection ({ 0 });
+    roll->runOperation ([step = roll->snapTicks()] (Pattern& p, const std::vector<int>& scope) { return p.chopToGrid (scope, step); });
+    EXPECT_EQ (notes().size(), 4u);
+    EXPECT_EQ (roll->getSelection().size(), 4u);
+
+    // Space operations need a time selection; without one only a hint shows.
+    make ({ note (0, 480, 60), note (960, 480, 60), note (1920, 480, 62) });
+    const int before = engine.currentHistoryStep();
+    roll->runAction ("pianoRoll.insertSpace");
+    EXPECT_EQ (engine.currentHistoryStep(), before);
+    EXPECT_EQ (ui::transientHint()->text, "Select a time range on the ruler first (Ctrl+drag)");
+    roll->setTimeSelection (960, 1920);
+    roll->runAction ("pianoRoll.deleteSpace");
+    EXPECT_EQ (positions(), (std::vector<std::int64_t> { 0, 960 }));
+    EXPECT_EQ (notes()[1].key, 62);
+    EXPECT_EQ (roll->getSelection(), (std::vector<int> { 1 })); // the notes that moved
+
+    // Copy, then paste on another channel; duplicate moves by whole bars.
+    make ({ note (0, 1000, 60), note (0, 4000, 72, 1) });
+    roll->setSelection ({ 0 });
+    roll->copySelection();
+    engine.selectChannel (1);
+    roll->changeListenerCallback (&engine);
+    roll->paste();
+    ASSERT_EQ (notes().size(), 3u);
+    EXPECT_EQ (notes().back().channel, 1);
+    EXPECT_EQ (notes().back().key, 60);
+    roll->setSelection ({});
+    engine.undo();
+    engine.selectChannel (0);
+    roll->changeListenerCallback (&engine);
+    roll->setSelection ({ 0 });
+    roll->duplicateSelection();
+    EXPECT_EQ (positions(), (std::vector<std::int64_t> { 0, 0, 3840 }));
+    engine.selectChannel (1);
+    roll->changeListenerCallback (&engine);
+    roll->duplicateSelection(); // nothing selected: the visible notes of channel 1
+    EXPECT_EQ (notes().back().position, 7680);
+
+    // Delete and colour the selection; with nothing selected nothing happens.
+    roll->setSelection ({});
+    const int steps = engine.currentHistoryStep();
+    roll->deleteSelection();
+    roll->colourSelection (3);
+    EXPECT_EQ (engine.currentHistoryStep(), steps);
+    roll->setSelection ({ 1 });
+    roll->colourSelection (40);
+    EXPECT_EQ (notes()[1].colourGroup, 15);
+    roll->deleteSelection();
+    EXPECT_EQ (notes().size(), 3u);
+}
+
+TEST_F (PianoRollFixture, WheelScrollsZoomsAndChangesNoteProperties)
+{
+    auto& pr = make ({ note (0, 480, 60), note (960, 480, 64) });
+    const auto wheel = [&] (juce::Point<float> p, float dy, juce::ModifierKeys mods = {}, bool smooth = false, float dx = 0.0f) {
+        roll->mouseWheelMove (event (p, mods, p), juce::MouseWheelDetails { dx, dy, false, smooth, false });
+    };
+    // A smooth wheel scrolls at once, 7 x three rows per unit; a notched one animates to one step of three rows.
+    wheel ({ 400, 300 }, 0.5f, {}, true);
+    EXPECT_EQ (pr.scrollY, 602 - juce::roundToInt (7 * 42 * 0.5));
+    const int afterSmooth = pr.scrollY;
+    wheel ({ 400, 300 }, -1.0f);
+    EXPECT_TRUE (pr.scrollAnimating);
+    for (int i = 0; i < 40 && pr.scrollAnimating; ++i)
+        pr.stepSmoothScroll();
+    EXPECT_EQ (pr.scrollY, afterSmooth + 42);
+    // The plain horizontal wheel scrolls 60 px a notch; Shift + horizontal does nothing.
+    pr.viewStartTick = 0;
+    pr.updateScrollbars();
+    wheel ({ 400, 300 }, 0.0f, {}, false, -1.0f);
+    for (int i = 0; i < 40 && pr.scrollAnimating; ++i)
+        pr.stepSmoothScroll();
+    EXPECT_NEAR (pr.viewStartTick, 600.0, 1e-6);
+    wheel ({ 400, 300 }, 0.0f, juce::ModifierKeys::shiftModifier, false, -1.0f);
+    EXPECT_FALSE (pr.scrollAnimating);
+
+    // Ctrl zooms keeping the tick under the pointer.
+    const double tickUnder = pr.xToTick (500);
+    wheel ({ 500, 300 }, 1.0f, juce::ModifierKeys::ctrlModifier);
+    EXPECT_NEAR (pr.pixelsPerTick, 0.12, 1e-9);
+    EXPECT_NEAR (pr.xToTick (500), tickUnder, 1e-6);
+    // Ctrl + Alt away from the notes (over the keys) changes key heights within 6..116.
+    for (int i = 0; i < 80; ++i)
+        wheel ({ 20, 300 }, 1.0f, juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::altModifier);
+    EXPECT_EQ (pr.keyHeight, 116);
+    for (int i = 0; i < 80; ++i)
+        wheel ({ 20, 300 }, -1.0f, juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::altModifier);
+    EXPECT_EQ (pr.keyHeight, 6);
+
+    // Alt over a note steps its velocity by 4/127 (1/127 with Ctrl); steps within 700 ms are one undo step.
+    make ({ note (0, 480, 60), note (960, 480, 64) });
+    const int steps = engine.currentHistoryStep();
+    const float v = notes()[0].velocity;
+    wheel (at (100, 60), 1.0f, juce::ModifierKeys::altModifier);
+    wheel (at (100, 60), 1.0f, juce::ModifierKeys::altModifier | juce::ModifierKeys::ctrlModifier);
+    EXPECT_NEAR (notes()[0].velocity, v + 5.0f / 127.0f, 1e-6);
+    EXPECT_EQ (engine.currentHistoryStep(), steps + 1);
+    EXPECT_EQ (roll->soundingKey, 60);
+    // Over empty grid with nothing selected the nearest note changes.
+    wheel (at (1600, 64), -1.0f, juce::ModifierKeys::altModifier);
+    EXPECT_NEAR (notes()[1].velocity, 0.78f - 4.0f / 127.0f, 1e-6);
+    // Pan lane: the middle snaps to 0.
+    roll->laneBox.setSelectedId (2, juce::sendNotificationSync);
+    Note n;
+    roll->setLaneValue (n, 0.51f);
+    EXPECT_EQ (n.pan, 0.0f);
+    roll->setLaneValue (n, 1.0f);
+    EXPECT_EQ (n.pan, 1.0f);
+    roll->laneBox.setSelectedId (3, juce::sendNotificationSync);
+    roll->setLaneValue (n, 0.75f);
+    EXPECT_EQ (n.finePitch, 60.0f);
+    EXPECT_FLOAT_EQ (roll->laneValueOf (n), 0.75f);
+}
+
+TEST_F (PianoRollFixture, KnifeCutsWhatTheLineCrosses)
+{
+    const auto spans = [this] {
+        std::vector<std::array<std::int64_t, 3>> got;
+        for (const auto& n : notes())
+            got.push_back ({ n.position, n.length, n.key });
+        return got;
+    };
+    auto& pr = make ({ note (0, 960, 60), note (0, 960, 62), note (0, 960, 64, 1) });
+    engine.edit ([] (Song& s) { s.patterns[0].notes[0].slide = true; }, false);
+    pr.runToolAction ("pianoRoll.tool.knife");
+    // A click cuts at the nearest grid line.
+    gesture (at (500, 60), at (500, 60));
+    EXPECT_EQ (spans(), (std::vector<std::array<std::int64_t, 3>> { { 0, 480, 60 }, { 0, 960, 62 }, { 0, 960, 64 }, { 480, 480, 60 } }));
+    EXPECT_TRUE (notes()[0].slide);
+    EXPECT_FALSE (notes()[3].slide); // the right part has slide and porta off
+    engine.undo();
+    // A click at the note's start cuts nothing; neither does a click on empty grid.
+    const int steps = engine.currentHistoryStep();
+    gesture (at (10, 60), at (10, 60));
+    gesture (at (2000, 60), at (2000, 60));
+    EXPECT_EQ (engine.currentHistoryStep(), steps);
+    // A vertical line cuts every crossed note of the edited channel at the same tick, never another channel's.
+    gesture (at (720, 65), at (720, 59));
+    EXPECT_EQ (spans(), (std::vector<std::array<std::int64_t, 3>> { { 0, 720, 60 }, { 0, 720, 62 }, { 0, 960, 64 }, { 720, 240, 60 }, { 720, 240, 62 } }));
+    EXPECT_TRUE (pr.getSelection().empty());
+}
+
+TEST_F (PianoRollFixture, ChordStampAndGroupsSelectTogether)
+{
+    auto& pr = make ({ note (0, 480, 60), note (960, 480, 64) });
+    engine.edit ([] (Song& s) { s.patterns[0].notes[0].noteTag = s.patterns[0].notes[1].noteTag = 3; }, false);
+    gesture (at (100, 60), at (100, 60));
+    EXPECT_EQ (pr.getSelection(), (std::vector<int> { 0, 1 })); // the whole group
+
+    pr.chordBox.setSelectedId (2, juce::sendNotificationSync); // Major
+    gesture (at (2000, 60), at (2000, 60));
+    int stamped = 0;
+    for (const auto& n : notes())
+        stamped += n.position == 1920 ? 1 : 0;
+    EXPECT_EQ (stamped, 3);
+    EXPECT_EQ (pr.getSelection().size(), 3u);
+}
+
+TEST_F (PianoRollFixture, HintsAndCursorsFollowTheToolAndPlace)
+{
+    auto& pr = make ({ note (0, 960, 60) });
+    const auto body = at (400, 60).toInt();
+    EXPECT_TRUE (pr.getHint (body).text.startsWith ("Note: [LMB] drag moves"));
+    EXPECT_EQ (pr.getHint (body).value, "C5  78%");
+    EXPECT_TRUE (pr.getHint (at (3000, 60).toInt()).text.startsWith ("[LMB] add a note"));
+    EXPECT_EQ (pr.getHint (at (3000, 60).toInt()).value, "C5");
+    EXPECT_TRUE (pr.getHint ({ 10, body.y }).text.startsWith ("Keyboard:"));
+    EXPECT_TRUE (pr.getHint ({ 300, 60 }).text.startsWith ("Ruler:"));
+    EXPECT_TRUE (pr.getHint ({ 300, 560 }).text.startsWith ("Velocity lane"));
+    EXPECT_TRUE (pr.runToolAction ("pianoRoll.tool.eraser"));
+    EXPECT_EQ (pr.toolStrip.getTool(), EditTool::eraser);
+    EXPECT_EQ (pr.getHint (body).text, "[LMB] click or drag deletes");
+    EXPECT_FALSE (pr.runToolAction ("pianoRoll.tool.slip")); // not a piano roll tool
+    EXPECT_FALSE (pr.runToolAction ("pianoRoll.zoomIn"));
+
+    pr.updateHover (body, {});
+    EXPECT_EQ (pr.hover.note, 0);
+    pr.mouseExit (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 1.0f, 0, 0, 0, 0, &pr, &pr,
+                                    juce::Time(), {}, juce::Time(), 1, false));
+    EXPECT_EQ (pr.hover, PianoRollComponent::HitInfo());
+}
+
+TEST_F (PianoRollFixture, ChannelChangesClearTheSelectionAndLeaveAll)
+{
+    auto& pr = make ({ note (0, 480, 60), note (0, 480, 64, 1) });
+    pr.setSelection ({ 0 });
+    pr.allChannels = true;
+    engine.selectChannel (1);
+    pr.changeListenerCallback (&engine);
+    EXPECT_FALSE (pr.allChannels);
+    EXPECT_TRUE (pr.getSelection().empty());
+    EXPECT_EQ (pr.channelBox.getSelectedId(), 2);
+}
+
+TEST_F (PianoRollFixture, PaintsASongAtTwoSizes)
+{
+    std::vector<Note> notes;
+    for (int i = 0; i < 16; ++i)
+    {
+        auto n = note (i * 240, i % 4 == 3 ? 720 : 240, 60 + (i * 5) % 12);
+        n.velocity = (float) i / 15.0f;
+        n.muted = i == 6;
+        n.slide = i == 9;
+        n.colourGroup = i == 12 ? 5 : 0;
+        notes.push_back (n);
+    }
+    notes.push_back (note (0, 1920, 55, 1));
+    auto& pr = make (notes);
+    engine.edit ([] (Song& s) {
+        s.patterns[0].addMarker ({ 1920, "Chorus", 0, 4, 0 });
+        s.channels[0].keyLabels[62] = "Snare";
+    }, false);
+    pr.setSelection ({ 4, 5 });
+    pr.keyHeight = 16;
+    pr.scrollToNotes (true);
+    pr.timeSelection[0] = 2880;
+    pr.timeSelection[1] = 3360;
+    const auto image = pr.createComponentSnapshot (pr.getLocalBounds(), true, 1.0f);
+    // A selected note is drawn in the light accent, a muted one grey.
+    const auto selected = at (4 * 240 + 60, 60 + (4 * 5) % 12).toInt();
+    EXPECT_GT (image.getPixelAt (selected.x, selected.y).getRed(), 200);
+    const auto muted = at (6 * 240 + 60, 60 + (6 * 5) % 12).toInt();
+    EXPECT_EQ (image.getPixelAt (muted.x, muted.y), theme::noteMuted);
+    EXPECT_EQ (image.getPixelAt (500, 10), theme::controlFill); // toolbar band
+    if (const auto dir = juce::SystemStats::getEnvironmentVariable ("KELV_SHOT_DIR", {}); dir.isNotEmpty())
+    {
+        juce::FileOutputStream out (juce::File (dir).getChildFile ("pianoroll.png"));
+        out.setPosition (0);
+        out.truncate();
+        juce::PNGImageFormat().writeImageToStream (image, out);
+    }
+    pr.setSize (420, 260);
+    EXPECT_FALSE (pr.createComponentSnapshot (pr.getLocalBounds(), true, 1.0f).isNull());
+}
+} // namespace kelv
