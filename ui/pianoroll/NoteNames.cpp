@@ -1,6 +1,6 @@
 #include "ui/pianoroll/NoteNames.h"
 
-#include <atomic>
+#include "ui/mainwindow/UiOptions.h"
 
 namespace kelv
 {
@@ -12,9 +12,6 @@ const char* const germanicNames[24] = { "C", "C#", "D", "D#", "E", "F", "F#", "G
                                         "C", "Db", "D", "Eb", "E", "F", "Gb", "G", "Ab", "A", "B", "H" };
 const char* const solfegeNames[24] = { "Do", "Do#", "Re", "Re#", "Mi", "Fa", "Fa#", "Sol", "Sol#", "La", "La#", "Si",
                                        "Do", "Reb", "Re", "Mib", "Mi", "Fa", "Solb", "Sol", "Lab", "La", "Sib", "Si" };
-
-std::atomic<int> nameStyle { 0 };
-std::atomic<bool> flatsOn { false }, everyKeyOn { true }, highlightsOn { true }, clipsLoopOn { true };
 } // namespace
 
 std::string noteName (int key, int style, bool flats)
@@ -31,16 +28,17 @@ std::string noteNameWithOctave (int key)
 
 namespace pianorolloptions
 {
-int noteNames() { return nameStyle.load(); }
-bool noteFlats() { return flatsOn.load(); }
-bool noteNamesEveryKey() { return everyKeyOn.load(); }
-bool gridHighlights() { return highlightsOn.load(); }
-bool stretchedClipsLoop() { return clipsLoopOn.load(); }
+// The values live with the other interface options, so the options file reads and writes them.
+int noteNames() { return viewOptions().noteNames.load(); }
+bool noteFlats() { return viewOptions().noteFlats.load(); }
+bool noteNamesEveryKey() { return viewOptions().noteNamesEveryKey.load(); }
+bool gridHighlights() { return viewOptions().pianoRollGridHighlights.load(); }
+bool stretchedClipsLoop() { return viewOptions().stretchedClipsLoop.load(); }
 
-void setNoteNames (int style) { nameStyle = style; }
-void setNoteFlats (bool on) { flatsOn = on; }
-void setNoteNamesEveryKey (bool on) { everyKeyOn = on; }
-void setGridHighlights (bool on) { highlightsOn = on; }
-void setStretchedClipsLoop (bool on) { clipsLoopOn = on; }
+void setNoteNames (int style) { viewOptions().noteNames = style; }
+void setNoteFlats (bool on) { viewOptions().noteFlats = on; }
+void setNoteNamesEveryKey (bool on) { viewOptions().noteNamesEveryKey = on; }
+void setGridHighlights (bool on) { viewOptions().pianoRollGridHighlights = on; }
+void setStretchedClipsLoop (bool on) { viewOptions().stretchedClipsLoop = on; }
 } // namespace pianorolloptions
 } // namespace kelv
