@@ -5,24 +5,66 @@
 #include "app/platform/Folders.h"
 #include "app/Translation.h"
 #include "app/Version.h"
+#include "engine/AudioEngine.h"
+#include "io/ProjectFile.h"
+#include "ui/mainwindow/MainComponent.h"
+#include "ui/theme/LookAndFeel.h"
+#include "ui/theme/Theme.h"
 
 #include <iostream>
 
 namespace kelv
 {
+/** The application's main window: it creates the audio engine first and then the main
+    component, which refers to the engine and is destroyed before it. */
 class KelvApplication::MainWindow : public juce::DocumentWindow
 {
 public:
-    MainWindow()
-        : juce::DocumentWindow ("Tavlen", juce::Colours::darkgrey, juce::DocumentWindow::allButtons)
+    explicit MainWindow (const juce::String& fileToOpen)
+        : juce::DocumentWindow ("Tavlen", theme::background, juce::DocumentWindow::allButtons)
     {
+        engine = std::make_unique<AudioEngine> (true);
         setUsingNativeTitleBar (true);
+        setContentOwned (new MainComponent (*engine, true), true);
+        if (fileToOpen.isNotEmpty())
+            openProject (platform::toFile (fileToOpen.toStdString()));
         setResizable (true, true);
-        centreWithSize (1280, 800);
+        setResizeLimits (640, 400, 10000, 10000);
+        const auto area = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
+        centreWithSize (juce::jmin (1600, area.getWidth()), juce::jmin (960, area.getHeight()));
+        main().updateTitle();
         setVisible (true);
     }
 
+    ~MainWindow() override
+    {
+        clearContentComponent();
+        engine.reset();
+    }
+
+    MainComponent& main() { return *static_cast<MainComponent*> (getContentComponent()); }
+    AudioEngine& getEngine() { return *engine; }
+
     void closeButtonPressed() override { juce::JUCEApplication::getInstance()->systemRequestedQuit(); }
+
+private:
+    void openProject (const juce::File& file)
+    {
+        juce::String error;
+        auto song = ProjectFile::load (file, error);
+        if (! song)
+        {
+            juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, tr ("Open project"),
+                                                    trArgs ("Tavlen could not open {0}: {1}", { file.getFullPathName(), error }));
+            return;
+        }
+        engine->setSong (std::move (*song));
+        main().projectFile = file;
+        main().projectName = file.getFileNameWithoutExtension();
+        main().refreshSongControls();
+    }
+
+    std::unique_ptr<AudioEngine> engine;
 };
 
 KelvApplication::KelvApplication() = default;
@@ -84,11 +126,32 @@ void KelvApplication::initialise (const juce::String& commandLine)
         quit();
         return;
     }
-    mainWindow = std::make_unique<MainWindow>();
+    lookAndFeel = std::make_unique<theme::LookAndFeel>();
+    juce::LookAndFeel::setDefaultLookAndFeel (lookAndFeel.get());
+    mainWindow = std::make_unique<MainWindow> (request.fileToOpen);
+}
+
+void KelvApplication::systemRequestedQuit()
+{
+    if (mainWindow == nullptr || ! mainWindow->getEngine().songModified)
+    {
+        quit();
+        return;
+    }
+    // Nothing is lost without the user saying so.
+    juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::QuestionIcon, tr ("Quit"),
+                                        tr ("The project has unsaved changes. Quit without saving them?"),
+                                        tr ("Quit"), tr ("Cancel"), nullptr,
+                                        juce::ModalCallbackFunction::create ([] (int result) {
+                                            if (result == 1)
+                                                juce::JUCEApplication::quit();
+                                        }));
 }
 
 void KelvApplication::shutdown()
 {
     mainWindow.reset();
+    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+    lookAndFeel.reset();
 }
 } // namespace kelv

@@ -18,11 +18,13 @@ public:
 
     void initialise (const juce::String& commandLine) override;
     void shutdown() override;
-    void systemRequestedQuit() override { quit(); }
+    /** Quits, asking first when the project has unsaved changes. */
+    void systemRequestedQuit() override;
 
     class MainWindow;
 
 private:
+    std::unique_ptr<juce::LookAndFeel> lookAndFeel;
     std::unique_ptr<MainWindow> mainWindow;
 };
 } // namespace kelv

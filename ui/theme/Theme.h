@@ -3,11 +3,14 @@
 #include <juce_graphics/juce_graphics.h>
 
 /** The named colours every painter reads at paint time. The theme replaces them at run time
-    (message thread), so painters read them when they paint and never keep copies. */
+    (message thread, through setPaletteColours in Palette.h for those that stand for palette
+    entries), so painters read them when they paint and never keep copies. */
 namespace kelv::theme
 {
 inline juce::Colour accent { 0xffe5383b };
 inline juce::Colour accentBright { 0xfff2545a };
+inline juce::Colour accentDark { 0xffc12a30 };
+inline juce::Colour accentDeep { 0xff5c1f24 };
 inline juce::Colour accentLight { 0xfff2545a };
 inline juce::Colour accentWash { 0x2ee5383b };
 inline juce::Colour background { 0xff15161a };

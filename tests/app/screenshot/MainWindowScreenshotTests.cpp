@@ -1,0 +1,229 @@
+#include "engine/AudioEngine.h"
+#include "io/ProjectFile.h"
+#include "model/NewProjectTemplates.h"
+#include "ui/mainwindow/MainComponent.h"
+#include "ui/theme/LookAndFeel.h"
+#include "ui/theme/Theme.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace kelv
+{
+namespace
+{
+/** A song with named, coloured patterns, notes and playlist clips. */
+Song screenshotSong()
+{
+    auto song = makeTemplateSong (1);
+    song.bpm = 128.05;
+    for (int p = 0; p < 4; ++p)
+    {
+        if (p >= (int) song.patterns.size())
+            song.patterns.push_back ({});
+        auto& pattern = song.patterns[(size_t) p];
+        pattern.name = "Groove " + std::to_string (p + 1);
+        for (int i = 0; i < 16; ++i)
+        {
+            Note n;
+            n.position = i * 480;
+            n.length = 240;
+            n.key = 48 + (i * 5 + p * 3) % 24;
+            n.channel = i % juce::jmax (1, (int) song.channels.size());
+            pattern.notes.push_back (n);
+        }
+        pattern.sortNotes();
+        for (int bar = 0; bar < 4; ++bar)
+        {
+            Clip clip;
+            clip.pattern = p;
+            clip.track = p;
+            clip.start = (std::int64_t) (bar * 2 + p % 2) * song.barTicks();
+            clip.length = song.barTicks();
+            song.playlist.push_back (clip);
+        }
+    }
+    song.currentPattern = 0;
+    return song;
+}
+
+double distance (juce::Colour a, juce::Colour b)
+{
+    return std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen()) + std::abs (a.getBlue() - b.getBlue());
+}
+
+std::map<juce::String, int> parseGeometry (const juce::String& text)
+{
+    std::map<juce::String, int> values;
+    for (const auto& line : juce::StringArray::fromLines (text))
+        if (line.containsChar ('='))
+            values[line.upToFirstOccurrenceOf ("=", false, false).trim()] = line.fromFirstOccurrenceOf ("=", false, false).getIntValue();
+    return values;
+}
+} // namespace
+
+/** Runs the program under a virtual display with the screenshot song, optionally drives it with
+    xdotool, and keeps the picture and the main window's place on the screen. */
+struct ProgramRun
+{
+    juce::File folder = juce::File::createTempFile ("screenshot");
+    juce::Image image;
+    juce::String output;
+    int x0 = 0, y0 = 0, width = 0, height = 0;
+
+    ~ProgramRun() { folder.deleteRecursively(); }
+
+    static bool toolsPresent()
+    {
+        for (const char* tool : { "xvfb-run", "xwd", "xdotool", "convert" })
+        {
+            bool found = false;
+            for (const auto& dir : juce::StringArray::fromTokens (juce::SystemStats::getEnvironmentVariable ("PATH", {}), ":", ""))
+                found = found || juce::File (dir).getChildFile (tool).existsAsFile();
+            if (! found)
+                return false;
+        }
+        return true;
+    }
+
+    void run (const juce::String& actions)
+    {
+        ASSERT_TRUE (folder.createDirectory());
+        const auto songFile = folder.getChildFile ("Screenshot song.kelv");
+        const auto shot = folder.getChildFile ("main-window.png");
+        juce::String error;
+        ASSERT_TRUE (ProjectFile::save (screenshotSong(), songFile, error)) << error;
+
+        const juce::File script (juce::String (KELV_SOURCE_DIR) + "/scripts/screenshot.sh");
+        juce::ChildProcess child;
+        const juce::StringArray command { "env",
+                                          "TAVLEN=" + juce::String (KELV_TAVLEN_PATH),
+                                          "KELV_PROFILE_DIR=" + folder.getChildFile ("profile").getFullPathName(),
+                                          "SHOT_ACTIONS=" + actions,
+                                          "bash",
+                                          script.getFullPathName(),
+                                          shot.getFullPathName(),
+                                          songFile.getFullPathName() };
+        ASSERT_TRUE (child.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr));
+        output = child.readAllProcessOutput();
+        ASSERT_TRUE (child.waitForProcessToFinish (120000));
+        ASSERT_EQ (child.getExitCode(), 0u) << output;
+
+        image = juce::ImageFileFormat::loadFrom (shot);
+        ASSERT_TRUE (image.isValid()) << output;
+        const auto geometry = parseGeometry (output);
+        for (const char* key : { "X", "Y", "WIDTH", "HEIGHT" })
+            ASSERT_EQ (geometry.count (key), 1u) << output;
+        x0 = geometry.at ("X"), y0 = geometry.at ("Y"), width = geometry.at ("WIDTH"), height = geometry.at ("HEIGHT");
+        ASSERT_GT (width, 600);
+        ASSERT_GT (height, 400);
+        ASSERT_LE (x0 + width, image.getWidth());
+        ASSERT_LE (y0 + height, image.getHeight());
+        if (const auto keep = juce::SystemStats::getEnvironmentVariable ("KELV_KEEP_SCREENSHOT", {}); keep.isNotEmpty())
+            shot.copyFileTo (juce::File (keep));
+    }
+
+    /** The share of sampled pixels of an area (window coordinates) that match a reference picture. */
+    double matchShare (const juce::Image& expected, juce::Rectangle<int> area) const
+    {
+        int matches = 0, total = 0;
+        for (int y = area.getY(); y < area.getBottom(); y += 2)
+            for (int x = area.getX(); x < area.getRight(); x += 3)
+            {
+                ++total;
+                if (distance (image.getPixelAt (x0 + x, y0 + y), expected.getPixelAt (x, y)) < 30.0)
+                    ++matches;
+            }
+        return total > 0 ? (double) matches / total : 0.0;
+    }
+};
+
+/** The main window laid out headless at a size, with the screenshot song. */
+struct HeadlessWindow
+{
+    theme::LookAndFeel lookAndFeel;
+    AudioEngine engine { false };
+    std::unique_ptr<MainComponent> main;
+
+    HeadlessWindow (int width, int height)
+    {
+        juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
+        engine.setSong (screenshotSong());
+        main = std::make_unique<MainComponent> (engine, false);
+        main->setSize (width, height);
+    }
+    ~HeadlessWindow()
+    {
+        main.reset();
+        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+    }
+    juce::Image picture() { return main->createComponentSnapshot (main->getLocalBounds()); }
+};
+
+TEST (MainWindowScreenshot, TheProgramShowsItsPanelsWhereTheLayoutPutsThem)
+{
+    if (! ProgramRun::toolsPresent())
+        GTEST_SKIP() << "xvfb-run, xwd, xdotool or convert is missing (scripts/setup.sh installs them)";
+    ProgramRun run;
+    run.run ({});
+    if (::testing::Test::HasFatalFailure())
+        return;
+
+    // Not blank: the window holds many colours.
+    std::set<juce::uint32> colours;
+    for (int y = run.y0; y < run.y0 + run.height; y += 5)
+        for (int x = run.x0; x < run.x0 + run.width; x += 5)
+            colours.insert (run.image.getPixelAt (x, y).getARGB() & 0xffffff);
+    EXPECT_GT (colours.size(), 40u);
+
+    // The same main window laid out headless at the window's size says where things belong.
+    HeadlessWindow headless (run.width, run.height);
+    auto& main = *headless.main;
+    const auto expected = headless.picture();
+    EXPECT_LT (distance (run.image.getPixelAt (run.x0 + run.width - 3, run.y0 + 2), theme::controlFill), 6.0);
+    EXPECT_GT (run.matchShare (expected, { 0, 0, run.width, main.getToolbarHeight() }), 0.8);
+    for (int p = 0; p < workspace::panelCount; ++p)
+    {
+        const auto panel = main.workspace.panelBounds (p) + main.workspace.getPosition();
+        ASSERT_FALSE (panel.isEmpty()) << p;
+        EXPECT_GT (run.matchShare (expected, panel.withHeight (Workspace::titleHeight)), 0.85) << "title bar of panel " << p;
+        EXPECT_GT (run.matchShare (expected, panel.withTrimmedTop (Workspace::titleHeight).reduced (4)), 0.6) << "content of panel " << p;
+    }
+}
+
+TEST (MainWindowScreenshot, ClickingAPanelButtonTwiceHidesThePanel)
+{
+    if (! ProgramRun::toolsPresent())
+        GTEST_SKIP() << "xvfb-run, xwd, xdotool or convert is missing (scripts/setup.sh installs them)";
+    // The program opens at 1600 by 960 on the 1920 by 1080 screen; the headless layout finds the button.
+    HeadlessWindow headless (1600, 960);
+    auto& main = *headless.main;
+    const auto button = main.panelButtons[workspace::mixer].getBounds().getCentre();
+    const auto mixerArea = main.workspace.panelBounds (workspace::mixer) + main.workspace.getPosition();
+    ASSERT_FALSE (mixerArea.isEmpty());
+    const auto click = "mousemove --window {window} " + juce::String (button.x) + " " + juce::String (button.y) + " click 1";
+
+    ProgramRun run;
+    run.run (click + "\n" + click);
+    if (::testing::Test::HasFatalFailure())
+        return;
+    ASSERT_EQ (run.width, 1600);
+    ASSERT_EQ (run.height, 960);
+
+    // Where the mixer was, the workspace's own background shows.
+    main.workspace.hidePanel (workspace::mixer);
+    main.refreshPanelButtons();
+    const auto expected = headless.picture();
+    int background = 0, total = 0;
+    for (int y = mixerArea.getY() + 4; y < mixerArea.getBottom() - 4; y += 9)
+        for (int x = mixerArea.getX() + 4; x < mixerArea.getRight() - 4; x += 9)
+        {
+            ++total;
+            if (distance (run.image.getPixelAt (run.x0 + x, run.y0 + y), theme::darkest) < 8.0)
+                ++background;
+        }
+    EXPECT_GT ((double) background / total, 0.95);
+    EXPECT_GT (run.matchShare (expected, mixerArea), 0.9);
+}
+} // namespace kelv

@@ -1,0 +1,294 @@
+#pragma once
+
+#include "engine/AudioEngine.h"
+#include "plugins/PluginHost.h"
+#include "ui/browser/BrowserComponent.h"
+#include "ui/channeldeck/ChannelDeckComponent.h"
+#include "ui/hints/HintBar.h"
+#include "ui/mainwindow/MainWindowParts.h"
+#include "ui/mainwindow/PatternControls.h"
+#include "ui/mainwindow/TempoDisplay.h"
+#include "ui/mainwindow/ToolbarLayout.h"
+#include "ui/mixer/MixerComponent.h"
+#include "ui/pianoroll/PianoRollComponent.h"
+#include "ui/playlist/PlaylistComponent.h"
+#include "ui/theme/EditorGlobals.h"
+#include "ui/theme/IconButton.h"
+#include "ui/toolbar/EditOverlay.h"
+#include "ui/toolbar/ToolbarWidgets.h"
+#include "ui/widgets/Hints.h"
+#include "ui/workspace/Workspace.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+#include <juce_gui_extra/juce_gui_extra.h>
+
+#include <array>
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kelv
+{
+class AudioEngine;
+
+/** The content of the application's main window: menu bar, toolbar with its eight groups, hint
+    bar, the five docked views in the workspace, and the 30 Hz interface timer. It refers to the
+    engine and never owns it. Everything here runs on the message thread. */
+class MainComponent : public juce::Component,
+                      public juce::DragAndDropContainer,
+                      public ui::HintSource,
+                      public juce::MenuBarModel,
+                      public juce::Timer,
+                      public juce::ChangeListener
+{
+public:
+    using TempoDisplay = mainwindow::TempoDisplay;
+    using PatternBox = mainwindow::PatternBox;
+    using PatternSelector = mainwindow::PatternSelector;
+    using PatternLengthBox = mainwindow::PatternLengthBox;
+    using RackTitleTools = mainwindow::RackTitleTools;
+    using FilterBox = mainwindow::FilterBox;
+
+    MainComponent (AudioEngine& engine, bool fullStart);
+    ~MainComponent() override;
+
+    MainComponent (const MainComponent&) = delete;
+    MainComponent& operator= (const MainComponent&) = delete;
+
+    //==============================================================================
+    // Main window component
+    void connectBrowser (BrowserComponent& browser);
+    juce::String tooltipWithKeys (const juce::String& text, const char* actionId) const;
+    static juce::String panelName (int panel);
+    AudioEngine& getEngine() noexcept { return engine; }
+    bool isFullStart() const noexcept { return fullStart; }
+
+    //==============================================================================
+    // Layout and painting
+    void setToolbarIconSize (int size);
+    void placeTweakReadout (juce::Rectangle<int>& row);
+    void paint (juce::Graphics&) override;
+    void resized() override;
+    void mouseDown (const juce::MouseEvent&) override;
+    /** Inside the toolbar: what its right-click menu does. */
+    ui::Hint getHint (juce::Point<int> position) override;
+    /** The cell of a toolbar group from the last layout pass (empty when hidden). */
+    juce::Rectangle<int> groupBounds (int group) const { return groupRects[(size_t) group]; }
+    const std::vector<int>& getSeparatorXs() const noexcept { return separatorXs; }
+    int getToolbarHeight() const noexcept { return toolbarHeight; }
+    int getButtonSize() const noexcept { return buttonSize; }
+    juce::Rectangle<int> getMenuHintArea() const noexcept { return menuHintArea; }
+    juce::Rectangle<int> getTitleArea() const noexcept { return titleArea; }
+
+    //==============================================================================
+    // Toolbar layout, menu and editing
+    const toolbarlayout::Layout& getToolbarLayout() const noexcept { return toolbarLayout; }
+    /** Makes the layout current; with save, also applies a changed interface scale and saves the options. */
+    void setToolbarLayout (const toolbarlayout::Layout& layout, bool save);
+    void setToolbarEditing (bool on);
+    bool isEditingToolbar() const noexcept { return editOverlay != nullptr; }
+    void showCustomizeToolbar();
+    /** "edit.undo": one undo step, or by default a redo when one is waiting (undo toggles). */
+    void undoCommand();
+    /** Undoes or redoes one step and names it in the hint bar. */
+    void stepHistory (bool redo);
+    /** The header strip of the playlist (true) or piano roll panel, for the screenshot mode. */
+    juce::Rectangle<int> snapshotArea (bool playlist) const;
+    void refreshPanelButtons();
+    /** The toolbar's right-click menu: groups, presets, icon size, separators, hide. */
+    juce::PopupMenu makeToolbarMenu();
+    void showToolbarMenu();
+    /** Shows, focuses or hides a panel (the panel buttons' click). */
+    void togglePanel (int panel);
+    void showPanel (int panel);
+
+    //==============================================================================
+    // Toolbar controls
+    /** Plays, or stops and goes back to where playing started (the play button). */
+    void playOrStop();
+    /** Song mode and pattern mode change places (no undo step). */
+    void toggleMode();
+    /** The piano roll's play: the pattern plays from where it is (song mode turns to pattern mode). */
+    void playFromPianoRoll();
+    /** The piano roll's stop: back to where playing started, or to the start. */
+    void stopFromPianoRoll();
+    /** Shows the current pattern in the piano roll, selecting a channel that has notes in it. */
+    void openCurrentPatternInPianoRoll();
+    /** Adds a sampler channel with the name, sample and colour of channel n and opens its editor. */
+    void newSamplerChannelFrom (int channel);
+    /** Plays a sound file, or the built-in start-up sound, through the engine's preview player. */
+    void previewSound (const juce::String& path);
+
+    //==============================================================================
+    // Pattern commands, pattern menu and pattern boxes
+    /** Refills the pattern box and selector from the song (skipped when they already match). */
+    void refreshPatternBox();
+    void selectPattern (int index);
+    /** Steps the current pattern; stepping past a last pattern that has notes appends a new one. */
+    void stepPattern (int delta);
+    /** Appends an empty pattern named "Pattern N" and makes it current (one undo step). */
+    void newPattern();
+    void nextEmptyPattern();
+    void deleteCurrentPattern();
+    void insertPatternHere();
+    void clonePatternNow();
+    void movePatternNow (int direction);
+    void splitPatternByChannelNow();
+    void setPatternLength (int pattern, std::int64_t ticks);
+    void setPatternColour (int pattern, std::uint32_t colour);
+    /** The pattern menu; the render items act on patterns, or the current pattern when empty. */
+    juce::PopupMenu makePatternMenu (std::vector<int> patterns);
+    void showPatternMenu();
+    void showRackPatternList();
+    void showPatternLengthMenu();
+    void updatePatternLengthBox();
+    /** Sets the current pattern's length in bars (0 automatic). */
+    void setPatternLengthBars (int bars);
+    /** Opens the name-and-colour dialog of a pattern; a confirmed change is one undo step. */
+    void showRenamePattern (int index);
+
+    //==============================================================================
+    // Timer, change notifications and window title
+    void timerCallback() override;
+    /** The hint of the control under the mouse (or the transient one), for the hint bar. */
+    void refreshHint();
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
+    /** "* " while modified, then "Tavlen - " and the project name (or "Tavlen"), then the import note. */
+    juce::String titleText() const;
+    /** Repaints the title area and gives the top-level window its title. */
+    void updateTitle();
+    /** The idle text of the hint bar. */
+    juce::String statusText() const;
+    /** Brings the song's controls (pattern box, swing, modes, length) in step with the song. */
+    void refreshSongControls();
+    /** The window is focused and in front, no child has the focus and nothing modal is up. */
+    bool shouldReclaimFocus() const;
+    /** Logs the newest crash of a batch to "plugin-crashes.log" and tells the user. */
+    void reportPluginCrashes (const std::vector<PluginCrash>& crashes);
+    /** Offers to ping hardware inserts whose round trip was measured for another audio setup. */
+    void offerHardwareInsertPing (std::vector<AudioEngine::HardwareInsertRef> inserts);
+
+    //==============================================================================
+    // Menu bar model (the menus themselves belong to the menu bar code)
+    juce::StringArray getMenuBarNames() override;
+    juce::PopupMenu getMenuForIndex (int menuIndex, const juce::String& menuName) override;
+    void menuItemSelected (int, int) override {}
+
+    //==============================================================================
+    // Members, in construction order.
+    int lastScanReport = 0;
+    int lastEditorFaults = 0;
+    juce::Component::SafePointer<juce::Component> shortcutSheet;
+    double playStartPosition = 0.0;
+    int lastCurrentPattern = -1;
+    int lastChannelCount = -1;
+    bool recordQuantiseStarts = true;
+    const bool fullStart;
+    bool splashOn = true, startupSoundOn = true;
+    juce::MenuBarComponent menuBar { this };
+    juce::RecentlyOpenedFilesList recentFiles;
+    toolbarlayout::Layout toolbarLayout;
+    int buttonSize = 31;
+    int toolbarHeight = 74;
+    int appliedIconSize = 1;
+    bool recordGroupCompact = false, recordGroupMinimal = false;
+    juce::Rectangle<int> modeBox;
+    bool alternateUndo = false;
+    std::unique_ptr<toolbar::EditOverlay> editOverlay;
+    std::unique_ptr<juce::Component> pluginPickerView;
+    std::unique_ptr<juce::Component> setupWizard;
+    std::array<juce::Rectangle<int>, toolbarlayout::groupCount> groupRects;
+    juce::Rectangle<int> menuHintArea;
+    bool askUnusedRecordings = true;
+    std::unique_ptr<juce::InterProcessLock> sessionLock;
+    juce::File sessionMarker;
+    int autosaveTicks = 0;
+    std::shared_ptr<std::atomic<bool>> autosaveBusy = std::make_shared<std::atomic<bool>> (false);
+    int autosaveMinutes = 2;
+    int autosaveKeep = 10;
+    bool lastModified = false;
+    AudioEngine& engine;
+
+    IconButton newButton { "new", 15 }, openButton { "open", 16 }, saveButton { "save", 17 },
+        exportButton { "export", 18 }, undoButton { "undo", 21 }, redoButton { "redo", 22 },
+        playButton { "play", 1 }, stopButton { "stop", 3 }, recordButton { "record", 4 },
+        recordMenuButton { "recordMenu", 57 }, patternModeButton { "patternMode", 12, "Pattern" },
+        songModeButton { "songMode", 13, "Song" }, metronomeButton { "metronome", 14 },
+        typingPianoButton { "typingPiano", 45 }, countInButton { "countIn", 58 }, waitInputButton { "waitInput", 59 },
+        blendButton { "blend", 75 }, tapTempoButton { "tapTempo", 77 }, loopRecordButton { "loopRecord", 78 },
+        stepEditButton { "stepEdit", 79 }, punchButton { "punch", 80 };
+
+    struct StepEditState
+    {
+        std::int64_t cursorTick = 0;
+        int heldNotes = 0;
+        double lastSetPosition = -1.0, lastSeenPosition = -1.0;
+    } stepEditState;
+
+    TempoDisplay tempoDisplay;
+    PatternBox patternBox;
+    IconButton newPatternButton { "newPattern", 7 }, patternMenuButton { "patternMenu", 6 };
+    juce::Slider swingKnob { juce::Slider::RotaryHorizontalVerticalDrag, juce::Slider::NoTextBox };
+    PatternSelector patternSelector;
+    PatternLengthBox patternLengthBox;
+    RackTitleTools rackTools;
+    FilterBox filterBox;
+    IconButton rackGraphButton { "rackGraph", 65 }, rackPianoRollButton { "rackPianoRoll", 24 },
+        rackLoopButton { "rackLoop", 67 }, rackLoopSprouterButton { "rackLoopSprouter", 68 },
+        rackFollowButton { "rackFollow", 66 };
+    std::array<IconButton, workspace::panelCount> panelButtons { IconButton { "playlistPanel", 25 },
+                                                                 IconButton { "rackPanel", 23 },
+                                                                 IconButton { "pianoRollPanel", 24 },
+                                                                 IconButton { "mixerPanel", 26 },
+                                                                 IconButton { "browserPanel", 27 } };
+    IconButton pluginPickerButton { "pluginPicker", 56 };
+    GlobalGridBox gridBox;
+    IconButton snapToggle { "snapToggle", 40 };
+    std::vector<int> separatorXs;
+    juce::Rectangle<int> snapLabelArea, patternLabelArea, titleArea, transportBox;
+    std::unique_ptr<juce::TooltipWindow> quickTips;
+    toolbar::TimeDisplay timeDisplay;
+    toolbar::SongPositionBar songPosition;
+    toolbar::MasterKnob masterVolumeKnob, masterPitchKnob;
+    toolbar::PerformanceMeter performanceMeter;
+    toolbar::MidiActivityLight midiLight;
+    toolbar::OutputMonitor outputMonitor;
+    int meterTicks = 0;
+    int midiListTicks = 0;
+    juce::StringArray midiInputNames;
+    juce::String lastGlitchText;
+    int lastPluginCrashes = 0;
+    int tweakTicks = 0;
+    std::vector<std::string> savedSamplePaths;
+    ui::HintBar hintBar;
+    ui::TweakReadout tweakReadout;
+    ChannelDeckComponent channelDeck;
+    ChannelDeckViewport rackViewport;
+    PianoRollComponent pianoRoll;
+    PlaylistComponent playlist;
+    PatternPicker patternPicker;
+    PlaylistArea playlistArea;
+    MixerComponent mixer;
+    BrowserComponent browser;
+    Workspace workspace;
+    std::unique_ptr<juce::FileChooser> fileChooser;
+    juce::File projectFile;
+    juce::File missingFilesProject;
+    juce::String importSource;
+    juce::String projectName;
+
+    //==============================================================================
+    // Commands, menus, keys and options: declarations added by that work go below, in one block.
+
+private:
+    void buildToolbar();
+    void buildPanels();
+    void applyRecordGroupOnColours();
+    void refreshToggleStates();
+    void refreshSwingKnob();
+    void layoutRackTools();
+    void installHooks();
+    void removeHooks();
+};
+} // namespace kelv

@@ -1,0 +1,84 @@
+#include "ui/mainwindow/MainComponent.h"
+
+#include "app/Translation.h"
+#include "engine/AudioEngine.h"
+#include "plugins/PluginGestureHook.h"
+#include "ui/automation/AutomationItems.h"
+#include "ui/automation/TargetNames.h"
+#include "ui/mainwindow/MainWindowHooks.h"
+#include "ui/project/SecondaryWindows.h"
+#include "ui/toolbar/StartupSound.h"
+#include "ui/widgets/SliderContract.h"
+#include "ui/widgets/ValueInteraction.h"
+
+namespace kelv
+{
+namespace ui
+{
+std::function<void (const juce::String&)>& previewSoundHook()
+{
+    static std::function<void (const juce::String&)> hook;
+    return hook;
+}
+} // namespace ui
+
+void MainComponent::installHooks()
+{
+    juce::Component::SafePointer<MainComponent> safe (this);
+    ui::installSliderContract();
+    ui::touchedTargetHook = [this] (const AutomationTarget& target) { engine.noteControlTouched (target, 0); };
+    ui::previewSoundHook() = [this] (const juce::String& path) { previewSound (path); };
+    editEventsHook() = [this] (const AutomationTarget& target) {
+        if (target.isChannelTarget() && target.a >= 0 && target.a < (int) engine.getSong().channels.size())
+            engine.selectChannel (target.a);
+        showPanel (workspace::pianoRoll);
+        pianoRoll.centreOnNotes();
+    };
+    pluginGestureHook() = [this] (const juce::AudioPluginInstance& plugin, int parameter, bool starting) {
+        if (const auto target = engine.targetForPluginParameter (&plugin, parameter))
+        {
+            if (starting)
+                engine.noteControlTouched (*target, 1);
+            else
+                engine.noteControlReleased (*target);
+        }
+    };
+    engine.targetNamer = [this] (const AutomationTarget& target) { return describeAutomationTarget (engine.getSong(), target); };
+    engine.onUndoLeftAlone = [safe] (const juce::StringArray& names) {
+        if (safe == nullptr)
+            return;
+        ui::Hint hint;
+        hint.text = trArgs ("Undo left alone what someone else changed since: {0}", { names.joinIntoString (", ") });
+        ui::setTransientHint (hint, 4000);
+    };
+    if (fullStart)
+        EditorGlobals::instance().onFollowChanged = [safe] {
+            if (safe != nullptr)
+                if (const auto& save = ui::saveOptionsHook())
+                    save();
+        };
+}
+
+void MainComponent::removeHooks()
+{
+    engine.onUndoLeftAlone = nullptr;
+    ui::shortcutTextHook() = nullptr;
+    EditorGlobals::instance().onFollowChanged = nullptr;
+    ui::removeSliderContract();
+    ui::touchedTargetHook = nullptr;
+    ui::previewSoundHook() = nullptr;
+    editEventsHook() = nullptr;
+    pluginGestureHook() = nullptr;
+    engine.targetNamer = nullptr;
+}
+
+void MainComponent::previewSound (const juce::String& path)
+{
+    SamplePtr sample;
+    if (path.isNotEmpty() && juce::File (path).existsAsFile())
+        sample = loadSample (engine.getFormats(), path);
+    if (sample == nullptr)
+        sample = makeStartupSound();
+    engine.playPreview (std::move (sample), false, 0.8f, false);
+}
+} // namespace kelv

@@ -1,0 +1,44 @@
+#include "ui/project/SecondaryWindows.h"
+
+namespace kelv
+{
+namespace
+{
+    std::function<bool (const juce::KeyPress&)>& secondaryKeyHandler()
+    {
+        static std::function<bool (const juce::KeyPress&)> handler;
+        return handler;
+    }
+
+    /** One listener shared by every secondary window; it holds no state of its own. */
+    struct ForwardingKeyListener final : juce::KeyListener
+    {
+        bool keyPressed (const juce::KeyPress& key, juce::Component*) override
+        {
+            auto& handler = secondaryKeyHandler();
+            return handler ? handler (key) : false;
+        }
+    };
+
+    ForwardingKeyListener& forwardingKeyListener()
+    {
+        static ForwardingKeyListener listener;
+        return listener;
+    }
+} // namespace
+
+void setSecondaryKeyHandler (std::function<bool (const juce::KeyPress&)> handler)
+{
+    secondaryKeyHandler() = std::move (handler);
+}
+
+void prepareSecondaryWindow (juce::Component* window)
+{
+    if (window == nullptr)
+        return;
+
+    // Removing first keeps one registration however often a window is prepared.
+    window->removeKeyListener (&forwardingKeyListener());
+    window->addKeyListener (&forwardingKeyListener());
+}
+} // namespace kelv

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+
+namespace kelv
+{
+/** Installs the handler that secondary windows call for keys they do not use; an empty
+    function removes it. */
+void setSecondaryKeyHandler (std::function<bool (const juce::KeyPress&)> handler);
+
+/** Prepares a secondary window just shown (dialogs, the type-in window): keys it does not use
+    reach the main window's secondary key handler. Safe to call more than once per window. */
+void prepareSecondaryWindow (juce::Component* window);
+} // namespace kelv
