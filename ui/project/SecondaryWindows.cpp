@@ -41,4 +41,15 @@ void prepareSecondaryWindow (juce::Component* window)
     window->removeKeyListener (&forwardingKeyListener());
     window->addKeyListener (&forwardingKeyListener());
 }
+
+void showModalDialog (std::unique_ptr<juce::AlertWindow> window, std::function<void (juce::AlertWindow&, int)> onResult)
+{
+    auto* dialog = window.release();
+    dialog->enterModalState (true, juce::ModalCallbackFunction::create ([dialog, onResult] (int result) {
+                                 if (onResult)
+                                     onResult (*dialog, result);
+                             }),
+                             true);
+    prepareSecondaryWindow (dialog);
+}
 } // namespace kelv

@@ -13,4 +13,8 @@ void setSecondaryKeyHandler (std::function<bool (const juce::KeyPress&)> handler
 /** Prepares a secondary window just shown (dialogs, the type-in window): keys it does not use
     reach the main window's secondary key handler. Safe to call more than once per window. */
 void prepareSecondaryWindow (juce::Component* window);
+
+/** Shows a small dialog modally without waiting: focused, deleted on dismissal, prepared as a
+    secondary window; onResult gets the window and the result of the button pressed. */
+void showModalDialog (std::unique_ptr<juce::AlertWindow> window, std::function<void (juce::AlertWindow&, int)> onResult);
 } // namespace kelv

@@ -153,11 +153,8 @@ void finishNameAndColour (juce::AlertWindow& window, int result,
 void showNameAndColourDialog (const juce::String& title, const juce::String& name, unsigned colour,
                               std::function<void (const juce::String& name, unsigned colour)> onDone)
 {
-    auto* window = makeNameAndColourWindow (title, name, colour).release();
-    window->enterModalState (true, juce::ModalCallbackFunction::create ([window, onDone] (int result) {
-                                 finishNameAndColour (*window, result, onDone);
-                             }),
-                             true);
-    prepareSecondaryWindow (window);
+    showModalDialog (makeNameAndColourWindow (title, name, colour), [onDone] (juce::AlertWindow& window, int result) {
+        finishNameAndColour (window, result, onDone);
+    });
 }
 } // namespace kelv

@@ -90,11 +90,8 @@ void finishRecordChoice (juce::AlertWindow& window, int result, const std::funct
 
 void showRecordChoiceDialog (std::function<void (int choice, bool dontAskAgain)> onChoice)
 {
-    auto* window = makeRecordChoiceWindow().release();
-    window->enterModalState (true, juce::ModalCallbackFunction::create ([window, onChoice] (int result) {
-                                 finishRecordChoice (*window, result, onChoice);
-                             }),
-                             true);
-    prepareSecondaryWindow (window);
+    showModalDialog (makeRecordChoiceWindow(), [onChoice] (juce::AlertWindow& window, int result) {
+        finishRecordChoice (window, result, onChoice);
+    });
 }
 } // namespace kelv

@@ -135,31 +135,27 @@ void showSamplePitchDialog (AudioEngine& engine, int channel)
 
     const auto& ch = song.channels[(size_t) channel];
     const auto samplePath = ch.sample;
-    auto* window = makeSamplePitchWindow (ch.samplerSettings.pitch, ch.samplerSettings.keepPitch,
-                                          ch.instrument == (std::uint8_t) InstrumentKind::audioClip)
-                       .release();
+    auto window = makeSamplePitchWindow (ch.samplerSettings.pitch, ch.samplerSettings.keepPitch,
+                                         ch.instrument == (std::uint8_t) InstrumentKind::audioClip);
     auto* enginePtr = &engine;
 
-    window->enterModalState (true, juce::ModalCallbackFunction::create ([window, enginePtr, channel, samplePath] (int result) {
-                                 if (result == 0)
-                                     return;
+    showModalDialog (std::move (window), [enginePtr, channel, samplePath] (juce::AlertWindow& w, int result) {
+        if (result == 0)
+            return;
 
-                                 const float pitch = samplePitchOfWindow (*window, result);
-                                 const bool keep = samplePitchKeepsLength (*window);
-                                 std::int64_t frames = 0;
-                                 double rate = 0.0;
+        const float pitch = samplePitchOfWindow (w, result);
+        const bool keep = samplePitchKeepsLength (w);
+        std::int64_t frames = 0;
+        double rate = 0.0;
 
-                                 if (! samplePath.empty())
-                                     if (auto sample = loadSample (enginePtr->getFormats(), samplePath))
-                                     {
-                                         frames = sample->frames();
-                                         rate = sample->sampleRate;
-                                     }
+        if (! samplePath.empty())
+            if (auto sample = loadSample (enginePtr->getFormats(), samplePath))
+            {
+                frames = sample->frames();
+                rate = sample->sampleRate;
+            }
 
-                                 enginePtr->edit ([=] (Song& s) { applySamplePitch (s, channel, pitch, keep, frames, rate); },
-                                                  true);
-                             }),
-                             true);
-    prepareSecondaryWindow (window);
+        enginePtr->edit ([=] (Song& s) { applySamplePitch (s, channel, pitch, keep, frames, rate); }, true);
+    });
 }
 } // namespace kelv

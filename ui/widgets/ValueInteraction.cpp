@@ -183,14 +183,10 @@ std::unique_ptr<juce::AlertWindow> makeTypeValueWindow (const ValueSpec& spec, d
 
 void typeValue (juce::Component&, const ValueSpec& spec, double value, std::function<void (double)> onChange)
 {
-    auto* window = makeTypeValueWindow (spec, value).release();
-
-    window->enterModalState (true, juce::ModalCallbackFunction::create ([window, spec, onChange] (int result) {
-                                 if (result == 1)
-                                     applyTypedText (spec, window->getTextEditorContents ("value"), onChange);
-                             }),
-                             true);
-    prepareSecondaryWindow (window);
+    showModalDialog (makeTypeValueWindow (spec, value), [spec, onChange] (juce::AlertWindow& window, int result) {
+        if (result == 1)
+            applyTypedText (spec, window.getTextEditorContents ("value"), onChange);
+    });
 }
 
 void showSliderMenu (juce::Slider& slider, AudioEngine* engine, const std::optional<AutomationTarget>& target)

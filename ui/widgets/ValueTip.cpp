@@ -102,7 +102,7 @@ void ValueTip::paint (juce::Graphics& g)
 
     g.setColour (juce::Colours::white.withAlpha (0.1f));
     const float row = std::floor (r.getY()) + 1.0f;
-    g.drawLine (r.getX() + corner, row, r.getRight() - corner, row);
+    g.fillRect (juce::Rectangle<float> (r.getX() + corner, row, std::max (0.0f, r.getWidth() - 2.0f * corner), 1.0f));
 
     g.setColour (theme::text);
     g.setFont (tipFont());

@@ -10,25 +10,15 @@ namespace kelv::ui
 {
 namespace
 {
-    template <typename T>
-    std::vector<T*> childrenOf (juce::Component& c)
-    {
-        std::vector<T*> found;
-        for (auto* child : c.getChildren())
-            if (auto* t = dynamic_cast<T*> (child))
-                found.push_back (t);
-        return found;
-    }
-
     juce::Slider& sliderNamed (ColourPicker& picker, const juce::String& name)
     {
-        for (auto* s : childrenOf<juce::Slider> (picker))
+        for (auto* s : test::descendantsOf<juce::Slider> (picker))
             if (s->getName() == name)
                 return *s;
         throw std::runtime_error ("no slider");
     }
 
-    juce::TextEditor& hexField (ColourPicker& picker) { return *childrenOf<juce::TextEditor> (picker).front(); }
+    juce::TextEditor& hexField (ColourPicker& picker) { return *test::descendantsOf<juce::TextEditor> (picker).front(); }
 
     void typeHex (ColourPicker& picker, const juce::String& text)
     {
@@ -240,11 +230,11 @@ TEST (ColourPickerPopup, EndsOnceAndCommitsWhenClosedElsewhere)
     {
         auto popup = make();
         EXPECT_EQ (popup->getWidth(), 384);
-        auto buttons = childrenOf<juce::TextButton> (*popup);
+        auto buttons = test::descendantsOf<juce::TextButton> (*popup);
         ASSERT_EQ (buttons.size(), 2u);
         EXPECT_EQ (buttons[0]->getBounds(), juce::Rectangle<int> (184, 224, 90, 28));
         EXPECT_EQ (buttons[1]->getBounds(), juce::Rectangle<int> (282, 224, 90, 28));
-        EXPECT_EQ (childrenOf<ColourPicker> (*popup).front()->getBounds(), juce::Rectangle<int> (12, 38, 360, 176));
+        EXPECT_EQ (test::descendantsOf<ColourPicker> (*popup).front()->getBounds(), juce::Rectangle<int> (12, 38, 360, 176));
 
         buttons[1]->onClick();
         EXPECT_TRUE (popup->keyPressed (juce::KeyPress (juce::KeyPress::returnKey)));
@@ -263,7 +253,7 @@ TEST (ColourPickerPopup, EndsOnceAndCommitsWhenClosedElsewhere)
 
     {
         auto popup = make(); // closed by clicking elsewhere: the colour shown is kept
-        childrenOf<ColourPicker> (*popup).front()->setColour (juce::Colours::green, true);
+        test::descendantsOf<ColourPicker> (*popup).front()->setColour (juce::Colours::green, true);
     }
     ASSERT_EQ (commits.size(), 2u);
     EXPECT_EQ (commits[1], juce::Colour (juce::Colours::green.getARGB()));

@@ -2,6 +2,7 @@
 
 #include "ui/theme/Theme.h"
 #include "ui/widgets/Hints.h"
+#include "ui/widgets/Knob.h"
 #include "ui/widgets/MenuHeader.h"
 #include "ui/widgets/SliderContract.h"
 #include "ui/widgets/ValueInteraction.h"
@@ -109,6 +110,26 @@ TEST (ValueTipPlacement, AboveBelowAndInsideTheWindow)
     const auto atRight = ValueTip::placement (top, { 390, 100, 20, 20 }, text);
     EXPECT_EQ (atRight.getRight(), 398);
     EXPECT_EQ (atRight.getWidth(), w);
+}
+
+TEST (ValueTipPainting, BodyOutlineAndText)
+{
+    ValueTip tip;
+    tip.setSize (60, 23);
+    const auto image = test::paintToImage (tip);
+    test::saveShot (image, "value-tip", 4);
+
+    EXPECT_EQ (image.getPixelAt (0, 0).getAlpha(), 0); // rounded ends leave the corners clear
+    const auto body = image.getPixelAt (30, 17);
+    EXPECT_NEAR (body.getRed(), 0x22, 6); // the gradient's lower half
+    EXPECT_EQ (image.getPixelAt (30, 3).getAlpha(), 255);
+
+    // the outline is the accent colour
+    bool accentFound = false;
+    for (int x = 12; x < 48; ++x)
+        for (int y = 1; y < 3; ++y)
+            accentFound = accentFound || image.getPixelAt (x, y).getRed() > 0x90;
+    EXPECT_TRUE (accentFound);
 }
 
 TEST (ShrinkingText, WidensBeforeShrinking)
@@ -234,6 +255,116 @@ TEST (SliderContract, InstallsOnce)
     removeSliderContract();
     EXPECT_EQ (installedSliderContract(), nullptr);
     removeSliderContract();
+}
+
+TEST (MenuHeader, DoubleClickRunsTheActionAfterTheMenusClose)
+{
+    juce::PopupMenu menu;
+    int runs = 0;
+    addMenuHeader (menu, "Channel", "Kick", 0xff3d8fd1, [&] { ++runs; });
+    addMenuHeader (menu, "Channel", "Snare", 0xff3d8fd1, nullptr);
+    const auto items = test::itemsOf (menu);
+    auto* withAction = dynamic_cast<ItemHeader*> (items[0].customComponent.get());
+    auto* without = dynamic_cast<ItemHeader*> (items[1].customComponent.get());
+
+    withAction->mouseDoubleClick (mouseAt (*withAction, { 5, 5 }, test::leftButton(), 2));
+    EXPECT_EQ (runs, 0); // not while the menu is still being dismissed
+    test::pumpMessages();
+    EXPECT_EQ (runs, 1);
+
+    without->mouseDoubleClick (mouseAt (*without, { 5, 5 }, test::leftButton(), 2));
+    test::pumpMessages();
+    EXPECT_EQ (runs, 1);
+    EXPECT_EQ (without->getMouseCursor(), juce::MouseCursor (juce::MouseCursor::NormalCursor));
+}
+
+TEST (ScreenValueTip, KnobDragShowsTheTipInsideItsWindow)
+{
+    KELV_NEEDS_DISPLAY();
+    juce::Component window;
+    window.setBounds (100, 100, 300, 200);
+    window.addToDesktop (0);
+    window.setVisible (true);
+
+    double value = 0.5;
+    ctlui::Knob knob (nullptr, percentSpec ("Level", 0.0), [&] { return value; }, [&] (double v) { value = v; });
+    juce::Component holder;
+    window.addAndMakeVisible (holder);
+    holder.setBounds (50, 60, 200, 120);
+    holder.addAndMakeVisible (knob);
+    knob.setBounds (20, 40, 40, 60);
+
+    using M = juce::ModifierKeys;
+    knob.mouseDown (mouseAt (knob, { 20, 30 }, M (M::leftButtonModifier)));
+    knob.mouseDrag (mouseAt (knob, { 20, 15 }, M (M::leftButtonModifier)));
+    auto* tip = currentValueTip();
+    ASSERT_NE (tip, nullptr);
+    EXPECT_EQ (tip->getParentComponent(), &window);
+    EXPECT_TRUE (tip->isVisible());
+    EXPECT_EQ (tip->getText(), "60%");
+    EXPECT_EQ (tip->getBottom(), 60 + 40 - 2); // 2 px above the knob in window coordinates
+    EXPECT_EQ (tip->getBounds().getCentreX(), 50 + 20 + 20);
+    bool clicks = true, childClicks = true;
+    tip->getInterceptsMouseClicks (clicks, childClicks);
+    EXPECT_FALSE (clicks);
+    EXPECT_FALSE (childClicks);
+
+    knob.mouseDrag (mouseAt (knob, { 20, 0 }, M (M::leftButtonModifier)));
+    EXPECT_EQ (tip->getText(), "70%");
+    knob.mouseUp (mouseAt (knob, { 20, 0 }, M()));
+    EXPECT_FALSE (tip->isVisible());
+
+    // at the top of the window the tip goes below the control
+    knob.setTopLeftPosition (20, -50);
+    flashValueTip (knob, knob.getLocalBounds(), "x");
+    EXPECT_EQ (tip->getY(), 60 - 50 + 60 + 3);
+    hideValueTip();
+
+    // a control that is not showing gets no tip
+    juce::Component loose;
+    loose.setSize (10, 10);
+    showValueTip (loose, loose.getLocalBounds(), "never");
+    EXPECT_EQ (tip->getText(), "x");
+
+    tip->getParentComponent()->removeChildComponent (tip);
+}
+
+TEST (ScreenSliderContract, RightClickOpensTheValueMenuUnlessTheSliderHasItsOwn)
+{
+    KELV_NEEDS_DISPLAY();
+    juce::Component window;
+    window.setBounds (100, 100, 300, 200);
+    window.addToDesktop (0);
+    window.setVisible (true);
+
+    juce::Slider plain, own, range (juce::Slider::TwoValueHorizontal, juce::Slider::NoTextBox);
+    setOwnMenu (own);
+    for (auto* s : { &plain, &own, &range })
+    {
+        window.addAndMakeVisible (*s);
+        s->setBounds (10, 10, 120, 30);
+    }
+
+    ctlui::Knob knob (nullptr, percentSpec ("Level", 0.0), [] { return 0.5; }, [] (double) {});
+    window.addAndMakeVisible (knob);
+    knob.setBounds (150, 10, 40, 60);
+
+    SliderContract contract;
+    const juce::ModifierKeys right (juce::ModifierKeys::rightButtonModifier);
+    const auto menuOpened = [] {
+        test::pumpMessages();
+        return juce::PopupMenu::dismissAllActiveMenus();
+    };
+
+    contract.mouseDown (mouseAt (plain, { 5, 5 }, right));
+    EXPECT_TRUE (menuOpened());
+    contract.mouseDown (mouseAt (own, { 5, 5 }, right));
+    EXPECT_FALSE (menuOpened());
+    contract.mouseDown (mouseAt (range, { 5, 5 }, right));
+    EXPECT_FALSE (menuOpened());
+    knob.mouseDown (mouseAt (knob, { 5, 5 }, right));
+    EXPECT_TRUE (menuOpened());
+    test::pumpMessages();
 }
 
 TEST (MenuHeader, SizeColourAndPainting)

@@ -12,22 +12,9 @@ namespace kelv
 {
 namespace
 {
-    template <typename T>
-    T* findChild (juce::Component& root, const std::function<bool (T&)>& match = {})
-    {
-        for (auto* child : root.getChildren())
-        {
-            if (auto* t = dynamic_cast<T*> (child); t != nullptr && (! match || match (*t)))
-                return t;
-            if (auto* deeper = findChild<T> (*child, match))
-                return deeper;
-        }
-        return nullptr;
-    }
-
     juce::Button* buttonWithText (juce::Component& root, const juce::String& text)
     {
-        return findChild<juce::Button> (root, [&] (juce::Button& b) { return b.getButtonText() == text; });
+        return test::firstDescendant<juce::Button> (root, [&] (juce::Button& b) { return b.getButtonText() == text; });
     }
 
     /** A song with one audio-clip channel and clips on it in the working playlist and elsewhere. */
@@ -144,6 +131,7 @@ TEST (SamplePitch, LengthRuleUsesStretchBeatsOrTempoAndFineTune)
 TEST (ScreenSamplePitch, FieldsResultsAndReset)
 {
     KELV_NEEDS_DISPLAY();
+    test::AppLook look;
     auto window = makeSamplePitchWindow (1.5f, true, false);
     EXPECT_EQ (window->getName(), "Pitch");
     EXPECT_EQ (window->getTextEditorContents ("semitones"), "2");
@@ -178,6 +166,7 @@ TEST (ScreenSamplePitch, FieldsResultsAndReset)
 TEST (ScreenRecordChoice, ChoicesAndCancel)
 {
     KELV_NEEDS_DISPLAY();
+    test::AppLook look;
     auto window = makeRecordChoiceWindow();
     EXPECT_EQ (window->getName(), "Recording");
 
@@ -190,7 +179,7 @@ TEST (ScreenRecordChoice, ChoicesAndCancel)
     ASSERT_NE (everything, nullptr);
     EXPECT_EQ (everything->getWidth(), 380);
     EXPECT_EQ (everything->getHeight(), 46);
-    auto* toggle = findChild<juce::ToggleButton> (*window);
+    auto* toggle = test::firstDescendant<juce::ToggleButton> (*window);
     ASSERT_NE (toggle, nullptr);
     toggle->setToggleState (true, juce::dontSendNotification);
     finishRecordChoice (*window, 3, record);
@@ -203,19 +192,20 @@ TEST (ScreenRecordChoice, ChoicesAndCancel)
 TEST (ScreenNameAndColour, SwatchesPickerAndResult)
 {
     KELV_NEEDS_DISPLAY();
+    test::AppLook look;
     const unsigned blue = colourChoices()[6];
     auto window = makeNameAndColourWindow ("Rename pattern", "Pattern 1", blue);
     EXPECT_EQ (window->getTextEditorContents ("name"), "Pattern 1");
     EXPECT_EQ (nameAndColourWindowColour (*window), blue);
 
-    auto* picker = findChild<ui::ColourPicker> (*window);
+    auto* picker = test::firstDescendant<ui::ColourPicker> (*window);
     ASSERT_NE (picker, nullptr);
     EXPECT_EQ (picker->getHeight(), 150);
     EXPECT_EQ (picker->getWidth(), 364);
     EXPECT_EQ (picker->getColour(), juce::Colour (blue));
     EXPECT_EQ (picker->getBeforeColour(), juce::Colour (blue));
 
-    auto* swatches = findChild<juce::Component> (*window, [] (juce::Component& c) { return c.getComponentID() == "swatches"; });
+    auto* swatches = test::firstDescendant<juce::Component> (*window, [] (juce::Component& c) { return c.getComponentID() == "swatches"; });
     ASSERT_NE (swatches, nullptr);
 
     // picking a swatch moves the picker; picking "none" leaves the picker where it was
@@ -253,7 +243,7 @@ TEST (ScreenNameAndColour, F2NeverRepeatsTheCurrentChoice)
 {
     KELV_NEEDS_DISPLAY();
     auto window = makeNameAndColourWindow ("Rename", "A", 0);
-    EXPECT_EQ (findChild<ui::ColourPicker> (*window)->getBeforeColour(), juce::Colour (0xff2c2f37));
+    EXPECT_EQ (test::firstDescendant<ui::ColourPicker> (*window)->getBeforeColour(), juce::Colour (0xff2c2f37));
 
     for (int i = 0; i < 40; ++i)
     {
@@ -262,7 +252,7 @@ TEST (ScreenNameAndColour, F2NeverRepeatsTheCurrentChoice)
         const auto now = nameAndColourWindowColour (*window);
         EXPECT_NE (now, previous);
         EXPECT_NE (std::find (colourChoices(), colourChoices() + numColourChoices, now), colourChoices() + numColourChoices);
-        EXPECT_EQ (findChild<ui::ColourPicker> (*window)->getColour(), juce::Colour (now));
+        EXPECT_EQ (test::firstDescendant<ui::ColourPicker> (*window)->getColour(), juce::Colour (now));
     }
 }
 } // namespace kelv

@@ -1,5 +1,7 @@
 #include "WidgetTestSupport.h"
 
+#include "engine/AudioEngine.h"
+#include "ui/project/SecondaryWindows.h"
 #include "ui/widgets/ValueInteraction.h"
 
 #include <gtest/gtest.h>
@@ -199,6 +201,44 @@ TEST (ValueMenu, HeaderResetAndSeparatorWithoutAutomation)
     EXPECT_EQ (plain[0].text, "Reset (0)");
 }
 
+TEST (ValueMenu, AutomationItemsWithAnEngineAndATarget)
+{
+    AudioEngine engine (false);
+    Song song;
+    song.channels.emplace_back();
+    engine.setSong (std::move (song));
+
+    juce::Component control;
+    auto spec = percentSpec ("Volume", 0.78);
+    spec.target = AutomationTarget { AutomationTarget::channelVolume, 0, 0, 0 };
+
+    auto items = test::itemsOf (makeValueMenu (control, &engine, spec, 0.5, [] (double) {}));
+    ASSERT_GE (items.size(), 3u);
+    EXPECT_EQ (items[2].text, "Automation");
+    EXPECT_TRUE (items[2].isSectionHeader);
+    EXPECT_NE (test::findItem (items, "Remote control"), nullptr);
+    EXPECT_NE (test::findItem (items, "Link to MIDI controller (move a knob on the controller)"), nullptr);
+    EXPECT_NE (test::findItem (items, "Value"), nullptr);
+    const auto* setStart = test::findItem (items, "Set as song start value");
+    ASSERT_NE (setStart, nullptr);
+    EXPECT_TRUE (setStart->isEnabled);
+    EXPECT_FALSE (setStart->isTicked);
+    EXPECT_FALSE (test::findItem (items, "Delete initial value")->isEnabled);
+
+    setStart->action();
+    EXPECT_GE (engine.getSong().initialValueIndex (*spec.target), 0);
+
+    items = test::itemsOf (makeValueMenu (control, &engine, spec, 0.5, [] (double) {}));
+    EXPECT_TRUE (test::findItem (items, "Set as song start value")->isTicked);
+    test::findItem (items, "Delete initial value")->action();
+    EXPECT_LT (engine.getSong().initialValueIndex (*spec.target), 0);
+
+    // a target the song does not hold cannot become a start value
+    spec.target = AutomationTarget { AutomationTarget::channelVolume, 9, 0, 0 };
+    items = test::itemsOf (makeValueMenu (control, &engine, spec, 0.5, [] (double) {}));
+    EXPECT_FALSE (test::findItem (items, "Set as song start value")->isEnabled);
+}
+
 TEST (ValueMenu, CopyAndPasteCarryAProportion)
 {
     juce::Component control;
@@ -262,5 +302,42 @@ TEST (ScreenTypeValue, WindowHoldsTheCurrentText)
     EXPECT_EQ (window->getName(), "Type value");
     EXPECT_EQ (window->getTextEditorContents ("value"), "40%");
     EXPECT_EQ (window->getNumButtons(), 2);
+}
+
+TEST (ScreenTypeValue, ModalWindowAppliesOkAndForwardsOtherKeys)
+{
+    KELV_NEEDS_DISPLAY();
+    std::vector<juce::KeyPress> forwarded;
+    setSecondaryKeyHandler ([&] (const juce::KeyPress& k) {
+        forwarded.push_back (k);
+        return true;
+    });
+
+    juce::Component control;
+    std::vector<double> applied;
+    ValueSpec spec;
+    spec.name = "Cutoff";
+    spec.interval = 0.25;
+
+    for (auto [text, result] : { std::pair { "0.7", 1 }, std::pair { "0.2", 0 } })
+    {
+        typeValue (control, spec, 0.2, [&] (double v) { applied.push_back (v); });
+        auto* window = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
+        ASSERT_NE (window, nullptr);
+        EXPECT_EQ (window->getName(), "Type value");
+
+        ASSERT_NE (window->getPeer(), nullptr);
+        window->getPeer()->handleKeyPress (juce::KeyPress ('k', juce::ModifierKeys::ctrlModifier, 0));
+
+        window->getTextEditor ("value")->setText (text);
+        window->exitModalState (result);
+        test::pumpMessages();
+        EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
+    }
+
+    ASSERT_EQ (applied.size(), 1u);
+    EXPECT_EQ (applied[0], 0.75);
+    EXPECT_EQ (forwarded.size(), 2u);
+    setSecondaryKeyHandler (nullptr);
 }
 } // namespace kelv::ui

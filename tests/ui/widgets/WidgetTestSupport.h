@@ -1,11 +1,27 @@
 #pragma once
 
+#include "ui/theme/LookAndFeel.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <dlfcn.h>
 
+namespace juce
+{
+// JUCE's Linux message loop step; tests use it to deliver pending messages without a loop.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
 namespace kelv::test
 {
+/** Delivers the messages that are waiting (async callbacks, modal results). */
+inline void pumpMessages (int atMost = 500)
+{
+    for (int i = 0; i < atMost && juce::dispatchNextMessageOnSystemQueue (true); ++i)
+    {
+    }
+}
+
 /** JUCE leaves X errors to Xlib's default handler (which exits) when it is not the application;
     without a window manager a few window-state queries fail harmlessly, so tests ignore them. */
 inline void ignoreXErrors()
@@ -53,6 +69,31 @@ inline juce::MouseWheelDetails wheel (float dx, float dy, bool reversed = false)
     return w;
 }
 
+/** Every descendant of a component of type T, depth first in child order. */
+template <typename T>
+std::vector<T*> descendantsOf (juce::Component& root)
+{
+    std::vector<T*> found;
+    for (auto* child : root.getChildren())
+    {
+        if (auto* t = dynamic_cast<T*> (child))
+            found.push_back (t);
+        auto deeper = descendantsOf<T> (*child);
+        found.insert (found.end(), deeper.begin(), deeper.end());
+    }
+    return found;
+}
+
+/** The first descendant of type T that matches (any when match is empty), or null. */
+template <typename T>
+T* firstDescendant (juce::Component& root, const std::function<bool (T&)>& match = {})
+{
+    for (auto* t : descendantsOf<T> (root))
+        if (! match || match (*t))
+            return t;
+    return nullptr;
+}
+
 /** The items of a menu in order (section headers and separators included). */
 inline std::vector<juce::PopupMenu::Item> itemsOf (const juce::PopupMenu& menu)
 {
@@ -78,6 +119,14 @@ inline juce::Image paintToImage (juce::Component& c)
     c.paintEntireComponent (g, false);
     return image;
 }
+
+/** The program's look-and-feel for everything built while it is alive (windows as users see them). */
+struct AppLook
+{
+    kelv::theme::LookAndFeel look;
+    AppLook() { juce::LookAndFeel::setDefaultLookAndFeel (&look); }
+    ~AppLook() { juce::LookAndFeel::setDefaultLookAndFeel (nullptr); }
+};
 
 /** Saves an image as PNG under the folder named by KELV_SHOT_DIR (nothing when unset), laid on
     the window background and enlarged so small widgets can be looked at. */
