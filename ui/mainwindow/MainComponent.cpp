@@ -320,9 +320,9 @@ void MainComponent::buildPanels()
         refreshToggleStates();
     };
     rackPianoRollButton.onClick = [this] { channelDeck.setPianoRollView (! channelDeck.pianoRollView); };
-    rackLoopButton.onClick = [this] { channelDeck.setLooping (! channelDeck.looping); };
-    rackGraphButton.onClick = [this] { channelDeck.setGraphEditor (! channelDeck.graphEditor); };
-    channelDeck.onViewStateChanged = [this] {
+    rackLoopButton.onClick = [this] { channelDeck.toggleLooping(); };
+    rackGraphButton.onClick = [this] { channelDeck.toggleGraphEditor(); };
+    channelDeck.onLayoutChanged = [this] {
         filterBox.setText (channelDeck.filterName());
         refreshToggleStates();
     };
@@ -441,7 +441,7 @@ void MainComponent::refreshToggleStates()
     metronomeButton.setToggleState (engine.getTransport().metronomeOn.load(), juce::dontSendNotification);
     rackFollowButton.setToggleState (EditorGlobals::instance().followFor (EditorGlobals::channelDeckEditor), juce::dontSendNotification);
     rackPianoRollButton.setToggleState (channelDeck.pianoRollView, juce::dontSendNotification);
-    rackLoopButton.setToggleState (channelDeck.looping, juce::dontSendNotification);
+    rackLoopButton.setToggleState (channelDeck.isLooping(), juce::dontSendNotification);
     snapToggle.setToggleState (EditorGlobals::instance().snapOn(), juce::dontSendNotification);
 }
 

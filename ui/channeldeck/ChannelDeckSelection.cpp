@@ -1,0 +1,279 @@
+// Channel selection and the operations on the selected channels.
+#include "ui/channeldeck/ChannelDeckComponent.h"
+
+#include "app/Translation.h"
+#include "engine/AudioEngine.h"
+#include "instruments/InstrumentKind.h"
+
+#include <algorithm>
+
+namespace kelv
+{
+namespace
+{
+bool validChannel (const Song& song, int channel) { return channel >= 0 && channel < (int) song.channels.size(); }
+} // namespace
+
+void ChannelDeckComponent::setSelection (std::vector<int> channels, int focus)
+{
+    engine.setChannelSelection (std::move (channels), focus);
+    repaint();
+}
+
+void ChannelDeckComponent::selectByClick (int channel, juce::ModifierKeys mods)
+{
+    IndexSelection selection;
+    selection.items = engine.getSelectedChannels();
+    selection.anchor = anchorChannel;
+    if (mods.isShiftDown())
+        selection.extendTo (channel);
+    else if (mods.isCtrlDown() || mods.isRightButtonDown())
+        selection.toggle (channel);
+    else
+        selection.selectOnly (channel);
+    anchorChannel = selection.anchor;
+    const int focus = selection.contains (channel) || selection.items.empty() ? channel : selection.items.front();
+    setSelection (selection.items, focus);
+}
+
+void ChannelDeckComponent::moveCurrent (int delta, bool extend)
+{
+    const int count = (int) engine.getSong().channels.size();
+    if (count == 0)
+        return;
+    const int target = std::clamp (engine.getFocusedChannel() + delta, 0, count - 1);
+    if (extend)
+    {
+        std::vector<int> range;
+        for (int i = std::min (anchorChannel, target); i <= std::max (anchorChannel, target); ++i)
+            range.push_back (i);
+        setSelection (range, target);
+    }
+    else
+    {
+        anchorChannel = target;
+        setSelection ({ target }, target);
+    }
+}
+
+void ChannelDeckComponent::selectAll()
+{
+    std::vector<int> all ((size_t) engine.getSong().channels.size());
+    for (size_t i = 0; i < all.size(); ++i)
+        all[i] = (int) i;
+    if (! all.empty())
+        setSelection (all, engine.getFocusedChannel());
+}
+
+void ChannelDeckComponent::selectUnusedChannels()
+{
+    const auto unused = engine.getSong().unusedChannels();
+    if (unused.empty())
+    {
+        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon, tr ("Select unused channels"),
+                                                tr ("Every channel is used by a pattern or a Playlist clip."));
+        return;
+    }
+    setSelection (unused, unused.front());
+}
+
+void ChannelDeckComponent::setSwingMixOfSelected (int channel)
+{
+    const auto& song = engine.getSong();
+    if (! validChannel (song, channel))
+        return;
+    const auto selection = engine.getSelectedChannels();
+    const auto spec = ui::percentSpec (juce::String::fromUTF8 (song.channels[(size_t) channel].name.c_str()) + " - "
+                                           + tr ("Swing mix"),
+                                       1.0);
+    juce::Component::SafePointer<ChannelDeckComponent> safe (this);
+    ui::typeValue (*this, spec, song.channels[(size_t) channel].swingMix, [safe, selection, channel] (double v) {
+        if (safe == nullptr)
+            return;
+        const bool inside = std::find (selection.begin(), selection.end(), channel) != selection.end();
+        const auto targets = inside ? selection : std::vector<int> { channel };
+        safe->engine.edit ([targets, v] (Song& s) {
+            for (const int t : targets)
+                if (validChannel (s, t))
+                    s.channels[(size_t) t].swingMix = (float) v;
+        }, true);
+    });
+}
+
+bool ChannelDeckComponent::moveSelected (int delta)
+{
+    const auto before = engine.getSelectedChannels();
+    const auto focusAt = std::find (before.begin(), before.end(), engine.getFocusedChannel());
+    const auto focusIndex = focusAt == before.end() ? -1 : (int) (focusAt - before.begin());
+    auto moved = before;
+    bool didMove = false;
+    engine.editWithPluginStates ([&moved, &didMove, delta] (Song& s) { didMove = s.moveChannels (moved, delta); });
+    if (! didMove)
+        return false;
+    const int count = (int) engine.getSong().channels.size();
+    lastEditorChannel = -1;
+    anchorChannel = std::clamp (anchorChannel + delta, 0, std::max (0, count - 1));
+    const int focus = focusIndex >= 0 && focusIndex < (int) moved.size() ? moved[(size_t) focusIndex] : moved.front();
+    setSelection (moved, focus);
+    return true;
+}
+
+void ChannelDeckComponent::cloneSelected()
+{
+    const auto selection = engine.getSelectedChannels();
+    if (selection.empty())
+        return;
+    engine.edit ([selection] (Song& s) {
+        for (auto it = selection.rbegin(); it != selection.rend(); ++it)
+            if (validChannel (s, *it))
+                s.cloneChannel (*it);
+    }, true);
+    std::vector<int> copies;
+    for (size_t i = 0; i < selection.size(); ++i)
+        copies.push_back (selection[i] + (int) i + 1);
+    setSelection (copies, copies.front());
+}
+
+void ChannelDeckComponent::deleteSelected()
+{
+    const auto selection = engine.getSelectedChannels();
+    const int count = (int) engine.getSong().channels.size();
+    if (selection.empty() || (int) selection.size() >= count)
+        return;
+    for (const int channel : selection)
+        if (channel == lastEditorChannel)
+            lastEditorChannel = -1; // its editor window goes with it
+    engine.edit ([selection] (Song& s) {
+        auto list = selection;
+        s.removeChannels (list);
+    }, true);
+    lastEditorChannel = -1;
+    const int remaining = (int) engine.getSong().channels.size();
+    const int focus = std::clamp (selection.front(), 0, std::max (0, remaining - 1));
+    anchorChannel = focus;
+    setSelection ({ focus }, focus);
+}
+
+void ChannelDeckComponent::sendSelectedToInserts()
+{
+    const auto selection = engine.getSelectedChannels();
+    engine.edit ([selection] (Song& s) { s.routeChannelsToFreeInserts (selection); }, true);
+}
+
+void ChannelDeckComponent::toggleMute (int channel)
+{
+    if (! validChannel (engine.getSong(), channel))
+        return;
+    engine.edit ([channel] (Song& s) {
+        if (validChannel (s, channel))
+            s.channels[(size_t) channel].muted = ! s.channels[(size_t) channel].muted;
+    }, true);
+}
+
+void ChannelDeckComponent::solo (int channel)
+{
+    if (! validChannel (engine.getSong(), channel))
+        return;
+    engine.edit ([channel] (Song& s) {
+        if (validChannel (s, channel))
+            s.soloChannel (channel);
+    }, true);
+}
+
+void ChannelDeckComponent::sortChannels (ChannelSort criterion)
+{
+    engine.edit ([criterion] (Song& s) { s.reorderChannels (channelSortOrder (s, criterion)); }, true);
+    lastEditorChannel = -1;
+    anchorChannel = 0;
+    if (! engine.getSong().channels.empty())
+        setSelection ({ 0 }, 0);
+}
+
+//==============================================================================
+void ChannelDeckComponent::toggleChannelEditor (int channel, bool)
+{
+    if (! validChannel (engine.getSong(), channel))
+        return;
+    lastEditorChannel = lastEditorChannel == channel ? -1 : channel;
+    if (engine.getFocusedChannel() != channel)
+        setSelection ({ channel }, channel);
+}
+
+int ChannelDeckComponent::addChannel (ChannelDef channel, bool select, int insert)
+{
+    if (channel.group < 0 && filterGroup >= 0)
+        channel.group = filterGroup;
+    int added = -1;
+    engine.edit ([&added, &channel, insert] (Song& s) { added = addChannelRouted (s, channel, insert); }, true);
+    if (select && added >= 0)
+    {
+        anchorChannel = added;
+        setSelection ({ added }, added);
+    }
+    refreshFilter();
+    return added;
+}
+
+void ChannelDeckComponent::showAddChannelMenu (int)
+{
+    juce::PopupMenu menu;
+    juce::Component::SafePointer<ChannelDeckComponent> safe (this);
+    const std::pair<InstrumentKind, const char*> kinds[] = { { InstrumentKind::kick, "Kick" },   { InstrumentKind::snare, "Snare" },
+                                                             { InstrumentKind::hat, "Hat" },     { InstrumentKind::clap, "Clap" },
+                                                             { InstrumentKind::synth, "Synth" }, { InstrumentKind::sampler, "Sampler" } };
+    for (const auto& [kind, name] : kinds)
+    {
+        const auto k = kind;
+        const auto label = tr (name);
+        menu.addItem (label, [safe, k, label] {
+            if (safe == nullptr)
+                return;
+            ChannelDef c;
+            c.instrument = (std::uint8_t) k;
+            c.name = label.toStdString();
+            safe->addChannel (std::move (c), true, -1);
+        });
+    }
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this));
+}
+
+juce::PopupMenu ChannelDeckComponent::makeChannelMenu (int channel)
+{
+    juce::PopupMenu menu;
+    if (! validChannel (engine.getSong(), channel))
+        return menu;
+    juce::Component::SafePointer<ChannelDeckComponent> safe (this);
+    const auto run = [safe] (std::function<void (ChannelDeckComponent&)> action) {
+        return [safe, action] {
+            if (safe != nullptr)
+                action (*safe);
+        };
+    };
+    menu.addItem (tr ("Clone"), run ([] (ChannelDeckComponent& d) { d.cloneSelected(); }));
+    menu.addItem (tr ("Delete..."), run ([] (ChannelDeckComponent& d) { d.deleteSelected(); }));
+    menu.addItem (tr ("Move up"), run ([] (ChannelDeckComponent& d) { d.moveSelected (-1); }));
+    menu.addItem (tr ("Move down"), run ([] (ChannelDeckComponent& d) { d.moveSelected (1); }));
+    menu.addSeparator();
+    menu.addItem (trArgs ("Swing mix ({0})...", { juce::String (juce::roundToInt (engine.getSong().channels[(size_t) channel].swingMix * 100.0f)) + "%" }),
+                  run ([channel] (ChannelDeckComponent& d) { d.setSwingMixOfSelected (channel); }));
+    menu.addItem (tr ("Send the selected channels to free inserts"), run ([] (ChannelDeckComponent& d) { d.sendSelectedToInserts(); }));
+    menu.addItem (tr ("Select unused channels"), run ([] (ChannelDeckComponent& d) { d.selectUnusedChannels(); }));
+    juce::PopupMenu sort;
+    const std::pair<ChannelSort, const char*> sorts[] = { { ChannelSort::byName, "By name" },
+                                                          { ChannelSort::byColour, "By color" },
+                                                          { ChannelSort::byInsert, "By mixer insert" },
+                                                          { ChannelSort::byType, "By type" } };
+    for (const auto& [criterion, text] : sorts)
+    {
+        const auto c = criterion;
+        sort.addItem (tr (text), run ([c] (ChannelDeckComponent& d) { d.sortChannels (c); }));
+    }
+    menu.addSubMenu (tr ("Sort channels"), sort);
+    return menu;
+}
+
+void ChannelDeckComponent::showChannelMenu (int channel)
+{
+    makeChannelMenu (channel).showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this));
+}
+} // namespace kelv
