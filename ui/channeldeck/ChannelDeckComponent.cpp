@@ -697,10 +697,11 @@ void ChannelDeckComponent::paintLeftColumn (juce::Graphics& g, int i)
                         selected ? (selectHovered ? theme::accentBright : theme::accent)
                                  : (selectHovered ? theme::textFaint : theme::gridBar));
 
-    if (! channel.muted && playStep >= 0)
+    if (! channel.muted && playStep >= 0 && playStep < stepCount())
     {
         const auto* pattern = currentPattern (song);
-        const auto from = (std::int64_t) playStep * Song::ticksPerStep;
+        const int loop = loopSteps (i);
+        const auto from = (std::int64_t) (loop > 0 ? playStep % loop : playStep) * Song::ticksPerStep;
         const bool sounding = pattern != nullptr && std::any_of (pattern->notes.begin(), pattern->notes.end(), [&] (const Note& n) {
                                   return n.channel == i && ! n.muted && n.position >= from && n.position < from + Song::ticksPerStep;
                               });

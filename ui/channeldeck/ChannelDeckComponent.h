@@ -190,6 +190,25 @@ public:
     void showAddChannelMenu (int replaceChannel);
     /** Appends a channel through one undoable edit and returns its index. */
     int addChannel (ChannelDef channel, bool select, int insert);
+    // Filter groups
+    juce::PopupMenu makeFilterMenu();
+    void showFilterMenu (juce::Component* target);
+    /** Asks for a name, then createGroup. */
+    void groupSelected();
+    void createGroup (const juce::String& name);
+    void renameGroup (int group, const juce::String& name);
+    void deleteGroup (int group);
+    void moveSelectedToGroup (int group);
+
+    // Looping menus and loop points
+    juce::PopupMenu makeLoopMenu();
+    void showLoopMenu (juce::Component* target);
+    void setLoopType (int type);
+    juce::PopupMenu makeLoopPointMenu (int channel);
+    void showLoopPointMenu (int channel);
+    /** Stores a loop code (998 next beat, 997 next bar in steps) in the current pattern. */
+    void setLoopPoint (int channel, int value);
+
     /** The right-click menu of a channel (least form). */
     juce::PopupMenu makeChannelMenu (int channel);
     void showChannelMenu (int channel);
@@ -222,6 +241,10 @@ private:
     void pressLane (const juce::MouseEvent& e, Area area);
     void dragLane (const juce::MouseEvent& e);
     int loopMappedStep (int channel, int step) const;
+    int loopStartSteps (int channel) const;
+    void pressLoopBox (const juce::MouseEvent& e, int channel);
+    void dragLoopBox (const juce::MouseEvent& e);
+    void wheelLoopBox (int channel, const juce::MouseWheelDetails& wheel);
     bool liveValue (int channel, int kind, float& value);
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (ChannelDeckComponent)

@@ -301,7 +301,7 @@ void ChannelDeckComponent::mouseDown (const juce::MouseEvent& e)
         case Area::AddChannel: showAddChannelMenu (-1); return;
         case Area::LaneChooser:
         case Area::Lane: pressLane (e, area); return;
-        case Area::LoopBox: return;
+        case Area::LoopBox: pressLoopBox (e, channel); return;
     }
 }
 
@@ -309,7 +309,10 @@ void ChannelDeckComponent::mouseDrag (const juce::MouseEvent& e)
 {
     const int count = (int) engine.getSong().channels.size();
     if (loopDragChannel >= 0)
+    {
+        dragLoopBox (e);
         return;
+    }
     if (knobDragRegion != Area::None && knobDrag.active)
     {
         const double value = knobDrag.update (e, specFor (knobDragRegion, knobDragChannel));
@@ -408,6 +411,10 @@ void ChannelDeckComponent::mouseDoubleClick (const juce::MouseEvent& e)
     {
         selectAll();
     }
+    else if (area == Area::LoopBox && ! e.mods.isRightButtonDown())
+    {
+        setLoopPoint (channel, -3);
+    }
 }
 
 void ChannelDeckComponent::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
@@ -422,6 +429,11 @@ void ChannelDeckComponent::mouseWheelMove (const juce::MouseEvent& e, const juce
             setValue (area, channel, *v);
             showControlTip (area, channel, true);
         }
+        return;
+    }
+    if (area == Area::LoopBox)
+    {
+        wheelLoopBox (channel, wheel);
         return;
     }
     if ((area == Area::Name || area == Area::Select) && e.mods.isShiftDown())

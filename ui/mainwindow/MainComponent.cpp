@@ -349,6 +349,7 @@ void MainComponent::buildPanels()
     workspace.setPanelTitle (workspace::channelDeck, tr ("Shift+wheel here changes the pattern"));
 
     filterBox.setText (channelDeck.filterName());
+    filterBox.onClick = [this] { channelDeck.showFilterMenu (&filterBox); };
 
     ui::setControlHint (patternSelector,
                         tr ("Pattern the Channel Deck edits: [LMB] on the name: the list of patterns, on the arrows: previous / next  [Wheel] step")

@@ -615,6 +615,144 @@ TEST_F (Deck, PaintsRowsStepsLaneAndMiniRoll)
 }
 
 //==============================================================================
+namespace
+{
+juce::StringArray menuTexts (const juce::PopupMenu& menu)
+{
+    juce::StringArray texts;
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        texts.add (it.getItem().text);
+    return texts;
+}
+
+const juce::PopupMenu* subMenu (const juce::PopupMenu& menu, const juce::String& text)
+{
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        if (it.getItem().text == text)
+            return it.getItem().subMenu.get();
+    return nullptr;
+}
+} // namespace
+
+TEST_F (Deck, FilterMenuAndGroupEdits)
+{
+    edit ([] (Song& s) {
+        s.channelGroups = { "Drums", "Audio clips", "Keys" };
+        s.channels[0].group = 0;
+        s.channels[1].group = 1;
+        s.channels[2].group = 2;
+    });
+    const auto menu = deck.makeFilterMenu();
+    const auto texts = menuTexts (menu);
+    EXPECT_TRUE (texts.contains ("Drums"));
+    EXPECT_TRUE (texts.contains ("Keys"));
+    EXPECT_EQ (texts.indexOf ("Audio clips", false, texts.indexOf ("Audio clips") + 1), -1); // only the special item
+    EXPECT_TRUE (texts.contains ("Group selected...\tAlt+G"));
+    const auto* moveTo = subMenu (menu, "Move selected channels to");
+    ASSERT_NE (moveTo, nullptr);
+    EXPECT_EQ (menuTexts (*moveTo), (juce::StringArray { "(no group)", "Drums", "Audio clips", "Keys" }));
+
+    deck.setSelection ({ 3, 4 }, 3);
+    const int before = undoSteps();
+    deck.createGroup ("Leads");
+    EXPECT_EQ (undoSteps(), before + 1);
+    EXPECT_EQ (song().channelGroups.back(), "Leads");
+    EXPECT_EQ (deck.filterGroup, 3);
+    EXPECT_EQ (deck.visibleRowCount(), 2);
+    EXPECT_EQ (deck.filterName(), "Leads");
+
+    deck.renameGroup (3, "Lines");
+    EXPECT_EQ (song().channelGroups[3], "Lines");
+    deck.renameGroup (9, "Stale"); // an index that no longer exists changes nothing
+    EXPECT_EQ (song().channelGroups.size(), 4u);
+
+    // Deleting group 0 of four: its channels lose their group, later groups drop by one.
+    deck.setFilter (0);
+    deck.deleteGroup (0);
+    EXPECT_EQ (deck.filterGroup, -1);
+    EXPECT_EQ (song().channelGroups, (std::vector<std::string> { "Audio clips", "Keys", "Lines" }));
+    EXPECT_EQ (song().channels[0].group, -1);
+    EXPECT_EQ (song().channels[1].group, 0);
+    EXPECT_EQ (song().channels[2].group, 1);
+    EXPECT_EQ (song().channels[3].group, 2);
+
+    deck.setSelection ({ 0 }, 0);
+    deck.moveSelectedToGroup (7);
+    EXPECT_EQ (song().channels[0].group, -1);
+    deck.moveSelectedToGroup (1);
+    EXPECT_EQ (song().channels[0].group, 1);
+}
+
+TEST_F (Deck, LoopPointsFromMenusGesturesAndWheel)
+{
+    // A non-zero loop point switches looping on in advanced looping; 0 does not.
+    deck.setLoopPoint (0, 0);
+    EXPECT_FALSE (pattern().loopOn);
+    edit ([] (Song& s) {
+        Note n;
+        n.channel = 1;
+        n.position = 960;
+        n.length = 41; // last tick 1000
+        s.patterns[0].notes.push_back (n);
+    });
+    deck.setLoopPoint (1, 998);
+    EXPECT_EQ (pattern().channelLoopCode (1), 8);
+    EXPECT_TRUE (pattern().loopOn);
+    EXPECT_EQ (pattern().loopMode, 3);
+    deck.setLoopPoint (2, 998);
+    EXPECT_EQ (pattern().channelLoopCode (2), 4);
+    edit ([] (Song& s) { s.beatsPerBar = 3; });
+    deck.setLoopPoint (3, 997);
+    EXPECT_EQ (pattern().channelLoopCode (3), 12);
+    edit ([] (Song& s) { s.beatsPerBar = 4; });
+
+    EXPECT_TRUE (deck.hasLoopColumn());
+    deck.refreshFilter();
+    const int right = deck.visibleRight();
+    const auto box = [&] (int channel) { return juce::Point<float> ((float) right - 20.0f, (float) deck.rowTop (channel) + 15.0f); };
+    int channel = -1;
+    EXPECT_EQ (deck.hitTest ((int) box (2).x, (int) box (2).y, channel), Area::LoopBox);
+
+    // Dragging 12 px up from a box showing 4 sets 6; far down stops at 1, far up at the step count.
+    press (box (2), leftButton);
+    dragTo (box (2) - juce::Point<float> (0.0f, 12.0f), leftButton);
+    EXPECT_EQ (pattern().channelLoopCode (2), 6);
+    dragTo (box (2) + juce::Point<float> (0.0f, 300.0f), leftButton);
+    EXPECT_EQ (pattern().channelLoopCode (2), 1);
+    dragTo (box (2) - juce::Point<float> (0.0f, 900.0f), leftButton);
+    EXPECT_EQ (pattern().channelLoopCode (2), deck.stepCount());
+    release (box (2), leftButton);
+    EXPECT_EQ (deck.loopDragChannel, -1);
+
+    // The wheel on a box showing "..." starts from the pattern's steps.
+    juce::MouseWheelDetails wheel {};
+    wheel.deltaY = -0.234375f;
+    deck.mouseWheelMove (mouse (box (4)), wheel);
+    EXPECT_EQ (pattern().channelLoopCode (4), 15);
+
+    deck.mouseDoubleClick (mouse (box (4), leftButton));
+    EXPECT_EQ (pattern().channelLoopCode (4), -3);
+    const auto hint = deck.getHint (box (4).toInt());
+    EXPECT_EQ (hint.value, "Bar");
+
+    const auto pointMenu = menuTexts (deck.makeLoopPointMenu (1));
+    EXPECT_TRUE (pointMenu.contains ("Every 8 steps"));
+    EXPECT_TRUE (pointMenu.contains ("Set to next bar"));
+}
+
+TEST_F (Deck, LoopTypeSwitchesLoopingOn)
+{
+    const auto texts = menuTexts (deck.makeLoopMenu());
+    EXPECT_TRUE (texts.contains ("Looping on"));
+    deck.setLoopType (2);
+    EXPECT_TRUE (pattern().loopOn);
+    EXPECT_EQ (pattern().loopMode, 2);
+    EXPECT_TRUE (deck.isLooping());
+    deck.toggleLooping();
+    EXPECT_FALSE (deck.isLooping());
+}
+
+//==============================================================================
 TEST (NoteAudition, RetriggerRelease)
 {
     std::vector<std::tuple<int, int, float, bool>> sent;
