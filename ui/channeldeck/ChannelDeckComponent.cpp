@@ -14,6 +14,7 @@
 #include "ui/widgets/TrackIcons.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace kelv
 {
@@ -26,12 +27,6 @@ bool groupNamed (const Song& song, int group, const char* name)
     return group >= 0 && group < (int) song.channelGroups.size() && song.channelGroups[(size_t) group] == name;
 }
 
-const Pattern* currentPattern (const Song& song)
-{
-    if (song.currentPattern < 0 || song.currentPattern >= (int) song.patterns.size())
-        return nullptr;
-    return &song.patterns[(size_t) song.currentPattern];
-}
 
 juce::String channelName (const Song& song, int channel)
 {
@@ -40,6 +35,15 @@ juce::String channelName (const Song& song, int channel)
     return juce::String::fromUTF8 (song.channels[(size_t) channel].name.c_str());
 }
 } // namespace
+
+const Pattern* currentPatternOf (const Song& song)
+{
+    if (song.currentPattern < 0 || song.currentPattern >= (int) song.patterns.size())
+        return nullptr;
+    return &song.patterns[(size_t) song.currentPattern];
+}
+
+Pattern* currentPatternOf (Song& song) { return const_cast<Pattern*> (currentPatternOf (std::as_const (song))); }
 
 bool channelMatchesFilter (const Song& song, int channel, int group)
 {
@@ -94,7 +98,7 @@ void ChannelDeckComponent::layoutChanged()
 int ChannelDeckComponent::stepCount() const
 {
     const auto& song = engine.getSong();
-    const auto* p = currentPattern (song);
+    const auto* p = currentPatternOf (song);
     if (p == nullptr)
         return 16;
     return (int) std::clamp<std::int64_t> (p->lengthTicks (song.beatsPerBar) / Song::ticksPerStep, 16, maxSteps);
@@ -210,7 +214,7 @@ juce::Rectangle<int> ChannelDeckComponent::laneRect() const
 
 bool ChannelDeckComponent::hasLoopColumn() const
 {
-    const auto* p = currentPattern (engine.getSong());
+    const auto* p = currentPatternOf (engine.getSong());
     return p != nullptr && p->loopOn && p->loopMode == 3;
 }
 
@@ -284,7 +288,7 @@ void ChannelDeckComponent::syncWithSong()
 int ChannelDeckComponent::loopSteps (int channel) const
 {
     const auto& song = engine.getSong();
-    const auto* p = currentPattern (song);
+    const auto* p = currentPatternOf (song);
     if (p == nullptr || ! p->loopOn)
         return 0;
     const auto length = p->lengthTicks (song.beatsPerBar);
@@ -294,7 +298,7 @@ int ChannelDeckComponent::loopSteps (int channel) const
 
 bool ChannelDeckComponent::isMiniRoll (int channel) const
 {
-    const auto* p = currentPattern (engine.getSong());
+    const auto* p = currentPatternOf (engine.getSong());
     return p != nullptr && p->channelHasNonStepNotes (channel, pianoRollView);
 }
 
@@ -323,13 +327,13 @@ void ChannelDeckComponent::setGraphEditor (bool on)
 
 bool ChannelDeckComponent::isLooping() const
 {
-    const auto* p = currentPattern (engine.getSong());
+    const auto* p = currentPatternOf (engine.getSong());
     return p != nullptr && p->loopOn;
 }
 
 void ChannelDeckComponent::toggleLooping()
 {
-    if (currentPattern (engine.getSong()) == nullptr)
+    if (currentPatternOf (engine.getSong()) == nullptr)
         return;
     engine.edit ([] (Song& s) {
         if (s.currentPattern >= 0 && s.currentPattern < (int) s.patterns.size())
@@ -378,7 +382,7 @@ void ChannelDeckComponent::paint (juce::Graphics& g)
     const auto palette = theme::paletteSnapshot();
     g.fillAll (theme::boxFill);
     const auto& song = engine.getSong();
-    const auto* pattern = currentPattern (song);
+    const auto* pattern = currentPatternOf (song);
     if (pattern == nullptr)
         return;
 
@@ -491,7 +495,7 @@ void ChannelDeckComponent::paintRow (juce::Graphics& g, int i, int shown, int pl
 {
     const auto palette = theme::paletteSnapshot();
     const auto& song = engine.getSong();
-    const auto& pattern = *currentPattern (song);
+    const auto& pattern = *currentPatternOf (song);
     const auto& channel = song.channels[(size_t) i];
     const int top = rowTop (i);
     const int steps = stepCount();
@@ -699,7 +703,7 @@ void ChannelDeckComponent::paintLeftColumn (juce::Graphics& g, int i)
 
     if (! channel.muted && playStep >= 0 && playStep < stepCount())
     {
-        const auto* pattern = currentPattern (song);
+        const auto* pattern = currentPatternOf (song);
         const int loop = loopSteps (i);
         const auto from = (std::int64_t) (loop > 0 ? playStep % loop : playStep) * Song::ticksPerStep;
         const bool sounding = pattern != nullptr && std::any_of (pattern->notes.begin(), pattern->notes.end(), [&] (const Note& n) {
@@ -747,7 +751,7 @@ void ChannelDeckComponent::timerCallback()
     int step = -1;
     if (engine.isPlaying() && song.mode == 0)
     {
-        if (const auto* p = currentPattern (song))
+        if (const auto* p = currentPatternOf (song))
         {
             const auto length = std::max<std::int64_t> (p->lengthTicks (song.beatsPerBar), 1);
             const auto tick = (std::int64_t) std::max (0.0, engine.currentTick()) % length;

@@ -20,6 +20,10 @@ struct Pattern;
     channel group (groups named exactly "Audio clips" or "Unsorted" fold into those filters). */
 bool channelMatchesFilter (const Song& song, int channel, int group);
 
+/** The song's current pattern, null when it has none. */
+const Pattern* currentPatternOf (const Song& song);
+Pattern* currentPatternOf (Song& song);
+
 /** The channel deck: the step-sequencer view of the current pattern. One row per shown channel
     with its left column of controls (mute light, pan and volume knobs, insert box, name button,
     select light) and the pattern's step cells, or a mini piano roll; under the focused channel an

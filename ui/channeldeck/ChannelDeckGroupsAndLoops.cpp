@@ -12,12 +12,6 @@ namespace kelv
 {
 namespace
 {
-Pattern* currentPattern (Song& song)
-{
-    if (song.currentPattern < 0 || song.currentPattern >= (int) song.patterns.size())
-        return nullptr;
-    return &song.patterns[(size_t) song.currentPattern];
-}
 
 /** The "Filter group name" window; done gets the trimmed, non-empty name. */
 void askGroupName (const juce::String& preset, std::function<void (const juce::String&)> done)
@@ -203,7 +197,7 @@ void ChannelDeckComponent::showLoopMenu (juce::Component* target)
 void ChannelDeckComponent::setLoopType (int type)
 {
     engine.edit ([type] (Song& s) {
-        if (auto* p = currentPattern (s))
+        if (auto* p = currentPatternOf (s))
         {
             p->loopMode = (std::uint8_t) type;
             p->loopOn = true;
@@ -259,7 +253,7 @@ void ChannelDeckComponent::setLoopPoint (int channel, int value)
     if (channel < 0 || channel >= (int) song.channels.size() || song.patterns.empty())
         return;
     engine.edit ([channel, value] (Song& s) {
-        auto* p = currentPattern (s);
+        auto* p = currentPatternOf (s);
         if (p == nullptr)
             return;
         int code = value;

@@ -529,9 +529,7 @@ ui::Hint ChannelDeckComponent::getHint (juce::Point<int> position)
         case Area::LoopBox:
         {
             hint.text = withName (tr ("Loop point: [LMB] drag or [Wheel] sets it in steps  [2xLMB] next bar  [RMB] Don't loop / Step / Beat / Bar, Burn to pattern"));
-            const auto* p = song.currentPattern >= 0 && song.currentPattern < (int) song.patterns.size()
-                                ? &song.patterns[(size_t) song.currentPattern]
-                                : nullptr;
+            const auto* p = currentPatternOf (song);
             const int code = p != nullptr ? p->channelLoop (channel) : 0;
             hint.value = code == 0 ? tr ("Don't loop")
                          : code < 0 ? tr (channelLoopLabel (code).c_str())

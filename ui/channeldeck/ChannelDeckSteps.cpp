@@ -20,12 +20,6 @@ namespace kelv
 {
 namespace
 {
-Pattern* currentPattern (Song& song)
-{
-    if (song.currentPattern < 0 || song.currentPattern >= (int) song.patterns.size())
-        return nullptr;
-    return &song.patterns[(size_t) song.currentPattern];
-}
 
 int stepAtX (int x) { return (x - 288) / ChannelDeckComponent::stepPitch; }
 
@@ -60,9 +54,7 @@ void ChannelDeckComponent::pressStep (const juce::MouseEvent& e, int channel)
             onOpenPianoRoll();
         return;
     }
-    const auto* p = engine.getSong().currentPattern >= 0 && engine.getSong().currentPattern < (int) engine.getSong().patterns.size()
-                        ? &engine.getSong().patterns[(size_t) engine.getSong().currentPattern]
-                        : nullptr;
+    const auto* p = currentPatternOf (engine.getSong());
     const bool lit = p != nullptr && p->hasStepNote (channel, step);
     paintMode = e.mods.isRightButtonDown() || lit ? 2 : 1;
     lastPaintChannel = -1;
@@ -94,7 +86,7 @@ void ChannelDeckComponent::applyPaint (const juce::MouseEvent& e)
     const bool set = paintMode == 1;
     const bool mark = rackoptions::muteRemovedSteps();
     engine.edit ([channel, step, set, mark] (Song& s) {
-        auto* p = currentPattern (s);
+        auto* p = currentPatternOf (s);
         if (p == nullptr)
             return;
         if (set != p->hasStepNote (channel, step))
@@ -123,7 +115,7 @@ void ChannelDeckComponent::setLaneValue (int step, float value)
     const int lane = laneChannel();
     const auto property = (NoteProperty) graphLane;
     engine.edit ([lane, step, value, property] (Song& s) {
-        auto* p = currentPattern (s);
+        auto* p = currentPatternOf (s);
         if (p == nullptr || lane < 0)
             return;
         for (const int n : p->notesOnStep (lane, step))
@@ -146,7 +138,7 @@ void ChannelDeckComponent::applyLane (const juce::MouseEvent& e)
     const int lane = laneChannel();
     const auto property = (NoteProperty) graphLane;
     engine.edit ([=] (Song& s) {
-        auto* p = currentPattern (s);
+        auto* p = currentPatternOf (s);
         if (p == nullptr || lane < 0)
             return;
         for (int i = lo; i <= hi; ++i)
