@@ -8,6 +8,7 @@
 #include "ui/channeldeck/TextCache.h"
 #include "ui/mainwindow/UiTrace.h"
 #include "ui/theme/ControlDrawing.h"
+#include "ui/theme/EditorGlobals.h"
 #include "ui/theme/LookAndFeel.h"
 #include "ui/theme/Palette.h"
 #include "ui/theme/Theme.h"
@@ -737,19 +738,54 @@ bool ChannelDeckComponent::isInterestedInDragSource (const SourceDetails&) { ret
 void ChannelDeckComponent::itemDropped (const SourceDetails&) {}
 
 //==============================================================================
-void ChannelDeckComponent::changeListenerCallback (juce::ChangeBroadcaster*)
+void ChannelDeckComponent::changeListenerCallback (juce::ChangeBroadcaster* source)
 {
-    const auto before = getBounds();
+    const auto& channels = engine.getSong().channels;
+    if (source == &engine.liveEditBroadcaster && knobCache.size() == channels.size())
+    {
+        // A knob drag applied live: repaint only the knobs that changed.
+        for (size_t i = 0; i < channels.size(); ++i)
+        {
+            auto& cached = knobCache[i];
+            if (cached.volume != channels[i].volume || cached.pan != channels[i].pan)
+            {
+                cached = { channels[i].volume, channels[i].pan };
+                repaint (24 + scrollX, rowTop ((int) i) - 2, 60, 34);
+            }
+        }
+        return;
+    }
+    knobCache.resize (channels.size());
+    for (size_t i = 0; i < channels.size(); ++i)
+        knobCache[i] = { channels[i].volume, channels[i].pan };
     refreshFilter();
-    if (getBounds() == before)
-        repaint();
+    repaint();
 }
 
 void ChannelDeckComponent::timerCallback()
 {
+    const auto& snapshot = engine.playbackSnapshot();
+    if (snapshot.changeCount != automationGeneration)
+    {
+        automationGeneration = snapshot.changeCount;
+        std::vector<int> rows;
+        for (const auto& target : snapshot.automatedTargets)
+            if (target.type == AutomationTarget::channelVolume || target.type == AutomationTarget::channelPan)
+                rows.push_back (target.a);
+        if (isShowing())
+        {
+            const int count = (int) engine.getSong().channels.size();
+            for (const auto* list : { &rows, &automatedRows })
+                for (const int row : *list)
+                    if (row >= 0 && row < count)
+                        repaint (rowRect (row));
+        }
+        automatedRows = std::move (rows);
+    }
+
     const auto& song = engine.getSong();
     int step = -1;
-    if (engine.isPlaying() && song.mode == 0)
+    if (engine.isPlaying() && isShowing() && song.mode == 0)
     {
         if (const auto* p = currentPatternOf (song))
         {
@@ -758,15 +794,24 @@ void ChannelDeckComponent::timerCallback()
             step = (int) (tick / Song::ticksPerStep);
         }
     }
-    if (step != playStep)
+    if (step == playStep)
+        return;
+    if (playStep >= 0)
+        repaint (playStep * stepPitch + 287, 0, 23, getHeight());
+    playStep = step;
+    if (playStep >= 0)
+        repaint (playStep * stepPitch + 287, 0, 23, getHeight());
+    repaint (scrollX + 268, 0, 12, getHeight());
+
+    if (playStep >= 0 && EditorGlobals::instance().followFor (EditorGlobals::channelDeckEditor))
     {
-        const int old = playStep;
-        playStep = step;
-        // Only the two columns and the left column's activity lights change.
-        for (const int s : { old, step })
-            if (s >= 0)
-                repaint (287 + stepPitch * s, 0, stepPitch, getHeight());
-        repaint (scrollX + 268, 0, 20, getHeight());
+        if (auto* view = findParentComponentOfClass<juce::Viewport>())
+        {
+            const int e = playStep * stepPitch;
+            const int x = view->getViewPositionX(), w = view->getViewWidth();
+            if (e < x || x + w < e + 310)
+                view->setViewPosition (std::min (e, std::max (0, getWidth() - w)), view->getViewPositionY());
+        }
     }
 }
 } // namespace kelv

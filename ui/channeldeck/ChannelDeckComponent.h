@@ -20,6 +20,11 @@ struct Pattern;
     channel group (groups named exactly "Audio clips" or "Unsorted" fold into those filters). */
 bool channelMatchesFilter (const Song& song, int channel, int group);
 
+/** One row of the rack clipboard: a channel's notes (channel 0) and its loop entry. */
+using RackClipRow = ChannelNotesCopy;
+/** The process-wide rack clipboard (not the system clipboard; replaced whole by each copy). */
+extern std::vector<RackClipRow> rackClipboard;
+
 /** The song's current pattern, null when it has none. */
 const Pattern* currentPatternOf (const Song& song);
 Pattern* currentPatternOf (Song& song);
@@ -194,6 +199,13 @@ public:
     void showAddChannelMenu (int replaceChannel);
     /** Appends a channel through one undoable edit and returns its index. */
     int addChannel (ChannelDef channel, bool select, int insert);
+    // Rack clipboard, fill and rotate of the selected channels' notes
+    void copySelected();
+    void cutSelected();
+    void pasteSelected();
+    void fillSelected (int every);
+    void rotateSelected (int steps);
+
     // Filter groups
     juce::PopupMenu makeFilterMenu();
     void showFilterMenu (juce::Component* target);

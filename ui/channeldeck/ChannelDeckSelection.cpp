@@ -254,6 +254,16 @@ juce::PopupMenu ChannelDeckComponent::makeChannelMenu (int channel)
     menu.addItem (tr ("Move up"), run ([] (ChannelDeckComponent& d) { d.moveSelected (-1); }));
     menu.addItem (tr ("Move down"), run ([] (ChannelDeckComponent& d) { d.moveSelected (1); }));
     menu.addSeparator();
+    menu.addItem (tr ("Cut"), run ([] (ChannelDeckComponent& d) { d.cutSelected(); }));
+    menu.addItem (tr ("Copy"), run ([] (ChannelDeckComponent& d) { d.copySelected(); }));
+    menu.addItem (tr ("Paste"), ! rackClipboard.empty(), false, run ([] (ChannelDeckComponent& d) { d.pasteSelected(); }));
+    for (const int every : { 2, 4, 8 })
+        menu.addItem (trArgs ("Fill each {0} steps", { juce::String (every) }),
+                      run ([every] (ChannelDeckComponent& d) { d.fillSelected (every); }));
+    menu.addItem (tr ("Rotate left"), run ([] (ChannelDeckComponent& d) { d.rotateSelected (-1); }));
+    menu.addItem (tr ("Rotate right"), run ([] (ChannelDeckComponent& d) { d.rotateSelected (1); }));
+    menu.addItem (tr ("Group selected..."), run ([] (ChannelDeckComponent& d) { d.groupSelected(); }));
+    menu.addSeparator();
     menu.addItem (trArgs ("Swing mix ({0})...", { juce::String (juce::roundToInt (engine.getSong().channels[(size_t) channel].swingMix * 100.0f)) + "%" }),
                   run ([channel] (ChannelDeckComponent& d) { d.setSwingMixOfSelected (channel); }));
     menu.addItem (tr ("Send the selected channels to free inserts"), run ([] (ChannelDeckComponent& d) { d.sendSelectedToInserts(); }));

@@ -752,6 +752,114 @@ TEST_F (Deck, LoopTypeSwitchesLoopingOn)
     EXPECT_FALSE (deck.isLooping());
 }
 
+TEST_F (Deck, ClipboardPastesRowsWithTheirGaps)
+{
+    edit ([] (Song& s) {
+        s.channels.push_back (channelNamed ("Lead"));
+        auto& p = s.patterns[0];
+        p.addStepNotes (1, { 0, 8 }, 0.5f);
+        p.addStepNotes (2, { 1 }, 0.6f);
+        p.addStepNotes (3, { 2, 6 }, 0.7f);
+        p.addStepNotes (4, { 3 }, 0.8f);
+        p.setChannelLoop (2, 5);
+        p.sortNotes();
+    });
+    const auto stepsOf = [&] (int channel) {
+        std::vector<std::int64_t> positions;
+        for (const auto& n : pattern().notes)
+            if (n.channel == channel)
+                positions.push_back (n.position / 240);
+        return positions;
+    };
+
+    deck.setSelection ({ 2, 4 }, 2);
+    const int before = undoSteps();
+    deck.copySelected();
+    EXPECT_EQ (undoSteps(), before);
+    ASSERT_EQ (rackClipboard.size(), 4u); // channels 2 to 5
+    EXPECT_TRUE (rackClipboard[0].copied);
+    EXPECT_FALSE (rackClipboard[1].copied);
+    EXPECT_TRUE (rackClipboard[2].copied);
+
+    // Pasting at channel 1 replaces channels 1 and 3 and leaves channel 2 alone.
+    deck.setSelection ({ 1 }, 1);
+    deck.pasteSelected();
+    EXPECT_EQ (undoSteps(), before + 1);
+    EXPECT_EQ (stepsOf (1), (std::vector<std::int64_t> { 1 }));
+    EXPECT_EQ (stepsOf (2), (std::vector<std::int64_t> { 1 }));
+    EXPECT_EQ (stepsOf (3), (std::vector<std::int64_t> { 3 }));
+    EXPECT_EQ (pattern().channelLoopCode (1), 5);
+
+    // At channel 4 only channel 4 is filled: channel 6 does not exist.
+    deck.setSelection ({ 4 }, 4);
+    deck.pasteSelected();
+    EXPECT_EQ (stepsOf (4), (std::vector<std::int64_t> { 1 }));
+    EXPECT_EQ (stepsOf (5), (std::vector<std::int64_t> {}));
+
+    // Cut of channels without notes replaces the clipboard and records nothing.
+    deck.setSelection ({ 5 }, 5);
+    const int steps = undoSteps();
+    deck.cutSelected();
+    EXPECT_EQ (undoSteps(), steps);
+    ASSERT_EQ (rackClipboard.size(), 1u);
+    EXPECT_TRUE (rackClipboard[0].notes.empty());
+    deck.setSelection ({ 3 }, 3);
+    deck.cutSelected();
+    EXPECT_EQ (undoSteps(), steps + 1);
+    EXPECT_TRUE (stepsOf (3).empty());
+    rackClipboard.clear();
+}
+
+TEST_F (Deck, FillAndRotateSelectedRows)
+{
+    edit ([] (Song& s) {
+        s.channels[2].instrument = 6;
+        s.patterns[0].addStepNotes (0, { 4 }, 0.5f);
+        Note late;
+        late.channel = 1;
+        late.position = 3610;
+        s.patterns[0].notes.push_back (late);
+        late.position = 3840;
+        s.patterns[0].notes.push_back (late);
+        s.patterns[0].addStepNotes (1, { 15 }, 0.5f);
+        s.patterns[0].sortNotes();
+    });
+    deck.setSelection ({ 0, 2 }, 0);
+    deck.fillSelected (4);
+    EXPECT_EQ (pattern().notesOnStep (0, 4).size(), 1u);
+    for (int step : { 0, 8, 12 })
+        EXPECT_TRUE (pattern().hasStepNote (0, step)) << step;
+    EXPECT_TRUE (pattern().channelNoteIndexes (2).empty());
+
+    deck.setSelection ({ 1 }, 1);
+    deck.rotateSelected (1);
+    std::vector<std::int64_t> positions;
+    for (const int i : pattern().channelNoteIndexes (1))
+        positions.push_back (pattern().notes[(size_t) i].position);
+    std::sort (positions.begin(), positions.end());
+    EXPECT_EQ (positions, (std::vector<std::int64_t> { 0, 10, 3840 }));
+    deck.rotateSelected (-1);
+    EXPECT_TRUE (pattern().hasStepNote (1, 15));
+}
+
+TEST_F (Deck, RefreshKeepsTheKnobCacheAndRebuildsItWhenChannelsChange)
+{
+    deck.changeListenerCallback (&engine);
+    ASSERT_EQ (deck.knobCache.size(), 5u);
+    edit ([] (Song& s) { s.channels[3].volume = 0.25f; });
+    deck.changeListenerCallback (&engine.liveEditBroadcaster);
+    EXPECT_FLOAT_EQ (deck.knobCache[3].volume, 0.25f);
+
+    edit ([] (Song& s) { s.channels.push_back (channelNamed ("Pad")); });
+    deck.changeListenerCallback (&engine.liveEditBroadcaster);
+    EXPECT_EQ (deck.knobCache.size(), 6u);
+    EXPECT_EQ (deck.getHeight(), 6 * 30 + 38);
+
+    // Not playing: no play step, and the timer leaves it so.
+    deck.timerCallback();
+    EXPECT_EQ (deck.playStep, -1);
+}
+
 //==============================================================================
 TEST (NoteAudition, RetriggerRelease)
 {
