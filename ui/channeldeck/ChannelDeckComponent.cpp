@@ -531,12 +531,11 @@ void ChannelDeckComponent::paintRow (juce::Graphics& g, int i, int shown, int pl
     }
     else
     {
-        const auto noteStartsIn = [&] (int step) {
-            const auto from = (std::int64_t) step * Song::ticksPerStep;
-            return std::any_of (pattern.notes.begin(), pattern.notes.end(), [&] (const Note& n) {
-                return n.channel == i && ! n.muted && n.position >= from && n.position < from + Song::ticksPerStep;
-            });
-        };
+        noteStarts.assign ((size_t) maxSteps, 0);
+        for (const auto& n : pattern.notes)
+            if (n.channel == i && ! n.muted && n.position >= 0 && n.position < (std::int64_t) maxSteps * Song::ticksPerStep)
+                noteStarts[(size_t) (n.position / Song::ticksPerStep)] = 1;
+        const auto noteStartsIn = [this] (int step) { return step >= 0 && step < maxSteps && noteStarts[(size_t) step] != 0; };
         const auto glow = [&] (juce::Rectangle<float> r) {
             theme::fillRounded (g, r, 3.0f, juce::Colours::white.withAlpha (0.55f));
             g.setColour (theme::accent);

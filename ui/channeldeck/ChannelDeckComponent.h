@@ -263,6 +263,9 @@ private:
     void wheelLoopBox (int channel, const juce::MouseWheelDetails& wheel);
     bool liveValue (int channel, int kind, float& value);
 
+    // Per row while painting: the steps where an unmuted note of the channel starts (reused).
+    std::vector<std::uint8_t> noteStarts;
+
     JUCE_DECLARE_WEAK_REFERENCEABLE (ChannelDeckComponent)
 };
 } // namespace kelv
