@@ -225,8 +225,9 @@ public:
     /** Stores a loop code (998 next beat, 997 next bar in steps) in the current pattern. */
     void setLoopPoint (int channel, int value);
 
-    /** The right-click menu of a channel (least form). */
-    juce::PopupMenu makeChannelMenu (int channel);
+    /** The right-click menu of a channel: view, identity, clone and delete items in the first
+        column; clipboard, fill, rotate, loop point, timing and order items in the second. */
+    juce::PopupMenu buildChannelMenu (int channel);
     void showChannelMenu (int channel);
 
     //==============================================================================

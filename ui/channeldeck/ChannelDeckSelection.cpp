@@ -4,6 +4,10 @@
 #include "app/Translation.h"
 #include "engine/AudioEngine.h"
 #include "instruments/InstrumentKind.h"
+#include "model/edit/PatternOps.h"
+#include "ui/widgets/ColourPicker.h"
+#include "ui/widgets/MenuHeader.h"
+#include "ui/widgets/TrackIcons.h"
 
 #include <algorithm>
 
@@ -237,11 +241,16 @@ void ChannelDeckComponent::showAddChannelMenu (int)
     menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this));
 }
 
-juce::PopupMenu ChannelDeckComponent::makeChannelMenu (int channel)
+juce::PopupMenu ChannelDeckComponent::buildChannelMenu (int channel)
 {
     juce::PopupMenu menu;
-    if (! validChannel (engine.getSong(), channel))
+    const auto& song = engine.getSong();
+    if (! validChannel (song, channel))
         return menu;
+    const auto& c = song.channels[(size_t) channel];
+    const auto& selection = engine.getSelectedChannels();
+    const auto* pattern = currentPatternOf (song);
+    const int count = (int) song.channels.size();
     juce::Component::SafePointer<ChannelDeckComponent> safe (this);
     const auto run = [safe] (std::function<void (ChannelDeckComponent&)> action) {
         return [safe, action] {
@@ -249,25 +258,87 @@ juce::PopupMenu ChannelDeckComponent::makeChannelMenu (int channel)
                 action (*safe);
         };
     };
-    menu.addItem (tr ("Clone"), run ([] (ChannelDeckComponent& d) { d.cloneSelected(); }));
-    menu.addItem (tr ("Delete..."), run ([] (ChannelDeckComponent& d) { d.deleteSelected(); }));
-    menu.addItem (tr ("Move up"), run ([] (ChannelDeckComponent& d) { d.moveSelected (-1); }));
-    menu.addItem (tr ("Move down"), run ([] (ChannelDeckComponent& d) { d.moveSelected (1); }));
+    // An edit of channel N, checked again when it runs (the menu is shown asynchronously).
+    const auto editChannel = [safe, channel] (std::function<void (ChannelDef&)> change) {
+        return [safe, channel, change] {
+            if (safe != nullptr && validChannel (safe->engine.getSong(), channel))
+                safe->engine.edit ([channel, change] (Song& s) {
+                    if (validChannel (s, channel))
+                        change (s.channels[(size_t) channel]);
+                }, true);
+        };
+    };
+
+    ui::addMenuHeader (menu, tr ("Channel"), juce::String::fromUTF8 (c.name.c_str()), c.colour, {});
+    menu.addItem (tr ("Piano Roll") + "\tF7", run ([] (ChannelDeckComponent& d) {
+                      if (d.onOpenPianoRoll)
+                          d.onOpenPianoRoll();
+                  }));
+    menu.addItem (tr ("Graph editor") + "\tCtrl+K", true, graphEditorOpen, run ([] (ChannelDeckComponent& d) { d.toggleGraphEditor(); }));
     menu.addSeparator();
-    menu.addItem (tr ("Cut"), run ([] (ChannelDeckComponent& d) { d.cutSelected(); }));
-    menu.addItem (tr ("Copy"), run ([] (ChannelDeckComponent& d) { d.copySelected(); }));
-    menu.addItem (tr ("Paste"), ! rackClipboard.empty(), false, run ([] (ChannelDeckComponent& d) { d.pasteSelected(); }));
+
+    const auto mouse = juce::Desktop::getInstance().getMainMouseSource().getScreenPosition().roundToInt();
+    menu.addSubMenu (tr ("Change color"), ui::colourMenu (c.colour, [editChannel] (unsigned colour) {
+                         editChannel ([colour] (ChannelDef& d) { d.colour = colour; })();
+                     }, { mouse.x, mouse.y, 1, 1 }));
+    menu.addItem (tr ("Random color"), [editChannel] {
+        const auto colour = colourChoices()[juce::Random::getSystemRandom().nextInt (12)];
+        editChannel ([colour] (ChannelDef& d) { d.colour = colour; })();
+    });
+    menu.addItem (tr ("Change icon..."), [safe, channel, editChannel] {
+        if (safe == nullptr || ! validChannel (safe->engine.getSong(), channel))
+            return;
+        const auto at = juce::Desktop::getInstance().getMainMouseSource().getScreenPosition().roundToInt();
+        ui::showTrackIconPicker ({ at.x, at.y, 1, 1 }, safe->engine.getSong().channels[(size_t) channel].icon,
+                                 [editChannel] (int icon) { editChannel ([icon] (ChannelDef& d) { d.icon = icon; })(); });
+    });
+    menu.addItem (tr ("Lock active/mute state"), true, c.soloLock, editChannel ([] (ChannelDef& d) { d.soloLock = ! d.soloLock; }));
+    menu.addSeparator();
+    const bool cuts = c.cutsItself();
+    menu.addItem (tr ("Cut itself"), true, cuts, editChannel ([channel, cuts] (ChannelDef& d) { d.setCutsItself (channel, ! cuts); }));
+    menu.addSeparator();
+    const int selectedCount = (int) selection.size();
+    menu.addItem (selectedCount > 1 ? trArgs ("Clone {0} channels", { juce::String (selectedCount) }) : tr ("Clone"),
+                  run ([] (ChannelDeckComponent& d) { d.cloneSelected(); }));
+    menu.addItem (selectedCount > 1 ? trArgs ("Delete {0} channels", { juce::String (selectedCount) }) : tr ("Delete..."),
+                  selectedCount < count, false, run ([] (ChannelDeckComponent& d) { d.deleteSelected(); }));
+
+    menu.addColumnBreak();
+    const bool notesSelected = pattern != nullptr && std::any_of (pattern->notes.begin(), pattern->notes.end(), [&] (const Note& n) {
+                                   return std::binary_search (selection.begin(), selection.end(), n.channel);
+                               });
+    menu.addItem (tr ("Cut") + "\tCtrl+X", notesSelected, false, run ([] (ChannelDeckComponent& d) { d.cutSelected(); }));
+    menu.addItem (tr ("Copy") + "\tCtrl+C", notesSelected, false, run ([] (ChannelDeckComponent& d) { d.copySelected(); }));
+    menu.addItem (tr ("Paste") + "\tCtrl+V", ! rackClipboard.empty(), false, run ([] (ChannelDeckComponent& d) { d.pasteSelected(); }));
+    menu.addSeparator();
     for (const int every : { 2, 4, 8 })
         menu.addItem (trArgs ("Fill each {0} steps", { juce::String (every) }),
                       run ([every] (ChannelDeckComponent& d) { d.fillSelected (every); }));
-    menu.addItem (tr ("Rotate left"), run ([] (ChannelDeckComponent& d) { d.rotateSelected (-1); }));
-    menu.addItem (tr ("Rotate right"), run ([] (ChannelDeckComponent& d) { d.rotateSelected (1); }));
-    menu.addItem (tr ("Group selected..."), run ([] (ChannelDeckComponent& d) { d.groupSelected(); }));
     menu.addSeparator();
-    menu.addItem (trArgs ("Swing mix ({0})...", { juce::String (juce::roundToInt (engine.getSong().channels[(size_t) channel].swingMix * 100.0f)) + "%" }),
-                  run ([channel] (ChannelDeckComponent& d) { d.setSwingMixOfSelected (channel); }));
-    menu.addItem (tr ("Send the selected channels to free inserts"), run ([] (ChannelDeckComponent& d) { d.sendSelectedToInserts(); }));
-    menu.addItem (tr ("Select unused channels"), run ([] (ChannelDeckComponent& d) { d.selectUnusedChannels(); }));
+    menu.addItem (tr ("Rotate left") + "\tShift+Ctrl+Left", run ([] (ChannelDeckComponent& d) { d.rotateSelected (-1); }));
+    menu.addItem (tr ("Rotate right") + "\tShift+Ctrl+Right", run ([] (ChannelDeckComponent& d) { d.rotateSelected (1); }));
+    menu.addSeparator();
+    const int code = pattern != nullptr ? pattern->channelLoop (channel) : 0;
+    menu.addSubMenu (code > 0 && pattern->loopOn ? trArgs ("Loop point ({0} steps)", { juce::String (code) }) : tr ("Loop point"),
+                     makeLoopPointMenu (channel));
+    menu.addSeparator();
+    const auto swing = juce::String ((int) ui::roundHalfEven (c.swingMix * 100.0f)) + "%";
+    menu.addItem (trArgs ("Swing mix ({0})...", { swing }), run ([channel] (ChannelDeckComponent& d) { d.setSwingMixOfSelected (channel); }));
+    menu.addItem (tr ("Clear notes in this pattern"), [safe, channel] {
+        if (safe == nullptr || ! validChannel (safe->engine.getSong(), channel) || currentPatternOf (safe->engine.getSong()) == nullptr)
+            return;
+        safe->engine.edit ([channel] (Song& s) {
+            if (auto* p = currentPatternOf (s))
+                p->notes.erase (std::remove_if (p->notes.begin(), p->notes.end(), [channel] (const Note& n) { return n.channel == channel; }),
+                                p->notes.end());
+        }, true);
+    });
+    menu.addSeparator();
+    menu.addItem (tr ("Move up") + "\tAlt+Up", ! selection.empty() && selection.front() > 0, false,
+                  run ([] (ChannelDeckComponent& d) { d.moveSelected (-1); }));
+    menu.addItem (tr ("Move down") + "\tAlt+Down", ! selection.empty() && selection.back() < count - 1, false,
+                  run ([] (ChannelDeckComponent& d) { d.moveSelected (1); }));
+    menu.addItem (tr ("Send to free mixer inserts") + "\tCtrl+L", run ([] (ChannelDeckComponent& d) { d.sendSelectedToInserts(); }));
     juce::PopupMenu sort;
     const std::pair<ChannelSort, const char*> sorts[] = { { ChannelSort::byName, "By name" },
                                                           { ChannelSort::byColour, "By color" },
@@ -275,15 +346,17 @@ juce::PopupMenu ChannelDeckComponent::makeChannelMenu (int channel)
                                                           { ChannelSort::byType, "By type" } };
     for (const auto& [criterion, text] : sorts)
     {
-        const auto c = criterion;
-        sort.addItem (tr (text), run ([c] (ChannelDeckComponent& d) { d.sortChannels (c); }));
+        const auto key = criterion;
+        sort.addItem (tr (text), run ([key] (ChannelDeckComponent& d) { d.sortChannels (key); }));
     }
     menu.addSubMenu (tr ("Sort channels"), sort);
+    menu.addItem (tr ("Select unused channels"), run ([] (ChannelDeckComponent& d) { d.selectUnusedChannels(); }));
+    menu.addItem (tr ("Group selected...") + "\tAlt+G", run ([] (ChannelDeckComponent& d) { d.groupSelected(); }));
     return menu;
 }
 
 void ChannelDeckComponent::showChannelMenu (int channel)
 {
-    makeChannelMenu (channel).showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this));
+    buildChannelMenu (channel).showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this));
 }
 } // namespace kelv

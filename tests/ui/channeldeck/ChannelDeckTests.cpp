@@ -860,6 +860,63 @@ TEST_F (Deck, RefreshKeepsTheKnobCacheAndRebuildsItWhenChannelsChange)
     EXPECT_EQ (deck.playStep, -1);
 }
 
+TEST_F (Deck, ChannelMenuItemsRunTheirActions)
+{
+    edit ([] (Song& s) {
+        s.patterns[0].addStepNotes (2, { 0, 4 }, 0.5f);
+        s.patterns[0].addStepNotes (3, { 1 }, 0.5f);
+        s.patterns[0].sortNotes();
+    });
+    engine.setChannelSelection ({ 2 }, 2);
+    const auto pick = [&] (const juce::String& text) {
+        const auto menu = deck.buildChannelMenu (2);
+        for (juce::PopupMenu::MenuItemIterator it (menu, true); it.next();)
+            if (it.getItem().text.upToFirstOccurrenceOf ("\t", false, false) == text)
+            {
+                EXPECT_TRUE (it.getItem().isEnabled) << text;
+                if (it.getItem().action)
+                    it.getItem().action();
+                return true;
+            }
+        return false;
+    };
+
+    // The second column begins with "Cut".
+    const auto menu = deck.buildChannelMenu (2);
+    bool afterBreak = false;
+    juce::String firstOfSecondColumn;
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+    {
+        if (afterBreak && firstOfSecondColumn.isEmpty() && it.getItem().text.isNotEmpty())
+            firstOfSecondColumn = it.getItem().text;
+        if (it.getItem().shouldBreakAfter)
+            afterBreak = true;
+    }
+    EXPECT_EQ (firstOfSecondColumn, "Cut\tCtrl+X");
+
+    ASSERT_TRUE (pick ("Lock active/mute state"));
+    EXPECT_TRUE (song().channels[2].soloLock);
+    ASSERT_TRUE (pick ("Cut itself"));
+    EXPECT_EQ (song().channels[2].cut, 2 + 1000);
+    EXPECT_EQ (song().channels[2].cutBy, 2 + 1000);
+    ASSERT_TRUE (pick ("Random color"));
+    EXPECT_NE (song().channels[2].colour, 0u);
+    ASSERT_TRUE (pick ("Clear notes in this pattern"));
+    EXPECT_TRUE (pattern().channelNoteIndexes (2).empty());
+    EXPECT_FALSE (pattern().channelNoteIndexes (3).empty());
+    ASSERT_TRUE (pick ("Graph editor"));
+    EXPECT_TRUE (deck.graphEditorOpen);
+
+    // Removing the channel while the menu is open: its actions do nothing.
+    const auto stale = deck.buildChannelMenu (4);
+    edit ([] (Song& s) { s.channels.pop_back(); });
+    const int before = undoSteps();
+    for (juce::PopupMenu::MenuItemIterator it (stale); it.next();)
+        if (it.getItem().text == "Lock active/mute state" && it.getItem().action)
+            it.getItem().action();
+    EXPECT_EQ (undoSteps(), before);
+}
+
 //==============================================================================
 TEST (NoteAudition, RetriggerRelease)
 {
