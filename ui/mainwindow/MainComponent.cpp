@@ -321,6 +321,7 @@ void MainComponent::buildPanels()
     };
     rackPianoRollButton.onClick = [this] { channelDeck.setPianoRollView (! channelDeck.pianoRollView); };
     rackLoopButton.onClick = [this] { channelDeck.toggleLooping(); };
+    rackLoopButton.onRightClick = [this] { channelDeck.showLoopMenu (&rackLoopButton); };
     rackGraphButton.onClick = [this] { channelDeck.toggleGraphEditor(); };
     channelDeck.onLayoutChanged = [this] {
         filterBox.setText (channelDeck.filterName());
