@@ -195,6 +195,10 @@ public:
 
     /** Opens or closes a channel's editor; least form here: the channel becomes the focus. */
     void toggleChannelEditor (int channel, bool keepOthers);
+    /** Asks for the channel's new name and colour ("Rename channel"), then renameTo. */
+    void rename (int channel);
+    /** One undo step setting a channel's name and colour; nothing for a channel not in the list. */
+    void renameTo (int channel, const juce::String& name, unsigned colour);
     /** The add-channel menu (least form: the built-in kinds). */
     void showAddChannelMenu (int replaceChannel);
     /** Appends a channel through one undoable edit and returns its index. */

@@ -7,6 +7,7 @@
 #include "model/edit/PatternOps.h"
 #include "ui/widgets/ColourPicker.h"
 #include "ui/widgets/MenuHeader.h"
+#include "ui/widgets/SmallDialogs.h"
 #include "ui/widgets/TrackIcons.h"
 
 #include <algorithm>
@@ -203,6 +204,33 @@ void ChannelDeckComponent::toggleChannelEditor (int channel, bool)
         setSelection ({ channel }, channel);
 }
 
+void ChannelDeckComponent::rename (int channel)
+{
+    const auto& song = engine.getSong();
+    if (! validChannel (song, channel))
+        return;
+    const auto& c = song.channels[(size_t) channel];
+    juce::Component::SafePointer<ChannelDeckComponent> safe (this);
+    showNameAndColourDialog (tr ("Rename channel"), juce::String::fromUTF8 (c.name.c_str()), c.colour,
+                             [safe, channel] (const juce::String& name, unsigned colour) {
+                                 if (safe != nullptr)
+                                     safe->renameTo (channel, name, colour);
+                             });
+}
+
+void ChannelDeckComponent::renameTo (int channel, const juce::String& name, unsigned colour)
+{
+    if (! validChannel (engine.getSong(), channel))
+        return;
+    engine.edit ([channel, text = name.toStdString(), colour] (Song& s) {
+        if (validChannel (s, channel))
+        {
+            s.channels[(size_t) channel].name = text;
+            s.channels[(size_t) channel].colour = colour;
+        }
+    }, true);
+}
+
 int ChannelDeckComponent::addChannel (ChannelDef channel, bool select, int insert)
 {
     if (channel.group < 0 && filterGroup >= 0)
@@ -277,6 +305,7 @@ juce::PopupMenu ChannelDeckComponent::buildChannelMenu (int channel)
     menu.addItem (tr ("Graph editor") + "\tCtrl+K", true, graphEditorOpen, run ([] (ChannelDeckComponent& d) { d.toggleGraphEditor(); }));
     menu.addSeparator();
 
+    menu.addItem (tr ("Rename and color...") + "\tF2", run ([channel] (ChannelDeckComponent& d) { d.rename (channel); }));
     const auto mouse = juce::Desktop::getInstance().getMainMouseSource().getScreenPosition().roundToInt();
     menu.addSubMenu (tr ("Change color"), ui::colourMenu (c.colour, [editChannel] (unsigned colour) {
                          editChannel ([colour] (ChannelDef& d) { d.colour = colour; })();

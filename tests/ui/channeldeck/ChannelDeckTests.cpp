@@ -907,6 +907,14 @@ TEST_F (Deck, ChannelMenuItemsRunTheirActions)
     ASSERT_TRUE (pick ("Graph editor"));
     EXPECT_TRUE (deck.graphEditorOpen);
 
+    // Renaming changes only the name and colour.
+    const auto mixer = song().channels[3].mixer;
+    deck.renameTo (3, juce::String::fromUTF8 ("Cl\xc3\xa4p"), 0xff112233u);
+    EXPECT_EQ (song().channels[3].name, "Cl\xc3\xa4p");
+    EXPECT_EQ (song().channels[3].colour, 0xff112233u);
+    EXPECT_EQ (song().channels[3].mixer, mixer);
+    EXPECT_FALSE (pattern().channelNoteIndexes (3).empty());
+
     // Removing the channel while the menu is open: its actions do nothing.
     const auto stale = deck.buildChannelMenu (4);
     edit ([] (Song& s) { s.channels.pop_back(); });
