@@ -30,6 +30,9 @@ struct ChannelSelection
     void clampTo (int count);
 };
 
+/** The same list-with-anchor serves every view's click selection of indexes. */
+using IndexSelection = ChannelSelection;
+
 /** One clipboard entry of copied channel notes, relative to the first copied channel. */
 struct ChannelNotesCopy
 {

@@ -360,6 +360,14 @@ std::pair<int, int> Pattern::channelKeyRange (int channel) const
     return any ? std::make_pair (low, high) : std::make_pair (60, 60);
 }
 
+std::int64_t Pattern::extendLengthToStep (std::int64_t length, int step, std::int64_t ticksPerStep, std::int64_t barTicks)
+{
+    const auto needed = ticksPerStep * ((std::int64_t) step + 1);
+    if (length <= 0 || step < 0 || length >= needed || barTicks <= 0)
+        return length;
+    return (needed + barTicks - 1) / barTicks * barTicks;
+}
+
 std::vector<int> Pattern::notesOnStep (int channel, int step) const
 {
     std::vector<int> result;

@@ -1,49 +1,276 @@
 #pragma once
 
+#include "model/edit/ChannelOps.h"
+#include "ui/mainwindow/NoteAudition.h"
+#include "ui/widgets/Hints.h"
+#include "ui/widgets/ValueInteraction.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <memory>
+#include <vector>
 
 namespace kelv
 {
 class AudioEngine;
+struct Pattern;
 
-/** The channel deck: one row per channel of the song with the current pattern's steps.
-    This is its least form; it reads the published song and repaints on request. */
-class ChannelDeckComponent : public juce::Component
+/** Whether a channel is shown under a filter: -1 all, -2 audio clips, -3 unsorted, 0 and up a
+    channel group (groups named exactly "Audio clips" or "Unsorted" fold into those filters). */
+bool channelMatchesFilter (const Song& song, int channel, int group);
+
+/** One row of the rack clipboard: a channel's notes (channel 0) and its loop entry. */
+using RackClipRow = ChannelNotesCopy;
+/** The process-wide rack clipboard (not the system clipboard; replaced whole by each copy). */
+extern std::vector<RackClipRow> rackClipboard;
+
+/** The song's current pattern, null when it has none. */
+const Pattern* currentPatternOf (const Song& song);
+Pattern* currentPatternOf (Song& song);
+
+/** The channel deck: the step-sequencer view of the current pattern. One row per shown channel
+    with its left column of controls (mute light, pan and volume knobs, insert box, name button,
+    select light) and the pattern's step cells, or a mini piano roll; under the focused channel an
+    optional graph lane. It reads the engine's song and selection and changes them only through
+    the engine. Hit testing and layout are plain functions of its state and size. */
+class ChannelDeckComponent : public juce::Component,
+                             public juce::FileDragAndDropTarget,
+                             public juce::DragAndDropTarget,
+                             public ui::HintSource,
+                             public juce::ChangeListener,
+                             public juce::Timer
 {
 public:
     explicit ChannelDeckComponent (AudioEngine& engine);
+    ~ChannelDeckComponent() override;
 
+    enum class Area
+    {
+        None = 0,
+        Mute = 1,
+        Pan = 2,
+        Volume = 3,
+        Insert = 4,
+        Name = 5,
+        Select = 6,
+        Step = 7,
+        AddChannel = 8,
+        LaneChooser = 9,
+        Lane = 10,
+        LoopBox = 11
+    };
+
+    // Geometry
     static constexpr int rowHeight = 30;
-    static constexpr int nameWidth = 150;
-
-    bool graphEditor = false;
-    bool pianoRollView = false;
-    bool looping = false;
-    int filterGroup = 0;
-
-    std::function<void()> onOpenPianoRoll;
-    std::function<void (int)> onShowInsert;
-    std::function<void()> onViewStateChanged;
-
-    /** The name of the rack's current filter group ("All" for group 0). */
-    juce::String filterName() const;
-    void setGraphEditor (bool on);
-    void setPianoRollView (bool on);
-    void setLooping (bool on);
-    /** Opens or closes the channel's editor window; least form: selects the channel. */
-    void toggleChannelEditor (int channel, bool open);
-    /** Brings the size in step with the song's channel count and repaints. */
-    void syncWithSong();
-    int rowCount() const;
-
-    void paint (juce::Graphics&) override;
-    void mouseDown (const juce::MouseEvent&) override;
-
-private:
-    void viewStateChanged();
+    static constexpr int topMargin = 4;
+    static constexpr int nameWidth = 288; // the pinned left column
+    static constexpr int stepPitch = 22;
+    static constexpr int firstStepX = 289;
+    static constexpr int laneHeight = 72;
+    static constexpr int maxSteps = 512;
+    static constexpr int loopColumnWidth = 44;
 
     AudioEngine& engine;
+
+    std::function<void()> onOpenPianoRoll;
+    std::function<void (int insert)> onShowInsert;
+    /** The owner refreshes the rack's title tools (filter name, toggles). */
+    std::function<void()> onLayoutChanged;
+
+    int scrollX = 0;
+    int extraSteps = 0;
+    int loopDragChannel = -1, loopDragStartSteps = 0;
+    float loopDragStartY = 0.0f;
+    int filterGroup = -1;
+    bool graphEditorOpen = false;
+    bool pianoRollView = false;
+    int graphLane = 0;
+    int laneDragStep = -1;
+    float laneDragValue = 0.0f;
+    int selectDragAnchor = -1;
+    bool selectDragAdds = false;
+    std::vector<int> selectionAtDragStart;
+    int pressedNameChannel = -1;
+    bool nameDragged = false, pressedWithAlt = false;
+    float pressY = 0.0f;
+    int automationGeneration = 0;
+    std::vector<int> automatedRows;
+    struct KnobValues
+    {
+        float volume = 0.0f, pan = 0.0f;
+    };
+    std::vector<KnobValues> knobCache;
+    Area hoverRegion = Area::None;
+    int hoverChannel = -1, hoverStep = -1;
+    int playStep = -1;
+    int paintMode = 0, lastPaintChannel = -1, lastPaintStep = -1;
+    Area knobDragRegion = Area::None;
+    int knobDragChannel = -1;
+    ui::ValueDrag knobDrag;
+    NoteAudition audition;
+    int lastEditorChannel = -1;
+    int anchorChannel = 0;
+    std::unique_ptr<juce::FileChooser> sampleChooser;
+
+    //==============================================================================
+    // Layout, filter and size
+    void refreshFilter();
+    int stepCount() const;
+    int shownStepCount() const;
+    bool isChannelShown (int channel) const;
+    int visibleRowsBefore (int n) const;
+    int visibleRowCount() const;
+    void setFilter (int group);
+    juce::String filterName() const;
+    /** The channel under the graph lane, -1 when the lane is not shown. */
+    int laneChannel() const;
+    int rowTop (int channel) const;
+    int rowAt (int y) const;
+    juce::Rectangle<int> rowRect (int channel) const;
+    juce::Rectangle<int> stepRect (int channel, int step) const;
+    juce::Rectangle<int> laneRect() const;
+    Area hitTest (int x, int y, int& channel) const;
+    void repaintRegion (Area area, int channel);
+    /** The visible right edge (the loop column's right edge). */
+    int visibleRight() const;
+    bool hasLoopColumn() const;
+    /** Steps of the channel's loop when the current pattern loops it shorter than itself, else 0. */
+    int loopSteps (int channel) const;
+    /** The channel is drawn as a mini piano roll. */
+    bool isMiniRoll (int channel) const;
+
+    void setPianoRollView (bool on);
+    void toggleGraphEditor();
+    void setGraphEditor (bool on);
+
+    // Looping switch of the current pattern
+    bool isLooping() const;
+    void toggleLooping();
+    void setLooping (bool on);
+
+    /** The number of rows the rack shows (kept for the viewport's sizing). */
+    int rowCount() const { return visibleRowCount(); }
+    /** After the channel list changed: size and repaint. */
+    void syncWithSong();
+
+    //==============================================================================
+    // Steps, graph lane and mini piano roll
+    void applyPaint (const juce::MouseEvent& e);
+    void setLaneValue (int step, float value);
+    void applyLane (const juce::MouseEvent& e);
+    void drawMiniRoll (juce::Graphics& g, int channel, const Pattern& pattern, juce::uint32 channelColour);
+    void paintGraphLane (juce::Graphics& g);
+    /** The lane's value at a mouse y and its step at a mouse x. */
+    float laneValueAt (float y) const;
+    int laneStepAt (int x) const;
+
+    //==============================================================================
+    // Row controls and hints
+    ui::ValueSpec specFor (Area area, int channel) const;
+    double controlValue (Area area, int channel) const;
+    void setValue (Area area, int channel, double value);
+    juce::Rectangle<int> controlRect (Area area, int channel) const;
+    void showControlTip (Area area, int channel, bool flash);
+    void setHover (Area area, int channel, int step);
+    /** The value menu of a pan, volume or insert control. */
+    juce::PopupMenu makeValueMenu (Area area, int channel);
+    ui::Hint getHint (juce::Point<int> position) override;
+
+    //==============================================================================
+    // Selection and operations on the selection
+    void setSelection (std::vector<int> channels, int focus);
+    void selectByClick (int channel, juce::ModifierKeys mods);
+    void moveCurrent (int delta, bool extend);
+    void selectAll();
+    void selectUnusedChannels();
+    void setSwingMixOfSelected (int channel);
+    bool moveSelected (int delta);
+    void cloneSelected();
+    void deleteSelected();
+    void sendSelectedToInserts();
+    void toggleMute (int channel);
+    void solo (int channel);
+    void sortChannels (ChannelSort criterion);
+
+    /** Opens or closes a channel's editor; least form here: the channel becomes the focus. */
+    void toggleChannelEditor (int channel, bool keepOthers);
+    /** Asks for the channel's new name and colour ("Rename channel"), then renameTo. */
+    void rename (int channel);
+    /** One undo step setting a channel's name and colour; nothing for a channel not in the list. */
+    void renameTo (int channel, const juce::String& name, unsigned colour);
+    /** The add-channel menu (least form: the built-in kinds). */
+    void showAddChannelMenu (int replaceChannel);
+    /** Appends a channel through one undoable edit and returns its index. */
+    int addChannel (ChannelDef channel, bool select, int insert);
+    // Rack clipboard, fill and rotate of the selected channels' notes
+    void copySelected();
+    void cutSelected();
+    void pasteSelected();
+    void fillSelected (int every);
+    void rotateSelected (int steps);
+
+    // Filter groups
+    juce::PopupMenu makeFilterMenu();
+    void showFilterMenu (juce::Component* target);
+    /** Asks for a name, then createGroup. */
+    void groupSelected();
+    void createGroup (const juce::String& name);
+    void renameGroup (int group, const juce::String& name);
+    void deleteGroup (int group);
+    void moveSelectedToGroup (int group);
+
+    // Looping menus and loop points
+    juce::PopupMenu makeLoopMenu();
+    void showLoopMenu (juce::Component* target);
+    void setLoopType (int type);
+    juce::PopupMenu makeLoopPointMenu (int channel);
+    void showLoopPointMenu (int channel);
+    /** Stores a loop code (998 next beat, 997 next bar in steps) in the current pattern. */
+    void setLoopPoint (int channel, int value);
+
+    /** The right-click menu of a channel: view, identity, clone and delete items in the first
+        column; clipboard, fill, rotate, loop point, timing and order items in the second. */
+    juce::PopupMenu buildChannelMenu (int channel);
+    void showChannelMenu (int channel);
+
+    //==============================================================================
+    void mouseMove (const juce::MouseEvent&) override;
+    void mouseExit (const juce::MouseEvent&) override;
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
+    void mouseDoubleClick (const juce::MouseEvent&) override;
+    void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
+    void visibilityChanged() override;
+    void paint (juce::Graphics&) override;
+    void moved() override;
+    void parentSizeChanged() override;
+    bool isInterestedInFileDrag (const juce::StringArray&) override;
+    void filesDropped (const juce::StringArray&, int, int) override;
+    bool isInterestedInDragSource (const SourceDetails&) override;
+    void itemDropped (const SourceDetails&) override;
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
+    void timerCallback() override;
+
+private:
+    void layoutChanged();
+    bool isSelected (int channel) const;
+    void paintRow (juce::Graphics& g, int channel, int shown, int play);
+    void paintLeftColumn (juce::Graphics& g, int channel);
+    void pressStep (const juce::MouseEvent& e, int channel);
+    void pressLane (const juce::MouseEvent& e, Area area);
+    void dragLane (const juce::MouseEvent& e);
+    int loopMappedStep (int channel, int step) const;
+    int loopStartSteps (int channel) const;
+    void pressLoopBox (const juce::MouseEvent& e, int channel);
+    void dragLoopBox (const juce::MouseEvent& e);
+    void wheelLoopBox (int channel, const juce::MouseWheelDetails& wheel);
+    bool liveValue (int channel, int kind, float& value);
+
+    // Per row while painting: the steps where an unmuted note of the channel starts (reused).
+    std::vector<std::uint8_t> noteStarts;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (ChannelDeckComponent)
 };
 } // namespace kelv

@@ -1,83 +1,107 @@
 #include "ui/channeldeck/TextCache.h"
 
+#include <cmath>
+#include <limits>
 #include <unordered_map>
 
 namespace kelv::textcache
 {
 namespace
 {
-constexpr size_t maxEntries = 2048;
-
-struct Key
-{
-    juce::String text, font;
-    int w, h, flags, lines, scale;
-    bool fitted, ellipsis;
-
-    bool operator== (const Key& o) const
-    {
-        return w == o.w && h == o.h && flags == o.flags && lines == o.lines && scale == o.scale && fitted == o.fitted
-               && ellipsis == o.ellipsis && text == o.text && font == o.font;
-    }
-};
-
 struct KeyHash
 {
-    size_t operator() (const Key& k) const
-    {
-        return (size_t) k.text.hashCode64() ^ ((size_t) k.font.hashCode64() * 31u) ^ ((size_t) k.w << 20)
-               ^ ((size_t) k.h << 8) ^ (size_t) k.flags ^ ((size_t) k.lines << 4) ^ (k.fitted ? 0x5555u : 0u);
-    }
+    size_t operator() (const juce::String& s) const noexcept { return (size_t) s.hash(); }
 };
 
-std::unordered_map<Key, juce::GlyphArrangement, KeyHash>& cache()
+using Table = std::unordered_map<juce::String, juce::GlyphArrangement, KeyHash>;
+
+Table& table()
 {
-    static std::unordered_map<Key, juce::GlyphArrangement, KeyHash> entries;
-    return entries;
+    static Table t = [] {
+        Table made;
+        made.max_load_factor (1.0f);
+        return made;
+    }();
+    return t;
 }
 
-// Laid out at the origin; drawn translated to the area.
-const juce::GlyphArrangement& layout (const Key& key, const juce::Font& font, float w, float h, float minScale)
+constexpr size_t maxEntries = 6000;
+
+juce::String fixed (double value, int decimals) { return juce::String (value, decimals); }
+
+int clampToInt (double v)
 {
-    auto& entries = cache();
-    if (const auto found = entries.find (key); found != entries.end())
-        return found->second;
-    if (entries.size() >= maxEntries)
-        entries.clear();
-    juce::GlyphArrangement glyphs;
-    const juce::Justification justification (key.flags);
-    if (key.fitted)
-        glyphs.addFittedText (font, key.text, 0.0f, 0.0f, w, h, justification, key.lines, minScale);
-    else
-        glyphs.addCurtailedLineOfText (font, key.text, 0.0f, 0.0f, w, key.ellipsis),
-            glyphs.justifyGlyphs (0, glyphs.getNumGlyphs(), 0.0f, 0.0f, w, h, justification);
-    return entries.emplace (key, std::move (glyphs)).first->second;
+    if (! (v > (double) std::numeric_limits<int>::min()))
+        return std::numeric_limits<int>::min();
+    if (! (v < (double) std::numeric_limits<int>::max()))
+        return std::numeric_limits<int>::max();
+    return (int) v;
+}
+
+bool meetsClip (const juce::Graphics& g, juce::Rectangle<float> box)
+{
+    const int x0 = clampToInt (std::floor (box.getX())), y0 = clampToInt (std::floor (box.getY()));
+    const int x1 = clampToInt (std::ceil (box.getRight())), y1 = clampToInt (std::ceil (box.getBottom()));
+    return g.clipRegionIntersects (juce::Rectangle<int>::leftTopRightBottom (x0, y0, x1, y1));
 }
 } // namespace
 
-void drawText (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area,
-               juce::Justification justification, bool ellipsis)
+juce::String fontKey (const juce::Font& font)
 {
-    if (text.isEmpty() || area.getWidth() <= 0.0f || area.getHeight() <= 0.0f)
-        return;
-    const auto font = g.getCurrentFont();
-    const Key key { text, font.toString(), (int) std::ceil (area.getWidth()), (int) std::ceil (area.getHeight()),
-                    justification.getFlags(), 1, 0, false, ellipsis };
-    layout (key, font, area.getWidth(), area.getHeight(), 1.0f)
-        .draw (g, juce::AffineTransform::translation (area.getX(), area.getY()));
+    auto key = font.getTypefaceName() + "|" + font.getTypefaceStyle() + "|" + fixed (font.getHeight(), 3) + "|"
+               + fixed (font.getHorizontalScale(), 3);
+    if (font.isUnderlined())
+        key << "u";
+    return key;
 }
 
-void drawFittedText (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area,
-                     juce::Justification justification, int maxLines, float minScale)
+juce::GlyphArrangement& lookup (const juce::String& key, const std::function<void (juce::GlyphArrangement&)>& build)
 {
-    if (text.isEmpty() || area.isEmpty())
-        return;
-    const auto font = g.getCurrentFont();
-    const Key key { text, font.toString(), area.getWidth(), area.getHeight(), justification.getFlags(),
-                    maxLines, juce::roundToInt (minScale * 1000.0f), true, false };
-    layout (key, font, (float) area.getWidth(), (float) area.getHeight(), minScale)
-        .draw (g, juce::AffineTransform::translation ((float) area.getX(), (float) area.getY()));
+    auto& t = table();
+    if (auto found = t.find (key); found != t.end())
+        return found->second;
+    if (t.size() > maxEntries)
+        t.clear();
+    auto& made = t[key];
+    build (made);
+    return made;
 }
 
-int cachedCount() { return (int) cache().size(); }
+void drawText (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> box, juce::Justification just,
+               bool ellipsis)
+{
+    if (text.isEmpty() || box.getWidth() <= 0.0f || box.getHeight() <= 0.0f || ! meetsClip (g, box))
+        return;
+
+    const auto font = g.getCurrentFont();
+    juce::String key;
+    key << "t" << fixed (box.getWidth(), 2) << "x" << fixed (box.getHeight(), 2) << "|" << just.getFlags()
+        << (ellipsis ? "e|" : "|") << fontKey (font) << "|" << text;
+    const float w = box.getWidth(), h = box.getHeight();
+    auto& glyphs = lookup (key, [&] (juce::GlyphArrangement& a) {
+        a.addCurtailedLineOfText (font, text, 0.0f, 0.0f, w, ellipsis);
+        a.justifyGlyphs (0, a.getNumGlyphs(), 0.0f, 0.0f, w, h, just);
+    });
+    glyphs.draw (g, juce::AffineTransform::translation (box.getX(), box.getY()));
+}
+
+void drawFittedText (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> box, juce::Justification just,
+                     int maxLines, float minimumHorizontalScale)
+{
+    if (text.isEmpty() || box.isEmpty() || ! g.clipRegionIntersects (box))
+        return;
+
+    const auto font = g.getCurrentFont();
+    juce::String key;
+    key << "f" << box.getWidth() << "x" << box.getHeight() << "|" << just.getFlags() << "|" << maxLines << "|"
+        << fixed (minimumHorizontalScale, 3) << "|" << fontKey (font) << "|" << text;
+    const float w = (float) box.getWidth(), h = (float) box.getHeight();
+    auto& glyphs = lookup (key, [&] (juce::GlyphArrangement& a) {
+        a.addFittedText (font, text, 0.0f, 0.0f, w, h, just, maxLines, minimumHorizontalScale);
+    });
+    glyphs.draw (g, juce::AffineTransform::translation ((float) box.getX(), (float) box.getY()));
+}
+
+size_t size() { return table().size(); }
+void clear() { table().clear(); }
 } // namespace kelv::textcache

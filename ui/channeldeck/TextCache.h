@@ -1,19 +1,29 @@
 #pragma once
 
-#include <juce_gui_basics/juce_gui_basics.h>
+#include <juce_graphics/juce_graphics.h>
 
-/** Texts drawn through a cache of laid-out glyphs, so views that draw the same labels every
-    frame lay them out once. Message thread only. */
+#include <functional>
+
+/** Texts drawn from one process-wide cache of laid-out glyphs, so views that repaint often do
+    not lay out the same texts on every paint. Message thread only; references returned by
+    lookup stay valid until the next miss that empties the table, so draw them at once. */
 namespace kelv::textcache
 {
-/** One line in the graphics' current font and colour, with an ellipsis when it does not fit. */
-void drawText (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area,
-               juce::Justification justification, bool ellipsis);
+/** One line in the box with the context's font and colour, cut at the box width. */
+void drawText (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> box, juce::Justification just,
+               bool ellipsis);
+/** The text fitted into the box as juce::GlyphArrangement::addFittedText lays it out. */
+void drawFittedText (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> box, juce::Justification just,
+                     int maxLines, float minimumHorizontalScale);
 
-/** Text fitted into the area over at most maxLines lines, squeezed down to minScale. */
-void drawFittedText (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area,
-                     juce::Justification justification, int maxLines, float minScale);
+/** The cached layout for the key, built when missing (the table is emptied when it holds more
+    than 6000 entries). */
+juce::GlyphArrangement& lookup (const juce::String& key, const std::function<void (juce::GlyphArrangement&)>& build);
 
-/** Number of laid-out texts held (for tests). */
-int cachedCount();
+juce::String fontKey (const juce::Font& font);
+
+/** Number of cached layouts (for tests). */
+size_t size();
+/** Empties the table (for tests). */
+void clear();
 } // namespace kelv::textcache

@@ -25,6 +25,11 @@ void setTransientHint (const Hint& hint, int milliseconds)
     transient() = { hint, juce::Time::getMillisecondCounterHiRes() + milliseconds };
 }
 
+void clearTransientHint()
+{
+    transient() = {};
+}
+
 std::optional<Hint> transientHint()
 {
     const auto& t = transient();

@@ -29,6 +29,8 @@ private:
 
 /** Shows a hint in the hint bar instead of the hovered control's for a time. */
 void setTransientHint (const Hint& hint, int milliseconds);
+/** Ends the transient hint at once. */
+void clearTransientHint();
 /** The transient hint while it has not expired. */
 std::optional<Hint> transientHint();
 

@@ -364,9 +364,10 @@ void MainComponent::buildPanels()
         refreshToggleStates();
     };
     rackPianoRollButton.onClick = [this] { channelDeck.setPianoRollView (! channelDeck.pianoRollView); };
-    rackLoopButton.onClick = [this] { channelDeck.setLooping (! channelDeck.looping); };
-    rackGraphButton.onClick = [this] { channelDeck.setGraphEditor (! channelDeck.graphEditor); };
-    channelDeck.onViewStateChanged = [this] {
+    rackLoopButton.onClick = [this] { channelDeck.toggleLooping(); };
+    rackLoopButton.onRightClick = [this] { channelDeck.showLoopMenu (&rackLoopButton); };
+    rackGraphButton.onClick = [this] { channelDeck.toggleGraphEditor(); };
+    channelDeck.onLayoutChanged = [this] {
         filterBox.setText (channelDeck.filterName());
         refreshToggleStates();
     };
@@ -392,6 +393,7 @@ void MainComponent::buildPanels()
     workspace.setPanelTitle (workspace::channelDeck, tr ("Shift+wheel here changes the pattern"));
 
     filterBox.setText (channelDeck.filterName());
+    filterBox.onClick = [this] { channelDeck.showFilterMenu (&filterBox); };
 
     ui::setControlHint (patternSelector,
                         tr ("Pattern the Channel Deck edits: [LMB] on the name: the list of patterns, on the arrows: previous / next  [Wheel] step")
@@ -481,7 +483,7 @@ void MainComponent::refreshToggleStates()
     metronomeButton.setToggleState (engine.getTransport().metronomeOn.load(), juce::dontSendNotification);
     rackFollowButton.setToggleState (EditorGlobals::instance().followFor (EditorGlobals::channelDeckEditor), juce::dontSendNotification);
     rackPianoRollButton.setToggleState (channelDeck.pianoRollView, juce::dontSendNotification);
-    rackLoopButton.setToggleState (channelDeck.looping, juce::dontSendNotification);
+    rackLoopButton.setToggleState (channelDeck.isLooping(), juce::dontSendNotification);
     snapToggle.setToggleState (EditorGlobals::instance().snapOn(), juce::dontSendNotification);
 }
 

@@ -224,7 +224,7 @@ bool MainComponent::runAction (const std::string& id)
                   m.showShortcutSheet();
           } },
         { "browser.search", [] (MainComponent& m) { m.showPanel (workspace::browser); } },
-        { "rack.graphEditor", [] (MainComponent& m) { m.channelDeck.setGraphEditor (! m.channelDeck.graphEditor); } },
+        { "rack.graphEditor", [] (MainComponent& m) { m.channelDeck.setGraphEditor (! m.channelDeck.graphEditorOpen); } },
         { "rack.pianoRollView",
           [] (MainComponent& m) {
               m.channelDeck.setPianoRollView (! m.channelDeck.pianoRollView);

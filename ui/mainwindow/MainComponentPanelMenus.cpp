@@ -84,7 +84,7 @@ void MainComponent::addPanelMenuItems (int panel, juce::PopupMenu& menu)
         {
             menu.addSubMenu (tr ("Pattern"), makePatternMenu ({}));
             menu.addSeparator();
-            addActionItem (menu, "rack.graphEditor", tr ("Graph lanes (velocity, pan, pitch...)"), true, channelDeck.graphEditor);
+            addActionItem (menu, "rack.graphEditor", tr ("Graph lanes (velocity, pan, pitch...)"), true, channelDeck.graphEditorOpen);
             addActionItem (menu, "rack.pianoRollView", tr ("Piano-roll view of all channels"), true, channelDeck.pianoRollView);
             addActionItem (menu, "rack.rotateLeft", tr ("Rotate the selected channels' steps left"), true, false);
             addActionItem (menu, "rack.rotateRight", tr ("Rotate the selected channels' steps right"), true, false);

@@ -20,11 +20,8 @@ void ChannelDeckViewport::filesDropped (const juce::StringArray& files, int, int
 
 void ChannelDeckViewport::visibleAreaChanged (const juce::Rectangle<int>&)
 {
-    const int width = juce::jmax (getMaximumVisibleWidth(), ChannelDeckComponent::nameWidth + 16 * 24 + 20);
-    const int rowsHeight = juce::jmax (40, (int) deck.rowCount() * ChannelDeckComponent::rowHeight + 8);
-    const int height = juce::jmax (rowsHeight, getMaximumVisibleHeight());
-    if (deck.getWidth() != width || deck.getHeight() != height)
-        deck.setSize (width, height);
+    // The deck sizes itself from its rows and the visible width.
+    deck.refreshFilter();
 }
 
 PlaylistArea::PlaylistArea (PatternPicker& p, PlaylistComponent& l) : picker (p), playlist (l)

@@ -19,6 +19,10 @@ public:
     };
 
     explicit NoteAudition (Send sendFunction = {}) : send (std::move (sendFunction)) {}
+    /** Notes still sounding are released, so none hangs when their editor goes. */
+    ~NoteAudition() { stopAll(); }
+    NoteAudition (const NoteAudition&) = delete;
+    NoteAudition& operator= (const NoteAudition&) = delete;
 
     void setSend (Send sendFunction) { send = std::move (sendFunction); }
 

@@ -1,4 +1,5 @@
 #include "ui/widgets/Hints.h"
+#include "app/Translation.h"
 
 #include "ui/workspace/ValueText.h"
 
@@ -20,6 +21,11 @@ Hint valueHint (const ValueSpec& spec, double value, const juce::String& usage)
     hint.automatable = spec.target.has_value();
     hint.hasMenu = true;
     return hint;
+}
+
+juce::String knobHint()
+{
+    return tr ("[LMB] drag  [Ctrl] fine  [Wheel] step  [Alt][LMB] reset  [2xLMB] type  [RMB] menu");
 }
 
 Hint hintAt (juce::Component* component, juce::Point<int> position)

@@ -32,6 +32,9 @@ void setControlHint (juce::Component& component, const juce::String& text, bool 
 /** The hint of a hand-drawn value control: name (and usage), value text, menu mark. */
 Hint valueHint (const ValueSpec& spec, double value, const juce::String& usage);
 
+/** The usage text of a knob drawn by hand (translated). */
+juce::String knobHint();
+
 /** The hint for a point of a component, searching up through its parents. */
 Hint hintAt (juce::Component* component, juce::Point<int> position);
 } // namespace kelv::ui

@@ -258,4 +258,41 @@ TEST (MainWindowScreenshot, TheSameFunctionKeyTwiceFocusesThenHidesThePianoRoll)
         }
     EXPECT_GT ((double) background / total, 0.95) << "the Piano Roll is hidden";
 }
+
+TEST (MainWindowScreenshot, ClickingChannelDeckMuteLightsMutesTheChannels)
+{
+    if (! ProgramRun::toolsPresent())
+        GTEST_SKIP() << "xvfb-run, xwd, xdotool or convert is missing (scripts/setup.sh installs them)";
+    HeadlessWindow headless (1600, 960);
+    auto& main = *headless.main;
+    auto& deck = main.channelDeck;
+    ASSERT_GE (headless.engine.getSong().channels.size(), 2u);
+    ASSERT_FALSE (headless.engine.getSong().channels[0].muted);
+    ASSERT_FALSE (headless.engine.getSong().channels[1].muted);
+    const auto light = [&] (int channel) {
+        return main.getLocalPoint (&deck, juce::Point<int> (13, deck.rowTop (channel) + 15));
+    };
+    const auto a = light (0), b = light (1);
+    const auto clickAt = [] (juce::Point<int> p) {
+        return "mousemove --window {window} " + juce::String (p.x) + " " + juce::String (p.y) + " click 1";
+    };
+
+    ProgramRun run;
+    run.run (clickAt (a) + "\nsleep 0.3\n" + clickAt (b) + "\nsleep 0.5\nmousemove 0 0");
+    if (::testing::Test::HasFatalFailure())
+        return;
+    ASSERT_EQ (run.width, 1600);
+
+    // Both lights show the unlit colour of a muted channel, as the headless window does.
+    headless.engine.edit ([] (Song& s) { s.channels[0].muted = s.channels[1].muted = true; }, true);
+    const auto expected = headless.picture();
+    for (const auto p : { a, b })
+    {
+        const auto shown = run.image.getPixelAt (run.x0 + p.x, run.y0 + p.y);
+        EXPECT_LT (distance (shown, expected.getPixelAt (p.x, p.y)), 30.0) << p.toString();
+        EXPECT_LT (distance (shown, theme::gridBar), 30.0) << p.toString();
+    }
+    const auto third = light (2);
+    EXPECT_LT (distance (run.image.getPixelAt (run.x0 + third.x, run.y0 + third.y), theme::lightGreen), 30.0);
+}
 } // namespace kelv

@@ -1,0 +1,391 @@
+// Channel selection and the operations on the selected channels.
+#include "ui/channeldeck/ChannelDeckComponent.h"
+
+#include "app/Translation.h"
+#include "engine/AudioEngine.h"
+#include "instruments/InstrumentKind.h"
+#include "model/edit/PatternOps.h"
+#include "ui/widgets/ColourPicker.h"
+#include "ui/widgets/MenuHeader.h"
+#include "ui/widgets/SmallDialogs.h"
+#include "ui/widgets/TrackIcons.h"
+
+#include <algorithm>
+
+namespace kelv
+{
+namespace
+{
+bool validChannel (const Song& song, int channel) { return channel >= 0 && channel < (int) song.channels.size(); }
+} // namespace
+
+void ChannelDeckComponent::setSelection (std::vector<int> channels, int focus)
+{
+    engine.setChannelSelection (std::move (channels), focus);
+    repaint();
+}
+
+void ChannelDeckComponent::selectByClick (int channel, juce::ModifierKeys mods)
+{
+    IndexSelection selection;
+    selection.items = engine.getSelectedChannels();
+    selection.anchor = anchorChannel;
+    if (mods.isShiftDown())
+        selection.extendTo (channel);
+    else if (mods.isCtrlDown() || mods.isRightButtonDown())
+        selection.toggle (channel);
+    else
+        selection.selectOnly (channel);
+    anchorChannel = selection.anchor;
+    const int focus = selection.contains (channel) || selection.items.empty() ? channel : selection.items.front();
+    setSelection (selection.items, focus);
+}
+
+void ChannelDeckComponent::moveCurrent (int delta, bool extend)
+{
+    const int count = (int) engine.getSong().channels.size();
+    if (count == 0)
+        return;
+    const int target = std::clamp (engine.getFocusedChannel() + delta, 0, count - 1);
+    if (extend)
+    {
+        std::vector<int> range;
+        for (int i = std::min (anchorChannel, target); i <= std::max (anchorChannel, target); ++i)
+            range.push_back (i);
+        setSelection (range, target);
+    }
+    else
+    {
+        anchorChannel = target;
+        setSelection ({ target }, target);
+    }
+}
+
+void ChannelDeckComponent::selectAll()
+{
+    std::vector<int> all ((size_t) engine.getSong().channels.size());
+    for (size_t i = 0; i < all.size(); ++i)
+        all[i] = (int) i;
+    if (! all.empty())
+        setSelection (all, engine.getFocusedChannel());
+}
+
+void ChannelDeckComponent::selectUnusedChannels()
+{
+    const auto unused = engine.getSong().unusedChannels();
+    if (unused.empty())
+    {
+        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon, tr ("Select unused channels"),
+                                                tr ("Every channel is used by a pattern or a Playlist clip."));
+        return;
+    }
+    setSelection (unused, unused.front());
+}
+
+void ChannelDeckComponent::setSwingMixOfSelected (int channel)
+{
+    const auto& song = engine.getSong();
+    if (! validChannel (song, channel))
+        return;
+    const auto selection = engine.getSelectedChannels();
+    const auto spec = ui::percentSpec (juce::String::fromUTF8 (song.channels[(size_t) channel].name.c_str()) + " - "
+                                           + tr ("Swing mix"),
+                                       1.0);
+    juce::Component::SafePointer<ChannelDeckComponent> safe (this);
+    ui::typeValue (*this, spec, song.channels[(size_t) channel].swingMix, [safe, selection, channel] (double v) {
+        if (safe == nullptr)
+            return;
+        const bool inside = std::find (selection.begin(), selection.end(), channel) != selection.end();
+        const auto targets = inside ? selection : std::vector<int> { channel };
+        safe->engine.edit ([targets, v] (Song& s) {
+            for (const int t : targets)
+                if (validChannel (s, t))
+                    s.channels[(size_t) t].swingMix = (float) v;
+        }, true);
+    });
+}
+
+bool ChannelDeckComponent::moveSelected (int delta)
+{
+    const auto before = engine.getSelectedChannels();
+    const auto focusAt = std::find (before.begin(), before.end(), engine.getFocusedChannel());
+    const auto focusIndex = focusAt == before.end() ? -1 : (int) (focusAt - before.begin());
+    auto moved = before;
+    bool didMove = false;
+    engine.editWithPluginStates ([&moved, &didMove, delta] (Song& s) { didMove = s.moveChannels (moved, delta); });
+    if (! didMove)
+        return false;
+    const int count = (int) engine.getSong().channels.size();
+    lastEditorChannel = -1;
+    anchorChannel = std::clamp (anchorChannel + delta, 0, std::max (0, count - 1));
+    const int focus = focusIndex >= 0 && focusIndex < (int) moved.size() ? moved[(size_t) focusIndex] : moved.front();
+    setSelection (moved, focus);
+    return true;
+}
+
+void ChannelDeckComponent::cloneSelected()
+{
+    const auto selection = engine.getSelectedChannels();
+    if (selection.empty())
+        return;
+    engine.edit ([selection] (Song& s) {
+        for (auto it = selection.rbegin(); it != selection.rend(); ++it)
+            if (validChannel (s, *it))
+                s.cloneChannel (*it);
+    }, true);
+    std::vector<int> copies;
+    for (size_t i = 0; i < selection.size(); ++i)
+        copies.push_back (selection[i] + (int) i + 1);
+    setSelection (copies, copies.front());
+}
+
+void ChannelDeckComponent::deleteSelected()
+{
+    const auto selection = engine.getSelectedChannels();
+    const int count = (int) engine.getSong().channels.size();
+    if (selection.empty() || (int) selection.size() >= count)
+        return;
+    for (const int channel : selection)
+        if (channel == lastEditorChannel)
+            lastEditorChannel = -1; // its editor window goes with it
+    engine.edit ([selection] (Song& s) {
+        auto list = selection;
+        s.removeChannels (list);
+    }, true);
+    lastEditorChannel = -1;
+    const int remaining = (int) engine.getSong().channels.size();
+    const int focus = std::clamp (selection.front(), 0, std::max (0, remaining - 1));
+    anchorChannel = focus;
+    setSelection ({ focus }, focus);
+}
+
+void ChannelDeckComponent::sendSelectedToInserts()
+{
+    const auto selection = engine.getSelectedChannels();
+    engine.edit ([selection] (Song& s) { s.routeChannelsToFreeInserts (selection); }, true);
+}
+
+void ChannelDeckComponent::toggleMute (int channel)
+{
+    if (! validChannel (engine.getSong(), channel))
+        return;
+    engine.edit ([channel] (Song& s) {
+        if (validChannel (s, channel))
+            s.channels[(size_t) channel].muted = ! s.channels[(size_t) channel].muted;
+    }, true);
+}
+
+void ChannelDeckComponent::solo (int channel)
+{
+    if (! validChannel (engine.getSong(), channel))
+        return;
+    engine.edit ([channel] (Song& s) {
+        if (validChannel (s, channel))
+            s.soloChannel (channel);
+    }, true);
+}
+
+void ChannelDeckComponent::sortChannels (ChannelSort criterion)
+{
+    engine.edit ([criterion] (Song& s) { s.reorderChannels (channelSortOrder (s, criterion)); }, true);
+    lastEditorChannel = -1;
+    anchorChannel = 0;
+    if (! engine.getSong().channels.empty())
+        setSelection ({ 0 }, 0);
+}
+
+//==============================================================================
+void ChannelDeckComponent::toggleChannelEditor (int channel, bool)
+{
+    if (! validChannel (engine.getSong(), channel))
+        return;
+    lastEditorChannel = lastEditorChannel == channel ? -1 : channel;
+    if (engine.getFocusedChannel() != channel)
+        setSelection ({ channel }, channel);
+}
+
+void ChannelDeckComponent::rename (int channel)
+{
+    const auto& song = engine.getSong();
+    if (! validChannel (song, channel))
+        return;
+    const auto& c = song.channels[(size_t) channel];
+    juce::Component::SafePointer<ChannelDeckComponent> safe (this);
+    showNameAndColourDialog (tr ("Rename channel"), juce::String::fromUTF8 (c.name.c_str()), c.colour,
+                             [safe, channel] (const juce::String& name, unsigned colour) {
+                                 if (safe != nullptr)
+                                     safe->renameTo (channel, name, colour);
+                             });
+}
+
+void ChannelDeckComponent::renameTo (int channel, const juce::String& name, unsigned colour)
+{
+    if (! validChannel (engine.getSong(), channel))
+        return;
+    engine.edit ([channel, text = name.toStdString(), colour] (Song& s) {
+        if (validChannel (s, channel))
+        {
+            s.channels[(size_t) channel].name = text;
+            s.channels[(size_t) channel].colour = colour;
+        }
+    }, true);
+}
+
+int ChannelDeckComponent::addChannel (ChannelDef channel, bool select, int insert)
+{
+    if (channel.group < 0 && filterGroup >= 0)
+        channel.group = filterGroup;
+    int added = -1;
+    engine.edit ([&added, &channel, insert] (Song& s) { added = addChannelRouted (s, channel, insert); }, true);
+    if (select && added >= 0)
+    {
+        anchorChannel = added;
+        setSelection ({ added }, added);
+    }
+    refreshFilter();
+    return added;
+}
+
+void ChannelDeckComponent::showAddChannelMenu (int)
+{
+    juce::PopupMenu menu;
+    juce::Component::SafePointer<ChannelDeckComponent> safe (this);
+    const std::pair<InstrumentKind, const char*> kinds[] = { { InstrumentKind::kick, "Kick" },   { InstrumentKind::snare, "Snare" },
+                                                             { InstrumentKind::hat, "Hat" },     { InstrumentKind::clap, "Clap" },
+                                                             { InstrumentKind::synth, "Synth" }, { InstrumentKind::sampler, "Sampler" } };
+    for (const auto& [kind, name] : kinds)
+    {
+        const auto k = kind;
+        const auto label = tr (name);
+        menu.addItem (label, [safe, k, label] {
+            if (safe == nullptr)
+                return;
+            ChannelDef c;
+            c.instrument = (std::uint8_t) k;
+            c.name = label.toStdString();
+            safe->addChannel (std::move (c), true, -1);
+        });
+    }
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this));
+}
+
+juce::PopupMenu ChannelDeckComponent::buildChannelMenu (int channel)
+{
+    juce::PopupMenu menu;
+    const auto& song = engine.getSong();
+    if (! validChannel (song, channel))
+        return menu;
+    const auto& c = song.channels[(size_t) channel];
+    const auto& selection = engine.getSelectedChannels();
+    const auto* pattern = currentPatternOf (song);
+    const int count = (int) song.channels.size();
+    juce::Component::SafePointer<ChannelDeckComponent> safe (this);
+    const auto run = [safe] (std::function<void (ChannelDeckComponent&)> action) {
+        return [safe, action] {
+            if (safe != nullptr)
+                action (*safe);
+        };
+    };
+    // An edit of channel N, checked again when it runs (the menu is shown asynchronously).
+    const auto editChannel = [safe, channel] (std::function<void (ChannelDef&)> change) {
+        return [safe, channel, change] {
+            if (safe != nullptr && validChannel (safe->engine.getSong(), channel))
+                safe->engine.edit ([channel, change] (Song& s) {
+                    if (validChannel (s, channel))
+                        change (s.channels[(size_t) channel]);
+                }, true);
+        };
+    };
+
+    ui::addMenuHeader (menu, tr ("Channel"), juce::String::fromUTF8 (c.name.c_str()), c.colour, {});
+    menu.addItem (tr ("Piano Roll") + "\tF7", run ([] (ChannelDeckComponent& d) {
+                      if (d.onOpenPianoRoll)
+                          d.onOpenPianoRoll();
+                  }));
+    menu.addItem (tr ("Graph editor") + "\tCtrl+K", true, graphEditorOpen, run ([] (ChannelDeckComponent& d) { d.toggleGraphEditor(); }));
+    menu.addSeparator();
+
+    menu.addItem (tr ("Rename and color...") + "\tF2", run ([channel] (ChannelDeckComponent& d) { d.rename (channel); }));
+    const auto mouse = juce::Desktop::getInstance().getMainMouseSource().getScreenPosition().roundToInt();
+    menu.addSubMenu (tr ("Change color"), ui::colourMenu (c.colour, [editChannel] (unsigned colour) {
+                         editChannel ([colour] (ChannelDef& d) { d.colour = colour; })();
+                     }, { mouse.x, mouse.y, 1, 1 }));
+    menu.addItem (tr ("Random color"), [editChannel] {
+        const auto colour = colourChoices()[juce::Random::getSystemRandom().nextInt (12)];
+        editChannel ([colour] (ChannelDef& d) { d.colour = colour; })();
+    });
+    menu.addItem (tr ("Change icon..."), [safe, channel, editChannel] {
+        if (safe == nullptr || ! validChannel (safe->engine.getSong(), channel))
+            return;
+        const auto at = juce::Desktop::getInstance().getMainMouseSource().getScreenPosition().roundToInt();
+        ui::showTrackIconPicker ({ at.x, at.y, 1, 1 }, safe->engine.getSong().channels[(size_t) channel].icon,
+                                 [editChannel] (int icon) { editChannel ([icon] (ChannelDef& d) { d.icon = icon; })(); });
+    });
+    menu.addItem (tr ("Lock active/mute state"), true, c.soloLock, editChannel ([] (ChannelDef& d) { d.soloLock = ! d.soloLock; }));
+    menu.addSeparator();
+    const bool cuts = c.cutsItself();
+    menu.addItem (tr ("Cut itself"), true, cuts, editChannel ([channel, cuts] (ChannelDef& d) { d.setCutsItself (channel, ! cuts); }));
+    menu.addSeparator();
+    const int selectedCount = (int) selection.size();
+    menu.addItem (selectedCount > 1 ? trArgs ("Clone {0} channels", { juce::String (selectedCount) }) : tr ("Clone"),
+                  run ([] (ChannelDeckComponent& d) { d.cloneSelected(); }));
+    menu.addItem (selectedCount > 1 ? trArgs ("Delete {0} channels", { juce::String (selectedCount) }) : tr ("Delete..."),
+                  selectedCount < count, false, run ([] (ChannelDeckComponent& d) { d.deleteSelected(); }));
+
+    menu.addColumnBreak();
+    const bool notesSelected = pattern != nullptr && std::any_of (pattern->notes.begin(), pattern->notes.end(), [&] (const Note& n) {
+                                   return std::binary_search (selection.begin(), selection.end(), n.channel);
+                               });
+    menu.addItem (tr ("Cut") + "\tCtrl+X", notesSelected, false, run ([] (ChannelDeckComponent& d) { d.cutSelected(); }));
+    menu.addItem (tr ("Copy") + "\tCtrl+C", notesSelected, false, run ([] (ChannelDeckComponent& d) { d.copySelected(); }));
+    menu.addItem (tr ("Paste") + "\tCtrl+V", ! rackClipboard.empty(), false, run ([] (ChannelDeckComponent& d) { d.pasteSelected(); }));
+    menu.addSeparator();
+    for (const int every : { 2, 4, 8 })
+        menu.addItem (trArgs ("Fill each {0} steps", { juce::String (every) }),
+                      run ([every] (ChannelDeckComponent& d) { d.fillSelected (every); }));
+    menu.addSeparator();
+    menu.addItem (tr ("Rotate left") + "\tShift+Ctrl+Left", run ([] (ChannelDeckComponent& d) { d.rotateSelected (-1); }));
+    menu.addItem (tr ("Rotate right") + "\tShift+Ctrl+Right", run ([] (ChannelDeckComponent& d) { d.rotateSelected (1); }));
+    menu.addSeparator();
+    const int code = pattern != nullptr ? pattern->channelLoop (channel) : 0;
+    menu.addSubMenu (code > 0 && pattern->loopOn ? trArgs ("Loop point ({0} steps)", { juce::String (code) }) : tr ("Loop point"),
+                     makeLoopPointMenu (channel));
+    menu.addSeparator();
+    const auto swing = juce::String ((int) ui::roundHalfEven (c.swingMix * 100.0f)) + "%";
+    menu.addItem (trArgs ("Swing mix ({0})...", { swing }), run ([channel] (ChannelDeckComponent& d) { d.setSwingMixOfSelected (channel); }));
+    menu.addItem (tr ("Clear notes in this pattern"), [safe, channel] {
+        if (safe == nullptr || ! validChannel (safe->engine.getSong(), channel) || currentPatternOf (safe->engine.getSong()) == nullptr)
+            return;
+        safe->engine.edit ([channel] (Song& s) {
+            if (auto* p = currentPatternOf (s))
+                p->notes.erase (std::remove_if (p->notes.begin(), p->notes.end(), [channel] (const Note& n) { return n.channel == channel; }),
+                                p->notes.end());
+        }, true);
+    });
+    menu.addSeparator();
+    menu.addItem (tr ("Move up") + "\tAlt+Up", ! selection.empty() && selection.front() > 0, false,
+                  run ([] (ChannelDeckComponent& d) { d.moveSelected (-1); }));
+    menu.addItem (tr ("Move down") + "\tAlt+Down", ! selection.empty() && selection.back() < count - 1, false,
+                  run ([] (ChannelDeckComponent& d) { d.moveSelected (1); }));
+    menu.addItem (tr ("Send to free mixer inserts") + "\tCtrl+L", run ([] (ChannelDeckComponent& d) { d.sendSelectedToInserts(); }));
+    juce::PopupMenu sort;
+    const std::pair<ChannelSort, const char*> sorts[] = { { ChannelSort::byName, "By name" },
+                                                          { ChannelSort::byColour, "By color" },
+                                                          { ChannelSort::byInsert, "By mixer insert" },
+                                                          { ChannelSort::byType, "By type" } };
+    for (const auto& [criterion, text] : sorts)
+    {
+        const auto key = criterion;
+        sort.addItem (tr (text), run ([key] (ChannelDeckComponent& d) { d.sortChannels (key); }));
+    }
+    menu.addSubMenu (tr ("Sort channels"), sort);
+    menu.addItem (tr ("Select unused channels"), run ([] (ChannelDeckComponent& d) { d.selectUnusedChannels(); }));
+    menu.addItem (tr ("Group selected...") + "\tAlt+G", run ([] (ChannelDeckComponent& d) { d.groupSelected(); }));
+    return menu;
+}
+
+void ChannelDeckComponent::showChannelMenu (int channel)
+{
+    buildChannelMenu (channel).showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this));
+}
+} // namespace kelv
