@@ -381,6 +381,12 @@ public:
     const std::vector<int>& getStandInChannels() const noexcept { return standInChannels; }
     const std::vector<int>& getStandInInserts() const noexcept { return standInInserts; }
 
+    /** Per-insert peak meters (inserts 0..500), raised by the audio thread: each call swaps the
+        linear peak of one channel (0 left, 1 right) out for 0; 0 without a running rack. */
+    float takeInsertPeak (int insert, int channel) noexcept;
+    /** The same for the peak of an insert's audio input. */
+    float takeInputPeak (int insert, int channel) noexcept;
+
     bool songModified = false;
     std::atomic<std::uint64_t> songRevision { 1 };
     std::uint64_t rackGeneration = 0;

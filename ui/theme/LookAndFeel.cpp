@@ -153,4 +153,30 @@ void LookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, 
     const auto tip = centre.getPointOnCircumference (radius - 5.0f, angle);
     g.drawLine ({ centre, tip }, 1.5f);
 }
+
+void drawKnob (juce::Graphics& g, juce::Rectangle<float> square, float value, bool bipolar, juce::Colour colour,
+               bool brightTrack)
+{
+    if (! g.clipRegionIntersects (square.getSmallestIntegerContainer()))
+        return;
+    const float radius = juce::jmin (square.getWidth(), square.getHeight()) * 0.5f;
+    if (radius < 2.0f)
+        return;
+    const auto centre = square.getCentre();
+    const float start = juce::degreesToRadians (-135.0f), end = juce::degreesToRadians (135.0f);
+    const float angle = start + juce::jlimit (0.0f, 1.0f, value) * (end - start);
+    const float from = bipolar ? 0.0f : start;
+    g.setColour (controlFill);
+    g.fillEllipse (juce::Rectangle<float> (radius * 2.0f, radius * 2.0f).withCentre (centre).reduced (2.5f));
+    const juce::PathStrokeType stroke (2.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
+    juce::Path track, arc;
+    track.addCentredArc (centre.x, centre.y, radius - 1.0f, radius - 1.0f, 0.0f, start, end, true);
+    g.setColour (brightTrack ? outline.brighter (0.3f) : controlOn);
+    g.strokePath (track, stroke);
+    arc.addCentredArc (centre.x, centre.y, radius - 1.0f, radius - 1.0f, 0.0f, juce::jmin (from, angle), juce::jmax (from, angle), true);
+    g.setColour (colour);
+    g.strokePath (arc, stroke);
+    g.setColour (text.withAlpha (0.9f));
+    g.drawLine ({ centre, centre.getPointOnCircumference (radius - 3.5f, angle) }, 1.5f);
+}
 } // namespace kelv::theme

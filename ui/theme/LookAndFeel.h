@@ -33,4 +33,9 @@ bool compactMenus();
 
 /** Fills a rounded rectangle, skipped when its snapped bounds miss the clip region. */
 void fillRounded (juce::Graphics& g, juce::Rectangle<float> area, float corner, juce::Colour colour);
+
+/** A hand-drawn knob in a square: value 0..1 over 270 degrees; a bipolar knob fills from the
+    top centre. brightTrack draws the unfilled track lighter (hover or drag). */
+void drawKnob (juce::Graphics& g, juce::Rectangle<float> square, float value, bool bipolar, juce::Colour colour,
+               bool brightTrack);
 } // namespace kelv::theme
