@@ -26,6 +26,13 @@ float AudioEngine::takeInputPeak (int insert, int channel) noexcept
 {
     if (audioInputs == nullptr || ! validMeter (insert, channel))
         return 0.0f;
-    return audioInputs->inputPeaks[insert][channel].exchange (0.0f, std::memory_order_relaxed);
+    const float peak = audioInputs->inputPeaks[insert][channel].exchange (0.0f, std::memory_order_relaxed);
+    inputPeaksShown[(size_t) insert][(size_t) channel] = peak;
+    return peak;
+}
+
+float AudioEngine::shownInputPeak (int insert, int channel) const noexcept
+{
+    return validMeter (insert, channel) ? inputPeaksShown[(size_t) insert][(size_t) channel] : 0.0f;
 }
 } // namespace kelv

@@ -16,12 +16,16 @@ MixerLayoutBox::MixerLayoutBox (MixerStrips& strips) : juce::ComboBox ("mixerLay
     onChange = [this, &strips] { strips.setLayout (getSelectedId() - 1); };
 }
 
-MixerComponent::MixerComponent (AudioEngine& e) : engine (e), strips (e)
+MixerComponent::MixerComponent (AudioEngine& e) : engine (e), strips (e), effectsPanel (e)
 {
     viewport.setViewedComponent (&strips, false);
     viewport.setScrollBarsShown (false, true);
     addAndMakeVisible (viewport);
+    panelViewport.setViewedComponent (&effectsPanel, false);
+    panelViewport.setScrollBarsShown (true, false);
+    addAndMakeVisible (panelViewport);
     strips.onSelectInsert = [this] (int insert) {
+        effectsPanel.setInsert (insert);
         if (onSelectionChanged)
             onSelectionChanged (insert);
     };
@@ -58,7 +62,10 @@ bool MixerComponent::runAction (const std::string&) { return false; }
 
 void MixerComponent::resized()
 {
-    viewport.setBounds (getLocalBounds());
+    auto area = getLocalBounds();
+    panelViewport.setBounds (area.removeFromRight (juce::jmin (300, area.getWidth() / 3)));
+    viewport.setBounds (area);
     strips.setStripHeight (getHeight() - viewport.getScrollBarThickness());
+    effectsPanel.setViewport (panelViewport.getWidth(), panelViewport.getHeight(), panelViewport.getScrollBarThickness());
 }
 } // namespace kelv

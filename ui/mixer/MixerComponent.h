@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/mixer/EffectsPanel.h"
 #include "ui/mixer/MixerStrips.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -26,7 +27,8 @@ public:
     explicit MixerLayoutBox (MixerStrips& strips);
 };
 
-/** The mixer view: the strips in a horizontal viewport. */
+/** The mixer view: the strips in a horizontal viewport, the focused insert's effects panel in a
+    vertical one at the right. */
 class MixerComponent : public juce::Component
 {
 public:
@@ -45,6 +47,7 @@ public:
     void layoutForSnapshot() { resized(); }
 
     MixerStrips& getStrips() noexcept { return strips; }
+    EffectsPanel& getEffectsPanel() noexcept { return effectsPanel; }
     MixerLayoutBox& getLayoutBox() noexcept { return layoutBox; }
 
     void resized() override;
@@ -53,6 +56,8 @@ private:
     AudioEngine& engine;
     MixerStrips strips;
     juce::Viewport viewport;
+    EffectsPanel effectsPanel;
+    juce::Viewport panelViewport;
     MixerLayoutBox layoutBox { strips };
 };
 } // namespace kelv

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/edit/MixerRouting.h"
 #include "ui/mixer/MixerMetrics.h"
 #include "ui/widgets/Hints.h"
 #include "ui/widgets/ValueInteraction.h"
@@ -137,6 +138,10 @@ public:
     void showValueTip (Part part, int insert, bool flash);
     void setSelection (std::vector<int> tracks, int focus);
     void extendRange (int track);
+    /** Routes the selection to a target in one edit (hint when a side-chain has no listener). */
+    void routeSelection (int target, mixerops::RouteKind kind);
+    /** Moves the selected inserts one place (-1 left, +1 right) in one undo step. */
+    bool moveSelected (int direction);
 
     // ---- Meters -------------------------------------------------------------------------------
     /** One meter update (every second timer tick): reads and resets the engine's peaks. */

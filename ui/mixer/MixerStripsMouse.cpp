@@ -231,17 +231,20 @@ void MixerStrips::mouseDown (const juce::MouseEvent& e)
         soloExclusive (i);
         return;
     }
-    if (part == Route && ! right && ! ctrl && ! mods.isShiftDown())
+    if (part == Route && ctrl && ! right)
+    {
+        routeSelection (i, mods.isShiftDown() ? mixerops::RouteKind::SidechainOnly : mixerops::RouteKind::RouteOnly);
+        return;
+    }
+    if (part == Route && mods.isShiftDown() && ! right)
+    {
+        routeSelection (i, mixerops::RouteKind::Sidechain);
+        return;
+    }
+    if (part == Route && ! right)
     {
         const bool wasRouted = song.insertRoutesTo (current, i);
-        const auto sources = selection;
-        engine.edit (
-            [sources, i, wasRouted] (Song& s) {
-                for (int src : sources)
-                    if (src > 0 && src != i && s.insertRoutesTo (src, i) == wasRouted && (wasRouted || s.canRoute (src, i)))
-                        s.setInsertRoute (src, i, ! wasRouted, 1.0f);
-            },
-            true);
+        engine.edit ([sources = selection, i, wasRouted] (Song& s) { s.routeInsertsTo (sources, i, ! wasRouted); }, true);
         if (! wasRouted && engine.getSong().insertRoutesTo (current, i))
         {
             dragPart = Send;
@@ -365,6 +368,36 @@ void MixerStrips::mouseDown (const juce::MouseEvent& e)
     }
 }
 
+void MixerStrips::routeSelection (int target, mixerops::RouteKind kind)
+{
+    int listening = 0;
+    engine.edit (
+        [sources = selection, target, kind, &listening] (Song& s) {
+            s.routeSelectedTo (sources, target, kind);
+            if (target >= 0 && target < (int) s.mixer.size())
+                for (const auto& slot : s.mixer[(size_t) target].effects)
+                    if (std::find (sources.begin(), sources.end(), slot.sidechain) != sources.end())
+                        ++listening;
+        },
+        true);
+    const bool sidechain = kind == mixerops::RouteKind::Sidechain || kind == mixerops::RouteKind::SidechainOnly;
+    if (target > 0 && sidechain && listening == 0)
+        ui::setTransientHint ({ tr ("Sidechain") + ": " + tr ("The link was made; add a compressor to this insert to use it."), {}, false, false },
+                              6000);
+}
+
+bool MixerStrips::moveSelected (int direction)
+{
+    auto moved = selection;
+    bool done = false;
+    engine.editWithPluginStates ([&moved, &done, direction] (Song& s) { done = s.moveInserts (moved, direction); });
+    if (! done)
+        return false;
+    const int n = insertCount();
+    setSelection (moved, std::clamp (current + (direction > 0 ? 1 : -1), 1, std::max (1, n - 1)));
+    return true;
+}
+
 void MixerStrips::mouseDrag (const juce::MouseEvent& e)
 {
     if (rangeAnchor >= 1)
@@ -374,17 +407,39 @@ void MixerStrips::mouseDrag (const juce::MouseEvent& e)
             extendRange (t);
         return;
     }
-    if (movingInsert < 1 && dragPart != Nothing)
+    if (movingInsert < 1)
     {
-        const auto part = (Part) dragPart;
-        const double v = valueDrag.update (e, specFor (part, dragInsert));
-        setValue (part, dragInsert, v);
-        showValueTip (part, dragInsert, false);
+        if (dragPart != Nothing)
+        {
+            const auto part = (Part) dragPart;
+            const double v = valueDrag.update (e, specFor (part, dragInsert));
+            setValue (part, dragInsert, v);
+            showValueTip (part, dragInsert, false);
+        }
+        return;
     }
+    if (! moving)
+    {
+        if (std::abs (e.getDistanceFromDragStartX()) < 6)
+            return;
+        moving = true;
+        setMouseCursor (juce::MouseCursor::LeftRightResizeCursor);
+    }
+    const int n = insertCount();
+    const int t = insertAt (e.x);
+    if (t < 1 || t >= n)
+        return;
+    for (int step = 0; current != t && step < n; ++step)
+        if (! moveSelected (t < current ? -1 : 1))
+            break;
+    movingInsert = current;
+    repaint();
 }
 
 void MixerStrips::mouseUp (const juce::MouseEvent&)
 {
+    if (moving)
+        setMouseCursor (juce::MouseCursor::NormalCursor);
     if (dragPart != Nothing || moving)
         repaint();
     movingInsert = -1;
@@ -412,6 +467,18 @@ void MixerStrips::mouseDoubleClick (const juce::MouseEvent& e)
 void MixerStrips::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
 {
     const int t = insertAt (e.x);
+    const float d = wheel.deltaY != 0.0f ? wheel.deltaY : -wheel.deltaX;
+    if (t > 0 && t < insertCount() && e.mods.isShiftDown())
+    {
+        const auto p = partAt (t, e.getPosition());
+        if (p == Header || p == Body)
+        {
+            if (! std::binary_search (selection.begin(), selection.end(), t))
+                setSelection ({ t }, t);
+            moveSelected (d > 0 ? -1 : 1);
+            return;
+        }
+    }
     if (t >= 0 && t < insertCount() && ! ui::recentlyScrolled())
     {
         const auto p = partAt (t, e.getPosition());

@@ -304,6 +304,30 @@ TEST_F (StripsFixture, GestureTableLeavesTheSong)
               EXPECT_TRUE (s.insertRoutesTo (2, 3));
               EXPECT_FLOAT_EQ (s.sendLevel (2, 3), 1.0f);
           } },
+        { "Ctrl+click on a route button routes the selection there only",
+          [] (StripsFixture& f) {
+              f.engine.edit ([] (Song& s) { s.setInsertRoute (1, 2, true, 1.0f); }, true);
+              f.strips->setSelection ({ 1, 2 }, 2);
+              f.press (f.centreOf (MixerStrips::Route, 3), test::leftButton (juce::ModifierKeys::ctrlModifier));
+          },
+          [] (const Song& s) {
+              EXPECT_TRUE (s.insertRoutesTo (1, 3));
+              EXPECT_TRUE (s.insertRoutesTo (2, 3));
+              EXPECT_FALSE (s.insertRoutesTo (1, 2));
+              EXPECT_FALSE (s.insertRoutesTo (1, 0));
+              EXPECT_FALSE (s.insertRoutesTo (2, 0));
+          } },
+        { "a header dragged sideways by 5 pixels stays, by more it moves the selection",
+          [] (StripsFixture& f) {
+              f.engine.edit ([] (Song& s) { s.mixer[1].name = "Kick"; }, true);
+              const auto start = f.centreOf (MixerStrips::Header, 1);
+              f.press (start);
+              f.drag (start, start.translated (5, 0));
+              EXPECT_EQ (f.song().mixer[1].name, "Kick");
+              f.drag (start, f.centreOf (MixerStrips::Header, 3));
+              f.release (start);
+          },
+          [] (const Song& s) { EXPECT_EQ (s.mixer[3].name, "Kick"); } },
         { "dragging one of three selected faders moves the others, clamped",
           [] (StripsFixture& f) {
               f.engine.edit ([] (Song& s) { s.mixer[1].volume = 0.95f; s.mixer[3].volume = 0.5f; }, true);
@@ -350,6 +374,23 @@ TEST_F (StripsFixture, SelectionGestures)
     release (centreOf (MixerStrips::Header, 5));
     EXPECT_EQ (strips->selection, (std::vector<int> { 5 }));
     EXPECT_EQ (strips->rangeAnchor, -1);
+}
+
+TEST_F (StripsFixture, ShiftWheelOverAHeaderMovesTheSelection)
+{
+    auto s = songWithInserts (5);
+    s.mixer[4].name = "Bass";
+    make (s);
+    strips->setSelection ({ 4 }, 4);
+    juce::MouseWheelDetails up {};
+    up.deltaY = 0.5f;
+    const auto at = centreOf (MixerStrips::Header, 4);
+    strips->mouseWheelMove (test::mouseAt (*strips, at.toFloat(), juce::ModifierKeys (juce::ModifierKeys::shiftModifier)), up);
+    EXPECT_EQ (song().mixer[3].name, "Bass");
+    EXPECT_EQ (strips->current, 3);
+    // over the master nothing moves
+    strips->mouseWheelMove (test::mouseAt (*strips, centreOf (MixerStrips::Header, 0).toFloat(), juce::ModifierKeys (juce::ModifierKeys::shiftModifier)), up);
+    EXPECT_EQ (song().mixer[3].name, "Bass");
 }
 
 TEST_F (StripsFixture, AddSlotAppendsAnInsert)
