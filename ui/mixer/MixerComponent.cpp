@@ -63,7 +63,7 @@ bool MixerComponent::runAction (const std::string&) { return false; }
 void MixerComponent::resized()
 {
     auto area = getLocalBounds();
-    panelViewport.setBounds (area.removeFromRight (juce::jmin (300, area.getWidth() / 3)));
+    panelViewport.setBounds (area.removeFromRight (juce::jmin (300, juce::jmax (area.getWidth() / 3, juce::jmin (200, area.getWidth() / 2)))));
     viewport.setBounds (area);
     strips.setStripHeight (getHeight() - viewport.getScrollBarThickness());
     effectsPanel.setViewport (panelViewport.getWidth(), panelViewport.getHeight(), panelViewport.getScrollBarThickness());
