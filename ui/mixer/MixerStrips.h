@@ -140,6 +140,10 @@ public:
     void extendRange (int track);
     /** Routes the selection to a target in one edit (hint when a side-chain has no listener). */
     void routeSelection (int target, mixerops::RouteKind kind);
+    /** The route button's menu for a target: route, route only, side-chain, remove. */
+    juce::PopupMenu makeSendMenu (int target);
+    /** The send knob's value menu with its remove item. */
+    juce::PopupMenu makeSendValueMenu (int target);
     /** Moves the selected inserts one place (-1 left, +1 right) in one undo step. */
     bool moveSelected (int direction);
 

@@ -83,7 +83,7 @@ ui::ValueSpec MixerStrips::specFor (Part part, int i) const
         case Send:
         {
             const juce::String from = current >= 0 && current < n ? juce::String::fromUTF8 (song.mixer[(size_t) current].name.c_str()) : juce::String();
-            spec = ui::faderSpec (i == 0 ? tr ("Level to Master") : from + " \xe2\x86\x92 " + name + " - " + tr ("Send level"), 0.8);
+            spec = ui::faderSpec (i == 0 ? tr ("Level to Master") : from + juce::String::fromUTF8 (" \xe2\x86\x92 ") + name + " - " + tr ("Send level"), 0.8);
             spec.dragPixels = 120.0;
             target.type = AutomationTarget::mixerSend;
             target.a = current;
@@ -231,6 +231,11 @@ void MixerStrips::mouseDown (const juce::MouseEvent& e)
         soloExclusive (i);
         return;
     }
+    if (part == Route && right)
+    {
+        makeSendMenu (i).showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this).withMousePosition());
+        return;
+    }
     if (part == Route && ctrl && ! right)
     {
         routeSelection (i, mods.isShiftDown() ? mixerops::RouteKind::SidechainOnly : mixerops::RouteKind::RouteOnly);
@@ -261,8 +266,7 @@ void MixerStrips::mouseDown (const juce::MouseEvent& e)
             showValueTip (Send, i, true);
         }
         else if (right)
-            ui::showValueMenu (*this, &engine, specFor (Send, i), valueOf (Send, i),
-                               [this, i] (double v) { setValue (Send, i, v); });
+            makeSendValueMenu (i).showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this).withMousePosition());
         else
         {
             dragPart = Send;
@@ -384,6 +388,50 @@ void MixerStrips::routeSelection (int target, mixerops::RouteKind kind)
     if (target > 0 && sidechain && listening == 0)
         ui::setTransientHint ({ tr ("Sidechain") + ": " + tr ("The link was made; add a compressor to this insert to use it."), {}, false, false },
                               6000);
+}
+
+static void removeRouteItem (juce::PopupMenu& menu, AudioEngine& engine, int from, int target)
+{
+    menu.addItem (target > 0 ? tr ("Remove this send") : tr ("Remove the route to Master"), [&engine, from, target] {
+        engine.edit ([from, target] (Song& s) { s.setInsertRoute (from, target, false, 0.0f); }, true);
+    });
+}
+
+juce::PopupMenu MixerStrips::makeSendMenu (int target)
+{
+    juce::PopupMenu menu;
+    const auto& song = engine.getSong();
+    const int n = (int) song.mixer.size();
+    const int t = current;
+    if (t < 1 || t >= n || target == t || target < 0 || target >= n)
+        return menu;
+    const auto nameOf = [&song] (int i) { return juce::String::fromUTF8 (song.mixer[(size_t) i].name.c_str()); };
+    const auto others = std::count_if (selection.begin(), selection.end(), [target] (int s) { return s != target && s > 0; });
+    const auto source = others >= 2 ? trArgs ("{0} selected tracks", { juce::String ((int) others) }) : nameOf (t);
+    menu.addSectionHeader (source + juce::String::fromUTF8 (" \xe2\x86\x92 ") + nameOf (target));
+    const bool routed = song.insertRoutesTo (t, target);
+    const bool possible = routed || song.canRoute (t, target);
+    auto route = [this, target] (mixerops::RouteKind kind) { return [this, target, kind] { routeSelection (target, kind); }; };
+    menu.addItem (tr ("Route to this track"), possible && ! routed, false, route (mixerops::RouteKind::Route));
+    menu.addItem (tr ("Route to this track only"), possible, false, route (mixerops::RouteKind::RouteOnly));
+    menu.addSeparator();
+    menu.addItem (tr ("Sidechain to this track"), target > 0 && possible, false, route (mixerops::RouteKind::Sidechain));
+    menu.addItem (tr ("Sidechain to this track only"), target > 0 && possible, false, route (mixerops::RouteKind::SidechainOnly));
+    if (routed)
+    {
+        menu.addSeparator();
+        removeRouteItem (menu, engine, t, target);
+    }
+    return menu;
+}
+
+juce::PopupMenu MixerStrips::makeSendValueMenu (int target)
+{
+    auto spec = specFor (Send, target);
+    auto menu = ui::makeValueMenu (*this, &engine, spec, valueOf (Send, target), [this, target] (double v) { setValue (Send, target, v); });
+    menu.addSeparator();
+    removeRouteItem (menu, engine, current, target);
+    return menu;
 }
 
 bool MixerStrips::moveSelected (int direction)

@@ -393,6 +393,37 @@ TEST_F (StripsFixture, ShiftWheelOverAHeaderMovesTheSelection)
     EXPECT_EQ (song().mixer[3].name, "Bass");
 }
 
+TEST_F (StripsFixture, SendMenuRoutesAndRemoves)
+{
+    make (songWithInserts (4));
+    strips->setSelection ({ 1, 2 }, 2);
+    auto items = test::itemsOf (strips->makeSendMenu (3));
+    ASSERT_FALSE (items.empty());
+    EXPECT_EQ (items[0].text, juce::String::fromUTF8 ("2 selected tracks \xe2\x86\x92 Insert 3"));
+    EXPECT_EQ (test::findItem (items, "Remove this send"), nullptr);
+    auto* routeOnly = test::findItem (items, "Route to this track only");
+    ASSERT_NE (routeOnly, nullptr);
+    routeOnly->action();
+    EXPECT_TRUE (song().insertRoutesTo (1, 3));
+    EXPECT_TRUE (song().insertRoutesTo (2, 3));
+    EXPECT_FALSE (song().insertRoutesTo (2, 0));
+
+    items = test::itemsOf (strips->makeSendMenu (3));
+    EXPECT_FALSE (test::findItem (items, "Route to this track")->isEnabled);
+    auto* remove = test::findItem (items, "Remove this send");
+    ASSERT_NE (remove, nullptr);
+    remove->action();
+    EXPECT_FALSE (song().insertRoutesTo (2, 3));
+    EXPECT_TRUE (song().insertRoutesTo (1, 3)); // only the focused insert's route goes
+
+    strips->setSelection ({ 2 }, 2);
+    EXPECT_EQ (test::itemsOf (strips->makeSendMenu (3))[0].text, juce::String::fromUTF8 ("Insert 2 \xe2\x86\x92 Insert 3"));
+    // the master's menu removes the route to the master; the focused insert has none
+    EXPECT_TRUE (test::itemsOf (strips->makeSendMenu (2)).empty());
+    auto masterItems = test::itemsOf (strips->makeSendValueMenu (0));
+    EXPECT_NE (test::findItem (masterItems, "Remove the route to Master"), nullptr);
+}
+
 TEST_F (StripsFixture, AddSlotAppendsAnInsert)
 {
     make (songWithInserts (2));
