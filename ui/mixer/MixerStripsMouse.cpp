@@ -6,6 +6,7 @@
 #include "model/Song.h"
 #include "model/ValueLaws.h"
 #include "ui/hints/HintBar.h"
+#include "ui/mainwindow/UiOptions.h"
 #include "ui/widgets/ValueTip.h"
 #include "ui/workspace/ValueText.h"
 
@@ -280,6 +281,15 @@ void MixerStrips::mouseDown (const juce::MouseEvent& e)
     {
         if (! right)
         {
+            // with only used inserts shown, the first free one is revealed before a new one is made
+            const int free = song.firstFreeInsert();
+            if (viewOptions().mixerUsedOnly.load() && free > 0 && free < (int) hidden.size() && hidden[(size_t) free])
+            {
+                forcedVisible.insert (free);
+                syncWithSong();
+                selectInsert (free);
+                return;
+            }
             engine.edit (
                 [] (Song& s) {
                     if (s.mixer.empty())

@@ -148,15 +148,21 @@ TEST_F (StripsFixture, UsedOnlyHidesUnusedButKeepsForcedVisible)
 {
     auto s = songWithInserts (4);
     s.mixer[2].name = "Drums";
-    viewOptions().mixerUsedOnly = true;
+    struct UsedOnly
+    {
+        UsedOnly() { viewOptions().mixerUsedOnly = true; }
+        ~UsedOnly() { viewOptions().mixerUsedOnly = false; }
+    } usedOnly;
     make (s);
     EXPECT_EQ (strips->stripX[1], -100000);
     EXPECT_NE (strips->stripX[2], -100000);
     EXPECT_EQ (strips->insertAt (strips->stripX[2] + 3), 2);
-    strips->forcedVisible.insert (3);
-    strips->syncWithSong();
-    EXPECT_NE (strips->stripX[3], -100000);
-    viewOptions().mixerUsedOnly = false;
+    // the add slot reveals the first free insert instead of appending one
+    press ({ strips->xOf (5) + 5, 20 });
+    EXPECT_EQ (song().mixer.size(), 5u);
+    EXPECT_EQ (strips->current, 1);
+    EXPECT_NE (strips->stripX[1], -100000);
+    EXPECT_EQ (strips->stripX[3], -100000);
 }
 
 TEST_F (StripsFixture, PinnedGroupsStayAtTheViewportEdges)
