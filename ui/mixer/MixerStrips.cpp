@@ -23,6 +23,8 @@ MixerStrips::MixerStrips (AudioEngine& e) : engine (e)
     layoutStrips();
     setSize (totalWidth, stripHeight);
     meters.resize ((size_t) 2 * (size_t) std::max (insertCount(), 1));
+    cachedGeneration = engine.rackGeneration;
+    rebuildControlCache();
     startTimerHz (60);
 }
 
@@ -453,9 +455,37 @@ void MixerStrips::timerCallback()
         updateMeters();
 }
 
+void MixerStrips::rebuildControlCache()
+{
+    const auto& mixer = engine.getSong().mixer;
+    controlCache.resize (mixer.size());
+    for (size_t i = 0; i < mixer.size(); ++i)
+        controlCache[i] = { mixer[i].volume, mixer[i].pan, mixer[i].stereo };
+}
+
 void MixerStrips::changeListenerCallback (juce::ChangeBroadcaster*)
 {
-    const int n = insertCount();
+    const auto& mixer = engine.getSong().mixer;
+    const int n = (int) mixer.size();
+    if (engine.rackGeneration == cachedGeneration && n == (int) controlCache.size())
+    {
+        // an in-place value change (a fader drag): repaint only the controls that moved
+        for (int i = 0; i < n; ++i)
+        {
+            auto& cached = controlCache[(size_t) i];
+            const auto& ins = mixer[(size_t) i];
+            if (cached[0] != ins.volume)
+                repaint (faderBounds (i).expanded (14, 8).withBottom (getHeight() - 60));
+            if (cached[1] != ins.pan)
+                repaint (regionBounds (Pan, i));
+            if (cached[2] != ins.stereo)
+                repaint (regionBounds (Stereo, i));
+            cached = { ins.volume, ins.pan, ins.stereo };
+        }
+        return;
+    }
+    cachedGeneration = engine.rackGeneration;
+    rebuildControlCache();
     current = std::clamp (current, 0, std::max (n - 1, 0));
     selection.erase (std::remove_if (selection.begin(), selection.end(), [n] (int s) { return s >= n; }), selection.end());
     if (! std::binary_search (selection.begin(), selection.end(), current))

@@ -7,6 +7,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
+#include <cstdint>
 #include <functional>
 #include <set>
 #include <vector>
@@ -167,8 +169,12 @@ public:
 
 private:
     AudioEngine& engine;
+    // (volume, pan, stereo) per insert as last painted, and the publication they came from
+    std::vector<std::array<float, 3>> controlCache;
+    std::uint64_t cachedGeneration = 0;
 
     void layoutStrips();
+    void rebuildControlCache();
     void paintStrip (juce::Graphics& g, const Song& song, int insert);
     void paintMeter (juce::Graphics& g, int insert);
     void paintFader (juce::Graphics& g, const Song& song, int insert);

@@ -430,6 +430,18 @@ TEST_F (StripsFixture, SendMenuRoutesAndRemoves)
     EXPECT_NE (test::findItem (masterItems, "Remove the route to Master"), nullptr);
 }
 
+TEST_F (StripsFixture, SongChangesLayTheStripsOutAgain)
+{
+    make (songWithInserts (5));
+    strips->setSelection ({ 3, 4, 5 }, 5);
+    engine.edit ([] (Song& s) { s.mixer.resize (4); }, true);
+    strips->changeListenerCallback (nullptr);
+    EXPECT_EQ (strips->stripX.size(), 5u);
+    EXPECT_EQ (strips->meters.size(), 8u);
+    EXPECT_EQ (strips->current, 3);
+    EXPECT_EQ (strips->selection, (std::vector<int> { 3 }));
+}
+
 TEST_F (StripsFixture, AddSlotAppendsAnInsert)
 {
     make (songWithInserts (2));
