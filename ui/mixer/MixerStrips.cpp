@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace kelv
 {
@@ -449,8 +450,36 @@ void MixerStrips::updateMeters()
     }
 }
 
+void MixerStrips::refreshAutomatedControls()
+{
+    const auto& snapshot = engine.playbackSnapshot();
+    if (snapshot.changeCount == automationSerial)
+        return;
+    automationSerial = snapshot.changeCount;
+    std::vector<int> now;
+    for (const auto& v : snapshot.values)
+    {
+        if (v.target.type == AutomationTarget::mixerVolume || v.target.type == AutomationTarget::mixerPan)
+            now.push_back (v.target.a);
+        else if (v.target.type == AutomationTarget::mixerSend && v.target.a == current)
+            now.push_back (v.target.b);
+    }
+    std::sort (now.begin(), now.end());
+    now.erase (std::unique (now.begin(), now.end()), now.end());
+    if (isShowing())
+    {
+        std::vector<int> both;
+        std::set_union (now.begin(), now.end(), automatedInserts.begin(), automatedInserts.end(), std::back_inserter (both));
+        for (int i : both)
+            if (i >= 0 && i < insertCount())
+                repaintInsert (i);
+    }
+    automatedInserts = std::move (now);
+}
+
 void MixerStrips::timerCallback()
 {
+    refreshAutomatedControls();
     if (++timerTicks % 2 == 0)
         updateMeters();
 }

@@ -172,9 +172,13 @@ private:
     // (volume, pan, stereo) per insert as last painted, and the publication they came from
     std::vector<std::array<float, 3>> controlCache;
     std::uint64_t cachedGeneration = 0;
+    // inserts whose controls automation moves, from the playback snapshot of this serial
+    std::vector<int> automatedInserts;
+    std::int32_t automationSerial = -1;
 
     void layoutStrips();
     void rebuildControlCache();
+    void refreshAutomatedControls();
     void paintStrip (juce::Graphics& g, const Song& song, int insert);
     void paintMeter (juce::Graphics& g, int insert);
     void paintFader (juce::Graphics& g, const Song& song, int insert);

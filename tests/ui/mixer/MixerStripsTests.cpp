@@ -442,6 +442,29 @@ TEST_F (StripsFixture, SongChangesLayTheStripsOutAgain)
     EXPECT_EQ (strips->selection, (std::vector<int> { 3 }));
 }
 
+TEST_F (StripsFixture, AutomatedFaderShowsThePlayedValue)
+{
+    auto s = songWithInserts (2);
+    s.mode = 1;
+    Automation au;
+    au.target = { AutomationTarget::mixerVolume, 2, 0, 0 };
+    au.points = { { 0, 0.0f, 0.0f }, { 1000, 1.0f, 0.0f } };
+    s.automations.push_back (au);
+    Clip clip;
+    clip.kind = Clip::automationClip;
+    clip.automation = 0;
+    clip.start = 0;
+    clip.length = 1000;
+    s.playlist = { clip };
+    make (s);
+    EXPECT_FLOAT_EQ (strips->liveVolume (2), 0.8f);
+    engine.updateSnapshot (250.0, true);
+    EXPECT_NEAR (strips->liveVolume (2), 0.25f, 1e-5);
+    EXPECT_FLOAT_EQ (strips->liveVolume (1), 0.8f); // not automated: the stored value
+    EXPECT_NEAR (strips->controlBounds (MixerStrips::Fader, 2).getCentreY(),
+                 strips->faderBounds (2).getBottom() - 0.25f * strips->faderBounds (2).getHeight(), 1.0);
+}
+
 TEST_F (StripsFixture, AddSlotAppendsAnInsert)
 {
     make (songWithInserts (2));
