@@ -572,6 +572,26 @@ ui::Hint MixerStrips::getHint (juce::Point<int> position)
         return { tr ("Add a mixer insert"), {}, false, false };
     const auto name = juce::String::fromUTF8 (song.mixer[(size_t) t].name.c_str());
     auto T = [&name] (const char* s) { return name + " - " + tr (s); };
+    // channels routed here and the manual latency, after the selection texts
+    juce::String extra;
+    {
+        juce::StringArray channels;
+        for (const auto& c : song.channels)
+            if (std::clamp<int> (c.mixer, 0, n - 1) == t)
+                channels.add (juce::String::fromUTF8 (c.name.c_str()));
+        if (! channels.isEmpty())
+        {
+            const int more = channels.size() - 3;
+            const auto list = channels.size() <= 6 ? channels.joinIntoString (", ")
+                                                   : channels.joinIntoString (", ", 0, 3) + " +" + juce::String (more);
+            extra << "   " << trArgs ("Channels: {0}", { list });
+        }
+        const auto& ins = song.mixer[(size_t) t];
+        if (ins.latencyMs != 0.0f)
+            extra << "   " << trArgs ("Track latency: {0}", { (ins.latencyMs > 0 ? "+" : "") + juce::String (ins.latencyMs, 2) + " ms" });
+        if (ins.latencyBypass == 1 || ins.latencyBypass == 2)
+            extra << "   " << tr ("Bypass track latency compensation") << ": " << tr (ins.latencyBypass == 2 ? "When recording or not playing" : "Always");
+    }
     switch (p)
     {
         case Pan:
@@ -579,7 +599,10 @@ ui::Hint MixerStrips::getHint (juce::Point<int> position)
         case Fader:
         case Send: return ui::valueHint (specFor (p, t), valueOf (p, t), {});
         case Header:
-            return { T ("[LMB] selects  [Ctrl]+[LMB] or drag across: range  [Ctrl]+[Shift]+[LMB] adds or removes  [LMB] drag sideways reorders  [RMB] insert menu"),
+            if (std::find (engine.getStandInInserts().begin(), engine.getStandInInserts().end(), t) != engine.getStandInInserts().end())
+                return { T ("Stand-in: a plugin of this insert is not installed on this PC, a render of its sound plays (the plugins' settings are kept)"),
+                         {}, false, true };
+            return { T ("[LMB] selects  [Ctrl]+[LMB] or drag across: range  [Ctrl]+[Shift]+[LMB] adds or removes  [LMB] drag sideways reorders  [RMB] insert menu") + extra,
                      {}, false, true };
         case Meter: return { T ("Peak meter (left/right) with peak hold  [LMB] selects the track and clears the clip light"), {}, false, false };
         case Mute: return { T ("Click: mute.  Right-click or Ctrl+click: solo"), {}, false, false };
@@ -589,7 +612,7 @@ ui::Hint MixerStrips::getHint (juce::Point<int> position)
                      {}, false, true };
         case InputMeter: return { T ("Input level of this insert's audio input  [LMB] choose the input"), {}, false, true };
         default:
-            return { T ("Click selects the insert (Ctrl+click or drag across: range, Ctrl+Shift: add or remove), right-click opens its menu; Alt+Left/Right moves the selection"),
+            return { T ("Click selects the insert (Ctrl+click or drag across: range, Ctrl+Shift: add or remove), right-click opens its menu; Alt+Left/Right moves the selection") + extra,
                      {}, false, true };
     }
 }

@@ -1,6 +1,7 @@
 #include "../widgets/WidgetTestSupport.h"
 
 #include "engine/AudioEngine.h"
+#include "model/ChannelDef.h"
 #include "model/Song.h"
 #include "model/ValueLaws.h"
 #include "ui/mainwindow/UiOptions.h"
@@ -463,6 +464,29 @@ TEST_F (StripsFixture, AutomatedFaderShowsThePlayedValue)
     EXPECT_FLOAT_EQ (strips->liveVolume (1), 0.8f); // not automated: the stored value
     EXPECT_NEAR (strips->controlBounds (MixerStrips::Fader, 2).getCentreY(),
                  strips->faderBounds (2).getBottom() - 0.25f * strips->faderBounds (2).getHeight(), 1.0);
+}
+
+TEST_F (StripsFixture, HeaderHintNamesRoutedChannelsAndLatency)
+{
+    auto s = songWithInserts (3);
+    for (int k = 0; k < 8; ++k)
+    {
+        ChannelDef c;
+        c.name = "Ch" + std::to_string (k);
+        c.mixer = 2;
+        s.channels.push_back (c);
+    }
+    s.mixer[2].latencyMs = 1.5f;
+    s.mixer[2].latencyBypass = 2;
+    make (s);
+    const auto hint = strips->getHint (centreOf (MixerStrips::Header, 2)).text;
+    EXPECT_TRUE (hint.startsWith ("Insert 2 - [LMB] selects")) << hint;
+    EXPECT_TRUE (hint.contains ("   Channels: Ch0, Ch1, Ch2 +5")) << hint;
+    EXPECT_TRUE (hint.contains ("   Track latency: +1.50 ms")) << hint;
+    EXPECT_TRUE (hint.endsWith ("Bypass track latency compensation: When recording or not playing")) << hint;
+    EXPECT_EQ (strips->getHint (centreOf (MixerStrips::Mute, 1)).text, "Insert 1 - Click: mute.  Right-click or Ctrl+click: solo");
+    EXPECT_EQ (strips->getHint ({ strips->xOf (4) + 3, 20 }).text, "Add a mixer insert");
+    EXPECT_TRUE (strips->getHint ({ 1, 20 }).isEmpty());
 }
 
 TEST_F (StripsFixture, AddSlotAppendsAnInsert)
