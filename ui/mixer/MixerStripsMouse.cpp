@@ -311,6 +311,13 @@ void MixerStrips::mouseDown (const juce::MouseEvent& e)
         }
         return;
     }
+    if (part == Arm && ! right)
+    {
+        // a record-safe insert stays unarmed; the engine keeps the notice for the window to show
+        engine.armInsert (i, ! engine.isInsertArmed (i));
+        repaintInsert (i);
+        return;
+    }
     if (part == Arm || part == InputMeter)
         return;
 

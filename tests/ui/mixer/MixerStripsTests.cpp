@@ -311,6 +311,19 @@ TEST_F (StripsFixture, GestureTableLeavesTheSong)
               EXPECT_TRUE (s.insertRoutesTo (2, 3));
               EXPECT_FLOAT_EQ (s.sendLevel (2, 3), 1.0f);
           } },
+        { "arm button arms and disarms; a record-safe insert stays unarmed",
+          [] (StripsFixture& f) {
+              f.engine.edit ([] (Song& s) { s.mixer[3].recordSafe = true; }, true);
+              f.press (f.centreOf (MixerStrips::Arm, 1));
+              EXPECT_TRUE (f.engine.isInsertArmed (1));
+              f.press (f.centreOf (MixerStrips::Arm, 2));
+              f.press (f.centreOf (MixerStrips::Arm, 2));
+              EXPECT_FALSE (f.engine.isInsertArmed (2));
+              f.press (f.centreOf (MixerStrips::Arm, 3));
+              EXPECT_FALSE (f.engine.isInsertArmed (3));
+              f.press (f.centreOf (MixerStrips::Arm, 1));
+          },
+          [] (const Song& s) { EXPECT_FALSE (s.mixer[1].muted); } },
         { "Ctrl+click on a route button routes the selection there only",
           [] (StripsFixture& f) {
               f.engine.edit ([] (Song& s) { s.setInsertRoute (1, 2, true, 1.0f); }, true);
