@@ -381,6 +381,15 @@ public:
     const std::vector<int>& getStandInChannels() const noexcept { return standInChannels; }
     const std::vector<int>& getStandInInserts() const noexcept { return standInInserts; }
 
+    /** Per-insert peak meters (inserts 0..500), raised by the audio thread: each call swaps the
+        linear peak of one channel (0 left, 1 right) out for 0; 0 without a running rack. */
+    float takeInsertPeak (int insert, int channel) noexcept;
+    /** The same for the peak of an insert's audio input; the value taken is also kept for
+        shownInputPeak. */
+    float takeInputPeak (int insert, int channel) noexcept;
+    /** The input peak last taken by takeInputPeak (message thread), for a second reader. */
+    float shownInputPeak (int insert, int channel) const noexcept;
+
     bool songModified = false;
     std::atomic<std::uint64_t> songRevision { 1 };
     std::uint64_t rackGeneration = 0;
@@ -883,6 +892,7 @@ private:
     bool publishPending = false;
     rackbridge::RackPtr shadowRack;
     std::vector<int> standInChannels, standInInserts;
+    std::array<std::array<float, 2>, 501> inputPeaksShown {};
     RackDisposer rackDisposer;
 
     // Recording

@@ -42,6 +42,7 @@ public:
 
     /** The renderer's per-slot readouts and levels that editors draw. */
     RenderMeters* meters() noexcept { return rackbridge::metersOf (*renderBox); }
+    RenderTaps* taps() noexcept { return rackbridge::tapsOf (*renderBox); }
 
     /** Takes over a metronome (made by the engine when it builds its graph); may be null. */
     void setMetronome (std::unique_ptr<Metronome> newMetronome);

@@ -102,4 +102,5 @@ void connectLoadStats (RenderBox& box, RenderLoadStats* stats, bool enabled) noe
 LiveEventRing& liveEventsOf (RenderBox& box) noexcept { return box.liveEvents; }
 LiveEventRing& midiEventsOf (RenderBox& box) noexcept { return box.midiEvents; }
 RenderMeters* metersOf (RenderBox& box) noexcept { return &box.renderer.getMeters(); }
+RenderTaps* tapsOf (RenderBox& box) noexcept { return &box.taps; }
 } // namespace kelv::rackbridge

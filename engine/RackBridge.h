@@ -102,5 +102,7 @@ void connectLoadStats (RenderBox& box, RenderLoadStats* stats, bool enabled) noe
 
 /** Per-slot readouts and levels editors draw, or null. */
 RenderMeters* metersOf (RenderBox& box) noexcept;
+/** The per-insert output peaks the renderer raises (read and reset by the mixer's meters). */
+RenderTaps* tapsOf (RenderBox& box) noexcept;
 } // namespace rackbridge
 } // namespace kelv

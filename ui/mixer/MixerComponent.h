@@ -1,5 +1,8 @@
 #pragma once
 
+#include "ui/mixer/EffectsPanel.h"
+#include "ui/mixer/MixerStrips.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -17,29 +20,6 @@ namespace mixerpresets
 bool isMixerStateFile (const juce::File& file);
 } // namespace mixerpresets
 
-/** The mixer's strip area; its layout value chooses how strips are drawn. */
-class MixerStrips : public juce::Component
-{
-public:
-    explicit MixerStrips (AudioEngine& engine);
-
-    std::function<void()> onLayoutChanged;
-    int layout = 3;
-    int selectedInsert = 0;
-
-    void setLayout (int newLayout);
-    void syncWithSong();
-    void clearCachedState() {}
-
-    static constexpr int stripWidth = 56;
-
-    void paint (juce::Graphics&) override;
-    void mouseDown (const juce::MouseEvent&) override;
-
-private:
-    AudioEngine& engine;
-};
-
 /** The mixer panel's layout chooser, shown in its title bar. */
 class MixerLayoutBox : public juce::ComboBox
 {
@@ -47,7 +27,8 @@ public:
     explicit MixerLayoutBox (MixerStrips& strips);
 };
 
-/** The mixer: inserts as strips. This is its least form. */
+/** The mixer view: the strips in a horizontal viewport, the focused insert's effects panel in a
+    vertical one at the right. */
 class MixerComponent : public juce::Component
 {
 public:
@@ -56,7 +37,7 @@ public:
     std::function<void (int insert, const ChannelDef&)> onAddChannel;
     std::function<void (int insert)> onSelectionChanged;
 
-    int currentInsert() const noexcept { return strips.selectedInsert; }
+    int currentInsert() const noexcept { return strips.current; }
     void selectInsert (int insert);
     bool addEffectToSelected (const EffectSlot& slot);
     /** Loads a mixer track state file into the selected insert (one undo step); false when the
@@ -66,6 +47,7 @@ public:
     void layoutForSnapshot() { resized(); }
 
     MixerStrips& getStrips() noexcept { return strips; }
+    EffectsPanel& getEffectsPanel() noexcept { return effectsPanel; }
     MixerLayoutBox& getLayoutBox() noexcept { return layoutBox; }
 
     void resized() override;
@@ -74,6 +56,8 @@ private:
     AudioEngine& engine;
     MixerStrips strips;
     juce::Viewport viewport;
+    EffectsPanel effectsPanel;
+    juce::Viewport panelViewport;
     MixerLayoutBox layoutBox { strips };
 };
 } // namespace kelv

@@ -33,4 +33,5 @@ bool compactMenus();
 
 /** Fills a rounded rectangle, skipped when its snapped bounds miss the clip region. */
 void fillRounded (juce::Graphics& g, juce::Rectangle<float> area, float corner, juce::Colour colour);
+
 } // namespace kelv::theme

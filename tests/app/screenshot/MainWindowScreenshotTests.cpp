@@ -295,4 +295,26 @@ TEST (MainWindowScreenshot, ClickingChannelDeckMuteLightsMutesTheChannels)
     const auto third = light (2);
     EXPECT_LT (distance (run.image.getPixelAt (run.x0 + third.x, run.y0 + third.y), theme::lightGreen), 30.0);
 }
+
+TEST (MainWindowScreenshot, ClickingAMixerMuteButtonMutesTheInsert)
+{
+    if (! ProgramRun::toolsPresent())
+        GTEST_SKIP() << "xvfb-run, xwd, xdotool or convert is missing (scripts/setup.sh installs them)";
+    HeadlessWindow headless (1600, 960);
+    auto& main = *headless.main;
+    auto& strips = main.mixer.getStrips();
+    ASSERT_GT (headless.engine.getSong().mixer.size(), 1u);
+    ASSERT_FALSE (headless.engine.getSong().mixer[1].muted);
+    const auto mute = main.getLocalArea (&strips, strips.regionBounds (MixerStrips::Mute, 1)).getCentre();
+    ASSERT_TRUE (main.getLocalBounds().contains (mute));
+    // the picture before: the mute light shows the insert playing
+    EXPECT_LT (distance (headless.picture().getPixelAt (mute.x, mute.y), theme::muteOff), 30.0);
+
+    ProgramRun run;
+    run.run ("mousemove --window {window} " + juce::String (mute.x) + " " + juce::String (mute.y) + " click 1\nsleep 0.5");
+    if (::testing::Test::HasFatalFailure())
+        return;
+    const auto shown = run.image.getPixelAt (run.x0 + mute.x, run.y0 + mute.y);
+    EXPECT_LT (distance (shown, theme::gridBar), 30.0) << shown.toString();
+}
 } // namespace kelv

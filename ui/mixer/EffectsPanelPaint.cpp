@@ -1,0 +1,219 @@
+// Painting of the effects panel: title, input row, slot rows and the selected slot's knobs.
+#include "ui/mixer/EffectsPanel.h"
+
+#include "app/Translation.h"
+#include "engine/AudioEngine.h"
+#include "fx/EffectDescriptors.h"
+#include "fx/EffectKind.h"
+#include "fx/ParamText.h"
+#include "model/Song.h"
+#include "ui/theme/ControlDrawing.h"
+#include "ui/theme/Icons.h"
+#include "ui/theme/LookAndFeel.h"
+#include "ui/theme/Theme.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kelv
+{
+namespace
+{
+juce::String kindName (const EffectSlot& slot)
+{
+    const char* name = describeNativeEffect ((EffectKind) slot.kind).name;
+    return juce::String::fromUTF8 (name != nullptr ? name : "");
+}
+
+juce::String inputName (const Insert& ins, const std::vector<std::string>& names)
+{
+    auto channel = [&names] (int c) {
+        return c < (int) names.size() && ! names[(size_t) c].empty() ? juce::String::fromUTF8 (names[(size_t) c].c_str())
+                                                                     : "In " + juce::String (c + 1);
+    };
+    if (ins.inputChannel < 0)
+        return tr ("No audio input");
+    return ins.inputStereo ? channel (ins.inputChannel) + " - " + channel (ins.inputChannel + 1) : channel (ins.inputChannel);
+}
+} // namespace
+
+void EffectsPanel::paint (juce::Graphics& g)
+{
+    const int W = getWidth(), H = getHeight();
+    g.fillAll (theme::boxFill);
+    g.setColour (theme::border);
+    g.drawVerticalLine (0, 0.0f, (float) H);
+    const auto& song = engine.getSong();
+    if (insertIndex < 0 || insertIndex >= (int) song.mixer.size())
+        return;
+    const auto& ins = song.mixer[(size_t) insertIndex];
+
+    g.setColour (theme::text);
+    g.setFont (juce::Font (15.0f, juce::Font::bold));
+    g.drawText (trArgs ("Effects: {0}", { juce::String::fromUTF8 (ins.name.c_str()) }), titleBounds(), juce::Justification::centredLeft, true);
+
+    if (insertIndex > 0)
+    {
+        const bool armed = engine.isInsertArmed (insertIndex);
+        g.setColour (armed ? theme::recordRed.withAlpha (0.25f) : (topHover == 1 ? theme::controlDown : theme::controlFill));
+        g.fillRoundedRectangle (armButtonBounds().toFloat(), 3.0f);
+        const juce::Rectangle<float> dot (14.5f, 37.5f, 11.0f, 11.0f);
+        g.setColour (armed ? theme::recordRed : theme::darkest);
+        g.fillEllipse (dot);
+        g.setColour (armed ? theme::recordRed.brighter (0.3f) : (topHover == 1 ? theme::textDim : theme::outline));
+        g.drawEllipse (dot, 1.0f);
+        if (ins.recordSafe)
+        {
+            g.setColour (theme::textFaint);
+            g.drawLine (15.5f, 47.5f, 24.5f, 38.5f, 1.2f);
+        }
+    }
+
+    g.setColour (topHover == 2 ? theme::controlHover : theme::controlFill);
+    g.fillRoundedRectangle (inputBoxBounds().toFloat(), 3.0f);
+    g.setColour (topHover == 2 ? theme::outline : theme::border);
+    g.drawRoundedRectangle (38.5f, 32.5f, (float) std::max (W - 47, 0), 21.0f, 3.0f, 1.0f);
+    if (ins.inputChannel >= 0)
+    {
+        const float length = (float) std::max (W - 54, 0);
+        g.setColour (theme::darkest);
+        g.fillRect (42.0f, 49.0f, length, 3.0f);
+        auto bar = [&] (float meter, float y) {
+            const float db = meter > 0.0f ? std::max (20.0f * std::log10 (meter), -60.0f) : -60.0f;
+            g.setColour (meter >= 0.99f ? theme::recordRed : theme::meterLow);
+            g.fillRect (42.0f, y, std::clamp ((db + 60.0f) / 60.0f, 0.0f, 1.0f) * length, 1.5f);
+        };
+        bar (meterLeft, 49.0f);
+        bar (meterRight, 50.5f);
+    }
+    const bool hasInput = ins.inputChannel >= 0;
+    drawIcon (g, 57, { 43.0f, 33.0f, 14.0f, 18.0f }, hasInput ? theme::text : theme::textFaint);
+    g.setFont (13.0f);
+    g.setColour (hasInput ? theme::text : theme::textDim);
+    g.drawText (inputName (ins, hasInput ? engine.inputChannelNames() : std::vector<std::string>()),
+                juce::Rectangle<int> (62, 31, std::max (W - 88, 0), 22), juce::Justification::centredLeft, true);
+    const int chevron = std::min (W - 46, 18);
+    drawIcon (g, 5, juce::Rectangle<int> (W - 6 - chevron, 35, std::max (chevron - 8, 0), 14).toFloat(), theme::textDim);
+
+    if (! ins.effects.empty())
+    {
+        const bool anyOn = std::any_of (ins.effects.begin(), ins.effects.end(), [] (const EffectSlot& s) { return s.on; });
+        g.setColour (anyOn ? theme::controlDown : theme::darkest);
+        g.fillRoundedRectangle (allSwitchBounds().toFloat(), 3.0f);
+        g.setColour (anyOn ? theme::meterLow : theme::gridBar);
+        g.fillEllipse ((float) (W - 49), 12.0f, 6.0f, 6.0f);
+        g.setColour (anyOn ? theme::text : theme::textFaint);
+        g.setFont (juce::Font (11.0f, juce::Font::bold));
+        g.drawText ("FX", W - 40, 6, 30, 18, juce::Justification::centredLeft);
+    }
+
+    for (int r = 0; r < rowCount; ++r)
+    {
+        const int slotIndex = slotAtRow (r);
+        const bool hovered = hoverRow == r && dragSlot < 0;
+        const float y = (float) (60 + 24 * r);
+        const auto row = rowBounds (r).toFloat();
+        juce::Colour fill = slotIndex < 0 ? (hovered ? theme::controlFill : theme::boxFill.brighter (0.03f))
+                                          : (slotIndex == selectedSlot ? theme::controlDown : (hovered ? theme::controlHover : theme::controlFill));
+        g.setColour (fill);
+        g.fillRoundedRectangle (row, 3.0f);
+        g.setColour (hovered ? theme::outline : theme::border);
+        g.drawRoundedRectangle (8.5f, y + 0.5f, (float) (W - 17), 20.0f, 3.0f, 1.0f);
+        if (slotIndex >= 0 && slotIndex == selectedSlot)
+        {
+            g.setColour (theme::accent);
+            g.fillRoundedRectangle (8.0f, y + 3.0f, 3.0f, 15.0f, 1.5f);
+        }
+        const float aw = (float) arrowBounds (r).getWidth() - 2.5f;
+        const float a = (aw - 5.0f) / 2.0f + 9.0f;
+        juce::Path arrow;
+        arrow.addTriangle (a, y + 6.5f, a + 5.0f, y + 10.5f, a, y + 14.5f);
+        g.setColour ((hovered && arrowHover ? theme::text : theme::textDim).withAlpha (slotIndex >= 0 ? 1.0f : 0.6f));
+        g.fillPath (arrow);
+
+        const int m = std::min (W, 36);
+        const float lx = (float) (m - 24) / 2.0f + (float) (W - m + 8);
+        const auto knobBox = mixKnobBounds (r);
+        const auto knobSquare = juce::Rectangle<float> ((float) knobBox.getX() + (float) (knobBox.getWidth() - 18) / 2.0f, y + 1.5f, 18.0f, 18.0f);
+        const int nw = std::max (W - 36, 46) - 46;
+        if (slotIndex < 0)
+        {
+            g.setColour (theme::meterLow.withAlpha (0.3f));
+            g.fillEllipse (lx, y + 6.5f, 8.0f, 8.0f);
+            theme::drawKnob (g, knobSquare, 1.0f, false, theme::textFaint.withAlpha (0.5f), false);
+            g.setFont (13.0f);
+            g.setColour (hovered ? theme::textDim : theme::textFaint);
+            g.drawText (trArgs ("Slot {0}", { juce::String (r + 1) }), juce::Rectangle<int> (28, 60 + 24 * r, nw, 21),
+                        juce::Justification::centredLeft, true);
+            continue;
+        }
+        const auto& slot = ins.effects[(size_t) slotIndex];
+        g.setColour (slot.on ? theme::meterLow : theme::gridBar);
+        g.fillEllipse (lx, y + 6.5f, 8.0f, 8.0f);
+        if (hovered && ledHover)
+        {
+            g.setColour (theme::textDim);
+            g.drawEllipse (lx - 2.0f, y + 4.5f, 12.0f, 12.0f, 1.0f);
+        }
+        auto name = kindName (slot);
+        if (slot.sidechain > 0 && slot.sidechain < (int) song.mixer.size())
+            name << juce::String::fromUTF8 (" \xe2\x86\x90 ") << juce::String::fromUTF8 (song.mixer[(size_t) slot.sidechain].name.c_str());
+        g.setFont (13.0f);
+        g.setColour (slot.on ? theme::text : theme::textFaint);
+        g.drawText (name, juce::Rectangle<int> (28, 60 + 24 * r, nw, 21), juce::Justification::centredLeft, true);
+        const bool mixDragged = dragTarget == -2 && slotIndex == selectedSlot;
+        theme::drawKnob (g, knobSquare, slot.mix, false, mixDragged ? theme::accent : (slot.on ? theme::blue : theme::textFaint),
+                         (hovered && hoverPart == -2) || mixDragged);
+    }
+
+    // The bottom section (EQ and output) is drawn by its own part; keep its place.
+    const int eqTop = H - eqSectionHeight (eqFolded);
+    g.setColour (theme::darkest);
+    g.fillRect (0, eqTop, W, H - eqTop);
+
+    juce::Graphics::ScopedSaveState save (g);
+    g.reduceClipRegion (0, 0, W, eqTop - 6);
+    if (dragSlot >= 0 && dropRow >= 0 && rowOfSlot (dragSlot) != dropRow)
+    {
+        g.setColour (theme::accent);
+        g.drawRoundedRectangle (8.5f, 60.5f + 24.0f * (float) dropRow, (float) (W - 17), 20.0f, 3.0f, 2.0f);
+    }
+    const auto* slot = selectedSlotRecord();
+    if (slot == nullptr)
+        return;
+    const auto kind = (EffectKind) slot->kind;
+    if (kind == EffectKind::plugin || kind == EffectKind::parallel || kind == EffectKind::peq || kind == EffectKind::facetEq)
+        return; // their open buttons and displays belong to the slot editors
+    g.setColour (theme::text);
+    g.setFont (juce::Font (15.0f, juce::Font::bold));
+    g.drawText (kindName (*slot), juce::Rectangle<int> (10, 312, W - 20, 20), juce::Justification::centredLeft, true);
+    const auto& descriptor = describeNativeEffect (kind);
+    const bool gate = kind == EffectKind::volumeGate;
+    const int count = gate ? std::min (35, (int) descriptor.params.size()) : visibleParamCount (selectedSlot);
+    for (int i = gate ? 32 : 0; i < count; ++i)
+    {
+        const auto cell = paramCellBounds (i);
+        if (cell.isEmpty() || ! g.clipRegionIntersects (cell))
+            continue;
+        const int h = cell.getHeight();
+        const int k = h < 60 ? 30 : (h < 74 ? h - 30 : 44);
+        const float side = (float) std::min (k, cell.getWidth()) - 4.0f;
+        const bool hot = dragTarget == i || (hoverRow == -1 && hoverPart == i);
+        theme::drawKnob (g, juce::Rectangle<float> (side, side).withCentre (juce::Rectangle<int> (cell.getX(), cell.getY(), cell.getWidth(), k).toFloat().getCentre()),
+                         slot->params[(size_t) i], false, slot->on ? theme::valueLight : theme::textFaint, hot);
+        g.setFont (11.0f);
+        g.setColour (theme::textDim);
+        const char* paramName = (size_t) i < descriptor.params.size() ? descriptor.params[(size_t) i].name : nullptr;
+        g.drawFittedText (juce::String::fromUTF8 (paramName != nullptr ? paramName : ""), { cell.getX(), cell.getY() + k + 2, cell.getWidth(), 14 },
+                          juce::Justification::centred, 1, 0.8f);
+        g.setColour (theme::text);
+        g.drawFittedText (juce::String::fromUTF8 (formatEffectParam (kind, (std::uint32_t) i, slot->params[(size_t) i], song.bpm, slot->params.data()).c_str()),
+                          { cell.getX(), cell.getY() + k + 16, cell.getWidth(), 14 }, juce::Justification::centred, 1, 0.8f);
+    }
+}
+
+ui::Hint EffectsPanel::getHint (juce::Point<int>)
+{
+    return {};
+}
+} // namespace kelv

@@ -1,0 +1,189 @@
+#pragma once
+
+#include "model/edit/MixerRouting.h"
+#include "ui/mixer/MixerMetrics.h"
+#include "ui/widgets/Hints.h"
+#include "ui/widgets/ValueInteraction.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <set>
+#include <vector>
+
+namespace kelv
+{
+class AudioEngine;
+struct ChannelDef;
+struct EffectSlot;
+struct Song;
+
+/** The row of mixer strips, one per insert (the master first), grouped by dock, with an add
+    slot after the middle group. Layout and hit testing are plain functions of the song, the
+    layout and the size; every edit goes through the engine. */
+class MixerStrips : public juce::Component,
+                    public ui::HintSource,
+                    public juce::ChangeListener,
+                    public juce::Timer
+{
+public:
+    enum Part
+    {
+        Nothing = 0,
+        Pan = 1,
+        Stereo = 2,
+        Fader = 3,
+        Meter = 4,
+        Mute = 5,
+        Solo = 6,
+        Route = 7,
+        Send = 8,
+        Header = 9,
+        Body = 10,
+        AddInsert = 11,
+        Arm = 12,
+        InputMeter = 13
+    };
+
+    /** One channel of one insert's peak meter. */
+    struct MeterState
+    {
+        float level = 0.0f;
+        float peakHold = 0.0f;
+        int holdTicks = 0;
+        bool clipped = false;
+    };
+
+    struct Gap
+    {
+        int x = 0;
+        int group = 0;
+    };
+
+    struct GroupValue
+    {
+        int insert = 0;
+        float startValue = 0.0f;
+    };
+
+    explicit MixerStrips (AudioEngine& engine);
+    ~MixerStrips() override;
+
+    std::function<void (int insert)> onSelectInsert;
+    std::function<void (int insert, const EffectSlot&)> onEffectDropped;
+    std::function<void (int insert, const ChannelDef&)> onChannelDropped;
+    std::function<void()> onLayoutChanged;
+
+    /** The strip layout these strips draw (also stored in `mixerLayout`). */
+    int layout = mixerLayout;
+    MixerMetrics layoutMetrics = metricsForLayout (mixerLayout);
+
+    std::vector<int> stripX;
+    std::vector<bool> hidden;
+    std::set<int> forcedVisible;
+    std::vector<Gap> dividers, separators;
+    int groupStart[3] {}, groupEnd[3] {};
+    int totalWidth = 0;
+    int hoverPart = Nothing, hoverInsert = -1;
+    int movingInsert = -1;
+    bool moving = false;
+    int rangeAnchor = -1;
+    bool rangeAdds = true;
+    std::vector<int> rangeSnapshot;
+    std::vector<int> selection { 0 };
+    std::vector<GroupValue> dragGroup;
+    float dragStartValue = 0.0f;
+    int current = 0;
+    int stripHeight = 400;
+    int dragPart = Nothing, dragInsert = -1;
+    float dragValue = 0.0f;
+    ui::ValueDrag valueDrag;
+    std::vector<MeterState> meters;
+    std::vector<float> inputLevels;
+    int timerTicks = 0;
+
+    // ---- Layout and hit testing ---------------------------------------------------------------
+    void syncWithSong();
+    void setStripHeight (int h);
+    void setLayout (int newLayout);
+    void selectInsert (int insert);
+    void clearCachedState() {}
+    const MixerMetrics& metrics() const noexcept { return layoutMetrics; }
+    MixerRows rows() const noexcept { return mixerRows (metrics(), getHeight()); }
+    int insertCount() const;
+    /** Full width of an insert's strip (master or not). */
+    int fullWidth (int insert) const noexcept;
+    /** Drawn width: the full width less the gap. */
+    int drawnWidth (int insert) const noexcept { return fullWidth (insert) - metrics().gap; }
+    /** How far a pinned dock group is shifted to stay at the viewport's edge. */
+    int dockShift (int group) const;
+    int xOf (int insert) const;
+    int insertAt (int x) const;
+    Part partAt (int insert, juce::Point<int> p) const;
+    juce::Rectangle<int> controlBounds (Part part, int insert) const;
+    /** A region rectangle of a strip (empty where the layout has none). */
+    juce::Rectangle<int> regionBounds (Part part, int insert) const;
+    juce::Rectangle<int> faderBounds (int insert) const;
+    juce::Rectangle<int> meterBounds (int insert) const;
+    float liveVolume (int insert) const;
+    float livePan (int insert) const;
+    float liveSend (int from, int to) const;
+    void setHover (Part part, int insert);
+
+    // ---- Controls -----------------------------------------------------------------------------
+    ui::ValueSpec specFor (Part part, int insert) const;
+    double valueOf (Part part, int insert) const;
+    void setValue (Part part, int insert, double value);
+    void soloExclusive (int insert);
+    void showValueTip (Part part, int insert, bool flash);
+    void setSelection (std::vector<int> tracks, int focus);
+    void extendRange (int track);
+    /** Routes the selection to a target in one edit (hint when a side-chain has no listener). */
+    void routeSelection (int target, mixerops::RouteKind kind);
+    /** The route button's menu for a target: route, route only, side-chain, remove. */
+    juce::PopupMenu makeSendMenu (int target);
+    /** The send knob's value menu with its remove item. */
+    juce::PopupMenu makeSendValueMenu (int target);
+    /** Moves the selected inserts one place (-1 left, +1 right) in one undo step. */
+    bool moveSelected (int direction);
+
+    // ---- Meters -------------------------------------------------------------------------------
+    /** One meter update (every second timer tick): reads and resets the engine's peaks. */
+    void updateMeters();
+
+    void mouseMove (const juce::MouseEvent&) override;
+    void mouseExit (const juce::MouseEvent&) override;
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
+    void mouseDoubleClick (const juce::MouseEvent&) override;
+    void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
+    void paint (juce::Graphics&) override;
+    /** Pinned dock groups follow the viewport's scroll. */
+    void moved() override { repaint(); }
+    ui::Hint getHint (juce::Point<int> position) override;
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
+    void timerCallback() override;
+
+private:
+    AudioEngine& engine;
+    // (volume, pan, stereo) per insert as last painted, and the publication they came from
+    std::vector<std::array<float, 3>> controlCache;
+    std::uint64_t cachedGeneration = 0;
+    // inserts whose controls automation moves, from the playback snapshot of this serial
+    std::vector<int> automatedInserts;
+    std::int32_t automationSerial = -1;
+
+    void layoutStrips();
+    void rebuildControlCache();
+    void refreshAutomatedControls();
+    void paintStrip (juce::Graphics& g, const Song& song, int insert);
+    void paintMeter (juce::Graphics& g, int insert);
+    void paintFader (juce::Graphics& g, const Song& song, int insert);
+    void paintRouting (juce::Graphics& g, const Song& song, int insert);
+    void paintWires (juce::Graphics& g, const Song& song);
+    void repaintInsert (int insert);
+};
+} // namespace kelv
