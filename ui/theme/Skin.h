@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/theme/ToolStrip.h"
+
 #include <juce_core/juce_core.h>
 
 #include <functional>
@@ -31,12 +33,3 @@ bool artMotion();
 void setRepaintArtHook (std::function<void()> hook);
 } // namespace kelv::skin
 
-namespace kelv
-{
-/** The editors' tool strips read the program-wide tool-icon size option (0 small, 1 medium, 2 large). */
-struct ToolStrip
-{
-    static void setIconSizeOption (int size);
-    static int iconSizeOption();
-};
-} // namespace kelv
