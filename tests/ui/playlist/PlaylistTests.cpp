@@ -1,0 +1,478 @@
+#include "engine/AudioEngine.h"
+#include "model/NewProjectTemplates.h"
+#include "model/Song.h"
+#include "ui/playlist/PlaylistComponent.h"
+#include "ui/theme/EditorGlobals.h"
+#include "ui/theme/LookAndFeel.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace kelv
+{
+namespace
+{
+constexpr int bar = 3840;
+constexpr int beatSnapId = 7; // "Beat" in the playlist's snap box ("Main" is 1, option i is i + 2)
+
+Pattern patternWithNotes (const std::string& name, std::initializer_list<int> keys)
+{
+    Pattern p;
+    p.name = name;
+    std::int64_t at = 0;
+    for (int key : keys)
+    {
+        Note n;
+        n.position = at;
+        n.length = 480;
+        n.key = key;
+        p.notes.push_back (n);
+        at += 480;
+    }
+    return p;
+}
+
+Clip patternClip (int pattern, int track, std::int64_t start, std::int64_t length)
+{
+    Clip c;
+    c.kind = Clip::patternClip;
+    c.pattern = pattern;
+    c.track = track;
+    c.start = start;
+    c.length = length;
+    return c;
+}
+
+Clip audioClip (int channel, int track, std::int64_t start, std::int64_t length)
+{
+    auto c = patternClip (0, track, start, length);
+    c.kind = Clip::audioClip;
+    c.channel = channel;
+    return c;
+}
+
+/** Two one-bar patterns on tracks 0 and 1 and a two-bar audio clip on track 2. */
+Song testSong()
+{
+    Song s;
+    s.patterns = { patternWithNotes ("Drums", { 36, 38, 42, 38 }), patternWithNotes ("Bass", { 40, 43, 45, 47, 48 }) };
+    ChannelDef audio;
+    audio.name = "Vocal take";
+    audio.instrument = 6;
+    s.channels.push_back (audio);
+    s.playlist = { patternClip (0, 0, 0, bar), patternClip (1, 1, bar, bar), audioClip (0, 2, 0, 2 * bar) };
+    return s;
+}
+
+struct PlaylistFixture : public ::testing::Test
+{
+    PlaylistFixture()
+    {
+        juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
+        newProjectOptions().playlistTracks = 16;
+        engine.setGestureSource ([this] { return pressedAt; });
+        engine.setSong (testSong());
+        playlist = std::make_unique<PlaylistComponent> (engine);
+        playlist->setSize (1000, 500);
+        playlist->getSnapBox().setSelectedId (beatSnapId, juce::dontSendNotification);
+    }
+
+    ~PlaylistFixture() override
+    {
+        playlist.reset();
+        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+    }
+
+    juce::MouseEvent event (juce::Point<int> at, juce::ModifierKeys mods, juce::Point<int> down)
+    {
+        auto source = juce::Desktop::getInstance().getMainMouseSource();
+        const auto now = juce::Time::getCurrentTime();
+        return juce::MouseEvent (source, at.toFloat(), mods, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, playlist.get(), playlist.get(), now,
+                                 down.toFloat(), now, 1, false);
+    }
+
+    /** A press, a drag in steps and a release, as one held button. */
+    void gesture (juce::Point<int> from, juce::Point<int> to, juce::ModifierKeys mods, int steps = 4)
+    {
+        pressedAt = ++pressTime;
+        playlist->mouseDown (event (from, mods, from));
+        for (int i = 1; i <= steps; ++i)
+            playlist->mouseDrag (event (from + (to - from) * i / steps, mods, from));
+        playlist->mouseUp (event (to, mods.withoutMouseButtons(), from));
+        pressedAt.reset();
+    }
+
+    /** The y in the middle of a track row. */
+    int rowY (int track) const { return playlist->trackTopY (track) + playlist->trackHeight (track) / 2; }
+    int barX (double bars) const { return (int) playlist->tickToX (bars * bar); }
+    const Song& song() const { return engine.getSong(); }
+
+    theme::LookAndFeel lookAndFeel;
+    AudioEngine engine { false };
+    std::optional<double> pressedAt;
+    double pressTime = 1000.0;
+    std::unique_ptr<PlaylistComponent> playlist;
+};
+
+const juce::ModifierKeys left { juce::ModifierKeys::leftButtonModifier };
+const juce::ModifierKeys right { juce::ModifierKeys::rightButtonModifier };
+} // namespace
+
+TEST_F (PlaylistFixture, CoordinatesZoomAndSelection)
+{
+    EXPECT_DOUBLE_EQ (playlist->tickToX (0.0), 96.0);
+    EXPECT_DOUBLE_EQ (playlist->xToTick (96 + 24), 960.0);
+
+    for (auto [asked, kept] : { std::pair { 10.0, 200.0 / 960.0 }, std::pair { 0.0, 1.0 / 960.0 }, std::pair { 0.1, 0.1 } })
+    {
+        playlist->setPixelsPerTick (asked);
+        EXPECT_DOUBLE_EQ (playlist->getPixelsPerTick(), kept);
+    }
+
+    playlist->setSelectedClips ({ 5, 2, 5 });
+    EXPECT_EQ (playlist->getSelectedClips(), (std::vector<int> { 2, 5 }));
+    EXPECT_TRUE (playlist->isClipSelected (5));
+    EXPECT_FALSE (playlist->isClipSelected (3));
+
+    // A clip added elsewhere clears the selection.
+    engine.edit ([] (Song& s) { s.playlist.push_back (patternClip (0, 5, 0, bar)); }, true);
+    playlist->changeListenerCallback (&engine);
+    EXPECT_TRUE (playlist->getSelectedClips().empty());
+}
+
+TEST_F (PlaylistFixture, FittingWaitsForRoomAndOnlyZoomsOutForLongSongs)
+{
+    playlist->setSize (96 + 12 + 90, 400); // 90 pixels of lanes
+    playlist->setPixelsPerTick (0.1);
+    playlist->zoomToFitSong();
+    EXPECT_TRUE (playlist->isFitPending());
+    EXPECT_DOUBLE_EQ (playlist->getPixelsPerTick(), 0.1);
+
+    playlist->setSize (96 + 12 + 400, 400); // the next layout performs the fit
+    EXPECT_FALSE (playlist->isFitPending());
+    EXPECT_DOUBLE_EQ (playlist->getPixelsPerTick(), 400.0 / (2.0 * bar)); // the song is two bars long
+
+    playlist->setPixelsPerTick (0.01); // the song fits already: no zoom
+    playlist->zoomToFitSong();
+    EXPECT_DOUBLE_EQ (playlist->getPixelsPerTick(), 0.01);
+    EXPECT_DOUBLE_EQ (playlist->getViewStartTick(), 0.0);
+}
+
+TEST_F (PlaylistFixture, VisibleRowsFollowTheOptionAndTheHighestClip)
+{
+    newProjectOptions().playlistTracks = 10;
+    EXPECT_EQ (playlist->visibleTrackCount(), 10);
+    engine.edit ([] (Song& s) { s.playlist.push_back (patternClip (0, 40, 0, bar)); }, false);
+    EXPECT_EQ (playlist->visibleTrackCount(), 46);
+    engine.edit ([] (Song& s) { s.playlist.push_back (patternClip (0, 499, 0, bar)); }, false);
+    EXPECT_EQ (playlist->visibleTrackCount(), 500);
+}
+
+TEST_F (PlaylistFixture, RowHeightsLocksZoomAndGroups)
+{
+    engine.edit (
+        [] (Song& s) {
+            s.playlistTracks.resize (8);
+            s.playlistTracks[0].lockValue = 200;
+            s.playlistTracks[1].height = 160;
+            s.playlistTracks[2].height = 10;
+            s.playlistTracks[4].grouped = true; // 3 heads a collapsed group holding 4
+            s.playlistTracks[3].collapsed = true;
+        },
+        false);
+    EXPECT_EQ (playlist->trackHeight (0), 160);
+    EXPECT_EQ (playlist->trackHeight (5), 38);
+    playlist->setTrackZoom (5.0, 100); // behaves as 4
+    EXPECT_DOUBLE_EQ (playlist->getTrackZoom(), 4.0);
+    EXPECT_EQ (playlist->trackHeight (0), 160); // a locked size ignores the zoom
+    EXPECT_EQ (playlist->trackHeight (1), 640);
+    EXPECT_EQ (playlist->trackHeight (2), 80);
+    EXPECT_EQ (playlist->trackHeight (4), 7);
+
+    playlist->setTrackHeights ({ 0, 6 }, 38);
+    EXPECT_EQ (song().playlistTracks[0].height, 0);
+    EXPECT_EQ (song().playlistTracks[0].lockValue, -200);
+    EXPECT_EQ (song().playlistTracks[6].lockValue, -1);
+}
+
+TEST_F (PlaylistFixture, TrackEdgesGrabWithinThreePixels)
+{
+    const int edge = playlist->trackTopY (1); // bottom of row 0
+    EXPECT_EQ (playlist->trackEdgeAt ({ 40, edge + 3 }), 0);
+    EXPECT_EQ (playlist->trackEdgeAt ({ 40, edge - 3 }), 0);
+    EXPECT_EQ (playlist->trackEdgeAt ({ 40, edge + 4 }), -1);
+    EXPECT_EQ (playlist->trackEdgeAt ({ 96, edge }), -1);
+}
+
+TEST_F (PlaylistFixture, ClipGeometryAndHits)
+{
+    engine.edit ([] (Song& s) { s.playlist.push_back (patternClip (0, 4, 0, 0)); }, false);
+    EXPECT_EQ (playlist->clipBounds (3).getWidth(), 3);
+
+    // A clip 20 pixels wide: 1 pixel inside its left edge is the body, 1 inside its right edge the end.
+    engine.edit ([] (Song& s) { s.playlist.push_back (patternClip (0, 5, bar, 800)); }, false);
+    bool atEnd = false, atStart = false;
+    const int y = playlist->trackTopY (5) + 10;
+    EXPECT_EQ (playlist->clipAt (barX (1) + 1, y, atEnd, atStart), 4);
+    EXPECT_FALSE (atEnd || atStart);
+    EXPECT_EQ (playlist->clipAt (barX (1) + 19, y, atEnd, atStart), 4);
+    EXPECT_TRUE (atEnd);
+
+    // Overlapping clips: the later one in the list wins.
+    engine.edit ([] (Song& s) { s.playlist.push_back (patternClip (1, 0, 0, bar)); }, false);
+    EXPECT_EQ (playlist->clipAt (barX (0.5), rowY (0), atEnd, atStart), 5);
+
+    const auto target = playlist->hoverTargetAt ({ barX (0.5), rowY (2) });
+    EXPECT_EQ (target.clip, 2);
+    EXPECT_EQ (target.zone, PlaylistComponent::clipBody);
+    EXPECT_EQ (playlist->hoverTargetAt ({ 100, 47 }).clip, -1);
+    EXPECT_TRUE (playlist->hoverTargetAt ({ 85, rowY (1) }).onMuteButton);
+}
+
+TEST_F (PlaylistFixture, SnappingByGridEdgesAndBars)
+{
+    EXPECT_EQ (playlist->snapTick (1500.0, true), 960);
+    EXPECT_EQ (playlist->snapTick (1500.7, false), 1500);
+
+    playlist->getSnapBox().setSelectedId (4 + 2, juce::dontSendNotification); // "Bar"
+    EXPECT_EQ (playlist->snapTick (2.0 * bar + 3000.0, true), 2 * bar);
+    engine.edit (
+        [] (Song& s) {
+            s.placeSignatureMarker (2 * bar, 3, 4);
+            s.playlist.push_back (patternClip (0, 3, 8 * bar, bar));
+        },
+        false);
+    EXPECT_EQ (playlist->snapTick (2.0 * bar + 3000.0, true), 2 * bar + 2880); // bars of 3 beats from bar 3
+    EXPECT_EQ (playlist->snapTick (2.0 * bar + 6000.0, true), 2 * bar + 5760);
+
+    playlist->getSnapBox().setSelectedId (3 + 2, juce::dontSendNotification); // "Events (edges)"
+    EXPECT_EQ (playlist->snapTick (bar + 100.0, true), bar); // a clip edge within 10 pixels
+    EXPECT_EQ (playlist->snapTick (bar + 2000.0, true), bar + 1920); // none near: down to the adaptive grid
+}
+
+TEST_F (PlaylistFixture, MarkerLabels)
+{
+    auto label = [this] (std::string name, int numerator, int action) {
+        Marker m;
+        m.name = std::move (name);
+        m.numerator = numerator;
+        m.denominator = 4;
+        m.action = action;
+        return playlist->markerLabel (m);
+    };
+    EXPECT_EQ (label ("4/4", 4, 0), "4/4");
+    EXPECT_EQ (label ("Verse", 4, 0), "4/4 Verse");
+    EXPECT_EQ (label ("", 4, 0), "4/4");
+    EXPECT_EQ (label ("", 0, 5), juce::String::fromUTF8 (markerActionSymbol (5).c_str()) + " Start");
+    EXPECT_EQ (label ("", 0, 9), "*");
+}
+
+// Each row: a gesture on the test song and what it leaves. Every gesture is one undo step.
+TEST_F (PlaylistFixture, ClipGesturesLeaveTheSong)
+{
+    struct Case
+    {
+        const char* name;
+        EditTool tool;
+        std::function<void (PlaylistFixture&)> run;
+        std::function<void (const Song&)> check;
+    };
+    const Case cases[] = {
+        { "move one bar right and two rows down", EditTool::pencil,
+          [] (PlaylistFixture& f) { f.gesture ({ f.barX (0.5), f.rowY (0) }, { f.barX (1.5), f.rowY (2) }, left); },
+          [] (const Song& s) {
+              EXPECT_EQ (s.playlist.size(), 3u);
+              const auto& moved = *std::find_if (s.playlist.begin(), s.playlist.end(), [] (const Clip& c) { return c.kind == 0 && c.pattern == 0; });
+              EXPECT_EQ (moved.start, bar);
+              EXPECT_EQ (moved.track, 2);
+          } },
+        { "move left stops at tick 0", EditTool::pencil,
+          [] (PlaylistFixture& f) { f.gesture ({ f.barX (1.5), f.rowY (1) }, { f.barX (-3), f.rowY (1) }, left); },
+          [] (const Song& s) { EXPECT_EQ (s.playlist[1].start, 0); } },
+        { "resize the end to the nearest beat", EditTool::pencil,
+          [] (PlaylistFixture& f) { f.gesture ({ f.barX (1) - 2, f.rowY (0) }, { f.barX (2) - 1, f.rowY (0) }, left); },
+          [] (const Song& s) { EXPECT_EQ (s.playlist[0].length, 2 * bar); } },
+        { "the end never drops below a beat", EditTool::pencil,
+          [] (PlaylistFixture& f) { f.gesture ({ f.barX (1) - 2, f.rowY (0) }, { f.barX (-1), f.rowY (0) }, left); },
+          [] (const Song& s) { EXPECT_EQ (s.playlist[0].length, 960); } },
+        { "with Alt the end goes down to 10 ticks", EditTool::pencil,
+          [] (PlaylistFixture& f) {
+              f.gesture ({ f.barX (1) - 2, f.rowY (0) }, { f.barX (-1), f.rowY (0) }, left.withFlags (juce::ModifierKeys::altModifier));
+          },
+          [] (const Song& s) { EXPECT_EQ (s.playlist[0].length, 10); } },
+        { "resize the start moves the content with it", EditTool::pencil,
+          [] (PlaylistFixture& f) { f.gesture ({ f.barX (1) + 2, f.rowY (1) }, { f.barX (1.25) + 2, f.rowY (1) }, left); },
+          [] (const Song& s) {
+              const auto& c = *std::find_if (s.playlist.begin(), s.playlist.end(), [] (const Clip& k) { return k.kind == 0 && k.pattern == 1; });
+              EXPECT_EQ (c.start, bar + 960);
+              EXPECT_EQ (c.offset, 960);
+              EXPECT_EQ (c.end(), 2 * bar);
+          } },
+        { "Shift on the body copies", EditTool::pencil,
+          [] (PlaylistFixture& f) {
+              f.gesture ({ f.barX (0.5), f.rowY (0) }, { f.barX (2.5), f.rowY (0) }, left.withFlags (juce::ModifierKeys::shiftModifier));
+          },
+          [] (const Song& s) {
+              ASSERT_EQ (s.playlist.size(), 4u);
+              EXPECT_EQ (s.playlist[0].start, 0);
+              EXPECT_EQ (s.playlist.back().start, 2 * bar);
+              EXPECT_EQ (s.playlist.back().pattern, 0);
+          } },
+        { "Shift+Alt on the body slides the content (left raises the offset)", EditTool::pencil,
+          [] (PlaylistFixture& f) {
+              f.gesture ({ f.barX (1.5), f.rowY (1) }, { f.barX (1.25), f.rowY (1) },
+                         left.withFlags (juce::ModifierKeys::shiftModifier | juce::ModifierKeys::altModifier));
+          },
+          [] (const Song& s) {
+              EXPECT_EQ (s.playlist[1].offset, 960);
+              EXPECT_EQ (s.playlist[1].start, bar);
+              EXPECT_EQ (s.playlist[1].length, bar);
+          } },
+        { "the pencil on empty space draws the current pattern, snapped", EditTool::pencil,
+          [] (PlaylistFixture& f) { f.gesture ({ f.barX (3) + 5, f.rowY (4) }, { f.barX (3) + 5, f.rowY (4) }, left, 0); },
+          [] (const Song& s) {
+              ASSERT_EQ (s.playlist.size(), 4u);
+              EXPECT_EQ (s.playlist.back().start, 3 * bar);
+              EXPECT_EQ (s.playlist.back().track, 4);
+              EXPECT_EQ (s.playlist.back().length, bar);
+              EXPECT_EQ (s.mode, 1);
+          } },
+        { "the brush paints a run of clips", EditTool::brush,
+          [] (PlaylistFixture& f) { f.gesture ({ f.barX (0) + 2, f.rowY (5) }, { f.barX (4) + 2, f.rowY (5) }, left); },
+          [] (const Song& s) {
+              EXPECT_EQ (std::count_if (s.playlist.begin(), s.playlist.end(), [] (const Clip& c) { return c.track == 5; }), 5);
+          } },
+        { "a right click deletes", EditTool::pencil,
+          [] (PlaylistFixture& f) { f.gesture ({ f.barX (0.5), f.rowY (0) }, { f.barX (0.5), f.rowY (0) }, right, 0); },
+          [] (const Song& s) {
+              ASSERT_EQ (s.playlist.size(), 2u);
+              EXPECT_EQ (s.playlist[0].pattern, 1);
+          } },
+        { "the eraser deletes what it crosses", EditTool::eraser,
+          [] (PlaylistFixture& f) { f.gesture ({ f.barX (0.5), f.rowY (0) }, { f.barX (1.5), f.rowY (1) }, left); },
+          [] (const Song& s) {
+              ASSERT_EQ (s.playlist.size(), 1u);
+              EXPECT_EQ (s.playlist[0].kind, Clip::audioClip);
+          } },
+        { "the mute tool flips the first clip and gives the rest the same state", EditTool::mute,
+          [] (PlaylistFixture& f) { f.gesture ({ f.barX (0.5), f.rowY (0) }, { f.barX (0.5), f.rowY (2) }, left); },
+          [] (const Song& s) {
+              EXPECT_TRUE (s.playlist[0].muted);
+              EXPECT_FALSE (s.playlist[1].muted);
+              EXPECT_TRUE (s.playlist[2].muted);
+          } },
+        { "a fade-in drag", EditTool::pencil,
+          [] (PlaylistFixture& f) {
+              const int y = f.playlist->trackTopY (2) + 16;
+              f.gesture ({ f.barX (0) + 2, y }, { f.barX (0.5), y }, left);
+          },
+          [] (const Song& s) { EXPECT_EQ (s.playlist[2].fadeIn, 1920); } },
+        { "the gain handle dragged 400 pixels up gives 20 dB", EditTool::pencil,
+          [] (PlaylistFixture& f) {
+              const auto handle = f.playlist->gainHandleBounds (2).getCentre().toInt();
+              f.gesture (handle, handle - juce::Point<int> (0, 400), left);
+          },
+          [] (const Song& s) { EXPECT_NEAR (s.playlist[2].gain, 10.0f, 1.0e-4f); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        engine.setSong (testSong());
+        playlist->changeListenerCallback (&engine);
+        playlist->getToolStrip().setTool (c.tool);
+        c.run (*this);
+        c.check (song());
+        EXPECT_EQ (engine.currentHistoryStep(), 1);
+    }
+}
+
+TEST_F (PlaylistFixture, SelectionBoxAndCtrlClicks)
+{
+    // Ctrl on empty space starts a box over rows 0 and 1 from x of bar 2.5 back to bar 0.1.
+    gesture ({ barX (2.5), rowY (0) }, { barX (0.1), rowY (1) }, left.withFlags (juce::ModifierKeys::ctrlModifier));
+    EXPECT_EQ (playlist->getSelectedClips(), (std::vector<int> { 0, 1 }));
+
+    // Ctrl on a clip toggles it.
+    gesture ({ barX (0.5), rowY (2) }, { barX (0.5), rowY (2) }, left.withFlags (juce::ModifierKeys::ctrlModifier), 0);
+    EXPECT_EQ (playlist->getSelectedClips(), (std::vector<int> { 0, 1, 2 }));
+    gesture ({ barX (0.5), rowY (0) }, { barX (0.5), rowY (0) }, left.withFlags (juce::ModifierKeys::ctrlModifier), 0);
+    EXPECT_EQ (playlist->getSelectedClips(), (std::vector<int> { 1, 2 }));
+
+    // Moving a selected clip moves the selection; dragging up stops when the top clip reaches row 0.
+    gesture ({ barX (1.5), rowY (1) }, { barX (1.5), rowY (0) - 200 }, left);
+    for (const auto& clip : song().playlist)
+        EXPECT_EQ (clip.track, clip.kind == Clip::audioClip ? 1 : 0);
+}
+
+TEST_F (PlaylistFixture, TimeSelectionSelectsOverlappingClips)
+{
+    playlist->setTimeSelectionBars (1, 2);
+    EXPECT_EQ (song().loopStart, bar);
+    EXPECT_EQ (song().loopEnd, 2 * bar);
+    EXPECT_EQ (song().mode, 1);
+    EXPECT_EQ (playlist->getSelectedClips(), (std::vector<int> { 1, 2 }));
+    playlist->setTimeSelection (0, 0);
+    EXPECT_TRUE (playlist->getSelectedClips().empty());
+}
+
+TEST_F (PlaylistFixture, BeatLinesAppearFromEightPixels)
+{
+    auto beatLinePixels = [this] (double pixelsPerTick) {
+        playlist->setPixelsPerTick (pixelsPerTick);
+        playlist->updateScrollBars();
+        const auto image = playlist->createComponentSnapshot (playlist->getLocalBounds(), true, 1.0f);
+        // Row 6 is empty: count pixels of the beat-line colour along it.
+        const int y = rowY (6);
+        int count = 0;
+        for (int x = 96; x < 96 + playlist->lanesWidth(); ++x)
+            count += image.getPixelAt (x, y) == juce::Colour (0xff262930) ? 1 : 0;
+        return count;
+    };
+    EXPECT_EQ (beatLinePixels (7.9 / 960.0), 0);
+    EXPECT_GT (beatLinePixels (8.0 / 960.0), 0);
+}
+
+TEST_F (PlaylistFixture, PaintsATestSong)
+{
+    engine.edit (
+        [] (Song& s) {
+            Automation a;
+            a.name = "Filter sweep";
+            a.target.type = AutomationTarget::channelVolume;
+            a.points = { { 0, 0.1f, 0.0f }, { 2 * bar, 0.9f, 0.0f }, { 4 * bar, 0.3f, 0.0f } };
+            s.automations.push_back (a);
+            Clip automation = patternClip (0, 3, 0, 4 * bar);
+            automation.kind = Clip::automationClip;
+            automation.automation = 0;
+            s.playlist.push_back (automation);
+            s.playlist[2].fadeIn = 960;
+            s.playlist[2].fadeOut = 1920;
+            s.playlist.push_back (patternClip (1, 4, 2 * bar, bar));
+            s.playlist.back().muted = true;
+            for (int i = 0; i < 40; ++i) // narrow clips at a far zoom
+                s.playlist.push_back (patternClip (i % 2, 6, 6 * bar + i * 240, 200));
+            s.playlistTracks.resize (3);
+            s.playlistTracks[0].name = "Drums";
+            s.playlistTracks[1].colour = 0x3355cc;
+            s.playlistTracks[2].muted = true;
+            s.loopStart = bar;
+            s.loopEnd = 3 * bar;
+            s.editMarkers().push_back ({ 2 * bar, "Chorus", 0, 4, 0 });
+        },
+        false);
+    playlist->setSelectedClips ({ 1 });
+    playlist->setSize (1200, 420);
+    const auto image = playlist->createComponentSnapshot (playlist->getLocalBounds(), true, 1.0f);
+    const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("kelv-playlist.png");
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    juce::PNGImageFormat().writeImageToStream (image, out);
+
+    // The selected clip carries the accent frame; the ruler carries the loop's accent strip.
+    const auto selected = playlist->clipBounds (1);
+    EXPECT_EQ (image.getPixelAt (selected.getX() + 20, selected.getY()).getRed(), juce::Colour (0xffe5383b).getRed());
+    EXPECT_GT (image.getPixelAt (barX (2), 50).getRed(), 150);
+}
+} // namespace kelv
