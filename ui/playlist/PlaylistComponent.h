@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/Clip.h"
+#include "model/PlaylistTrack.h"
 #include "ui/theme/IconButton.h"
 #include "ui/theme/OverviewBar.h"
 #include "ui/theme/ToolStrip.h"
@@ -82,6 +83,8 @@ public:
     void showWholeSong();
     void setViewBars (double pixelsPerBar, int firstBar, int firstTrack);
     bool isFitPending() const noexcept { return fitPending; }
+    /** The tick where the playhead is painted, -1 for none. */
+    double getPlayheadTick() const noexcept { return lastPlayheadTick; }
 
     // ---- Selection --------------------------------------------------------------------------
     void setSelectedClips (std::vector<int> clips);
@@ -203,6 +206,14 @@ public:
     bool isStretchMode() const noexcept { return stretchMode; }
     void setStretchMode (bool on);
 
+    // ---- Header, ruler and view gestures --------------------------------------------------------
+    void seekTo (int x, bool snap);
+    std::int64_t snapTickNearest (double tick) const;
+    void zoomOutAt (int x);
+    void zoomInAt (int x);
+    void zoomToTicks (double a, double b);
+    void editTrack (int track, std::function<void (PlaylistTrack&)> fn);
+
     // ---- Painting -------------------------------------------------------------------------
     /** Rectangles of narrow clips collected during one paint, filled one colour at a time. */
     struct SmallClips
@@ -266,6 +277,14 @@ private:
     void dragPaintStep (const juce::MouseEvent& e);
     void dragLassoStep (const juce::MouseEvent& e);
     void removeClip (int clip);
+    void pressHeader (const juce::MouseEvent& e);
+    void pressRuler (const juce::MouseEvent& e);
+    void pressMiddle (const juce::MouseEvent& e);
+    void toggleWholeSongZoom();
+    void startZoomBox();
+    void dragViewStep (const juce::MouseEvent& e);
+    void releaseViewGesture (const juce::MouseEvent& e);
+    void zoomAround (int x, double newPixelsPerTick);
     std::int64_t snapAt (double tick, const juce::ModifierKeys& mods) const;
     std::int64_t nearestAt (double tick) const;
 
@@ -316,6 +335,23 @@ private:
     std::vector<double> gainStartDb;
     int gainStartY = 0;
     juce::Point<int> pressPos;
+    // View gestures.
+    int resizeTrack = -1;
+    bool resizeAllTracks = false;
+    int resizeStartHeight = 0;
+    double zoomAtPress = 1.0;
+    int vzoomAnchorTop = 0, vzoomAnchorHeight = 1, vzoomLastY = 0;
+    double vzoomAccum = 0.0;
+    double spanAtPress = 1.0, span = 1.0, zoomCentreTick = 0.0, zoomAccum = 0.0;
+    juce::Point<int> zoomLastPos;
+    double panStartTick = 0.0;
+    int panStartY = 0;
+    juce::Rectangle<int> zoomBox;
+    double savedPixelsPerTick = 0.0, savedViewStartTick = 0.0;
+    std::int64_t rulerPressTick = 0;
+    bool rulerDoubleClick = false, rulerRightPress = false;
+    std::vector<Clip> loopMoveSnapshot;
+    std::int64_t loopStartAtPress = 0, loopEndAtPress = 0;
     juce::ModifierKeys pressMods;
 
     std::function<juce::String (const char*)> toolKeyText;

@@ -56,13 +56,52 @@ void PlaylistComponent::mouseDown (const juce::MouseEvent& e)
     hover = {};
     eraseFromEmpty = eraseDidDelete = eraseMoved = false;
 
-    if (e.x < headerWidth || e.y < lanesTop)
+    if (e.mods.isMiddleButtonDown())
+    {
+        if (e.x >= headerWidth)
+            pressMiddle (e);
         return;
+    }
+    if (e.mods.isLeftButtonDown() && e.x >= getWidth() - scrollBarWidth && e.x < getWidth() && e.y >= 32 && e.y < lanesTop)
+    {
+        zoomAtPress = trackZoom;
+        dragMode = dragZoomGrip;
+        return;
+    }
+    if (e.mods.isLeftButtonDown() && trackEdgeAt (e.getPosition()) >= 0)
+    {
+        resizeTrack = trackEdgeAt (e.getPosition());
+        resizeAllTracks = e.mods.isShiftDown();
+        resizeStartHeight = trackHeight (resizeTrack);
+        dragMode = dragTrackResize;
+        return;
+    }
+    if (e.x < headerWidth)
+    {
+        pressHeader (e);
+        return;
+    }
+    if (e.y >= rulerTop && e.y < lanesTop)
+    {
+        pressRuler (e);
+        return;
+    }
     if (! lanesArea().contains (e.getPosition()))
         return;
 
     bool atEnd = false, atStart = false;
     const int k = clipAt (e.x, e.y, atEnd, atStart);
+    const auto tool = currentTool();
+    if (k < 0 && e.mods.isRightButtonDown() && e.mods.isCtrlDown())
+    {
+        toggleWholeSongZoom();
+        return;
+    }
+    if (e.mods.isRightButtonDown() && ! e.mods.isAltDown() && tool == EditTool::zoom)
+    {
+        zoomOutAt (e.x);
+        return;
+    }
     if (e.mods.isRightButtonDown())
     {
         pressRightButton (e, k);
@@ -70,8 +109,18 @@ void PlaylistComponent::mouseDown (const juce::MouseEvent& e)
     }
     if (! e.mods.isLeftButtonDown())
         return;
-
-    const auto tool = currentTool();
+    if (tool == EditTool::zoom)
+    {
+        startZoomBox();
+        return;
+    }
+    if (tool == EditTool::listen)
+    {
+        dragMode = dragListen;
+        seekTo (e.x, ! e.mods.isAltDown());
+        engine.play();
+        return;
+    }
     if (e.mods.isCtrlDown() && k >= 0 && tool != EditTool::lasso)
     {
         auto selection = selectedClips;
@@ -377,7 +426,7 @@ void PlaylistComponent::mouseDrag (const juce::MouseEvent& e)
         case dragMute: dragMuteStep (e); break;
         case dragPaint: dragPaintStep (e); break;
         case dragLasso: dragLassoStep (e); break;
-        default: break;
+        default: dragViewStep (e); break;
     }
 }
 
@@ -642,8 +691,7 @@ void PlaylistComponent::mouseUp (const juce::MouseEvent& e)
             break;
         }
         case dragResizeEnd:
-        case dragResizeStart:
-        case dragMoveSelectionClips: sortClips ({}); break;
+        case dragResizeStart: sortClips ({}); break;
         case dragPaint:
         {
             std::vector<int> painted;
@@ -663,7 +711,7 @@ void PlaylistComponent::mouseUp (const juce::MouseEvent& e)
                 setSelectedClips (selection);
             }
             break;
-        default: break;
+        default: releaseViewGesture (e); break;
     }
     rippleSnapshot.clear();
     stretchSnapshot.clear();
@@ -682,6 +730,16 @@ void PlaylistComponent::mouseUp (const juce::MouseEvent& e)
 
 void PlaylistComponent::mouseDoubleClick (const juce::MouseEvent& e)
 {
+    if (e.x >= getWidth() - scrollBarWidth && e.y >= 32 && e.y < lanesTop)
+    {
+        setTrackZoom (1.0, lanesTop);
+        return;
+    }
+    if (const int edge = trackEdgeAt (e.getPosition()); edge >= 0)
+    {
+        setTrackHeights ({ edge }, defaultRowHeight);
+        return;
+    }
     bool atEnd = false, atStart = false;
     const int k = clipAt (e.x, e.y, atEnd, atStart);
     if (k < 0 || e.x < headerWidth || e.y < lanesTop)

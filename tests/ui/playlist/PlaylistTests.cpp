@@ -465,7 +465,7 @@ TEST_F (PlaylistFixture, PaintsATestSong)
     playlist->setSelectedClips ({ 1 });
     playlist->setSize (1200, 420);
     const auto image = playlist->createComponentSnapshot (playlist->getLocalBounds(), true, 1.0f);
-    const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("kelv-playlist.png");
+    const auto file = juce::File::getCurrentWorkingDirectory().getChildFile ("kelv-playlist.png");
     file.deleteFile();
     juce::FileOutputStream out (file);
     juce::PNGImageFormat().writeImageToStream (image, out);
@@ -474,5 +474,78 @@ TEST_F (PlaylistFixture, PaintsATestSong)
     const auto selected = playlist->clipBounds (1);
     EXPECT_EQ (image.getPixelAt (selected.getX() + 20, selected.getY()).getRed(), juce::Colour (0xffe5383b).getRed());
     EXPECT_GT (image.getPixelAt (barX (2), 50).getRed(), 150);
+}
+} // namespace kelv
+
+namespace kelv
+{
+TEST_F (PlaylistFixture, HeaderGestures)
+{
+    const auto mute = playlist->headerButtonBounds (1).getCentre();
+    gesture (mute, mute, left, 0);
+    EXPECT_TRUE (song().playlistTracks.at (1).muted);
+    gesture (mute, mute, left, 0);
+    EXPECT_FALSE (song().playlistTracks.at (1).muted);
+
+    gesture (mute, mute, right, 0); // solo: every other shown track muted
+    EXPECT_FALSE (song().playlistTracks.at (1).muted);
+    EXPECT_TRUE (song().playlistTracks.at (0).muted);
+    EXPECT_TRUE (song().playlistTracks.at (15).muted);
+    gesture (mute, mute, right, 0); // soloing the only unmuted track unmutes all
+    EXPECT_FALSE (song().playlistTracks.at (0).muted);
+
+    gesture ({ 30, rowY (2) }, { 30, rowY (2) }, left, 0);
+    gesture ({ 30, rowY (4) }, { 30, rowY (4) }, left.withFlags (juce::ModifierKeys::shiftModifier), 0);
+    for (int t : { 2, 3, 4 })
+        EXPECT_TRUE (playlist->isTrackSelected (t));
+    EXPECT_FALSE (playlist->isTrackSelected (1));
+
+    // Dragging the bottom edge of row 0 down 20 pixels makes it 58 high, one undo step.
+    const int edge = playlist->trackTopY (1);
+    const int before = engine.currentHistoryStep();
+    gesture ({ 40, edge }, { 40, edge + 20 }, left);
+    EXPECT_EQ (playlist->trackHeight (0), 58);
+    EXPECT_EQ (song().playlistTracks[0].height, 58);
+    EXPECT_EQ (engine.currentHistoryStep(), before + 1);
+}
+
+TEST_F (PlaylistFixture, RulerAndViewGestures)
+{
+    // A click on the empty ruler seeks (to the nearest beat) in song mode.
+    gesture ({ barX (1) + 30, 55 }, { barX (1) + 30, 55 }, left, 0);
+    EXPECT_EQ (song().mode, 1);
+    EXPECT_DOUBLE_EQ (playlist->getPlayheadTick(), bar + 960.0);
+
+    // A right drag on the ruler without a selection selects time on the beat grid.
+    gesture ({ barX (1), 55 }, { barX (2), 55 }, right);
+    EXPECT_EQ (song().loopStart, bar);
+    EXPECT_EQ (song().loopEnd, 2 * bar);
+
+    // A middle drag pans; the view never scrolls before tick 0.
+    playlist->scrollByTicks (2.0 * bar);
+    const juce::ModifierKeys middle { juce::ModifierKeys::middleButtonModifier };
+    gesture ({ 500, 300 }, { 548, 300 }, middle);
+    EXPECT_DOUBLE_EQ (playlist->getViewStartTick(), 2.0 * bar - 48 / playlist->getPixelsPerTick());
+    gesture ({ 500, 300 }, { 900, 300 }, middle);
+    EXPECT_DOUBLE_EQ (playlist->getViewStartTick(), 0.0);
+
+    // A zoom-tool click doubles the zoom and keeps the tick under the mouse in place.
+    playlist->getToolStrip().setTool (EditTool::zoom);
+    const double tickAt296 = playlist->xToTick (296);
+    const double zoom = playlist->getPixelsPerTick();
+    gesture ({ 296, rowY (6) }, { 296, rowY (6) }, left, 0);
+    EXPECT_DOUBLE_EQ (playlist->getPixelsPerTick(), zoom * 2.0);
+    EXPECT_NEAR (playlist->xToTick (296), tickAt296, 1.0e-6);
+
+    // Ctrl+right-click on empty space twice returns to the exact previous view.
+    playlist->getToolStrip().setTool (EditTool::pencil);
+    playlist->scrollByTicks (500.0);
+    const double start = playlist->getViewStartTick(), ppt = playlist->getPixelsPerTick();
+    const auto ctrlRight = right.withFlags (juce::ModifierKeys::ctrlModifier);
+    gesture ({ 700, rowY (7) }, { 700, rowY (7) }, ctrlRight, 0);
+    EXPECT_NE (playlist->getPixelsPerTick(), ppt);
+    gesture ({ 700, rowY (7) }, { 700, rowY (7) }, ctrlRight, 0);
+    EXPECT_DOUBLE_EQ (playlist->getPixelsPerTick(), ppt);
+    EXPECT_DOUBLE_EQ (playlist->getViewStartTick(), start);
 }
 } // namespace kelv
