@@ -366,7 +366,7 @@ ui::Hint PlaylistComponent::getHint (juce::Point<int> position)
 // ---- What the main window calls -----------------------------------------------------------------
 
 void PlaylistComponent::addAudioFileAtPlayhead (const juce::File&) {}
-bool PlaylistComponent::handleKey (const juce::KeyPress&) { return false; }
+
 
 bool PlaylistComponent::runToolAction (const std::string& id)
 {

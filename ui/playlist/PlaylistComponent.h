@@ -206,6 +206,16 @@ public:
     bool isStretchMode() const noexcept { return stretchMode; }
     void setStretchMode (bool on);
 
+    // ---- Clipboard, delete and time commands ---------------------------------------------------
+    void deleteSelection();
+    void rippleDeleteSelection();
+    void copySelection();
+    /** Pastes the clip clipboard moved to start at `at`; -1 = at the playhead, else their own times. */
+    void pasteClips (std::int64_t at);
+    void duplicateSelection();
+    void insertTimeSelection();
+    void deleteTimeSelection();
+
     // ---- Header, ruler and view gestures --------------------------------------------------------
     void seekTo (int x, bool snap);
     std::int64_t snapTickNearest (double tick) const;

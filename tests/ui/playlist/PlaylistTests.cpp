@@ -549,3 +549,100 @@ TEST_F (PlaylistFixture, RulerAndViewGestures)
     EXPECT_DOUBLE_EQ (playlist->getViewStartTick(), start);
 }
 } // namespace kelv
+
+namespace kelv
+{
+namespace
+{
+juce::KeyPress ctrlKey (char letter)
+{
+    return juce::KeyPress ((int) letter, juce::ModifierKeys::commandModifier, (juce::juce_wchar) letter);
+}
+} // namespace
+
+TEST_F (PlaylistFixture, ClipboardKeys)
+{
+    // Ctrl+C with nothing selected empties the clipboard; Ctrl+V then does nothing.
+    EXPECT_TRUE (playlist->handleKey (ctrlKey ('c')));
+    EXPECT_TRUE (playlist->handleKey (ctrlKey ('v')));
+    EXPECT_EQ (song().playlist.size(), 3u);
+
+    // Without a painted playhead the copies return to their own times.
+    playlist->setSelectedClips ({ 1 });
+    playlist->handleKey (ctrlKey ('c'));
+    playlist->handleKey (ctrlKey ('v'));
+    ASSERT_EQ (song().playlist.size(), 4u);
+    EXPECT_EQ (std::count_if (song().playlist.begin(), song().playlist.end(), [] (const Clip& c) { return c.start == bar && c.pattern == 1; }), 2);
+
+    // A copy whose pattern was deleted meanwhile is skipped (the list is sorted: A, the audio clip, B, B's copy).
+    ASSERT_EQ (song().playlist[2].pattern, 1);
+    playlist->setSelectedClips ({ 0, 2 });
+    playlist->handleKey (ctrlKey ('c'));
+    engine.edit ([] (Song& s) { s.patterns.pop_back(); }, true);
+    const auto before = song().playlist.size();
+    playlist->handleKey (ctrlKey ('v'));
+    EXPECT_EQ (song().playlist.size(), before + 1);
+
+    EXPECT_FALSE (playlist->handleKey (juce::KeyPress (juce::KeyPress::deleteKey, juce::ModifierKeys::shiftModifier, 0)));
+    EXPECT_FALSE (playlist->handleKey (juce::KeyPress ('q')));
+}
+
+TEST_F (PlaylistFixture, DuplicateShiftsByWholeBars)
+{
+    struct Row { std::int64_t length; std::int64_t shift; };
+    for (auto row : { Row { bar + bar / 2, 2 * bar }, Row { 2 * bar, 2 * bar }, Row { 10, bar } })
+    {
+        engine.setSong (testSong());
+        engine.edit ([row] (Song& s) { s.playlist[0].length = row.length; }, false);
+        playlist->changeListenerCallback (&engine);
+        playlist->setSelectedClips ({ 0 });
+        playlist->handleKey (ctrlKey ('b'));
+        ASSERT_EQ (playlist->getSelectedClips().size(), 1u);
+        EXPECT_EQ (song().playlist[(size_t) playlist->getSelectedClips()[0]].start, row.shift);
+    }
+
+    // With a time selection and no selected clip inside, every clip starting inside is copied.
+    engine.setSong (testSong());
+    playlist->setTimeSelectionBars (1, 2);
+    playlist->setSelectedClips ({});
+    playlist->handleKey (ctrlKey ('b'));
+    EXPECT_EQ (song().loopStart, 2 * bar);
+    EXPECT_EQ (song().loopEnd, 3 * bar);
+    EXPECT_EQ (song().playlist.size(), 4u);
+}
+
+TEST_F (PlaylistFixture, DeleteWithAndWithoutRipple)
+{
+    engine.edit (
+        [] (Song& s) {
+            s.playlist = { patternClip (0, 0, 0, 960), patternClip (0, 0, 960, 960), patternClip (1, 1, 1920, 960) };
+        },
+        false);
+    playlist->changeListenerCallback (&engine);
+    playlist->setSelectedClips ({ 0 });
+    playlist->setRippleMode (true);
+    EXPECT_TRUE (playlist->handleKey (juce::KeyPress (juce::KeyPress::deleteKey)));
+    ASSERT_EQ (song().playlist.size(), 2u);
+    EXPECT_EQ (song().playlist[0].start, 0);
+    EXPECT_EQ (song().playlist[1].start, 1920);
+
+    // Ctrl+X never closes the gap.
+    playlist->setSelectedClips ({ 0 });
+    playlist->handleKey (ctrlKey ('x'));
+    ASSERT_EQ (song().playlist.size(), 1u);
+    EXPECT_EQ (song().playlist[0].start, 1920);
+    playlist->handleKey (ctrlKey ('v'));
+    EXPECT_EQ (song().playlist.size(), 2u);
+}
+
+TEST_F (PlaylistFixture, InsertAndDeleteTime)
+{
+    playlist->setTimeSelectionBars (1, 2);
+    playlist->handleKey (juce::KeyPress (juce::KeyPress::insertKey, juce::ModifierKeys::commandModifier, 0));
+    EXPECT_EQ (song().playlist[1].start, 2 * bar);  // the clip at bar 1 moved right
+    EXPECT_EQ (song().playlist[2].length, 2 * bar); // a clip starting before is unchanged
+    playlist->handleKey (juce::KeyPress (juce::KeyPress::deleteKey, juce::ModifierKeys::commandModifier, 0));
+    EXPECT_EQ (song().playlist[1].start, bar);
+    EXPECT_EQ (song().playlist[2].length, bar); // cut at the range's start; nothing of it reaches past the range
+}
+} // namespace kelv
