@@ -351,18 +351,6 @@ void PlaylistComponent::visibilityChanged()
         dragMode = dragNone;
 }
 
-ui::Hint PlaylistComponent::getHint (juce::Point<int> position)
-{
-    const auto target = hoverTargetAt (position);
-    if (target.clip >= 0)
-    {
-        const auto& clip = song().playlist[(size_t) target.clip];
-        if (clip.kind == Clip::patternClip && juce::isPositiveAndBelow (clip.pattern, (int) song().patterns.size()))
-            return { juce::String::fromUTF8 (song().patterns[(size_t) clip.pattern].name.c_str()), {}, false, false };
-    }
-    return {};
-}
-
 // ---- What the main window calls -----------------------------------------------------------------
 
 void PlaylistComponent::addAudioFileAtPlayhead (const juce::File&) {}

@@ -224,6 +224,12 @@ public:
     void zoomToTicks (double a, double b);
     void editTrack (int track, std::function<void (PlaylistTrack&)> fn);
 
+    // ---- Hints, status texts and cursor ---------------------------------------------------------
+    void showDragStatus();
+    juce::String positionText (std::int64_t tick) const;
+    juce::String trackName (int track) const;
+    void updateMouseCursor (juce::ModifierKeys mods);
+
     // ---- Painting -------------------------------------------------------------------------
     /** Rectangles of narrow clips collected during one paint, filled one colour at a time. */
     struct SmallClips
@@ -251,6 +257,7 @@ public:
     void mouseDrag (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;
     void mouseDoubleClick (const juce::MouseEvent&) override;
+    void modifierKeysChanged (const juce::ModifierKeys&) override;
     void visibilityChanged() override;
     void paint (juce::Graphics&) override;
     void paintOverChildren (juce::Graphics&) override;

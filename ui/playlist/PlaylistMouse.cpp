@@ -4,6 +4,7 @@
 
 #include "engine/AudioEngine.h"
 #include "model/Song.h"
+#include "ui/hints/HintBar.h"
 #include "ui/theme/EditorGlobals.h"
 
 #include <cmath>
@@ -28,6 +29,8 @@ void PlaylistComponent::updateHover (juce::Point<int> p)
 {
     const auto target = hoverTargetAt (p);
     const bool grip = p.x >= getWidth() - scrollBarWidth && p.x < getWidth() && p.y >= 32 && p.y < lanesTop;
+    if (dragMode == dragNone)
+        updateMouseCursor (juce::ModifierKeys::getCurrentModifiers());
     if (target == hover && grip == gripHovered)
         return;
     hover = target;
@@ -202,6 +205,7 @@ void PlaylistComponent::pressOnClipWithPencil (const juce::MouseEvent& e, int k,
             gainStartDb.push_back (gainToDb (s.playlist[(size_t) i].gain));
         gainStartY = e.y;
         dragMode = dragClipGain;
+        showDragStatus();
         return;
     }
     const bool onEdge = atEnd || atStart;
@@ -428,6 +432,8 @@ void PlaylistComponent::mouseDrag (const juce::MouseEvent& e)
         case dragLasso: dragLassoStep (e); break;
         default: dragViewStep (e); break;
     }
+    if ((dragMode >= dragMove && dragMode <= dragAutomationSegment) || dragMode == dragClipGain)
+        showDragStatus();
 }
 
 void PlaylistComponent::dragMoveStep (const juce::MouseEvent& e)
@@ -713,6 +719,7 @@ void PlaylistComponent::mouseUp (const juce::MouseEvent& e)
             break;
         default: releaseViewGesture (e); break;
     }
+    ui::setTransientHint ({}, 0);
     rippleSnapshot.clear();
     stretchSnapshot.clear();
     draggedClips.clear();

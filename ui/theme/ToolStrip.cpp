@@ -24,6 +24,53 @@ juce::String toolName (EditTool tool)
     return toolTable()[(size_t) tool].label;
 }
 
+juce::String toolHint (int kind, bool clips)
+{
+    if (! clips)
+        return {};
+    const juce::String common = "  " + TRANS ("[RMB] delete  [Ctrl][LMB] select  [Alt] no snap");
+    const juce::String noSnap = "  " + TRANS ("[Alt] no snap");
+    switch (kind)
+    {
+        case 1: return TRANS ("[LMB] place the Picker's clip, drag to position it") + common;
+        case 2: return TRANS ("[LMB] drag paints clips end to end") + common;
+        case 3: return TRANS ("Clip: [LMB] drag moves  [Shift][LMB] copies  [2xLMB] opens  [RMB] deletes");
+        case 4: return TRANS ("[Shift][LMB] drags a copy of the clip (selection)");
+        case 5: return TRANS ("Clip end: [LMB] drag resizes") + noSnap;
+        case 6: return TRANS ("Clip start: [LMB] drag trims, the content stays in place") + noSnap;
+        case 7: return TRANS ("[LMB] drag slides the clip's content inside it (the clip stays)");
+        case 8: return TRANS ("[Ctrl][LMB] adds to / removes from the selection");
+        case 9: return TRANS ("[LMB] drag draws a selection box  [Shift] adds");
+        case 10: return TRANS ("[LMB] click or drag deletes");
+        case 11: return TRANS ("[LMB] click or drag mutes / unmutes");
+        case 12: return TRANS ("[LMB] drag a line to cut across, a click cuts here") + noSnap;
+        case 13: return TRANS ("[LMB] click zooms in, drag a range to zoom to it  [RMB] zooms out");
+        case 14: return TRANS ("[LMB] click or drag plays from here");
+        case 15: return TRANS ("Fade: [LMB] drag sets its length");
+        case 16: return TRANS ("Clip gain: [LMB] drag up / down (the selected clips together)  [RMB] menu");
+        case 17: return TRANS ("Point: [LMB] drag moves, then [Shift] keeps time, [Ctrl] keeps value  [Alt] no snap  [RMB] menu");
+        case 18: return TRANS ("Curve: [LMB] or [RMB] adds a point (hold and drag to place it)");
+        case 19: return TRANS ("Tension: [LMB] drag up / down bends the segment ([Ctrl] fine)  [RMB] straight");
+        case 20: return TRANS ("[LMB] clip menu");
+        default: return {};
+    }
+}
+
+juce::MouseCursor toolCursor (int id)
+{
+    switch (id)
+    {
+        case 3: return juce::MouseCursor::UpDownLeftRightResizeCursor;
+        case 4: return juce::MouseCursor::CopyingCursor;
+        case 5: return juce::MouseCursor::LeftRightResizeCursor;
+        case 6: return juce::MouseCursor::UpDownResizeCursor;
+        case 10: return juce::MouseCursor::CrosshairCursor;
+        case 14: return juce::MouseCursor::PointingHandCursor;
+        case 15: return juce::MouseCursor::DraggingHandCursor;
+        default: return juce::MouseCursor::NormalCursor;
+    }
+}
+
 ToolStrip::ToolStrip (bool forPlaylist)
 {
     for (const auto& info : toolTable())

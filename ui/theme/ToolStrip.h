@@ -39,6 +39,13 @@ struct ToolInfo
 const std::array<ToolInfo, 10>& toolTable();
 juce::String toolName (EditTool tool);
 
+/** The hint text of a tool cursor kind; the playlist passes clips = true. */
+juce::String toolHint (int kind, bool clips);
+/** The mouse cursor of a cursor id (3 move, 4 copy, 5 left-right, 6 up-down, 10 crosshair,
+    14 pointing hand, 15 dragging hand; the tool icon cursors fall back to the normal arrow until
+    the icon set has their shapes). */
+juce::MouseCursor toolCursor (int id);
+
 /** One icon button per tool; the playlist leaves out the drum brush, the piano roll the slip tool. */
 class ToolStrip : public juce::Component
 {

@@ -646,3 +646,44 @@ TEST_F (PlaylistFixture, InsertAndDeleteTime)
     EXPECT_EQ (song().playlist[2].length, bar); // cut at the range's start; nothing of it reaches past the range
 }
 } // namespace kelv
+
+#include "ui/hints/HintBar.h"
+
+namespace kelv
+{
+TEST_F (PlaylistFixture, HintsAndStatusTexts)
+{
+    playlist->setTrackZoom (1.5, 100);
+    EXPECT_EQ (playlist->getHint ({ 1000 - 6, 50 }).value, "150%");
+    playlist->setTrackZoom (1.0, 100);
+
+    const auto edge = playlist->getHint ({ 40, playlist->trackTopY (1) });
+    EXPECT_TRUE (edge.text.startsWith ("Track divider"));
+    EXPECT_EQ (edge.value, "38 px");
+
+    engine.edit ([] (Song& s) { s.playlistTracks.resize (1); s.playlistTracks[0].name = "Drums"; }, false);
+    const auto header = playlist->getHint ({ 30, rowY (0) });
+    EXPECT_EQ (header.value, "Drums");
+    EXPECT_TRUE (header.hasMenu);
+    EXPECT_FALSE (playlist->getHint (playlist->headerButtonBounds (0).getCentre()).hasMenu);
+
+    const auto body = playlist->getHint ({ barX (0.5), rowY (0) + 10 });
+    EXPECT_TRUE (body.text.startsWith ("Clip: [LMB] drag moves"));
+    EXPECT_EQ (body.value, "Drums");
+    EXPECT_EQ (playlist->getHint ({ barX (3), rowY (5) }).value, "Track 6");
+    EXPECT_TRUE (playlist->getHint ({ barX (3), 55 }).text.startsWith ("Ruler:"));
+
+    EXPECT_EQ (playlist->positionText (bar + 960 * 2 + 5), "2:3");
+
+    // A move names the track by number even when it has a name.
+    pressedAt = 1.0;
+    playlist->mouseDown (event ({ barX (0.5), rowY (0) }, left, { barX (0.5), rowY (0) }));
+    playlist->mouseDrag (event ({ barX (1.5), rowY (0) }, left, { barX (0.5), rowY (0) }));
+    const auto status = ui::transientHint();
+    ASSERT_TRUE (status.has_value());
+    EXPECT_EQ (status->text, "Moving 1 clip(s)  [Alt] no snap");
+    EXPECT_EQ (status->value, "2:1  Track 1");
+    playlist->mouseUp (event ({ barX (1.5), rowY (0) }, {}, { barX (0.5), rowY (0) }));
+    pressedAt.reset();
+}
+} // namespace kelv
