@@ -67,11 +67,7 @@ PlaylistComponent::PlaylistComponent (AudioEngine& e) : engine (e)
     stretchButton.onClick = [this] { runAction ("playlist.stretchMode"); };
 
     arrangementBox.setTooltip ("Arrangement (as in DR, a project can have several)");
-    arrangementBox.onChange = [this] {
-        const int n = arrangementBox.getSelectedId() - 1;
-        if (n >= 0 && n != song().currentArrangement && n < (int) song().arrangements.size())
-            engine.edit ([n] (Song& s) { s.switchArrangement (n); }, true);
-    };
+    arrangementBox.onChange = [this] { arrangementChosen(); };
     addAndMakeVisible (arrangementBox);
 
     for (auto* child : getChildren())
@@ -329,10 +325,7 @@ void PlaylistComponent::changeListenerCallback (juce::ChangeBroadcaster* source)
         }
         followButton.setToggleState (EditorGlobals::instance().followFor (EditorGlobals::playlistEditor),
                                      juce::dontSendNotification);
-        arrangementBox.clear (juce::dontSendNotification);
-        for (size_t i = 0; i < s.arrangements.size(); ++i)
-            arrangementBox.addItem (juce::String::fromUTF8 (s.arrangements[i].name.c_str()), (int) i + 1);
-        arrangementBox.setSelectedId (s.currentArrangement + 1, juce::dontSendNotification);
+        refreshArrangementBox();
         rebuildTrackTops();
         if (s.patternBlocks != blocksLaneShown)
             resized();

@@ -206,6 +206,14 @@ public:
     bool isStretchMode() const noexcept { return stretchMode; }
     void setStretchMode (bool on);
 
+    // ---- Arrangements and pattern blocks ---------------------------------------------------------
+    void refreshArrangementBox();
+    void arrangementChosen();
+    void renameArrangement();
+    void togglePatternBlocks();
+    void turnBlocksIntoClips();
+    juce::ComboBox& getArrangementBox() noexcept { return arrangementBox; }
+
     // ---- Clipboard, delete and time commands ---------------------------------------------------
     void deleteSelection();
     void rippleDeleteSelection();

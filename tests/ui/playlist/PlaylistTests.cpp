@@ -687,3 +687,66 @@ TEST_F (PlaylistFixture, HintsAndStatusTexts)
     pressedAt.reset();
 }
 } // namespace kelv
+
+namespace kelv
+{
+TEST_F (PlaylistFixture, ArrangementBox)
+{
+    auto& box = playlist->getArrangementBox();
+    EXPECT_FALSE (box.isItemEnabled (1004)); // one arrangement: it cannot be removed
+
+    engine.edit ([] (Song& s) { s.arrangements[0].name = "Verse"; }, false);
+    playlist->changeListenerCallback (&engine);
+    box.setSelectedId (1002, juce::sendNotificationSync); // clone
+    ASSERT_EQ (song().arrangements.size(), 2u);
+    EXPECT_EQ (song().arrangements[1].name, "Verse (copy)");
+    EXPECT_EQ (song().currentArrangement, 1);
+    EXPECT_EQ (song().playlist.size(), 3u);
+    EXPECT_EQ (box.getSelectedId(), 2);
+
+    box.setSelectedId (1001, juce::sendNotificationSync); // new, numbered by count
+    ASSERT_EQ (song().arrangements.size(), 3u);
+    EXPECT_EQ (song().arrangements[2].name, "Arrangement 3");
+    EXPECT_TRUE (song().playlist.empty());
+    playlist->changeListenerCallback (&engine);
+    EXPECT_TRUE (box.isItemEnabled (1004));
+
+    // Switching is not an undo step.
+    const int steps = engine.currentHistoryStep();
+    box.setSelectedId (1, juce::sendNotificationSync);
+    EXPECT_EQ (song().currentArrangement, 0);
+    EXPECT_EQ (song().playlist.size(), 3u);
+    EXPECT_EQ (engine.currentHistoryStep(), steps);
+
+    box.setSelectedId (1004, juce::sendNotificationSync); // remove the current one
+    EXPECT_EQ (song().arrangements.size(), 2u);
+    EXPECT_EQ (engine.currentHistoryStep(), steps + 1);
+}
+
+TEST_F (PlaylistFixture, PatternBlocksModeAndBlocksIntoClips)
+{
+    playlist->togglePatternBlocks();
+    EXPECT_TRUE (song().patternBlocks);
+    playlist->resized();
+    EXPECT_GE (playlist->patternBlocksLaneHeight(), 60);
+    playlist->togglePatternBlocks(); // no blocks anywhere: leaves at once
+    EXPECT_FALSE (song().patternBlocks);
+
+    const int steps = engine.currentHistoryStep();
+    playlist->turnBlocksIntoClips(); // nothing to turn: a hint, no undo step
+    EXPECT_EQ (engine.currentHistoryStep(), steps);
+    ASSERT_TRUE (ui::transientHint().has_value());
+    EXPECT_EQ (ui::transientHint()->text, "No pattern blocks to turn into clips");
+
+    engine.edit (
+        [] (Song& s) {
+            s.patternBlocks = true;
+            s.blocks = { { 1, 0 }, { 1, 2 * bar } };
+        },
+        false);
+    playlist->turnBlocksIntoClips();
+    EXPECT_TRUE (song().blocks.empty());
+    EXPECT_TRUE (song().patternBlocks);
+    EXPECT_EQ (std::count_if (song().playlist.begin(), song().playlist.end(), [] (const Clip& c) { return c.track == 1 && c.pattern == 1; }), 3);
+}
+} // namespace kelv
