@@ -383,6 +383,26 @@ bool PlaylistComponent::runAction (const std::string& id)
         setRippleMode (! rippleMode);
         return true;
     }
+    if (id == "playlist.markerAdd" || id == "playlist.markerAuto" || id == "playlist.markerLoop")
+    {
+        if (id == "playlist.markerAdd")
+            addMarkerByKey();
+        else if (id == "playlist.markerAuto")
+            addAutoMarker();
+        else
+            placeLoopMarker();
+        return true;
+    }
+    if (id == "playlist.patternBlocks")
+    {
+        togglePatternBlocks();
+        return true;
+    }
+    if (id == "playlist.blocksToClips")
+    {
+        turnBlocksIntoClips();
+        return true;
+    }
     if (id == "playlist.perfClipProgress" || id == "playlist.perfTrackProgress")
     {
         auto& flag = id == "playlist.perfClipProgress" ? perfClipProgress : perfTrackProgress;

@@ -214,6 +214,14 @@ public:
     void turnBlocksIntoClips();
     juce::ComboBox& getArrangementBox() noexcept { return arrangementBox; }
 
+    // ---- Ruler menu and markers ------------------------------------------------------------------
+    juce::PopupMenu buildRulerMenu (int x);
+    void showRulerMenu (int x);
+    void editMarkerName (std::int64_t tick, int index);
+    void addMarkerByKey();
+    void addAutoMarker();
+    void placeLoopMarker();
+
     // ---- Clipboard, delete and time commands ---------------------------------------------------
     void deleteSelection();
     void rippleDeleteSelection();
@@ -310,6 +318,7 @@ private:
     void dragViewStep (const juce::MouseEvent& e);
     void releaseViewGesture (const juce::MouseEvent& e);
     void zoomAround (int x, double newPixelsPerTick);
+    std::int64_t barStartNearView() const;
     std::int64_t snapAt (double tick, const juce::ModifierKeys& mods) const;
     std::int64_t nearestAt (double tick) const;
 

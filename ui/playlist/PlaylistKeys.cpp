@@ -212,7 +212,9 @@ void PlaylistComponent::insertTimeSelection()
     const auto a = song().loopStart, n = song().loopEnd - song().loopStart;
     if (n <= 0)
         return;
+    setSelectedClips ({});
     engine.edit ([a, n] (Song& s) { shiftTimeline (s.playlist, s.editMarkers(), a, n); }, true);
+    sortClips ({});
 }
 
 void PlaylistComponent::deleteTimeSelection()
@@ -220,6 +222,8 @@ void PlaylistComponent::deleteTimeSelection()
     const auto a = song().loopStart, b = song().loopEnd;
     if (a >= b)
         return;
+    setSelectedClips ({});
     engine.edit ([a, b] (Song& s) { deleteTimeRange (s.playlist, s.editMarkers(), a, b); }, true);
+    sortClips ({});
 }
 } // namespace kelv

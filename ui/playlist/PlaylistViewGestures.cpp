@@ -248,8 +248,11 @@ void PlaylistComponent::pressRuler (const juce::MouseEvent& e)
         startZoomBox();
         return;
     }
-    if (m >= 0)
-        return; // the ruler menu is not built yet
+    if (m >= 0 && tool != EditTool::lasso)
+    {
+        showRulerMenu (e.x);
+        return;
+    }
     dragMode = dragTimeSelect;
     if (hasSelection)
     {
@@ -382,10 +385,15 @@ void PlaylistComponent::releaseViewGesture (const juce::MouseEvent& e)
             {
                 setTimeSelection (0, 0);
             }
-            else if (rulerDoubleClick && song().loopStart < song().loopEnd)
+            else
             {
-                engine.seekPlaylist ((double) song().loopStart);
-                lastPlayheadTick = (double) song().loopStart;
+                if (rulerRightPress && moved.x * moved.x + moved.y * moved.y < 9)
+                    showRulerMenu (pressPos.x);
+                if (rulerDoubleClick && song().loopStart < song().loopEnd)
+                {
+                    engine.seekPlaylist ((double) song().loopStart);
+                    lastPlayheadTick = (double) song().loopStart;
+                }
             }
             rulerDoubleClick = rulerRightPress = false;
             break;

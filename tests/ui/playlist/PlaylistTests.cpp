@@ -637,13 +637,16 @@ TEST_F (PlaylistFixture, DeleteWithAndWithoutRipple)
 
 TEST_F (PlaylistFixture, InsertAndDeleteTime)
 {
+    auto find = [this] (int kind) -> const Clip& {
+        return *std::find_if (song().playlist.begin(), song().playlist.end(), [kind] (const Clip& c) { return c.kind == kind && (kind != 0 || c.pattern == 1); });
+    };
     playlist->setTimeSelectionBars (1, 2);
     playlist->handleKey (juce::KeyPress (juce::KeyPress::insertKey, juce::ModifierKeys::commandModifier, 0));
-    EXPECT_EQ (song().playlist[1].start, 2 * bar);  // the clip at bar 1 moved right
-    EXPECT_EQ (song().playlist[2].length, 2 * bar); // a clip starting before is unchanged
+    EXPECT_EQ (find (Clip::patternClip).start, 2 * bar); // the clip at bar 1 moved right
+    EXPECT_EQ (find (Clip::audioClip).length, 2 * bar);  // a clip starting before is unchanged
     playlist->handleKey (juce::KeyPress (juce::KeyPress::deleteKey, juce::ModifierKeys::commandModifier, 0));
-    EXPECT_EQ (song().playlist[1].start, bar);
-    EXPECT_EQ (song().playlist[2].length, bar); // cut at the range's start; nothing of it reaches past the range
+    EXPECT_EQ (find (Clip::patternClip).start, bar);
+    EXPECT_EQ (find (Clip::audioClip).length, bar); // cut at the range's start; nothing of it reaches past the range
 }
 } // namespace kelv
 
@@ -748,5 +751,48 @@ TEST_F (PlaylistFixture, PatternBlocksModeAndBlocksIntoClips)
     EXPECT_TRUE (song().blocks.empty());
     EXPECT_TRUE (song().patternBlocks);
     EXPECT_EQ (std::count_if (song().playlist.begin(), song().playlist.end(), [] (const Clip& c) { return c.track == 1 && c.pattern == 1; }), 3);
+}
+} // namespace kelv
+
+namespace kelv
+{
+TEST_F (PlaylistFixture, RulerMenuAndMarkerCommands)
+{
+    auto texts = [] (const juce::PopupMenu& menu) {
+        juce::StringArray out;
+        for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+            out.add (it.getItem().text);
+        return out;
+    };
+    auto plain = texts (playlist->buildRulerMenu (barX (1)));
+    EXPECT_EQ (plain[0], "Add marker here...");
+    EXPECT_FALSE (plain.contains ("Rename marker..."));
+    EXPECT_FALSE (plain.contains ("Remove loop"));
+
+    engine.edit ([] (Song& s) { s.addMarker ({ bar, "Verse", 0, 4, 0 }); s.loopStart = 0; s.loopEnd = bar; }, false);
+    auto onMarker = texts (playlist->buildRulerMenu (barX (1) + 4));
+    EXPECT_TRUE (onMarker.contains ("Verse"));
+    EXPECT_TRUE (onMarker.contains ("Rename marker..."));
+    EXPECT_TRUE (onMarker.contains ("Remove loop"));
+
+    // Choosing "Remove marker" removes it as one undo step.
+    auto menu = playlist->buildRulerMenu (barX (1) + 4);
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        if (it.getItem().text == "Remove marker")
+            it.getItem().action();
+    EXPECT_TRUE (song().markers().empty());
+
+    // Auto markers take free names; a second one at the same tick adds nothing.
+    playlist->addAutoMarker();
+    playlist->addAutoMarker();
+    ASSERT_EQ (song().markers().size(), 1u);
+    EXPECT_EQ (song().markers()[0].name, "Auto");
+
+    // The loop marker goes to the time selection's start and toggles off there.
+    engine.edit ([] (Song& s) { s.loopStart = bar; s.loopEnd = 2 * bar; }, false);
+    playlist->placeLoopMarker();
+    EXPECT_EQ (std::count_if (song().markers().begin(), song().markers().end(), [] (const Marker& m) { return m.action == 4 && m.tick == bar; }), 1);
+    playlist->placeLoopMarker();
+    EXPECT_EQ (std::count_if (song().markers().begin(), song().markers().end(), [] (const Marker& m) { return m.action == 4; }), 0);
 }
 } // namespace kelv
