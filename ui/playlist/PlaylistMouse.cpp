@@ -323,6 +323,18 @@ void PlaylistComponent::startNewClip (const juce::MouseEvent& e)
 {
     setSelectedClips ({});
     const int t = trackAtY (e.y);
+    const auto& tracks = song().playlistTracks;
+    if (placeKind == 0 && juce::isPositiveAndBelow (t, (int) tracks.size()) && tracks[(size_t) t].mode == 2)
+    {
+        // An instrument track draws its own channel's pattern.
+        engine.edit (
+            [t] (Song& s) {
+                if (const int pattern = s.instrumentTrackPattern (t); pattern >= 0)
+                    s.currentPattern = pattern;
+            },
+            true);
+        engine.selectChannel (tracks[(size_t) t].channel);
+    }
     auto clip = newClipAt (t, snapAt (xToTick (e.x), e.mods));
     if (clip.kind == Clip::patternClip)
         setPlacement (0, -1);

@@ -796,3 +796,28 @@ TEST_F (PlaylistFixture, RulerMenuAndMarkerCommands)
     EXPECT_EQ (std::count_if (song().markers().begin(), song().markers().end(), [] (const Marker& m) { return m.action == 4; }), 0);
 }
 } // namespace kelv
+
+namespace kelv
+{
+TEST_F (PlaylistFixture, PencilOnAnInstrumentTrackDrawsItsChannelsPattern)
+{
+    engine.edit (
+        [] (Song& s) {
+            ChannelDef synth;
+            synth.name = "Lead";
+            s.channels.push_back (synth);
+            s.playlistTracks.resize (5);
+            s.playlistTracks[4].mode = 2;
+            s.playlistTracks[4].channel = 1;
+        },
+        false);
+    const int before = engine.currentHistoryStep();
+    gesture ({ barX (2) + 3, rowY (4) }, { barX (2) + 3, rowY (4) }, left, 0);
+    ASSERT_EQ (song().patterns.size(), 3u);
+    EXPECT_EQ (song().patterns[2].name, "Lead");
+    EXPECT_EQ (song().currentPattern, 2);
+    EXPECT_EQ (song().playlist.back().pattern, 2);
+    EXPECT_EQ (song().playlist.back().track, 4);
+    EXPECT_EQ (engine.currentHistoryStep(), before + 1);
+}
+} // namespace kelv
