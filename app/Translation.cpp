@@ -1,6 +1,7 @@
 #include "app/Translation.h"
 
 #include "app/platform/Folders.h"
+#include "app/platform/Text.h"
 
 #include <atomic>
 #include <mutex>
@@ -84,7 +85,7 @@ void setCurrentLanguage (const juce::String& code)
 
 juce::String readSavedLanguage()
 {
-    const auto code = platform::settingsFile ("language.txt").loadFileAsString().trim();
+    const auto code = platform::readTextFile (platform::settingsFile ("language.txt")).trim();
     return isSupportedLanguage (code) ? code : juce::String ("en");
 }
 

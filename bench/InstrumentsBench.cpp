@@ -2,7 +2,10 @@
 // per-voice time to get the voices that fit in real time on one core.
 #include "engine/samples/SampleData.h"
 #include "instruments/DrumInstrument.h"
+#include "instruments/InstrumentFactory.h"
+#include "instruments/InstrumentKind.h"
 #include "instruments/PluckedInstrument.h"
+#include "instruments/RenderState.h"
 #include "instruments/SamplerInstrument.h"
 #include "instruments/SynthInstrument.h"
 #include "instruments/ThreeOscInstrument.h"
@@ -34,10 +37,12 @@ std::shared_ptr<const kelv::SampleData> benchSample()
     return d;
 }
 
+/** Renders blocks of the notes startNotes starts (voices of them; -1: range(0) of them). */
 template <typename Setup>
-void runVoices (benchmark::State& state, kelv::Instrument& inst, Setup&& startNotes)
+void runVoices (benchmark::State& state, kelv::Instrument& inst, Setup&& startNotes, int voices = -1)
 {
-    const int voices = (int) state.range (0);
+    if (voices < 0)
+        voices = (int) state.range (0);
     std::vector<float> left (blockSize), right (blockSize);
     startNotes (voices);
     int blocks = 0;
@@ -75,6 +80,54 @@ void BM_SamplerVoices (benchmark::State& state)
     });
 }
 BENCHMARK (BM_SamplerVoices)->Arg (1)->Arg (16);
+
+/** Sampler voices per output sample: range(0) voices over samplers of 16 voices each, keys a
+    fifth below to a fifth above the root (half the voices read faster than 1), a stereo sample
+    at 44.1 kHz played at 48 kHz; range(1) = 1 for the render quality (high-quality rendering). */
+void BM_SamplerVoiceCost (benchmark::State& state)
+{
+    const int voices = (int) state.range (0);
+    kelv::setHighQualityRendering (state.range (1) != 0);
+    const auto data = benchSample();
+    std::vector<std::unique_ptr<kelv::SamplerInstrument>> samplers;
+    kelv::ChannelDef channel;
+    const auto start = [&]
+    {
+        for (int v = 0; v < voices; ++v)
+            samplers[(size_t) (v / 16)]->noteOn (53 + v % 16, 0.8f);
+    };
+    for (int k = 0; k < (voices + 15) / 16; ++k)
+    {
+        samplers.push_back (std::make_unique<kelv::SamplerInstrument> (data, false));
+        samplers.back()->prepare (48000.0);
+        samplers.back()->configure (channel, 120.0);
+    }
+    start();
+    std::vector<float> left (blockSize), right (blockSize);
+    int blocks = 0;
+    for (auto _ : state)
+    {
+        for (auto& s : samplers)
+            s->render (left.data(), right.data(), blockSize, 0.7f, 0.7f);
+        benchmark::DoNotOptimize (left.data());
+        if (++blocks == 1500)
+        {
+            state.PauseTiming();
+            for (auto& s : samplers)
+                s->allNotesOff();
+            std::vector<float> l (4096), r (4096);
+            for (auto& s : samplers)
+                s->render (l.data(), r.data(), 4096, 0.7f, 0.7f);
+            start();
+            blocks = 0;
+            state.ResumeTiming();
+        }
+    }
+    kelv::setHighQualityRendering (false);
+    state.counters["ns_per_voice_sample"] = benchmark::Counter ((double) voices * blockSize * (double) state.iterations(),
+                                                                benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK (BM_SamplerVoiceCost)->ArgsProduct ({ { 16, 64, 256 }, { 0, 1 }, { 0, 1 } });
 
 void BM_SamplerVoicesFiltered (benchmark::State& state)
 {
@@ -189,4 +242,26 @@ void BM_PluckedVoices (benchmark::State& state)
     });
 }
 BENCHMARK (BM_PluckedVoices)->Arg (16);
+/** Every instrument kind the factory makes, 16 notes from key 48 at 48 kHz with its default
+    settings: ns per note per output sample (kinds the rack builds itself come out as drums). */
+void BM_EveryInstrumentKind (benchmark::State& state)
+{
+    auto inst = kelv::createInstrument ((kelv::InstrumentKind) state.range (0), benchSample());
+    inst->prepare (48000.0);
+    kelv::ChannelDef channel;
+    channel.instrument = (std::uint8_t) state.range (0);
+    inst->configure (channel, 120.0);
+    runVoices (
+        state, *inst,
+        [&] (int n)
+        {
+            for (int i = 0; i < n; ++i)
+                inst->noteOn (48 + i, 0.8f);
+        },
+        16);
+    state.SetLabel (std::string (kelv::instrumentKindName ((int) state.range (0))));
+    state.counters["ns_per_voice_sample"] = benchmark::Counter (16.0 * blockSize * (double) state.iterations(),
+                                                                benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK (BM_EveryInstrumentKind)->DenseRange (0, 48)->ArgName ("kind");
 } // namespace

@@ -20,7 +20,7 @@ void runSync (benchmark::State& state, const char* kind)
     kelv::MidiSyncIo sync;
     sync.configure (settings, false, true);
     sync.prepare (48000.0, 256, 0);
-    kelv::AudioEngine::Transport transport;
+    kelv::SyncTransport transport;
     const double r = 120.0 * 960.0 / (60.0 * 48000.0);
     double position = 0.0, now = juce::Time::getMillisecondCounterHiRes();
     for (auto _ : state)

@@ -1,5 +1,6 @@
 // Offline render of a dense song through the rack renderer: 64 channels with notes, 32 inserts
 // with three effects each and sends, with one render thread and with all cores.
+#include "engine/platform/ProcessorCount.h"
 #include "engine/rack/RackRenderer.h"
 #include "engine/rack/RackState.h"
 #include "engine/rack/WorkerPool.h"
@@ -8,7 +9,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <thread>
 #include <vector>
 
 namespace
@@ -73,7 +73,7 @@ void renderDense (benchmark::State& state, int threads)
 static void RackDenseOneWorker (benchmark::State& state) { renderDense (state, 0); }
 static void RackDenseAllCores (benchmark::State& state)
 {
-    renderDense (state, (int) std::max (1u, std::thread::hardware_concurrency()) - 1);
+    renderDense (state, kelv::offlineRenderWorkerCount (nullptr, kelv::allowedProcessorCount()));
 }
 BENCHMARK (RackDenseOneWorker)->Unit (benchmark::kMillisecond)->UseRealTime();
 BENCHMARK (RackDenseAllCores)->Unit (benchmark::kMillisecond)->UseRealTime();

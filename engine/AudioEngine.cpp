@@ -1,8 +1,9 @@
 #include "engine/AudioEngine.h"
+#include "app/platform/Text.h"
 
 #include "app/platform/CrashInfo.h"
 #include "app/platform/Folders.h"
-#include "engine/AutoCrossfades.h"
+#include "model/AutoCrossfades.h"
 #include "engine/ChannelDeckProcessor.h"
 #include "engine/PreviewPlayer.h"
 #include "engine/AudioLogger.h"
@@ -38,13 +39,6 @@ juce::File defaultRecordingsFolder()
     const auto music = profile != juce::File() ? profile.getChildFile ("Music")
                                                : juce::File::getSpecialLocation (juce::File::userMusicDirectory);
     return music.getChildFile ("Tavlen").getChildFile ("Recordings");
-}
-
-int renderWorkerCount (const char* env, int hardwareThreads)
-{
-    if (env != nullptr && *env != 0)
-        return std::clamp (std::atoi (env), 0, 31);
-    return std::clamp (hardwareThreads - 2, 0, 7);
 }
 
 double AudioEngine::Transport::ticksPerSample() const noexcept
@@ -126,10 +120,8 @@ void trace (const char* text)
 AudioEngine::AudioEngine (bool isRealtime) : realtime (isRealtime)
 {
     pluginHost = std::make_unique<PluginHost> (true);
-    {
-        const int hw = (int) std::thread::hardware_concurrency();
-        workerPool = std::make_unique<WorkerPool> (renderWorkerCount (std::getenv ("KELV_WORKERS"), hw), registerProAudioThread);
-    }
+    workerPool = std::make_unique<WorkerPool> (renderWorkerCount (std::getenv ("KELV_WORKERS"), allowedProcessorCount()),
+                                               registerProAudioThread);
     midiSync = std::make_unique<MidiSyncIo>();
     registerAudioFormats (formats);
     nfx::setRealtimeMode (realtime);
@@ -159,7 +151,7 @@ AudioEngine::AudioEngine (bool isRealtime) : realtime (isRealtime)
         deviceManager.addAudioCallback (this);
         deviceStateSaver = std::make_unique<DeviceStateSaver> (*this);
         readRecordingSettings();
-        midiSettingsInput = prefs::parseMidiSettings (dataFolder().getChildFile ("midi-settings.txt").loadFileAsString().toStdString());
+        midiSettingsInput = prefs::parseMidiSettings (platform::readTextFile (dataFolder().getChildFile ("midi-settings.txt")).toStdString());
         midiSettingsMessage = midiSettingsInput;
         performanceChannelMirror.store (midiSettingsMessage.performanceChannel);
         prefetcher = std::make_unique<StreamPrefetcher> (transport.position);

@@ -10,6 +10,7 @@
 #include "engine/WarmUp.h"
 #include "ui/prefs/MidiPrefs.h"
 #include "engine/SongAccess.h"
+#include "engine/platform/ProcessorCount.h"
 #include "engine/rack/WorkerPool.h"
 #include "engine/samples/LatencyProbe.h"
 #include "engine/samples/ControlRecording.h"
@@ -17,6 +18,7 @@
 #include "engine/samples/TakeJournal.h"
 #include "engine/samples/TakeRing.h"
 #include "engine/samples/TakeWriter.h"
+#include "instruments/SyncTransport.h"
 #include "model/Song.h"
 #include "io/drp/DrpImport.h"
 
@@ -27,6 +29,7 @@
 
 #include <array>
 #include <atomic>
+#include <mutex>
 #include <deque>
 #include <map>
 #include <tuple>
@@ -53,9 +56,6 @@ extern std::atomic<int> offlineRendersInProgress;
 /** "Tavlen/Recordings" below the user's music folder. */
 juce::File defaultRecordingsFolder();
 
-/** The render-worker count: "KELV_WORKERS" read as atoi reads it, clamped to 0..31; unset, the
-    hardware threads minus 2 clamped to 0..7. */
-int renderWorkerCount (const char* envValue, int hardwareThreads);
 
 /** Run once by every render worker before it waits for work: asks for real-time scheduling,
     falling back to the highest normal priority when the system refuses. */
@@ -91,9 +91,8 @@ public:
     //==============================================================================
     /** The transport record shared with the audio thread. Requests are posted by atomic
         exchange and applied at the start of the next block. */
-    struct Transport
+    struct Transport : SyncTransport
     {
-        std::atomic<bool> playing { false };
         std::atomic<bool> metronomeOn { false };
         std::atomic<std::int32_t> metronomeSound { 1 };
         std::atomic<float> metronomeVolume { 1.0f };
@@ -103,7 +102,6 @@ public:
         std::atomic<std::int32_t> jumpCount { 0 };
         std::atomic<bool> recording { false };
         std::atomic<double> tempo { 130.0 };
-        std::atomic<double> tempoOverride { 0.0 };
         std::atomic<std::int32_t> beatsPerBar { 4 };
 
         /** Bar lengths from the song's time-signature markers. */
@@ -122,7 +120,6 @@ public:
         std::atomic<bool> timeSignatureMode { false };
 
         std::atomic<double> sampleRate { 44100.0 };
-        std::atomic<double> position { 0.0 };
         std::atomic<double> countIn { 0.0 };
         std::atomic<bool> rewindRequested { false };
         std::atomic<double> pendingSeek { -1.0 };
@@ -509,6 +506,7 @@ public:
     };
     const RecordRange& getRecordRange() const noexcept { return recordRange; }
     void setQuantizeSongJumps (int mode) noexcept { quantizeSongJumps = mode; }
+    int getQuantizeSongJumps() const noexcept { return quantizeSongJumps; }
 
     Transport& getTransport() noexcept { return transport; }
     const Transport& getTransport() const noexcept { return transport; }
@@ -673,6 +671,8 @@ public:
     void previewFile (const juce::File& file);
     void setBrowserPreviewGain (double gain);
     void setEditorPreviewGain (double gain);
+    double getBrowserPreviewGain() const noexcept { return browserPreviewGain; }
+    double getEditorPreviewGain() const noexcept { return editorPreviewGain; }
     double previewPosition() const;
 
     //==============================================================================
@@ -738,6 +738,7 @@ public:
     int snapKeyToScale (int key) const noexcept;
     void feedMidiCapture (int channel, int key, float velocity, bool down, std::int64_t tick, bool recording);
     void setStepEdit (bool on);
+    bool isStepEditOn() const noexcept { return stepEditOn.load(); }
     std::vector<StepEditNote> takeStepEditNotes();
     std::vector<CapturedNote> noteTrailNotes() const;
     /** Puts the latest phrase played (not recorded) into the current pattern as one undo step. */
@@ -798,12 +799,18 @@ private:
     void chooseInitialBufferSize();
     void openDevice();
     void prepareGraphForRender (double rate);
+    void renderStoppedBlock();
+    /** The pool offline renders split their racks over (created on first use); null when the
+        process may use only one processor. */
+    WorkerPool* offlinePool();
     bool mouseButtonHeld() const;
 
     const bool realtime;
 
-    // Render workers
+    // Render workers: the device callback's pool, and a wider one made by the first offline render
     std::unique_ptr<WorkerPool> workerPool;
+    std::unique_ptr<WorkerPool> offlineWorkerPool;
+    std::mutex offlineWorkerPoolLock;
     juce::AudioFormatManager formats;
 
     // Devices and graph

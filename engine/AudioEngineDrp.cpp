@@ -53,7 +53,7 @@ void runTasks (size_t count, const std::function<void (size_t)>& task)
 {
     if (count == 0)
         return;
-    const unsigned processors = std::max (1u, std::thread::hardware_concurrency());
+    const unsigned processors = (unsigned) allowedProcessorCount();
     const size_t limit = processors < 2 ? 1 : std::min<size_t> (processors - 1, 6);
     const size_t n = std::min (count, limit);
     std::atomic<size_t> next { 0 };

@@ -1,6 +1,6 @@
 // The edit entry and the undo history: every change of the song passes through here.
 #include "engine/AudioEngine.h"
-#include "engine/AutoCrossfades.h"
+#include "model/AutoCrossfades.h"
 #include "ui/prefs/MidiPrefs.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

@@ -53,6 +53,27 @@ struct Dither
 };
 } // namespace
 
+WorkerPool* AudioEngine::offlinePool()
+{
+    const std::lock_guard<std::mutex> lock (offlineWorkerPoolLock);
+    if (offlineWorkerPool == nullptr)
+    {
+        const int count = offlineRenderWorkerCount (std::getenv ("KELV_WORKERS"), allowedProcessorCount());
+        if (count < 1)
+            return nullptr;
+        try
+        {
+            // Normal priority: a long render must not starve the device callback or the interface.
+            offlineWorkerPool = std::make_unique<WorkerPool> (count);
+        }
+        catch (const std::system_error&)
+        {
+            return nullptr;
+        }
+    }
+    return offlineWorkerPool.get();
+}
+
 void AudioEngine::prepareGraphForRender (double rate)
 {
     // A rack built at another rate keeps the delay plan of that rate's latencies, and the latency
@@ -68,6 +89,16 @@ void AudioEngine::prepareGraphForRender (double rate)
     graph.prepareToPlay (rate, 512);
 }
 
+void AudioEngine::renderStoppedBlock()
+{
+    // The renderer learns of a stop only from a block: without one, the next render would find
+    // the transport still running and carry this render's notes, tails and tempo into its start.
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    buffer.clear();
+    graph.processBlock (buffer, midi);
+}
+
 float AudioEngine::renderOffline (const RenderOptions& options)
 {
     ++offlineRendersInProgress;
@@ -80,12 +111,14 @@ float AudioEngine::renderOffline (const RenderOptions& options)
         ~Done()
         {
             e.stop();
+            e.renderStoppedBlock();
             nfx::setRenderTail (false);
             e.setPluginsRenderMode (false);
             setHighQualityRendering (false);
             setHighQualityEffects (false);
             if (e.rackProcessor != nullptr)
             {
+                e.rackProcessor->offlinePool.store (nullptr, std::memory_order_release);
                 e.rackProcessor->capturesEnabled.store (true);
                 e.rackProcessor->metronomeEnabled.store (true);
             }
@@ -133,6 +166,7 @@ float AudioEngine::renderOffline (const RenderOptions& options)
     {
         rackProcessor->capturesEnabled.store (false);
         rackProcessor->metronomeEnabled.store (options.metronome);
+        rackProcessor->offlinePool.store (offlinePool(), std::memory_order_release);
     }
     renderStats = {};
     resetToInitialValues();

@@ -1,6 +1,7 @@
 // Audio take recording, record settings and arming, and recovered takes (message thread,
 // except Take::drain, which the recording thread also runs).
 #include "engine/AudioEngine.h"
+#include "app/platform/Text.h"
 
 #include "app/platform/Folders.h"
 #include "engine/TakeDrainer.h"
@@ -27,7 +28,7 @@ juce::File sidecarOf (const juce::String& wavPath)
 juce::StringArray readLines (const juce::File& f)
 {
     juce::StringArray lines;
-    lines.addLines (f.loadFileAsString());
+    lines.addLines (platform::readTextFile (f));
     lines.removeEmptyStrings();
     return lines;
 }
@@ -1065,7 +1066,7 @@ std::vector<takes::Journal> findInterruptedTakes (const AudioEngine& engine, con
         if (! sidecar.existsAsFile() || engine.isRecordingSidecar (sidecar))
             continue;
         takes::Journal j;
-        if (! takes::parseJournal (sidecar.loadFileAsString().toStdString(), j))
+        if (! takes::parseJournal (platform::readTextFile (sidecar).toStdString(), j))
             continue;
         int64_t frames = 0;
         bool changed = false;

@@ -35,6 +35,9 @@ public:
 
     /** The offline render switches these for its duration. */
     std::atomic<bool> capturesEnabled { true };
+    /** Set during an offline render: the pool that splits every rack worth splitting, in place of
+        the device pool and its rule. */
+    std::atomic<WorkerPool*> offlinePool { nullptr };
     std::atomic<bool> metronomeEnabled { true };
 
     /** The renderer's per-slot readouts and levels that editors draw. */

@@ -43,6 +43,7 @@ void ChannelDeckProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     in.playTruncated = transport.playTruncatedOnTransport.load();
     in.resetPlugins = transport.resetPluginsOnTransport.load();
     in.jumpCount = transport.jumpCount.load();
+    in.offlinePool = offlinePool.load (std::memory_order_acquire);
 
     // The metronome stays silent while a real-time bounce collects the output.
     if (metronome != nullptr && metronome->outputCapacity() >= n && metronomeEnabled.load()

@@ -7,6 +7,7 @@ namespace kelv
 PreviewPlayer::PreviewPlayer()
     : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true))
 {
+    SampleInterpolator::prepareKernelTables();
     interpolator.setQuality (4);
 }
 

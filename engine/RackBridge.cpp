@@ -81,6 +81,7 @@ RenderBoxPtr makeRenderBox (WorkerPool* workerPool)
 {
     RenderBoxPtr box (new RenderBox());
     box->renderer.pool = workerPool;
+    box->devicePool = workerPool;
     return box;
 }
 

@@ -71,6 +71,7 @@ struct BlockInputs
     bool playTruncated = true;
     bool resetPlugins = false;
     int jumpCount = 0;
+    WorkerPool* offlinePool = nullptr; // an offline render's pool, which splits every rack it can
 };
 
 /** Real-time: resets the block state for a rate and block size. */

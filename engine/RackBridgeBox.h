@@ -10,6 +10,7 @@ namespace kelv::rackbridge
 struct RenderBox
 {
     RackRenderer renderer;
+    WorkerPool* devicePool = nullptr;
     RenderTaps taps;
     LiveEventRing liveEvents;
     LiveEventRing midiEvents;

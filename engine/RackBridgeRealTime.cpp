@@ -22,6 +22,8 @@ void renderRealTime (RenderBox& box, const RackState* rack, const BlockInputs& i
     r.truncatedOption = in.playTruncated;
     r.resetOnStart = in.resetPlugins;
     r.jumpNumber = in.jumpCount;
+    r.pool = in.offlinePool != nullptr ? in.offlinePool : box.devicePool;
+    r.splitEveryRack = in.offlinePool != nullptr;
     box.taps.captures = captures;
     r.renderBlock (rack, playing, position, n, left, right, &box.liveEvents, &box.taps, &box.midiEvents);
 }

@@ -9,6 +9,11 @@
 #include "fx/core/PitchEffects.h"
 #include "fx/core/TimeEffects.h"
 #include "fx/core/ToneEffects.h"
+#include "fx/convolver/ConvolverEffect.h"
+#include "fx/legacy/LegacyEffects.h"
+#include "fx/pitchshifter/PitchShifterEffect.h"
+#include "fx/rozo/RozoEffect.h"
+#include "fx/revora/RevoraEffects.h"
 
 namespace kelv
 {
@@ -33,6 +38,10 @@ std::unique_ptr<Effect> createEffectForSlot (const EffectSlot& slot)
             return std::make_unique<ParallelEffect> (slot);
         case 21:
             return createVocoder (slot.state);
+        case 52:
+            return convolver::createConvolverEffect (slot.state);
+        case 53:
+            return rozofx::createRozoEffect (slot.state);
         case 106:
             return hwinsert::createHardwareInsertFx (slot.params.data());
         default:
@@ -65,6 +74,16 @@ std::unique_ptr<Effect> createNativeEffect (EffectKind kind)
         case 21: return createVocoder ({});
         case 22: return createPitchCorrect();
         case 23: return createSqueeze();
+        case 31: return createRevora2Effect();
+        case 32: return createRevora1Effect();
+        case 52: return convolver::createDefaultConvolverEffect();
+        case 53: return rozofx::createRozoEffect ({});
+        case 54: return psdr::createPitchShifterEffect();
+        case 96: return drlegacy::createPhaseInverterEffect();
+        case 97: return drlegacy::createCenterEffect();
+        case 98: return drlegacy::createBassBoostEffect();
+        case 99: return drlegacy::createEq7Effect();
+        case 100: return drlegacy::createDelay1Effect();
         case 106: return hwinsert::createHardwareInsertFx();
         case 0:
         case 4:

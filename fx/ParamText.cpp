@@ -2,6 +2,12 @@
 
 #include "fx/NativeParams.h"
 #include "fx/core/HardwareInsert.h"
+#include "fx/convolver/ConvolverEffect.h"
+#include "fx/dirarizi/DiraRiziParams.h"
+#include "fx/legacy/LegacyEffects.h"
+#include "fx/pitchshifter/PitchShifterState.h"
+#include "fx/rozo/RozoState.h"
+#include "fx/revora/RevoraEffects.h"
 
 #include <algorithm>
 #include <array>
@@ -393,6 +399,17 @@ std::string byKind (int kind, std::uint32_t i, float v, double tempo)
         case 90: return format ("%.3f", (double) v);
         case 105: return percent (v);
         case 106: return hwinsert::formatParam ((int) i, v);
+        case 31: return formatRevora2Param ((int) i, v);
+        case 32: return formatRevora1Param ((int) i, v);
+        case 51: return formatDiraRiziParam ((int) i, v);
+        case 52: return convolver::formatParam ((int) i, v);
+        case 53: return rozofx::formatRozoParam ((int) i, v);
+        case 54: return psdr::formatPitchShifterParam ((int) i, v);
+        case 96: return drlegacy::formatPhaseInverterParam ((int) i, v);
+        case 97: return drlegacy::formatCenterParam ((int) i, v);
+        case 98: return drlegacy::formatBassBoostParam ((int) i, v);
+        case 99: return drlegacy::formatEq7Param ((int) i, v);
+        case 100: return drlegacy::formatDelay1Param ((int) i, v);
         case 4:
         case 15:
         case 25:

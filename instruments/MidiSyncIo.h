@@ -10,10 +10,10 @@
 // the sender thread "KELV MIDI sync" sends what the audio thread queued when it falls due;
 // everything else runs on the message thread.
 
-#include "engine/AudioEngine.h"
 #include "engine/SpscRing.h"
 #include "instruments/ClockFollower.h"
 #include "instruments/SyncGenerator.h"
+#include "instruments/SyncTransport.h"
 #include "ui/prefs/MidiPrefs.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
@@ -75,7 +75,7 @@ public:
 
     /** First call of every device block: smooths the block time and, while a clock is followed,
         applies its transport messages and tempo to the transport record. */
-    void beginBlock (AudioEngine::Transport& transport, double nowMs, int numSamples) noexcept;
+    void beginBlock (SyncTransport& transport, double nowMs, int numSamples) noexcept;
 
     /** Generates and queues the sync of one stretch of the block that starts at offset. */
     void renderSubBlock (double position, double ticksPerSample, int numSamples, int offset, bool playing) noexcept;

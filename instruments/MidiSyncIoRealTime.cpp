@@ -32,7 +32,7 @@ void MidiSyncIo::prepare (double rate, int bufferSize, int outputLatency) noexce
         p.generator.reset();
 }
 
-void MidiSyncIo::beginBlock (AudioEngine::Transport& transport, double nowMs, int numSamples) noexcept
+void MidiSyncIo::beginBlock (SyncTransport& transport, double nowMs, int numSamples) noexcept
 {
     // The callback's own jitter must not reach the clock: 2 % of each error within 50 ms.
     if (nextBlockTime >= 0.0 && std::abs (nowMs - nextBlockTime) <= 50.0)

@@ -1,5 +1,5 @@
 #include "instruments/RoReveIndex.h"
-#include "io/Utf8Text.h"
+#include "app/platform/Utf8Text.h"
 
 #include "instruments/RoReveState.h"
 #include "model/ChannelDef.h"

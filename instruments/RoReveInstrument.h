@@ -39,6 +39,7 @@ public:
     KeysEngine();
 
     void setTable (std::shared_ptr<const Wavetable> t) { table = std::move (t); }
+    const Wavetable* getTable() const noexcept { return table.get(); }
     void setSampleRate (double rate);
     void setParams (const std::array<std::int32_t, 15>& raw) noexcept;
     Voice* startNote (int key, float velocity, float velLevel, float pan, float cents) noexcept;

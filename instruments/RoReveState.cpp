@@ -1,5 +1,5 @@
 #include "instruments/RoReveState.h"
-#include "io/Utf8Text.h"
+#include "app/platform/Utf8Text.h"
 
 #include <algorithm>
 #include <cmath>

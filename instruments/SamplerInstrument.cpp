@@ -61,6 +61,7 @@ SamplerInstrument::SamplerInstrument (std::shared_ptr<const SampleData> s, bool 
     drChunkRight.assign (512, 0.0f);
     drChunkGain.assign (512, 0.0f);
     drInterleaved.assign (1024, 0.0f);
+    SampleInterpolator::prepareKernelTables();
     for (auto& v : voices)
         v.interpolator.setQuality (4);
     rebuildModulation();
@@ -798,6 +799,131 @@ void SamplerInstrument::modulationUpdate (Voice& v, bool cutoffModulated, float 
         v.voiceFilter = FilterCoefs::compute (cutoff.load (std::memory_order_relaxed) * std::pow (2.0, cutOct), res, sampleRate, type, false);
 }
 
+namespace
+{
+/** One sample of the linear ADSR: attack (stage 0), decay (1), sustain (2), release (3). */
+inline void stepEnvelope (float& level, std::int32_t& stage, float step, float sustainNow, float decayNow, double sampleRate) noexcept
+{
+    switch (stage)
+    {
+        case 0:
+            level += step;
+            if (level >= 1.0f)
+            {
+                level = 1.0f;
+                stage = 1;
+            }
+            break;
+        case 1:
+            if (sustainNow < 1.0f)
+            {
+                if (decayNow > 0.0f && level > sustainNow)
+                    level = std::max (sustainNow, level - (float) (1.0 / (decayNow * sampleRate)));
+                else
+                {
+                    level = sustainNow;
+                    stage = 2;
+                }
+            }
+            else
+                stage = 2;
+            break;
+        case 2: break;
+        default: level += step; break;
+    }
+}
+} // namespace
+
+void SamplerInstrument::advanceEnvelope (Voice& v, float sustainNow, float decayNow) const noexcept
+{
+    stepEnvelope (v.level, v.stage, v.step, sustainNow, decayNow, sampleRate);
+}
+
+int SamplerInstrument::renderPlainRun (Voice& v, const PlainRun& run, float* out0, float* out1, int from, int to) noexcept
+{
+    auto& ip = v.interpolator;
+    const double speed = v.ratio * v.pitchMod * bendRatio;
+    ip.setRatio (speed);
+    const int n = ip.halfWidth;
+    const bool loopOn = v.loopEnd > v.loopStart && ! (v.sustainLoop && v.stage == 3);
+    // The window [i - n + 1, i + n] must lie in [first, last] and, looping, end before the loop end.
+    const auto lowest = std::max ((std::int64_t) std::ceil (v.first) + n - 1, (std::int64_t) 0);
+    auto highest = (std::int64_t) std::floor (run.lastFrame) - n;
+    if (loopOn)
+        highest = std::min (highest, (std::int64_t) std::ceil (v.loopEnd) - 1 - n);
+    // The voice's state in locals: the output stores cannot alias them, so they stay in registers.
+    // The sample values come in chunks from the interpolator; then gains and envelope apply.
+    constexpr int chunk = 64;
+    float readLeft[chunk], readRight[chunk];
+    double positions[chunk];
+    const float gainPrefix = v.velocityGain * v.fade;
+    const float volumeMod = v.volumeMod, velocityScale = v.velocityScale, panLeft = v.panLeft, panRight = v.panRight;
+    const float step = v.step;
+    const double rate = sampleRate;
+    const FilterCoefs coefs = sharedCoefs;
+    const float leftGain = run.leftGain, rightGain = run.rightGain, channelGain = run.channelGain;
+    const bool filterOn = run.filterOn;
+    double position = v.position;
+    float level = v.level;
+    std::int32_t stage = v.stage;
+    float filterLeft[2] { v.filterLeft[0], v.filterLeft[1] }, filterRight[2] { v.filterRight[0], v.filterRight[1] };
+    int i = from;
+    while (i < to && ! (level <= 0.0f && stage > 0))
+    {
+        const int read = ip.readRun (run.left, run.right, position, speed, lowest, highest, std::min (chunk, to - i), readLeft, readRight,
+                                     positions);
+        if (read == 0)
+            break;
+        int used = 0;
+        if (stage == 2 && ! filterOn)
+        {
+            // Sustain: one gain for the chunk.
+            const float g = gainPrefix * level * volumeMod * velocityScale;
+            float* o0 = out0 + i;
+            float* o1 = out1 + i;
+            for (int k = 0; k < read; ++k) // one loop per side: vectorised, as the sides cannot alias the reads
+                o0[k] += readLeft[k] * g * leftGain * channelGain * panLeft;
+            for (int k = 0; k < read; ++k)
+                o1[k] += readRight[k] * g * rightGain * channelGain * panRight;
+            used = read;
+        }
+        else
+            for (; used < read && ! (level <= 0.0f && stage > 0); ++used)
+            {
+                float yl = readLeft[used], yr = readRight[used];
+                if (filterOn)
+                {
+                    yl = coefs.svf (yl, filterLeft);
+                    yr = coefs.svf (yr, filterRight);
+                }
+                const float g = gainPrefix * level * volumeMod * velocityScale;
+                out0[i + used] += yl * g * leftGain * channelGain * panLeft;
+                out1[i + used] += yr * g * rightGain * channelGain * panRight;
+                stepEnvelope (level, stage, step, run.sustain, run.decay, rate);
+            }
+        if (used > 0)
+        {
+            v.heldLeft = readLeft[used - 1];
+            v.heldRight = readRight[used - 1];
+        }
+        i += used;
+        if (used < read)
+        {
+            position = positions[used];
+            break;
+        }
+        if (read < std::min (chunk, to - (i - used)))
+            break; // the window reached an edge: the per-sample path takes the next frame
+    }
+    v.age += i - from;
+    v.position = position;
+    v.level = level;
+    v.stage = stage;
+    std::copy (filterLeft, filterLeft + 2, v.filterLeft);
+    std::copy (filterRight, filterRight + 2, v.filterRight);
+    return i;
+}
+
 void SamplerInstrument::render (float* left, float* right, int numSamples, float leftGain, float rightGain)
 {
     if (sample == nullptr && layers.empty())
@@ -853,9 +979,17 @@ void SamplerInstrument::render (float* left, float* right, int numSamples, float
         const float* dl = d.channelData (0);
         const float* dr = d.channelData (1);
         const double lastFrame = std::min ((double) frameCount (d) - 1.0, v.end);
+        const bool plain = ! v.drVolume && ! slot.active && ! modulation && ! v.reverse && ! (v.clipFadeIn > 0.0f || v.clipFadeOut > 0.0f);
+        const PlainRun run { dl, dr, lastFrame, leftGain, rightGain, channelGain, sustainNow, decayNow, filterOn };
 
         for (int i = 0; i < numSamples; ++i)
         {
+            if (plain && ! v.fading && v.glideSteps <= 0)
+            {
+                i = renderPlainRun (v, run, left, right, i, numSamples);
+                if (i >= numSamples)
+                    break;
+            }
             const bool loopOn = v.loopEnd > v.loopStart && ! (v.sustainLoop && v.stage == 3);
             if (loopOn)
                 while (v.position >= v.loopEnd)
@@ -971,33 +1105,7 @@ void SamplerInstrument::render (float* left, float* right, int numSamples, float
                 v.glideSteps -= 1;
             }
 
-            switch (v.stage)
-            {
-                case 0:
-                    v.level += v.step;
-                    if (v.level >= 1.0f)
-                    {
-                        v.level = 1.0f;
-                        v.stage = 1;
-                    }
-                    break;
-                case 1:
-                    if (sustainNow < 1.0f)
-                    {
-                        if (decayNow > 0.0f && v.level > sustainNow)
-                            v.level = std::max (sustainNow, v.level - (float) (1.0 / (decayNow * sampleRate)));
-                        else
-                        {
-                            v.level = sustainNow;
-                            v.stage = 2;
-                        }
-                    }
-                    else
-                        v.stage = 2;
-                    break;
-                case 2: break;
-                default: v.level += v.step; break;
-            }
+            advanceEnvelope (v, sustainNow, decayNow);
 
             if (v.fading)
                 fadeTick (v);

@@ -170,6 +170,23 @@ private:
     void readVoiceSample (Voice& v, const float* l, const float* r, double lastFrame, bool loopOn, double speed,
                           float& outL, float& outR) noexcept;
     double speedOf (const SampleData& data) const noexcept;
+
+    /** What a plain run of a voice needs that stays constant for the block. */
+    struct PlainRun
+    {
+        const float* left = nullptr;
+        const float* right = nullptr;
+        double lastFrame = 0.0;
+        float leftGain = 1.0f, rightGain = 1.0f, channelGain = 1.0f, sustain = 1.0f, decay = 0.0f;
+        bool filterOn = false;
+    };
+    /** Renders samples from..to-1 of a voice without modulation, key shift, fades, glide, DR
+        envelopes, reverse play or clip fades, for as long as its window lies inside the sample
+        and before any loop end: the same sums as the per-sample path, with the settings that are
+        constant for the block taken out of the loop. Returns the first sample it did not render. */
+    int renderPlainRun (Voice& v, const PlainRun& run, float* out0, float* out1, int from, int to) noexcept;
+    /** One sample of the linear ADSR. */
+    void advanceEnvelope (Voice& v, float sustainNow, float decayNow) const noexcept;
     void startKeyShift (int voiceIndex, double shift, double base, bool pitchedClip) noexcept;
     bool primeKeyShift (int voiceIndex) noexcept;
     void readShifted (int voiceIndex, float& outL, float& outR) noexcept;

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <string>
 
 namespace kelv
 {
@@ -69,9 +72,7 @@ bool anySpectrumOsc (const SynthSettings& s) noexcept
 } // namespace
 
 SynthInstrument::SynthInstrument()
-    : singleTable ((size_t) levelStride, 0.0f),
-      scratch ((size_t) tableSize),
-      chorusLeft (1024, 0.0f),
+    : chorusLeft (1024, 0.0f),
       chorusRight (1024, 0.0f),
       delayLine (32768, 0.0f)
 {
@@ -107,6 +108,73 @@ void SynthInstrument::buildSpectrumTable (const float* amps, const float* phases
             row[n] = (float) work[n].real();
         row[tableSize] = row[0];
     }
+}
+
+std::shared_ptr<const SynthInstrument::SpectrumTables> SynthInstrument::sharedSpectrumTables (const SynthSettings& s)
+{
+    bool decayOn = false;
+    for (float d : s.spectrumDecay)
+        decayOn = decayOn || d > 0.0f;
+
+    // The key: the exact bits of what shapes the tables (decays and targets only when decaying).
+    std::string key;
+    const auto append = [&key] (const std::array<float, SynthSettings::numHarmonics>& a)
+    { key.append (reinterpret_cast<const char*> (a.data()), sizeof (float) * a.size()); };
+    append (s.spectrum);
+    append (s.spectrumPhase);
+    if (decayOn)
+    {
+        append (s.spectrumDecay);
+        append (s.spectrumTarget);
+    }
+
+    static std::mutex lock;
+    static std::map<std::string, std::weak_ptr<const SpectrumTables>> cache;
+    {
+        const std::lock_guard<std::mutex> hold (lock);
+        if (auto found = cache.find (key); found != cache.end())
+            if (auto tables = found->second.lock())
+                return tables;
+    }
+
+    auto set = std::make_shared<SpectrumTables>();
+    std::vector<std::complex<double>> work ((size_t) tableSize);
+    if (! decayOn)
+    {
+        set->count = 1;
+        set->data.assign ((size_t) levelStride, 0.0f);
+        buildSpectrumTable (s.spectrum.data(), s.spectrumPhase.data(), set->data.data(), work.data());
+    }
+    else
+    {
+        set->count = 8;
+        float longest = 0.0f;
+        for (float d : s.spectrumDecay)
+            longest = std::max (longest, d);
+        set->duration = std::min (60.0, (double) longest);
+        set->data.assign ((size_t) (set->count * levelStride), 0.0f);
+        std::array<float, SynthSettings::numHarmonics> amps {};
+        for (int j = 0; j < set->count; ++j)
+        {
+            const double frac = j / 7.0;
+            for (size_t h = 0; h < amps.size(); ++h)
+            {
+                const double d = s.spectrumDecay[h];
+                const double a = s.spectrum[h], t = s.spectrumTarget[h];
+                amps[h] = d > 0.0 ? (float) (t + (a - t) * std::pow (10.0, -3.0 * frac * frac * set->duration / d)) : (float) a;
+            }
+            buildSpectrumTable (amps.data(), s.spectrumPhase.data(), set->data.data() + j * levelStride, work.data());
+        }
+    }
+
+    const std::lock_guard<std::mutex> hold (lock);
+    for (auto it = cache.begin(); it != cache.end();)
+        it = it->second.expired() ? cache.erase (it) : std::next (it);
+    auto& slot = cache[key];
+    if (auto other = slot.lock()) // another thread built the same tables meanwhile
+        return other;
+    slot = set;
+    return set;
 }
 
 void SynthInstrument::prepare (double rate)
@@ -188,15 +256,6 @@ void SynthInstrument::recomputeDerived() noexcept
     filterModulated = filterShape.enabled || s.keyTrack != 0.0f || lfos[2].enabled;
     modulationOn = filterModulated || pitchShape.enabled || anyLfo || s.sweep > 0.0f || s.vibratoCents > 0.0f;
 
-    if (anySpectrumOsc (s)
-        && (! singleBuilt || ! std::equal (s.spectrum.begin(), s.spectrum.end(), singleAmps.begin())
-            || ! std::equal (s.spectrumPhase.begin(), s.spectrumPhase.end(), singlePhases.begin())))
-    {
-        buildSpectrumTable (s.spectrum.data(), s.spectrumPhase.data(), singleTable.data(), scratch.data());
-        singleAmps = s.spectrum;
-        singlePhases = s.spectrumPhase;
-        singleBuilt = true;
-    }
 }
 
 void SynthInstrument::takeOverSettings() noexcept
@@ -223,7 +282,8 @@ void SynthInstrument::takePendingTables() noexcept
         if (currentSet != nullptr)
             retiredSets.push (currentSet);
         currentSet = set;
-        multiTable = set->count > 1;
+        currentTables = set->tables.get();
+        multiTable = currentTables != nullptr && currentTables->count > 1;
     }
 }
 
@@ -235,51 +295,13 @@ void SynthInstrument::configure (const ChannelDef& channel, double tempoBpm)
     retiredSets.drain();
 
     const auto& s = channel.synthSettings;
-    bool decayOn = false;
     if (anySpectrumOsc (s))
-        for (float d : s.spectrumDecay)
-            if (d > 0.0f)
-                decayOn = true;
-    if (decayOn || lastSetDecaying)
     {
-        std::array<float, SynthSettings::numHarmonics> decay = s.spectrumDecay;
-        if (! decayOn)
-            decay.fill (0.0f);
-        const bool same = s.spectrum == lastAmps && s.spectrumPhase == lastPhases && decay == lastDecay
-                          && s.spectrumTarget == lastTarget;
-        if (! same)
+        auto tables = sharedSpectrumTables (s);
+        if (tables != stagedTables)
         {
-            lastAmps = s.spectrum;
-            lastPhases = s.spectrumPhase;
-            lastDecay = decay;
-            lastTarget = s.spectrumTarget;
-            lastSetDecaying = decayOn;
-
-            auto set = std::make_unique<TableSet>();
-            if (decayOn)
-            {
-                set->count = 8;
-                float longest = 0.0f;
-                for (float d : s.spectrumDecay)
-                    longest = std::max (longest, d);
-                set->duration = std::min (60.0, (double) longest);
-                set->data.assign ((size_t) (set->count * levelStride), 0.0f);
-                std::vector<std::complex<double>> work ((size_t) tableSize);
-                std::array<float, SynthSettings::numHarmonics> amps {};
-                for (int j = 0; j < set->count; ++j)
-                {
-                    const double frac = j / 7.0;
-                    for (size_t h = 0; h < amps.size(); ++h)
-                    {
-                        const double d = s.spectrumDecay[h];
-                        const double a = s.spectrum[h], t = s.spectrumTarget[h];
-                        amps[h] = d > 0.0 ? (float) (t + (a - t) * std::pow (10.0, -3.0 * frac * frac * set->duration / d))
-                                          : (float) a;
-                    }
-                    buildSpectrumTable (amps.data(), s.spectrumPhase.data(), set->data.data() + j * levelStride, work.data());
-                }
-            }
-            delete pendingSet.exchange (set.release(), std::memory_order_acq_rel);
+            stagedTables = tables;
+            delete pendingSet.exchange (new TableSet { std::move (tables) }, std::memory_order_acq_rel);
         }
     }
 
@@ -493,7 +515,7 @@ float SynthInstrument::waveform (int shape, double t, double dt) noexcept
                 const float b = spectrumValue (snapB, t, dt);
                 return a + (b - a) * snapMix;
             }
-            return singleBuilt ? spectrumValue (singleTable.data(), t, dt) : 0.0f;
+            return currentTables != nullptr ? spectrumValue (currentTables->data.data(), t, dt) : 0.0f;
         default: return 0.0f;
     }
 }
@@ -588,13 +610,13 @@ void SynthInstrument::renderVoices (float* left, float* right, int n, float left
 
         for (int i = 0; i < n; ++i)
         {
-            if (multiTable && currentSet != nullptr)
+            if (multiTable)
             {
-                const int count = currentSet->count;
-                const double h = v.age / sampleRate / currentSet->duration;
+                const int count = currentTables->count;
+                const double h = v.age / sampleRate / currentTables->duration;
                 const double pos = std::min (std::sqrt (h) * (count - 1), (double) (count - 1));
                 const int idx = std::min ((int) pos, count - 2);
-                snapA = currentSet->data.data() + idx * levelStride;
+                snapA = currentTables->data.data() + idx * levelStride;
                 snapB = snapA + levelStride;
                 snapMix = (float) (pos - idx);
             }

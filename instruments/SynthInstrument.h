@@ -9,6 +9,7 @@
 #include <atomic>
 #include <complex>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace kelv
@@ -52,11 +53,26 @@ public:
     int activeVoiceCount() const noexcept;
 
 private:
-    struct TableSet
+public:
+    /** Band-limited tables of one spectrum setting: count sets of 10 levels (one set for a
+        steady spectrum, eight along the decay of a decaying one). Immutable once built. */
+    struct SpectrumTables
     {
         int count = 0;
         double duration = 1.0;
         std::vector<float> data; // count x levels x (tableSize + 1)
+    };
+
+    /** The tables of the spectrum the settings play, built once per distinct spectrum (its
+        amplitudes, phases, decays and targets) and shared by every synth that plays it while any
+        holds them. Build thread only (takes a lock). */
+    static std::shared_ptr<const SpectrumTables> sharedSpectrumTables (const SynthSettings& s);
+
+private:
+    /** The hand-over wrapper of the tables in use; the audio thread retires it, configure frees it. */
+    struct TableSet
+    {
+        std::shared_ptr<const SpectrumTables> tables;
     };
 
     struct Voice
@@ -128,17 +144,13 @@ private:
     std::int32_t tailSamples = 0;
     std::array<Voice, numVoices> voices {};
 
-    // Spectrum tables.
-    std::vector<float> singleTable;
-    bool singleBuilt = false;
-    std::array<float, SynthSettings::numHarmonics> singleAmps {}, singlePhases {};
-    std::vector<std::complex<double>> scratch;
+    // Spectrum tables: shared per distinct spectrum, handed over from configure.
+    std::shared_ptr<const SpectrumTables> stagedTables; // the tables configure last handed over
     std::atomic<TableSet*> pendingSet { nullptr };
     RetireQueue<TableSet> retiredSets; // sets the audio thread is done with, freed by configure
     TableSet* currentSet = nullptr;
+    const SpectrumTables* currentTables = nullptr;
     bool multiTable = false;
-    std::array<float, SynthSettings::numHarmonics> lastAmps {}, lastPhases {}, lastDecay {}, lastTarget {};
-    bool lastSetDecaying = false;
     const float* snapA = nullptr;
     const float* snapB = nullptr;
     float snapMix = 0.0f;

@@ -81,7 +81,10 @@ int ZezadEngine::setup (const std::vector<std::uint8_t>& state, const std::vecto
 
 void ZezadEngine::recomputePitchOffset() noexcept
 {
-    const float shift = raw[14] >= 0.25f ? -0.25f * raw[15] : 0.0f;
+    // The raw slots as every other slot reads them (0..1, a damaged value as 0): a stored state
+    // with a huge unison detune would otherwise drive the pitch, and the output, past any number.
+    const auto limited = [] (float v) { return std::isfinite (v) ? std::clamp (v, 0.0f, 1.0f) : 0.0f; };
+    const float shift = limited (raw[14]) >= 0.25f ? -0.25f * limited (raw[15]) : 0.0f;
     totalPitch = transpose + fineTune + shift;
 }
 

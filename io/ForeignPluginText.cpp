@@ -1,7 +1,7 @@
 #include "io/ForeignPluginText.h"
 
 #include "io/ProjectJson.h"
-#include "io/Utf8Text.h"
+#include "app/platform/Utf8Text.h"
 
 #include <cstring>
 

@@ -1,5 +1,7 @@
 #include "io/MidiFile.h"
 
+#include "app/platform/Utf8Text.h"
+
 #include "io/PlaylistNotes.h"
 #include "io/StandardMidiFile.h"
 
@@ -27,28 +29,11 @@ namespace
         return (std::int64_t) std::round (std::clamp (t, -limit, limit));
     }
 
-    bool isUtf8 (const std::uint8_t* data, size_t size) noexcept
-    {
-        size_t i = 0;
-        while (i < size)
-        {
-            const auto c = data[i];
-            const int extra = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
-            if (extra < 0 || size - i <= (size_t) extra)
-                return false;
-            for (int k = 1; k <= extra; ++k)
-                if ((data[i + (size_t) k] & 0xc0) != 0x80)
-                    return false;
-            i += (size_t) extra + 1;
-        }
-        return true;
-    }
-
     /** A text of the file as UTF-8: bytes that are not UTF-8 are Latin-1, as older writers
         stored names. Zero bytes are dropped. */
     std::string textFromBytes (const std::uint8_t* data, size_t size)
     {
-        const bool utf8 = isUtf8 (data, size);
+        const bool utf8 = isValidUtf8 (std::string_view ((const char*) data, size));
         std::string out;
         for (size_t i = 0; i < size; ++i)
         {

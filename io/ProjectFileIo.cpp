@@ -1,4 +1,5 @@
 #include "io/DiskSync.h"
+#include "app/platform/Text.h"
 #include "io/ProjectFile.h"
 
 #include "services/SampleSafety.h"
@@ -61,7 +62,7 @@ std::optional<Song> load (const juce::File& file, juce::String& error)
         error = "file not found";
         return std::nullopt;
     }
-    auto song = parse (file.loadFileAsString(), error);
+    auto song = parse (platform::readTextFile (file), error);
     if (! song)
         return std::nullopt;
 

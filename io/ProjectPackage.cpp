@@ -3,7 +3,7 @@
 #include "app/platform/Folders.h"
 #include "io/DiskSync.h"
 #include "io/ProjectFile.h"
-#include "io/Utf8Text.h"
+#include "app/platform/Utf8Text.h"
 #include "services/SampleSafety.h"
 
 #include <zlib.h>

@@ -1,6 +1,6 @@
 #include "model/PluginStateBlobs.h"
 
-#include "io/Utf8Text.h"
+#include "app/platform/Utf8Text.h"
 
 #include <algorithm>
 #include <cstring>

@@ -79,3 +79,24 @@ bool setDesktopEntryInstalled (bool installed)
     return file.replaceWithText (desktopEntryText (executable), false, false, "\n");
 }
 } // namespace kelv::platform
+
+namespace kelv::platform
+{
+const char* exceptionName (juce::uint32 code)
+{
+    switch (code)
+    {
+        case 0xC0000005u: return "access violation";
+        case 0xC00000FDu: return "stack overflow";
+        case 0xC000001Du: return "illegal instruction";
+        case 0xC0000094u: return "integer division by zero";
+        case 0xC0000095u: return "integer overflow";
+        case 0xC000008Eu: return "floating-point division by zero";
+        case 0xC0000096u: return "privileged instruction";
+        case 0xC0000006u: return "in-page error";
+        case 0xC000008Cu: return "array bounds exceeded";
+        case 0x80000003u: return "breakpoint";
+        default: return "exception";
+    }
+}
+} // namespace kelv::platform

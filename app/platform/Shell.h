@@ -18,3 +18,9 @@ bool setDesktopEntryInstalled (bool installed);
 /** The entry's text for an executable: its path quoted and escaped as desktop entries require. */
 juce::String desktopEntryText (const juce::File& executable);
 } // namespace kelv::platform
+
+namespace kelv::platform
+{
+/** The name of a structured-exception code ("access violation", "stack overflow" ...), else "exception". */
+const char* exceptionName (juce::uint32 code);
+} // namespace kelv::platform

@@ -7,9 +7,15 @@
 #include "fx/EffectFactory.h"
 #include "instruments/GeneratorCreators.h"
 #include "instruments/InstrumentFactory.h"
+#include "instruments/RoReveIndex.h"
+#include "instruments/RoReveInstrument.h"
+#include "instruments/RoReveTable.h"
 #include "instruments/SilentInstrument.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <map>
+#include <mutex>
 
 namespace kelv
 {
@@ -19,6 +25,51 @@ void setUp (Instrument& inst, const ChannelDef& channel, double sampleRate, doub
 {
     inst.prepare (sampleRate);
     inst.configure (channel, tempo);
+}
+
+/** The RO Reve table of a channel: shared by every channel with the same zones and index while
+    any instrument holds it; null when the index or a zone's sample is unusable. */
+std::shared_ptr<const drkeys::Wavetable> roReveTable (const ChannelDef& channel, const RackState::Factories& factories)
+{
+    const auto index = drkeys::decodeIndex (channel.modelParams);
+    if (! index || ! factories.loadSample || index->files.size() != channel.zones.size())
+        return nullptr;
+
+    std::string key;
+    for (const auto& z : channel.zones)
+        key += z.sample + "\n";
+    char number[64];
+    for (float v : channel.modelParams)
+    {
+        std::snprintf (number, sizeof (number), "%.6f ", (double) v);
+        key += number;
+    }
+
+    static std::mutex cacheLock;
+    static std::map<std::string, std::weak_ptr<const drkeys::Wavetable>> cache;
+    {
+        std::lock_guard<std::mutex> lock (cacheLock);
+        if (auto it = cache.find (key); it != cache.end())
+            if (auto alive = it->second.lock())
+                return alive;
+    }
+
+    // Samples load outside the lock: two builds may make the same table, the later one is kept.
+    std::vector<drkeys::Pcm16> converted;
+    for (size_t i = 0; i < channel.zones.size(); ++i)
+    {
+        const auto sample = factories.loadSample (channel.zones[i].sample);
+        if (sample == nullptr || sample->frames() < 1)
+            return nullptr;
+        converted.push_back (drkeys::toPcm16 (*sample, index->files[i].scale));
+    }
+    auto table = drkeys::buildWavetable (*index, converted);
+    if (table != nullptr)
+    {
+        std::lock_guard<std::mutex> lock (cacheLock);
+        cache[key] = table;
+    }
+    return table;
 }
 } // namespace
 
@@ -64,10 +115,17 @@ std::shared_ptr<Instrument> makeChannelInstrument (const ChannelDef& channel, do
         return inst;
     }
 
-    // A layer only hands its notes to its children. The patcher and RO Reve engines are not part
-    // of this build: such channels stay silent.
-    if (kind == 43 || kind == 41 || kind == 34)
+    // A layer only hands its notes to its children. The patcher engine is not part of this
+    // build: such channels stay silent.
+    if (kind == 43 || kind == 41)
         return std::make_shared<SilentInstrument>();
+
+    if (kind == (int) InstrumentKind::drkeys)
+    {
+        std::shared_ptr<Instrument> inst (drkeys::createInstrument (roReveTable (channel, factories)));
+        setUp (*inst, channel, sampleRate, tempo);
+        return inst;
+    }
 
     if (kind == 39)
     {

@@ -1,4 +1,5 @@
 // Building a rack from a published song (message thread).
+#include "engine/platform/ProcessorCount.h"
 #include "engine/rack/ChannelEcho.h"
 #include "engine/rack/ChannelInstruments.h"
 #include "engine/rack/LoadTracker.h"
@@ -132,7 +133,7 @@ void runKeyShift (const std::vector<Instrument*>& list, double sampleRate)
     if (list.empty())
         return;
     LoadTracker::ScopedPhase phase ("rack_keyshift");
-    const unsigned cores = std::max (1u, std::thread::hardware_concurrency());
+    const unsigned cores = (unsigned) allowedProcessorCount();
     const int workers = cores > 1 ? (int) std::min (cores - 1, 6u) : 1;
     const char* env = std::getenv ("KELV_PARALLEL_KEYSHIFT");
     if (workers < 2 || list.size() < 2 || (env != nullptr && env[0] == '0'))

@@ -52,6 +52,10 @@ public:
 
     // ---- Set by the owner before blocks ------------------------------------------------------
     WorkerPool* pool = nullptr;
+    /** Offline renders split the work of any rack over the pool; the device callback splits only
+        racks that ask for it (RackState::useWorkers), as thread hand-overs cost more there than
+        small racks gain. */
+    bool splitEveryRack = false;
     AudioInputBlock* audioInputs = nullptr;
     DirectOutputBlock* directOutputs = nullptr;
     LaunchQueue* launchQueue = nullptr;
@@ -200,6 +204,7 @@ private:
     void addInsertInput (const RackState& rack, int insert, int n) noexcept;
     void writeTaps (int insert, int point, const float* left, const float* right, int n) noexcept;
     bool runTaskGraph (const RackState& rack, int channelCount, int n, RenderTaps* taps) noexcept;
+    bool splitsWork (const RackState& rack) const noexcept { return pool != nullptr && (rack.useWorkers || splitEveryRack); }
     void clearChannelState (int channel) noexcept;
 
     double sampleRate = 44100.0;

@@ -1141,7 +1141,7 @@ void RackRenderer::processRack (const RackState& rack, bool playing, double posi
     if (! graphRan)
     {
         RackRenderJobs::Context ctx { this, &rack, n, count, nullptr, taps };
-        if (pool != nullptr && rack.useWorkers)
+        if (splitsWork (rack))
         {
             if (rack.audioThreadChannels.empty())
             {
@@ -1176,7 +1176,7 @@ void RackRenderer::processRack (const RackState& rack, bool playing, double posi
         for (size_t d = 0; d < rack.stages.size(); ++d)
         {
             const auto& workers = rack.workerInsertsByStage[d];
-            if (pool != nullptr && rack.useWorkers && workers.size() >= 2)
+            if (splitsWork (rack) && workers.size() >= 2)
             {
                 ctx.list = &workers;
                 pool->run ((int) workers.size(), &ctx, RackRenderJobs::stageInsertJob);
@@ -1484,7 +1484,7 @@ bool RackRenderer::runTaskGraph (const RackState& rack, int channelCount, int n,
         const char* v = std::getenv ("KELV_TASKGRAPH");
         return v == nullptr || std::atoi (v) != 0;
     }();
-    if (! enabled || ! rack.taskGraphReady || pool == nullptr || ! rack.useWorkers || rack.channelNodeCount != channelCount)
+    if (! enabled || ! rack.taskGraphReady || ! splitsWork (rack) || rack.channelNodeCount != channelCount)
         return false;
     const int ni = std::max (rack.insertCount(), 1);
     const int nodes = rack.channelNodeCount + ni - 1;

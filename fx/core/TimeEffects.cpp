@@ -182,31 +182,43 @@ void Reverb::process (float* left, float* right, int n, const float* p, double) 
         for (int side = 0; side < 2; ++side)
         {
             float* out = side == 0 ? outL : outR;
+            // Each line's state in locals while it runs: the stores to the lines and the output
+            // cannot alias them, so they stay in registers.
             for (int c = 0; c < 8; ++c)
             {
                 auto& comb = combs[side * 8 + c];
+                float* const buffer = comb.buffer.data();
+                const std::uint64_t used = comb.used;
+                std::uint64_t pos = comb.pos;
+                float store = comb.filterStore;
                 for (int i = 0; i < m; ++i)
                 {
-                    const float y = comb.buffer[comb.pos];
-                    comb.filterStore = comb.filterStore * damp + y * (1.0f - damp);
-                    comb.buffer[comb.pos] = work[i] + comb.filterStore * feedback;
-                    if (++comb.pos >= comb.used)
-                        comb.pos = 0;
+                    const float y = buffer[pos];
+                    store = store * damp + y * (1.0f - damp);
+                    buffer[pos] = work[i] + store * feedback;
+                    if (++pos >= used)
+                        pos = 0;
                     out[i] += y;
                 }
+                comb.pos = pos;
+                comb.filterStore = store;
             }
             for (int a = 0; a < 4; ++a)
             {
                 auto& ap = allpasses[side * 4 + a];
+                float* const buffer = ap.buffer.data();
+                const std::uint64_t used = ap.used;
+                std::uint64_t pos = ap.pos;
                 for (int i = 0; i < m; ++i)
                 {
-                    const float b = ap.buffer[ap.pos];
+                    const float b = buffer[pos];
                     const float x = out[i];
                     out[i] = b - x;
-                    ap.buffer[ap.pos] = x + b * 0.5f;
-                    if (++ap.pos >= ap.used)
-                        ap.pos = 0;
+                    buffer[pos] = x + b * 0.5f;
+                    if (++pos >= used)
+                        pos = 0;
                 }
+                ap.pos = pos;
             }
         }
         for (int i = 0; i < m; ++i)

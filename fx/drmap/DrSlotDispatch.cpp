@@ -6,7 +6,11 @@
 
 #include "fx/EffectSlotRules.h"
 #include "fx/drmap/DrBytes.h"
+#include "fx/convolver/ConvolverEffect.h"
 #include "fx/drmap/VadezizavovorState.h"
+#include "fx/pitchshifter/PitchShifterState.h"
+#include "fx/revora/RevoraEffects.h"
+#include "fx/rozo/RozoState.h"
 
 #include <algorithm>
 #include <cctype>
@@ -138,6 +142,33 @@ std::optional<EffectSlot> nativeSlotFromDrState (const std::string& name, const 
     if (name == "REvorUverir Ozazirodaz")
         return initEffectSlot (EffectKind::visualizer);
 
+    if (name == "Rurodi Revora 2")
+        if (auto slot = revora2SlotFromDrState (st))
+            return slot;
+    if (name == "Rurodi Revora")
+        if (auto slot = revora1SlotFromDrState (st))
+            return slot;
+    if (name == "Rurodi Convolver")
+        if (auto slot = convolver::slotFromDrState (st, {}))
+            return slot;
+    if (name == "ROZO")
+        if (const auto state = rozofx::parseState (st))
+        {
+            auto slot = initEffectSlot (EffectKind::rozo);
+            slot.state = st;
+            rozofx::paramsFromState (*state, slot.params.data());
+            return slot;
+        }
+    if (name == "Pitch Shifter")
+    {
+        psdr::PsflState state;
+        if (psdr::readDrState (st.data(), st.size(), state))
+        {
+            auto slot = initEffectSlot (EffectKind::drPitchShifter);
+            psdr::paramsFromState (state, slot.params.data());
+            return slot;
+        }
+    }
     if (name == "Rurodi Multiband Compressor")
         if (auto slot = multibandSlotFromDr (st))
             return slot;
@@ -164,6 +195,9 @@ std::optional<EffectSlot> nativeSlotFromDr (const std::string& name, const Bytes
 {
     if (reader)
     {
+        if (name == "Rurodi Convolver")
+            if (auto slot = convolver::slotFromDrState (st, reader))
+                return slot;
         if (name == "Ravizad")
             if (auto r = ravizadSlotFromDr (st, reader))
                 return r->slot;

@@ -4,6 +4,7 @@
 #include "fx/EffectSlotRules.h"
 #include "fx/drmap/DrEffectConversion.h"
 #include "instruments/InstrumentKind.h"
+#include "instruments/RoReveIndex.h"
 #include "model/PluginStateBlobs.h"
 #include "services/SampleSafety.h"
 
@@ -119,6 +120,30 @@ namespace
         return true;
     }
 
+    /** DR stores Windows paths; below a POSIX install folder their backslashes become slashes. */
+    std::string underInstallFolder (const DrpImportOptions& options, std::string path)
+    {
+        if (! options.installFolder.empty() && options.installFolder[0] == '/')
+            std::replace (path.begin(), path.end(), '\\', '/');
+        return path;
+    }
+
+    /** An RO Reve channel with the sample set its state names, from the installation's wave
+        tables; false (channel untouched) when the set cannot be found. */
+    bool importRoReve (const drp::Channel& dr, ChannelDef& c, const DrpImportOptions& options)
+    {
+        if (! options.readFile || options.installFolder.empty())
+            return false;
+        const auto folder = options.installFolder + "\\Plugins\\Rurodi\\Generators\\RO Reve\\Wavtables";
+        auto readFile = [&options] (const std::string& path) { return options.readFile (underInstallFolder (options, path)); };
+        auto locate = [&options, &c] (const std::string& path)
+        { return resolveDrSamplePath (options, c.name, underInstallFolder (options, path), false); };
+        drkeys::SampleStore store;
+        if (options.writeEmbeddedSample)
+            store = options.writeEmbeddedSample;
+        return drkeys::importChannel (c, dr.pluginState, folder, readFile, locate, store);
+    }
+
     void applyTimeStretch (const drp::Channel& dr, ChannelDef& c, double tempo, const DrpImportOptions& options)
     {
         auto& s = c.samplerSettings;
@@ -170,8 +195,8 @@ namespace
         return {};
     }
 
-    /** Counts a converted channel in the report. Only the wrapper branch exists so far, so every
-        other plugin stays a synth and is reported as played with a preset. */
+    /** Counts a converted channel in the report. Only the wrapper and RO Reve branches exist so
+        far, so every other plugin stays a synth and is reported as played with a preset. */
     void classifyChannel (const drp::Channel& dr, const ChannelDef& c, bool wrapperRead, DrpImportReport& report)
     {
         const auto lower = lowerAscii (dr.pluginName);
@@ -179,6 +204,11 @@ namespace
         {
             if (! dr.samplePath.empty() && c.sample.empty())
                 ++report.missingSamples;
+            return;
+        }
+        if (lower == "ro reve" && ! c.zones.empty())
+        {
+            DrpImportReport::count (report.converted, dr.pluginName);
             return;
         }
         if (lower == "rurodi wrapper")
@@ -222,6 +252,8 @@ namespace
             // hosted-plugin channel, so a missing plugin still plays something.
             wrapperRead = importWrappedPlugin (dr.pluginState, c.plugin);
         }
+        else if (dr.pluginName == "RO Reve")
+            importRoReve (dr, c, options);
 
         applyTimeStretch (dr, c, tempo, options);
 

@@ -22,7 +22,7 @@ enum class ReadMode : int
     MixerState = 2
 };
 
-/** One channel of the channel rack. */
+/** One channel of the channel deck. */
 struct Channel
 {
     std::int32_t number = 0; // the channel's number in the file

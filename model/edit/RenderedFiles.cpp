@@ -1,14 +1,10 @@
 #include "model/edit/RenderedFiles.h"
 
-#include "engine/AudioEngine.h"
-#include "engine/AutoCrossfades.h"
+#include "model/AutoCrossfades.h"
 #include "model/edit/EditHelpers.h"
-
-#include <juce_audio_formats/juce_audio_formats.h>
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
 
 namespace kelv
 {
@@ -65,23 +61,5 @@ int Song::placeAudioFiles (const std::vector<RenderedFile>& files)
         forEachClipList ([] (std::vector<Clip>& clips) { updateAutoCrossfades (clips, true); });
 
     return placed;
-}
-int placeRenderedFiles (AudioEngine& engine, const std::vector<juce::File>& files)
-{
-    std::vector<RenderedFile> opened;
-
-    for (const auto& file : files)
-    {
-        std::unique_ptr<juce::AudioFormatReader> reader (engine.getFormats().createReaderFor (file));
-        if (reader == nullptr)
-            continue;
-
-        opened.push_back ({ file.getFullPathName().toStdString(), (double) reader->lengthInSamples, reader->sampleRate });
-    }
-
-    if (! opened.empty())
-        engine.edit ([opened] (Song& song) { song.placeAudioFiles (opened); }, true);
-
-    return (int) opened.size();
 }
 } // namespace kelv

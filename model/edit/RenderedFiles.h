@@ -2,15 +2,11 @@
 
 #include "model/Song.h"
 
-#include <juce_core/juce_core.h>
-
 #include <string>
 #include <vector>
 
 namespace kelv
 {
-class AudioEngine;
-
 /** One rendered audio file to be placed on the playlist. */
 struct RenderedFile
 {
@@ -18,9 +14,4 @@ struct RenderedFile
     double lengthSamples = 0.0;
     double sampleRate = 0.0;
 };
-
-/** Places the rendered files that the engine's audio formats can open as audio clips on new
-    playlist tracks, as one undoable edit; files that cannot be opened are skipped. Returns the
-    number of files handed to the edit. Message thread. */
-int placeRenderedFiles (AudioEngine& engine, const std::vector<juce::File>& files);
 } // namespace kelv

@@ -1,5 +1,5 @@
 #include "engine/AudioEngine.h"
-#include "engine/AutoCrossfades.h"
+#include "model/AutoCrossfades.h"
 #include "engine/ChannelDeckProcessor.h"
 #include "ui/prefs/MidiPrefs.h"
 #include "app/platform/Folders.h"
@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+
+#include <sched.h>
 
 using namespace kelv;
 
@@ -33,6 +35,67 @@ TEST (EngineLifecycle, WorkerCountRule)
                            { "12", 4, 12 },   { "", 8, 6 },       { "  5x", 8, 5 } };
     for (const auto& c : cases)
         EXPECT_EQ (renderWorkerCount (c.env, c.threads), c.expected) << (c.env ? c.env : "unset") << " " << c.threads;
+
+    // Offline renders may use every allowed processor but one.
+    const Case offline[] = { { nullptr, 16, 15 }, { nullptr, 4, 3 }, { nullptr, 1, 0 }, { nullptr, 200, 63 }, { "2", 16, 2 }, { "64", 4, 31 } };
+    for (const auto& c : offline)
+        EXPECT_EQ (offlineRenderWorkerCount (c.env, c.threads), c.expected) << (c.env ? c.env : "unset") << " " << c.threads;
+}
+
+TEST (EngineLifecycle, CgroupQuotaLimitsProcessors)
+{
+    struct Case
+    {
+        const char* text;
+        int expected;
+    };
+    const Case cases[] = { { "max 100000\n", 0 },   { "400000 100000\n", 4 }, { "150000 100000", 2 },  { "50000 100000", 1 },
+                           { "1 100000", 1 },        { "200000", 2 },           { "", 0 },               { "garbage", 0 },
+                           { "-1 100000", 0 },       { "100000 0", 0 },         { "  300000   100000 ", 3 },
+                           { "9223372036854775807 100000", 1 << 20 }, { "99999999999999999999 100000", 0 } };
+    for (const auto& c : cases)
+        EXPECT_EQ (cgroupProcessorLimit (c.text), c.expected) << "\"" << c.text << "\"";
+
+    // Truncated and random texts never fail and never give a negative count.
+    const std::string text = "400000 100000\n";
+    for (size_t n = 0; n <= text.size(); ++n)
+        EXPECT_GE (cgroupProcessorLimit (std::string_view (text).substr (0, n)), 0) << n;
+    std::uint32_t seed = 7;
+    for (int trial = 0; trial < 2000; ++trial)
+    {
+        std::string bytes ((size_t) (trial % 40), '\0');
+        for (auto& b : bytes)
+        {
+            seed = seed * 1664525u + 1013904223u;
+            b = (char) (trial % 2 == 0 ? "0123456789 max-\n"[(seed >> 24) % 16] : (char) (seed >> 24));
+        }
+        EXPECT_GE (cgroupProcessorLimit (bytes), 0);
+    }
+}
+
+TEST (EngineLifecycle, WorkerCountsFollowTheAffinityMask)
+{
+    cpu_set_t saved;
+    ASSERT_EQ (sched_getaffinity (0, sizeof (saved), &saved), 0);
+    const int allowed = allowedProcessorCount();
+    EXPECT_GE (allowed, 1);
+    EXPECT_LE (allowed, CPU_COUNT (&saved));
+
+    // Pinned to its first allowed processor, this thread may use one processor: no workers.
+    cpu_set_t one;
+    CPU_ZERO (&one);
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET (cpu, &saved))
+        {
+            CPU_SET (cpu, &one);
+            break;
+        }
+    ASSERT_EQ (sched_setaffinity (0, sizeof (one), &one), 0);
+    const int pinned = allowedProcessorCount();
+    sched_setaffinity (0, sizeof (saved), &saved);
+    EXPECT_EQ (pinned, 1);
+    EXPECT_EQ (renderWorkerCount (nullptr, pinned), 0);
+    EXPECT_EQ (offlineRenderWorkerCount (nullptr, pinned), 0);
 }
 
 TEST (EngineLifecycle, DevicelessEngineOpensNothingAndPublishes)

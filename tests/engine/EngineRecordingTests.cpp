@@ -1,5 +1,6 @@
 #include "engine/AudioEngine.h"
 #include "engine/platform/NullAudioDeviceType.h"
+#include "tests/support/SimulatedCrash.h"
 #include "tests/support/SteppedDevice.h"
 #include "app/platform/Folders.h"
 
@@ -180,7 +181,6 @@ TEST (AudioTakes, AnInterruptedTakeIsRecovered)
     test::SteppedPace pace;
     const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("kelv-takes", {});
     const auto crashed = folder.getChildFile ("crashed");
-    crashed.createDirectory();
     AudioEngine engine (true);
     engine.recordingFolderFor (folder.getFullPathName(), "song");
     engine.setAudioRecording (true);
@@ -188,13 +188,9 @@ TEST (AudioTakes, AnInterruptedTakeIsRecovered)
     engine.play();
     runFor (engine, 1300);
 
-    // What a crash leaves behind: the take as far as it reached the disk (cut mid-frame) and its journal.
-    const auto sidecars = folder.findChildFiles (juce::File::findFiles, false, "*.kelvrec");
-    ASSERT_EQ (sidecars.size(), 1);
-    takes::Journal journal;
-    ASSERT_TRUE (takes::parseJournal (sidecars[0].loadFileAsString().toStdString(), journal));
-    // The recording thread writes on its own time: wait until half a second is on disk.
-    const auto bytesOnDiskFor = [&] (juce::int64 frames)
+    // What a crash leaves behind: the take as far as it reached the disk (half a second of it at
+    // least, cut mid-frame) and its journal.
+    const auto halfSecondOnDisk = [] (const takes::Journal& journal)
     {
         juce::MemoryBlock header;
         if (auto in = juce::File (journal.wav).createInputStream())
@@ -202,19 +198,10 @@ TEST (AudioTakes, AnInterruptedTakeIsRecovered)
         const auto* h = static_cast<const juce::uint8*> (header.getData());
         const int channels = header.getSize() >= 44 ? h[22] | (h[23] << 8) : 2;
         const int bits = header.getSize() >= 44 ? h[34] | (h[35] << 8) : 32;
-        return 44 + frames * std::max (1, channels) * std::max (8, bits) / 8;
+        return (juce::int64) (44 + (48000 / 2 + 4800) * std::max (1, channels) * std::max (8, bits) / 8);
     };
-    waitUntil ([&] { return juce::File (journal.wav).getSize() >= bytesOnDiskFor (48000 / 2 + 4800); }, "the take never reached the disk");
+    ASSERT_TRUE (test::leaveCrashedTake (folder, crashed, 2, halfSecondOnDisk).has_value());
     const auto wavCopy = crashed.getChildFile ("lost.wav");
-    ASSERT_TRUE (juce::File (journal.wav).copyFileTo (wavCopy));
-    {
-        juce::FileOutputStream out (wavCopy);
-        ASSERT_TRUE (out.openedOk());
-        out.setPosition (wavCopy.getSize() - 2);
-        out.truncate();
-    }
-    journal.wav = wavCopy.getFullPathName().toStdString();
-    crashed.getChildFile ("lost.wav.kelvrec").replaceWithText (juce::String (takes::formatJournal (journal)));
 
     engine.stop();
     engine.setRecording (false);

@@ -1,5 +1,6 @@
 #include "engine/AudioEngine.h"
 #include "engine/platform/NullAudioDeviceType.h"
+#include "fx/EffectFactory.h"
 #include "instruments/RenderState.h"
 #include "script/NoteFxMode.h"
 
@@ -58,6 +59,59 @@ double rms (const std::vector<float>& v)
     return v.empty() ? 0.0 : std::sqrt (sum / (double) v.size());
 }
 } // namespace
+
+TEST (OfflineRender, SmallSongsSplitOverTheOfflinePoolWithIdenticalSamples)
+{
+    // A few channels with effects: below the device callback's threshold, yet offline renders
+    // split it over a pool of every allowed processor but one. "KELV_WORKERS" = 0 keeps the
+    // render on one thread; the samples must not change.
+    const auto song = []
+    {
+        auto s = toneSong();
+        for (int c = 1; c < 6; ++c)
+        {
+            ChannelDef ch;
+            ch.name = "Synth " + std::to_string (c);
+            ch.mixer = 1 + c % 3;
+            s.channels.push_back (ch);
+            for (int i = 0; i < 4; ++i)
+            {
+                Note n;
+                n.channel = c;
+                n.position = i * 960 + c * 60;
+                n.length = 500;
+                n.key = 48 + c * 3 + i;
+                s.patterns[0].notes.push_back (n);
+            }
+        }
+        for (int i = 1; i <= 3; ++i)
+            for (int kind : { 1, 0, 2 }) // compressor, equaliser, delay
+                s.mixer[(size_t) i].effects.push_back (initEffectSlot ((EffectKind) kind));
+        return s;
+    }();
+
+    const char* saved = std::getenv ("KELV_WORKERS");
+    const std::string savedValue = saved != nullptr ? saved : "";
+    std::vector<float> reference;
+    for (const char* workers : { "0", "1", "5" })
+    {
+        setenv ("KELV_WORKERS", workers, 1);
+        AudioEngine engine (false);
+        engine.setSong (Song (song));
+        const auto out = renderOffline (engine, 1.5, 48000.0);
+        if (reference.empty())
+        {
+            reference = out;
+            EXPECT_GT (rms (out), 0.001);
+        }
+        else
+            EXPECT_EQ (out, reference) << workers << " workers";
+    }
+    if (saved != nullptr)
+        setenv ("KELV_WORKERS", savedValue.c_str(), 1);
+    else
+        unsetenv ("KELV_WORKERS");
+}
 
 TEST (OfflineRender, SongSoundsAndMatchesRealTimePlayback)
 {

@@ -157,3 +157,43 @@ TEST (SessionHistory, IncomingSongLeavesModifiedFlagAlone)
     EXPECT_EQ (t.engine.getSong().bpm, 90.0);
     EXPECT_FALSE (t.engine.canUndo());
 }
+
+TEST (SessionHistory, RedoStepsKeepTheirLabelsInHistoryOrder)
+{
+    SessionEngine t;
+    const std::vector<std::function<void (Song&)>> steps = {
+        [] (Song& s) { s.bpm = 150.0; },
+        [] (Song& s) { s.channels[1].name = "Sub"; },
+        [] (Song& s) { s.patterns.resize (2); },
+    };
+    std::vector<ChangeLabel> labels;
+    for (const auto& step : steps)
+    {
+        const Song before = t.engine.getSong();
+        t.engine.edit (step, true);
+        labels.push_back (describeSongChange (before, t.engine.getSong()));
+    }
+    // Three different labels, so an entry shown at the wrong step shows.
+    for (size_t i = 0; i < labels.size(); ++i)
+        for (size_t j = i + 1; j < labels.size(); ++j)
+            ASSERT_FALSE (std::string (labels[i].text) == labels[j].text && labels[i].argument == labels[j].argument) << i << " " << j;
+
+    const auto expectLabels = [&] (const char* when)
+    {
+        ASSERT_EQ (t.engine.historyStepCount(), 4) << when;
+        for (int step = 1; step <= 3; ++step)
+        {
+            EXPECT_STREQ (t.engine.historyLabel (step).text, labels[(size_t) step - 1].text) << when << ", step " << step;
+            EXPECT_EQ (t.engine.historyLabel (step).argument, labels[(size_t) step - 1].argument) << when << ", step " << step;
+        }
+    };
+    t.engine.undo();
+    t.engine.undo();
+    EXPECT_EQ (t.engine.currentHistoryStep(), 1);
+    expectLabels ("two redo steps");
+    t.engine.undo();
+    EXPECT_EQ (t.engine.currentHistoryStep(), 0);
+    expectLabels ("three redo steps");
+    t.engine.redo();
+    expectLabels ("one step redone");
+}

@@ -769,18 +769,19 @@ TEST (ProjectRoundTripAudit, OpeningIntoARunningEngineSoundsLikeAFreshOne)
     EXPECT_EQ (firstDifference (fresh, renderHere()), -1);
 }
 
-// Known fault, left to the engine's owner: a song with a tempo automation, rendered a second time
-// in the engine that rendered it before, starts at the tempo the first render ended with.
-TEST (ProjectRoundTripAudit, DISABLED_TempoAutomationStartsAfreshInAUsedEngine)
+// A song with a tempo automation, rendered a second time in the engine that rendered it before,
+// starts as it did the first time: a render leaves the engine as it found it.
+TEST (ProjectRoundTripAudit, TempoAutomationStartsAfreshInAUsedEngine)
 {
     TempFolder temp ("reopen-tempo");
     const auto song = makeWiderSong (temp["samples"]);
     juce::String error;
     ASSERT_TRUE (ProjectFile::save (song, temp["song.kelv"], error)) << error;
     AudioEngine engine (false);
-    auto openAndRender = [&]
+    auto openAndRender = [&] (bool open)
     {
-        engine.setSong (std::move (*ProjectFile::load (temp["song.kelv"], error)));
+        if (open)
+            engine.setSong (std::move (*ProjectFile::load (temp["song.kelv"], error)));
         engine.setPosition (0.0);
         std::vector<float> out;
         AudioEngine::RenderOptions options;
@@ -794,18 +795,9 @@ TEST (ProjectRoundTripAudit, DISABLED_TempoAutomationStartsAfreshInAUsedEngine)
         engine.renderOffline (options);
         return out;
     };
-    const auto first = openAndRender();
-    EXPECT_EQ (firstDifference (first, openAndRender()), -1);
+    const auto first = openAndRender (true);
+    EXPECT_EQ (firstDifference (first, openAndRender (true)), -1);
+    // Rendered again as it stands, without opening it anew.
+    EXPECT_EQ (firstDifference (first, openAndRender (false)), -1);
 }
 
-// Known fault, left to the engine's owner: playback through the device follows skip, loop and
-// pause markers, but the offline render (exports, the command-line render) plays straight on.
-TEST (ProjectRoundTripAudit, DISABLED_OfflineRenderFollowsSkipMarkers)
-{
-    TempFolder temp ("skip");
-    const auto song = makeWiderSong (temp["samples"]);
-    ASSERT_EQ (song.arrangements[1].markers[1].action, 2);
-    auto noSkip = song;
-    noSkip.arrangements[1].markers.erase (noSkip.arrangements[1].markers.begin() + 1);
-    EXPECT_NE (firstDifference (render (song, songSeconds), render (noSkip, songSeconds), 1e-4f), -1);
-}

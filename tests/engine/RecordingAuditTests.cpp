@@ -1,5 +1,6 @@
 #include "engine/AudioEngine.h"
 #include "engine/platform/NullAudioDeviceType.h"
+#include "tests/support/SimulatedCrash.h"
 #include "tests/support/SteppedDevice.h"
 
 #include <gtest/gtest.h>
@@ -506,7 +507,6 @@ TEST (RecordingAudit, AnInterruptedTakeComesBackWithEverythingThatReachedTheDisk
     ClickInputs clicks (clickTicks, 0);
     const auto folder = freshFolder();
     const auto crashed = folder.getChildFile ("crashed");
-    ASSERT_TRUE (crashed.createDirectory());
     test::SteppedPace pace;
     AudioEngine engine (true);
     ASSERT_NE (engine.getDeviceManager().getCurrentAudioDevice(), nullptr);
@@ -524,31 +524,16 @@ TEST (RecordingAudit, AnInterruptedTakeComesBackWithEverythingThatReachedTheDisk
     engine.startPlayback();
     runFor (engine, 1300);
 
-    // What a crash leaves: the file as far as the writer got it to disk (its header never
-    // rewritten, the last frame cut short) and the journal beside it.
-    const auto sidecars = folder.findChildFiles (juce::File::findFiles, false, "*.kelvrec");
-    ASSERT_EQ (sidecars.size(), 1);
-    takes::Journal journal;
-    ASSERT_TRUE (takes::parseJournal (sidecars[0].loadFileAsString().toStdString(), journal));
-    // The recording thread writes on its own time: wait until the first click is on disk (8 bytes
-    // a frame at most), which sets no pace on the song.
-    ASSERT_GT (journal.ticksPerSample, 0.0);
-    const auto firstClickBytes = (juce::int64) (44 + 8 * ((clickTicks[0] - journal.firstTick) / journal.ticksPerSample + 2000));
-    for (const auto giveUp = juce::Time::getMillisecondCounterHiRes() + 60000.0; juce::File (journal.wav).getSize() < firstClickBytes;)
+    // What a crash leaves: the file as far as the writer got it to disk (at least up to the first
+    // click, 8 bytes a frame at most, which sets no pace on the song) and its journal.
+    const auto firstClickOnDisk = [&] (const takes::Journal& j)
     {
-        ASSERT_LT (juce::Time::getMillisecondCounterHiRes(), giveUp) << "the take never reached the disk";
-        juce::Thread::sleep (5);
-    }
-    const auto lost = crashed.getChildFile ("lost.wav");
-    ASSERT_TRUE (juce::File (journal.wav).copyFileTo (lost));
-    {
-        juce::FileOutputStream out (lost);
-        ASSERT_TRUE (out.openedOk());
-        out.setPosition (lost.getSize() - 1);
-        out.truncate();
-    }
-    journal.wav = lost.getFullPathName().toStdString();
-    crashed.getChildFile ("lost.wav.kelvrec").replaceWithText (juce::String (takes::formatJournal (journal)));
+        EXPECT_GT (j.ticksPerSample, 0.0);
+        return (juce::int64) (44 + 8 * ((clickTicks[0] - j.firstTick) / std::max (j.ticksPerSample, 1e-9) + 2000));
+    };
+    const auto crashedJournal = test::leaveCrashedTake (folder, crashed, 1, firstClickOnDisk);
+    ASSERT_TRUE (crashedJournal.has_value());
+    const auto& journal = *crashedJournal;
     engine.stop();
     engine.setRecording (false);
     runFor (engine, 40);

@@ -154,3 +154,39 @@ TEST (Squeeze, StepsGateAndSilence)
     EXPECT_NEAR (ones.left[(size_t) (preserve * 0.5)], 0.5f * 127.0f / 127.0f, 1e-6f);
     EXPECT_EQ (ones.left[(size_t) (preserve * 1.5)], 0.0f);
 }
+
+TEST (AutoPan, TempoBelowOneCountsAsOne)
+{
+    // Tempo 0 (a stopped or unknown tempo) and anything below 1 BPM move the pan as 1 BPM does,
+    // in every mode, where a slower tempo would stall it or divide by zero.
+    struct Mode
+    {
+        const char* name;
+        EffectSlot slot;
+    };
+    const Mode modes[] = {
+        { "DR LFO", slotWith (EffectKind::autoPan, { { 0, 1.0f / 64.0f }, { 1, 1.0f }, { 7, 0.0f } }) },
+        { "rhythm steps", slotWith (EffectKind::autoPan, { { 7, 1.0f }, { 1, 1.0f }, { 10, 0.5f }, { 12, 1.0f } }) },
+    };
+    const auto run = [] (const EffectSlot& slot, double tempo)
+    {
+        auto fx = createEffectForSlot (slot);
+        fx->prepare (rate);
+        fx->setPosition (0.0);
+        auto s = constant (48000);
+        render (*fx, s, slot.params.data(), tempo);
+        return s;
+    };
+    for (const auto& mode : modes)
+    {
+        const auto atOne = run (mode.slot, 1.0);
+        for (const double tempo : { 0.0, 0.25, -10.0 })
+        {
+            const auto slow = run (mode.slot, tempo);
+            EXPECT_EQ (slow.left, atOne.left) << mode.name << " at " << tempo;
+            EXPECT_EQ (slow.right, atOne.right) << mode.name << " at " << tempo;
+        }
+        // The mode follows the tempo, so equal renders above say something.
+        EXPECT_NE (run (mode.slot, 2.0).left, atOne.left) << mode.name;
+    }
+}

@@ -58,7 +58,7 @@ struct SyncRig
 {
     std::shared_ptr<MidiSendLog> log = std::make_shared<MidiSendLog>();
     MidiSyncIo sync;
-    AudioEngine::Transport transport;
+    SyncTransport transport;
     double baseMs = juce::Time::getMillisecondCounterHiRes() - 60000.0; // everything is due at once
     int block = 0;
     double position = 0.0;
@@ -334,7 +334,7 @@ namespace
 struct FollowRig
 {
     MidiSyncIo sync;
-    AudioEngine::Transport transport;
+    SyncTransport transport;
     double t = 1000.0; // seconds
     static constexpr double clockSeconds = 60.0 / (120.0 * 24.0);
 

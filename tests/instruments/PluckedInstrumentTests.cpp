@@ -2,6 +2,7 @@
 #include "instruments/PluckedState.h"
 #include "model/ChannelDef.h"
 #include "ConfigureHammer.h"
+#include "InstrumentFixtures.h"
 #include "TestSignals.h"
 
 #include <gtest/gtest.h>
@@ -15,15 +16,6 @@ namespace
 {
 using namespace test;
 
-std::vector<std::uint8_t> stateOf (std::initializer_list<std::int32_t> values)
-{
-    std::vector<std::uint8_t> s;
-    for (auto v : values)
-        for (int b = 0; b < 4; ++b)
-            s.push_back ((std::uint8_t) ((std::uint32_t) v >> (8 * b)));
-    return s;
-}
-
 TEST (PluckedInstrument, DelayLengthsAndFolding)
 {
     PluckedInstrument p;
@@ -33,31 +25,6 @@ TEST (PluckedInstrument, DelayLengthsAndFolding)
     // +40 octaves fold into 2400..3599 cents.
     const int folded = p.delayLengthFor (48000.0);
     EXPECT_EQ (folded, p.delayLengthFor (2400.0));
-}
-
-TEST (PluckedInstrument, ChannelGainsBecomeVolumeAndPan)
-{
-    for (float leftGain : { 1.0f, 0.0f })
-    {
-        PluckedInstrument p;
-        p.prepare (44100.0);
-        p.noteOn (69, 0.78125f);
-        const auto out = renderWithGains (p, 8820, leftGain, 1.0f - leftGain);
-        const auto& loud = leftGain > 0.0f ? out.left : out.right;
-        const auto& quiet = leftGain > 0.0f ? out.right : out.left;
-        EXPECT_GT (rms (loud), 0.01) << leftGain;
-        EXPECT_LT (rms (quiet), rms (loud) * 0.001) << leftGain;
-    }
-}
-
-TEST (PluckedInstrument, ConfigureWhileRendering)
-{
-    std::vector<ChannelDef> settings (3);
-    settings[0].pluginState = stateOf ({ 128, 64, 1, 1, 1 });
-    settings[1].pluginState = stateOf ({ 0, 0, 0, 0, 0 });
-    PluckedInstrument p;
-    p.prepare (44100.0);
-    hammerConfigure (p, settings);
 }
 
 TEST (PluckedInstrument, PlaysThePitchOfTheKeyAndDiesAway)
@@ -81,7 +48,7 @@ TEST (PluckedInstrument, GateStopsTheNote)
     PluckedInstrument p;
     p.prepare (44100.0);
     ChannelDef ch;
-    ch.pluginState = stateOf ({ 128, 64, 1, 1, 1 });
+    ch.pluginState = pluckedState ({ 128, 64, 1, 1, 1 });
     p.configure (ch, 120.0);
     p.noteOn (60, 1.0f);
     renderBlocks (p, 1024);
@@ -97,7 +64,7 @@ TEST (PluckedInstrument, ColorSetsTheExcitation)
     PluckedInstrument p;
     p.prepare (44100.0);
     ChannelDef ch;
-    ch.pluginState = stateOf ({ 128, 0, 1, 0, 1 });
+    ch.pluginState = pluckedState ({ 128, 0, 1, 0, 1 });
     p.configure (ch, 120.0);
     p.noteOn (60, 0.78125f);
     std::vector<float> l (169, 0.0f), r (169, 0.0f);
@@ -113,7 +80,7 @@ TEST (PluckedInstrument, NormalizeKeepsDecayEqualAcrossPitches)
         PluckedInstrument p;
         p.prepare (44100.0);
         ChannelDef ch;
-        ch.pluginState = stateOf ({ 64, 0, normalize, 0, 0 });
+        ch.pluginState = pluckedState ({ 64, 0, normalize, 0, 0 });
         p.configure (ch, 120.0);
         p.noteOn (key, 1.0f);
         const auto s = renderBlocks (p, 44100);
@@ -136,7 +103,7 @@ TEST (PluckedInstrument, ParametersFromStateAndAutomation)
 {
     PluckedInstrument p;
     ChannelDef ch;
-    ch.pluginState = stateOf ({ 300, 64, 1, 0, 1 }); // imported values stay unclamped
+    ch.pluginState = pluckedState ({ 300, 64, 1, 0, 1 }); // imported values stay unclamped
     p.configure (ch, 120.0);
     EXPECT_FLOAT_EQ (p.getParameter (0), 300.0f / 256.0f);
     ch.pluginState.resize (19);
@@ -157,7 +124,7 @@ TEST (PluckedState, ProbeAndFields)
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ (*plucked::readField (empty, i), plucked::fieldDefaults[i]);
     EXPECT_TRUE (plucked::writeField (empty, 1, 100.4));
-    EXPECT_EQ (empty, stateOf ({ 128, 100, 1, 0, 1 }));
+    EXPECT_EQ (empty, pluckedState ({ 128, 100, 1, 0, 1 }));
 
     struct Case
     {
@@ -167,7 +134,7 @@ TEST (PluckedState, ProbeAndFields)
     };
     for (auto c : { Case { 2, 2.5, 1 }, Case { 3, 0.5, 1 }, Case { 0, 300, 256 }, Case { 1, -5, 0 } })
     {
-        auto s = stateOf ({ 128, 64, 1, 0, 1, 777 });
+        auto s = pluckedState ({ 128, 64, 1, 0, 1, 777 });
         EXPECT_TRUE (plucked::writeField (s, c.index, c.value));
         EXPECT_EQ (*plucked::readField (s, c.index), c.stored);
         EXPECT_EQ (s.size(), 24u);
@@ -181,7 +148,7 @@ TEST (PluckedState, ProbeAndFields)
     std::vector<std::uint8_t> shortState (19);
     EXPECT_FALSE (plucked::readField (shortState, 0).has_value());
     EXPECT_FALSE (plucked::writeField (shortState, 0, 1.0));
-    EXPECT_EQ (*plucked::readField (stateOf ({ 300, 0, 0, 0, 0 }), 0), 300.0);
+    EXPECT_EQ (*plucked::readField (pluckedState ({ 300, 0, 0, 0, 0 }), 0), 300.0);
 }
 
 TEST (PluckedState, RandomStatesNeverBreakTheInstrument)

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <map>
 #include <random>
+#include <set>
 
 namespace kelv
 {
@@ -277,73 +278,36 @@ TEST (RoReveInstrument, NextNoteValuesBelongToOneNoteAndNoteOffReleasesEveryVoic
     EXPECT_LT (rms (released.left, 19845, 22050), rms (released.left, 0, 2205) * 0.1);
 }
 
-TEST (RoReveInstrument, SoundingNotesFollowTheChannelPitchOnceAnchored)
-{
-    for (bool anchored : { true, false })
-    {
-        auto inst = drkeys::createInstrument (sineTable());
-        inst->prepare (44100.0);
-        if (anchored)
-            inst->setPitch (0.0f, 0.0f);
-        inst->noteOn (60, 0.78125f);
-        renderBlocks (*inst, 4410);
-        inst->setPitch (0.0f, 50.0f);
-        const auto out = renderBlocks (*inst, 22050);
-        const double hz = anchored ? 441.0 * std::pow (2.0, 50.0 / 1200.0) : 441.0;
-        EXPECT_NEAR (zeroCrossingHz (out.left, 44100.0, 2205), hz, 1.0) << anchored;
-    }
-}
-
-TEST (RoReveInstrument, GlideHandOverFromTheRack)
-{
-    auto inst = drkeys::createInstrument (sineTable());
-    inst->prepare (44100.0);
-    auto& ctx = threadRenderContext();
-    ctx.glideCents = -1200.0f;
-    ctx.glideSamples = 22050.0f;
-    ctx.glideTaken = 0;
-    inst->setNextNote (0.0f, -1200.0f, false); // the rack adds the glide start to the pitch
-    inst->noteOn (60, 0.78125f);
-    EXPECT_EQ (ctx.glideTaken, 1);
-    ctx = ThreadRenderContext {};
-    const auto out = renderBlocks (*inst, 33075);
-    EXPECT_NEAR (zeroCrossingHz (out.left, 44100.0, 0, 2205), 441.0 / 2.0, 12.0);
-    EXPECT_NEAR (zeroCrossingHz (out.left, 44100.0, 23000, 33075), 441.0, 1.0);
-}
-
-TEST (RoReveInstrument, ChannelGainsBecomeVolumeAndPan)
-{
-    for (float leftGain : { 1.0f, 0.0f })
-    {
-        auto inst = drkeys::createInstrument (sineTable());
-        inst->prepare (44100.0);
-        inst->noteOn (60, 0.78125f);
-        const auto out = renderWithGains (*inst, 8820, leftGain, 1.0f - leftGain);
-        const auto& loud = leftGain > 0.0f ? out.left : out.right;
-        const auto& quiet = leftGain > 0.0f ? out.right : out.left;
-        EXPECT_GT (rms (loud), 0.01) << leftGain;
-        EXPECT_LT (rms (quiet), rms (loud) * 0.001) << leftGain;
-    }
-}
-
-TEST (RoReveInstrument, ConfigureWhileRendering)
-{
-    std::vector<ChannelDef> settings (2);
-    settings[1].pluginState = { 9, 9, 9 }; // does not parse: the previous values stay
-    auto inst = drkeys::createInstrument (sineTable());
-    inst->prepare (44100.0);
-    hammerConfigure (*inst, settings);
-}
-
 TEST (RoReveInstrument, ThirtyThirdNoteSilencesTheQuietest)
 {
-    auto inst = drkeys::createInstrument (sineTable());
-    inst->prepare (44100.0);
-    for (int i = 0; i < 33; ++i)
-        inst->noteOn (40 + i, 0.5f + i / 100.0f);
-    auto* keys = dynamic_cast<drkeys::DrKeysInstrument*> (inst.get());
-    ASSERT_NE (keys, nullptr);
-    EXPECT_EQ (keys->getEngine().activeCount(), 32);
+    // The quietest sounding voice gives way, wherever it stands in age: among equal voices the
+    // first listed, else a released one fading faster than the held ones.
+    for (const int releasedKey : { -1, 50, 65 })
+    {
+        auto inst = drkeys::createInstrument (sineTable());
+        inst->prepare (44100.0);
+        for (int key = 40; key < 72; ++key)
+            inst->noteOn (key, 0.8f);
+        if (releasedKey >= 0)
+        {
+            inst->noteOff (releasedKey);
+            renderBlocks (*inst, 512);
+        }
+        auto* keys = dynamic_cast<drkeys::DrKeysInstrument*> (inst.get());
+        ASSERT_NE (keys, nullptr);
+        ASSERT_EQ (keys->getEngine().activeCount(), 32) << releasedKey;
+        inst->noteOn (72, 0.8f);
+        EXPECT_EQ (keys->getEngine().activeCount(), 32) << releasedKey;
+        std::set<int> sounding;
+        for (const auto& v : const_cast<drkeys::KeysEngine&> (keys->getEngine()).voiceSlots())
+            if (v.listed && v.active == 1)
+                sounding.insert (v.key);
+        std::set<int> expected;
+        for (int key = 40; key <= 72; ++key)
+            if (key != (releasedKey < 0 ? 40 : releasedKey))
+                expected.insert (key);
+        EXPECT_EQ (sounding, expected) << releasedKey;
+    }
 }
 } // namespace
 } // namespace kelv

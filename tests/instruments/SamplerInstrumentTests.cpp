@@ -1,6 +1,7 @@
 #include "engine/samples/SampleData.h"
 #include "instruments/InstrumentFactory.h"
 #include "instruments/SamplerInstrument.h"
+#include "InstrumentFixtures.h"
 #include "TestSignals.h"
 
 #include <gtest/gtest.h>
@@ -12,16 +13,6 @@ namespace kelv
 namespace
 {
 using namespace test;
-
-std::shared_ptr<const SampleData> sineSample (double hz, int frames, double rate = 44100.0, float amp = 0.5f)
-{
-    auto d = std::make_shared<SampleData>();
-    d->sampleRate = rate;
-    d->left.resize ((size_t) frames);
-    for (int i = 0; i < frames; ++i)
-        d->left[(size_t) i] = amp * (float) std::sin (2.0 * 3.141592653589793 * hz * i / rate);
-    return d;
-}
 
 std::shared_ptr<const SampleData> constantSample (float value, int frames)
 {
@@ -149,23 +140,6 @@ TEST (SamplerInstrument, DrVelocityLaw)
         s.inst.noteOn (60, velocity);
         const auto out = renderBlocks (s.inst, 1000);
         EXPECT_NEAR (out.left[500], 0.5 * gain, 1.0e-4) << velocity;
-    }
-}
-
-TEST (SamplerInstrument, SoundingNotesFollowTheChannelPitchOnceAnchored)
-{
-    // A note started before the first setPitch has no anchor and keeps its pitch.
-    for (bool anchored : { true, false })
-    {
-        Sampler s (sineSample (441.0, 88200));
-        if (anchored)
-            s.inst.setPitch (0.0f, 0.0f);
-        s.inst.noteOn (60, 1.0f);
-        renderBlocks (s.inst, 4410);
-        s.inst.setPitch (100.0f, 0.0f);
-        const auto out = renderBlocks (s.inst, 22050);
-        const double hz = anchored ? 441.0 * std::pow (2.0, 1.0 / 12.0) : 441.0;
-        EXPECT_NEAR (zeroCrossingHz (out.left, 44100.0, 441), hz, 0.5) << anchored;
     }
 }
 
@@ -371,6 +345,72 @@ TEST (SamplerInstrument, LayerLoopRepeatsAndSustainLoopLetsGo)
         // A sustain loop is left on release and the note plays to the sample's end.
         EXPECT_EQ (inst->isSilent(), mode == 2) << mode;
     }
+}
+
+TEST (SamplerInstrument, PlainVoicesSoundTheSameWhateverTheBlockSize)
+{
+    // Voices without modulation render in runs that stop at block ends, loop ends, the sample's
+    // end and envelope stages: every block size must give the same samples, for mono and stereo
+    // samples, loops, filters and keys on both sides of the root.
+    const auto makeSample = [] (bool stereo)
+    {
+        auto d = std::make_shared<SampleData>();
+        d->sampleRate = 44100.0;
+        d->left.resize (30000);
+        if (stereo)
+            d->right.resize (30000);
+        for (size_t i = 0; i < d->left.size(); ++i)
+        {
+            d->left[i] = 0.5f * (float) std::sin (0.05 * (double) i) + 0.2f * (float) std::sin (0.31 * (double) i);
+            if (stereo)
+                d->right[i] = 0.4f * (float) std::sin (0.021 * (double) i);
+        }
+        d->loopStart = 9000;
+        d->loopEnd = 9731;
+        return d;
+    };
+    for (bool stereo : { false, true })
+        for (bool filtered : { false, true })
+        {
+            std::vector<float> reference;
+            for (int block : { 512, 1, 7, 64, 300 })
+            {
+                Sampler s (makeSample (stereo), false, 48000.0);
+                auto& settings = s.channel.samplerSettings;
+                settings.attack = 0.005f;
+                settings.decay = 0.05f;
+                settings.sustain = 0.7f;
+                settings.release = 0.03f;
+                if (filtered)
+                {
+                    settings.cutoff = 2500.0f;
+                    settings.resonance = 0.3f;
+                }
+                s.apply();
+                std::vector<float> all;
+                const auto run = [&] (int frames)
+                {
+                    const auto out = renderBlocks (s.inst, frames, block);
+                    all.insert (all.end(), out.left.begin(), out.left.end());
+                    all.insert (all.end(), out.right.begin(), out.right.end());
+                };
+                s.inst.noteOn (48, 0.9f);
+                s.inst.noteOn (67, 0.7f);
+                s.inst.noteOn (60, 0.5f);
+                run (20000);
+                s.inst.noteOff (67);
+                run (5000);
+                s.inst.allNotesOff();
+                run (6000);
+                if (reference.empty())
+                {
+                    reference = all;
+                    EXPECT_GT (peak (all), 0.1) << stereo << filtered;
+                }
+                else
+                    ASSERT_EQ (all, reference) << "block " << block << " stereo " << stereo << " filtered " << filtered;
+            }
+        }
 }
 
 TEST (SamplerInstrument, AutomatedParametersAndStoredSettings)

@@ -229,6 +229,51 @@ TEST (SynthInstrument, DecayingSpectrumChangesTimbreOverTime)
     EXPECT_NEAR (toneLevel (out.left, 220.0, 44100.0, 39690, 44100), toneLevel (out.left, 220.0, 44100.0, 0, 4410), 0.02);
 }
 
+TEST (SynthInstrument, SpectrumTablesAreSharedPerDistinctSpectrum)
+{
+    SynthSettings steady;
+    steady.osc[0].wave = 5;
+    steady.spectrum[0] = 1.0f;
+    steady.spectrum[4] = 0.5f;
+    auto decaying = steady;
+    decaying.spectrumDecay[4] = 0.25f;
+    auto other = steady;
+    other.spectrumPhase[4] = 0.25f;
+
+    const auto a = SynthInstrument::sharedSpectrumTables (steady);
+    const auto d = SynthInstrument::sharedSpectrumTables (decaying);
+    EXPECT_EQ (SynthInstrument::sharedSpectrumTables (steady), a);
+    EXPECT_EQ (SynthInstrument::sharedSpectrumTables (decaying), d);
+    EXPECT_NE (SynthInstrument::sharedSpectrumTables (other), a);
+    EXPECT_EQ (a->count, 1);
+    EXPECT_EQ (d->count, 8);
+    EXPECT_DOUBLE_EQ (d->duration, 0.25);
+    // A target without decay does not shape the tables.
+    auto targeted = steady;
+    targeted.spectrumTarget[4] = 1.0f;
+    EXPECT_EQ (SynthInstrument::sharedSpectrumTables (targeted), a);
+
+    // Synths playing one spectrum sound alike, and a steady table equals the one built directly.
+    std::vector<float> direct ((size_t) SynthInstrument::tableLevels * (SynthInstrument::tableSize + 1));
+    std::vector<std::complex<double>> work ((size_t) SynthInstrument::tableSize);
+    SynthInstrument::buildSpectrumTable (steady.spectrum.data(), steady.spectrumPhase.data(), direct.data(), work.data());
+    EXPECT_EQ (a->data, direct);
+    for (const auto* settings : { &steady, &decaying })
+    {
+        SynthFixture f1, f2;
+        f1.channel.synthSettings = *settings;
+        f2.channel.synthSettings = *settings;
+        f1.apply();
+        f2.apply();
+        f1.synth.noteOn (57, 1.0f);
+        f2.synth.noteOn (57, 1.0f);
+        const auto o1 = renderBlocks (f1.synth, 8192);
+        const auto o2 = renderBlocks (f2.synth, 8192);
+        EXPECT_EQ (o1.left, o2.left);
+        EXPECT_GT (rms (o1.left, 1024), 0.01);
+    }
+}
+
 TEST (SynthInstrument, ChorusKeepsATailAndDropsThePan)
 {
     SynthFixture f;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "instruments/Instrument.h"
+#include "tests/support/ZeroCrossings.h"
 
 #include <cmath>
 #include <vector>
@@ -55,26 +56,6 @@ inline double peak (const std::vector<float>& x, size_t from = 0, size_t to = 0)
     for (size_t i = from; i < to; ++i)
         p = std::max (p, (double) std::abs (x[i]));
     return p;
-}
-
-/** Frequency from upward zero crossings, interpolated, over [from, to). */
-inline double zeroCrossingHz (const std::vector<float>& x, double sampleRate, size_t from = 0, size_t to = 0)
-{
-    if (to == 0 || to > x.size())
-        to = x.size();
-    double first = -1.0, last = -1.0;
-    int count = 0;
-    for (size_t i = from + 1; i < to; ++i)
-        if (x[i - 1] < 0.0f && x[i] >= 0.0f)
-        {
-            const double t = (double) (i - 1) + (double) -x[i - 1] / ((double) x[i] - x[i - 1]);
-            if (first < 0.0)
-                first = t;
-            else
-                ++count;
-            last = t;
-        }
-    return count > 0 ? sampleRate * count / (last - first) : 0.0;
 }
 
 /** Magnitude of one frequency (single-bin DFT) over [from, to), normalised to a sine's amplitude. */

@@ -2,6 +2,7 @@
 #include "instruments/ThreeOscInstrument.h"
 #include "instruments/WaveTables.h"
 #include "model/ChannelDef.h"
+#include "InstrumentFixtures.h"
 #include "TestSignals.h"
 
 #include <gtest/gtest.h>
@@ -17,13 +18,6 @@ namespace
 {
 using namespace test;
 
-std::vector<std::uint8_t> defaultState()
-{
-    std::vector<std::uint8_t> dr (96, 0);
-    dr[0] = 13;
-    return threeosc::fromDrState (dr, {});
-}
-
 struct ThreeOsc
 {
     ThreeOscInstrument inst { nullptr };
@@ -31,7 +25,7 @@ struct ThreeOsc
 
     ThreeOsc()
     {
-        channel.pluginState = defaultState();
+        channel.pluginState = defaultThreeOscState();
         inst.prepare (44100.0);
         inst.configure (channel, 140.0);
     }
@@ -85,7 +79,7 @@ TEST (ThreeOscState, DrLayouts)
 
 TEST (ThreeOscState, ParametersClampAndNeedAStoredState)
 {
-    auto state = defaultState();
+    auto state = defaultThreeOscState();
     ASSERT_EQ (state.size(), 460u);
     struct Case
     {
@@ -159,32 +153,6 @@ TEST (ThreeOscInstrument, NanVelocityPlaysSilence)
         ASSERT_EQ (x, 0.0f);
 }
 
-TEST (ThreeOscInstrument, SoundingNotesFollowTheChannelPitch)
-{
-    ThreeOsc t;
-    t.inst.setPitch (0.0f, 0.0f);
-    t.inst.noteOn (60, 0.78125f);
-    renderBlocks (t.inst, 4410);
-    t.inst.setPitch (100.0f, 0.0f);
-    const auto out = renderBlocks (t.inst, 22050);
-    const double expected = 523.2511 * std::pow (2.0, 1.0 / 12.0);
-    EXPECT_NEAR (zeroCrossingHz (out.left, 44100.0, 2205), expected, expected * 0.001);
-}
-
-TEST (ThreeOscInstrument, ChannelGainsBecomeVolumeAndPan)
-{
-    for (float leftGain : { 1.0f, 0.0f })
-    {
-        ThreeOsc t;
-        t.inst.noteOn (60, 0.78125f);
-        const auto out = renderWithGains (t.inst, 8820, leftGain, 1.0f - leftGain);
-        const auto& loud = leftGain > 0.0f ? out.left : out.right;
-        const auto& quiet = leftGain > 0.0f ? out.right : out.left;
-        EXPECT_GT (rms (loud), 0.01) << leftGain;
-        EXPECT_LT (rms (quiet), rms (loud) * 0.001) << leftGain;
-    }
-}
-
 TEST (ThreeOscInstrument, MixLevels)
 {
     ThreeOsc t;
@@ -256,22 +224,6 @@ TEST (ThreeOscInstrument, ShapesAndHighQuality)
                 EXPECT_NEAR (zeroCrossingHz (out.left, 44100.0, 2205), 440.0, 2.0) << shape << " hq " << hq;
             }
         }
-}
-
-TEST (ThreeOscInstrument, GlideHandOverFromTheRack)
-{
-    ThreeOsc t;
-    auto& ctx = threadRenderContext();
-    ctx.glideCents = -1200.0f;
-    ctx.glideSamples = 22050.0f;
-    ctx.glideTaken = 0;
-    t.inst.setNextNote (0.0f, -1200.0f, true); // the rack adds the glide start to the pitch
-    t.inst.noteOn (60, 1.0f);
-    EXPECT_EQ (ctx.glideTaken, 1);
-    ctx = ThreadRenderContext {};
-    const auto out = renderBlocks (t.inst, 44100);
-    EXPECT_NEAR (zeroCrossingHz (out.left, 44100.0, 0, 2205), 523.25 / 2.0, 15.0);
-    EXPECT_NEAR (zeroCrossingHz (out.left, 44100.0, 26460, 44100), 523.25, 1.0);
 }
 
 TEST (ThreeOscInstrument, TickChunksFollowTheTempo)

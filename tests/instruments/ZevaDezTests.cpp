@@ -3,6 +3,7 @@
 #include "instruments/ZevaDezState.h"
 #include "model/ChannelDef.h"
 #include "ConfigureHammer.h"
+#include "InstrumentFixtures.h"
 #include "TestSignals.h"
 
 #include <gtest/gtest.h>
@@ -16,71 +17,6 @@ namespace kelv
 namespace
 {
 using namespace test;
-
-void put (std::vector<std::uint8_t>& b, std::uint32_t v, int bytes)
-{
-    for (int i = 0; i < bytes; ++i)
-        b.push_back ((std::uint8_t) (v >> (8 * i)));
-}
-
-/** A BMP whose pixel (row from the top, column) is given as {blue, green, red}. */
-std::vector<std::uint8_t> makeBmp (int w, int h, int bits, std::function<std::array<std::uint8_t, 3> (int, int)> pixel,
-                                   bool bottomUp = true, int compression = 0)
-{
-    const int stride = ((w * bits + 31) / 32) * 4;
-    std::vector<std::uint8_t> b { 'B', 'M' };
-    put (b, (std::uint32_t) (54 + stride * h), 4);
-    put (b, 0, 4);
-    put (b, 54, 4);
-    put (b, 40, 4);
-    put (b, (std::uint32_t) w, 4);
-    put (b, (std::uint32_t) (bottomUp ? h : -h), 4);
-    put (b, 1, 2);
-    put (b, (std::uint32_t) bits, 2);
-    put (b, (std::uint32_t) compression, 4);
-    put (b, (std::uint32_t) (stride * h), 4);
-    put (b, 2835, 4);
-    put (b, 2835, 4);
-    put (b, 0, 4);
-    put (b, 0, 4);
-    for (int stored = 0; stored < h; ++stored)
-    {
-        const int row = bottomUp ? h - 1 - stored : stored;
-        std::vector<std::uint8_t> line ((size_t) stride, 0);
-        for (int x = 0; x < w; ++x)
-        {
-            const auto p = pixel (row, x);
-            std::copy (p.begin(), p.begin() + std::min (3, bits / 8), line.begin() + x * bits / 8);
-        }
-        b.insert (b.end(), line.begin(), line.end());
-    }
-    return b;
-}
-
-std::vector<std::uint8_t> makeState (const std::vector<std::uint8_t>& bmp, std::array<std::int32_t, 15> params, int version = 0)
-{
-    std::vector<std::uint8_t> s;
-    put (s, (std::uint32_t) version, 4);
-    for (auto p : params)
-        put (s, (std::uint32_t) p, 4);
-    if (version == 1)
-    {
-        const auto block = zevadez::defaultBlock();
-        s.insert (s.end(), block.begin(), block.end());
-    }
-    put (s, (std::uint32_t) bmp.size(), 4);
-    s.insert (s.end(), bmp.begin(), bmp.end());
-    return s;
-}
-
-std::array<std::int32_t, 15> params (int frequency, int length, int scale)
-{
-    std::array<std::int32_t, 15> p {};
-    p[0] = frequency;
-    p[1] = length;
-    p[2] = scale;
-    return p;
-}
 
 TEST (ZevaDezState, DecodesBmpRowsTopDown)
 {
@@ -201,68 +137,6 @@ TEST (ZevaDezInstrument, RowsFollowTheLogarithmicLayout)
         EXPECT_NEAR (zeroCrossingHz (out.left, 44100.0, 441), expected, expected * 0.003) << litRow;
         EXPECT_EQ (out.left, out.right); // widen off, equal red and green
     }
-}
-
-TEST (ZevaDezInstrument, SoundingNotesFollowTheChannelPitch)
-{
-    // One lit row at the key's own pitch, a picture long enough to outlast the measurement.
-    const auto bmp = makeBmp (400, 3, 24, [] (int r, int) {
-        return std::array<std::uint8_t, 3> { 0, (std::uint8_t) (r == 1 ? 255 : 0), (std::uint8_t) (r == 1 ? 255 : 0) };
-    });
-    ZevaDez z (makeState (bmp, params (1200, 0, 0)));
-    z.inst.setPitch (0.0f, 0.0f);
-    z.inst.noteOn (60, 0.78125f);
-    renderBlocks (z.inst, 2205);
-    z.inst.setPitch (100.0f, 0.0f);
-    const auto out = renderBlocks (z.inst, 8820);
-    const double expected = 523.2511 * std::pow (2.0, 1.0 / 12.0);
-    EXPECT_NEAR (zeroCrossingHz (out.left, 44100.0, 1024), expected, expected * 0.003);
-}
-
-TEST (ZevaDezInstrument, GlideHandOverFromTheRack)
-{
-    const auto bmp = makeBmp (400, 3, 24, [] (int r, int) {
-        return std::array<std::uint8_t, 3> { 0, (std::uint8_t) (r == 1 ? 255 : 0), (std::uint8_t) (r == 1 ? 255 : 0) };
-    });
-    ZevaDez z (makeState (bmp, params (1200, 0, 0)));
-    auto& ctx = threadRenderContext();
-    ctx.glideCents = -1200.0f;
-    ctx.glideSamples = 8820.0f;
-    ctx.glideTaken = 0;
-    z.inst.setNextNote (0.0f, -1200.0f, false); // the rack adds the glide start to the pitch
-    z.inst.noteOn (60, 0.78125f);
-    EXPECT_EQ (ctx.glideTaken, 1);
-    ctx = ThreadRenderContext {};
-    const auto out = renderBlocks (z.inst, 17640);
-    EXPECT_NEAR (zeroCrossingHz (out.left, 44100.0, 0, 882), 523.2511 / 2.0, 15.0);
-    EXPECT_NEAR (zeroCrossingHz (out.left, 44100.0, 9261, 17640), 523.2511, 1.6);
-}
-
-TEST (ZevaDezInstrument, ChannelGainsBecomeVolumeAndPan)
-{
-    const auto bmp = makeBmp (400, 3, 24, [] (int, int) { return std::array<std::uint8_t, 3> { 0, 255, 255 }; });
-    for (float leftGain : { 1.0f, 0.0f })
-    {
-        ZevaDez z (makeState (bmp, params (1200, 0, 0)));
-        z.inst.noteOn (60, 0.78125f);
-        const auto out = renderWithGains (z.inst, 8820, leftGain, 1.0f - leftGain);
-        const auto& loud = leftGain > 0.0f ? out.left : out.right;
-        const auto& quiet = leftGain > 0.0f ? out.right : out.left;
-        EXPECT_GT (rms (loud), 0.01) << leftGain;
-        EXPECT_LT (rms (quiet), rms (loud) * 0.001) << leftGain;
-    }
-}
-
-TEST (ZevaDezInstrument, ConfigureWhileRendering)
-{
-    const auto wide = makeBmp (300, 5, 24, [] (int r, int c) { return std::array<std::uint8_t, 3> { 0, (std::uint8_t) (r * 40), (std::uint8_t) c }; });
-    const auto small = makeBmp (20, 2, 24, [] (int, int) { return std::array<std::uint8_t, 3> { 0, 255, 0 }; });
-    std::vector<ChannelDef> settings (3);
-    settings[0].pluginState = makeState (wide, params (1200, 0, 0));
-    settings[1].pluginState = makeState (small, params (600, 10, 2));
-    settings[2].pluginState = { 1, 2, 3 }; // not a state
-    ZevaDez z (settings[0].pluginState);
-    hammerConfigure (z.inst, settings);
 }
 
 TEST (ZevaDezInstrument, PictureLengthAndSilence)

@@ -75,11 +75,24 @@ TEST (ZezadState, RandomBytes)
         for (int k = 0; k < 3; ++k)
             b[rng() % b.size()] = (std::uint8_t) rng();
         b.resize (rng() % (b.size() + 1));
+        // A slot is found only in a valid state, inside its bytes, and reads the float stored there.
+        const bool valid = zezad::isZezadState (b);
         for (int n = -1; n < 98; ++n)
         {
-            zezad::stateParam (b, n);
-            zezad::readStateParam (b, (unsigned) n);
+            const int offset = zezad::stateParam (b, n);
+            const auto value = zezad::readStateParam (b, (unsigned) n);
+            ASSERT_EQ (offset, valid && n >= 0 && n < 96 ? 12 + 4 * n : -1) << round << " slot " << n;
+            ASSERT_EQ (value.has_value(), offset >= 0) << round << " slot " << n;
+            if (offset >= 0)
+            {
+                ASSERT_LE ((size_t) offset + 4, b.size());
+                float stored;
+                std::memcpy (&stored, b.data() + offset, 4);
+                ASSERT_EQ (std::memcmp (&stored, &*value, 4), 0) << round << " slot " << n;
+            }
         }
+        if (valid)
+            ASSERT_GE (b.size(), 396u);
     }
 }
 } // namespace

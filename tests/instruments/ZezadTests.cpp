@@ -3,6 +3,7 @@
 #include "instruments/ZezadState.h"
 #include "model/ChannelDef.h"
 #include "ConfigureHammer.h"
+#include "InstrumentFixtures.h"
 #include "TestSignals.h"
 
 #include <gtest/gtest.h>
@@ -17,40 +18,6 @@ namespace kelv
 namespace
 {
 using namespace test;
-
-std::vector<std::uint8_t> defaultZezadState()
-{
-    std::vector<std::uint8_t> b (400, 0);
-    std::memcpy (b.data(), "SSRD", 4);
-    b[4] = (std::uint8_t) (388 & 0xff);
-    b[5] = (std::uint8_t) (388 >> 8);
-    std::memcpy (b.data() + 8, "DrvZ", 4);
-    for (int i = 0; i < 96; ++i)
-    {
-        const float v = zezad::defaultSlotValue (i);
-        std::memcpy (b.data() + 12 + 4 * i, &v, 4);
-    }
-    return b;
-}
-
-void setSlot (std::vector<std::uint8_t>& b, int slot, float v) { std::memcpy (b.data() + 12 + 4 * slot, &v, 4); }
-
-struct WaveFile
-{
-    juce::File file = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("zezad-wave", ".saw");
-
-    explicit WaveFile (int bytes = 32768, bool poison = false)
-    {
-        std::vector<float> cycle ((size_t) std::max ((bytes + 3) / 4, 1));
-        for (size_t i = 0; i < cycle.size(); ++i)
-            cycle[i] = 2.0f * (float) (i % 8192) / 8192.0f - 1.0f;
-        if (poison)
-            cycle[100] = std::nanf ("");
-        file.replaceWithData (cycle.data(), (size_t) bytes);
-    }
-    ~WaveFile() { file.deleteFile(); }
-    std::string path() const { return file.getFullPathName().toStdString(); }
-};
 
 struct Zezad
 {
@@ -224,64 +191,6 @@ TEST (ZezadInstrument, MonoGlidesLegatoAndReturnsToTheHeldKey)
     EXPECT_EQ (poly.inst.currentEngine()->heldVelocityOf (60), 0.0f);
 }
 
-TEST (ZezadInstrument, SoundingNotesFollowTheChannelPitchOnceAnchored)
-{
-    for (bool anchored : { true, false })
-    {
-        Zezad z;
-        if (anchored)
-            z.inst.setPitch (0.0f, 0.0f);
-        z.inst.noteOn (69, 1.0f);
-        renderBlocks (z.inst, 4410);
-        z.inst.setPitch (100.0f, 0.0f);
-        const auto out = renderBlocks (z.inst, 22050);
-        const double hz = anchored ? 220.0 * std::pow (2.0, 1.0 / 12.0) : 220.0;
-        EXPECT_NEAR (zeroCrossingHz (out.left, 44100.0, 4410), hz, hz * 0.01) << anchored;
-    }
-}
-
-TEST (ZezadInstrument, GlideHandOverFromTheRack)
-{
-    Zezad z;
-    auto& ctx = threadRenderContext();
-    ctx.glideCents = -1200.0f;
-    ctx.glideSamples = 22050.0f;
-    ctx.glideTaken = 0;
-    z.inst.setNextNote (0.0f, -1200.0f, false); // the rack adds the glide start to the pitch
-    z.inst.noteOn (69, 1.0f);
-    EXPECT_EQ (ctx.glideTaken, 1);
-    ctx = ThreadRenderContext {};
-    const auto out = renderBlocks (z.inst, 44100);
-    // Linear in cents: 1020 cents below the key in the middle of the second tenth of a second.
-    EXPECT_NEAR (zeroCrossingHz (out.left, 44100.0, 2205, 4410), 220.0 * std::pow (2.0, -1020.0 / 1200.0), 3.0);
-    EXPECT_NEAR (zeroCrossingHz (out.left, 44100.0, 26460, 44100), 220.0, 2.2);
-}
-
-TEST (ZezadInstrument, ChannelGainsBecomeVolumeAndPan)
-{
-    for (float leftGain : { 1.0f, 0.0f })
-    {
-        Zezad z;
-        z.inst.noteOn (69, 1.0f);
-        const auto out = renderWithGains (z.inst, 8820, leftGain, 1.0f - leftGain);
-        const auto& loud = leftGain > 0.0f ? out.left : out.right;
-        const auto& quiet = leftGain > 0.0f ? out.right : out.left;
-        EXPECT_GT (rms (loud), 0.01) << leftGain;
-        EXPECT_LT (rms (quiet), rms (loud) * 0.001) << leftGain;
-    }
-}
-
-TEST (ZezadInstrument, ConfigureWhileRendering)
-{
-    // Single parameter changes, a mono switch and a change of layout that rebuilds the engine.
-    Zezad z;
-    std::vector<ChannelDef> settings (4, z.channel);
-    setSlot (settings[1].pluginState, 27, 0.2f);
-    setSlot (settings[2].pluginState, 8, 1.0f);
-    settings[3].pluginState.push_back (1);
-    hammerConfigure (z.inst, settings);
-}
-
 TEST (ZezadInstrument, UnisonVoicesFillThePolyphony)
 {
     Zezad z;
@@ -331,7 +240,6 @@ TEST (ZezadInstrument, ArpeggiatorRepeatsAHeldKey)
 TEST (ZezadInstrument, DamagedSlotsNeverBreakRendering)
 {
     std::mt19937 rng (17);
-    WaveFile wave;
     for (int round = 0; round < 40; ++round)
     {
         auto state = defaultZezadState();
@@ -344,17 +252,40 @@ TEST (ZezadInstrument, DamagedSlotsNeverBreakRendering)
                 v = (float) (rng() % 200) / 100.0f;
             setSlot (state, (int) (rng() % 96), v);
         }
-        ZezadInstrument inst;
-        inst.prepare (44100.0);
-        ChannelDef ch;
-        ch.pluginState = state;
-        ch.sample = wave.path();
-        inst.configure (ch, 120.0);
-        inst.noteOn (60, 1.0f);
-        inst.noteOn (64, 0.7f);
-        renderBlocks (inst, 2048);
-        inst.noteOff (60);
-        renderBlocks (inst, 2048);
+        Zezad z;
+        z.channel.pluginState = state;
+        z.apply();
+        z.inst.noteOn (60, 1.0f);
+        z.inst.noteOn (64, 0.7f);
+        const auto held = renderBlocks (z.inst, 2048);
+        z.inst.noteOff (60);
+        const auto released = renderBlocks (z.inst, 2048);
+        // Whatever the slots hold, the sound stays a number.
+        for (const auto* part : { &held, &released })
+            for (const auto* channel : { &part->left, &part->right })
+                for (float x : *channel)
+                    ASSERT_TRUE (std::isfinite (x)) << "round " << round;
+    }
+}
+TEST (ZezadInstrument, DamagedUnisonDetuneReadsAsItsLimit)
+{
+    // The unison pitch shift reads the stored unison slots as every slot is read, limited to
+    // 0..1 with a damaged value as 0, so a state with a huge detune plays as one at its limit.
+    const auto play = [] (float detune)
+    {
+        Zezad z;
+        setSlot (z.channel.pluginState, 14, 1.0f); // eight unison voices
+        setSlot (z.channel.pluginState, 15, detune);
+        z.apply();
+        z.inst.noteOn (60, 1.0f);
+        return renderBlocks (z.inst, 4096).left;
+    };
+    const std::pair<float, float> cases[] = { { 1.0e12f, 1.0f }, { -2.0e12f, 0.0f }, { NAN, 0.0f }, { INFINITY, 0.0f } };
+    for (const auto& [damaged, limit] : cases)
+    {
+        const auto out = play (damaged);
+        EXPECT_EQ (out, play (limit)) << damaged;
+        EXPECT_GT (rms (out), 0.001) << damaged;
     }
 }
 } // namespace

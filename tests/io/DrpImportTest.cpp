@@ -1,6 +1,8 @@
 #include "engine/samples/SampleStretch.h"
 #include "fx/drmap/DrEffectConversion.h"
 #include "instruments/InstrumentKind.h"
+#include "instruments/RoReveIndex.h"
+#include "instruments/RoReveState.h"
 #include "io/drp/DrpImport.h"
 #include "tests/support/DrpFixture.h"
 
@@ -360,4 +362,48 @@ TEST (DrpImport, InsertsAndSlots)
     const auto& many = song.mixer[5].effects;
     ASSERT_EQ (many.size(), 10u); // an insert holds ten slots
     EXPECT_EQ (many[9].plugin.name, "Eq 9");
+}
+
+TEST (DrpImport, RoReveChannelsFindTheirSampleSetBelowTheInstallation)
+{
+    drkeys::State state;
+    state.name = "Grand";
+    DrpFile file;
+    file.channels.push_back ({ .number = 0, .type = 2, .name = "Keys", .pluginName = "RO Reve", .pluginState = drkeys::writeState (state) });
+    const auto project = drp::readProject (drpBytes (file), 0);
+    const std::string index = "[info]\nsamples=1\nfiletype=riff\n[sample0]\nname=c4.wav\n";
+
+    struct Case
+    {
+        std::string installFolder, wavetables;
+    };
+    for (const auto& c : { Case { "C:\\DR", "C:\\DR\\Plugins\\Rurodi\\Generators\\RO Reve\\Wavtables\\" },
+                           Case { "/opt/dr", "/opt/dr/Plugins/Rurodi/Generators/RO Reve/Wavtables/" } })
+    {
+        SCOPED_TRACE (c.installFolder);
+        FakeDisk disk;
+        disk.files = { c.wavetables + "Grand.wti", c.wavetables + "c4.wav" };
+        auto options = disk.options();
+        options.installFolder = c.installFolder;
+        options.readFile = [&] (const std::string& p)
+        { return p == c.wavetables + "Grand.wti" ? std::vector<std::uint8_t> (index.begin(), index.end()) : std::vector<std::uint8_t> (8, 1); };
+
+        const auto song = importDrp (project, options);
+        ASSERT_EQ (song.channels.size(), 1u);
+        const auto& keys = song.channels[0];
+        EXPECT_EQ (keys.instrument, kindOf (InstrumentKind::drkeys));
+        ASSERT_EQ (keys.zones.size(), 1u);
+        EXPECT_EQ (keys.zones[0].sample, c.wavetables + "c4.wav");
+        EXPECT_EQ (keys.pluginState, drkeys::writeState (state));
+        EXPECT_TRUE (drkeys::decodeIndex (keys.modelParams).has_value());
+        EXPECT_TRUE (disk.report.playedWithPreset.empty());
+        EXPECT_EQ (disk.report.converted, (std::map<std::string, std::int32_t> { { "RO Reve", 1 } }));
+
+        // Without the installation, or with the set's sample gone, the channel stays as the import made it.
+        auto notInstalled = options;
+        notInstalled.installFolder.clear();
+        EXPECT_EQ (importDrp (project, notInstalled).channels[0].instrument, kindOf (InstrumentKind::synth));
+        disk.files.erase (c.wavetables + "c4.wav");
+        EXPECT_EQ (importDrp (project, options).channels[0].instrument, kindOf (InstrumentKind::synth));
+    }
 }

@@ -1,5 +1,5 @@
 #include "io/drp/DrpProject.h"
-#include "io/Utf8Text.h"
+#include "app/platform/Utf8Text.h"
 #include "tests/support/DrpFixture.h"
 
 #include <gtest/gtest.h>

@@ -198,3 +198,30 @@ TEST (ProjectFileSave, ASaveClearsTheTemporaryFilesOfAnInterruptedSaveOfTheSameT
     EXPECT_EQ (outside.loadFileAsString(), "keep");
     EXPECT_TRUE (ProjectFile::load (file, error).has_value()) << error;
 }
+
+TEST (ProjectFileSave, NamesThatAreNotUtf8LoadAsValidText)
+{
+    // A name byte 0xFF (not UTF-8, as an outside tool may write) must reach the song as valid
+    // text: the toolkit's string operations read past the end of malformed sequences.
+    TempFolder tmp;
+    const auto file = tmp.dir.getChildFile ("Bytes.kelv");
+    juce::String error;
+    Song song;
+    song.channels.resize (1);
+    song.channels[0].name = "Kick@";
+    ASSERT_TRUE (ProjectFile::save (song, file, error)) << error;
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (file.loadFileAsData (bytes));
+    auto* data = static_cast<char*> (bytes.getData());
+    const std::string text (data, bytes.getSize());
+    const auto at = text.find ("Kick@");
+    ASSERT_NE (at, std::string::npos);
+    data[at + 4] = (char) 0xff;
+    ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+
+    const auto loaded = ProjectFile::load (file, error);
+    ASSERT_TRUE (loaded) << error;
+    const auto& name = loaded->channels[0].name;
+    EXPECT_TRUE (juce::CharPointer_UTF8::isValidString (name.c_str(), (int) name.size())) << name;
+    EXPECT_EQ (name, "Kick\xef\xbf\xbd");
+}

@@ -85,7 +85,7 @@ inline Song makeRichSong()
         comp.preset = "Punchy";
         comp.abOther = { 0.1f, 0.2f, 1.0f / 3.0f };
         comp.abB = true;
-        comp.drOrigin = { "Fruity Compressor", { 9, 8, 7 }, 0xab };
+        comp.drOrigin = { "Zoruv Squeezer", { 9, 8, 7 }, 0xab };
         comp.substituteFor.id = "vst3:abc";
         comp.substituteFor.name = "Some Comp";
         comp.on = false;

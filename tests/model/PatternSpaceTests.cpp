@@ -124,3 +124,31 @@ TEST (PatternMarkers, Signatures)
     ASSERT_EQ (r.markers.size(), 1u);
     EXPECT_EQ (r.markers[0].name, "4/4");
 }
+
+TEST (PatternSpace, RandomPicksFollowTheGeneratorSequence)
+{
+    // The state steps as Knuth's MMIX generator from the seed (a fixed constant for seed 0); each
+    // pick is state >> 33, modulo the notes still open. The expected picks are that sequence
+    // worked out by hand for ten notes.
+    Pattern p;
+    for (int i = 0; i < 10; ++i)
+        p.notes.push_back (note (i * 96, 48));
+    const std::vector<int> all { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9 };
+    struct Case
+    {
+        std::vector<int> selection;
+        bool half;
+        std::uint32_t seed;
+        std::vector<int> picked;
+    };
+    const Case cases[] = {
+        { {}, true, 12345, { 1, 3, 4, 7, 9 } },
+        { {}, true, 0, { 2, 4, 5, 7, 8 } },
+        { { 3 }, false, 1, { 3, 6 } },
+        { {}, false, 1, { 4 } },
+        { {}, false, 2, { 0 } },
+        { {}, false, 0xffffffffu, { 9 } },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (p.selectRandomNotes (all, c.selection, c.half, c.seed), c.picked) << c.seed << (c.half ? " half" : "");
+}

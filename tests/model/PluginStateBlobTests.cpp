@@ -259,8 +259,11 @@ TEST (Vst2Stream, OlderLayouts)
 
 TEST (PluginBlobs, RandomAndTruncatedInput)
 {
+    // Damaged states are refused or read within their bytes: nothing a reader returns can be
+    // longer than what it was given, and a refused container gives no chunks.
     std::mt19937 rng (1234);
     const Bytes seeds[] = { wrapper (9, 8), serializeVst2State (Vst2State { -9, 0, 1, {}, { 0.5f }, { "p" } }) };
+    int wrapperRead = 0, vst2Read = 0, refused = 0;
     for (int round = 0; round < 3000; ++round)
     {
         Bytes b;
@@ -283,19 +286,37 @@ TEST (PluginBlobs, RandomAndTruncatedInput)
             b[1] = b[2] = b[3] = 0;
         }
         ForeignPlugin f;
-        parseDrWrapperState (b, f);
-        Bytes c1, c2;
-        splitPluginState (b, c1, c2);
-        stateIntRecord (b);
+        if (parseDrWrapperState (b, f))
+        {
+            ++wrapperRead;
+            ASSERT_LE (f.name.size() + f.vendor.size() + f.file.size() + f.state.size(), b.size()) << round;
+        }
+        Bytes c1 { 1 }, c2 { 2 };
+        if (splitPluginState (b, c1, c2))
+            ASSERT_LE (c1.size() + c2.size(), b.size()) << round;
+        else
+            ASSERT_TRUE (c1.empty() && c2.empty()) << round;
+        ASSERT_LE (stateIntRecord (b).size() * 4, b.size()) << round;
         Vst2State v;
         if (b.size() >= 4 && round % 7 == 0)
         {
             b[0] = (std::uint8_t) (0xF7 + rng() % 9);
             b[1] = b[2] = b[3] = 0xFF;
         }
-        parseVst2State (b, v);
+        if (parseVst2State (b, v))
+        {
+            ++vst2Read;
+            ASSERT_LE (v.chunk.size() + v.params.size() * 4 + v.programNames.size(), b.size()) << round;
+        }
+        else
+        {
+            ++refused;
+        }
     }
-    SUCCEED();
+    // The damage reaches both outcomes of the readers.
+    EXPECT_GT (wrapperRead, 0);
+    EXPECT_GT (vst2Read, 0);
+    EXPECT_GT (refused, 0);
 }
 
 TEST (PluginBlobs, SettingsTable)

@@ -2,7 +2,7 @@
 #include "plugins/PluginHost.h"
 #include "tests/support/TestPlugins.h"
 
-#include "io/Utf8Text.h"
+#include "app/platform/Utf8Text.h"
 #include "io/drp/DrpImport.h"
 #include "tests/support/DrpFixture.h"
 

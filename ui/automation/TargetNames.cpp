@@ -4,27 +4,38 @@
 
 namespace kelv
 {
-std::string describeAutomationTarget (const Song& song, const AutomationTarget& target)
+juce::String describeAutomationTarget (const AudioEngine& engine, const AutomationTarget& target)
 {
-    const auto channelName = [&song] (int c) {
-        return c >= 0 && c < (int) song.channels.size() && ! song.channels[(size_t) c].name.empty()
-                   ? song.channels[(size_t) c].name
-                   : "Channel " + std::to_string (c + 1);
-    };
-    const auto insertName = [&song] (int i) { return insertDisplayName (song, i); };
+    const auto& song = engine.getSong();
+    juce::String owner;
+    if (target.isChannelTarget())
+        owner = target.a >= 0 && target.a < (int) song.channels.size()
+                    ? juce::String::fromUTF8 (song.channels[(size_t) target.a].name.c_str())
+                    : "Channel " + juce::String (target.a + 1);
+    else if (target.isInsertTarget())
+        owner = target.a >= 0 && target.a < (int) song.mixer.size() && ! song.mixer[(size_t) target.a].name.empty()
+                    ? juce::String::fromUTF8 (song.mixer[(size_t) target.a].name.c_str())
+                    : (target.a == 0 ? juce::String ("Master") : "Insert " + juce::String (target.a));
+
     switch (target.type)
     {
-        case AutomationTarget::channelVolume: return channelName (target.a) + " volume";
-        case AutomationTarget::channelPan: return channelName (target.a) + " pan";
-        case AutomationTarget::channelParam: return channelName (target.a) + " parameter " + std::to_string (target.c + 1);
-        case AutomationTarget::mixerVolume: return insertName (target.a) + " volume";
-        case AutomationTarget::mixerPan: return insertName (target.a) + " pan";
+        case AutomationTarget::channelVolume:
+        case AutomationTarget::mixerVolume: return owner + ": Volume";
+        case AutomationTarget::channelPan:
+        case AutomationTarget::mixerPan: return owner + ": Pan";
+        case AutomationTarget::channelParam: return owner + ": Parameter " + juce::String (target.c + 1);
         case AutomationTarget::effectParam:
-            return insertName (target.a) + " slot " + std::to_string (target.b + 1) + " parameter " + std::to_string (target.c + 1);
+            return owner + ": Slot " + juce::String (target.b + 1) + " parameter " + juce::String (target.c + 1);
+        case AutomationTarget::effectMix: return owner + ": Slot " + juce::String (target.b + 1) + " mix";
+        case AutomationTarget::mixerSend: return owner + ": Send to " + juce::String (target.b);
         case AutomationTarget::tempo: return "Tempo";
-        case AutomationTarget::effectMix: return insertName (target.a) + " slot " + std::to_string (target.b + 1) + " mix";
-        case AutomationTarget::mixerSend: return insertName (target.a) + " send to " + insertName (target.b);
-        default: return "Automation";
+        default: return {};
     }
+}
+
+juce::String targetValueText (const AudioEngine& engine, const AutomationTarget& target)
+{
+    const float value = engine.currentValueOf (target);
+    return value < 0.0f ? juce::String() : juce::String (juce::roundToInt (value * 100.0f)) + "%";
 }
 } // namespace kelv

@@ -2,12 +2,15 @@
 
 #include "model/AutomationTarget.h"
 
-#include <string>
+#include <juce_core/juce_core.h>
 
 namespace kelv
 {
-struct Song;
+class AudioEngine;
 
-/** A readable name of an automation target in a song ("Kick volume", "Insert 3 pan", "Tempo"). */
-std::string describeAutomationTarget (const Song& song, const AutomationTarget& target);
+/** A readable name of an automatable value ("Kick: Volume", "Insert 3: Pan", "Tempo"). */
+juce::String describeAutomationTarget (const AudioEngine& engine, const AutomationTarget& target);
+
+/** The target's current value as a percentage, or the empty text when it cannot be read. */
+juce::String targetValueText (const AudioEngine& engine, const AutomationTarget& target);
 } // namespace kelv

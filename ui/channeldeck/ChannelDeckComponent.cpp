@@ -1,6 +1,7 @@
 #include "ui/channeldeck/ChannelDeckComponent.h"
 
 #include "app/Translation.h"
+#include "app/platform/Text.h"
 #include "engine/AudioEngine.h"
 #include "ui/theme/Theme.h"
 
@@ -71,7 +72,7 @@ void ChannelDeckComponent::paint (juce::Graphics& g)
             g.fillRect (4, y, 3, rowHeight - 4);
         }
         g.setColour (theme::text);
-        g.drawFittedText (juce::String::fromUTF8 (channel.name.c_str()), 12, y, nameWidth - 20, rowHeight - 4,
+        g.drawFittedText (platform::toText (channel.name), 12, y, nameWidth - 20, rowHeight - 4,
                           juce::Justification::centredLeft, 1);
         for (int s = 0; s < 16; ++s)
         {

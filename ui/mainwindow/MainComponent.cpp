@@ -2,9 +2,12 @@
 
 #include "app/Translation.h"
 #include "app/platform/Folders.h"
+#include "app/platform/Text.h"
 #include "engine/AudioEngine.h"
 #include "model/NewProjectTemplates.h"
 #include "ui/mainwindow/MainWindowHooks.h"
+#include "ui/mainwindow/UiSession.h"
+#include "ui/project/SecondaryWindows.h"
 #include "ui/theme/Skin.h"
 #include "ui/theme/Theme.h"
 #include "ui/widgets/ValueInteraction.h"
@@ -34,13 +37,26 @@ MainComponent::MainComponent (AudioEngine& e, bool isFullStart)
 
     connectBrowser (browser);
 
+    ui::shortcutTextHook() = [this] (const std::string& id) { return shortcutSuffix (id); };
+    workspace.onPanelMenuItems = [this] (int panel, juce::PopupMenu& menu) { addPanelMenuItems (panel, menu); };
+    setSecondaryKeyHandler ([self = juce::Component::SafePointer<MainComponent> (this)] (const juce::KeyPress& key) {
+        return self != nullptr && self->runSecondaryWindowKey (key);
+    });
     if (fullStart)
+    {
+        loadUiOptions();
         engine.setSong (makeNewProjectSong (-1));
+        loadKeyMap();
+        startSession();
+    }
+    audition.setSend ([this] (int channel, int key, float velocity, bool down) {
+        engine.noteFromUi (channel, key, velocity, down, true);
+    });
 
     buildToolbar();
     buildPanels();
 
-    recentFiles.restoreFromString (kelv::platform::settingsFile ("recentes.txt").loadFileAsString());
+    recentFiles.restoreFromString (platform::readTextFile (platform::settingsFile ("recentes.txt")));
 
     addAndMakeVisible (menuBar);
 
@@ -69,6 +85,7 @@ MainComponent::MainComponent (AudioEngine& e, bool isFullStart)
             child->setWantsKeyboardFocus (false);
 
     applyRecordGroupOnColours();
+    connectCommandControls();
 
     quickTips = std::make_unique<juce::TooltipWindow> (this, 400);
     installHooks();
@@ -104,11 +121,18 @@ MainComponent::MainComponent (AudioEngine& e, bool isFullStart)
     setWantsKeyboardFocus (true);
     setSize (1180, 642);
     startTimerHz (30);
+
+    // Runs only while "KELV_TRACE_UI" is set; the snapshot is the trace thread's alone.
+    uiTrace.start ([this, last = std::make_shared<std::array<double, 24>>()] { return traceStatusLine (*last); });
 }
 
 MainComponent::~MainComponent()
 {
+    uisession::end (sessionLock, sessionMarker);
     removeHooks();
+    saveUiOptions();
+    audition.stopAll();
+    closeHelp();
     engine.removeChangeListener (this);
     stopTimer();
     quickTips.reset();
@@ -117,6 +141,25 @@ MainComponent::~MainComponent()
 //==============================================================================
 void MainComponent::connectBrowser (BrowserComponent& b)
 {
+    b.onOpenProject = [this] (const juce::File& file) {
+        juce::Component::SafePointer<MainComponent> safe (this);
+        confirmDiscard ([safe, file] {
+            if (safe != nullptr)
+                safe->openFile (file);
+        });
+    };
+    b.onAddChannel = [this] (const ChannelDef& channel) {
+        engine.edit (
+            [channel] (Song& s) {
+                auto added = channel;
+                if (added.mixer <= 0)
+                    added.mixer = s.claimFreeInsert();
+                s.channels.push_back (added);
+            },
+            true);
+        showPanel (workspace::channelDeck);
+    };
+    b.onOptionsChanged = [this] { saveUiOptions(); };
     b.onOpenPattern = [this] (int index) {
         selectPattern (index);
         showPanel (workspace::pianoRoll);
@@ -141,16 +184,17 @@ void MainComponent::connectBrowser (BrowserComponent& b)
     b.onAddEffect = [this] (const EffectSlot& slot) {
         if (! mixer.addEffectToSelected (slot))
         {
-            juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, tr ("Plugin database"),
-                                                    tr ("The selected insert has no free effect slot."));
+            if (ui::canShowWindows())
+                juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, tr ("Plugin database"),
+                                                        tr ("The selected insert has no free effect slot."));
             return;
         }
         showPanel (workspace::mixer);
     };
     b.onLoadMixerState = [this] (const juce::File& file) {
-        if (! file.hasFileExtension ("kelvmixer"))
+        if (! mixerpresets::isMixerStateFile (file))
             return false;
-        if (! mixer.loadTrackState (file))
+        if (! mixer.loadTrackState (file) && ui::canShowWindows())
             juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, tr ("Open mixer track state"),
                                                     tr ("This file is not a mixer track state Tavlen can read."));
         return true;
@@ -337,8 +381,7 @@ void MainComponent::buildPanels()
     mixer.getStrips().onLayoutChanged = [this] {
         mixer.getLayoutBox().repaint();
         mixer.selectInsert (mixer.currentInsert());
-        if (const auto& save = ui::saveOptionsHook())
-            save();
+        saveUiOptions();
     };
 
     workspace.addPanel (workspace::playlist, &playlistArea, "Playlist", 25);
@@ -403,10 +446,7 @@ void MainComponent::buildPanels()
     playlist.onOpenInSamplerChannel = [this] (int channel) { newSamplerChannelFrom (channel); };
     pianoRoll.onPlayFrom = [this] (double) { playFromPianoRoll(); };
     pianoRoll.onStopAndRewind = [this] { stopFromPianoRoll(); };
-    pianoRoll.onOptionsChanged = [] {
-        if (const auto& save = ui::saveOptionsHook())
-            save();
-    };
+    pianoRoll.onOptionsChanged = [this] { saveUiOptions(); };
 }
 
 void MainComponent::layoutRackTools()

@@ -1,12 +1,20 @@
 #pragma once
 
+#include "app/platform/NamedLock.h"
+#include "engine/AudioEngine.h"
+#include "plugins/PluginHost.h"
 #include "ui/browser/BrowserComponent.h"
 #include "ui/channeldeck/ChannelDeckComponent.h"
 #include "ui/hints/HintBar.h"
+#include "ui/keys/KeyMap.h"
+#include "ui/keys/TypingLayouts.h"
 #include "ui/mainwindow/MainWindowParts.h"
+#include "ui/mainwindow/NoteAudition.h"
 #include "ui/mainwindow/PatternControls.h"
 #include "ui/mainwindow/TempoDisplay.h"
+#include "ui/mainwindow/UiOptions.h"
 #include "ui/mainwindow/ToolbarLayout.h"
+#include "ui/mainwindow/UiTrace.h"
 #include "ui/mixer/MixerComponent.h"
 #include "ui/pianoroll/PianoRollComponent.h"
 #include "ui/playlist/PlaylistComponent.h"
@@ -21,6 +29,7 @@
 #include <juce_gui_extra/juce_gui_extra.h>
 
 #include <array>
+#include <map>
 #include <atomic>
 #include <memory>
 #include <string>
@@ -29,6 +38,12 @@
 namespace kelv
 {
 class AudioEngine;
+
+/** The lines of the plugin report: "  name", with " (count)" from 2 on, most used first. */
+juce::String formatCountedNames (const std::map<std::string, int>& counts);
+
+/** The value "Copy value" of the last-nudged menus keeps for "Paste value"; -1 while nothing was copied. */
+float& lastNudgedClipboard();
 
 /** The content of the application's main window: menu bar, toolbar with its eight groups, hint
     bar, the five docked views in the workspace, and the 30 Hz interface timer. It refers to the
@@ -160,6 +175,12 @@ public:
     juce::String statusText() const;
     /** Brings the song's controls (pattern box, swing, modes, length) in step with the song. */
     void refreshSongControls();
+    /** The window is focused and in front, no child has the focus and nothing modal is up. */
+    bool shouldReclaimFocus() const;
+    /** Logs the newest crash of a batch to "plugin-crashes.log" and tells the user. */
+    void reportPluginCrashes (const std::vector<PluginCrash>& crashes);
+    /** Offers to ping hardware inserts whose round trip was measured for another audio setup. */
+    void offerHardwareInsertPing (std::vector<AudioEngine::HardwareInsertRef> inserts);
 
     //==============================================================================
     // Menu bar model (the menus themselves belong to the menu bar code)
@@ -193,7 +214,7 @@ public:
     std::array<juce::Rectangle<int>, toolbarlayout::groupCount> groupRects;
     juce::Rectangle<int> menuHintArea;
     bool askUnusedRecordings = true;
-    std::unique_ptr<juce::InterProcessLock> sessionLock;
+    std::unique_ptr<platform::NamedLock> sessionLock;
     juce::File sessionMarker;
     int autosaveTicks = 0;
     std::shared_ptr<std::atomic<bool>> autosaveBusy = std::make_shared<std::atomic<bool>> (false);
@@ -246,7 +267,10 @@ public:
     toolbar::PerformanceMeter performanceMeter;
     toolbar::MidiActivityLight midiLight;
     toolbar::OutputMonitor outputMonitor;
+    uitrace::Monitor uiTrace;
     int meterTicks = 0;
+    int midiListTicks = 0;
+    juce::StringArray midiInputNames;
     juce::String lastGlitchText;
     int lastPluginCrashes = 0;
     int tweakTicks = 0;
@@ -271,6 +295,145 @@ public:
     //==============================================================================
     // Commands, menus, keys and options: declarations added by that work go below, in one block.
 
+    // UI options file: read once at a full start, rewritten after every option change.
+    void loadUiOptions();
+    void saveUiOptions();
+    /** The options as they are in force now, gathered from their homes. */
+    UiOptions currentUiOptions();
+    /** Pushes every option into its home. */
+    void applyUiOptions (const UiOptions& options);
+
+    // UI session record
+    void startSession();
+    /** Offers the backups of a session that ended uncleanly (least form: logs the notice). */
+    void checkPreviousSession (juce::Time previousStart);
+    /** Reports recordings recovered after a crash (least form: logs how many wait). */
+    void checkInterruptedTakes();
+
+    // Key map, key handling and the action dispatcher
+    void loadKeyMap();
+    /** After the shortcut manager saved "keys.json": the key map, the hints and the menus follow it. */
+    void keysChanged();
+    /** A tab and the first chord bound to the action, or nothing. */
+    juce::String shortcutSuffix (const std::string& actionId) const;
+    bool keyPressed (const juce::KeyPress& key) override;
+    bool keyStateChanged (bool isKeyDown) override;
+    keys::TypedNotes typingNotesFor (const juce::KeyPress& key) const;
+    keys::Place keyContext() const;
+    bool runSecondaryWindowKey (const juce::KeyPress& key);
+    void releasePerformanceKeys (bool all);
+    /** Runs a named command; false for an id nobody knows. */
+    bool runAction (const std::string& id);
+    void applyStepEdit();
+    /** Which keys are down; the keyboard's state unless replaced (tests). */
+    std::function<bool (int keyCode)> isKeyDown = [] (int keyCode) { return juce::KeyPress::isKeyCurrentlyDown (keyCode); };
+
+    // Recording options
+    /** Copies the engine's record options, changes the copy and applies it. */
+    void changeRecordOptions (const std::function<void (AudioEngine::RecordOptions&)>& change);
+    void toggleRecording();
+    /** What the record-choice dialog's answer starts: 1 audio, 2 notes and automation, 3 everything. */
+    void startRecordingChoice (int choice, bool dontAskAgain);
+    void startRecordingNow();
+    void quickAudioRecord();
+    void armSelectedInsertForAudio();
+    void applyRecordQuantize();
+    void refreshRecordButtons();
+    void refreshTransportButtons();
+    void addRecordOptions (juce::PopupMenu& menu);
+    void addRecordQuantizeItems (juce::PopupMenu& menu);
+    void showRecordMenu();
+    /** Connects the toolbar's file, recording, metronome and typing-keyboard buttons to their commands. */
+    void connectCommandControls();
+
+    // Metronome, typing keyboard and note trail
+    void setTypingPiano (bool on);
+    void toggleTypingPiano();
+    /** The typing keyboard's menu (root note, octave, reset, layout). */
+    juce::PopupMenu makeTypingPianoMenu();
+    juce::PopupMenu makeMetronomeMenu();
+    void showTypingPianoMenu();
+    void showMetronomeMenu();
+    /** The metronome volume knob in a call-out box at the metronome button. */
+    void showMetronomeVolume();
+    /** Puts the notes played in the last minutes (not recorded) into the current pattern. */
+    void dumpNoteTrail (int minutes);
+    void putNoteTrail (const std::vector<Note>& notes, bool replace);
+
+    // File and window commands
+    /** Asks whether to save unsaved changes, then runs the continuation (not on Cancel). */
+    void confirmDiscard (std::function<void()> continuation);
+    void newProject (bool showPanel);
+    void beginNewProject (Song song, const juce::File& file);
+    void chooseFileToOpen();
+    void openFile (const juce::File& file);
+    void save (bool saveAs);
+    void saveNewVersion();
+    bool saveProjectTo (juce::File file);
+    void addRecentFile (const juce::File& file);
+    void showShortcutSheet();
+    /** The Stop button: stop, then back to the start or to the remembered seek position. */
+    void stopFromButton (bool toStart);
+    juce::PopupMenu makeStopMenu();
+    /** The start-up hint naming the panel keys, on the first three starts. */
+    void showWindowsTip();
+    void exportMidiFile();
+    void closeHelp();
+    /** The keyboard-help sheet: the main gestures of each editor and the function keys of a key
+        map (the default one when null). */
+    static std::unique_ptr<juce::Component> makeHelpContent (const keys::KeyMap* map);
+    /** The About window; the caller shows it. */
+    static std::unique_ptr<juce::AlertWindow> makeAboutWindow();
+    /** Builds the About window and shows it modally, deleted when dismissed. */
+    void showAboutWindow();
+    void showTransientHint (const juce::String& text, int milliseconds);
+
+    // Menu bar: one builder per menu
+    juce::PopupMenu makeFileMenu();
+    juce::PopupMenu makeEditMenu();
+    juce::PopupMenu makeAddMenu();
+    juce::PopupMenu makeViewMenu();
+    juce::PopupMenu makeOptionsMenu();
+    juce::PopupMenu makeToolsMenu();
+    juce::PopupMenu makeHelpMenu();
+    /** An item showing the action's chord, with its own effect. */
+    void addKeyedItem (juce::PopupMenu& menu, const char* text, const std::string& actionId, bool enabled, bool ticked,
+                       std::function<void()> effect);
+
+    // Toolbar command hints and quick tips
+    void updateControlHints();
+    void updateQuickTips();
+    /** The first chord of an action as bracketed keys ("[Ctrl][N]"), in parentheses when a key is
+        no plain word ("(Numpad +)"), empty without a chord. */
+    juce::String chordTag (const char* actionId) const;
+    juce::String withChordTag (const juce::String& text, const char* actionId) const;
+
+    // Last-nudged menu
+    /** The menu of the last (0) or next to last (1) control the user touched. */
+    juce::PopupMenu makeLastNudgedMenu (int index);
+    /** Sets a target's 0..1 value as one undo step; hosted plugins get it directly. */
+    void setTweakedValue (const AutomationTarget& target, float value);
+
+    // Language choice and performance preparation
+    void showLanguageChoice (const juce::String& code);
+    void prepareForPerformance();
+    std::unique_ptr<juce::AlertWindow> makePerformanceDialog();
+    /** Makes room for the performance clips: count and spacing are the dialog's item indexes. */
+    void applyPerformancePreparation (int countIndex, int spacingIndex);
+
+    // Panel menu items
+    void addPanelMenuItems (int panel, juce::PopupMenu& menu);
+    /** An item that runs the action and shows its chord. */
+    void addActionItem (juce::PopupMenu& menu, const char* actionId, const juce::String& text, bool enabled, bool ticked);
+    juce::PopupMenu addZoomItems (const juce::String& prefix);
+
+    keys::KeyMap keyMap;
+    bool typingPianoOn = true;
+    int typingOctave = 4, typingRoot = 0, typingLayout = keys::defaultTypingLayout();
+    NoteAudition audition;
+    std::map<int, std::vector<int>> heldPerformanceKeys;
+    PerformanceGrid performanceGrid;
+
 private:
     void buildToolbar();
     void buildPanels();
@@ -280,5 +443,7 @@ private:
     void layoutRackTools();
     void installHooks();
     void removeHooks();
+    /** The trace's status line: device callbacks, blocks over deadline and late calls since the last line. */
+    juce::String traceStatusLine (std::array<double, 24>& last) const;
 };
 } // namespace kelv

@@ -43,7 +43,7 @@ void MainComponent::installHooks()
                 engine.noteControlReleased (*target);
         }
     };
-    engine.targetNamer = [this] (const AutomationTarget& target) { return describeAutomationTarget (engine.getSong(), target); };
+    engine.targetNamer = [this] (const AutomationTarget& target) { return describeAutomationTarget (engine, target).toStdString(); };
     engine.onUndoLeftAlone = [safe] (const juce::StringArray& names) {
         if (safe == nullptr)
             return;
@@ -52,11 +52,33 @@ void MainComponent::installHooks()
         ui::setTransientHint (hint, 4000);
     };
     if (fullStart)
+    {
+        // Kept after destruction; the safe pointer makes a late call do nothing.
+        ui::saveOptionsHook() = [safe] {
+            if (safe != nullptr)
+                safe->saveUiOptions();
+        };
         EditorGlobals::instance().onFollowChanged = [safe] {
             if (safe != nullptr)
-                if (const auto& save = ui::saveOptionsHook())
-                    save();
+                safe->saveUiOptions();
         };
+    }
+}
+
+juce::String MainComponent::traceStatusLine (std::array<double, 24>& last) const
+{
+    const auto& stats = engine.getRealtimeStats();
+    const double callbacks = (double) stats.callbacks.load(), over = (double) stats.overDeadline.load(),
+                 late = (double) stats.lateCalls.load();
+    auto* device = const_cast<AudioEngine&> (engine).getDeviceManager().getCurrentAudioDevice();
+    const double cpu = device != nullptr ? const_cast<AudioEngine&> (engine).getDeviceManager().getCpuUsage() * 100.0 : 0.0;
+    const auto line = "audio: callbacks " + juce::String ((juce::int64) (callbacks - last[0])) + ", over deadline "
+                      + juce::String ((juce::int64) (over - last[1])) + ", late " + juce::String ((juce::int64) (late - last[3]))
+                      + ", max load since start " + juce::String ((double) stats.peakLoad.load() / 10.0) + "%, cpu "
+                      + juce::String (cpu, 1) + "%";
+    last[0] = callbacks, last[1] = over, last[2] = (double) stats.nearDeadline.load(), last[3] = late;
+    last[4] = (double) stats.peakLoad.load() / 1000.0;
+    return line;
 }
 
 void MainComponent::removeHooks()

@@ -1,8 +1,10 @@
 #include "ui/mainwindow/MainComponent.h"
 
 #include "app/Translation.h"
+#include "app/platform/Text.h"
 #include "engine/AudioEngine.h"
 #include "model/edit/PatternOps.h"
+#include "ui/mainwindow/MainWindowHooks.h"
 #include "ui/widgets/ColourPicker.h"
 #include "ui/widgets/MenuHeader.h"
 #include "ui/widgets/SmallDialogs.h"
@@ -28,7 +30,7 @@ void MainComponent::refreshPatternBox()
     const auto& song = engine.getSong();
     juce::StringArray names;
     for (const auto& pattern : song.patterns)
-        names.add (juce::String::fromUTF8 (pattern.name.c_str()));
+        names.add (platform::toText (pattern.name));
     patternBox.showPatterns (names, song.currentPattern);
 
     if (validPattern (song, song.currentPattern))
@@ -85,11 +87,11 @@ void MainComponent::nextEmptyPattern()
 void MainComponent::showRenamePattern (int index)
 {
     const auto& song = engine.getSong();
-    if (! validPattern (song, index))
+    if (! validPattern (song, index) || ! ui::canShowWindows())
         return;
     const auto& pattern = song.patterns[(size_t) index];
     juce::Component::SafePointer<MainComponent> safe (this);
-    showNameAndColourDialog (tr ("Rename pattern"), juce::String::fromUTF8 (pattern.name.c_str()), pattern.colour,
+    showNameAndColourDialog (tr ("Rename pattern"), platform::toText (pattern.name), pattern.colour,
                              [safe, index] (const juce::String& name, unsigned colour) {
                                  if (safe == nullptr || ! validPattern (safe->engine.getSong(), index))
                                      return;
@@ -135,7 +137,7 @@ void MainComponent::splitPatternByChannelNow()
     int count = 0;
     engine.edit ([&count] (Song& s) { count = s.splitPatternByChannel (s.currentPattern); }, true);
     refreshPatternBox();
-    if (count == 0)
+    if (count == 0 && ui::canShowWindows())
         juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon, tr ("Split by channel"),
                                                 tr ("This pattern has no notes."));
 }
@@ -199,7 +201,7 @@ juce::PopupMenu MainComponent::makePatternMenu (std::vector<int> patterns)
         patterns = { i };
     juce::ignoreUnused (patterns);
 
-    ui::addMenuHeader (menu, tr ("Pattern"), juce::String::fromUTF8 (pattern.name.c_str()), patternColour (song, i).getARGB(),
+    ui::addMenuHeader (menu, tr ("Pattern"), platform::toText (pattern.name), patternColour (song, i).getARGB(),
                        [this, i] { showRenamePattern (i); });
     menu.addItem (tr ("Next pattern"), i + 1 < n, false, [this] { selectPattern (engine.getSong().patternStep (1)); });
     menu.addItem (tr ("Previous pattern"), i > 0, false, [this] { selectPattern (engine.getSong().patternStep (-1)); });
@@ -261,7 +263,7 @@ void MainComponent::showRackPatternList()
     const auto& song = engine.getSong();
     juce::PopupMenu menu;
     for (int k = 0; k < (int) song.patterns.size(); ++k)
-        menu.addItem (juce::String::fromUTF8 (song.patterns[(size_t) k].name.c_str()), true, k == song.currentPattern,
+        menu.addItem (platform::toText (song.patterns[(size_t) k].name), true, k == song.currentPattern,
                       [this, k] { selectPattern (k); });
     menu.addSeparator();
     menu.addItem (tr ("New pattern"), [this] { newPattern(); });

@@ -35,8 +35,7 @@ void MainComponent::setToolbarLayout (const toolbarlayout::Layout& layout, bool 
     if (editOverlay != nullptr)
         editOverlay->syncPresetBox();
     if (save)
-        if (const auto& saveOptions = ui::saveOptionsHook())
-            saveOptions();
+        saveUiOptions();
 }
 
 juce::PopupMenu MainComponent::makeToolbarMenu()

@@ -13,6 +13,10 @@ namespace kelv::ui
 std::function<juce::String (const std::string& actionId)>& shortcutTextHook();
 /** Saves the interface options after a view changed one. */
 std::function<void()>& saveOptionsHook();
+/** Whether dialogs and message boxes can open: there is a display (tests and command-line modes
+    run without one). */
+bool canShowWindows();
+
 /** Plays a sound file as a preview (the built-in start-up sound when it cannot be played). */
 std::function<void (const juce::String& path)>& previewSoundHook();
 } // namespace kelv::ui

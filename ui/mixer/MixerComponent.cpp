@@ -1,6 +1,8 @@
 #include "ui/mixer/MixerComponent.h"
 
 #include "app/Translation.h"
+#include "app/platform/Text.h"
+#include "io/MixerTrackState.h"
 #include "engine/AudioEngine.h"
 #include "ui/theme/Theme.h"
 
@@ -91,7 +93,25 @@ void MixerComponent::selectInsert (int insert)
 }
 
 bool MixerComponent::addEffectToSelected (const EffectSlot&) { return false; }
-bool MixerComponent::loadTrackState (const juce::File&) { return false; }
+bool MixerComponent::loadTrackState (const juce::File& file)
+{
+    juce::String error;
+    const auto loaded = readMixerTrackState (platform::readTextFile (file), error);
+    const int insert = currentInsert();
+    if (! loaded || insert < 0 || insert >= (int) engine.getSong().mixer.size())
+        return false;
+    engine.edit ([insert, state = *loaded] (Song& song) { applyMixerTrackState (song.mixer[(size_t) insert], state, true); }, true);
+    strips.repaint();
+    return true;
+}
+
+namespace mixerpresets
+{
+bool isMixerStateFile (const juce::File& file)
+{
+    return file.hasFileExtension ("kelvtrack");
+}
+} // namespace mixerpresets
 bool MixerComponent::runAction (const std::string&) { return false; }
 
 void MixerComponent::resized()

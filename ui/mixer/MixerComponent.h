@@ -11,6 +11,12 @@ class AudioEngine;
 struct ChannelDef;
 struct EffectSlot;
 
+namespace mixerpresets
+{
+/** A mixer track state file (".kelvtrack"). */
+bool isMixerStateFile (const juce::File& file);
+} // namespace mixerpresets
+
 /** The mixer's strip area; its layout value chooses how strips are drawn. */
 class MixerStrips : public juce::Component
 {
@@ -53,6 +59,8 @@ public:
     int currentInsert() const noexcept { return strips.selectedInsert; }
     void selectInsert (int insert);
     bool addEffectToSelected (const EffectSlot& slot);
+    /** Loads a mixer track state file into the selected insert (one undo step); false when the
+        file is not one. */
     bool loadTrackState (const juce::File& file);
     bool runAction (const std::string& id);
     void layoutForSnapshot() { resized(); }

@@ -1,6 +1,7 @@
 // The arrangement box and the pattern-blocks mode of the playlist.
 #include "ui/playlist/PlaylistComponent.h"
 
+#include "app/platform/Text.h"
 #include "engine/AudioEngine.h"
 #include "model/Song.h"
 #include "ui/hints/HintBar.h"
@@ -46,14 +47,14 @@ void PlaylistComponent::refreshArrangementBox()
     const int n = (int) s.arrangements.size();
     bool same = arrangementBox.getNumItems() == n + 5;
     for (int i = 0; same && i < n; ++i)
-        same = arrangementBox.getItemText (i) == juce::String::fromUTF8 (s.arrangements[(size_t) i].name.c_str())
+        same = arrangementBox.getItemText (i) == platform::toText (s.arrangements[(size_t) i].name)
                && arrangementBox.getItemId (i) == i + 1;
     same = same && arrangementBox.isItemEnabled (removeArrangement) == (n > 1);
     if (! same)
     {
         arrangementBox.clear (juce::dontSendNotification);
         for (int i = 0; i < n; ++i)
-            arrangementBox.addItem (juce::String::fromUTF8 (s.arrangements[(size_t) i].name.c_str()), i + 1);
+            arrangementBox.addItem (platform::toText (s.arrangements[(size_t) i].name), i + 1);
         arrangementBox.addSeparator();
         arrangementBox.addItem (TRANS ("New arrangement"), newArrangement);
         arrangementBox.addItem (TRANS ("Clone this one"), cloneArrangement);
@@ -107,7 +108,7 @@ void PlaylistComponent::renameArrangement()
 {
     const int index = song().currentArrangement;
     auto* window = new juce::AlertWindow (TRANS ("Rename arrangement"), {}, juce::MessageBoxIconType::NoIcon);
-    window->addTextEditor ("name", juce::String::fromUTF8 (song().arrangements[(size_t) index].name.c_str()));
+    window->addTextEditor ("name", platform::toText (song().arrangements[(size_t) index].name));
     window->addButton (TRANS ("OK"), 1, juce::KeyPress (juce::KeyPress::returnKey));
     window->addButton (TRANS ("Cancel"), 0, juce::KeyPress (juce::KeyPress::escapeKey));
     juce::Component::SafePointer<PlaylistComponent> self (this);

@@ -1,6 +1,7 @@
 // Painters of single clips and of the batch of narrow clips.
 #include "ui/playlist/PlaylistComponent.h"
 
+#include "app/platform/Text.h"
 #include "engine/AudioEngine.h"
 #include "engine/samples/WaveformCache.h"
 #include "engine/samples/WaveformDrawing.h"
@@ -151,7 +152,7 @@ void PlaylistComponent::paintPatternClip (juce::Graphics& g, const Clip& clip, j
     const auto& s = song();
     const bool valid = juce::isPositiveAndBelow (clip.pattern, (int) s.patterns.size());
     const auto colour = clipTone (patternColour (s, clip.pattern));
-    const auto label = valid ? juce::String::fromUTF8 (s.patterns[(size_t) clip.pattern].name.c_str()) : juce::String();
+    const auto label = valid ? platform::toText (s.patterns[(size_t) clip.pattern].name) : juce::String();
     const auto q = paintClipBody (g, r, colour, label, 0);
     if (! valid || r.getWidth() <= 6.0f || q.getHeight() < 4.0f || s.patterns[(size_t) clip.pattern].notes.empty())
         return;
@@ -193,9 +194,9 @@ void PlaylistComponent::paintAudioClip (juce::Graphics& g, const Clip& clip, juc
         return;
     const auto& channel = s.channels[(size_t) clip.channel];
     const auto colour = clipColourForChannel (channel);
-    const auto q = paintClipBody (g, r, colour, juce::String::fromUTF8 (channel.name.c_str()), 1);
+    const auto q = paintClipBody (g, r, colour, platform::toText (channel.name), 1);
 
-    auto summary = channel.sample.empty() ? nullptr : ui::WaveformCache::getInstance()->get (juce::String::fromUTF8 (channel.sample.c_str()));
+    auto summary = channel.sample.empty() ? nullptr : ui::WaveformCache::getInstance()->get (platform::toText (channel.sample));
     if (summary != nullptr && q.getWidth() >= 3.0f && q.getHeight() >= 3.0f)
     {
         const float inset = q.getHeight() >= 14.0f ? 2.0f : 1.0f;
@@ -276,7 +277,7 @@ void PlaylistComponent::paintAutomationClip (juce::Graphics& g, const Clip& clip
     const auto colour = targeted ? automationColour.withSaturation (automationColour.getSaturation() * 0.75f)
                                                    .withBrightness (automationColour.getBrightness() * 0.8f)
                                  : theme::textFaint;
-    paintClipBody (g, r, colour, juce::String::fromUTF8 (automation.name.c_str()), 2);
+    paintClipBody (g, r, colour, platform::toText (automation.name), 2);
     paintClipFrame (g, r, false, false);
 
     const float o = r.getY() + juce::jmin (0.4f * r.getHeight(), 14.0f);

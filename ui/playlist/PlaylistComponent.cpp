@@ -1,5 +1,6 @@
 #include "ui/playlist/PlaylistComponent.h"
 
+#include "app/platform/Text.h"
 #include "engine/AudioEngine.h"
 #include "engine/samples/WaveformCache.h"
 #include "model/Song.h"
@@ -465,7 +466,7 @@ void PatternPicker::paint (juce::Graphics& g)
         g.setColour (patternColour (song, i));
         g.fillRoundedRectangle (4.0f, (float) y + 5.0f, 10.0f, 10.0f, 2.0f);
         g.setColour (i == song.currentPattern ? theme::text : theme::textDim);
-        g.drawFittedText (juce::String::fromUTF8 (song.patterns[(size_t) i].name.c_str()), 20, y, getWidth() - 24,
+        g.drawFittedText (platform::toText (song.patterns[(size_t) i].name), 20, y, getWidth() - 24,
                           rowHeight, juce::Justification::centredLeft, 1);
     }
     g.setColour (theme::controlOutline);

@@ -1,6 +1,7 @@
 // What the playlist says in the hint bar, and its mouse cursor.
 #include "ui/playlist/PlaylistComponent.h"
 
+#include "app/platform/Text.h"
 #include "engine/AudioEngine.h"
 #include "model/Song.h"
 #include "ui/hints/HintBar.h"
@@ -35,7 +36,7 @@ juce::String PlaylistComponent::trackName (int track) const
 {
     const auto& tracks = song().playlistTracks;
     if (juce::isPositiveAndBelow (track, (int) tracks.size()) && ! tracks[(size_t) track].name.empty())
-        return juce::String::fromUTF8 (tracks[(size_t) track].name.c_str());
+        return platform::toText (tracks[(size_t) track].name);
     return fill ("Track {0}", juce::String (track + 1));
 }
 
@@ -64,7 +65,7 @@ ui::Hint PlaylistComponent::getHint (juce::Point<int> p)
         else
             hint.text = TRANS ("Track: [LMB] select  [Ctrl][LMB] add / remove  [Shift][LMB] range  [RMB] menu  [2xLMB] open the clip source  [Shift][Wheel] move up / down");
         hint.value = trackName (h.track);
-        const auto mode = juce::String::fromUTF8 (s.trackModeLabel (h.track).c_str());
+        const auto mode = platform::toText (s.trackModeLabel (h.track));
         if (mode.startsWith ("(Audio"))
             hint.value << " " << fill ("(Audio track, linked to mixer track {0})", juce::String (s.audioTrackInsert (h.track)));
         else if (mode.isNotEmpty())
@@ -86,7 +87,7 @@ ui::Hint PlaylistComponent::getHint (juce::Point<int> p)
         hint.text = TRANS ("Marker: [LMB] jump to it (while playing: at the next Quantize song jumps step)  [Ctrl][LMB] select up to the next marker  "
                            "[RMB] action, rename, delete");
         hint.value = markerLabel (marker);
-        const auto action = juce::String::fromUTF8 (markerActionName (marker.numerator > 0 ? 8 : marker.action).c_str());
+        const auto action = platform::toText (markerActionName (marker.numerator > 0 ? 8 : marker.action));
         if (action.isNotEmpty())
             hint.value << " (" << TRANS (action) << ")";
         return hint;
@@ -154,11 +155,11 @@ ui::Hint PlaylistComponent::getHint (juce::Point<int> p)
     if (h.zone == gainHandle)
         hint.value = fill ("Gain: {0}", clipGainText (clip.gain));
     else if (clip.kind == Clip::automationClip && juce::isPositiveAndBelow (clip.automation, (int) s.automations.size()))
-        hint.value = juce::String::fromUTF8 (s.automations[(size_t) clip.automation].name.c_str());
+        hint.value = platform::toText (s.automations[(size_t) clip.automation].name);
     else if (clip.kind == Clip::audioClip && juce::isPositiveAndBelow (clip.channel, (int) s.channels.size()))
-        hint.value = juce::String::fromUTF8 (s.channels[(size_t) clip.channel].name.c_str());
+        hint.value = platform::toText (s.channels[(size_t) clip.channel].name);
     else if (clip.kind == Clip::patternClip && juce::isPositiveAndBelow (clip.pattern, (int) s.patterns.size()))
-        hint.value = juce::String::fromUTF8 (s.patterns[(size_t) clip.pattern].name.c_str());
+        hint.value = platform::toText (s.patterns[(size_t) clip.pattern].name);
     hint.hasMenu = true;
     return hint;
 }

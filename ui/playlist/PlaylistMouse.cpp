@@ -2,6 +2,7 @@
 // folds the edits of one held mouse button into one history entry.
 #include "ui/playlist/PlaylistComponent.h"
 
+#include "app/platform/Text.h"
 #include "engine/AudioEngine.h"
 #include "model/Song.h"
 #include "ui/hints/HintBar.h"
@@ -312,7 +313,7 @@ Clip PlaylistComponent::newClipAt (int track, std::int64_t tick) const
         juce::AudioFormatManager formats;
         formats.registerBasicFormats();
         std::unique_ptr<juce::AudioFormatReader> reader (
-            formats.createReaderFor (juce::File (juce::String::fromUTF8 (s.channels[(size_t) placeIndex].sample.c_str()))));
+            formats.createReaderFor (juce::File (platform::toText (s.channels[(size_t) placeIndex].sample))));
         if (reader != nullptr && reader->sampleRate > 0)
             clip.length = juce::jmax ((std::int64_t) 240, (std::int64_t) ((double) reader->lengthInSamples / reader->sampleRate * s.bpm / 60.0 * 960.0));
     }

@@ -1,6 +1,7 @@
 // Painting of the lanes, overlays, ruler, track headers and overview of the playlist.
 #include "ui/playlist/PlaylistComponent.h"
 
+#include "app/platform/Text.h"
 #include "engine/AudioEngine.h"
 #include "model/Song.h"
 #include "ui/theme/Icons.h"
@@ -442,7 +443,7 @@ void PlaylistComponent::paintHeaders (juce::Graphics& g)
             textStart = indent + side + 10;
         }
         const auto name = record.name.empty() ? TRANS ("Track {0}").replace ("{0}", juce::String (l + 1))
-                                              : juce::String::fromUTF8 (record.name.c_str());
+                                              : platform::toText (record.name);
         g.setColour (record.muted ? theme::textFaint : (record.name.empty() ? theme::textDim : theme::text));
         g.setFont (head ? boldFont (12.0f) : plainFont (12.0f));
         int textWidth = limit - textStart - 2;

@@ -1,6 +1,7 @@
 // The ruler menu, the marker commands and the marker name dialog of the playlist.
 #include "ui/playlist/PlaylistComponent.h"
 
+#include "app/platform/Text.h"
 #include "engine/AudioEngine.h"
 #include "model/Song.h"
 
@@ -144,7 +145,7 @@ void PlaylistComponent::editMarkerName (std::int64_t tick, int index)
     const auto& markers = song().markers();
     const bool existing = index >= 0 && index < (int) markers.size();
     auto* window = new juce::AlertWindow (index < 0 ? TRANS ("New marker") : TRANS ("Rename marker"), {}, juce::MessageBoxIconType::NoIcon);
-    window->addTextEditor ("name", existing ? juce::String::fromUTF8 (markers[(size_t) index].name.c_str()) : TRANS ("Marker"));
+    window->addTextEditor ("name", existing ? platform::toText (markers[(size_t) index].name) : TRANS ("Marker"));
     window->addButton (TRANS ("OK"), 1, juce::KeyPress (juce::KeyPress::returnKey));
     window->addButton (TRANS ("Cancel"), 0, juce::KeyPress (juce::KeyPress::escapeKey));
     juce::Component::SafePointer<PlaylistComponent> self (this);

@@ -1,5 +1,6 @@
 #include "ui/playlist/PlaylistComponent.h"
 
+#include "app/platform/Text.h"
 #include "engine/AudioEngine.h"
 #include "model/NewProjectTemplates.h"
 #include "model/Song.h"
@@ -283,7 +284,7 @@ juce::Rectangle<int> PlaylistComponent::groupToggleBounds (int track) const
 
 juce::String PlaylistComponent::markerLabel (const Marker& marker) const
 {
-    auto name = juce::String::fromUTF8 (marker.name.c_str());
+    auto name = platform::toText (marker.name);
     juce::String label = name;
     if (marker.numerator > 0)
     {
@@ -294,8 +295,8 @@ juce::String PlaylistComponent::markerLabel (const Marker& marker) const
     else if ((marker.action >= 1 && marker.action <= 8) || marker.action > 10)
     {
         if (name.isEmpty())
-            name = TRANS (juce::String::fromUTF8 (markerActionName (marker.action).c_str()));
-        label = juce::String::fromUTF8 (markerActionSymbol (marker.action).c_str()) + " " + name;
+            name = TRANS (platform::toText (markerActionName (marker.action)));
+        label = platform::toText (markerActionSymbol (marker.action)) + " " + name;
     }
     return label.isEmpty() ? juce::String ("*") : label;
 }

@@ -45,4 +45,11 @@ juce::String formatValue (const ValueSpec& spec, double value)
 
     return formatNumber (value, spec.interval >= 1.0 ? 0 : 3);
 }
+juce::String faderText (double position)
+{
+    const double p = juce::jlimit (0.0, 1.25, position);
+    const double gain = p * p;
+    const auto db = gain <= 0.0 ? juce::String ("-inf dB") : juce::String (20.0 * std::log10 (gain), 1) + " dB";
+    return juce::String (juce::roundToInt (p * 100.0)) + "% (" + db + ")";
+}
 } // namespace kelv::ui

@@ -18,4 +18,7 @@ std::optional<double> parseNumber (const juce::String& text);
 
 /** The record's toText, else the number with 0 decimals for steps of 1 or more, 3 otherwise. */
 juce::String formatValue (const ValueSpec& spec, double value);
+/** A fader position clamped to 0..1.25 as a percentage, then its gain (the position squared) in
+    dB in parentheses: "100% (0.0 dB)"; silence reads "-inf dB". */
+juce::String faderText (double position);
 } // namespace kelv::ui

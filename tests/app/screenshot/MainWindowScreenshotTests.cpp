@@ -63,86 +63,199 @@ std::map<juce::String, int> parseGeometry (const juce::String& text)
 }
 } // namespace
 
-TEST (MainWindowScreenshot, TheProgramShowsItsPanelsWhereTheLayoutPutsThem)
+/** Runs the program under a virtual display with the screenshot song, optionally drives it with
+    xdotool, and keeps the picture and the main window's place on the screen. */
+struct ProgramRun
 {
-    const juce::File script (juce::String (KELV_SOURCE_DIR) + "/scripts/screenshot.sh");
-    for (const char* tool : { "xvfb-run", "xwd", "xdotool", "convert" })
+    juce::File folder = juce::File::createTempFile ("screenshot");
+    juce::Image image;
+    juce::String output;
+    int x0 = 0, y0 = 0, width = 0, height = 0;
+
+    ~ProgramRun() { folder.deleteRecursively(); }
+
+    static bool toolsPresent()
     {
-        bool found = false;
-        for (const auto& dir : juce::StringArray::fromTokens (juce::SystemStats::getEnvironmentVariable ("PATH", {}), ":", ""))
-            found = found || juce::File (dir).getChildFile (tool).existsAsFile();
-        if (! found)
-            GTEST_SKIP() << tool << " is not installed (scripts/setup.sh installs it)";
+        for (const char* tool : { "xvfb-run", "xwd", "xdotool", "convert" })
+        {
+            bool found = false;
+            for (const auto& dir : juce::StringArray::fromTokens (juce::SystemStats::getEnvironmentVariable ("PATH", {}), ":", ""))
+                found = found || juce::File (dir).getChildFile (tool).existsAsFile();
+            if (! found)
+                return false;
+        }
+        return true;
     }
 
-    const auto folder = juce::File::createTempFile ("screenshot");
-    ASSERT_TRUE (folder.createDirectory());
-    const auto songFile = folder.getChildFile ("Screenshot song.kelv");
-    const auto shot = folder.getChildFile ("main-window.png");
-    juce::String error;
-    ASSERT_TRUE (ProjectFile::save (screenshotSong(), songFile, error)) << error;
+    void run (const juce::String& actions)
+    {
+        ASSERT_TRUE (folder.createDirectory());
+        const auto songFile = folder.getChildFile ("Screenshot song.kelv");
+        const auto shot = folder.getChildFile ("main-window.png");
+        juce::String error;
+        ASSERT_TRUE (ProjectFile::save (screenshotSong(), songFile, error)) << error;
 
-    juce::ChildProcess run;
-    const juce::StringArray command { "env", "TAVLEN=" + juce::String (KELV_TAVLEN_PATH), "KELV_PROFILE_DIR=" + folder.getChildFile ("profile").getFullPathName(),
-                                      "bash", script.getFullPathName(), shot.getFullPathName(), songFile.getFullPathName() };
-    ASSERT_TRUE (run.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr));
-    const auto output = run.readAllProcessOutput();
-    ASSERT_TRUE (run.waitForProcessToFinish (120000));
-    ASSERT_EQ (run.getExitCode(), 0u) << output;
+        const juce::File script (juce::String (KELV_SOURCE_DIR) + "/scripts/screenshot.sh");
+        juce::ChildProcess child;
+        const juce::StringArray command { "env",
+                                          "TAVLEN=" + juce::String (KELV_TAVLEN_PATH),
+                                          "KELV_PROFILE_DIR=" + folder.getChildFile ("profile").getFullPathName(),
+                                          "SHOT_ACTIONS=" + actions,
+                                          "bash",
+                                          script.getFullPathName(),
+                                          shot.getFullPathName(),
+                                          songFile.getFullPathName() };
+        ASSERT_TRUE (child.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr));
+        output = child.readAllProcessOutput();
+        ASSERT_TRUE (child.waitForProcessToFinish (120000));
+        ASSERT_EQ (child.getExitCode(), 0u) << output;
 
-    const auto image = juce::ImageFileFormat::loadFrom (shot);
-    ASSERT_TRUE (image.isValid()) << output;
-    const auto geometry = parseGeometry (output);
-    const int x0 = geometry.at ("X"), y0 = geometry.at ("Y"), width = geometry.at ("WIDTH"), height = geometry.at ("HEIGHT");
-    ASSERT_GT (width, 600);
-    ASSERT_GT (height, 400);
-    ASSERT_LE (x0 + width, image.getWidth());
-    ASSERT_LE (y0 + height, image.getHeight());
+        image = juce::ImageFileFormat::loadFrom (shot);
+        ASSERT_TRUE (image.isValid()) << output;
+        const auto geometry = parseGeometry (output);
+        for (const char* key : { "X", "Y", "WIDTH", "HEIGHT" })
+            ASSERT_EQ (geometry.count (key), 1u) << output;
+        x0 = geometry.at ("X"), y0 = geometry.at ("Y"), width = geometry.at ("WIDTH"), height = geometry.at ("HEIGHT");
+        ASSERT_GT (width, 600);
+        ASSERT_GT (height, 400);
+        ASSERT_LE (x0 + width, image.getWidth());
+        ASSERT_LE (y0 + height, image.getHeight());
+        if (const auto keep = juce::SystemStats::getEnvironmentVariable ("KELV_KEEP_SCREENSHOT", {}); keep.isNotEmpty())
+            shot.copyFileTo (juce::File (keep));
+    }
+
+    /** The share of sampled pixels of an area (window coordinates) that match a reference picture. */
+    double matchShare (const juce::Image& expected, juce::Rectangle<int> area) const
+    {
+        int matches = 0, total = 0;
+        for (int y = area.getY(); y < area.getBottom(); y += 2)
+            for (int x = area.getX(); x < area.getRight(); x += 3)
+            {
+                ++total;
+                if (distance (image.getPixelAt (x0 + x, y0 + y), expected.getPixelAt (x, y)) < 30.0)
+                    ++matches;
+            }
+        return total > 0 ? (double) matches / total : 0.0;
+    }
+};
+
+/** The main window laid out headless at a size, with the screenshot song. */
+struct HeadlessWindow
+{
+    theme::LookAndFeel lookAndFeel;
+    AudioEngine engine { false };
+    std::unique_ptr<MainComponent> main;
+
+    HeadlessWindow (int width, int height)
+    {
+        juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
+        engine.setSong (screenshotSong());
+        main = std::make_unique<MainComponent> (engine, false);
+        main->setSize (width, height);
+    }
+    ~HeadlessWindow()
+    {
+        main.reset();
+        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+    }
+    juce::Image picture() { return main->createComponentSnapshot (main->getLocalBounds()); }
+};
+
+TEST (MainWindowScreenshot, TheProgramShowsItsPanelsWhereTheLayoutPutsThem)
+{
+    if (! ProgramRun::toolsPresent())
+        GTEST_SKIP() << "xvfb-run, xwd, xdotool or convert is missing (scripts/setup.sh installs them)";
+    ProgramRun run;
+    run.run ({});
+    if (::testing::Test::HasFatalFailure())
+        return;
 
     // Not blank: the window holds many colours.
     std::set<juce::uint32> colours;
-    for (int y = y0; y < y0 + height; y += 5)
-        for (int x = x0; x < x0 + width; x += 5)
-            colours.insert (image.getPixelAt (x, y).getARGB() & 0xffffff);
+    for (int y = run.y0; y < run.y0 + run.height; y += 5)
+        for (int x = run.x0; x < run.x0 + run.width; x += 5)
+            colours.insert (run.image.getPixelAt (x, y).getARGB() & 0xffffff);
     EXPECT_GT (colours.size(), 40u);
 
     // The same main window laid out headless at the window's size says where things belong.
-    theme::LookAndFeel lookAndFeel;
-    juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
+    HeadlessWindow headless (run.width, run.height);
+    auto& main = *headless.main;
+    const auto expected = headless.picture();
+    EXPECT_LT (distance (run.image.getPixelAt (run.x0 + run.width - 3, run.y0 + 2), theme::controlFill), 6.0);
+    EXPECT_GT (run.matchShare (expected, { 0, 0, run.width, main.getToolbarHeight() }), 0.8);
+    for (int p = 0; p < workspace::panelCount; ++p)
     {
-        AudioEngine engine (false);
-        engine.setSong (screenshotSong());
-        MainComponent main (engine, false);
-        main.setSize (width, height);
-        const auto expected = main.createComponentSnapshot (main.getLocalBounds());
-
-        auto matchShare = [&] (juce::Rectangle<int> area) {
-            int matches = 0, total = 0;
-            for (int y = area.getY(); y < area.getBottom(); y += 2)
-                for (int x = area.getX(); x < area.getRight(); x += 3)
-                {
-                    ++total;
-                    if (distance (image.getPixelAt (x0 + x, y0 + y), expected.getPixelAt (x, y)) < 30.0)
-                        ++matches;
-                }
-            return total > 0 ? (double) matches / total : 0.0;
-        };
-
-        // The toolbar strip and the title bars of the five panels.
-        EXPECT_LT (distance (image.getPixelAt (x0 + width - 3, y0 + 2), theme::controlFill), 6.0);
-        EXPECT_GT (matchShare ({ 0, 0, width, main.getToolbarHeight() }), 0.8);
-        for (int p = 0; p < workspace::panelCount; ++p)
-        {
-            const auto panel = main.workspace.panelBounds (p) + main.workspace.getPosition();
-            ASSERT_FALSE (panel.isEmpty()) << p;
-            const auto titleBar = panel.withHeight (Workspace::titleHeight);
-            EXPECT_GT (matchShare (titleBar), 0.85) << "title bar of panel " << p;
-            EXPECT_GT (matchShare (panel.withTrimmedTop (Workspace::titleHeight).reduced (4)), 0.6) << "content of panel " << p;
-        }
+        const auto panel = main.workspace.panelBounds (p) + main.workspace.getPosition();
+        ASSERT_FALSE (panel.isEmpty()) << p;
+        EXPECT_GT (run.matchShare (expected, panel.withHeight (Workspace::titleHeight)), 0.85) << "title bar of panel " << p;
+        EXPECT_GT (run.matchShare (expected, panel.withTrimmedTop (Workspace::titleHeight).reduced (4)), 0.6) << "content of panel " << p;
     }
-    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
-    if (juce::SystemStats::getEnvironmentVariable ("KELV_KEEP_SCREENSHOT", {}).isNotEmpty())
-        shot.copyFileTo (juce::File (juce::SystemStats::getEnvironmentVariable ("KELV_KEEP_SCREENSHOT", {})));
-    folder.deleteRecursively();
+}
+
+TEST (MainWindowScreenshot, ClickingAPanelButtonTwiceHidesThePanel)
+{
+    if (! ProgramRun::toolsPresent())
+        GTEST_SKIP() << "xvfb-run, xwd, xdotool or convert is missing (scripts/setup.sh installs them)";
+    // The program opens at 1600 by 960 on the 1920 by 1080 screen; the headless layout finds the button.
+    HeadlessWindow headless (1600, 960);
+    auto& main = *headless.main;
+    const auto button = main.panelButtons[workspace::mixer].getBounds().getCentre();
+    const auto mixerArea = main.workspace.panelBounds (workspace::mixer) + main.workspace.getPosition();
+    ASSERT_FALSE (mixerArea.isEmpty());
+    const auto click = "mousemove --window {window} " + juce::String (button.x) + " " + juce::String (button.y) + " click 1";
+
+    ProgramRun run;
+    run.run (click + "\n" + click);
+    if (::testing::Test::HasFatalFailure())
+        return;
+    ASSERT_EQ (run.width, 1600);
+    ASSERT_EQ (run.height, 960);
+
+    // Where the mixer was, the workspace's own background shows.
+    main.workspace.hidePanel (workspace::mixer);
+    main.refreshPanelButtons();
+    const auto expected = headless.picture();
+    int background = 0, total = 0;
+    for (int y = mixerArea.getY() + 4; y < mixerArea.getBottom() - 4; y += 9)
+        for (int x = mixerArea.getX() + 4; x < mixerArea.getRight() - 4; x += 9)
+        {
+            ++total;
+            if (distance (run.image.getPixelAt (run.x0 + x, run.y0 + y), theme::darkest) < 8.0)
+                ++background;
+        }
+    EXPECT_GT ((double) background / total, 0.95);
+    EXPECT_GT (run.matchShare (expected, mixerArea), 0.9);
+}
+} // namespace kelv
+
+namespace kelv
+{
+TEST (MainWindowScreenshot, TheSameFunctionKeyTwiceFocusesThenHidesThePianoRoll)
+{
+    if (! ProgramRun::toolsPresent())
+        GTEST_SKIP() << "xvfb-run, xwd, xdotool or convert is missing (scripts/setup.sh installs them)";
+    HeadlessWindow headless (1600, 960);
+    auto& main = *headless.main;
+    const auto pianoRollArea = main.workspace.panelBounds (workspace::pianoRoll) + main.workspace.getPosition();
+    ASSERT_FALSE (pianoRollArea.isEmpty());
+    // A click on the empty foot of the Browser gives the window the keyboard focus and changes nothing.
+    const auto browser = main.workspace.contentBounds (workspace::browser) + main.workspace.getPosition();
+    const auto spot = browser.getBottomLeft() + juce::Point<int> (30, -30);
+    const auto focus = "mousemove --window {window} " + juce::String (spot.x) + " " + juce::String (spot.y) + " click 1";
+
+    ProgramRun run;
+    run.run (focus + "\nsleep 0.5\nkey F7\nsleep 0.3\nkey F7\nsleep 0.5");
+    if (::testing::Test::HasFatalFailure())
+        return;
+
+    int background = 0, total = 0;
+    for (int y = pianoRollArea.getY() + 4; y < pianoRollArea.getBottom() - 4; y += 9)
+        for (int x = pianoRollArea.getX() + 4; x < pianoRollArea.getRight() - 4; x += 9)
+        {
+            ++total;
+            if (distance (run.image.getPixelAt (run.x0 + x, run.y0 + y), theme::darkest) < 8.0)
+                ++background;
+        }
+    EXPECT_GT ((double) background / total, 0.95) << "the Piano Roll is hidden";
 }
 } // namespace kelv

@@ -1103,6 +1103,41 @@ TEST (RackRender, BuiltInInstrumentsAndEffectsSoundAndNullAcrossThreads)
     }
 }
 
+TEST (RackRender, OfflineSplitsSmallRacksWithIdenticalSamples)
+{
+    // A rack below the device callback's threshold: the device renders it on one thread, an
+    // offline render splits it over the pool, and every worker count gives the same samples.
+    struct Case
+    {
+        int threads;
+        bool splitEveryRack;
+    };
+    const Case cases[] = { { 0, false }, { 3, false }, { 0, true }, { 1, true }, { 7, true } };
+    for (int channels : { 2, 16 })
+    {
+        std::vector<float> reference;
+        for (const auto& c : cases)
+        {
+            const auto rack = kelv::buildRack (builtInSong (channels, std::min (channels, 8)), nullptr, rate, {});
+            ASSERT_FALSE (rack->useWorkers);
+            Rig rig (c.threads);
+            rig.renderer.splitEveryRack = c.splitEveryRack;
+            for (int ch = 0; ch < channels; ++ch)
+                rig.noteOn (ch, 48 + ch % 24, 0.5f);
+            const auto out = rig.render (*rack, 30, 256, true);
+            if (! c.splitEveryRack)
+                EXPECT_EQ (rig.pool.getWorkerJobs(), 0u) << channels << " channels, " << c.threads << " threads";
+            if (reference.empty())
+            {
+                reference = out;
+                EXPECT_GT (peakOfBlock (out), 0.01f);
+            }
+            else
+                ASSERT_EQ (out, reference) << channels << " channels, " << c.threads << " threads, split " << c.splitEveryRack;
+        }
+    }
+}
+
 TEST (RackRender, RenderingBuiltInsAllocatesNothing)
 {
     const auto rack = kelv::buildRack (builtInSong (30, 8), nullptr, rate, {});

@@ -87,6 +87,27 @@ TEST (RackDelayCompensation, PlanCases)
         EXPECT_EQ (rack->delayPlan.insertOutputLatency[1], 760);
     }
     {
+        // The manual offset is taken to the nearest sample, halves away from zero, after the
+        // clamp to +-5000 ms.
+        const std::pair<float, int> offsets[] = {
+            { 0.01f, 0 },        // 0.48 samples
+            { 0.0105f, 1 },      // 0.504
+            { -0.0105f, -1 },
+            { 0.03125f, 2 },     // 1.5
+            { -0.03125f, -2 },   // -1.5
+            { 6000.0f, 240000 }, // 5000 ms
+            { -6000.0f, -240000 },
+        };
+        for (const auto& [ms, samples] : offsets)
+        {
+            auto song = mixer (1);
+            song.mixer[1].effects.push_back (latencySlot (1000));
+            song.mixer[1].latencyMs = ms;
+            const auto rack = kelv::buildRack (song, nullptr, rate, latencyFactories());
+            EXPECT_EQ (rack->delayPlan.insertOutputLatency[1], 1000 + samples) << ms << " ms";
+        }
+    }
+    {
         // "Always" bypass: no own delays, yet the master still waits for its 1000 samples.
         auto song = mixer (3);
         song.mixer[1].effects.push_back (latencySlot (1000));

@@ -159,3 +159,83 @@ TEST (SamplePrecompute, RandomSettingsNeverLeaveTheBuffers)
         ASSERT_LE (out->regionStart, out->regionEnd);
     }
 }
+
+TEST (SamplePrecompute, ReverbMixesSevenTenthsDryWithThreeTenthsWet)
+{
+    // An impulse: frame 0 holds 0.7 of the dry signal plus the wet signal's first frame; later
+    // frames are wet only, until the shortest delay line gives back what it took in.
+    auto impulse = monoSample (3000, 0.0f);
+    impulse.left[0] = 1.0f;
+    kelv::SamplerSettings s;
+    s.precomputed.reverb = 128;
+
+    // Type clear: the three allpasses turn 1 into -0.343 at once, the four combs pass it on
+    // (S(0) = -1.372), and the wet signal smooths S over three frames.
+    s.precomputed.reverbType = 0;
+    auto out = kelv::processSample (impulse, s);
+    ASSERT_NE (out, nullptr);
+    ASSERT_TRUE (out->isStereo());
+    EXPECT_NEAR (out->left[0], 0.7 + 0.3 * 0.25 * -1.372, 1e-6);
+    EXPECT_NEAR (out->left[1], 0.3 * 0.5 * -1.372, 1e-6);
+    EXPECT_NEAR (out->left[2], 0.3 * 0.25 * -1.372, 1e-6);
+    for (size_t i = 3; i < 42; ++i)
+        ASSERT_EQ (out->left[i], 0.0f) << i;
+    EXPECT_NE (out->left[42], 0.0f); // the 43-frame allpass holds 42 frames
+    EXPECT_EQ (out->right[0], out->left[0]);
+
+    // Type set: six combs (sum 6), three allpasses (-2.058), the low-pass (s = -0.6174), the
+    // feedback line's first value -0.6174 and the left allpass of 97: wet = 0.3 x -0.302526.
+    s.precomputed.reverbType = 1;
+    out = kelv::processSample (impulse, s);
+    ASSERT_NE (out, nullptr);
+    EXPECT_NEAR (out->left[0], 0.7 + 0.3 * 0.3 * -0.302526, 1e-6);
+    EXPECT_NEAR (out->left[1], 0.3 * 0.3 * -0.7 * 0.302526, 1e-6);
+}
+
+TEST (SamplePrecompute, ReverbTimeIsTheCombsSixtyDecibelDecay)
+{
+    // A comb of length n feeds back 10^(-3n / (44100 T)): its echoes lose 60 dB in T seconds,
+    // so the tail after a burst falls by 30 dB in T / 2.
+    auto burst = monoSample (2205, 0.0f);
+    for (size_t i = 0; i < burst.left.size(); ++i)
+        burst.left[i] = 0.9f * (float) std::sin (2.0 * 3.141592653589793 * 1000.0 * (double) i / 44100.0);
+    for (const int reverb : { 64, 128 })
+    {
+        kelv::SamplerSettings s;
+        s.precomputed.reverb = reverb;
+        s.precomputed.reverbType = reverb == 128 ? 1 : 0;
+        const auto out = kelv::processSample (burst, s);
+        ASSERT_NE (out, nullptr);
+        const double t = reverb / 256.0;
+        const auto level = [&] (double from)
+        {
+            double sum = 0.0;
+            const auto a = (size_t) (from * 44100.0), b = std::min (a + 2205, out->left.size());
+            for (size_t i = a; i < b; ++i)
+                sum += (double) out->left[i] * out->left[i] + (double) out->right[i] * out->right[i];
+            return std::sqrt (sum / 4410.0);
+        };
+        const double dropDb = 20.0 * std::log10 (level (0.06 + t / 2.0) / level (0.06));
+        EXPECT_NEAR (dropDb, -30.0, 4.0) << reverb;
+    }
+}
+
+TEST (SamplePrecompute, TiltEqualiserIsAOnePoleWithTheIntegerCoefficient)
+{
+    // y = q y + x with q = (((eq x 192) >> 8) - 96) / 128: a step of 0.1 settles at 0.1 / (1 - q).
+    struct Case
+    {
+        int eq;
+        double q;
+    };
+    for (const auto& c : { Case { 201, 54.0 / 128.0 }, Case { 50, -59.0 / 128.0 }, Case { 0, -0.75 }, Case { 256, 96.0 / 128.0 } })
+    {
+        kelv::SamplerSettings s;
+        s.precomputed.eq = c.eq;
+        const auto out = kelv::processSample (monoSample (2000, 0.1f), s);
+        ASSERT_NE (out, nullptr) << c.eq;
+        EXPECT_NEAR (out->left[0], 0.1, 1e-6) << c.eq;
+        EXPECT_NEAR (out->left[1], 0.1 + 0.1 * c.q, 1e-6) << c.eq;
+        EXPECT_NEAR (out->left[1999], 0.1 / (1.0 - c.q), 1e-5) << c.eq;
+    }
+}

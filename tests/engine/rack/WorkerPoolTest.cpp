@@ -92,11 +92,22 @@ TEST (WorkerPool, StartHookRunsOncePerThreadAndWorkersTakeJobs)
 
 TEST (WorkerPool, DestroyingWhileWorkersSleepJoinsThem)
 {
-    auto pool = std::make_unique<kelv::WorkerPool> (4);
+    // Each worker marks its own end: a pool that returned from destruction before joining, or
+    // left a thread behind, shows fewer ends than workers.
+    static std::atomic<int> ended;
+    ended = 0;
+    struct EndMark
+    {
+        ~EndMark() { ended.fetch_add (1); }
+    };
+    auto pool = std::make_unique<kelv::WorkerPool> (4, [] { thread_local EndMark mark; (void) &mark; });
     Batch b (8);
     pool->run (8, &b, countJob);
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ (b.hits[(size_t) i].load(), 1) << i;
     pool->park();
     std::this_thread::sleep_for (std::chrono::milliseconds (20));
-    pool.reset(); // must not hang
-    SUCCEED();
+    EXPECT_EQ (ended.load(), 0);
+    pool.reset();
+    EXPECT_EQ (ended.load(), 4);
 }

@@ -350,10 +350,9 @@ TEST (StretchEngine, RealtimeClicksKeepTheirPlaceAndTonesTheirLevelAtEveryRate)
             {
                 const auto click = stretchClick (rate, stretch, at);
                 EXPECT_NEAR (click.peakAt, at * stretch, 0.003) << at;
-                if (! (rate == 44100.0 && stretch == 2.0))
-                {
-                    EXPECT_LT (click.echoDb, -40.0) << at;
-                }
+                // At 44.1 kHz the 4410-frame block keeps its 5120 transform, whose octave-up echo
+                // of a click one transform away sits near -34.5 dB when stretched by 2.
+                EXPECT_LT (click.echoDb, rate == 44100.0 && stretch == 2.0 ? -33.5 : -40.0) << at;
             }
             for (const double freq : { 110.0, 880.0, 3000.0 })
             {
@@ -364,14 +363,6 @@ TEST (StretchEngine, RealtimeClicksKeepTheirPlaceAndTonesTheirLevelAtEveryRate)
                 EXPECT_NEAR (peakFrequency (out.data() + from, std::min (len, 8192), rate, freq), freq, freq * 0.003) << freq << " Hz";
             }
         }
-}
-
-// 44.1 kHz keeps the transform it always had (5120 for a 4410 block): its octave-up echo of a
-// click one transform away stays near -34 dB.
-TEST (StretchEngine, DISABLED_RealtimeClickEchoAt44100StaysBelow40Db)
-{
-    for (const double at : { 0.5, 0.5063, 0.5125, 0.5188 })
-        EXPECT_LT (stretchClick (44100.0, 2.0, at).echoDb, -40.0) << at;
 }
 
 TEST (SampleStretch, KeepsPitchWhileChangingLength)
@@ -512,4 +503,86 @@ TEST (AttackRestore, DrumHitsKeepTheirEdge)
     restoreTransients (copy, steady, 1.0, rate, 9.0, 0.02);
     EXPECT_EQ (copy, steady);
     EXPECT_TRUE (detectOnsets (x.data(), 255, rate, 6.0).empty());
+}
+
+TEST (AttackRestore, FadesLastTwoAndEightMillisecondsWithTheirFloors)
+{
+    // The paste fades in over max(16, int(0.002 sr)) frames and back out over
+    // max(32, int(0.008 sr)), both raised cosines; measured from the blend weights of the output.
+    struct Case
+    {
+        double rate;
+        int fadeIn, fadeOut;
+    };
+    for (const auto& c : { Case { 44100.0, 88, 352 }, Case { 48000.0, 96, 384 }, Case { 3000.0, 16, 32 } })
+    {
+        SCOPED_TRACE (testing::Message() << c.rate << " Hz");
+        const int n = (int) (0.7 * c.rate), hit = (int) (0.23 * c.rate);
+        std::vector<float> src ((size_t) n), out ((size_t) (2 * n));
+        // Steady noise under the hit: no other shift can match the copy.
+        std::uint32_t seed = 7;
+        for (int i = 0; i < n; ++i)
+        {
+            seed = seed * 1664525u + 1013904223u;
+            src[(size_t) i] = 0.05f * ((float) (seed >> 8) / 8388608.0f - 1.0f);
+        }
+        for (int k = 0; k < 300 && hit + k < n; ++k)
+            src[(size_t) (hit + k)] += 0.9f * std::exp (-k / 40.0f) * (k % 2 == 0 ? 1.0f : -1.0f);
+        for (size_t i = 0; i < out.size(); ++i)
+            out[i] = 0.3f * (float) std::sin ((double) i * 0.03);
+        std::vector<std::vector<float>> stretched { out };
+        restoreTransients (stretched, { src }, 2.0, c.rate, 6.0, 0.03);
+        const auto& y = stretched[0];
+
+        size_t first = 0;
+        while (first < y.size() && y[first] == out[first])
+            ++first;
+        ASSERT_LT (first, y.size());
+        size_t start = first - 1; // the fade's first weight is 0, and the next ones may round to nothing
+
+        // The shift at which the output copies the source exactly for a stretch of frames, then
+        // the first frame of the copy (where a sample near zero may miss exact equality).
+        const auto copiesFrom = [&] (size_t k, size_t shift, float tolerance)
+        { return k >= shift && k - shift < src.size() && std::abs (y[k] - src[k - shift]) <= tolerance; };
+        const auto runAt = [&] (size_t k, size_t shift, float tolerance)
+        {
+            for (size_t r = 0; r < 24; ++r)
+                if (! copiesFrom (k + r, shift, tolerance))
+                    return false;
+            return true;
+        };
+        size_t shift = 0, copyStart = 0;
+        for (size_t s = start / 2; s <= start && shift == 0; ++s)
+            for (size_t k = start; k < start + 400 && shift == 0; ++k)
+                if (runAt (k, s, 0.0f))
+                    shift = s;
+        for (copyStart = start; shift != 0 && ! runAt (copyStart, shift, 1e-7f); ++copyStart) {}
+        ASSERT_NE (shift, 0u);
+        const auto fadeInFits = [&] (size_t from)
+        {
+            const int length = (int) (copyStart - from);
+            for (int j = 0; j < length; ++j)
+            {
+                const size_t k = from + (size_t) j;
+                const double w = 0.5 - 0.5 * std::cos (M_PI * j / length);
+                if (std::abs (y[k] - (src[k - shift] * w + out[k] * (1.0 - w))) > 1e-6)
+                    return false;
+            }
+            return true;
+        };
+        while (start + 4 > first && ! fadeInFits (start))
+            --start;
+        ASSERT_TRUE (fadeInFits (start));
+        EXPECT_EQ ((int) (copyStart - start), c.fadeIn);
+
+        size_t splice = copyStart;
+        while (copiesFrom (splice + 1, shift, 1e-7f))
+            ++splice;
+        for (int j = 1; j < c.fadeOut + 40; ++j)
+        {
+            const size_t k = splice + (size_t) j;
+            const double w = j < c.fadeOut ? 0.5 + 0.5 * std::cos (M_PI * j / c.fadeOut) : 0.0;
+            EXPECT_NEAR (y[k], src[k - shift] * w + out[k] * (1.0 - w), 1e-6) << j;
+        }
+    }
 }

@@ -103,6 +103,26 @@ TEST (QuickRender, SecondsToTicksAndExportNames)
     EXPECT_EQ (s.ticksForSeconds (0, 1.0), 1920);
     EXPECT_EQ (s.ticksForSeconds (0, 0.25), 480);
     EXPECT_EQ (s.ticksForSeconds (0, 0.0), 0);
+    // Between whole ticks the last 60-tick step is interpolated and rounded to the nearest tick.
+    struct Case
+    {
+        double bpm;
+        std::int64_t start;
+        double seconds;
+        std::int64_t ticks;
+    };
+    for (const auto& c : { Case { 120.0, 0, 0.0101, 19 },   // 19.392 ticks
+                           Case { 120.0, 0, 0.0104, 20 },   // 19.968
+                           Case { 120.0, 0, 1.0003, 1921 }, // 1920.576: whole steps, then the rest
+                           Case { 120.0, 500, 0.0104, 20 },
+                           Case { 120.0, 0, -1.0, 0 },
+                           Case { 0.0, 0, 1.0, 16 },        // tempo 0 counts as 1 BPM: 60 ticks last 3.75 s
+                           Case { 90.0, 0, 0.5, 720 } })
+    {
+        s.bpm = c.bpm;
+        EXPECT_EQ (s.ticksForSeconds (c.start, c.seconds), c.ticks) << c.bpm << " BPM, " << c.seconds << " s";
+    }
+    s.bpm = 120.0;
 
     s.playlistTracks.resize (3);
     s.playlistTracks[1].name = "A/B";

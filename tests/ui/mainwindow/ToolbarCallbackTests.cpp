@@ -140,3 +140,50 @@ TEST (StartupSound, IsAShortAudibleStereoSoundAt48k)
     EXPECT_LT (std::abs (sound->left.back()), 0.01f); // it has died away at its end
 }
 } // namespace kelv
+
+#include "io/MixerTrackState.h"
+
+namespace kelv
+{
+TEST_F (Fixture, BrowserCallbacksOpenPatternsAndLoadMixerStates)
+{
+    Song song;
+    song.patterns.assign (2, Pattern {});
+    song.currentPattern = 1;
+    song.mixer = makeMixerInserts (4);
+    engine.setSong (std::move (song));
+    auto& main = window();
+    main.setSize (1600, 900);
+
+    // Opening the current pattern, or one that does not exist, only shows the piano roll.
+    const int history = engine.currentHistoryStep();
+    for (int index : { 1, 9 })
+    {
+        main.workspace.hidePanel (workspace::pianoRoll);
+        main.browser.onOpenPattern (index);
+        EXPECT_EQ (engine.getSong().currentPattern, 1);
+        EXPECT_TRUE (main.workspace.isPanelVisible (workspace::pianoRoll));
+    }
+    main.browser.onOpenPattern (0);
+    EXPECT_EQ (engine.getSong().currentPattern, 0);
+    EXPECT_EQ (engine.currentHistoryStep(), history);
+
+    // No free slot: the mixer does not come up.
+    main.workspace.hidePanel (workspace::mixer);
+    main.browser.onAddEffect (EffectSlot {});
+    EXPECT_FALSE (main.workspace.isPanelVisible (workspace::mixer));
+
+    // A mixer track state goes into the selected insert; other files are not taken.
+    Insert state;
+    state.name = "Drum bus";
+    state.volume = 0.5f;
+    const auto file = juce::File::createTempFile (".kelvtrack");
+    ASSERT_TRUE (file.replaceWithText (writeMixerTrackState (state)));
+    main.mixer.selectInsert (2);
+    EXPECT_TRUE (main.browser.onLoadMixerState (file));
+    EXPECT_EQ (engine.getSong().mixer[2].name, "Drum bus");
+    EXPECT_FLOAT_EQ (engine.getSong().mixer[2].volume, 0.5f);
+    EXPECT_FALSE (main.browser.onLoadMixerState (file.withFileExtension ("wav")));
+    file.deleteFile();
+}
+} // namespace kelv

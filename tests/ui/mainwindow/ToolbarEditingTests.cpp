@@ -1,6 +1,7 @@
 #include "tests/ui/mainwindow/MainWindowFixture.h"
 
 #include "ui/hints/HintBar.h"
+#include "app/platform/Folders.h"
 #include "ui/mainwindow/MainWindowHooks.h"
 
 namespace kelv
@@ -95,25 +96,29 @@ TEST_F (Fixture, GroupItemsToggleAndShowTheRow)
     EXPECT_TRUE (ticked (main, "Hide the toolbar panels"));
 }
 
-TEST_F (Fixture, SavedChangesReachTheOptionsAndScaleOnlyWithTheSaveFlag)
+TEST_F (Fixture, SavedChangesReachTheOptionsFileAndScaleOnlyWithTheSaveFlag)
 {
-    auto& main = window();
-    int saves = 0;
-    ui::saveOptionsHook() = [&saves] { ++saves; };
-    choose (main, "Large icons");
-    EXPECT_EQ (saves, 1);
-    EXPECT_EQ (main.getToolbarLayout().iconSize, 2);
+    const auto options = platform::settingsFile ("ui-options.txt");
+    options.deleteFile();
+    {
+        // Built as test modes build it: the options file is never written.
+        auto& main = window();
+        choose (main, "Large icons");
+        EXPECT_EQ (main.getToolbarLayout().iconSize, 2);
+        EXPECT_FALSE (options.exists());
+    }
+    MainComponent full (engine, true);
+    choose (full, "Small icons");
+    EXPECT_TRUE (options.loadFileAsString().contains ("toolbarIcons=small"));
 
-    auto layout = main.getToolbarLayout();
+    auto layout = full.getToolbarLayout();
     layout.uiScale = 125;
-    main.setToolbarLayout (layout, false);
+    full.setToolbarLayout (layout, false);
     EXPECT_EQ (juce::Desktop::getInstance().getGlobalScaleFactor(), 1.0f);
-    EXPECT_EQ (saves, 1);
-    choose (main, "110%");
+    choose (full, "110%");
     EXPECT_FLOAT_EQ (juce::Desktop::getInstance().getGlobalScaleFactor(), 1.1f);
-    EXPECT_EQ (saves, 2);
+    EXPECT_TRUE (options.loadFileAsString().contains ("uiScale=110"));
     juce::Desktop::getInstance().setGlobalScaleFactor (1.0f);
-    ui::saveOptionsHook() = nullptr;
 }
 
 TEST_F (Fixture, EditModeOverlayMovesRemovesAndAddsGroups)

@@ -104,3 +104,48 @@ TEST (ToolbarLayout, NamesOfSizesAndMixerLayouts)
     EXPECT_EQ (mixerLayoutFromText ("-1"), 3);
 }
 } // namespace kelv::toolbarlayout
+
+#include "ui/theme/Skin.h"
+
+#include <random>
+
+namespace kelv::toolbarlayout
+{
+TEST (ToolbarLayout, RandomAndTruncatedOptionTextsAlwaysGiveAValidLayout)
+{
+    std::mt19937 random (1234);
+    const std::string sample = " -transport,snap , -output\r,master,record,windows,file,meters,bogus,,--";
+    for (int round = 0; round < 2000; ++round)
+    {
+        std::string text;
+        if (round % 2 == 0)
+        {
+            text = sample.substr (0, random() % (sample.size() + 1));
+        }
+        else
+        {
+            const auto length = random() % 64;
+            for (size_t i = 0; i < length; ++i)
+                text += (char) (random() % 256);
+        }
+        Layout layout;
+        parseGroups (layout, text);
+        ASSERT_EQ (layout.groups.size(), (size_t) groupCount) << text;
+        std::array<int, groupCount> seen {};
+        for (const auto& entry : layout.groups)
+            ++seen[(size_t) entry.group];
+        for (int count : seen)
+            ASSERT_EQ (count, 1) << text;
+        ASSERT_GE (mixerLayoutFromText (text), 0);
+        ASSERT_LT (mixerLayoutFromText (text), 8);
+        // The style text arrives as a string already decoded from the options file.
+        juce::String styles;
+        for (char c : text)
+            styles += juce::String::charToString ((juce::juce_wchar) (unsigned char) c);
+        skin::setStyleOverridesText (styles);
+        for (const auto& entry : juce::StringArray::fromTokens (skin::styleOverridesText(), ",", ""))
+            ASSERT_TRUE (entry.containsChar (':')) << entry;
+    }
+    skin::setStyleOverridesText ({});
+}
+} // namespace kelv::toolbarlayout

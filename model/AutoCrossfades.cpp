@@ -1,4 +1,4 @@
-#include "engine/AutoCrossfades.h"
+#include "model/AutoCrossfades.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "model/edit/RenderedFiles.h"
+#include "engine/RenderedFilePlacement.h"
 
 #include "engine/AudioEngine.h"
 

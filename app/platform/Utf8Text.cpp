@@ -1,4 +1,4 @@
-#include "io/Utf8Text.h"
+#include "app/platform/Utf8Text.h"
 
 #include <cstdint>
 

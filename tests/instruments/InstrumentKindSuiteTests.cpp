@@ -1,0 +1,312 @@
+// What the rack expects of every instrument kind, run on each kind as the rack's factory makes it
+// from a channel. A new kind gets these tests by adding its row to `kindRows`.
+#include "engine/rack/ChannelInstruments.h"
+#include "instruments/InstrumentKind.h"
+#include "instruments/RenderState.h"
+#include "instruments/RoReveIndex.h"
+#include "instruments/RoReveState.h"
+#include "model/ChannelDef.h"
+#include "plugins/PluginHost.h"
+#include "tests/support/TestPlugins.h"
+#include "ConfigureHammer.h"
+#include "InstrumentFixtures.h"
+#include "TestSignals.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace kelv
+{
+namespace
+{
+using namespace test;
+
+/** One instrument kind: the channel that makes it sound (or not) and what it is expected to do. */
+struct KindRow
+{
+    const char* name;
+    InstrumentKind kind;
+    int key = 60;
+    bool sounds = true;              // a note makes sound
+    bool followsChannelPitch = false; // sounding notes move with setPitch once it was called
+    bool anchorsPitch = false;        // a note started before any setPitch keeps its pitch
+    bool glides = false;              // takes the rack's glide hand-over
+    bool porta = false;               // the glide comes with the porta flag
+    std::function<void (ChannelDef&)> fill = {};
+    /** Further settings of the kind that configure hands over while it plays. */
+    std::function<std::vector<ChannelDef> (const ChannelDef&)> variants = {};
+};
+
+void PrintTo (const KindRow& row, std::ostream* os) { *os << row.name; }
+
+/** Every sample path loads this sine; the Zezad's wave file lives as long as the test program. */
+std::shared_ptr<const SampleData> sine441() { static const auto s = sineSample (441.0, 88200); return s; }
+const WaveFile& zezadWave() { static const WaveFile wave; return wave; }
+
+/** A ZevaDez picture lit on the key's own row, long enough to outlast every measurement. */
+std::vector<std::uint8_t> litZevaDezState()
+{
+    const auto bmp = makeBmp (400, 3, 24, [] (int r, int) {
+        return std::array<std::uint8_t, 3> { 0, (std::uint8_t) (r == 1 ? 255 : 0), (std::uint8_t) (r == 1 ? 255 : 0) };
+    });
+    return makeState (bmp, params (1200, 0, 0));
+}
+
+/** An RO Reve channel on a one-sample set rooted at key 60. */
+void roReveChannel (ChannelDef& c)
+{
+    std::vector<std::string> files;
+    const auto index = drkeys::parseWti ("[info]\nsamples=1\nfiletype=riff\n[sample0]\nname=a.wav\nroot=60\nhigh=127\n", files);
+    SampleZone zone;
+    zone.sample = "set/a.wav";
+    c.zones = { zone };
+    c.modelParams = drkeys::encodeIndex (*index);
+    c.pluginState = drkeys::writeState ({ "Set", {} });
+}
+
+const std::vector<KindRow>& kindRows()
+{
+    using K = InstrumentKind;
+    const auto withSample = [] (ChannelDef& c) { c.sample = "sine.wav"; };
+    static const std::vector<KindRow> rows = {
+        { "kick", K::kick },
+        { "snare", K::snare },
+        { "hat", K::hat },
+        { "clap", K::clap },
+        { "synth", K::synth },
+        { "sampler", K::sampler, 60, true, true, true, false, false, withSample },
+        { "samplerZones", K::sampler, 60, true, true, true, false, false, [] (ChannelDef& c) { c.zones = { SampleZone { "sine.wav" } }; } },
+        { "audioClip", K::audioClip, 60, true, false, false, false, false, withSample },
+        { "plugin", K::plugin, 69, true, false, false, false, false, [] (ChannelDef& c)
+          {
+              c.plugin.id = testplugins::TestPluginFormat::describe ("Test Sine").createIdentifierString().toStdString();
+              c.plugin.name = "Test Sine";
+          } },
+        { "missingPlugin", K::plugin, 60, false }, // a plugin that cannot be had: a silent stand-in
+        { "controller", K::controller, 60, false },
+        { "reroza", K::reroza, 60, false },
+        { "rididod", K::rididod, 60, false },
+        { "vuraduv", K::vuraduv, 60, false },
+        { "ziruredid", K::ziruredid, 60, false },
+        { "harmova", K::harmova, 60, false },
+        { "ziveda", K::ziveda, 60, false },
+        { "vozude", K::vozude, 60, false },
+        { "rur", K::rur, 60, false },
+        { "morvane", K::morvane, 60, false },
+        { "zare", K::zare, 60, false },
+        { "vivurirer", K::vivurirer, 60, false },
+        { "ri10", K::ri10, 60, false },
+        { "zivero", K::zivero, 60, false },
+        { "dazovuv", K::dazovuv, 60, false },
+        { "zurikick", K::zurikick, 60, false },
+        { "dizavuzu", K::dizavuzu, 60, false },
+        { "vexic", K::vexic, 60, false },
+        { "threeosc", K::threeosc, 60, true, true, false, true, true, [] (ChannelDef& c) { c.pluginState = defaultThreeOscState(); } },
+        { "dodarar", K::dodarar, 60, false },
+        { "tranzirabass", K::tranzirabass, 60, false },
+        { "redizivo", K::redizivo, 60, false },
+        { "vesp", K::vesp, 60, false },
+        { "plucked", K::plucked, 69, true, false, false, false, false, {}, [] (const ChannelDef& c)
+          {
+              std::vector<ChannelDef> v (2, c);
+              v[0].pluginState = pluckedState ({ 128, 64, 1, 1, 1 });
+              v[1].pluginState = pluckedState ({ 0, 0, 0, 0, 0 });
+              return v;
+          } },
+        { "zevadez", K::zevadez, 60, true, true, false, true, false, [] (ChannelDef& c) { c.pluginState = litZevaDezState(); },
+          [] (const ChannelDef& c)
+          {
+              // Another picture size and other parameters.
+              const auto wide = makeBmp (300, 5, 24, [] (int r, int col) { return std::array<std::uint8_t, 3> { 0, (std::uint8_t) (r * 40), (std::uint8_t) col }; });
+              const auto small = makeBmp (20, 2, 24, [] (int, int) { return std::array<std::uint8_t, 3> { 0, 255, 0 }; });
+              std::vector<ChannelDef> v (2, c);
+              v[0].pluginState = makeState (wide, params (1200, 0, 0));
+              v[1].pluginState = makeState (small, params (600, 10, 2));
+              return v;
+          } },
+        { "zezad", K::zezad, 69, true, true, true, true, false, [] (ChannelDef& c)
+          {
+              c.pluginState = defaultZezadState();
+              c.sample = zezadWave().path();
+          },
+          [] (const ChannelDef& c)
+          {
+              // A single parameter change, a mono switch and a change of layout that rebuilds the engine.
+              std::vector<ChannelDef> v (3, c);
+              setSlot (v[0].pluginState, 27, 0.2f);
+              setSlot (v[1].pluginState, 8, 1.0f);
+              v[2].pluginState.push_back (1);
+              return v;
+          } },
+        { "drkeys", K::drkeys, 60, true, true, true, true, false, roReveChannel },
+        { "zizuzuroza", K::zizuzuroza, 60, false, false, false, false, false, withSample },
+        { "rezuvir", K::rezuvir, 60, false },
+        { "vayler", K::vayler, 60, false },
+        { "rurodidance", K::rurodidance, 60, false },
+        { "verowave", K::verowave, 60, false, false, false, false, false, [] (ChannelDef& c) { c.zones = { SampleZone { "sine.wav" } }; } },
+        { "midiOut", K::midiOut, 60, false },
+        { "patcher", K::patcher, 60, false },
+        { "soundfont", K::soundfont, 60, false },
+        { "layer", K::layer, 60, false },
+        { "dashboard", K::dashboard, 60, false },
+        { "voltage", K::voltage, 60, false },
+        { "nfx", K::nfx, 60, false },
+        { "videoplayer", K::videoplayer, 60, false },
+        { "ziverooxu", K::ziverooxu, 60, false },
+        { "waverover", K::waverover, 60, false, false, false, false, false, withSample },
+    };
+    return rows;
+}
+
+class EveryKind : public testing::TestWithParam<KindRow>
+{
+protected:
+    EveryKind()
+    {
+        plugins.formats.addFormat (new testplugins::TestPluginFormat());
+        plugins.knownPlugins.addType (testplugins::TestPluginFormat::describe ("Test Sine"));
+    }
+
+    ChannelDef channel() const
+    {
+        ChannelDef c;
+        c.instrument = (std::uint8_t) GetParam().kind;
+        if (GetParam().fill)
+            GetParam().fill (c);
+        return c;
+    }
+
+    std::shared_ptr<Instrument> make (const ChannelDef& c)
+    {
+        RackState::Factories factories;
+        factories.loadSample = [] (const std::string& path) { return path.empty() ? nullptr : sine441(); };
+        factories.makePluginInstrument = [this] (const PluginRef& ref, double rate) { return plugins.makeInstrument (ref, rate, nullptr); };
+        return makeChannelInstrument (c, 44100.0, 120.0, factories, nullptr);
+    }
+
+    std::shared_ptr<Instrument> make() { return make (channel()); }
+
+    /** The steady pitch of a plain note of the row's key. */
+    double plainHz()
+    {
+        auto inst = make();
+        inst->noteOn (GetParam().key, 0.78125f);
+        return zeroCrossingHz (renderBlocks (*inst, 8820).left, 44100.0, 2205);
+    }
+
+    PluginHost plugins { false }; // knows the test plugins, for hosted-plugin channels
+};
+
+TEST (EveryKindRows, CoverEveryKind)
+{
+    std::vector<bool> seen (numInstrumentKinds, false);
+    for (const auto& row : kindRows())
+        seen[(size_t) row.kind] = true;
+    for (int kind = 0; kind < numInstrumentKinds; ++kind)
+        EXPECT_TRUE (seen[(size_t) kind]) << "no row for kind " << kind;
+}
+
+TEST_P (EveryKind, ChannelGainsBecomeVolumeAndPan)
+{
+    for (float leftGain : { 1.0f, 0.0f })
+    {
+        auto inst = make();
+        inst->noteOn (GetParam().key, 0.78125f);
+        const auto out = renderWithGains (*inst, 8820, leftGain, 1.0f - leftGain);
+        const auto& loud = leftGain > 0.0f ? out.left : out.right;
+        const auto& quiet = leftGain > 0.0f ? out.right : out.left;
+        if (GetParam().sounds)
+        {
+            EXPECT_GT (rms (loud), 0.01) << leftGain;
+            EXPECT_LT (rms (quiet), rms (loud) * 0.001) << leftGain;
+        }
+        else
+        {
+            EXPECT_EQ (peak (loud) + peak (quiet), 0.0) << leftGain;
+        }
+    }
+}
+
+TEST_P (EveryKind, ConfigureWhileRendering)
+{
+    // The row's own channel, the kind's bare channel, and one whose stored state is damaged.
+    std::vector<ChannelDef> settings (3, channel());
+    settings[1] = ChannelDef {};
+    settings[1].instrument = (std::uint8_t) GetParam().kind;
+    settings[2].pluginState = { 9, 9, 9 };
+    if (GetParam().variants)
+        for (auto& v : GetParam().variants (channel()))
+            settings.push_back (std::move (v));
+    auto inst = make();
+    hammerConfigure (*inst, settings);
+}
+
+/** The kinds whose sounding notes follow the channel pitch. */
+class PitchedKind : public EveryKind
+{
+};
+
+TEST_P (PitchedKind, SoundingNotesFollowTheChannelPitch)
+{
+    const double hz = plainHz();
+    ASSERT_GT (hz, 20.0);
+    for (bool anchored : { true, false })
+    {
+        if (! anchored && ! GetParam().anchorsPitch)
+            continue;
+        auto inst = make();
+        if (anchored)
+            inst->setPitch (0.0f, 0.0f);
+        inst->noteOn (GetParam().key, 0.78125f);
+        renderBlocks (*inst, 4410);
+        inst->setPitch (100.0f, 0.0f);
+        const auto out = renderBlocks (*inst, 22050);
+        // A note started before the first setPitch has no anchor and keeps its pitch.
+        const double expected = anchored ? hz * std::pow (2.0, 1.0 / 12.0) : hz;
+        EXPECT_NEAR (zeroCrossingHz (out.left, 44100.0, 2205), expected, expected * 0.003) << anchored;
+    }
+}
+
+/** The kinds that take the rack's glide hand-over. */
+class GlidingKind : public EveryKind
+{
+};
+
+TEST_P (GlidingKind, GlideHandOverFromTheRack)
+{
+    const double hz = plainHz();
+    ASSERT_GT (hz, 20.0);
+    auto inst = make();
+    auto& ctx = threadRenderContext();
+    ctx.glideCents = -1200.0f;
+    ctx.glideSamples = 8820.0f;
+    ctx.glideTaken = 0;
+    inst->setNextNote (0.0f, -1200.0f, GetParam().porta); // the rack adds the glide start to the pitch
+    inst->noteOn (GetParam().key, 0.78125f);
+    EXPECT_EQ (ctx.glideTaken, 1);
+    ctx = ThreadRenderContext {};
+    const auto out = renderBlocks (*inst, 17640);
+    // An octave below at the start, linear in cents on the way (1020 cents below around 30 ms),
+    // the key's own pitch once the 0.2 s glide is over.
+    EXPECT_NEAR (zeroCrossingHz (out.left, 44100.0, 0, 882), hz / 2.0, hz * 0.06);
+    EXPECT_NEAR (zeroCrossingHz (out.left, 44100.0, 882, 1764), hz * std::pow (2.0, -1020.0 / 1200.0), hz * 0.02);
+    EXPECT_NEAR (zeroCrossingHz (out.left, 44100.0, 9261, 17640), hz, hz * 0.004);
+}
+
+std::vector<KindRow> rowsWhere (bool KindRow::*capability)
+{
+    std::vector<KindRow> rows;
+    for (const auto& row : kindRows())
+        if (row.*capability)
+            rows.push_back (row);
+    return rows;
+}
+
+std::string rowName (const testing::TestParamInfo<KindRow>& info) { return info.param.name; }
+
+INSTANTIATE_TEST_SUITE_P (Instruments, EveryKind, testing::ValuesIn (kindRows()), rowName);
+INSTANTIATE_TEST_SUITE_P (Instruments, PitchedKind, testing::ValuesIn (rowsWhere (&KindRow::followsChannelPitch)), rowName);
+INSTANTIATE_TEST_SUITE_P (Instruments, GlidingKind, testing::ValuesIn (rowsWhere (&KindRow::glides)), rowName);
+} // namespace
+} // namespace kelv

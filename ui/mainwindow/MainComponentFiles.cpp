@@ -1,0 +1,326 @@
+// Project file commands and the shortcut sheet. Dialogs are asynchronous; their callbacks hold
+// the main window through a safe pointer and do nothing once it is gone.
+#include "ui/mainwindow/MainComponent.h"
+
+#include "app/Translation.h"
+#include "app/platform/Folders.h"
+#include "engine/AudioEngine.h"
+#include "io/MidiFile.h"
+#include "io/ProjectFile.h"
+#include "model/NewProjectTemplates.h"
+#include "services/VersionNames.h"
+#include "ui/project/SecondaryWindows.h"
+#include "ui/prefs/AutosavePrefs.h"
+#include "ui/theme/Theme.h"
+
+namespace kelv
+{
+namespace
+{
+constexpr const char* projectExtension = ".kelv";
+
+juce::File recentFilesFile() { return platform::settingsFile ("recentes.txt"); }
+} // namespace
+
+void MainComponent::confirmDiscard (std::function<void()> continuation)
+{
+    if (! engine.songModified)
+    {
+        continuation();
+        return;
+    }
+    juce::Component::SafePointer<MainComponent> self (this);
+    auto options = juce::MessageBoxOptions()
+                       .withIconType (juce::MessageBoxIconType::QuestionIcon)
+                       .withTitle (tr ("Unsaved changes"))
+                       .withMessage (tr ("Save the changes to the project first?"))
+                       .withButton (tr ("Save"))
+                       .withButton (tr ("Discard"))
+                       .withButton (tr ("Cancel"));
+    juce::AlertWindow::showAsync (options, [self, continuation] (int result) {
+        if (self == nullptr || result == 0)
+            return;
+        if (result == 1)
+        {
+            // Saving to a known file goes on at once; a project without one asks for it first.
+            if (self->projectFile == juce::File() || self->projectFile.isAChildOf (autosaveFolder()))
+            {
+                self->save (true);
+                return;
+            }
+            if (! self->saveProjectTo (self->projectFile))
+                return;
+        }
+        continuation();
+    });
+}
+
+void MainComponent::newProject (bool)
+{
+    juce::Component::SafePointer<MainComponent> self (this);
+    confirmDiscard ([self] {
+        if (self != nullptr)
+            self->beginNewProject (makeNewProjectSong (-1), {});
+    });
+}
+
+void MainComponent::beginNewProject (Song song, const juce::File& file)
+{
+    engine.stop();
+    engine.returnToStart();
+    engine.setSong (std::move (song));
+    engine.songModified = false;
+    projectFile = juce::File();
+    projectName.clear();
+    importSource.clear();
+    playStartPosition = 0.0;
+    if (file != juce::File())
+        saveProjectTo (file);
+    refreshPatternBox();
+    updateTitle();
+}
+
+void MainComponent::chooseFileToOpen()
+{
+    juce::Component::SafePointer<MainComponent> self (this);
+    confirmDiscard ([self] {
+        if (self == nullptr)
+            return;
+        const auto start = self->projectFile.existsAsFile() ? self->projectFile.getParentDirectory() : platform::documentsFolder();
+        self->fileChooser = std::make_unique<juce::FileChooser> (tr ("Open project"), start, juce::String ("*") + projectExtension);
+        self->fileChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                                        [self] (const juce::FileChooser& chooser) {
+                                            const auto file = chooser.getResult();
+                                            if (self != nullptr && file.existsAsFile())
+                                                self->openFile (file);
+                                        });
+    });
+}
+
+void MainComponent::openFile (const juce::File& file)
+{
+    juce::String error;
+    auto song = ProjectFile::load (file, error);
+    if (! song)
+    {
+        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, tr ("Could not open"),
+                                                file.getFullPathName() + "\n" + error);
+        return;
+    }
+    engine.stop();
+    engine.returnToStart();
+    engine.setSong (std::move (*song));
+    engine.songModified = false;
+    playStartPosition = 0.0;
+    projectFile = file;
+    projectName = file.getFileNameWithoutExtension();
+    importSource.clear();
+    addRecentFile (file);
+    refreshPatternBox();
+    updateTitle();
+}
+
+void MainComponent::save (bool saveAs)
+{
+    const bool inBackups = projectFile.isAChildOf (autosaveFolder());
+    if (! saveAs && projectFile != juce::File() && ! inBackups)
+    {
+        saveProjectTo (projectFile);
+        return;
+    }
+
+    const auto start = inBackups || projectFile == juce::File() ? platform::documentsFolder() : projectFile.getParentDirectory();
+    fileChooser = std::make_unique<juce::FileChooser> (tr ("Save project"), start, juce::String ("*") + projectExtension);
+    juce::Component::SafePointer<MainComponent> self (this);
+    fileChooser->launchAsync (
+        juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::warnAboutOverwriting | juce::FileBrowserComponent::canSelectFiles,
+        [self] (const juce::FileChooser& chooser) {
+            const auto file = chooser.getResult();
+            if (self == nullptr || file == juce::File())
+                return;
+            if (! file.isAChildOf (autosaveFolder()))
+            {
+                self->saveProjectTo (file);
+                return;
+            }
+            auto options = juce::MessageBoxOptions()
+                               .withIconType (juce::MessageBoxIconType::WarningIcon)
+                               .withTitle (tr ("Save in the backup folder?"))
+                               .withMessage (tr ("This folder keeps Tavlen's automatic backups and old ones are deleted as new ones arrive, so a project saved here can be lost. If you opened a backup, save it somewhere else."))
+                               .withButton (tr ("Save anyway"))
+                               .withButton (tr ("Cancel"));
+            juce::AlertWindow::showAsync (options, [self, file] (int result) {
+                if (self != nullptr && result == 1)
+                    self->saveProjectTo (file);
+            });
+        });
+}
+
+bool MainComponent::saveProjectTo (juce::File file)
+{
+    if (! file.hasFileExtension (projectExtension))
+        file = file.withFileExtension (projectExtension);
+    engine.capturePluginStates();
+    juce::String error;
+    if (! ProjectFile::save (engine.getSong(), file, error))
+    {
+        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, tr ("Could not save"), error);
+        return false;
+    }
+    engine.songModified = false;
+    engine.sendChangeMessage();
+    projectFile = file;
+    projectName = file.getFileNameWithoutExtension();
+    addRecentFile (file);
+    updateTitle();
+    return true;
+}
+
+void MainComponent::saveNewVersion()
+{
+    if (projectFile == juce::File())
+    {
+        save (true);
+        return;
+    }
+    const auto folder = projectFile.getParentDirectory();
+    const auto name = safety::nextVersionName (projectFile.getFileNameWithoutExtension().toStdString(), [&folder] (const std::string& n) {
+        return folder.getChildFile (juce::String::fromUTF8 (n.c_str()) + projectExtension).exists();
+    });
+    const auto file = folder.getChildFile (juce::String::fromUTF8 (name.c_str()) + projectExtension);
+    engine.capturePluginStates();
+    juce::String error;
+    if (! ProjectFile::save (engine.getSong(), file, error))
+    {
+        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, tr ("Could not save"), error);
+        return;
+    }
+    engine.songModified = false;
+    engine.sendChangeMessage();
+    addRecentFile (file);
+    projectFile = file;
+    projectName = file.getFileNameWithoutExtension();
+    importSource.clear();
+    updateTitle();
+    showTransientHint (trArgs ("Saved as a new version: {0}", { file.getFileName() }), 5000);
+}
+
+void MainComponent::addRecentFile (const juce::File& file)
+{
+    recentFiles.addFile (file);
+    const auto list = recentFilesFile();
+    if (list.getParentDirectory().createDirectory())
+        list.replaceWithText (recentFiles.toString());
+}
+
+//==============================================================================
+void MainComponent::showShortcutSheet()
+{
+    closeHelp();
+    juce::DialogWindow::LaunchOptions options;
+    options.content.setOwned (makeHelpContent (&keyMap).release());
+    options.dialogTitle = tr ("Tavlen shortcuts");
+    options.dialogBackgroundColour = theme::background;
+    options.escapeKeyTriggersCloseButton = true;
+    options.useNativeTitleBar = true;
+    options.resizable = true;
+    shortcutSheet = options.launchAsync();
+    prepareSecondaryWindow (shortcutSheet.getComponent());
+}
+
+void MainComponent::closeHelp()
+{
+    if (shortcutSheet == nullptr)
+        return;
+    auto* sheet = shortcutSheet.getComponent();
+    shortcutSheet = nullptr;
+    sheet->setVisible (false);
+    juce::MessageManager::callAsync ([window = juce::Component::SafePointer<juce::Component> (sheet)] { delete window.getComponent(); });
+}
+} // namespace kelv
+
+namespace kelv
+{
+void MainComponent::stopFromButton (bool toStart)
+{
+    const bool busy = engine.isPlaying() || engine.waitingForFirstNote.load() || engine.getTransport().countIn.load() > 0.0;
+    const bool goToStart = toStart || ! busy;
+    engine.stop();
+    browser.stopPreview();
+    const auto& globals = EditorGlobals::instance();
+    if (globals.rememberSeek && engine.getSong().mode == 1 && globals.rememberedSeek >= 1.0 && ! goToStart)
+    {
+        engine.setPosition (globals.rememberedSeek);
+        playStartPosition = globals.rememberedSeek;
+    }
+    else
+    {
+        engine.returnToStart();
+        playStartPosition = 0.0;
+    }
+    refreshTransportButtons();
+}
+
+juce::PopupMenu MainComponent::makeStopMenu()
+{
+    juce::PopupMenu menu;
+    menu.addSectionHeader (tr ("Stop"));
+    menu.addItem (tr ("Remember seek time: Stop goes back to the position clicked on the Playlist ruler"), true,
+                  EditorGlobals::instance().rememberSeek, [this] {
+                      auto& globals = EditorGlobals::instance();
+                      globals.rememberSeek = ! globals.rememberSeek;
+                      saveUiOptions();
+                  });
+    menu.addSeparator();
+    menu.addItem (tr ("All notes off (panic)") + "\t" + tr ("double-click"), [this] { engine.releaseAllKeys(); });
+    menu.addItem (tr ("Back to the start"), [this] {
+        engine.stop();
+        browser.stopPreview();
+        engine.returnToStart();
+        playStartPosition = 0.0;
+    });
+    return menu;
+}
+
+void MainComponent::showWindowsTip()
+{
+    const auto file = dataFolder().getChildFile ("windows-tip.txt");
+    const int count = file.existsAsFile() ? juce::jmax (0, file.loadFileAsString().trim().getIntValue()) : 0;
+    if (count > 2)
+        return;
+    if (file.getParentDirectory().createDirectory())
+        file.replaceWithText (juce::String (count + 1));
+    juce::StringArray tags;
+    for (const char* id : { "panel.playlist", "panel.channelDeck", "panel.pianoRoll", "panel.mixer", "panel.browser" })
+    {
+        const auto text = keyMap.firstChordText (id);
+        tags.add (text.empty() ? juce::String() : "[" + juce::String (text) + "] ");
+    }
+    showTransientHint (trArgs ("Windows: {0}Playlist  {1}Channel Deck  {2}Piano Roll  {3}Mixer  {4}Browser  (or the window buttons in the toolbar; again: hide)",
+                               tags),
+                       15000);
+}
+
+void MainComponent::exportMidiFile()
+{
+    const auto folder = projectFile.existsAsFile() ? projectFile.getParentDirectory()
+                                                   : juce::File::getSpecialLocation (juce::File::userMusicDirectory);
+    const auto name = (projectName.isEmpty() ? juce::String ("Tavlen") : projectName) + ".mid";
+    fileChooser = std::make_unique<juce::FileChooser> (tr ("Export MIDI file"), folder.getChildFile (name), "*.mid");
+    juce::Component::SafePointer<MainComponent> self (this);
+    fileChooser->launchAsync (
+        juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::warnAboutOverwriting | juce::FileBrowserComponent::canSelectFiles,
+        [self] (const juce::FileChooser& chooser) {
+            auto file = chooser.getResult();
+            if (self == nullptr || file == juce::File())
+                return;
+            if (! file.hasFileExtension (".mid;.midi"))
+                file = file.withFileExtension (".mid");
+            juce::String error;
+            if (exportSongAsMidi (self->engine.getSong(), file, error))
+                file.revealToUser();
+            else
+                juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, tr ("Could not export"), error);
+        });
+}
+} // namespace kelv
