@@ -1,5 +1,7 @@
 #include "ui/theme/ToolStrip.h"
 
+#include "ui/theme/Theme.h"
+
 namespace kelv
 {
 const std::array<ToolInfo, 10>& toolTable()
@@ -115,6 +117,11 @@ void ToolStrip::updateHints (const std::function<juce::String (EditTool)>& keyTe
 int ToolStrip::preferredWidth (int buttonHeight) const
 {
     return (int) buttons.size() * buttonHeight;
+}
+
+void ToolStrip::paint (juce::Graphics& g)
+{
+    g.fillAll (theme::controlFill); // the strip is opaque
 }
 
 void ToolStrip::resized()

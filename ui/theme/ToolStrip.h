@@ -65,6 +65,7 @@ public:
 
     std::function<void (EditTool)> onToolChanged;
 
+    void paint (juce::Graphics&) override;
     void resized() override;
 
 private:
