@@ -25,26 +25,38 @@ bool toolsPresent()
 
 /** Starts the program, writes its window geometry, waits for xdotool arguments, runs them and
     saves the screen. */
-const char* driveScript = R"(
+const char* driveScript = R"SH(
 set -u
 "$PROGRAM" "$PROJECT" > "$FOLDER/tavlen.log" 2>&1 &
 pid=$!
-window=""
+# The main window: the first one named Tavlen that is still there and large once the program settled
+# (a short-lived window of the same name may come first).
+found=""
 for _ in $(seq 1 120); do
+  kill -0 $pid 2>/dev/null || exit 4
   window=$(xdotool search --onlyvisible --name "^(\* )?Tavlen" 2>/dev/null | head -n 1 || true)
-  [ -n "$window" ] && break
+  if [ -n "$window" ] && xdotool getwindowgeometry --shell "$window" > "$FOLDER/geometry.tmp" 2>/dev/null \
+     && [ "$(grep WIDTH= "$FOLDER/geometry.tmp" | cut -d= -f2)" -gt 600 ]; then
+    if [ -n "$found" ]; then break; fi
+    found=yes
+    sleep 3
+    continue
+  fi
+  found=""
   sleep 0.25
 done
-[ -z "$window" ] && { kill $pid; exit 4; }
-sleep 2
-xdotool getwindowgeometry --shell "$window" > "$FOLDER/geometry.tmp" && mv "$FOLDER/geometry.tmp" "$FOLDER/geometry"
+[ -z "$found" ] && { kill $pid; exit 4; }
+mv "$FOLDER/geometry.tmp" "$FOLDER/geometry"
 for _ in $(seq 1 200); do [ -f "$FOLDER/actions" ] && break; sleep 0.1; done
 xdotool $(cat "$FOLDER/actions")
-sleep 1
-xwd -root -silent | convert xwd:- "$FOLDER/shot.png"
+# A busy machine may repaint late: several shots, the test takes the best.
+for i in 1 2 3 4; do
+  sleep 1
+  xwd -root -silent | convert xwd:- "$FOLDER/shot$i.png"
+done
 kill $pid; wait $pid 2>/dev/null
 exit 0
-)";
+)SH";
 } // namespace
 
 // A pencil click in the real program's playlist draws the current pattern there.
@@ -93,8 +105,6 @@ TEST (PlaylistEndToEnd, APencilClickInTheRealProgramDrawsAClip)
                                                                       + juce::String (y0 + click.y) + " click 1"));
         run.waitForProcessToFinish (60000);
 
-        const auto image = juce::ImageFileFormat::loadFrom (folder.getChildFile ("shot.png"));
-        ASSERT_TRUE (image.isValid());
 
         // What the headless playlist paints with the clip the click should have drawn.
         const auto drawn = playlist.newClipAt (1, playlist.snapTick (playlist.xToTick (local.x), true));
@@ -103,15 +113,23 @@ TEST (PlaylistEndToEnd, APencilClickInTheRealProgramDrawsAClip)
         ASSERT_FALSE (clip.isEmpty());
         const auto expected = playlist.createComponentSnapshot (playlist.getLocalBounds());
         const auto origin = main.getLocalPoint (&playlist, juce::Point<int>());
-        int matches = 0, total = 0;
-        for (int y = clip.getY(); y < clip.getBottom(); y += 2)
-            for (int x = clip.getX(); x < clip.getRight(); x += 3)
-            {
-                const auto a = image.getPixelAt (x0 + origin.x + x, y0 + origin.y + y), b = expected.getPixelAt (x, y);
-                ++total;
-                matches += std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen()) + std::abs (a.getBlue() - b.getBlue()) < 30 ? 1 : 0;
-            }
-        EXPECT_GT ((double) matches / total, 0.8) << folder.getFullPathName();
+        double best = 0.0;
+        for (int shot = 1; shot <= 4; ++shot)
+        {
+            const auto image = juce::ImageFileFormat::loadFrom (folder.getChildFile ("shot" + juce::String (shot) + ".png"));
+            if (! image.isValid())
+                continue;
+            int matches = 0, total = 0;
+            for (int y = clip.getY(); y < clip.getBottom(); y += 2)
+                for (int x = clip.getX(); x < clip.getRight(); x += 3)
+                {
+                    const auto a = image.getPixelAt (x0 + origin.x + x, y0 + origin.y + y), b = expected.getPixelAt (x, y);
+                    ++total;
+                    matches += std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen()) + std::abs (a.getBlue() - b.getBlue()) < 30 ? 1 : 0;
+                }
+            best = juce::jmax (best, (double) matches / juce::jmax (total, 1));
+        }
+        EXPECT_GT (best, 0.8) << folder.getFullPathName();
     }
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
     if (! ::testing::Test::HasFailure())
