@@ -442,10 +442,10 @@ void MainComponent::buildPanels()
     patternPicker.onPatternMenu = [this] {
         makePatternMenu (patternPicker.selectedPatterns()).showMenuAsync (juce::PopupMenu::Options().withMousePosition());
     };
-    playlist.onShowPanel = [this] { showPanel (workspace::channelDeck); };
-    playlist.onEditChannelNotes = [this] (int) { openCurrentPatternInPianoRoll(); };
+    playlist.onShowChannelDeck = [this] { showPanel (workspace::channelDeck); };
+    playlist.onShowPianoRoll = [this] { openCurrentPatternInPianoRoll(); };
     playlist.onRenamePattern = [this] (int pattern) { showRenamePattern (pattern); };
-    playlist.onAddDerivedChannel = [this] (int channel) { newSamplerChannelFrom (channel); };
+    playlist.onOpenInSamplerChannel = [this] (int channel) { newSamplerChannelFrom (channel); };
     pianoRoll.onPlayFrom = [this] (double) { playFromPianoRoll(); };
     pianoRoll.onStopAndRewind = [this] { stopFromPianoRoll(); };
     pianoRoll.onOptionsChanged = [this] { saveUiOptions(); };

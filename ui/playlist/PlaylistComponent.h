@@ -1,8 +1,18 @@
 #pragma once
 
+#include "model/Clip.h"
+#include "model/PlaylistTrack.h"
+#include "ui/theme/IconButton.h"
+#include "ui/theme/OverviewBar.h"
+#include "ui/theme/ToolStrip.h"
+#include "ui/widgets/Hints.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -10,37 +20,386 @@ namespace kelv
 {
 class AudioEngine;
 struct Song;
+struct ChannelDef;
 
 /** The pattern's colour: its stored colour, else one generated from its index. */
 juce::Colour patternColour (const Song& song, int index);
+/** The clip colour of a channel: the default clip colour, or its own colour toned down. */
+juce::Colour clipColourForChannel (const ChannelDef& channel);
+/** The tone every clip fill gets: saturation times 0.8, brightness at most 0.72. */
+juce::Colour clipTone (juce::Colour colour);
 
-/** The playlist: the arrangement's clips on tracks over a bar ruler. This is its least form. */
-class PlaylistComponent : public juce::Component
+/** The arrangement view: toolbar row, overview bar, ruler, track headers and the clip lanes of the
+    current arrangement. Reads the engine's song and changes it only through AudioEngine::edit. */
+class PlaylistComponent : public juce::Component,
+                          public ui::HintSource,
+                          public juce::ChangeListener,
+                          public juce::Timer,
+                          public juce::ScrollBar::Listener
 {
 public:
     explicit PlaylistComponent (AudioEngine& engine);
+    ~PlaylistComponent() override;
 
-    std::function<void()> onShowPanel;
-    std::function<void (int channel)> onEditChannelNotes;
+    // Fixed geometry (component pixels).
+    static constexpr int headerWidth = 96;
+    static constexpr int scrollBarWidth = 12;
+    static constexpr int lanesTop = 72;
+    static constexpr int rulerTop = 48;
+    static constexpr int defaultRowHeight = 38;
+    static constexpr int maxTracks = 500;
+    static constexpr double minPixelsPerTick = 1.0 / 960.0;
+    static constexpr double maxPixelsPerTick = 200.0 / 960.0;
+
+    // Callbacks the main window assigns (an empty one does nothing).
+    std::function<void()> onShowChannelDeck;
+    std::function<void()> onShowPianoRoll;
     std::function<void (int pattern)> onRenamePattern;
-    std::function<void (int channel)> onAddDerivedChannel;
+    std::function<void (int audioSource)> onOpenInSamplerChannel;
 
+    // What the main window calls.
     void addAudioFileAtPlayhead (const juce::File& file);
     bool handleKey (const juce::KeyPress& key);
     bool runToolAction (const std::string& id);
     bool runAction (const std::string& id);
     void refreshToolKeys (std::function<juce::String (const char*)> keyText);
 
-    static constexpr int rulerHeight = 20;
-    static constexpr int trackHeight = 34;
-    static constexpr int headerWidth = 110;
+    // ---- Coordinates, zoom and scrolling -------------------------------------------------------
+    double tickToX (double tick) const noexcept { return (tick - viewStartTick) * pixelsPerTick + headerWidth; }
+    double xToTick (int x) const noexcept { return (x - headerWidth) / pixelsPerTick + viewStartTick; }
+    int lanesWidth() const noexcept { return juce::jmax (0, getWidth() - headerWidth - scrollBarWidth); }
+    int lanesHeight() const noexcept { return juce::jmax (0, getHeight() - lanesTop - patternBlocksLaneHeight()); }
+    juce::Rectangle<int> lanesArea() const;
+    int patternBlocksLaneHeight() const;
+    void setBlocksLaneHeight (int h);
+    void setPixelsPerTick (double value) { pixelsPerTick = juce::jlimit (minPixelsPerTick, maxPixelsPerTick, value); }
+    double getPixelsPerTick() const noexcept { return pixelsPerTick; }
+    double getViewStartTick() const noexcept { return viewStartTick; }
+    int getScrollY() const noexcept { return scrollY; }
+    void setTitleBarSpace (int left, int right);
+    void updateScrollBars();
+    void scrollByTicks (double delta);
+    void zoomToFitSong();
+    void showWholeSong();
+    void setViewBars (double pixelsPerBar, int firstBar, int firstTrack);
+    bool isFitPending() const noexcept { return fitPending; }
+    /** The tick where the playhead is painted, -1 for none. */
+    double getPlayheadTick() const noexcept { return lastPlayheadTick; }
 
+    // ---- Selection --------------------------------------------------------------------------
+    void setSelectedClips (std::vector<int> clips);
+    bool isClipSelected (int clip) const;
+    const std::vector<int>& getSelectedClips() const noexcept { return selectedClips; }
+    void setTimeSelection (std::int64_t a, std::int64_t b);
+    void setTimeSelectionBars (int fromBar, int toBar);
+    bool isTrackSelected (int track) const;
+
+    // ---- Track rows, clip geometry and snapping ----------------------------------------------
+    int trackHeight (int track) const;
+    int visibleTrackCount() const;
+    void rebuildTrackTops();
+    int contentHeight() const;
+    int trackTopY (int track) const;
+    int trackAtY (int y) const;
+    int trackEdgeAt (juce::Point<int> p) const;
+    void setTrackZoom (double factor, int anchorY);
+    double getTrackZoom() const noexcept { return trackZoom; }
+    void setTrackHeights (std::vector<int> tracks, int height);
+    juce::Rectangle<int> clipBounds (int clip) const;
+    juce::Rectangle<int> clipMenuBoxBounds (int clip) const;
+    juce::Rectangle<float> gainHandleBounds (int clip) const;
+    std::int64_t snapGridTicks() const;
+    std::vector<std::int64_t> snapCandidates() const;
+    std::int64_t snapTick (double tick, bool snap) const;
+    /** Index into snapOptions() that the snap box stands for ("Main" follows the toolbar). */
+    int snapOptionIndex() const;
+    juce::ComboBox& getSnapBox() noexcept { return snapBox; }
+    ToolStrip& getToolStrip() noexcept { return toolStrip; }
+
+    // ---- Header hit rectangles -------------------------------------------------------------
+    juce::Rectangle<int> headerButtonBounds (int track) const;
+    juce::Rectangle<int> headerButton2Bounds (int track) const;
+    juce::Rectangle<int> headerButton3Bounds (int track) const;
+    juce::Rectangle<int> groupToggleBounds (int track) const;
+    juce::String markerLabel (const struct Marker& marker) const;
+
+    // ---- Hit testing -------------------------------------------------------------------------
+    enum HoverZone
+    {
+        zoneNone = 0,
+        clipBody = 1,
+        clipStart = 2,
+        clipEnd = 3,
+        fadeHandle = 4,
+        gainHandle = 5,
+        automationPoint = 6,
+        automationCurve = 7,
+        tensionHandle = 8,
+        clipMenuBox = 9
+    };
+
+    struct HoverTarget
+    {
+        int clip = -1;
+        int track = -1;
+        HoverZone zone = zoneNone;
+        bool inHeader = false;
+        bool onMuteButton = false, onGroupToggle = false, onArmButton = false, onInputButton = false;
+        int edgeTrack = -1;
+
+        bool operator== (const HoverTarget&) const = default;
+    };
+
+    enum DragMode
+    {
+        dragNone = 0,
+        dragMove = 1,
+        dragResizeEnd = 2,
+        dragResizeStart = 3,
+        dragSlide = 4,
+        dragErase = 5,
+        dragSeek = 6,
+        dragTimeSelect = 7,
+        dragLasso = 8,
+        dragFadeIn = 9,
+        dragFadeOut = 10,
+        dragPaint = 11,
+        dragMute = 12,
+        dragKnife = 13,
+        dragZoomBox = 14,
+        dragListen = 15,
+        dragPan = 16,
+        dragMoveSelectionClips = 17,
+        dragMoveSelection = 18,
+        dragAutomationPoint = 19,
+        dragAutomationSegment = 20,
+        dragTrackResize = 21,
+        dragPreview = 22,
+        dragZoomGrip = 23,
+        dragVerticalZoom = 24,
+        dragHorizontalZoom = 25,
+        dragPerformance = 26,
+        dragClipGain = 27
+    };
+
+    int clipAt (int x, int y, bool& atEnd, bool& atStart) const;
+    int fadeHandleAt (int clip, juce::Point<int> p) const;
+    juce::Rectangle<float> automationArea (const Clip& clip) const;
+    bool canEditAutomation (int clip) const;
+    int automationPointAt (int clip, juce::Point<int> p) const;
+    bool isOnAutomationCurve (int clip, juce::Point<int> p) const;
+    juce::Point<float> tensionHandlePos (int clip, int segment) const;
+    int tensionHandleAt (int clip, juce::Point<int> p) const;
+    int markerAt (int x, int y) const;
+    HoverTarget hoverTargetAt (juce::Point<int> p) const;
+    int getDragMode() const noexcept { return dragMode; }
+    EditTool currentTool() const noexcept { return toolStrip.getTool(); }
+
+    // ---- Clip gestures ---------------------------------------------------------------------
+    void beginClipDrag (int mode);
+    void sortClips (std::vector<int> moved);
+    Clip newClipAt (int track, std::int64_t tick) const;
+    /** The source new clips come from: 0 the current pattern, 1 an audio channel, 2 an automation. */
+    void setPlacement (int kind, int index);
+    bool isRippleMode() const noexcept { return rippleMode; }
+    void setRippleMode (bool on);
+    bool isStretchMode() const noexcept { return stretchMode; }
+    void setStretchMode (bool on);
+
+    // ---- Arrangements and pattern blocks ---------------------------------------------------------
+    void refreshArrangementBox();
+    void arrangementChosen();
+    void renameArrangement();
+    void togglePatternBlocks();
+    void turnBlocksIntoClips();
+    juce::ComboBox& getArrangementBox() noexcept { return arrangementBox; }
+
+    // ---- Ruler menu and markers ------------------------------------------------------------------
+    juce::PopupMenu buildRulerMenu (int x);
+    void showRulerMenu (int x);
+    void editMarkerName (std::int64_t tick, int index);
+    void addMarkerByKey();
+    void addAutoMarker();
+    void placeLoopMarker();
+
+    // ---- Clipboard, delete and time commands ---------------------------------------------------
+    void deleteSelection();
+    void rippleDeleteSelection();
+    void copySelection();
+    /** Pastes the clip clipboard moved to start at `at`; -1 = at the playhead, else their own times. */
+    void pasteClips (std::int64_t at);
+    void duplicateSelection();
+    void insertTimeSelection();
+    void deleteTimeSelection();
+
+    // ---- Header, ruler and view gestures --------------------------------------------------------
+    void seekTo (int x, bool snap);
+    std::int64_t snapTickNearest (double tick) const;
+    void zoomOutAt (int x);
+    void zoomInAt (int x);
+    void zoomToTicks (double a, double b);
+    void editTrack (int track, std::function<void (PlaylistTrack&)> fn);
+
+    // ---- Hints, status texts and cursor ---------------------------------------------------------
+    void showDragStatus();
+    juce::String positionText (std::int64_t tick) const;
+    juce::String trackName (int track) const;
+    void updateMouseCursor (juce::ModifierKeys mods);
+
+    // ---- Painting -------------------------------------------------------------------------
+    /** Rectangles of narrow clips collected during one paint, filled one colour at a time. */
+    struct SmallClips
+    {
+        std::map<juce::uint32, juce::RectangleList<float>> fills, notes, edges;
+        std::map<juce::uint32, juce::Path> waveforms;
+        int count = 0;
+    };
+    void addSmallClip (SmallClips& batch, float scale, const Clip& clip, juce::Rectangle<float> r, bool currentPattern) const;
+    void drawSmallClips (juce::Graphics& g, const SmallClips& batch) const;
+    juce::Rectangle<float> paintClipBody (juce::Graphics& g, juce::Rectangle<float> r, juce::Colour colour,
+                                          const juce::String& label, int kind) const;
+    void paintClipFrame (juce::Graphics& g, juce::Rectangle<float> r, bool selected, bool currentPattern) const;
+    void paintPatternClip (juce::Graphics& g, const Clip& clip, juce::Rectangle<float> r) const;
+    void paintAudioClip (juce::Graphics& g, const Clip& clip, juce::Rectangle<float> r) const;
+    void paintAutomationClip (juce::Graphics& g, const Clip& clip, juce::Rectangle<float> r) const;
+    void paintFade (juce::Graphics& g, juce::Rectangle<float> q, float xFrom, float xTo, bool fadeIn, bool automatic,
+                    juce::Colour shade, juce::Colour curve) const;
+    void paintOverview (juce::Graphics& g, juce::Rectangle<float> area, double total) const;
+
+    // juce::Component
+    void mouseMove (const juce::MouseEvent&) override;
+    void mouseExit (const juce::MouseEvent&) override;
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
+    void mouseDoubleClick (const juce::MouseEvent&) override;
+    void modifierKeysChanged (const juce::ModifierKeys&) override;
+    void visibilityChanged() override;
     void paint (juce::Graphics&) override;
+    void paintOverChildren (juce::Graphics&) override;
+    void resized() override;
+
+    ui::Hint getHint (juce::Point<int> position) override;
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
+    void timerCallback() override;
+    void scrollBarMoved (juce::ScrollBar*, double start) override;
 
 private:
+    const Song& song() const;
+    juce::Colour clipColour (const Clip& clip) const;
+    void paintLanes (juce::Graphics& g);
+    void paintRuler (juce::Graphics& g);
+    void paintHeaders (juce::Graphics& g);
+    void paintFrames (juce::Graphics& g);
+    void updateHover (juce::Point<int> p);
+    void pressInLanes (const juce::MouseEvent& e);
+    void pressOnClipWithPencil (const juce::MouseEvent& e, int k, bool atEnd, bool atStart);
+    void startCopyDrag (const juce::MouseEvent& e, int k);
+    void startNewClip (const juce::MouseEvent& e);
+    void startSelectionBox (const juce::MouseEvent& e, int k);
+    void pressRightButton (const juce::MouseEvent& e, int k);
+    void startMute (int k, bool fromEmptySpace);
+    void crossForMute (int k);
+    void dragMoveStep (const juce::MouseEvent& e);
+    void dragResizeStep (const juce::MouseEvent& e);
+    void dragSlideStep (const juce::MouseEvent& e);
+    void dragFadeStep (const juce::MouseEvent& e);
+    void dragGainStep (const juce::MouseEvent& e);
+    void dragEraseStep (const juce::MouseEvent& e);
+    void dragMuteStep (const juce::MouseEvent& e);
+    void dragPaintStep (const juce::MouseEvent& e);
+    void dragLassoStep (const juce::MouseEvent& e);
+    void removeClip (int clip);
+    void pressHeader (const juce::MouseEvent& e);
+    void pressRuler (const juce::MouseEvent& e);
+    void pressMiddle (const juce::MouseEvent& e);
+    void toggleWholeSongZoom();
+    void startZoomBox();
+    void dragViewStep (const juce::MouseEvent& e);
+    void releaseViewGesture (const juce::MouseEvent& e);
+    void zoomAround (int x, double newPixelsPerTick);
+    std::int64_t barStartNearView() const;
+    std::int64_t snapAt (double tick, const juce::ModifierKeys& mods) const;
+    std::int64_t nearestAt (double tick) const;
+
     AudioEngine& engine;
+
+    double pixelsPerTick = 0.025;
+    double viewStartTick = 0.0;
+    int scrollY = 0;
+    double trackZoom = 1.0;
+    std::vector<int> trackTops;
+    bool fitPending = false;
+    int titleBarLeft = 0, titleBarRight = 0;
+    int blocksLaneUserHeight = 0;
+    bool blocksLaneShown = false;
+    double lastPlayheadTick = -1.0;
+    std::vector<int> selectedClips;
+    std::int64_t selectionClipCount = 0;
+    int selectedTrack = -1;
+    std::vector<int> selectedTracks;
+    int placeKind = 0, placeIndex = -1;
+    int lastCurrentPattern = 0;
+    int dragMode = dragNone;
+    HoverTarget hover;
+    bool gripHovered = false;
+    bool perfClipProgress = true, perfTrackProgress = true;
+    bool rippleMode = false;
+    bool stretchMode = false;
+    std::int64_t overviewHash = 0;
+    juce::Rectangle<int> lassoRect;
+    juce::Point<float> knifeFrom, knifeTo;
+    int dragClip = -1;
+
+    // Drag state (reset on release).
+    int dragAnchor = -1;
+    std::vector<int> draggedClips;
+    std::vector<Clip> dragOriginals;
+    std::int64_t grabOffset = 0;
+    std::vector<Clip> stretchSnapshot, rippleSnapshot;
+    std::vector<int> boxStartSelection;
+    std::vector<int> muteCrossed;
+    bool muteValueSet = false, muteValue = true;
+    bool eraseFromEmpty = false, eraseDidDelete = false, eraseMoved = false;
+    juce::uint32 lastRightPressMs = 0;
+    juce::uint32 rightPressMs = 0;
+    juce::Point<int> lastRightPressPos;
+    Clip paintTemplate;
+    std::int64_t paintNextStart = 0;
+    std::vector<double> gainStartDb;
+    int gainStartY = 0;
+    juce::Point<int> pressPos;
+    // View gestures.
+    int resizeTrack = -1;
+    bool resizeAllTracks = false;
+    int resizeStartHeight = 0;
+    double zoomAtPress = 1.0;
+    int vzoomAnchorTop = 0, vzoomAnchorHeight = 1, vzoomLastY = 0;
+    double vzoomAccum = 0.0;
+    double spanAtPress = 1.0, span = 1.0, zoomCentreTick = 0.0, zoomAccum = 0.0;
+    juce::Point<int> zoomLastPos;
+    double panStartTick = 0.0;
+    int panStartY = 0;
+    juce::Rectangle<int> zoomBox;
+    double savedPixelsPerTick = 0.0, savedViewStartTick = 0.0;
+    std::int64_t rulerPressTick = 0;
+    bool rulerDoubleClick = false, rulerRightPress = false;
+    std::vector<Clip> loopMoveSnapshot;
+    std::int64_t loopStartAtPress = 0, loopEndAtPress = 0;
+    juce::ModifierKeys pressMods;
+
     std::function<juce::String (const char*)> toolKeyText;
-    double pixelsPerTick = 20.0 / 960.0;
+
+    juce::ComboBox arrangementBox { "arrangement" };
+    ToolStrip toolStrip { true };
+    juce::ComboBox snapBox { "playlistSnap" };
+    IconButton followButton { "follow", 66 };
+    IconButton stretchButton { "stretch", 69 };
+    OverviewBar overview;
+    juce::ScrollBar hScroll { false };
+    juce::ScrollBar vScroll { true };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PlaylistComponent)
 };
 
 /** The list of patterns beside the playlist. */

@@ -79,25 +79,52 @@ juce::MouseCursor toolCursor (int id)
 
 juce::String toolHint (int id, bool clips)
 {
-    // The playlist's wording of these situations belongs to the playlist; until it is given the
-    // note wording serves both.
-    juce::ignoreUnused (clips);
     const auto noSnap = juce::String ("  ") + tr ("[Alt] no snap");
+    const auto common = juce::String ("  ") + tr ("[RMB] delete  [Ctrl][LMB] select  [Alt] no snap");
+    if (clips)
+    {
+        switch (id)
+        {
+            case 1: return tr ("[LMB] place the Picker's clip, drag to position it") + common;
+            case 2: return tr ("[LMB] drag paints clips end to end") + common;
+            case 3: return tr ("Clip: [LMB] drag moves  [Shift][LMB] copies  [2xLMB] opens  [RMB] deletes");
+            case 4: return tr ("[Shift][LMB] drags a copy of the clip (selection)");
+            case 5: return tr ("Clip end: [LMB] drag resizes") + noSnap;
+            case 6: return tr ("Clip start: [LMB] drag trims, the content stays in place") + noSnap;
+            case 7: return tr ("[LMB] drag slides the clip's content inside it (the clip stays)");
+            case 14: return tr ("[LMB] click or drag plays from here");
+            case 15: return tr ("Fade: [LMB] drag sets its length");
+            case 16: return tr ("Clip gain: [LMB] drag up / down (the selected clips together)  [RMB] menu");
+            case 17: return tr ("Point: [LMB] drag moves, then [Shift] keeps time, [Ctrl] keeps value  [Alt] no snap  [RMB] menu");
+            case 18: return tr ("Curve: [LMB] or [RMB] adds a point (hold and drag to place it)");
+            case 19: return tr ("Tension: [LMB] drag up / down bends the segment ([Ctrl] fine)  [RMB] straight");
+            case 20: return tr ("[LMB] clip menu");
+            default: break;
+        }
+    }
+    else
+    {
+        switch (id)
+        {
+            case 1: return tr ("[LMB] add a note, drag to position it") + common;
+            case 2: return tr ("[LMB] drag paints a run of notes  [Shift] one at a time") + common;
+            case 3: return tr ("Note: [LMB] drag moves  [Shift][LMB] copies  [2xLMB] properties  [RMB] deletes  [Alt][Wheel] velocity");
+            case 4: return tr ("[Shift][LMB] drags a copy of the note (selection)");
+            case 5: return tr ("Note end: [LMB] drag resizes") + noSnap;
+            case 6: return tr ("Note start: [LMB] drag resizes, the end stays") + noSnap;
+            case 14: return tr ("[LMB] click or drag plays the notes under the cursor");
+            default: break;
+        }
+    }
+    // Situations both editors share.
     switch (id)
     {
-        case 1: return tr ("[LMB] add a note, drag to position it") + "  " + tr ("[RMB] delete  [Ctrl][LMB] select  [Alt] no snap");
-        case 2: return tr ("[LMB] drag paints a run of notes  [Shift] one at a time") + "  " + tr ("[RMB] delete  [Ctrl][LMB] select  [Alt] no snap");
-        case 3: return tr ("Note: [LMB] drag moves  [Shift][LMB] copies  [2xLMB] properties  [RMB] deletes  [Alt][Wheel] velocity");
-        case 4: return tr ("[Shift][LMB] drags a copy of the note (selection)");
-        case 5: return tr ("Note end: [LMB] drag resizes") + noSnap;
-        case 6: return tr ("Note start: [LMB] drag resizes, the end stays") + noSnap;
         case 8: return tr ("[Ctrl][LMB] adds to / removes from the selection");
         case 9: return tr ("[LMB] drag draws a selection box  [Shift] adds");
         case 10: return tr ("[LMB] click or drag deletes");
         case 11: return tr ("[LMB] click or drag mutes / unmutes");
         case 12: return tr ("[LMB] drag a line to cut across, a click cuts here") + noSnap;
         case 13: return tr ("[LMB] click zooms in, drag a range to zoom to it  [RMB] zooms out");
-        case 14: return tr ("[LMB] click or drag plays the notes under the cursor");
         default: return {};
     }
 }

@@ -40,6 +40,6 @@ const char* toolName (EditTool tool);
     12 listen, 13 slip, 14 pointing hand, 15 dragging hand; any other id the normal arrow. */
 juce::MouseCursor toolCursor (int id);
 
-/** The hint text of a tool situation id (1..14); clips selects the playlist's wording. */
+/** The hint text of a tool situation id (1..20); clips selects the playlist's wording. */
 juce::String toolHint (int id, bool clips);
 } // namespace kelv
