@@ -26,7 +26,7 @@ public:
     void setBpm (double value);
     double bpm() const;
     void showMenu();
-    /** The tempo's value specification: 10..522 BPM, default 130, the tempo automation target. */
+    /** The tempo's ValueSpec: 10..522 BPM, default 130, the tempo automation target. */
     ui::ValueSpec spec() const;
     /** Opens the type-in window for the tempo. */
     void typeValue();
