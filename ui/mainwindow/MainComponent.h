@@ -8,7 +8,7 @@
 #include "ui/hints/HintBar.h"
 #include "ui/keys/KeyMap.h"
 #include "ui/keys/TypingLayouts.h"
-#include "ui/mainwindow/DelayedCalls.h"
+#include "ui/widgets/DelayedCalls.h"
 #include "ui/mainwindow/MainWindowParts.h"
 #include "ui/mainwindow/NoteAudition.h"
 #include "ui/mainwindow/PatternControls.h"

@@ -8,6 +8,7 @@
 #include "ui/theme/IconComboBox.h"
 #include "ui/theme/OverviewBar.h"
 #include "ui/theme/ToolStrip.h"
+#include "ui/widgets/DelayedCalls.h"
 #include "ui/widgets/Hints.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -301,6 +302,7 @@ public:
     juce::Point<int> zoomDragLast;
     juce::uint32 lastWheelEditTime = 0;
     int wheelPreviewSerial = 0;
+    DelayedCalls delayedCalls;
     bool scrollAnimating = false;
     double animTick = 0.0, animTargetTick = 0.0, animY = 0.0, animTargetY = 0.0;
 

@@ -158,12 +158,13 @@ void PianoRollComponent::wheelNoteProperty (int note, float delta, bool fine, ju
         noteTemplate = { h.velocity, h.pan, h.releaseVelocity, h.finePitch, h.modX, h.modY };
     previewKey (h.key, h.velocity);
     const int serial = ++wheelPreviewSerial;
-    juce::Timer::callAfterDelay (180, [safe = juce::Component::SafePointer<PianoRollComponent> (this), serial] {
-        if (safe == nullptr || safe->wheelPreviewSerial != serial || safe->dragMode != dragNone)
+    // The call belongs to the piano roll: it never runs after it is gone.
+    delayedCalls.after (180, [this, serial] {
+        if (wheelPreviewSerial != serial || dragMode != dragNone)
             return;
-        safe->noteAudition.stopAll();
-        safe->soundingKey = -1;
-        safe->repaint (0, gridTop, keyboardWidth, safe->getHeight());
+        noteAudition.stopAll();
+        soundingKey = -1;
+        repaint (0, gridTop, keyboardWidth, getHeight());
     });
 }
 

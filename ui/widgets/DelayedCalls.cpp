@@ -1,4 +1,4 @@
-#include "ui/mainwindow/DelayedCalls.h"
+#include "ui/widgets/DelayedCalls.h"
 
 #include <algorithm>
 
