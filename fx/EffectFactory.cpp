@@ -10,6 +10,7 @@
 #include "fx/core/TimeEffects.h"
 #include "fx/core/ToneEffects.h"
 #include "fx/convolver/ConvolverEffect.h"
+#include "fx/dirarizi/DiraRiziEffect.h"
 #include "fx/filters/ClassicFilters.h"
 #include "fx/legacy/LegacyEffects.h"
 #include "fx/mbdelay/MultibandDelayEffect.h"
@@ -83,6 +84,7 @@ std::unique_ptr<Effect> createNativeEffect (EffectKind kind)
         case 23: return createSqueeze();
         case 31: return createRevora2Effect();
         case 32: return createRevora1Effect();
+        case 51: return createDiraRiziEffect();
         case 52: return convolver::createDefaultConvolverEffect();
         case 53: return rozofx::createRozoEffect ({});
         case 54: return psdr::createPitchShifterEffect();

@@ -142,19 +142,9 @@ std::optional<DrParamMapping> effectParamFromDr (const std::string& name, std::i
     }
     if (name == "Rurodi Revora 2")
     {
-        if (i == 5)
-            return DrParamMapping { 0, [] (float v) {
-                                       return (float) std::clamp ((std::pow (10.0, -0.09 / (19.9 * v + 0.1)) - 0.7) / 0.28, 0.0, 1.0);
-                                   } };
-        if (i == 10)
-            return DrParamMapping { 4, [] (float v) {
-                                       return (float) std::clamp ((std::pow (11.0, std::max ((double) v, 0.0)) - 1.0) / 10.0, 0.0, 1.0);
-                                   } };
-        if (i == 12)
-            return DrParamMapping { 3, [] (float v) {
-                                       return (float) std::clamp (4.0 * (std::pow (11.0, std::max ((double) v, 0.0)) - 1.0) / 10.0, 0.0, 1.0);
-                                   } };
-        return std::nullopt;
+        // The import makes a Revora 2 slot, whose first fifteen parameters are the plugin's own
+        // controls in the plugin's order and over the same ranges.
+        return i <= 14 ? std::optional (same (i)) : std::nullopt;
     }
     return std::nullopt;
 }

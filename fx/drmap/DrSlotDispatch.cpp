@@ -7,6 +7,7 @@
 #include "fx/EffectSlotRules.h"
 #include "fx/drmap/DrBytes.h"
 #include "fx/convolver/ConvolverEffect.h"
+#include "fx/dirarizi/DiraRiziParams.h"
 #include "fx/drmap/VadezizavovorState.h"
 #include "fx/filters/ClassicFilters.h"
 #include "fx/mbdelay/MultibandDelayEffect.h"
@@ -151,6 +152,9 @@ std::optional<EffectSlot> nativeSlotFromDrState (const std::string& name, const 
             return slot;
     if (name == "Rurodi Revora")
         if (auto slot = revora1SlotFromDrState (st))
+            return slot;
+    if (name == "DiraRizi")
+        if (auto slot = diraRiziSlotFromDrState (st))
             return slot;
     if (name == "Rurodi Convolver")
         if (auto slot = convolver::slotFromDrState (st, {}))

@@ -283,8 +283,9 @@ TEST (DrParamMapping, TableCases)
         { "Roderizizo", 195, -1 }, { "Roderizizo", 196, -1 }, { "Multiband Delay", 383, -1 }, { "Multiband Delay", 384, 0 },
         { "Multiband Delay", 395, 11 }, { "Multiband Delay", 396, -1 }, { "Rurodi Parametric EQ 2", 3, 14 },
         { "Rurodi Parametric EQ 2", 10, 13 }, { "Rurodi Parametric EQ 2", 20, 27 }, { "Rurodi Parametric EQ 2", 35, 28 },
-        { "Rurodi Parametric EQ 2", 21, -1 }, { "Rurodi Parametric EQ 2", 36, -1 }, { "Rurodi Revora 2", 5, 0 },
-        { "Rurodi Revora 2", 10, 4 }, { "Rurodi Revora 2", 12, 3 }, { "Rurodi Revora 2", 0, -1 }, { "Rurodi Revora 2", 11, -1 },
+        { "Rurodi Parametric EQ 2", 21, -1 }, { "Rurodi Parametric EQ 2", 36, -1 }, { "Rurodi Revora 2", 5, 5 },
+        { "Rurodi Revora 2", 10, 10 }, { "Rurodi Revora 2", 12, 12 }, { "Rurodi Revora 2", 0, 0 }, { "Rurodi Revora 2", 14, 14 },
+        { "Rurodi Revora 2", 15, -1 }, { "Rurodi Revora 2", 16, -1 },
         { "Vorix Chorus", 10, 10 }, { "Vorix Chorus", 11, -1 }, { "Vintage Chorus", 16, 16 }, { "Vintage Chorus", 17, -1 },
         { "rurodi limiter", 0, -1 }, { "Rurodi Limiter", -1, -1 }, { "Rurodi Limiter", 17, 17 }, { "Rurodi Limiter", 18, -1 },
     };
@@ -305,6 +306,8 @@ TEST (DrParamMapping, Conversions)
 {
     EXPECT_FLOAT_EQ (effectParamFromDr ("Rurodi Revora 2", 5)->convert (0.0f), 0.0f);
     EXPECT_FLOAT_EQ (effectParamFromDr ("Rurodi Revora 2", 5)->convert (1.0f), 1.0f);
+    EXPECT_FLOAT_EQ (effectParamFromDr ("Rurodi Revora 2", 13)->convert (684.0f / 2048.0f), 684.0f / 2048.0f) << "same scale";
+    EXPECT_FLOAT_EQ (effectParamFromDr ("Rurodi Revora 2", 9)->convert (-0.2f), 0.0f);
     EXPECT_NEAR (effectParamFromDr ("Ruvovuda", 11)->convert (0.53f), 0.55f, 1e-6f);
     EXPECT_NEAR (effectParamFromDr ("Ruvovuda", 45)->convert (0.5f), 6.0f / 11.0f, 1e-6f);
     EXPECT_EQ (effectParamFromDr ("Ruvovuda", 12)->convert (1.7f), 1.0f);
