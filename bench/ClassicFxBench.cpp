@@ -184,6 +184,11 @@ KELV_CLASSIC_BENCH (Revora1LargeRoom, revora1, { { 3, 1.0f }, { 2, 1.0f } })
 KELV_CLASSIC_BENCH (PitchShifter, drPitchShifter, {})
 KELV_CLASSIC_BENCH (PitchShifterAccurateEcho, drPitchShifter, { { 0, 0.75f }, { 14, 1.0f }, { 10, 1.0f }, { 9, 0.5f }, { 3, 0.5f } })
 KELV_CLASSIC_BENCH (PitchShifterGranularDense, drPitchShifter, { { 13, 1.0f }, { 5, 1.0f }, { 4, 1.0f }, { 0, 0.75f }, { 10, 0.33f } })
+KELV_CLASSIC_BENCH (DiraRizi, diraRizi, {})
+// Two stereo feed-forward voices with the envelope on the decay, the largest room and full modulation.
+KELV_CLASSIC_BENCH (DiraRiziFeedForward, diraRizi, { { 39, 1.0f }, { 41, 1.0f }, { 42, 0.0f }, { 43, 1.0f }, { 44, 1.0f }, { 28, 1.0f }, { 9, 1.0f }, { 11, 1.0f } })
+KELV_CLASSIC_BENCH (DiraRiziSpace, diraRizi, { { 53, 1.0f } })
+KELV_CLASSIC_BENCH (DiraRiziSpacePlate, diraRizi, { { 53, 1.0f }, { 54, 1.0f }, { 55, 1.0f }, { 59, 1.0f }, { 62, 0.5f } })
 static void BM_Classic_ConvolverTwoSeconds (benchmark::State& s)
 {
     // A Convolver slot holding a 2 s float WAV response, as an imported project would carry it.
