@@ -18,6 +18,7 @@
 #include "fx/revora/RevoraEffects.h"
 #include "fx/rozo/RozoEffect.h"
 #include "fx/splitter/SplitterEffect.h"
+#include "fx/vizofildor/FildorEffect.h"
 
 namespace kelv
 {
@@ -50,6 +51,8 @@ std::unique_ptr<Effect> createEffectForSlot (const EffectSlot& slot)
             return fsplit::createSplitterEffect (slot.params.data());
         case 61:
             return mbdelay::createMultibandDelayEffect (slot.state);
+        case 62:
+            return fildor::createFildorEffect (slot);
         case 106:
             return hwinsert::createHardwareInsertFx (slot.params.data());
         default:
@@ -98,6 +101,7 @@ std::unique_ptr<Effect> createNativeEffect (EffectKind kind)
         case 57: return drfilter::createFreeFilterEffect();
         case 58: return drfilter::createFilterEffect();
         case 61: return mbdelay::createMultibandDelayEffect ({});
+        case 62: return fildor::createFildorEffect (EffectSlot {});
         case 106: return hwinsert::createHardwareInsertFx();
         case 0:
         case 4:

@@ -16,6 +16,7 @@
 #include "fx/roderizizo/RoderizizoState.h"
 #include "fx/rozo/RozoState.h"
 #include "fx/splitter/SplitterEffect.h"
+#include "fx/vizofildor/FildorState.h"
 
 #include <algorithm>
 #include <cctype>
@@ -203,6 +204,9 @@ std::optional<EffectSlot> nativeSlotFromDrState (const std::string& name, const 
             return slot;
     if (name == "Roderizizo")
         if (auto slot = roderizizo::slotFromDrState (st, {}))
+            return slot;
+    if (name == "Rurodi Vizo Fildor")
+        if (auto slot = fildor::slotFromDrState (st))
             return slot;
 
     if (name != "Pitchra")
