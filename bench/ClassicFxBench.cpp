@@ -6,6 +6,7 @@
 #include "fx/convolver/ConvolverEngine.h"
 #include "fx/convolver/ConvolverState.h"
 #include "fx/rozo/RozoState.h"
+#include "fx/vizofildor/FildorEngine.h"
 
 #include <benchmark/benchmark.h>
 
@@ -248,3 +249,67 @@ BENCHMARK (BM_Classic_RozoOversampled);
 // Impulse lengths in tenths of a second: 0.5 s, 2 s and 10 s.
 BENCHMARK (BM_ConvolverEngine)->Arg (5)->Arg (20)->Arg (100);
 BENCHMARK (BM_UniformPartitionedConvolution)->Arg (5)->Arg (20)->Arg (100);
+
+namespace
+{
+/** A Vizo Fildor state with `units` enabled units of one filter type, every target at rest. */
+kelv::fildor::State fildorState (int units, int type, int stages, int oversampling, bool everything)
+{
+    kelv::fildor::State s;
+    s.oversampling = oversampling;
+    for (int u = 0; u < 8; ++u)
+    {
+        auto& unit = s.units[(size_t) u];
+        unit.param = { 128, 140, 150, 128, 64, 32, 128, 64, 0, 128, 128, 64 };
+        unit.enabled = u < units;
+        unit.filterType = type;
+        unit.stages = stages;
+        unit.shaperOn = everything;
+        unit.shaperCurve.points = { { 0.0f, 0.0f, 0.0f, 0 }, { 1.0f, 1.0f, 0.4f, 0 } };
+        for (int k = 0; k < 8; ++k)
+        {
+            auto& a = unit.articulators[(size_t) k];
+            const bool additive = k == 0 || k == 2 || k == 3;
+            a.base = additive ? 0.0f : 1.0f;
+            kelv::fildor::Curve flat;
+            flat.points = { { 0.0f, additive ? 0.5f : 1.0f, 0.0f, 0 } };
+            a.mapX = a.mapY = flat;
+            a.mapFollower = flat;
+            if (everything)
+            {
+                a.lfoCurve.points = { { 0.0f, 0.8f, 0.0f, 0 } };
+                a.lfoCurve.enabled = 1;
+                a.mapFollower.points[0].value = additive ? 0.6f : 0.9f;
+            }
+        }
+    }
+    return s;
+}
+
+void runFildor (benchmark::State& state, const kelv::fildor::State& settings)
+{
+    kelv::fildor::Engine engine (std::make_shared<kelv::fildor::State> (settings));
+    engine.setSampleRate (48000);
+    engine.setTransport (true, 0.0);
+    const auto inL = testSignal (1), inR = testSignal (2);
+    std::vector<float> frames (2 * block);
+    for (auto _ : state)
+    {
+        for (int i = 0; i < block; ++i)
+        {
+            frames[(size_t) (2 * i)] = inL[(size_t) i];
+            frames[(size_t) (2 * i + 1)] = inR[(size_t) i];
+        }
+        engine.process (frames.data(), block);
+        benchmark::DoNotOptimize (frames.data());
+    }
+    state.SetItemsProcessed (state.iterations() * block);
+}
+} // namespace
+
+// One state-variable unit at the DR default of 2x oversampling; then all eight units as driven
+// three-stage ladders with shapers, LFOs and follower mappings at 16x.
+static void BM_Classic_VizoFildor (benchmark::State& s) { runFildor (s, fildorState (1, 0, 1, 1, false)); }
+static void BM_Classic_VizoFildorEverything (benchmark::State& s) { runFildor (s, fildorState (8, 11, 3, 4, true)); }
+BENCHMARK (BM_Classic_VizoFildor);
+BENCHMARK (BM_Classic_VizoFildorEverything);
