@@ -16,6 +16,7 @@
 #include "fx/mbdelay/MultibandDelayEffect.h"
 #include "fx/pitchshifter/PitchShifterEffect.h"
 #include "fx/revora/RevoraEffects.h"
+#include "fx/roderizizo/RoderizizoEffect.h"
 #include "fx/rozo/RozoEffect.h"
 #include "fx/splitter/SplitterEffect.h"
 #include "fx/vizofildor/FildorEffect.h"
@@ -49,6 +50,8 @@ std::unique_ptr<Effect> createEffectForSlot (const EffectSlot& slot)
             return rozofx::createRozoEffect (slot.state);
         case 55:
             return fsplit::createSplitterEffect (slot.params.data());
+        case 60:
+            return roderizizo::createRoderizizoEffect (slot.state);
         case 61:
             return mbdelay::createMultibandDelayEffect (slot.state);
         case 62:
@@ -100,6 +103,7 @@ std::unique_ptr<Effect> createNativeEffect (EffectKind kind)
         case 56: return drfilter::createFastLPEffect();
         case 57: return drfilter::createFreeFilterEffect();
         case 58: return drfilter::createFilterEffect();
+        case 60: return roderizizo::createRoderizizoEffect ({});
         case 61: return mbdelay::createMultibandDelayEffect ({});
         case 62: return fildor::createFildorEffect (EffectSlot {});
         case 106: return hwinsert::createHardwareInsertFx();

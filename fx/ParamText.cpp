@@ -9,6 +9,7 @@
 #include "fx/mbdelay/MbDelayState.h"
 #include "fx/pitchshifter/PitchShifterState.h"
 #include "fx/revora/RevoraEffects.h"
+#include "fx/roderizizo/RoderizizoEffect.h"
 #include "fx/rozo/RozoState.h"
 #include "fx/splitter/SplitterEffect.h"
 #include "fx/vizofildor/FildorState.h"
@@ -404,6 +405,7 @@ std::string byKind (int kind, std::uint32_t i, float v, double tempo)
         case 56: return drfilter::formatFastLPParam ((int) i, v);
         case 57: return drfilter::formatFreeFilterParam ((int) i, v);
         case 58: return drfilter::formatFilterParam ((int) i, v);
+        case 60: return roderizizo::formatParam ((int) i, v);
         case 61: return mbdelay::formatParam ((int) i, v);
         case 62: return fildor::formatParam ((int) i, v);
         case 90: return format ("%.3f", (double) v);

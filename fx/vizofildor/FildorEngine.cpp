@@ -7,38 +7,7 @@ namespace kelv::fildor
 {
 namespace
 {
-constexpr double chainA[3] = { 0.039151597734460045, 0.3026468483284934, 0.6746159185469639 };
-constexpr double chainB[3] = { 0.1473771136010466, 0.48246854276970014, 0.8830050257693731 };
 constexpr double tiny = 0x1p-24;
-
-/** Three first-order all-pass sections in series. */
-double allpassChain (const double* c, double* x1, double* y1, double x) noexcept
-{
-    for (int k = 0; k < 3; ++k)
-    {
-        const double y = c[k] * (x - y1[k]) + x1[k];
-        x1[k] = x;
-        y1[k] = y;
-        x = y;
-    }
-    return x;
-}
-
-void flush (double& v) noexcept
-{
-    if (std::abs (v) < tiny)
-        v = 0.0;
-}
-
-template <typename HalfBand>
-void flushStates (HalfBand& h) noexcept
-{
-    for (auto* states : { &h.x1, &h.y1 })
-        for (auto& channel : *states)
-            for (auto& chain : channel)
-                for (auto& v : chain)
-                    flush (v);
-}
 
 /** Which unit and which of its DR parameters a DR index names; false for globals and beyond the range. */
 bool unitParam (int index, int& unit, int& position) noexcept
@@ -308,30 +277,6 @@ void Engine::controlStep() noexcept
         stepModulator (*m, indexX, indexY, indexFollower);
 }
 
-void Engine::upsample (HalfBand& h, const float* in, float* out, int frames) noexcept
-{
-    for (int k = 0; k < frames; ++k)
-        for (int c = 0; c < 2; ++c)
-        {
-            const double x = in[2 * k + c];
-            out[4 * k + c] = (float) allpassChain (chainA, h.x1[c][0], h.y1[c][0], x);
-            out[4 * k + 2 + c] = (float) allpassChain (chainB, h.x1[c][1], h.y1[c][1], x);
-        }
-    flushStates (h);
-}
-
-void Engine::downsample (HalfBand& h, const float* in, float* out, int frames) noexcept
-{
-    for (int k = 0; k < frames; ++k)
-        for (int c = 0; c < 2; ++c)
-        {
-            const double b = allpassChain (chainB, h.x1[c][1], h.y1[c][1], in[4 * k + c]);
-            const double a = allpassChain (chainA, h.x1[c][0], h.y1[c][0], in[4 * k + 2 + c]);
-            out[2 * k + c] = (float) ((b + a) / 2.0);
-        }
-    flushStates (h);
-}
-
 void Engine::process (float* frames, int n) noexcept
 {
     if (n <= 0)
@@ -359,7 +304,9 @@ void Engine::process (float* frames, int n) noexcept
             for (int pass = 0; pass < osPower; ++pass)
             {
                 float* to = ((osPower - pass) % 2 == 1) ? oversampled.data() : pingPong.data();
-                upsample (upStates[(size_t) (osPower - 1 - pass)], from, to, count);
+                auto& stage = upStates[(size_t) (osPower - 1 - pass)];
+                stage.upsample (from, to, count);
+                stage.flush (true);
                 from = to;
                 count *= 2;
             }
@@ -409,7 +356,9 @@ void Engine::process (float* frames, int n) noexcept
         for (int pass = 0; pass < osPower; ++pass)
         {
             float* to = (pass % 2 == 0) ? pingPong.data() : oversampled.data();
-            downsample (downStates[(size_t) (osPower - 1 - pass)], from, to, count);
+            auto& stage = downStates[(size_t) (osPower - 1 - pass)];
+            stage.downsample (from, to, count);
+            stage.flush (true);
             from = to;
             count /= 2;
         }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "fx/dsp/HalfbandStage.h"
 #include "fx/vizofildor/FildorUnit.h"
 
 #include <array>
@@ -42,10 +43,6 @@ private:
         float gain = 1.0f, attackCoef = 0.0f, releaseCoef = 0.0f, state = 0.0f, peak = 0.0f;
         void feed (const float* frames, int count) noexcept override;
     };
-    struct HalfBand
-    {
-        double x1[2][2][3] {}, y1[2][2][3] {}; // channel, chain, section
-    };
 
     void applyGlobals() noexcept;
     void rebuildActiveUnits() noexcept;
@@ -54,8 +51,6 @@ private:
     void updateTimeBases() noexcept;
     void synchronise (bool full) noexcept;
     void controlStep() noexcept;
-    void upsample (HalfBand& h, const float* in, float* out, int frames) noexcept;
-    void downsample (HalfBand& h, const float* in, float* out, int frames) noexcept;
 
     std::shared_ptr<const State> source;
     State state;
@@ -77,7 +72,7 @@ private:
     std::array<UnitRuntime, 8> units;
     std::vector<int> activeUnits;
     std::vector<Modulator*> activeModulators;
-    std::array<HalfBand, 4> upStates, downStates;
+    std::array<dsp::HalfbandStage, 4> upStates, downStates;
     double dcState[2][2] {};
     float dcCoef = 0.0f, dcDamp = 0.96f;
     std::vector<float> oversampled, pingPong, sum, unitSignal;

@@ -38,14 +38,6 @@ EffectSlot plainTank (std::initializer_list<std::pair<int, float>> more = {})
     return slot;
 }
 
-size_t onset (const std::vector<float>& v, size_t from, float threshold)
-{
-    for (size_t i = from; i < v.size(); ++i)
-        if (std::abs (v[i]) > threshold)
-            return i;
-    return v.size();
-}
-
 /** Level in dB of the signal over a window. */
 double windowDb (const std::vector<float>& v, double rate, double fromSeconds, double lengthSeconds)
 {

@@ -68,6 +68,15 @@ inline double peak (const std::vector<float>& v, size_t from = 0)
     return p;
 }
 
+/** The first sample from `from` on whose magnitude exceeds the threshold; the size when none does. */
+inline size_t onset (const std::vector<float>& v, size_t from, float threshold)
+{
+    for (size_t i = from; i < v.size(); ++i)
+        if (std::abs (v[i]) > threshold)
+            return i;
+    return v.size();
+}
+
 inline double db (double ratio) { return 20.0 * std::log10 (std::max (ratio, 1e-12)); }
 
 /** Gain in dB of an effect at a frequency, measured on a steady sine after it settled. */
