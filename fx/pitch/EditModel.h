@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The pitch-edit model of one sample: how its notes are re-pitched, moved, stretched, re-shaped and
+// muted. Plain data, copied freely. Positions count frames at the source's own rate; pitches are
+// semitones on the key scale where 69 is 440 Hz.
+namespace kelv::tonovofx
+{
+struct Note
+{
+    std::int64_t origStart = 0, origEnd = 0, start = 0, end = 0;
+    double pitch = 0.0, pitchOffset = 0.0, stretch = 1.0, volume = 1.0, formant = 1.0, variation = 1.0;
+    double transitionIn = 0.0, transitionOut = 0.0, baseTransitionIn = 0.0, baseTransitionOut = 0.0;
+    double fadeInLength = 0.0, fadeOutLength = 0.0, fadeInGain = 1.0, fadeOutGain = 1.0;
+    double vibratoPeriod = 0.0, vibratoStart = 0.0, vibratoEnd = 0.0, tremolo = 0.0, rampIn = 0.0, rampOut = 0.0;
+    double drift = 1.0; // the pitch drift factor a DO Rodive Tonovo state carries
+    bool on = true;
+};
+
+struct EditModel
+{
+    std::int32_t trackNum = 0;
+    bool timeWarp = false;
+    std::string filePath;
+    std::int32_t noteCount = 0;
+    std::int64_t length = 0;
+    double bpm = 0.0;
+    bool edited = false;
+    std::vector<Note> notes;
+    double formant = 1.0, center = 0.0, variation = 1.0, transition = 1.0;
+};
+
+/** True as soon as one field of the note departs from neutral (by more than 1e-6 for the factors
+    and offsets), the caller's track-wide formant factor multiplying the note's. */
+bool noteIsEdited (const Note& note, double formantFactor) noexcept;
+
+/** True when any model of the list is marked edited. */
+bool anyModelEdited (const std::vector<EditModel>& models) noexcept;
+} // namespace kelv::tonovofx
