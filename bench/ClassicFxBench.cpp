@@ -5,11 +5,13 @@
 #include "fx/EffectFactory.h"
 #include "fx/convolver/ConvolverEngine.h"
 #include "fx/convolver/ConvolverState.h"
+#include "fx/roderizizo/AmpCabUnit.h"
 #include "fx/rozo/RozoState.h"
 #include "fx/vizofildor/FildorEngine.h"
 
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <cmath>
 #include <complex>
 #include <cstring>
@@ -313,3 +315,71 @@ static void BM_Classic_VizoFildor (benchmark::State& s) { runFildor (s, fildorSt
 static void BM_Classic_VizoFildorEverything (benchmark::State& s) { runFildor (s, fildorState (8, 11, 3, 4, true)); }
 BENCHMARK (BM_Classic_VizoFildor);
 BENCHMARK (BM_Classic_VizoFildorEverything);
+
+namespace
+{
+void putWord (std::vector<std::uint8_t>& b, std::int32_t v)
+{
+    for (int k = 0; k < 4; ++k)
+        b.push_back ((std::uint8_t) ((std::uint32_t) v >> (8 * k)));
+}
+
+/** A Roderizizo slot of DR records (category, type, oversampling exponent) at unity levels. */
+kelv::EffectSlot roderizizoSlot (std::initializer_list<std::array<int, 3>> modules)
+{
+    std::vector<std::uint8_t> b;
+    putWord (b, 5);
+    putWord (b, (std::int32_t) modules.size());
+    for (const auto& m : modules)
+    {
+        putWord (b, 4);
+        putWord (b, m[0]);
+        putWord (b, m[1]);
+        putWord (b, m[2]);
+        b.push_back (1); // low cut
+        b.push_back (0);
+        putWord (b, m[1]);
+        b.push_back (1); // smoothed filter controls
+        putWord (b, 0);
+        for (int i = 0; i < 49; ++i)
+            putWord (b, i == 36 || i == 38 ? 5000 : (i == 37 ? 10000 : (i == 39 || i == 40 ? 6000 : 64)));
+        putWord (b, 0);
+        putWord (b, 0);
+    }
+    b.push_back (1);
+    auto slot = kelv::initEffectSlot (kelv::EffectKind::roderizizo);
+    slot.state = b;
+    return slot;
+}
+} // namespace
+
+// One tube-style waveshaper without oversampling; then four modules at their heaviest: a 16x
+// noise fuzz, a 16x smoothed ladder (its map composed per sample), a 16x sine stage and a 16x phaser.
+static void BM_Classic_Roderizizo (benchmark::State& s) { runSlot (s, roderizizoSlot ({ { 0, 3, 0 } })); }
+static void BM_Classic_RoderizizoHeaviest (benchmark::State& s)
+{
+    runSlot (s, roderizizoSlot ({ { 0, 16, 4 }, { 1, 11, 4 }, { 0, 0, 4 }, { 1, 16, 4 } }));
+}
+BENCHMARK (BM_Classic_Roderizizo);
+BENCHMARK (BM_Classic_RoderizizoHeaviest);
+
+// The cabinet's zero-latency convolution with a one-second stereo response (all four bands).
+static void BM_Classic_RoderizizoCabinet (benchmark::State& state)
+{
+    const auto response = responseOf (1.0);
+    kelv::roderizizo::AmpCabUnit cabinet;
+    cabinet.load (response.left, response.right, 1.0f, 48000.0);
+    cabinet.setMatrices (0, 0, 48000.0);
+    cabinet.reserve (block);
+    const auto inL = testSignal (1), inR = testSignal (2);
+    std::vector<float> in (2 * block), out (2 * block);
+    for (int i = 0; i < block; ++i)
+        in[(size_t) (2 * i)] = inL[(size_t) i], in[(size_t) (2 * i + 1)] = inR[(size_t) i];
+    for (auto _ : state)
+    {
+        cabinet.process (in.data(), out.data(), block);
+        benchmark::DoNotOptimize (out.data());
+    }
+    state.SetItemsProcessed (state.iterations() * block);
+}
+BENCHMARK (BM_Classic_RoderizizoCabinet);
