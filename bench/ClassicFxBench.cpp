@@ -360,8 +360,10 @@ static void BM_Classic_RoderizizoHeaviest (benchmark::State& s)
 {
     runSlot (s, roderizizoSlot ({ { 0, 16, 4 }, { 1, 11, 4 }, { 0, 0, 4 }, { 1, 16, 4 } }));
 }
+static void BM_Classic_RoderizizoChorus (benchmark::State& s) { runSlot (s, roderizizoSlot ({ { 2, 0, 0 } })); }
 BENCHMARK (BM_Classic_Roderizizo);
 BENCHMARK (BM_Classic_RoderizizoHeaviest);
+BENCHMARK (BM_Classic_RoderizizoChorus);
 
 // The cabinet's zero-latency convolution with a one-second stereo response (all four bands).
 static void BM_Classic_RoderizizoCabinet (benchmark::State& state)

@@ -83,6 +83,22 @@ void AmpCabUnit::clear() noexcept
     preMatrix = postMatrix = preCurrent = postCurrent = {};
 }
 
+void AmpCabUnit::clearMemory() noexcept
+{
+    for (auto& h : history)
+        std::fill (h.begin(), h.end(), 0.0f);
+    for (auto& s : segments)
+    {
+        std::fill (s.inputRingL.begin(), s.inputRingL.end(), std::complex<float>());
+        std::fill (s.inputRingR.begin(), s.inputRingR.end(), std::complex<float>());
+        std::fill (s.output.begin(), s.output.end(), 0.0f);
+        s.ringIndex = 0;
+    }
+    counter = 0;
+    silenceCounter = holdLength;
+    preCurrent = postCurrent = {};
+}
+
 void AmpCabUnit::setMatrices (std::int32_t preWord, std::int32_t postWord, double sampleRate) noexcept
 {
     preMatrix = widthMatrix (preWord, 1.0f);

@@ -40,6 +40,10 @@ public:
     /** Back to no impulse: nothing convolves and the module passes its input. */
     void clear() noexcept;
 
+    /** The state just after loading, keeping the impulse and every buffer: histories, rings and
+        outputs zero, the matrices ramping up again from zero. */
+    void clearMemory() noexcept;
+
     /** Cuts an impulse (one or two channels at the processing rate) into the head and segments. */
     void load (const std::vector<float>& left, const std::vector<float>& right, float gain, double rate);
 

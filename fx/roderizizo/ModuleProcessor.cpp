@@ -49,8 +49,10 @@ void ModuleProcessor::configure()
     distortion.configure (record.distortionType, record.words.data(), sampleRate, e);
     filter.configure (record.filterType, record.filterFlag, record.words[39] / 10000.0f, record.words[40] / 10000.0f,
                       sampleRate * (1 << e));
-    // The chorus engine of Chorus modules is not part of this build: such a module mixes its
-    // unprocessed signal.
+    if (record.category == 2)
+        setupChorus();
+    else
+        chorus.reset();
     ampCab.clear();
     if (record.category == 3)
         loadImpulse();
@@ -62,6 +64,69 @@ void ModuleProcessor::configure()
     dry.assign ((size_t) (2 * frames), 0.0f);
     distortion.reserve (frames);
     ampCab.reserve (maxFrames);
+    chorusLeft.assign (maxFrames, 0.0f);
+    chorusRight.assign (maxFrames, 0.0f);
+}
+
+void ModuleProcessor::clearMemory() noexcept
+{
+    const int e = (int) upStages.size();
+    std::fill (upStages.begin(), upStages.end(), dsp::HalfbandStage {});
+    std::fill (downStages.begin(), downStages.end(), dsp::HalfbandStage {});
+    for (auto& channel : lowCut)
+        channel[0] = channel[1] = 0.0;
+    distortion.configure (record.distortionType, record.words.data(), sampleRate, e);
+    filter.configure (record.filterType, record.filterFlag, record.words[39] / 10000.0f, record.words[40] / 10000.0f, sampleRate * (1 << e));
+    ampCab.clearMemory();
+    if (chorus != nullptr)
+    {
+        applyChorusSettings();
+        chorus->flushParams();
+        chorus->clearBuffers();
+    }
+}
+
+void ModuleProcessor::setupChorus()
+{
+    chorus = std::make_unique<drdelay::Delay3Engine> (44100.0);
+    applyChorusSettings();
+    chorus->setSampleRate (44100.0);
+    chorus->setSampleRate (sampleRate);
+}
+
+void ModuleProcessor::applyChorusSettings() noexcept
+{
+    static constexpr float settings[26] = { 1.0f, 0.33f, 0.0f, 1.0f, 0.06779661f, 0.84f, 0.5f, 1.0f, 0.5f, 0.5f, 0.0f, 0.0f, 0.0f,
+                                            1.0f, 0.16f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f, 0.5f, 0.0f };
+    chorus->setTempo (120.0);
+    for (int i = 0; i < 26; ++i)
+        chorus->setParam (i, settings[i]);
+    const int variant = std::clamp (record.chorusVariant, 0, 2);
+    chorus->setParam (1, variant == 0 ? 0.33f : (variant == 1 ? 0.0f : 0.66f));
+    chorus->setParam (5, variant == 0 ? 0.84f : 0.5f);
+    const auto& w = record.words;
+    chorus->setParam (4, (float) (w[43] / 768.0));
+    chorus->setParam (14, (float) (w[44] / 6000.0));
+    chorus->setParam (8, (float) (w[45] / 6000.0));
+    chorus->setParam (9, (float) (w[46] / 6000.0));
+    chorus->setParam (11, (float) (w[47] / 6000.0));
+    chorus->setParam (12, (float) (w[47] / 6000.0));
+    chorus->setParam (24, (float) ((w[48] + 3000.0) / 6000.0));
+}
+
+void ModuleProcessor::runChorus (const float* in, float* work, int frames) noexcept
+{
+    for (int i = 0; i < frames; ++i)
+    {
+        chorusLeft[(size_t) i] = in[2 * i];
+        chorusRight[(size_t) i] = in[2 * i + 1];
+    }
+    chorus->process (chorusLeft.data(), chorusRight.data(), frames);
+    for (int i = 0; i < frames; ++i)
+    {
+        work[2 * i] = chorusLeft[(size_t) i];
+        work[2 * i + 1] = chorusRight[(size_t) i];
+    }
 }
 
 void ModuleProcessor::loadImpulse()
@@ -129,6 +194,10 @@ void ModuleProcessor::process (float* buffer, int frames) noexcept
         case 1:
             std::copy (input.begin(), input.begin() + 2 * n, work);
             filter.process (work, n);
+            break;
+        case 2:
+            if (chorus != nullptr)
+                runChorus (input.data(), work, n);
             break;
         case 3: ampCab.process (input.data(), work, n); break;
         default: break;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "fx/delays/Delay3Engine.h"
 #include "fx/dsp/HalfbandStage.h"
 #include "fx/roderizizo/AmpCabUnit.h"
 #include "fx/roderizizo/DistortionUnit.h"
@@ -27,14 +28,24 @@ public:
     /** frames <= 512 interleaved stereo frames, in place. */
     void process (float* interleaved, int frames) noexcept;
 
+    /** Clears every memory as a fresh configure would, keeping the buffers, the decoded impulse
+        and the chorus engine, so that it allocates nothing. */
+    void clearMemory() noexcept;
+
     const AmpCabUnit& cabinet() const noexcept { return ampCab; }
 
 private:
     void loadImpulse();
+    void setupChorus();
+    /** Chorus settings from the record, on an existing engine. */
+    void applyChorusSettings() noexcept;
+    void runChorus (const float* input, float* work, int frames) noexcept;
 
     DistortionUnit distortion;
     FilterUnit filter;
     AmpCabUnit ampCab;
+    std::unique_ptr<drdelay::Delay3Engine> chorus;
+    std::vector<float> chorusLeft, chorusRight;
     float lowCutCoef = 0.0f, lowCutDamping = 0.96f;
     double lowCut[2][2] {}; // channel: position, velocity
     std::vector<dsp::HalfbandStage> upStages, downStages;

@@ -21,13 +21,10 @@ class ModuleChain
 public:
     double sampleRate = 44100.0;
 
-    void rebuild (const RoderizizoState* source)
+    void rebuild (const RoderizizoState& source)
     {
-        if (source != nullptr)
-        {
-            records = source->modules;
-            clipper = source->clipper;
-        }
+        records = source.modules;
+        clipper = source.clipper;
         while (! processors.empty())
             processors.pop_back();
         for (const auto& r : records)
@@ -39,6 +36,13 @@ public:
             processors.push_back (std::move (p));
         }
         work.resize (2 * chainBlock);
+    }
+
+    /** Every module's memory cleared as a rebuild would, without allocating. */
+    void clearMemory() noexcept
+    {
+        for (auto& p : processors)
+            p->clearMemory();
     }
 
     void applyParams (const float* params) noexcept
@@ -96,13 +100,16 @@ public:
         if (! hasState)
             return;
         chain.sampleRate = rate;
-        rebuild (&state);
+        rebuild();
     }
 
     void reset() noexcept override
     {
-        if (hasState)
-            rebuild (nullptr);
+        // The rack resets on the render thread: the modules clear their memory in place instead of
+        // being rebuilt (which would decode impulses and allocate there).
+        if (hasState && ready)
+            chain.clearMemory();
+        paramsApplied = false;
     }
 
     void process (float* left, float* right, int n, const float* params, double) noexcept override
@@ -123,11 +130,11 @@ public:
     }
 
 private:
-    void rebuild (const RoderizizoState* source) noexcept
+    void rebuild() noexcept
     {
         try
         {
-            chain.rebuild (source);
+            chain.rebuild (state);
             ready = true;
         }
         catch (...)

@@ -363,6 +363,39 @@ TEST (Roderizizo, CabinetModuleFromAChunk)
     expectSameForAnySplit ([&chain] { return createEffectForSlot (chain); }, chain, noise (6000, 8, 0.3f), 1e-5f, 120.0, 2048);
 }
 
+TEST (Roderizizo, ChorusModuleAndResetWithoutAllocating)
+{
+    auto chorusModule = module (2);
+    chorusModule.words[43] = 40;
+    chorusModule.words[45] = 3000;
+    chorusModule.words[46] = 3000;
+    auto slot = initEffectSlot (EffectKind::roderizizo);
+    slot.state = drState ({ chorusModule });
+    slot.params[12] = 0.0f;
+    const auto in = sine (440.0, 48000.0, 24000, 0.3f);
+    const EffectMaker make = [&slot] { return createEffectForSlot (slot); };
+    const auto out = renderFresh (make, slot, in, 48000.0, 512);
+    EXPECT_GT (rms (out.left, 12000), 0.05) << "the chorus sounds";
+    double difference = 0.0;
+    for (size_t i = 12000; i < in.size(); ++i)
+        difference = std::max (difference, (double) std::abs (out.left[i] - in.left[i]));
+    EXPECT_GT (difference, 0.01) << "and is not the dry signal";
+
+    // A reset on the render thread clears the memory in place; the next block sounds as a fresh one.
+    auto fx = make();
+    fx->prepare (48000.0);
+    auto first = in;
+    render (*fx, first, slot.params.data(), 120.0, 512);
+    kelv::test::countedAllocations = 0;
+    kelv::test::countAllocationsOnThisThread (true);
+    fx->reset();
+    kelv::test::countAllocationsOnThisThread (false);
+    EXPECT_EQ (kelv::test::countedAllocations.load(), 0);
+    auto silence = Stereo (4096);
+    render (*fx, silence, slot.params.data(), 120.0, 512);
+    EXPECT_LT (peak (silence.left), 1e-6) << "no tail survives the reset";
+}
+
 TEST (Roderizizo, ProcessesWithoutAllocating)
 {
     std::vector<float> ir (20000, 0.0f);
