@@ -91,6 +91,7 @@ void DiraRiziEngine::PreDelayLine::write (float x) noexcept
 
 DiraRiziEngine::DiraRiziEngine()
 {
+    primes(); // built here, so that the first size change on the render thread allocates nothing
     for (auto& d : diffusers)
         d.buffer.assign ((size_t) 8 * diffuserRing, 0.0f);
     for (auto& p : preDelayLines)
