@@ -62,6 +62,11 @@ public:
         }
         for (auto& p : processors)
             p->process (work.data(), frames);
+        // Stored settings are not range-checked, and some designs overflow far outside their
+        // ranges: nothing that is not a number leaves the effect.
+        for (int i = 0; i < 2 * frames; ++i)
+            if (! std::isfinite (work[(size_t) i]))
+                work[(size_t) i] = 0.0f;
         if (clipper)
             for (int i = 0; i < 2 * frames; ++i)
                 work[(size_t) i] = softClip (work[(size_t) i]);

@@ -106,10 +106,13 @@ public:
                 interleaved[(size_t) (2 * i + 1)] = right[start + i];
             }
             engine->process (interleaved.data(), n);
+            // Stored settings are not range-checked and the level laws overflow far outside their
+            // ranges: nothing that is not a number leaves the effect.
             for (int i = 0; i < n; ++i)
             {
-                left[start + i] = interleaved[(size_t) (2 * i)];
-                right[start + i] = interleaved[(size_t) (2 * i + 1)];
+                const float l = interleaved[(size_t) (2 * i)], r = interleaved[(size_t) (2 * i + 1)];
+                left[start + i] = std::isfinite (l) ? l : 0.0f;
+                right[start + i] = std::isfinite (r) ? r : 0.0f;
             }
         }
     }

@@ -396,6 +396,21 @@ TEST (Roderizizo, ChorusModuleAndResetWithoutAllocating)
     EXPECT_LT (peak (silence.left), 1e-6) << "no tail survives the reset";
 }
 
+TEST (Roderizizo, SettingsFarOutOfRangeNeverLeaveInfinities)
+{
+    auto wild = module (0, 1);
+    for (auto& w : wild.words)
+        w = 100000;
+    wild.words[36] = wild.words[38] = 5000;
+    wild.words[37] = 10000;
+    auto slot = initEffectSlot (EffectKind::roderizizo);
+    slot.state = drState ({ wild, module (0, 6, 1) });
+    slot.params[12] = 0.0f;
+    const auto out = renderFresh ([&slot] { return createEffectForSlot (slot); }, slot, noise (2048, 1, 0.5f), 48000.0, 256);
+    for (size_t i = 0; i < out.size(); ++i)
+        ASSERT_TRUE (std::isfinite (out.left[i]) && std::isfinite (out.right[i])) << i;
+}
+
 TEST (Roderizizo, ProcessesWithoutAllocating)
 {
     std::vector<float> ir (20000, 0.0f);

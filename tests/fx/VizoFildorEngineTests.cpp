@@ -415,6 +415,20 @@ TEST (VizoFildor, EffectFromDrStateAndWithout)
     EXPECT_LT (peak (silent.left, 2000), 1e-4);
 }
 
+TEST (VizoFildor, SettingsFarOutOfRangeNeverLeaveInfinities)
+{
+    auto s = oneUnit (3, 1, 128, 109);
+    s.units[0].param[9] = 100000; // the volume law overflows
+    s.units[0].param[1] = -5000;
+    auto slot = initEffectSlot (EffectKind::vizoFildor);
+    slot.state = toBytes (s);
+    const auto params = slotFromDrState (slot.state);
+    ASSERT_TRUE (params.has_value());
+    const auto out = renderPlaying (*params, noise (4096, 1, 0.5f), 48000.0, 256);
+    for (size_t i = 0; i < out.size(); ++i)
+        ASSERT_TRUE (std::isfinite (out.left[i]) && std::isfinite (out.right[i])) << i;
+}
+
 TEST (VizoFildor, ProcessesWithoutAllocating)
 {
     auto s = oneUnit (0, 3, 120, 150);
