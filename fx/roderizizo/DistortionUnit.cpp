@@ -356,7 +356,9 @@ void DistortionUnit::rapidDist (float* work, int frames) noexcept
     for (int i = 0; i < 2 * frames; ++i)
     {
         const double x = work[i];
-        const double n = std::nearbyint (x * tableDrive * 8191.0);
+        double n = std::nearbyint (x * tableDrive * 8191.0);
+        if (std::isnan (n))
+            n = 0.0;
         double y;
         if (n >= 0.0)
             y = table[(int) std::min (n, 8191.0)];

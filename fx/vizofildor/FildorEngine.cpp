@@ -9,6 +9,12 @@ namespace
 {
 constexpr double tiny = 0x1p-24;
 
+/** The nearest of the 1025 mapping-table entries; NaN reads the first. */
+int tableIndex (float x) noexcept
+{
+    return x >= 0.0f ? (int) std::min (std::nearbyint (x), 1024.0f) : 0;
+}
+
 /** Which unit and which of its DR parameters a DR index names; false for globals and beyond the range. */
 bool unitParam (int index, int& unit, int& position) noexcept
 {
@@ -264,13 +270,13 @@ void Engine::controlStep() noexcept
         if (state.smoothXY)
             x = x + (smooth - x) * smoothing;
         smooth = x;
-        return (int) std::clamp (std::nearbyint (x), 0.0f, 1024.0f);
+        return tableIndex (x);
     };
     indexX = macro (state.global[6], smoothX);
     indexY = macro (state.global[7], smoothY);
     if (followerMode > 0)
     {
-        indexFollower = (int) std::clamp (std::nearbyint (follower.peak * 1024.0f), 0.0f, 1024.0f);
+        indexFollower = tableIndex (follower.peak * 1024.0f);
         follower.peak = 0.0f;
     }
     for (auto* m : activeModulators)

@@ -498,6 +498,8 @@ void runUnit (UnitRuntime& u, float* x, int n, float* out, bool interpolateShape
         const auto* t = u.shaperTable.data();
         const int last = u.shaperLast;
         auto lookup = [&] (double p) -> double {
+            if (std::isnan (p))
+                p = 0.0;
             if (interpolateShaper)
             {
                 const double whole = std::trunc (p);

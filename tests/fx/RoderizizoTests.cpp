@@ -411,6 +411,44 @@ TEST (Roderizizo, SettingsFarOutOfRangeNeverLeaveInfinities)
         ASSERT_TRUE (std::isfinite (out.left[i]) && std::isfinite (out.right[i])) << i;
 }
 
+TEST (Roderizizo, RandomChainsAndBytesRunSafely)
+{
+    unsigned seed = 3;
+    for (int round = 0; round < 40; ++round)
+    {
+        // Random records of every category and type, and random or cut-off bytes.
+        std::vector<ModuleRecord> records;
+        for (int m = 0; m < 1 + round % 4; ++m)
+        {
+            const auto bytes = randomBytes (8, seed);
+            auto r = module (bytes[0] % 5, bytes[1] % 24, bytes[2] % 5);
+            r.lowCut = (bytes[3] & 1) != 0;
+            r.filterFlag = (bytes[3] & 2) != 0;
+            r.impulse = bytes[4] % 70;
+            r.chorusVariant = bytes[5] % 9;
+            for (size_t k = 0; k < 36; ++k)
+                r.words[k] = (std::int32_t) randomBytes (1, seed)[0] * 40;
+            r.words[39] = bytes[6] * 40;
+            r.words[40] = bytes[7] * 40;
+            records.push_back (r);
+        }
+        auto slot = initEffectSlot (EffectKind::roderizizo);
+        slot.state = drState (records);
+        if (round % 3 == 1)
+            slot.state.resize (slot.state.size() / 2);
+        else if (round % 3 == 2)
+            slot.state = randomBytes ((size_t) (round * 37), seed);
+        auto fx = createEffectForSlot (slot);
+        fx->prepare (round % 2 ? 44100.0 : 96000.0);
+        auto s = noise (1500, (unsigned) round, 0.7f);
+        render (*fx, s, slot.params.data(), 120.0, 700);
+        fx->reset();
+        render (*fx, s, slot.params.data(), 120.0, 700);
+        for (size_t i = 0; i < s.size(); ++i)
+            ASSERT_TRUE (std::isfinite (s.left[i]) && std::isfinite (s.right[i])) << round;
+    }
+}
+
 TEST (Roderizizo, ProcessesWithoutAllocating)
 {
     std::vector<float> ir (20000, 0.0f);

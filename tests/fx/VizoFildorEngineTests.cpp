@@ -14,6 +14,7 @@
 #include <zlib.h>
 
 #include <cstring>
+#include <random>
 
 using namespace kelv;
 using namespace kelv::fxtest;
@@ -427,6 +428,71 @@ TEST (VizoFildor, SettingsFarOutOfRangeNeverLeaveInfinities)
     const auto out = renderPlaying (*params, noise (4096, 1, 0.5f), 48000.0, 256);
     for (size_t i = 0; i < out.size(); ++i)
         ASSERT_TRUE (std::isfinite (out.left[i]) && std::isfinite (out.right[i])) << i;
+}
+
+TEST (VizoFildor, RandomStatesRunSafely)
+{
+    // Arbitrary settings, shapes, tensions and loop points: the engine builds and runs them.
+    std::mt19937 random (7);
+    auto pick = [&random] (int lo, int hi) { return std::uniform_int_distribution<int> (lo, hi) (random); };
+    auto real = [&random] (float lo, float hi) { return std::uniform_real_distribution<float> (lo, hi) (random); };
+    auto curve = [&] {
+        Curve c;
+        c.enabled = pick (0, 1);
+        c.flags = (std::uint32_t) pick (0, 15);
+        c.loopStart = pick (-1, 6);
+        c.loopEnd = pick (-1, 6);
+        const int n = pick (0, 6);
+        for (int i = 0; i < n; ++i)
+            c.points.push_back ({ real (-0.5f, 2.0f), real (-0.5f, 1.5f), real (-1.2f, 1.2f), (std::uint8_t) pick (0, 14) });
+        return c;
+    };
+    for (int round = 0; round < 40; ++round)
+    {
+        State s;
+        s.oversampling = pick (-1, 5);
+        s.controlRate = pick (0, 1);
+        s.soloUnit = pick (-2, 8);
+        s.followerSource = pick (0, 3);
+        s.dcFilter = pick (0, 1) != 0;
+        s.interpolateShaper = pick (0, 1) != 0;
+        for (auto& g : s.global)
+            g = pick (-200, 17000);
+        s.global[5] = pick (1, 10);
+        for (auto& u : s.units)
+        {
+            u.enabled = pick (0, 3) != 0;
+            u.filterType = pick (-1, 13);
+            u.stages = pick (-1, 7);
+            u.variant = pick (0, 1) != 0;
+            u.shaperOn = pick (0, 1) != 0;
+            u.shaperBipolar = pick (0, 1);
+            u.shaperCurve = curve();
+            for (auto& p : u.param)
+                p = pick (-300, 300);
+            for (auto& a : u.articulators)
+            {
+                a.base = real (-1.0f, 2.0f);
+                a.depth = real (-1.0f, 2.0f);
+                for (auto& pattern : a.patterns)
+                    pattern = curve();
+                a.lfoCurve = curve();
+                a.lfoSpeed = pick (0, 65536);
+                a.lfoTension = pick (-128, 128);
+                a.lfoSkew = pick (0, 256);
+                a.lfoPulse = pick (-128, 128);
+                a.mapX = curve(), a.mapY = curve(), a.mapFollower = curve();
+            }
+        }
+        Engine engine (std::make_shared<State> (s));
+        engine.setSampleRate (pick (0, 1) ? 44100 : 96000);
+        engine.setTransport (true, real (0.0f, 100.0f));
+        const auto out = renderEngine (engine, noise (2048, (unsigned) round, 0.5f), 512);
+        engine.setParameter (5, pick (1, 10));
+        engine.setParameter (8 + 44 * pick (0, 7) + pick (12, 43), pick (-100, 70000));
+        renderEngine (engine, noise (1024, (unsigned) round, 0.5f), 300);
+        EXPECT_EQ (out.size(), 2048u);
+    }
 }
 
 TEST (VizoFildor, ProcessesWithoutAllocating)
