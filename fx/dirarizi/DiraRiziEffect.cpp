@@ -3,6 +3,7 @@
 #include "fx/dirarizi/DiraRiziEngine.h"
 #include "fx/dirarizi/DiraRiziParams.h"
 #include "fx/dirarizi/SpaceReverb.h"
+#include "fx/dsp/DrGrid.h"
 
 #include <algorithm>
 #include <array>
@@ -145,8 +146,8 @@ private:
 dirarizi::SpaceSettings spaceSettingsOf (const float* v) noexcept
 {
     dirarizi::SpaceSettings s;
-    auto p = [v] (int i) { return (double) std::clamp (v[i], 0.0f, 1.0f); };
-    s.style = v[54] < 0.25f ? 0 : (v[54] < 0.75f ? 1 : 2);
+    auto p = [v] (int i) { return (double) dsp::drClamp01 (v[i]); }; // NaN counts as 0
+    s.style = v[54] >= 0.75f ? 2 : (v[54] >= 0.25f ? 1 : 0);
     static constexpr double xs[] = { 0.0, 0.1286, 0.25, 0.5, 0.7, 0.8444, 1.0 }, ys[] = { 0.3, 0.5, 1.0, 2.5, 4.0, 6.0, 10.0 };
     const double d = p (55);
     s.decay = 10.0;
@@ -157,13 +158,15 @@ dirarizi::SpaceSettings spaceSettingsOf (const float* v) noexcept
             break;
         }
     s.decayRate = std::pow (4.0, 2.0 * p (56) - 1.0);
-    s.distance = v[57];
-    s.brightness = 2.0 * v[58] - 1.0;
-    s.character = v[59];
-    s.thickness = 2.0 * v[60] - 1.0;
-    s.width = v[61];
+    // These pass unclamped (the engine clamps them); only a value that is not a number becomes 0.
+    auto raw = [v] (int i) { return std::isnan (v[i]) ? 0.0 : (double) v[i]; };
+    s.distance = raw (57);
+    s.brightness = 2.0 * raw (58) - 1.0;
+    s.character = raw (59);
+    s.thickness = 2.0 * raw (60) - 1.0;
+    s.width = raw (61);
     s.preDelayMs = 500.0 * p (62) * p (62) * p (62);
-    s.mix = v[63];
+    s.mix = raw (63);
     s.lowDecay = std::pow (4.0, 2.0 * p (64) - 1.0);
     s.lowFreq = 20.0 * std::pow (100.0, p (65));
     s.highDecay = std::pow (4.0, 2.0 * p (66) - 1.0);

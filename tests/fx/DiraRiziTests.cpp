@@ -364,6 +364,21 @@ TEST (DiraRizi, EngineChoiceAndSpaceMix)
     EXPECT_GT (peak (pulse.left), 0.001);
 }
 
+TEST (DiraRizi, ValuesThatAreNotNumbersStayHarmless)
+{
+    for (float engine : { 0.0f, 1.0f })
+    {
+        auto slot = initEffectSlot (EffectKind::diraRizi);
+        for (size_t i = 0; i < 68; ++i)
+            if (i != 53)
+                slot.params[i] = std::nanf ("");
+        slot.params[53] = engine;
+        const auto out = renderFresh (makeDiraRizi, slot, noise (4800, 3, 0.5f), 48000.0, 256);
+        for (size_t i = 0; i < out.size(); ++i)
+            ASSERT_TRUE (std::isfinite (out.left[i]) && std::isfinite (out.right[i])) << i;
+    }
+}
+
 TEST (SpaceReverb, DecayFollowsTheSpaceValue)
 {
     for (double rate : classicRates)
