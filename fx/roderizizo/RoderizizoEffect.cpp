@@ -1,5 +1,6 @@
 #include "fx/roderizizo/RoderizizoEffect.h"
 
+#include "fx/dsp/DrGrid.h"
 #include "fx/roderizizo/ModuleProcessor.h"
 
 #include <algorithm>
@@ -13,7 +14,8 @@ namespace
 {
 constexpr int chainBlock = 512;
 
-std::int32_t levelWord (float v) noexcept { return (std::int32_t) std::lround (std::clamp ((double) v, 0.0, 1.0) * 10000.0); }
+/** round(clamp(v) x 10000); NaN counts as 0. */
+std::int32_t levelWord (float v) noexcept { return (std::int32_t) std::lround ((double) dsp::drClamp01 (v) * 10000.0); }
 
 /** The running modules, one processor each, in chain order. */
 class ModuleChain

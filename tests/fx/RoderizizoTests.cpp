@@ -409,6 +409,12 @@ TEST (Roderizizo, SettingsFarOutOfRangeNeverLeaveInfinities)
     const auto out = renderFresh ([&slot] { return createEffectForSlot (slot); }, slot, noise (2048, 1, 0.5f), 48000.0, 256);
     for (size_t i = 0; i < out.size(); ++i)
         ASSERT_TRUE (std::isfinite (out.left[i]) && std::isfinite (out.right[i])) << i;
+
+    // Slot values that are not numbers count as 0: the modules fall silent, nothing breaks.
+    std::fill (slot.params.begin(), slot.params.end(), std::nanf (""));
+    const auto quiet = renderFresh ([&slot] { return createEffectForSlot (slot); }, slot, noise (2048, 1, 0.5f), 48000.0, 256);
+    for (size_t i = 0; i < quiet.size(); ++i)
+        ASSERT_TRUE (std::isfinite (quiet.left[i])) << i;
 }
 
 TEST (Roderizizo, RandomChainsAndBytesRunSafely)
