@@ -115,6 +115,9 @@ void DiraRiziEngine::prepare (float sr)
 {
     sampleRate = sr;
     rateRatio = sr / 44100.0f;
+    for (auto& used : shelfDesign)
+        used.fill (-1.0f);
+    peakDesign.fill (-1.0f);
     controlRate = sr / 16.0f;
     decaySeconds = 3.5f;
     hfDecaySeconds = 0.5f;
@@ -261,6 +264,10 @@ void DiraRiziEngine::rebuildMatrix() noexcept
 
 void DiraRiziEngine::updateLossShelf (int i) noexcept
 {
+    auto& used = shelfDesign[(size_t) i];
+    if (used[0] == decaySeconds && used[1] == hfDecaySeconds && used[2] == baseLength[(size_t) i])
+        return; // the same design as last time
+    used = { decaySeconds, hfDecaySeconds, baseLength[(size_t) i] };
     const float t = baseLength[(size_t) i] / sampleRate;
     const float gDc = dsp::powf (10.0f, -3.0f * t / decaySeconds);
     const float gHf = dsp::powf (10.0f, -3.0f * t / hfDecaySeconds);
@@ -453,6 +460,22 @@ void DiraRiziEngine::reset() noexcept
     peak.s1L = peak.s2L = peak.s1R = peak.s2R = 0.0f;
     clearFeedbackPath();
     feedbackSignal = 0.0f;
+}
+
+void DiraRiziEngine::designPeak (float fc, float gainK, float q) noexcept
+{
+    // The smoothed values settle, so most samples reuse the last design.
+    peakDesign = { fc, gainK, q };
+    const float pi = 3.1415927f;
+    const float w = 2.0f * pi * fc / sampleRate;
+    const float s = dsp::sinf (w), c = dsp::cosf (w);
+    const float a = (2.0f * q - s) / (2.0f * q + s);
+    const float b = -(1.0f + a) * c;
+    peak.b0 = (1.0f + a) * 0.5f + (1.0f - a) * 0.5f * gainK;
+    peak.b1 = b;
+    peak.b2 = (1.0f + a) * 0.5f - (1.0f - a) * 0.5f * gainK;
+    peak.a1 = b;
+    peak.a2 = a;
 }
 
 void DiraRiziEngine::process (int n, const float* input, const float* sidechain, float* output) noexcept
@@ -666,15 +689,8 @@ void DiraRiziEngine::process (int n, const float* input, const float* sidechain,
             const float fc = smooth[peakFrequency].advance();
             const float gainK = smooth[peakGain].advance();
             const float q = smooth[peakQ].advance();
-            const float w = 2.0f * pi * fc / sampleRate;
-            const float s = dsp::sinf (w), c = dsp::cosf (w);
-            const float a = (2.0f * q - s) / (2.0f * q + s);
-            const float b = -(1.0f + a) * c;
-            peak.b0 = (1.0f + a) * 0.5f + (1.0f - a) * 0.5f * gainK;
-            peak.b1 = b;
-            peak.b2 = (1.0f + a) * 0.5f - (1.0f - a) * 0.5f * gainK;
-            peak.a1 = b;
-            peak.a2 = a;
+            if (fc != peakDesign[0] || gainK != peakDesign[1] || q != peakDesign[2])
+                designPeak (fc, gainK, q);
             auto run = [this] (float x, float& s1, float& s2) {
                 const float y = peak.b0 * x + s1;
                 s1 = peak.b1 * x - peak.a1 * y + s2;

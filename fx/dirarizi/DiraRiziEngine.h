@@ -103,6 +103,7 @@ private:
     void setSize (float metres) noexcept;
     void rebuildMatrix() noexcept;
     void updateLossShelf (int line) noexcept;
+    void designPeak (float frequency, float gain, float q) noexcept;
     void setPreDelaySamples (float samples) noexcept;
     void applyFreezeTargets() noexcept;
     void clearFeedbackPath() noexcept;
@@ -111,6 +112,8 @@ private:
     std::array<std::array<float, 16>, 16> matrix {};
     std::array<float, 4> modDepth {};
     std::array<float, 16> lossA1 {}, lossB0 {}, lossB1 {}, lossState {};
+    std::array<std::array<float, 3>, 16> shelfDesign {}; // decay, high decay and length of each line's last design
+    std::array<float, 3> peakDesign { -1.0f, -1.0f, -1.0f };
     std::array<DelayGroup, 4> groups;
 
     float sampleRate = 44100.0f, rateRatio = 1.0f, controlRate = 44100.0f / 16.0f, feedbackSignal = 0.0f;

@@ -63,6 +63,11 @@ void SpaceReverb::prepare (double rate)
 {
     sampleRate = rate > 0.0 ? rate : 48000.0;
     const double sr = sampleRate;
+    for (int j = 0; j < 16; ++j)
+    {
+        lineSines[(size_t) j] = std::sin (0.39 * j);
+        lineCosines[(size_t) j] = std::cos (0.39 * j);
+    }
     for (auto& line : lines)
         line.allocate (ceilCount (sr * 0.0877 * 1.6) + 68);
     preDelay.allocate (ceilCount (sr * 0.52) + 12);
@@ -225,12 +230,15 @@ void SpaceReverb::process (float* left, float* right, int numSamples) noexcept
         if (modPhase > 2.0 * pi)
             modPhase -= 2.0 * pi;
 
+        // sin(0.39 j + phase) through the angle sum: one sine and cosine a sample for all lines.
+        const double sinPhase = std::sin (modPhase), cosPhase = std::cos (modPhase);
         double y[16];
         double wetL = 0.0, wetR = 0.0;
         for (int j = 0; j < 16; ++j)
         {
             auto& line = lines[(size_t) j];
-            const double behind = std::sin (0.39 * j + modPhase) * modDepth + lengths[(size_t) j] + modDepth + 1.0;
+            const double swing = lineSines[(size_t) j] * cosPhase + lineCosines[(size_t) j] * sinPhase;
+            const double behind = swing * modDepth + lengths[(size_t) j] + modDepth + 1.0;
             double v = line.read ((double) line.writeIndex - behind) * midGains[(size_t) j];
             v = highShelves[(size_t) j].run (lowShelves[(size_t) j].run (v));
             y[j] = v;

@@ -84,6 +84,7 @@ private:
            widthGain = 1.0, dryGain = 1.0, wetGain = 0.0, outputGain = 1.0;
     double reverbSeconds = 0.0;
     std::array<int, 12> tapDelays {};
+    std::array<double, 16> lineSines {}, lineCosines {}; // sine and cosine of each line's phase offset
     int recomputeCount = 0;
 };
 } // namespace kelv::dirarizi
