@@ -132,6 +132,7 @@ void FilterUnit::configure (int newType, bool isSmoothed, float x, float y, doub
     smoothCoef = 1.0 - std::pow (0.1, 1.0 / (0.01 * rate));
     smoothX = { x, 0.5f };
     smoothY = { y, 0.5f };
+    designX = designY = -1.0;
     onePole = {};
     for (auto& s : svf)
     {
@@ -374,7 +375,14 @@ void FilterUnit::process (float* work, int frames) noexcept
         {
             const double X = smoothed ? smoothX.advance (smoothCoef) : rawX;
             const double Y = smoothed ? smoothY.advance (smoothCoef) : rawY;
-            design (X, Y);
+            // Once the smoothed controls reach their targets the design stays as it is; the
+            // phasers move with their LFO every sample.
+            if (X != designX || Y != designY || (type >= 16 && type <= 18))
+            {
+                designX = X;
+                designY = Y;
+                design (X, Y);
+            }
         }
         for (int c = 0; c < 2; ++c)
             work[2 * i + c] = (float) tick (c, work[2 * i + c]);
