@@ -343,6 +343,18 @@ TEST (DiraRizi, TempoZeroCountsAsOneTwenty)
     // arrives 740 samples later.
     const double sixteenths = diraRiziParamValue (6, 300);
     EXPECT_NEAR ((double) onset (a.left, 10, 0.02f), sixteenths * 44100.0 * 15.0 / 120.0 + 740.0, 2.0);
+
+    // With the sync flag on, a change of the free pre-delay alone leaves the synced one in force.
+    auto c = impulse (44100);
+    auto fc = makeDiraRizi();
+    fc->prepare (44100.0);
+    fc->process (c.left.data(), c.right.data(), 256, slot.params.data(), 120.0);
+    auto changed = slot;
+    changed.params[5] = 1.0f; // 500 ms
+    for (size_t start = 256; start < c.size(); start += 256)
+        fc->process (c.left.data() + start, c.right.data() + start, (int) std::min<size_t> (256, c.size() - start), changed.params.data(),
+                     120.0);
+    EXPECT_EQ (c.left, b.left);
 }
 
 TEST (DiraRizi, EngineChoiceAndSpaceMix)

@@ -333,6 +333,22 @@ TEST (VizoFildorEngine, FilterTypesStayFiniteAndShape)
     EXPECT_NEAR (engineGainAt (svf, 100.0, rate), 0.0, 0.5) << "state-variable low output at unity";
 }
 
+TEST (VizoFildorEngine, NoLatencyWithoutOversampling)
+{
+    // A unit without filter stages at unity: an impulse comes out at the same sample, as the
+    // reported latency of 0 says.
+    for (double rate : classicRates)
+    {
+        Engine engine (std::make_shared<State> (oneUnit (0, 0, 128, 0)));
+        engine.setSampleRate ((int) rate);
+        renderEngine (engine, sine (300.0, rate, 4096, 0.1f)); // let the level glides settle
+        const auto out = renderEngine (engine, impulse (256, 0.5f, 0.25f, 10));
+        EXPECT_EQ (onset (out.left, 0, 1e-6f), (size_t) 10) << rate;
+        EXPECT_NEAR (out.left[10], 0.5f, 1e-6f);
+        EXPECT_NEAR (out.right[10], 0.25f, 1e-6f);
+    }
+}
+
 TEST (VizoFildorEngine, PanAndSoloAndChain)
 {
     const double rate = 44100.0;
