@@ -16,7 +16,7 @@ int nextRandom (std::uint32_t& state) noexcept
 }
 
 /** Third-order interpolation through four neighbours; shared with the pre-delay read. */
-inline float lagrange (float a, float b, float c, float dRaw, float f) noexcept
+inline float cubicThrough (float a, float b, float c, float dRaw, float f) noexcept
 {
     const float d = dRaw * 0.166667f;
     return ((b + c) * 0.5f - a) * f * f + (((a - b) * 0.5f + (d - c * 0.166667f)) * f * f + (b - (a * 0.5f + c * 0.333333f) - d)) * f + a;
@@ -101,7 +101,7 @@ float GrainPitchDelay::readRing (const std::vector<float>& r, float pos) const n
         k %= ringLength;
         return r[(size_t) (k < 0 ? k + ringLength : k)];
     };
-    return lagrange (at (p), at (p + 1), at (p - 1), at (p + 2), f);
+    return cubicThrough (at (p), at (p + 1), at (p - 1), at (p + 2), f);
 }
 
 void GrainPitchDelay::startGrain (std::uint32_t& randomState) noexcept

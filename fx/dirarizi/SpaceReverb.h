@@ -6,7 +6,7 @@
 #include <vector>
 
 // DiraRizi's second engine: a compact double-precision reverb with three styles (early
-// reflections, allpass diffusion, a 16-line Hadamard network with three-band decay, brightness,
+// reflections, allpass diffusion, a 16-line sum-and-difference network with three-band decay, brightness,
 // high cut, width and an equal-power mix). prepare allocates; update, process and reset run on the
 // render thread without allocating.
 namespace kelv::dirarizi
@@ -51,7 +51,7 @@ private:
             writeIndex = (writeIndex + 1) & mask;
         }
         double at (int offset) const noexcept { return ring[(size_t) (offset & mask)]; }
-        /** Catmull-Rom read pos samples behind the write position. */
+        /** Four-point cubic read pos samples behind the write position. */
         double read (double behind) const noexcept;
     };
     struct Shelf

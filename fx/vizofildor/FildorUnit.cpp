@@ -27,7 +27,7 @@ enum Modulated
     panTarget, volumeTarget, cutoffTarget, resonanceTarget, lowTarget, bandTarget, highTarget, mixTarget
 };
 
-/** The RBJ biquad of a subtype, normalised by a0. */
+/** The second-order section of a subtype (bilinear designs), normalised by a0. */
 void designBiquad (FilterStage& s, int kind, double w, double alpha, double gainA, double beta) noexcept
 {
     const double cw = std::cos (w);
@@ -335,7 +335,7 @@ void designFilter (UnitRuntime& u) noexcept
         return;
     }
 
-    // Types 3 to 10: RBJ biquads.
+    // Types 3 to 10: second-order sections.
     const double extra = (type >= 8 && type <= 10) ? ((float) (std::pow (8.0, u.param3 / 64.0) - 1.0) * 0.125f + 0.125f) : 1.0;
     for (int s = u.lastStage; s >= 0; --s)
     {
