@@ -53,13 +53,31 @@ xvfb-run -a -s "-screen 0 1920x1080x24" bash -c '
     kill "$pid" 2> /dev/null
     exit 4
   fi
-  sleep 2 # the first paints and timer ticks
+  # Waits until the screen has stopped changing (three equal pictures in a row, at most about
+  # 15 s), so that a program slowed by a busy machine has handled the last event and painted.
+  settle() {
+    local previous="" same=0 current
+    sleep 0.3
+    for _ in $(seq 1 50); do
+      current=$(xwd -root -silent | md5sum)
+      if [ "$current" = "$previous" ]; then
+        same=$((same + 1))
+        [ "$same" -ge 2 ] && return 0
+      else
+        same=0
+      fi
+      previous=$current
+      sleep 0.3
+    done
+  }
+  sleep 1 # the first paints and timer ticks
+  settle
   while IFS= read -r action; do
     [ -z "$action" ] && continue
     # word splitting of the action line is wanted: it is a list of xdotool arguments
     # shellcheck disable=SC2086
     xdotool ${action//\{window\}/$main_window}
-    sleep 0.5
+    settle
   done <<< "$SHOT_ACTIONS"
   printf "%s\n" "$geometry"
   xwd -root -silent | convert xwd:- "$SHOT_OUTPUT"
