@@ -13,12 +13,15 @@
 #include "ui/theme/Palette.h"
 #include "ui/theme/Theme.h"
 #include "ui/widgets/TrackIcons.h"
+#include "ui/workspace/ToolWindows.h"
 
 #include <algorithm>
 #include <utility>
 
 namespace kelv
 {
+bool validChannel (const Song& song, int channel) { return channel >= 0 && channel < (int) song.channels.size(); }
+
 namespace
 {
 constexpr int audioClipKind = (int) InstrumentKind::audioClip;
@@ -86,6 +89,7 @@ ChannelDeckComponent::~ChannelDeckComponent()
     engine.removeChangeListener (this);
     engine.liveEditBroadcaster.removeChangeListener (this);
     sampleChooser.reset();
+    destroyToolWindows ("euclidean"); // its panel edits through this engine while it closes
     audition.stopAll();
 }
 
