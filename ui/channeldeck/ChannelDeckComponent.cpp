@@ -14,6 +14,8 @@
 #include "ui/theme/Theme.h"
 #include "ui/widgets/TrackIcons.h"
 #include "ui/workspace/ToolWindows.h"
+#include "ui/channelsettings/ChannelSettingsWindows.h"
+#include "plugins/PluginWindows.h"
 
 #include <algorithm>
 #include <utility>
@@ -89,7 +91,10 @@ ChannelDeckComponent::~ChannelDeckComponent()
     engine.removeChangeListener (this);
     engine.liveEditBroadcaster.removeChangeListener (this);
     sampleChooser.reset();
-    destroyToolWindows ("euclidean"); // its panel edits through this engine while it closes
+    // The windows opened from the rack read this engine: they go with it.
+    destroyToolWindows ("euclidean");
+    closeAllChannelSettings();
+    closeAllPluginWindows();
     audition.stopAll();
 }
 

@@ -199,8 +199,15 @@ public:
     void solo (int channel);
     void sortChannels (ChannelSort criterion);
 
-    /** Opens or closes a channel's editor; least form here: the channel becomes the focus. */
+    // Channel editors: the plugin window of a plugin channel, the settings window of the others.
+    /** Opens the channel's editor, or closes it when open; opening closes the editor the rack
+        opened last unless keepOthers or the option "keepEditorsOpen" is on. */
     void toggleChannelEditor (int channel, bool keepOthers);
+    bool isChannelEditorOpen (int channel) const;
+    void closeChannelWindows (int channel);
+    /** Opens (or brings to the front) the plugin window of a plugin channel; a message when the
+        plugin is not loaded or crashed. */
+    void openPluginWindow (int channel);
     /** Asks for the channel's new name and colour ("Rename channel"), then renameTo. */
     void rename (int channel);
     /** One undo step setting a channel's name and colour; nothing for a channel not in the list. */

@@ -5,6 +5,7 @@
 #include "engine/AudioEngine.h"
 #include "instruments/InstrumentKind.h"
 #include "model/edit/PatternOps.h"
+#include "ui/channelsettings/ChannelSettingsWindows.h"
 #include "ui/widgets/ColourPicker.h"
 #include "ui/widgets/MenuHeader.h"
 #include "ui/widgets/SmallDialogs.h"
@@ -142,8 +143,7 @@ void ChannelDeckComponent::deleteSelected()
     if (selection.empty() || (int) selection.size() >= count)
         return;
     for (const int channel : selection)
-        if (channel == lastEditorChannel)
-            lastEditorChannel = -1; // its editor window goes with it
+        closeChannelWindows (channel); // their editor windows go with them
     engine.edit ([selection] (Song& s) {
         auto list = selection;
         s.removeChannels (list);
@@ -191,15 +191,6 @@ void ChannelDeckComponent::sortChannels (ChannelSort criterion)
 }
 
 //==============================================================================
-void ChannelDeckComponent::toggleChannelEditor (int channel, bool)
-{
-    if (! validChannel (engine.getSong(), channel))
-        return;
-    lastEditorChannel = lastEditorChannel == channel ? -1 : channel;
-    if (engine.getFocusedChannel() != channel)
-        setSelection ({ channel }, channel);
-}
-
 void ChannelDeckComponent::rename (int channel)
 {
     const auto& song = engine.getSong();
@@ -333,6 +324,7 @@ juce::PopupMenu ChannelDeckComponent::buildChannelMenu (int channel)
         menu.addItem (tr ("Delete...") + "\tAlt+Del", count > 1, false, [safe, channel] {
             if (safe == nullptr || ! validChannel (safe->engine.getSong(), channel))
                 return;
+            safe->closeChannelWindows (channel);
             safe->engine.edit ([channel] (Song& s) {
                 if (validChannel (s, channel) && s.channels.size() > 1)
                     s.removeChannel (channel);
@@ -343,6 +335,11 @@ juce::PopupMenu ChannelDeckComponent::buildChannelMenu (int channel)
     }
     menu.addSeparator();
 
+    const auto settings = [channel] (ChannelDeckComponent& d) { showChannelSettings (d.engine, channel); };
+    if (kind == (int) InstrumentKind::synth)
+        menu.addItem (tr ("Synth settings (oscillators, envelope, filter)..."), run (settings));
+    else if (kind == (int) InstrumentKind::sampler)
+        menu.addItem (tr ("Sampler settings (pitch, envelope, reverse)..."), run (settings));
     const bool hasSample = ! c.sample.empty();
     if (kind == (int) InstrumentKind::audioClip || kind == (int) InstrumentKind::sampler)
         menu.addItem (tr ("Pitch... (semitones, cents, keep length)"), hasSample || (kind == (int) InstrumentKind::sampler && ! c.zones.empty()),
@@ -357,6 +354,13 @@ juce::PopupMenu ChannelDeckComponent::buildChannelMenu (int channel)
             menu.addItem (trArgs ("Undo slices ({0})", { juce::String ((int) slices.size()) }),
                           editChannel ([] (ChannelDef& d) { d.samplerSettings.slices.clear(); }));
     }
+    if (kind != (int) InstrumentKind::synth && kind != (int) InstrumentKind::sampler && kind != (int) InstrumentKind::audioClip
+        && hasChannelSettings (kind))
+        menu.addItem (tr ("Channel settings..."), run (settings));
+    menu.addItem (tr ("Miscellaneous functions (polyphony, cut groups, arpeggiator)..."),
+                  run ([channel] (ChannelDeckComponent& d) { showChannelMiscSettings (d.engine, channel); }));
+    if (kind == (int) InstrumentKind::plugin)
+        menu.addItem (tr ("Open plugin editor"), run ([channel] (ChannelDeckComponent& d) { d.openPluginWindow (channel); }));
     menu.addSubMenu (c.arp.direction < 1 ? tr ("Arpeggiator") : tr ("Arpeggiator (on)"), makeArpMenu (channel));
 
     menu.addColumnBreak();

@@ -3,6 +3,8 @@
 #include "tests/ui/widgets/WidgetTestSupport.h"
 #include "instruments/InstrumentKind.h"
 #include "ui/channeldeck/EuclideanPanel.h"
+#include "ui/channelsettings/ChannelSettingsWindows.h"
+#include "ui/mainwindow/UiOptions.h"
 #include "ui/theme/Theme.h"
 #include "ui/workspace/ToolWindows.h"
 
@@ -382,6 +384,24 @@ TEST_F (Deck, ChannelMenuInstrumentAndSampleItems)
     engine.setChannelSelection ({ 0, 1, 2, 3, 4 }, 0);
     EXPECT_FALSE (itemNamed (deck.buildChannelMenu (0), "Delete 5 channels")->isEnabled);
 
+    // Settings items by kind: a kick gets only the miscellaneous functions.
+    engine.setChannelSelection ({ 0 }, 0);
+    edit ([] (Song& s) {
+        s.channels[0].instrument = (std::uint8_t) InstrumentKind::kick;
+        s.channels[1].instrument = (std::uint8_t) InstrumentKind::synth;
+        s.channels[2].instrument = (std::uint8_t) InstrumentKind::zizuzuroza;
+    });
+    const char* settingsItems[] = { "Synth settings (oscillators, envelope, filter)...", "Channel settings...",
+                                    "Sampler settings (pitch, envelope, reverse)..." };
+    const std::pair<int, int> expectedSettings[] = { { 0, -1 }, { 1, 0 }, { 2, 1 } };
+    for (const auto& [channel, which] : expectedSettings)
+    {
+        const auto m = deck.buildChannelMenu (channel);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ (itemNamed (m, settingsItems[i]) != nullptr, i == which) << channel << " " << settingsItems[i];
+        EXPECT_NE (itemNamed (m, "Miscellaneous functions (polyphony, cut groups, arpeggiator)..."), nullptr);
+    }
+
     // "Delete..." removes the menu's channel at once.
     engine.setChannelSelection ({ 1 }, 1);
     EXPECT_NE (test::findItem (test::itemsOf (deck.buildChannelMenu (1)), "Clone\tAlt+C"), nullptr);
@@ -575,5 +595,99 @@ TEST (ScreenDeckEuclidean, ANewPanelReplacesTheOpenOneAndCancelRestores)
     }
     EXPECT_EQ (findToolWindow ("euclidean"), nullptr);
     EXPECT_EQ (engine.getSong().patterns[0].notes, original);
+}
+
+//==============================================================================
+struct DeckEditors : public Deck
+{
+    ~DeckEditors() override { closeAllChannelSettings(); }
+    juce::Point<float> name (int channel) const { return { 200.0f, (float) deck.rowTop (channel) + 15.0f }; }
+    std::vector<int> open() const
+    {
+        std::vector<int> channels;
+        for (int c = 0; c < (int) song().channels.size(); ++c)
+            if (hasChannelSettingsOpen (c))
+                channels.push_back (c);
+        return channels;
+    }
+};
+
+TEST_F (DeckEditors, NameClicksKeepOneEditorOpenUnlessAltOrTheOptionSaysOtherwise)
+{
+    click (name (1), leftButton);
+    EXPECT_EQ (open(), std::vector<int> { 1 });
+    click (name (3), leftButton);
+    EXPECT_EQ (open(), std::vector<int> { 3 });
+    click (name (4), altLeft);
+    EXPECT_EQ (open(), (std::vector<int> { 3, 4 }));
+    EXPECT_EQ (deck.lastEditorChannel, 4);
+
+    // A second click closes; the next click then closes nothing else.
+    click (name (4), leftButton);
+    EXPECT_EQ (open(), std::vector<int> { 3 });
+    EXPECT_EQ (deck.lastEditorChannel, -1);
+    click (name (0), leftButton);
+    EXPECT_EQ (open(), (std::vector<int> { 0, 3 }));
+
+    viewOptions().keepEditorsOpen = true;
+    click (name (1), leftButton);
+    click (name (2), leftButton);
+    EXPECT_EQ (open(), (std::vector<int> { 0, 1, 2, 3 }));
+    click (name (2), leftButton);
+    EXPECT_EQ (open(), (std::vector<int> { 0, 1, 3 }));
+    viewOptions().keepEditorsOpen = false;
+
+    // The "Envelope / instrument" window neither counts nor closes.
+    closeAllChannelSettings();
+    showChannelEnvelopeSettings (engine, 2);
+    EXPECT_FALSE (deck.isChannelEditorOpen (2));
+    deck.toggleChannelEditor (2, false);
+    EXPECT_TRUE (deck.isChannelEditorOpen (2));
+    deck.closeChannelWindows (2);
+    EXPECT_FALSE (deck.isChannelEditorOpen (2));
+    EXPECT_NE (findChannelSettings (2, 1), nullptr);
+
+    // A Patcher channel's click leaves the other editors alone.
+    deck.toggleChannelEditor (1, false);
+    edit ([] (Song& s) { s.channels[4].instrument = (std::uint8_t) InstrumentKind::patcher; });
+    deck.toggleChannelEditor (4, false);
+    EXPECT_EQ (deck.lastEditorChannel, 1);
+    EXPECT_TRUE (deck.isChannelEditorOpen (1));
+
+    // Deleting a channel closes its editor first; out-of-range indexes do nothing.
+    engine.setChannelSelection ({ 1 }, 1);
+    deck.deleteSelected();
+    EXPECT_EQ (open(), std::vector<int> {});
+    deck.toggleChannelEditor (9, false);
+    deck.closeChannelWindows (-1);
+    EXPECT_FALSE (deck.isChannelEditorOpen (9));
+}
+
+TEST (ScreenDeckEditors, PluginWithoutAnInstrumentGivesTheMessage)
+{
+    KELV_NEEDS_DISPLAY();
+    test::AppLook look;
+    AudioEngine engine (false);
+    Song song;
+    song.channels.push_back (channelNamed ("Keys"));
+    song.channels[0].instrument = (std::uint8_t) InstrumentKind::plugin;
+    song.channels.push_back (channelNamed ("Lead"));
+    engine.setSong (std::move (song));
+    ChannelDeckComponent deck (engine);
+    deck.toggleChannelEditor (0, false);
+    auto* box = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
+    ASSERT_NE (box, nullptr);
+    EXPECT_EQ (box->getName(), "Plugin");
+    box->exitModalState (0);
+    test::pumpMessages();
+    EXPECT_FALSE (deck.isChannelEditorOpen (0));
+
+    // A settings window on the screen, titled with the channel's name.
+    deck.toggleChannelEditor (1, false);
+    auto* window = findChannelSettings (1, 0);
+    ASSERT_NE (window, nullptr);
+    EXPECT_TRUE (window->isOnDesktop());
+    EXPECT_EQ (window->getName(), "Lead");
+    test::saveShot (window->createComponentSnapshot (window->getLocalBounds()), "channel-settings", 1);
 }
 } // namespace kelv
