@@ -33,13 +33,6 @@ bool groupNamed (const Song& song, int group, const char* name)
     return group >= 0 && group < (int) song.channelGroups.size() && song.channelGroups[(size_t) group] == name;
 }
 
-
-juce::String channelName (const Song& song, int channel)
-{
-    if (channel < 0 || channel >= (int) song.channels.size())
-        return {};
-    return juce::String::fromUTF8 (song.channels[(size_t) channel].name.c_str());
-}
 } // namespace
 
 const Pattern* currentPatternOf (const Song& song)

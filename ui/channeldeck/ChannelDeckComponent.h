@@ -208,6 +208,8 @@ public:
     /** Opens (or brings to the front) the plugin window of a plugin channel; a message when the
         plugin is not loaded or crashed. */
     void openPluginWindow (int channel);
+    /** After a channel was added or replaced: its plugin window or settings window, by kind. */
+    void openEditorOfNewChannel (int channel);
     /** Asks for the channel's new name and colour ("Rename channel"), then renameTo. */
     void rename (int channel);
     /** One undo step setting a channel's name and colour; nothing for a channel not in the list. */

@@ -70,6 +70,23 @@ void ChannelDeckComponent::closeChannelWindows (int channel)
         closePluginWindowFor (&plugin->instance());
 }
 
+void ChannelDeckComponent::openEditorOfNewChannel (int channel)
+{
+    const auto& song = engine.getSong();
+    if (! validChannel (song, channel))
+        return;
+    const int kind = song.channels[(size_t) channel].instrument;
+    if (kind <= (int) InstrumentKind::audioClip || kind == (int) InstrumentKind::patcher)
+        return; // the built-in drums, synth, sampler and audio clips open nothing
+    if (kind == pluginKind)
+    {
+        openPluginWindow (channel);
+        lastEditorChannel = channel;
+        return;
+    }
+    showChannelSettings (engine, channel);
+}
+
 void ChannelDeckComponent::openPluginWindow (int channel)
 {
     const auto plugin = livePlugin (engine, channel);

@@ -191,11 +191,13 @@ void ChannelDeckComponent::replaceChannel (int channel, ChannelDef replacement)
 {
     if (! validChannel (engine.getSong(), channel))
         return;
+    closeChannelWindows (channel);
     engine.edit ([channel, replacement] (Song& s) mutable {
         if (validChannel (s, channel))
             s.carryChannelSettings (channel, replacement);
     }, true);
     anchorChannel = channel;
     setSelection ({ channel }, channel);
+    openEditorOfNewChannel (channel);
 }
 } // namespace kelv

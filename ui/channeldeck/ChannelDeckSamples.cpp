@@ -143,7 +143,7 @@ void ChannelDeckComponent::addInstrumentItems (juce::PopupMenu& menu, int at)
     for (const auto& c : builtInChannels())
         menu.addItem (juce::String::fromUTF8 (c.name.c_str()), [weak, c, at] {
             if (weak != nullptr)
-                weak->insertNewChannel (c, at);
+                weak->openEditorOfNewChannel (weak->insertNewChannel (c, at));
         });
     menu.addItem (tr ("Sampler (choose file)..."), [weak, at] {
         if (weak != nullptr)

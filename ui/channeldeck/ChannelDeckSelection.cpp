@@ -310,6 +310,7 @@ juce::PopupMenu ChannelDeckComponent::buildChannelMenu (int channel)
         if (safe == nullptr || ! validChannel (safe->engine.getSong(), channel))
             return;
         safe->engine.capturePluginStates();
+        safe->closeChannelWindows (channel);
         safe->engine.edit ([channel] (Song& s) { s.nodalizeChannel (channel); }, true);
     });
     if (selectedCount > 1)
