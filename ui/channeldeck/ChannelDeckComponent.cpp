@@ -13,7 +13,7 @@
 #include "ui/theme/Palette.h"
 #include "ui/theme/Theme.h"
 #include "ui/widgets/TrackIcons.h"
-#include "ui/workspace/ToolWindows.h"
+#include "ui/channeldeck/EuclideanPanel.h"
 #include "ui/channelsettings/ChannelSettingsWindows.h"
 #include "plugins/PluginWindows.h"
 
@@ -85,7 +85,7 @@ ChannelDeckComponent::~ChannelDeckComponent()
     engine.liveEditBroadcaster.removeChangeListener (this);
     sampleChooser.reset();
     // The windows opened from the rack read this engine: they go with it.
-    destroyToolWindows ("euclidean");
+    closeEuclideanPanels();
     closeAllChannelSettings();
     closeAllPluginWindows();
     audition.stopAll();

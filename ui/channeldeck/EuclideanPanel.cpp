@@ -5,7 +5,7 @@
 #include "model/edit/PatternOps.h"
 #include "ui/channeldeck/ChannelDeckComponent.h"
 #include "ui/theme/Palette.h"
-#include "ui/workspace/ToolWindows.h"
+#include "ui/workspace/ToolWindow.h"
 
 #include <algorithm>
 #include <cmath>
@@ -172,13 +172,19 @@ void EuclideanPanel::resized()
 }
 
 //==============================================================================
+void closeEuclideanPanels()
+{
+    while (auto* window = findToolWindow ("euclidean"))
+        delete window;
+}
+
 void ChannelDeckComponent::showAdvancedFill (int channel)
 {
     // Without a pattern there is nothing to fill.
     if (! validChannel (engine.getSong(), channel) || currentPatternOf (engine.getSong()) == nullptr)
         return;
     // The open panel restores its pattern before the new one saves it.
-    destroyToolWindows ("euclidean");
+    closeEuclideanPanels();
     openToolWindow (std::make_unique<EuclideanPanel> (engine, channel), tr ("Euclidean fill"), "euclidean");
 }
 } // namespace kelv

@@ -48,4 +48,7 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (EuclideanPanel)
 };
+
+/** Destroys the open Euclidean fill panel's window at once, which restores its pattern. */
+void closeEuclideanPanels();
 } // namespace kelv

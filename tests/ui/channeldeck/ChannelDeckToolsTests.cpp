@@ -6,7 +6,7 @@
 #include "ui/channelsettings/ChannelSettingsWindows.h"
 #include "ui/mainwindow/UiOptions.h"
 #include "ui/theme/Theme.h"
-#include "ui/workspace/ToolWindows.h"
+#include "ui/workspace/ToolWindow.h"
 
 namespace kelv
 {

@@ -3,6 +3,7 @@
 // The channel deck over an engine without devices, and the synthesised mouse it is driven with.
 #include "engine/AudioEngine.h"
 #include "ui/channeldeck/ChannelDeckComponent.h"
+#include "tests/ui/widgets/WidgetTestSupport.h"
 #include "ui/theme/LookAndFeel.h"
 
 #include <gtest/gtest.h>
@@ -26,6 +27,8 @@ struct Deck : public ::testing::Test
 {
     Deck()
     {
+        // Name clicks open editor windows, on the screen when there is one.
+        test::ignoreXErrors();
         juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
         Song song;
         for (const char* name : { "Kick", "Snare", "Hat", "Clap", "Bass" })
