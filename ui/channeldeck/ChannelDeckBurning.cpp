@@ -3,6 +3,7 @@
 
 #include "app/Translation.h"
 #include "engine/AudioEngine.h"
+#include "ui/mainwindow/MainWindowHooks.h"
 #include "engine/samples/SampleData.h"
 #include "model/SampleSlicing.h"
 #include "model/edit/ChannelBurn.h"
@@ -55,8 +56,9 @@ void ChannelDeckComponent::burnMidi (int channel, bool toNewPattern)
         return;
     if (channelburn::renderNotes (song, song.currentPattern, channel).empty())
     {
-        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon, tr ("Nothing to burn"),
-                                                tr ("The selected channel doesn't contain any notes to burn."));
+        if (ui::canShowWindows())
+            juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon, tr ("Nothing to burn"),
+                                                    tr ("The selected channel doesn't contain any notes to burn."));
         return;
     }
 
@@ -111,6 +113,8 @@ void ChannelDeckComponent::burnMidi (int channel, bool toNewPattern)
         juce::ToggleButton arpeggiator, echo, swingMix, time;
     };
 
+    if (! ui::canShowWindows())
+        return; // the choice needs its dialog
     auto* dialog = new ResetDialog (active);
     dialog->enterModalState (true, juce::ModalCallbackFunction::create ([dialog, burn] (int result) {
         if (result == 1)

@@ -3,6 +3,7 @@
 
 #include "app/Translation.h"
 #include "engine/AudioEngine.h"
+#include "ui/mainwindow/MainWindowHooks.h"
 #include "instruments/InstrumentKind.h"
 #include "plugins/PluginInstrument.h"
 #include "plugins/PluginWindows.h"
@@ -92,14 +93,16 @@ void ChannelDeckComponent::openPluginWindow (int channel)
     const auto plugin = livePlugin (engine, channel);
     if (plugin == nullptr)
     {
-        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, tr ("Plugin"),
-                                                tr ("This plugin could not be loaded (it is not installed or has not been scanned)."));
+        if (ui::canShowWindows())
+            juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, tr ("Plugin"),
+                                                    tr ("This plugin could not be loaded (it is not installed or has not been scanned)."));
         return;
     }
     if (plugin->isCrashed())
     {
-        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, tr ("Plugin"),
-                                                tr ("This plugin crashed and was switched off. Save the project and open it again to reload it."));
+        if (ui::canShowWindows())
+            juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, tr ("Plugin"),
+                                                    tr ("This plugin crashed and was switched off. Save the project and open it again to reload it."));
         return;
     }
     const auto& song = engine.getSong();

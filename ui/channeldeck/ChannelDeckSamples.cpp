@@ -3,6 +3,7 @@
 
 #include "app/Translation.h"
 #include "engine/AudioEngine.h"
+#include "ui/mainwindow/MainWindowHooks.h"
 #include "engine/samples/AudioFormats.h"
 #include "engine/samples/SampleData.h"
 #include "instruments/InstrumentKind.h"
@@ -82,8 +83,9 @@ void ChannelDeckComponent::assignSampleNow (int channel, const juce::File& file)
 {
     if (loadSample (engine.getFormats(), file.getFullPathName()) == nullptr)
     {
-        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, tr ("Sample"),
-                                                trArgs ("Could not read {0}", { file.getFileName() }));
+        if (ui::canShowWindows())
+            juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, tr ("Sample"),
+                                                    trArgs ("Could not read {0}", { file.getFileName() }));
         return;
     }
     const auto added = samplerChannelFor (file);

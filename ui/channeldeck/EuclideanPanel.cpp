@@ -2,6 +2,7 @@
 
 #include "app/Translation.h"
 #include "engine/AudioEngine.h"
+#include "ui/mainwindow/MainWindowHooks.h"
 #include "model/edit/PatternOps.h"
 #include "ui/channeldeck/ChannelDeckComponent.h"
 #include "ui/theme/Palette.h"
@@ -181,7 +182,7 @@ void closeEuclideanPanels()
 void ChannelDeckComponent::showAdvancedFill (int channel)
 {
     // Without a pattern there is nothing to fill.
-    if (! validChannel (engine.getSong(), channel) || currentPatternOf (engine.getSong()) == nullptr)
+    if (! validChannel (engine.getSong(), channel) || currentPatternOf (engine.getSong()) == nullptr || ! ui::canShowWindows())
         return;
     // The open panel restores its pattern before the new one saves it.
     closeEuclideanPanels();

@@ -3,6 +3,7 @@
 #include "app/Translation.h"
 #include "engine/AudioEngine.h"
 #include "instruments/InstrumentKind.h"
+#include "ui/mainwindow/MainWindowHooks.h"
 #include "ui/theme/Palette.h"
 
 #include <algorithm>
@@ -131,7 +132,7 @@ SettingsWindow* open (AudioEngine& engine, int channel, int page)
     auto* raw = window.get();
     windows().push_back (std::move (window));
     // Without a display (headless runs) the window is kept but not put on a screen.
-    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr)
+    if (ui::canShowWindows())
     {
         raw->centreWithSize (raw->getWidth(), raw->getHeight());
         raw->setVisible (true);

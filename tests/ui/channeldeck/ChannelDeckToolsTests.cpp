@@ -327,11 +327,16 @@ TEST_F (Deck, SamplesGivenToChannelsAndNewSamplerChannels)
     EXPECT_EQ (song().channels[3].name, "Hat");
     EXPECT_EQ (engine.getSelectedChannels(), std::vector<int> { 2 });
 
-    // Folders and missing files do nothing.
+    // Folders, missing files and files that do not decode do nothing.
     const int steps = undoSteps();
     deck.takeChosenSample (-1, 0, kick.getParentDirectory());
     deck.takeChosenSample (0, -1, kick.getSiblingFile ("missing.wav"));
+    const auto broken = kick.getSiblingFile ("broken.wav");
+    broken.replaceWithText ("not audio");
+    deck.assignSampleNow (0, broken);
+    deck.assignSampleNow (-1, broken);
     EXPECT_EQ (undoSteps(), steps);
+    broken.deleteFile();
     kick.deleteFile();
 }
 
