@@ -5,6 +5,8 @@
 #include "engine/AudioEngine.h"
 #include "instruments/InstrumentKind.h"
 #include "model/edit/PatternOps.h"
+#include "plugins/PluginInstrument.h"
+#include "plugins/PluginProcessingMenu.h"
 #include "ui/channelsettings/ChannelSettingsWindows.h"
 #include "ui/widgets/ColourPicker.h"
 #include "ui/widgets/MenuHeader.h"
@@ -361,7 +363,15 @@ juce::PopupMenu ChannelDeckComponent::buildChannelMenu (int channel)
     menu.addItem (tr ("Miscellaneous functions (polyphony, cut groups, arpeggiator)..."),
                   run ([channel] (ChannelDeckComponent& d) { showChannelMiscSettings (d.engine, channel); }));
     if (kind == (int) InstrumentKind::plugin)
+    {
         menu.addItem (tr ("Open plugin editor"), run ([channel] (ChannelDeckComponent& d) { d.openPluginWindow (channel); }));
+        const auto live = std::dynamic_pointer_cast<PluginInstrument> (engine.channelInstrument (channel));
+        menu.addSubMenu (tr ("Processing"), pluginProcessingMenu (engine, c.plugin, live != nullptr ? &live->instance() : nullptr,
+                                                                  [channel] (Song& s) -> PluginRef* {
+                                                                      return validChannel (s, channel) ? &s.channels[(size_t) channel].plugin
+                                                                                                       : nullptr;
+                                                                  }));
+    }
     menu.addSubMenu (c.arp.direction < 1 ? tr ("Arpeggiator") : tr ("Arpeggiator (on)"), makeArpMenu (channel));
 
     menu.addColumnBreak();
