@@ -7,6 +7,7 @@
 #include "model/edit/PatternOps.h"
 #include "plugins/PluginInstrument.h"
 #include "plugins/PluginProcessingMenu.h"
+#include "ui/automation/AutomationItems.h"
 #include "ui/channelsettings/ChannelSettingsWindows.h"
 #include "ui/widgets/ColourPicker.h"
 #include "ui/widgets/MenuHeader.h"
@@ -371,6 +372,8 @@ juce::PopupMenu ChannelDeckComponent::buildChannelMenu (int channel)
                                                                       return validChannel (s, channel) ? &s.channels[(size_t) channel].plugin
                                                                                                        : nullptr;
                                                                   }));
+        if (live != nullptr)
+            addPluginParameterItems (menu, engine, &live->instance(), { AutomationTarget::channelParam, channel, 0, 0 });
     }
     menu.addSubMenu (c.arp.direction < 1 ? tr ("Arpeggiator") : tr ("Arpeggiator (on)"), makeArpMenu (channel));
 
