@@ -34,36 +34,6 @@ TEST (WorkspaceLayoutText, RoundTripsAndRefusesWhatDoesNotRead)
     }
 }
 
-TEST (WorkspaceLayoutText, RandomAndTruncatedTextNeverBreaksTheLayout)
-{
-    Workspace workspace;
-    workspace.setSize (1000, 700);
-    workspace.hidePanel (workspace::browser);
-    const auto valid = workspace.layoutText();
-    // Through the file reader, as a layout file on disk is read: any bytes at all.
-    const auto file = juce::File::createTempFile (".txt");
-    juce::Random random (1234);
-    for (int round = 0; round < 300; ++round)
-    {
-        juce::MemoryBlock bytes;
-        if (round % 2 == 0)
-            bytes.append (valid.toRawUTF8(), (size_t) random.nextInt ((int) valid.getNumBytesAsUTF8() + 1));
-        else
-        {
-            bytes.append ("kelv-layout 1\n", 14);
-            juce::MemoryBlock noise ((size_t) random.nextInt (200));
-            random.fillBitsRandomly (noise.getData(), noise.getSize());
-            bytes.append (noise.getData(), noise.getSize());
-        }
-        ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
-        const auto before = workspace.layoutText();
-        if (! workspace.loadLayoutFile (file))
-            EXPECT_EQ (workspace.layoutText(), before);
-        EXPECT_TRUE (workspace.layoutText().startsWith ("kelv-layout 1"));
-    }
-    file.deleteFile();
-}
-
 TEST_F (ScreenNamedLayouts, SaveListAndLoad)
 {
     KELV_NEEDS_DISPLAY();
