@@ -398,15 +398,6 @@ public:
     juce::PopupMenu makeOptionsMenu();
     juce::PopupMenu makeToolsMenu();
     juce::PopupMenu makeHelpMenu();
-
-    // Named workspace layouts (View menu)
-    /** "Load layout": the layouts saved in the layouts folder, then "Open layouts folder". */
-    juce::PopupMenu layoutsMenu();
-    /** Asks for a name, then saves the current layout under it. */
-    void saveLayoutAs();
-    static std::unique_ptr<juce::AlertWindow> makeSaveLayoutWindow();
-    /** The answer of the "Save layout as" window: saves under the trimmed name on result 1. */
-    void finishSaveLayout (juce::AlertWindow& window, int result);
     /** An item showing the action's chord, with its own effect. */
     void addKeyedItem (juce::PopupMenu& menu, const char* text, const std::string& actionId, bool enabled, bool ticked,
                        std::function<void()> effect);

@@ -157,8 +157,6 @@ juce::PopupMenu MainComponent::makeViewMenu()
         workspace.resetLayout();
         refreshPanelButtons();
     });
-    menu.addItem (tr ("Save layout as..."), [this] { saveLayoutAs(); });
-    menu.addSubMenu (tr ("Load layout"), layoutsMenu());
     menu.addSeparator();
     addKeyedItem (menu, "Computer keys as piano", "view.typingPiano", true, typingPianoOn, [this] { toggleTypingPiano(); });
     menu.addSeparator();

@@ -21,9 +21,6 @@ enum Panel
 constexpr int panelCount = 5;
 } // namespace workspace
 
-/** The folder of named workspace layouts: "layouts" in the settings folder. */
-juce::File layoutsFolder();
-
 /** The panel workspace: the five docked views, each in a frame with a title bar. This is its
     least form: a fixed docked arrangement in which panels show, hide, focus and maximise. */
 class Workspace : public juce::Component
@@ -49,16 +46,6 @@ public:
     void hidePanel (int panel);
     void toggleMaximised (int panel);
     void resetLayout();
-    // Layout text and named layouts
-    /** The layout as "kelv-layout 1" text: one line per panel with its visible and maximised flags. */
-    juce::String layoutText() const;
-    /** Takes a layout text and re-applies it; false (layout unchanged) when it does not read. */
-    bool restoreLayout (const juce::String& text);
-    /** Writes the layout under a name into the layouts folder (created when missing), CR LF line ends. */
-    bool saveNamedLayout (const juce::String& name);
-    /** Restores the layout of a file; false when it cannot be read as a layout. */
-    bool loadLayoutFile (const juce::File& file);
-
     /** The panel frame's bounds in the workspace (empty while hidden). */
     juce::Rectangle<int> panelBounds (int panel) const;
     /** The panel's content area in the workspace. */
