@@ -2,7 +2,7 @@
 
 #include "app/Translation.h"
 #include "engine/AudioEngine.h"
-#include "plugins/PluginWindows.h"
+#include "plugins/InstrumentPluginWindows.h"
 #include "plugins/SandboxSettings.h"
 
 namespace kelv

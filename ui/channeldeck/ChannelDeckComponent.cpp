@@ -15,7 +15,7 @@
 #include "ui/widgets/TrackIcons.h"
 #include "ui/channeldeck/EuclideanPanel.h"
 #include "ui/channelsettings/ChannelSettingsWindows.h"
-#include "plugins/PluginWindows.h"
+#include "plugins/InstrumentPluginWindows.h"
 
 #include <algorithm>
 #include <utility>

@@ -6,7 +6,7 @@
 #include "ui/mainwindow/MainWindowHooks.h"
 #include "instruments/InstrumentKind.h"
 #include "plugins/PluginInstrument.h"
-#include "plugins/PluginWindows.h"
+#include "plugins/InstrumentPluginWindows.h"
 #include "ui/channelsettings/ChannelSettingsWindows.h"
 #include "ui/mainwindow/UiOptions.h"
 

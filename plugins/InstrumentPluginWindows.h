@@ -12,6 +12,8 @@ namespace kelv
 class PluginInstrument;
 struct Song;
 
+// The windows of hosted instrument plugins, found by their processor.
+
 /** A plugin window is open for the processor. */
 bool hasPluginWindow (juce::AudioProcessor* processor);
 

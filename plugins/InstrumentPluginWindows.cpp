@@ -1,4 +1,4 @@
-#include "plugins/PluginWindows.h"
+#include "plugins/InstrumentPluginWindows.h"
 
 #include "plugins/PluginInstrument.h"
 
@@ -9,10 +9,10 @@ namespace kelv
 {
 namespace
 {
-class PluginWindow : public juce::DocumentWindow
+class InstrumentPluginWindow : public juce::DocumentWindow
 {
 public:
-    PluginWindow (std::shared_ptr<PluginInstrument> instrumentToHold, juce::AudioProcessor& processorToShow, const juce::String& title,
+    InstrumentPluginWindow (std::shared_ptr<PluginInstrument> instrumentToHold, juce::AudioProcessor& processorToShow, const juce::String& title,
                   std::function<PluginRef* (Song&)> resolveRef)
         : juce::DocumentWindow (title, juce::Colours::black, juce::DocumentWindow::closeButton),
           instrument (std::move (instrumentToHold)), processor (processorToShow), resolve (std::move (resolveRef))
@@ -25,7 +25,7 @@ public:
         setResizable (editor->isResizable(), false);
     }
 
-    ~PluginWindow() override
+    ~InstrumentPluginWindow() override
     {
         // The editor goes before the processor can.
         clearContentComponent();
@@ -38,13 +38,13 @@ public:
     const std::function<PluginRef* (Song&)> resolve;
 };
 
-std::vector<std::unique_ptr<PluginWindow>>& windows()
+std::vector<std::unique_ptr<InstrumentPluginWindow>>& windows()
 {
-    static std::vector<std::unique_ptr<PluginWindow>> list;
+    static std::vector<std::unique_ptr<InstrumentPluginWindow>> list;
     return list;
 }
 
-PluginWindow* find (juce::AudioProcessor* processor)
+InstrumentPluginWindow* find (juce::AudioProcessor* processor)
 {
     for (const auto& w : windows())
         if (&w->processor == processor)
@@ -52,7 +52,7 @@ PluginWindow* find (juce::AudioProcessor* processor)
     return nullptr;
 }
 
-void destroy (PluginWindow* window)
+void destroy (InstrumentPluginWindow* window)
 {
     auto& list = windows();
     const auto it = std::find_if (list.begin(), list.end(), [window] (const auto& w) { return w.get() == window; });
@@ -62,7 +62,7 @@ void destroy (PluginWindow* window)
     list.erase (it);
 }
 
-void PluginWindow::closeButtonPressed()
+void InstrumentPluginWindow::closeButtonPressed()
 {
     // Out of the list at once; destroyed from the message loop, as the button's call is still running.
     setVisible (false);
@@ -70,7 +70,7 @@ void PluginWindow::closeButtonPressed()
     const auto it = std::find_if (list.begin(), list.end(), [this] (const auto& w) { return w.get() == this; });
     if (it == list.end())
         return;
-    std::shared_ptr<PluginWindow> closing (std::move (*it));
+    std::shared_ptr<InstrumentPluginWindow> closing (std::move (*it));
     list.erase (it);
     juce::MessageManager::callAsync ([closing] {});
 }
@@ -94,7 +94,7 @@ void showPluginWindow (std::shared_ptr<PluginInstrument> instrument, juce::Audio
         open->toFront (true);
         return;
     }
-    auto window = std::make_unique<PluginWindow> (std::move (instrument), *processor, title, std::move (resolve));
+    auto window = std::make_unique<InstrumentPluginWindow> (std::move (instrument), *processor, title, std::move (resolve));
     auto* raw = window.get();
     windows().push_back (std::move (window));
     // Without a display (headless runs) the window is kept but not put on a screen.
