@@ -13,12 +13,17 @@
 #include "ui/theme/Palette.h"
 #include "ui/theme/Theme.h"
 #include "ui/widgets/TrackIcons.h"
+#include "ui/channeldeck/EuclideanPanel.h"
+#include "ui/channelsettings/ChannelSettingsWindows.h"
+#include "plugins/InstrumentPluginWindows.h"
 
 #include <algorithm>
 #include <utility>
 
 namespace kelv
 {
+bool validChannel (const Song& song, int channel) { return channel >= 0 && channel < (int) song.channels.size(); }
+
 namespace
 {
 constexpr int audioClipKind = (int) InstrumentKind::audioClip;
@@ -28,13 +33,6 @@ bool groupNamed (const Song& song, int group, const char* name)
     return group >= 0 && group < (int) song.channelGroups.size() && song.channelGroups[(size_t) group] == name;
 }
 
-
-juce::String channelName (const Song& song, int channel)
-{
-    if (channel < 0 || channel >= (int) song.channels.size())
-        return {};
-    return juce::String::fromUTF8 (song.channels[(size_t) channel].name.c_str());
-}
 } // namespace
 
 const Pattern* currentPatternOf (const Song& song)
@@ -86,6 +84,10 @@ ChannelDeckComponent::~ChannelDeckComponent()
     engine.removeChangeListener (this);
     engine.liveEditBroadcaster.removeChangeListener (this);
     sampleChooser.reset();
+    // The windows opened from the rack read this engine: they go with it.
+    closeEuclideanPanels();
+    closeAllChannelSettings();
+    closeAllPluginWindows();
     audition.stopAll();
 }
 

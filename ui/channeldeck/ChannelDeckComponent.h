@@ -25,6 +25,12 @@ using RackClipRow = ChannelNotesCopy;
 /** The process-wide rack clipboard (not the system clipboard; replaced whole by each copy). */
 extern std::vector<RackClipRow> rackClipboard;
 
+/** The index names a channel of the song. */
+bool validChannel (const Song& song, int channel);
+
+/** New channels of the built-in kinds the add and replace menus offer, named by kind. */
+std::vector<ChannelDef> builtInChannels();
+
 /** The song's current pattern, null when it has none. */
 const Pattern* currentPatternOf (const Song& song);
 Pattern* currentPatternOf (Song& song);
@@ -193,22 +199,50 @@ public:
     void solo (int channel);
     void sortChannels (ChannelSort criterion);
 
-    /** Opens or closes a channel's editor; least form here: the channel becomes the focus. */
+    // Channel editors: the plugin window of a plugin channel, the settings window of the others.
+    /** Opens the channel's editor, or closes it when open; opening closes the editor the rack
+        opened last unless keepOthers or the option "keepEditorsOpen" is on. */
     void toggleChannelEditor (int channel, bool keepOthers);
+    bool isChannelEditorOpen (int channel) const;
+    void closeChannelWindows (int channel);
+    /** Opens (or brings to the front) the plugin window of a plugin channel; a message when the
+        plugin is not loaded or crashed. */
+    void openPluginWindow (int channel);
+    /** After a channel was added or replaced: its plugin window or settings window, by kind. */
+    void openEditorOfNewChannel (int channel);
     /** Asks for the channel's new name and colour ("Rename channel"), then renameTo. */
     void rename (int channel);
     /** One undo step setting a channel's name and colour; nothing for a channel not in the list. */
     void renameTo (int channel, const juce::String& name, unsigned colour);
-    /** The add-channel menu (least form: the built-in kinds). */
-    void showAddChannelMenu (int replaceChannel);
+    /** The add-channel menu: appends (at < 0) or inserts at index at. */
+    void showAddChannelMenu (int at);
+    /** The instrument items shared by the add menus: a pick appends (at < 0) or inserts at at. */
+    void addInstrumentItems (juce::PopupMenu& menu, int at);
+    /** One undo step adding a channel on a free insert, appended (at < 0) or inserted at at;
+        it takes the shown filter group and becomes the selection. Returns its index. */
+    int insertNewChannel (ChannelDef channel, int at);
     /** Appends a channel through one undoable edit and returns its index. */
     int addChannel (ChannelDef channel, bool select, int insert);
+    // Samples
+    /** Asks for a sample file: channel >= 0 takes it; otherwise a new sampler channel is
+        appended (at < 0) or inserted at index at. */
+    void chooseSample (int channel, int at);
+    /** What the sample dialog does with its result. */
+    void takeChosenSample (int channel, int at, const juce::File& file);
+    /** Gives the file to the channel (channel < 0 or beyond the list: to a new channel). */
+    void assignSample (int channel, const juce::File& file);
+    void assignSampleNow (int channel, const juce::File& file);
+    /** The browser offers a file to the focused channel; true when the channel took it. */
+    bool takeBrowserSample (const juce::File& file);
+
     // Rack clipboard, fill and rotate of the selected channels' notes
     void copySelected();
     void cutSelected();
     void pasteSelected();
     void fillSelected (int every);
     void rotateSelected (int steps);
+    /** The Euclidean fill panel for a channel, in the tool window "euclidean". */
+    void showAdvancedFill (int channel);
 
     // Filter groups
     juce::PopupMenu makeFilterMenu();
@@ -228,6 +262,31 @@ public:
     void showLoopPointMenu (int channel);
     /** Stores a loop code (998 next beat, 997 next bar in steps) in the current pattern. */
     void setLoopPoint (int channel, int value);
+
+    // Burning loops and note effects into notes, slicing
+    /** Writes the loop repetitions of the selected (or of every looping) channel as notes. */
+    void burnLoops (bool selectedOnly);
+    /** Burns one channel's loop in the current pattern ("Burn to pattern"). */
+    void burnLoopOf (int channel);
+    /** Writes the notes the channel's note effects play into the current or a new pattern,
+        asking first which of the effects that are on to switch off. */
+    void burnMidi (int channel, bool toNewPattern);
+    /** Cuts a sampler channel's sample into slices, one per key, and appends a pattern that
+        plays them in order; the new pattern becomes the current one. */
+    void sliceChannel (int channel);
+
+    // Submenus of the channel menu
+    /** One undo step changing a channel, nothing when the index names no channel. */
+    void editChannelNow (int channel, std::function<void (ChannelDef&)> change);
+    juce::PopupMenu makeArpMenu (int channel);
+    /** The MIDI input binding of a channel over the given input device names. */
+    juce::PopupMenu makeReceiveMenu (int channel, const juce::StringArray& devices);
+    /** Binds the channel to (device, MIDI channel 0 any or 1..16), taking the pair from others. */
+    void bindMidiInput (int channel, const juce::String& device, int midiChannel);
+    juce::PopupMenu makeChannelLoopMenu (int channel);
+    juce::PopupMenu makeReplaceMenu (int channel);
+    /** Puts a new instrument in place of the channel, keeping its insert, levels, group and colour. */
+    void replaceChannel (int channel, ChannelDef replacement);
 
     /** The right-click menu of a channel: view, identity, clone and delete items in the first
         column; clipboard, fill, rotate, loop point, timing and order items in the second. */

@@ -180,6 +180,16 @@ juce::PopupMenu ChannelDeckComponent::makeLoopMenu()
             if (safe != nullptr)
                 safe->setLoopType (type);
         });
+    const bool anyLooping = ! pattern.channelLoopChoices (song.beatsPerBar).empty();
+    menu.addSectionHeader (tr ("Burn to pattern"));
+    menu.addItem (tr ("Burn selected channels"), anyLooping, false, [safe] {
+        if (safe != nullptr)
+            safe->burnLoops (true);
+    });
+    menu.addItem (tr ("Burn all looping channels"), anyLooping, false, [safe] {
+        if (safe != nullptr)
+            safe->burnLoops (false);
+    });
     return menu;
 }
 
@@ -234,6 +244,11 @@ juce::PopupMenu ChannelDeckComponent::makeLoopPointMenu (int channel)
     menu.addItem (tr ("Set to next bar"), set (997));
     if (k > 0)
         menu.addItem (trArgs ("Every {0} steps", { juce::String (k) }), false, true, [] {});
+    menu.addSectionHeader (tr ("Tools"));
+    menu.addItem (tr ("Burn to pattern"), loopSteps (channel) > 0, false, [safe, channel] {
+        if (safe != nullptr)
+            safe->burnLoopOf (channel);
+    });
     return menu;
 }
 

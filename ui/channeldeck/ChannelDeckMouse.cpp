@@ -17,7 +17,6 @@ namespace kelv
 {
 namespace
 {
-bool validChannel (const Song& song, int channel) { return channel >= 0 && channel < (int) song.channels.size(); }
 
 juce::String nameOf (const Song& song, int channel)
 {

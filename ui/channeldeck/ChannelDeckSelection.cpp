@@ -5,6 +5,10 @@
 #include "engine/AudioEngine.h"
 #include "instruments/InstrumentKind.h"
 #include "model/edit/PatternOps.h"
+#include "plugins/PluginInstrument.h"
+#include "plugins/PluginProcessingMenu.h"
+#include "ui/automation/AutomationItems.h"
+#include "ui/channelsettings/ChannelSettingsWindows.h"
 #include "ui/widgets/ColourPicker.h"
 #include "ui/widgets/MenuHeader.h"
 #include "ui/widgets/SmallDialogs.h"
@@ -14,10 +18,6 @@
 
 namespace kelv
 {
-namespace
-{
-bool validChannel (const Song& song, int channel) { return channel >= 0 && channel < (int) song.channels.size(); }
-} // namespace
 
 void ChannelDeckComponent::setSelection (std::vector<int> channels, int focus)
 {
@@ -146,8 +146,7 @@ void ChannelDeckComponent::deleteSelected()
     if (selection.empty() || (int) selection.size() >= count)
         return;
     for (const int channel : selection)
-        if (channel == lastEditorChannel)
-            lastEditorChannel = -1; // its editor window goes with it
+        closeChannelWindows (channel); // their editor windows go with them
     engine.edit ([selection] (Song& s) {
         auto list = selection;
         s.removeChannels (list);
@@ -195,15 +194,6 @@ void ChannelDeckComponent::sortChannels (ChannelSort criterion)
 }
 
 //==============================================================================
-void ChannelDeckComponent::toggleChannelEditor (int channel, bool)
-{
-    if (! validChannel (engine.getSong(), channel))
-        return;
-    lastEditorChannel = lastEditorChannel == channel ? -1 : channel;
-    if (engine.getFocusedChannel() != channel)
-        setSelection ({ channel }, channel);
-}
-
 void ChannelDeckComponent::rename (int channel)
 {
     const auto& song = engine.getSong();
@@ -246,26 +236,10 @@ int ChannelDeckComponent::addChannel (ChannelDef channel, bool select, int inser
     return added;
 }
 
-void ChannelDeckComponent::showAddChannelMenu (int)
+void ChannelDeckComponent::showAddChannelMenu (int at)
 {
     juce::PopupMenu menu;
-    juce::Component::SafePointer<ChannelDeckComponent> safe (this);
-    const std::pair<InstrumentKind, const char*> kinds[] = { { InstrumentKind::kick, "Kick" },   { InstrumentKind::snare, "Snare" },
-                                                             { InstrumentKind::hat, "Hat" },     { InstrumentKind::clap, "Clap" },
-                                                             { InstrumentKind::synth, "Synth" }, { InstrumentKind::sampler, "Sampler" } };
-    for (const auto& [kind, name] : kinds)
-    {
-        const auto k = kind;
-        const auto label = tr (name);
-        menu.addItem (label, [safe, k, label] {
-            if (safe == nullptr)
-                return;
-            ChannelDef c;
-            c.instrument = (std::uint8_t) k;
-            c.name = label.toStdString();
-            safe->addChannel (std::move (c), true, -1);
-        });
-    }
+    addInstrumentItems (menu, at);
     menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this));
 }
 
@@ -323,14 +297,85 @@ juce::PopupMenu ChannelDeckComponent::buildChannelMenu (int channel)
     });
     menu.addItem (tr ("Lock active/mute state"), true, c.soloLock, editChannel ([] (ChannelDef& d) { d.soloLock = ! d.soloLock; }));
     menu.addSeparator();
+    const int kind = c.instrument;
+    menu.addItem (tr ("Load sample..."), kind != (int) InstrumentKind::audioClip, false,
+                  run ([channel] (ChannelDeckComponent& d) { d.chooseSample (channel, -1); }));
     const bool cuts = c.cutsItself();
     menu.addItem (tr ("Cut itself"), true, cuts, editChannel ([channel, cuts] (ChannelDef& d) { d.setCutsItself (channel, ! cuts); }));
     menu.addSeparator();
+
+    juce::PopupMenu insert;
+    addInstrumentItems (insert, channel);
+    menu.addSubMenu (tr ("Insert"), insert);
+    menu.addSubMenu (tr ("Replace"), makeReplaceMenu (channel));
     const int selectedCount = (int) selection.size();
-    menu.addItem (selectedCount > 1 ? trArgs ("Clone {0} channels", { juce::String (selectedCount) }) : tr ("Clone"),
-                  run ([] (ChannelDeckComponent& d) { d.cloneSelected(); }));
-    menu.addItem (selectedCount > 1 ? trArgs ("Delete {0} channels", { juce::String (selectedCount) }) : tr ("Delete..."),
-                  selectedCount < count, false, run ([] (ChannelDeckComponent& d) { d.deleteSelected(); }));
+    menu.addItem (tr ("Nodalize"), selectedCount <= 1 && song.canNodalizeChannel (channel), false, [safe, channel] {
+        if (safe == nullptr || ! validChannel (safe->engine.getSong(), channel))
+            return;
+        safe->engine.capturePluginStates();
+        safe->closeChannelWindows (channel);
+        safe->engine.edit ([channel] (Song& s) { s.nodalizeChannel (channel); }, true);
+    });
+    if (selectedCount > 1)
+    {
+        menu.addItem (trArgs ("Clone {0} channels", { juce::String (selectedCount) }), run ([] (ChannelDeckComponent& d) { d.cloneSelected(); }));
+        menu.addItem (trArgs ("Delete {0} channels", { juce::String (selectedCount) }) + "\tAlt+Del", selectedCount < count, false,
+                      run ([] (ChannelDeckComponent& d) { d.deleteSelected(); }));
+    }
+    else
+    {
+        menu.addItem (tr ("Clone") + "\tAlt+C", run ([] (ChannelDeckComponent& d) { d.cloneSelected(); }));
+        menu.addItem (tr ("Delete...") + "\tAlt+Del", count > 1, false, [safe, channel] {
+            if (safe == nullptr || ! validChannel (safe->engine.getSong(), channel))
+                return;
+            safe->closeChannelWindows (channel);
+            safe->engine.edit ([channel] (Song& s) {
+                if (validChannel (s, channel) && s.channels.size() > 1)
+                    s.removeChannel (channel);
+            }, true);
+            safe->lastEditorChannel = -1;
+            safe->refreshFilter();
+        });
+    }
+    menu.addSeparator();
+
+    const auto settings = [channel] (ChannelDeckComponent& d) { showChannelSettings (d.engine, channel); };
+    if (kind == (int) InstrumentKind::synth)
+        menu.addItem (tr ("Synth settings (oscillators, envelope, filter)..."), run (settings));
+    else if (kind == (int) InstrumentKind::sampler)
+        menu.addItem (tr ("Sampler settings (pitch, envelope, reverse)..."), run (settings));
+    const bool hasSample = ! c.sample.empty();
+    if (kind == (int) InstrumentKind::audioClip || kind == (int) InstrumentKind::sampler)
+        menu.addItem (tr ("Pitch... (semitones, cents, keep length)"), hasSample || (kind == (int) InstrumentKind::sampler && ! c.zones.empty()),
+                      false, run ([channel] (ChannelDeckComponent& d) { showSamplePitchDialog (d.engine, channel); }));
+    if (kind == (int) InstrumentKind::sampler)
+    {
+        const auto& slices = c.samplerSettings.slices;
+        if (slices.empty())
+            menu.addItem (tr ("Slice sample (slicer): one slice per key and a pattern with the loop"),
+                          run ([channel] (ChannelDeckComponent& d) { d.sliceChannel (channel); }));
+        else
+            menu.addItem (trArgs ("Undo slices ({0})", { juce::String ((int) slices.size()) }),
+                          editChannel ([] (ChannelDef& d) { d.samplerSettings.slices.clear(); }));
+    }
+    if (kind != (int) InstrumentKind::synth && kind != (int) InstrumentKind::sampler && kind != (int) InstrumentKind::audioClip
+        && hasChannelSettings (kind))
+        menu.addItem (tr ("Channel settings..."), run (settings));
+    menu.addItem (tr ("Miscellaneous functions (polyphony, cut groups, arpeggiator)..."),
+                  run ([channel] (ChannelDeckComponent& d) { showChannelMiscSettings (d.engine, channel); }));
+    if (kind == (int) InstrumentKind::plugin)
+    {
+        menu.addItem (tr ("Open plugin editor"), run ([channel] (ChannelDeckComponent& d) { d.openPluginWindow (channel); }));
+        const auto live = std::dynamic_pointer_cast<PluginInstrument> (engine.channelInstrument (channel));
+        menu.addSubMenu (tr ("Processing"), pluginProcessingMenu (engine, c.plugin, live != nullptr ? &live->instance() : nullptr,
+                                                                  [channel] (Song& s) -> PluginRef* {
+                                                                      return validChannel (s, channel) ? &s.channels[(size_t) channel].plugin
+                                                                                                       : nullptr;
+                                                                  }));
+        if (live != nullptr)
+            addPluginParameterItems (menu, engine, &live->instance(), { AutomationTarget::channelParam, channel, 0, 0 });
+    }
+    menu.addSubMenu (c.arp.direction < 1 ? tr ("Arpeggiator") : tr ("Arpeggiator (on)"), makeArpMenu (channel));
 
     menu.addColumnBreak();
     const bool notesSelected = pattern != nullptr && std::any_of (pattern->notes.begin(), pattern->notes.end(), [&] (const Note& n) {
@@ -343,13 +388,24 @@ juce::PopupMenu ChannelDeckComponent::buildChannelMenu (int channel)
     for (const int every : { 2, 4, 8 })
         menu.addItem (trArgs ("Fill each {0} steps", { juce::String (every) }),
                       run ([every] (ChannelDeckComponent& d) { d.fillSelected (every); }));
+    menu.addItem (tr ("Advanced fill..."), run ([channel] (ChannelDeckComponent& d) { d.showAdvancedFill (channel); }));
     menu.addSeparator();
     menu.addItem (tr ("Rotate left") + "\tShift+Ctrl+Left", run ([] (ChannelDeckComponent& d) { d.rotateSelected (-1); }));
     menu.addItem (tr ("Rotate right") + "\tShift+Ctrl+Right", run ([] (ChannelDeckComponent& d) { d.rotateSelected (1); }));
     menu.addSeparator();
+    const auto receiveTitle = c.receiveFrom.empty() ? tr ("Receive notes from")
+                                                    : tr ("Receive notes from") + " (" + tr ("locked") + ")";
+    juce::StringArray devices;
+    for (const auto& device : juce::MidiInput::getAvailableDevices())
+        devices.add (device.name);
+    menu.addSubMenu (receiveTitle, makeReceiveMenu (channel, devices));
+    juce::PopupMenu burn;
+    burn.addItem (tr ("Current pattern"), run ([channel] (ChannelDeckComponent& d) { d.burnMidi (channel, false); }));
+    burn.addItem (tr ("New pattern"), run ([channel] (ChannelDeckComponent& d) { d.burnMidi (channel, true); }));
+    menu.addSubMenu (tr ("Burn MIDI to"), burn);
     const int code = pattern != nullptr ? pattern->channelLoop (channel) : 0;
     menu.addSubMenu (code > 0 && pattern->loopOn ? trArgs ("Loop point ({0} steps)", { juce::String (code) }) : tr ("Loop point"),
-                     makeLoopPointMenu (channel));
+                     makeChannelLoopMenu (channel));
     menu.addSeparator();
     const auto swing = juce::String ((int) ui::roundHalfEven (c.swingMix * 100.0f)) + "%";
     menu.addItem (trArgs ("Swing mix ({0})...", { swing }), run ([channel] (ChannelDeckComponent& d) { d.setSwingMixOfSelected (channel); }));

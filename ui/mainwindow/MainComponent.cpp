@@ -149,16 +149,10 @@ void MainComponent::connectBrowser (BrowserComponent& b)
         });
     };
     b.onAddChannel = [this] (const ChannelDef& channel) {
-        engine.edit (
-            [channel] (Song& s) {
-                auto added = channel;
-                if (added.mixer <= 0)
-                    added.mixer = s.claimFreeInsert();
-                s.channels.push_back (added);
-            },
-            true);
+        channelDeck.openEditorOfNewChannel (channelDeck.addChannel (channel, true, -1));
         showPanel (workspace::channelDeck);
     };
+    b.onLoadIntoChannel = [this] (const juce::File& file) { return channelDeck.takeBrowserSample (file); };
     b.onOptionsChanged = [this] { saveUiOptions(); };
     b.onOpenPattern = [this] (int index) {
         selectPattern (index);

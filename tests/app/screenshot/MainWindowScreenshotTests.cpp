@@ -317,4 +317,54 @@ TEST (MainWindowScreenshot, ClickingAMixerMuteButtonMutesTheInsert)
     const auto shown = run.image.getPixelAt (run.x0 + mute.x, run.y0 + mute.y);
     EXPECT_LT (distance (shown, theme::gridBar), 30.0) << shown.toString();
 }
+// The channel menu of the real program: a right click on a name, then the keys to "Fill each 4
+// steps" (the 16th enabled item counted from the bottom of the second column).
+TEST (MainWindowScreenshot, TheChannelMenuFillsTheClickedChannelsSteps)
+{
+    if (! ProgramRun::toolsPresent())
+        GTEST_SKIP() << "xvfb-run, xwd, xdotool or convert is missing (scripts/setup.sh installs them)";
+    HeadlessWindow headless (1600, 960);
+    auto& main = *headless.main;
+    auto& deck = main.channelDeck;
+    ASSERT_GE (headless.engine.getSong().channels.size(), 3u);
+    const auto name = main.getLocalPoint (&deck, juce::Point<int> (200, deck.rowTop (1) + 15));
+
+    juce::String actions = "mousemove --window {window} " + juce::String (name.x) + " " + juce::String (name.y) + " click 3\nsleep 0.8";
+    for (int i = 0; i < 16; ++i)
+        actions += "\nkey Up";
+    actions += "\nkey Return\nsleep 0.5\nmousemove 0 0";
+    ProgramRun run;
+    run.run (actions);
+    if (::testing::Test::HasFatalFailure())
+        return;
+    ASSERT_EQ (run.width, 1600);
+
+    // The same fills on the headless window: the program's row looks like the fill every 4 steps,
+    // more than like the row before it or the fill every 2 steps.
+    headless.engine.setChannelSelection ({ 1 }, 1);
+    auto row = main.getLocalArea (&deck, deck.rowRect (1)).withTrimmedLeft (ChannelDeckComponent::firstStepX);
+    row = row.getIntersection (main.getLocalArea (&deck, deck.getLocalBounds()));
+    ASSERT_FALSE (row.isEmpty());
+    const auto share = [&] (const juce::Image& expected) {
+        int matches = 0, total = 0;
+        for (int y = row.getY(); y < row.getBottom(); ++y)
+            for (int x = row.getX(); x < row.getRight(); ++x)
+            {
+                ++total;
+                matches += distance (run.image.getPixelAt (run.x0 + x, run.y0 + y), expected.getPixelAt (x, y)) < 30.0 ? 1 : 0;
+            }
+        return (double) matches / juce::jmax (1, total);
+    };
+    const double unfilled = share (headless.picture());
+    std::map<int, double> shares;
+    for (const int every : { 2, 4 })
+    {
+        deck.fillSelected (every);
+        shares[every] = share (headless.picture());
+        headless.engine.undo();
+    }
+    EXPECT_GT (shares[4], 0.97);
+    EXPECT_GT (shares[4], shares[2]);
+    EXPECT_GT (shares[4], unfilled);
+}
 } // namespace kelv

@@ -1,0 +1,190 @@
+#include "ui/channelsettings/ChannelSettingsWindows.h"
+
+#include "app/Translation.h"
+#include "engine/AudioEngine.h"
+#include "instruments/InstrumentKind.h"
+#include "ui/mainwindow/MainWindowHooks.h"
+#include "ui/theme/Palette.h"
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+namespace kelv
+{
+namespace
+{
+/** One page of a channel's settings: for now the channel's name and kind. */
+class ChannelPage : public juce::Component
+{
+public:
+    ChannelPage (AudioEngine& engineToUse, int channelToShow, juce::String pageTitle)
+        : engine (engineToUse), channel (channelToShow), title (std::move (pageTitle))
+    {
+    }
+
+    void paint (juce::Graphics& g) override
+    {
+        const auto palette = theme::paletteSnapshot();
+        g.fillAll (palette[2]);
+        const auto& song = engine.getSong();
+        if (channel < 0 || channel >= (int) song.channels.size())
+            return;
+        const auto& c = song.channels[(size_t) channel];
+        g.setColour (palette[9]);
+        g.setFont (juce::Font (15.0f, juce::Font::bold));
+        g.drawText (juce::String::fromUTF8 (c.name.c_str()), getLocalBounds().reduced (12, 8).removeFromTop (22),
+                    juce::Justification::centredLeft);
+        g.setColour (palette[10]);
+        g.setFont (13.0f);
+        g.drawText (title, getLocalBounds().reduced (12, 8).withTrimmedTop (26).removeFromTop (20), juce::Justification::centredLeft);
+    }
+
+private:
+    AudioEngine& engine;
+    const int channel;
+    const juce::String title;
+};
+
+class SettingsWindow : public juce::DocumentWindow
+{
+public:
+    SettingsWindow (AudioEngine& engine, int channelToShow, int pageToShow)
+        : juce::DocumentWindow (titleFor (engine, channelToShow), juce::Colour (theme::paletteSnapshot()[1]),
+                                juce::DocumentWindow::closeButton),
+          channel (channelToShow), page (pageToShow)
+    {
+        setUsingNativeTitleBar (false);
+        if (page == 0)
+        {
+            auto tabs = std::make_unique<juce::TabbedComponent> (juce::TabbedButtonBar::TabsAtTop);
+            const auto background = theme::paletteSnapshot()[2];
+            tabs->addTab (tr ("Channel"), background, new ChannelPage (engine, channel, tr ("Channel")), true);
+            tabs->addTab (tr ("Miscellaneous functions"), background,
+                          new ChannelPage (engine, channel, tr ("Miscellaneous functions")), true);
+            tabs->setSize (420, 300);
+            setContentOwned (tabs.release(), true);
+        }
+        else
+        {
+            auto content = std::make_unique<ChannelPage> (engine, channel, tr ("Envelope / instrument"));
+            content->setSize (420, 300);
+            setContentOwned (content.release(), true);
+        }
+    }
+
+    static juce::String titleFor (AudioEngine& engine, int channel)
+    {
+        const auto& song = engine.getSong();
+        return channel >= 0 && channel < (int) song.channels.size() ? juce::String::fromUTF8 (song.channels[(size_t) channel].name.c_str())
+                                                                   : juce::String();
+    }
+
+    void closeButtonPressed() override;
+
+    void showLastPage()
+    {
+        if (auto* tabs = dynamic_cast<juce::TabbedComponent*> (getContentComponent()))
+            tabs->setCurrentTabIndex (tabs->getNumTabs() - 1);
+    }
+
+    const int channel;
+    const int page;
+};
+
+std::vector<std::unique_ptr<SettingsWindow>>& windows()
+{
+    static std::vector<std::unique_ptr<SettingsWindow>> list;
+    return list;
+}
+
+void SettingsWindow::closeButtonPressed()
+{
+    // Out of the list at once; destroyed from the message loop, as the button's call is still running.
+    setVisible (false);
+    auto& list = windows();
+    const auto it = std::find_if (list.begin(), list.end(), [this] (const auto& w) { return w.get() == this; });
+    if (it == list.end())
+        return;
+    std::shared_ptr<SettingsWindow> closing (std::move (*it));
+    list.erase (it);
+    juce::MessageManager::callAsync ([closing] {});
+}
+
+SettingsWindow* find (int channel, int page)
+{
+    for (const auto& w : windows())
+        if (w->channel == channel && w->page == page)
+            return w.get();
+    return nullptr;
+}
+
+SettingsWindow* open (AudioEngine& engine, int channel, int page)
+{
+    if (channel < 0 || channel >= (int) engine.getSong().channels.size())
+        return nullptr;
+    if (auto* existing = find (channel, page))
+    {
+        existing->toFront (true);
+        return existing;
+    }
+    auto window = std::make_unique<SettingsWindow> (engine, channel, page);
+    auto* raw = window.get();
+    windows().push_back (std::move (window));
+    // Without a display (headless runs) the window is kept but not put on a screen.
+    if (ui::canShowWindows())
+    {
+        raw->centreWithSize (raw->getWidth(), raw->getHeight());
+        raw->setVisible (true);
+    }
+    return raw;
+}
+} // namespace
+
+bool hasChannelSettings (int kind)
+{
+    using K = InstrumentKind;
+    for (const auto none : { K::kick, K::snare, K::hat, K::clap, K::audioClip, K::plugin, K::verowave, K::patcher, K::videoplayer })
+        if (kind == (int) none)
+            return false;
+    return kind >= 0 && kind < numInstrumentKinds;
+}
+
+void showChannelSettings (AudioEngine& engine, int channel) { open (engine, channel, 0); }
+
+void showChannelMiscSettings (AudioEngine& engine, int channel)
+{
+    if (auto* window = open (engine, channel, 0))
+        window->showLastPage();
+}
+
+void showChannelEnvelopeSettings (AudioEngine& engine, int channel) { open (engine, channel, 1); }
+
+bool hasChannelSettingsOpen (int channel) { return find (channel, 0) != nullptr; }
+
+void closeChannelSettings (int channel)
+{
+    auto& list = windows();
+    std::vector<std::unique_ptr<SettingsWindow>> doomed;
+    for (auto it = list.begin(); it != list.end();)
+    {
+        if ((*it)->channel == channel && (*it)->page == 0)
+        {
+            doomed.push_back (std::move (*it));
+            it = list.erase (it);
+        }
+        else
+        {
+            ++it;
+        }
+    }
+}
+
+void closeAllChannelSettings()
+{
+    auto doomed = std::move (windows());
+    windows().clear();
+}
+
+juce::DocumentWindow* findChannelSettings (int channel, int page) { return find (channel, page); }
+} // namespace kelv
