@@ -1,5 +1,8 @@
 #include "ui/mainwindow/MainComponent.h"
 
+#include "ui/workspace/TempoTapper.h"
+#include "ui/workspace/ToolWindow.h"
+
 #include "app/Translation.h"
 #include "app/platform/Folders.h"
 #include "app/platform/Text.h"
@@ -133,6 +136,7 @@ MainComponent::~MainComponent()
     saveUiOptions();
     audition.stopAll();
     closeHelp();
+    closeAllToolWindows();
     engine.removeChangeListener (this);
     stopTimer();
     quickTips.reset();
@@ -236,6 +240,9 @@ void MainComponent::buildToolbar()
     redoButton.setTooltip (tooltipWithKeys (tr ("Redo"), "edit.redo"));
     undoButton.onClick = [this] { undoCommand(); };
     redoButton.onClick = [this] { stepHistory (true); };
+    undoButton.onRightClick = [this] { showUndoHistory(); };
+    redoButton.onRightClick = [this] { showUndoHistory(); };
+    tapTempoButton.onClick = [this] { openTempoTapper (engine); };
 
     playButton.setTooltip (tr ("Play; pressed again, stops and goes back to where it started") + " (" + tr ("Space; Ctrl+Space pauses") + ")");
     playButton.onClick = [this] { playOrStop(); };

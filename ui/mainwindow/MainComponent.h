@@ -374,6 +374,10 @@ public:
     bool saveProjectTo (juce::File file);
     void addRecentFile (const juce::File& file);
     void showShortcutSheet();
+    /** Raises the undo history tool window, or opens it. */
+    void showUndoHistory();
+    /** Opens the keyboard shortcut manager; after each change it saves, the key map is reloaded. */
+    void showShortcutManager();
     /** The Stop button: stop, then back to the start or to the remembered seek position. */
     void stopFromButton (bool toStart);
     juce::PopupMenu makeStopMenu();

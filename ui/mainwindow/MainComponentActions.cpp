@@ -4,6 +4,8 @@
 #include "app/Translation.h"
 #include "engine/AudioEngine.h"
 #include "ui/mainwindow/SongQueries.h"
+#include "ui/workspace/TempoTapper.h"
+#include "ui/workspace/ToolWindow.h"
 
 #include <cmath>
 #include <map>
@@ -125,6 +127,12 @@ bool MainComponent::runAction (const std::string& id)
               m.refreshPanelButtons();
           } },
         { "view.pluginDatabase", [] (MainComponent& m) { m.showPanel (workspace::browser); } },
+        { "view.tempoTapper", [] (MainComponent& m) { openTempoTapper (m.engine); } },
+        { "view.closeWindows",
+          [] (MainComponent& m) {
+              closeAllToolWindows();
+              m.closeHelp();
+          } },
         { "pattern.next", [] (MainComponent& m) { m.selectPattern (m.engine.getSong().patternStep (1)); } },
         { "pattern.previous", [] (MainComponent& m) { m.selectPattern (m.engine.getSong().patternStep (-1)); } },
         { "pattern.nextEmpty", [] (MainComponent& m) { m.nextEmptyPattern(); } },
@@ -215,6 +223,7 @@ bool MainComponent::runAction (const std::string& id)
         { "edit.undo", [] (MainComponent& m) { m.undoCommand(); } },
         { "edit.undoBackwards", [] (MainComponent& m) { m.stepHistory (false); } },
         { "edit.redo", [] (MainComponent& m) { m.stepHistory (true); } },
+        { "edit.history", [] (MainComponent& m) { m.showUndoHistory(); } },
         { "tools.stopSound", [] (MainComponent& m) { m.engine.panic(); } },
         { "help.shortcuts",
           [] (MainComponent& m) {
@@ -239,11 +248,11 @@ bool MainComponent::runAction (const std::string& id)
 
     // Commands whose windows and views are not part of this program yet: recognised, nothing to do.
     static const char* const recognised[] = {
-        "view.audioEditor", "view.tempoTapper", "view.sampleBrowser", "panel.quickAdd", "view.pluginPicker",
-        "view.midiSettings", "view.projectInfo", "view.closeWindows", "view.closePluginWindows",
+        "view.audioEditor", "view.sampleBrowser", "panel.quickAdd", "view.pluginPicker",
+        "view.midiSettings", "view.projectInfo", "view.closePluginWindows",
         "view.closeUnfocusedWindows", "view.alignChannelEditors", "view.touchKeyboard",
         "file.export", "file.exportMp3", "file.exportMaster", "tools.consolidateSelection",
-        "tools.consolidateSelectionSongStart", "edit.history",
+        "tools.consolidateSelectionSongStart",
     };
     for (const auto* known : recognised)
         if (id == known)

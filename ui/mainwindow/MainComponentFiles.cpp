@@ -4,6 +4,9 @@
 
 #include "app/Translation.h"
 #include "app/platform/Folders.h"
+#include "ui/keys/ShortcutPanel.h"
+#include "ui/workspace/HistoryPanel.h"
+#include "ui/workspace/ToolWindow.h"
 #include "engine/AudioEngine.h"
 #include "io/MidiFile.h"
 #include "io/ProjectFile.h"
@@ -226,6 +229,23 @@ void MainComponent::showShortcutSheet()
     options.resizable = true;
     shortcutSheet = options.launchAsync();
     prepareSecondaryWindow (shortcutSheet.getComponent());
+}
+
+void MainComponent::showUndoHistory()
+{
+    if (auto* open = findToolWindow ("history"))
+        open->toFront (true);
+    else
+        openToolWindow (makeHistoryPanel (engine), tr ("Undo history"), "history");
+}
+
+void MainComponent::showShortcutManager()
+{
+    juce::Component::SafePointer<MainComponent> self (this);
+    openShortcutManager ([self] {
+        if (self != nullptr)
+            self->keysChanged();
+    });
 }
 
 void MainComponent::closeHelp()

@@ -6,6 +6,7 @@
 #include "engine/AudioEngine.h"
 #include "model/NewProjectTemplates.h"
 #include "ui/prefs/AutosavePrefs.h"
+#include "ui/workspace/TempoTapper.h"
 #include "ui/workspace/ValueText.h"
 
 #include <algorithm>
@@ -130,6 +131,7 @@ juce::PopupMenu MainComponent::makeEditMenu()
     addKeyedItem (menu, ! alternateUndo && canRedo ? "Undo (redo)" : "Undo", "edit.undo", canUndo || canRedo, false,
                    [this] { undoCommand(); });
     addKeyedItem (menu, "Redo", "edit.redo", canRedo, false, [this] { stepHistory (true); });
+    addKeyedItem (menu, "Undo history...", "edit.history", true, false, [this] { showUndoHistory(); });
     menu.addSeparator();
     addKeyedItem (menu, "Search the Browser", "browser.search", true, false, [this] { runAction ("browser.search"); });
     return menu;
@@ -157,6 +159,10 @@ juce::PopupMenu MainComponent::makeViewMenu()
         workspace.resetLayout();
         refreshPanelButtons();
     });
+    addKeyedItem (menu, "Close all windows (plugins, channel settings, tools)", "view.closeWindows", true, false,
+                  [this] { runAction ("view.closeWindows"); });
+    menu.addSeparator();
+    addKeyedItem (menu, "Tempo tapper", "view.tempoTapper", true, false, [this] { openTempoTapper (engine); });
     menu.addSeparator();
     addKeyedItem (menu, "Computer keys as piano", "view.typingPiano", true, typingPianoOn, [this] { toggleTypingPiano(); });
     menu.addSeparator();
@@ -188,6 +194,8 @@ juce::PopupMenu MainComponent::makeOptionsMenu()
         for (int editor : { 0, 1, 2, 3 })
             EditorGlobals::instance().setFollowFor (editor, ! following, true);
     });
+    menu.addItem (tr ("Manage shortcuts..."), [this] { showShortcutManager(); });
+    menu.addSeparator();
     juce::PopupMenu recording;
     addRecordOptions (recording);
     menu.addSubMenu (tr ("Recording"), recording);
