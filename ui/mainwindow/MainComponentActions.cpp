@@ -232,7 +232,27 @@ bool MainComponent::runAction (const std::string& id)
               else
                   m.showShortcutSheet();
           } },
-        { "browser.search", [] (MainComponent& m) { m.showPanel (workspace::browser); } },
+        { "browser.search",
+          [] (MainComponent& m) {
+              m.showPanel (workspace::browser);
+              m.browser.focusSearch();
+          } },
+        { "rack.selectPrevious", [] (MainComponent& m) { m.channelDeck.moveCurrent (-1, false); } },
+        { "rack.selectNext", [] (MainComponent& m) { m.channelDeck.moveCurrent (1, false); } },
+        { "rack.extendUp", [] (MainComponent& m) { m.channelDeck.moveCurrent (-1, true); } },
+        { "rack.extendDown", [] (MainComponent& m) { m.channelDeck.moveCurrent (1, true); } },
+        { "rack.moveUp", [] (MainComponent& m) { m.channelDeck.moveSelected (-1); } },
+        { "rack.moveDown", [] (MainComponent& m) { m.channelDeck.moveSelected (1); } },
+        { "rack.selectAll", [] (MainComponent& m) { m.channelDeck.selectAll(); } },
+        { "rack.clone", [] (MainComponent& m) { m.channelDeck.cloneSelected(); } },
+        { "rack.deleteSelected", [] (MainComponent& m) { m.channelDeck.deleteSelected(); } },
+        { "rack.cut", [] (MainComponent& m) { m.channelDeck.cutSelected(); } },
+        { "rack.copy", [] (MainComponent& m) { m.channelDeck.copySelected(); } },
+        { "rack.paste", [] (MainComponent& m) { m.channelDeck.pasteSelected(); } },
+        { "rack.sendToInserts", [] (MainComponent& m) { m.channelDeck.sendSelectedToInserts(); } },
+        { "rack.groupSelected", [] (MainComponent& m) { m.channelDeck.groupSelected(); } },
+        { "rack.rotateLeft", [] (MainComponent& m) { m.channelDeck.rotateSelected (-1); } },
+        { "rack.rotateRight", [] (MainComponent& m) { m.channelDeck.rotateSelected (1); } },
         { "rack.graphEditor", [] (MainComponent& m) { m.channelDeck.setGraphEditor (! m.channelDeck.graphEditorOpen); } },
         { "rack.pianoRollView",
           [] (MainComponent& m) {
@@ -243,6 +263,17 @@ bool MainComponent::runAction (const std::string& id)
     if (const auto found = otherCommands.find (id); found != otherCommands.end())
     {
         found->second (*this);
+        return true;
+    }
+
+    if (startsWith (id, "rack.mute") && keys::findAction (id) != nullptr)
+    {
+        channelDeck.toggleMute (numberAfter (id, 9) - 1);
+        return true;
+    }
+    if (startsWith (id, "rack.solo") && keys::findAction (id) != nullptr)
+    {
+        channelDeck.solo (numberAfter (id, 9) - 1);
         return true;
     }
 
@@ -257,7 +288,7 @@ bool MainComponent::runAction (const std::string& id)
     for (const auto* known : recognised)
         if (id == known)
             return true;
-    if (const auto* action = keys::findAction (id); action != nullptr && (startsWith (id, "rack.") || startsWith (id, "browser.")))
+    if (const auto* action = keys::findAction (id); action != nullptr && startsWith (id, "browser."))
         return true;
     return false;
 }

@@ -5,7 +5,10 @@
 #include "model/NewProjectTemplates.h"
 #include "ui/hints/HintBar.h"
 #include "ui/hints/QuickTips.h"
+#include "ui/keys/ShortcutPanel.h"
 #include "ui/theme/Theme.h"
+#include "ui/workspace/TempoTapper.h"
+#include "ui/workspace/ToolWindow.h"
 #include "ui/workspace/ValueText.h"
 #include "tests/ui/widgets/WidgetTestSupport.h"
 
@@ -83,7 +86,8 @@ TEST_F (MainWindowFixture, UnknownAndForwardedIdsAnswerAsTheirOwnersDo)
         const std::string id = action.id;
         if (id.rfind ("pianoRoll.", 0) == 0 || id.rfind ("playlist.", 0) == 0 || id.rfind ("mixer.", 0) == 0)
             continue;
-        if (id.rfind ("file.", 0) == 0 || id == "help.shortcuts" || id == "transport.record")
+        if (id.rfind ("file.", 0) == 0 || id == "help.shortcuts" || id == "transport.record" || id == "view.tempoTapper"
+            || id == "edit.history" || id == "rack.groupSelected")
             continue; // these open dialogs or windows; exercised elsewhere
         EXPECT_TRUE (main->runAction (id)) << id;
     }
@@ -679,4 +683,74 @@ TEST_F (MainWindowFixture, StepEditInSongModeFollowsThePatternClip)
     EXPECT_EQ (notes[0].position, 480) << "the cursor starts where the clip plays the pattern";
     EXPECT_DOUBLE_EQ (engine.getTransport().pendingSeek.load(), 3840.0 + 480.0 + (double) notes[0].length)
         << "the position moves on inside the clip";
+}
+
+TEST_F (MainWindowFixture, RackActionsReachTheChannelDeck)
+{
+    engine.edit (
+        [] (Song& s) {
+            while (s.channels.size() < 3)
+                s.channels.push_back (s.channels.empty() ? ChannelDef {} : s.channels.back());
+            for (size_t i = 0; i < s.channels.size(); ++i)
+                s.channels[i].name = "ch" + std::to_string (i);
+        },
+        false);
+    const auto count = engine.getSong().channels.size();
+
+    EXPECT_TRUE (main->runAction ("rack.mute2"));
+    EXPECT_TRUE (engine.getSong().channels[1].muted);
+    EXPECT_TRUE (main->runAction ("rack.mute2"));
+    EXPECT_FALSE (engine.getSong().channels[1].muted);
+    EXPECT_TRUE (main->runAction ("rack.mute10")); // no tenth channel: nothing
+    EXPECT_TRUE (main->runAction ("rack.solo1"));
+    EXPECT_FALSE (engine.getSong().channels[0].muted);
+    EXPECT_TRUE (engine.getSong().channels[1].muted);
+    EXPECT_FALSE (main->runAction ("rack.mute")) << "not a registered id";
+
+    main->runAction ("rack.selectAll");
+    EXPECT_EQ (engine.getSelectedChannels().size(), count);
+
+    main->channelDeck.setSelection ({ 0 }, 0);
+    main->runAction ("rack.moveDown");
+    EXPECT_EQ (engine.getSong().channels[1].name, "ch0");
+    main->runAction ("rack.clone");
+    EXPECT_EQ (engine.getSong().channels.size(), count + 1);
+}
+
+struct ScreenMainWindow : MainWindowFixture
+{
+};
+
+TEST_F (ScreenMainWindow, ToolCommandsOpenRaiseAndCloseTheirWindows)
+{
+    KELV_NEEDS_DISPLAY();
+    closeAllToolWindows();
+    EXPECT_TRUE (main->runAction ("view.tempoTapper"));
+    auto* tapper = findToolWindow ("tempo-tapper");
+    ASSERT_NE (tapper, nullptr);
+    EXPECT_NE (dynamic_cast<TempoTapperPanel*> (tapper->getContentComponent()), nullptr);
+
+    EXPECT_TRUE (main->runAction ("edit.history"));
+    auto* history = findToolWindow ("history");
+    ASSERT_NE (history, nullptr);
+    main->runAction ("edit.history"); // raised, not opened twice
+    EXPECT_EQ (findToolWindow ("history"), history);
+    EXPECT_EQ (toolWindowCount(), 2);
+
+    main->showShortcutManager();
+    auto* manager = findToolWindow ("shortcuts");
+    ASSERT_NE (manager, nullptr);
+    auto* panel = dynamic_cast<ShortcutPanel*> (manager->getContentComponent());
+    ASSERT_NE (panel, nullptr);
+    panel->selectAction ("file.new");
+    panel->startCapture (true);
+    panel->chordCaught (keys::parseChord ("Ctrl+Alt+F2").value());
+    EXPECT_EQ (main->shortcutSuffix ("file.new"), "\tCtrl+Alt+F2") << "the main window reloads the key map";
+    panel->resetAll();
+    EXPECT_EQ (main->keyMap, keys::KeyMap::defaults());
+
+    EXPECT_TRUE (main->runAction ("view.closeWindows"));
+    EXPECT_EQ (toolWindowCount(), 0);
+    keyMapFile().deleteFile();
+    test::pumpMessages();
 }
