@@ -305,6 +305,21 @@ public:
     /** Pushes every option into its home. */
     void applyUiOptions (const UiOptions& options);
 
+    // Autosave, backups and the recording target
+    /** Where recorded takes of a project go: "Audio/Recorded" beside it, or the default folder. */
+    static juce::File recordedAudioFolder (const juce::File& project);
+    /** Points the engine's takes at the project's folder and name (only when they changed). */
+    void updateRecordingTarget();
+    /** One tick of the autosave clock: every autosaveMinutes, not while recording. */
+    void tickAutosaveClock();
+    /** Writes a copy of the song into the autosave folder on a worker thread (one at a time). */
+    void autosave();
+    /** Keeps a dated copy of a project file a save is about to overwrite. */
+    void backupBeforeOverwrite (const juce::File& file);
+    /** Deletes the oldest copies of the name beyond autosaveKeep. */
+    void pruneBackups (const std::string& name);
+    juce::String recordingPrefix;
+
     // UI session record
     void startSession();
     /** Offers the backups of a session that ended uncleanly (least form: logs the notice). */

@@ -163,6 +163,7 @@ bool MainComponent::saveProjectTo (juce::File file)
 {
     if (! file.hasFileExtension (projectExtension))
         file = file.withFileExtension (projectExtension);
+    backupBeforeOverwrite (file);
     engine.capturePluginStates();
     juce::String error;
     if (! ProjectFile::save (engine.getSong(), file, error))

@@ -2,7 +2,9 @@
 
 #include "app/platform/Folders.h"
 #include "engine/AudioEngine.h"
+#include "io/ProjectFile.h"
 #include "model/NewProjectTemplates.h"
+#include "ui/prefs/AutosavePrefs.h"
 #include "ui/hints/HintBar.h"
 #include "ui/hints/QuickTips.h"
 #include "ui/keys/ShortcutPanel.h"
@@ -753,4 +755,107 @@ TEST_F (ScreenMainWindow, ToolCommandsOpenRaiseAndCloseTheirWindows)
     EXPECT_EQ (toolWindowCount(), 0);
     keyMapFile().deleteFile();
     test::pumpMessages();
+}
+
+namespace
+{
+/** Waits, without a deadline, for the autosave worker, then delivers its completion. */
+void finishAutosave (MainComponent& main)
+{
+    while (main.autosaveBusy->load())
+        juce::Thread::sleep (2);
+    test::pumpMessages();
+}
+
+juce::StringArray autosavedNames()
+{
+    juce::StringArray names;
+    for (const auto& file : autosaveFolder().findChildFiles (juce::File::findFiles, false, "*.kelv"))
+        names.add (file.getFileNameWithoutExtension());
+    names.sort (false);
+    return names;
+}
+} // namespace
+
+TEST_F (MainWindowFixture, RecordingsGoBesideTheProjectUnderItsName)
+{
+    EXPECT_EQ (MainComponent::recordedAudioFolder ({}), defaultRecordingsFolder());
+    const auto project = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("Song").getChildFile ("Song.kelv");
+    EXPECT_EQ (MainComponent::recordedAudioFolder (project), project.getParentDirectory().getChildFile ("Audio").getChildFile ("Recorded"));
+
+    main->projectFile = project;
+    main->projectName = "Song: take?";
+    main->updateRecordingTarget();
+    EXPECT_EQ (engine.getRecordingsFolder(), MainComponent::recordedAudioFolder (project));
+    main->projectFile = juce::File();
+    main->projectName = {};
+    main->updateRecordingTarget();
+    EXPECT_EQ (engine.getRecordingsFolder(), defaultRecordingsFolder());
+}
+
+TEST_F (MainWindowFixture, AutosaveWritesDatedCopiesAndKeepsTheNewest)
+{
+    autosaveFolder().deleteRecursively();
+    main->projectName = "Tune";
+    main->autosaveKeep = 2;
+    for (int i = 0; i < 3; ++i)
+    {
+        main->autosave();
+        finishAutosave (*main);
+    }
+    const auto names = autosavedNames();
+    ASSERT_EQ (names.size(), 2) << names.joinIntoString (", ");
+    for (const auto& name : names)
+    {
+        EXPECT_TRUE (name.startsWith ("Tune (autosaved on ")) << name;
+        juce::String error;
+        EXPECT_TRUE (ProjectFile::load (autosaveFolder().getChildFile (name + ".kelv"), error).has_value()) << error;
+    }
+    EXPECT_EQ (main->projectFile, juce::File()) << "the project itself is not saved";
+    autosaveFolder().deleteRecursively();
+}
+
+TEST_F (MainWindowFixture, AutosaveClockWaitsForRecordingAndForChanges)
+{
+    autosaveFolder().deleteRecursively();
+    main->autosaveMinutes = 1;
+    main->autosaveTicks = 1799;
+    engine.songModified = false;
+    main->tickAutosaveClock();
+    EXPECT_EQ (main->autosaveTicks, 0) << "an unchanged song starts the count over";
+    EXPECT_EQ (autosavedNames().size(), 0);
+
+    main->autosaveTicks = 1799;
+    engine.songModified = true;
+    engine.getTransport().recording.store (true);
+    main->tickAutosaveClock();
+    main->tickAutosaveClock();
+    EXPECT_EQ (main->autosaveTicks, 1801);
+    EXPECT_FALSE (main->autosaveBusy->load());
+    engine.getTransport().recording.store (false);
+    main->tickAutosaveClock();
+    EXPECT_EQ (main->autosaveTicks, 0);
+    finishAutosave (*main);
+    EXPECT_EQ (autosavedNames().size(), 1);
+
+    main->autosaveMinutes = 0;
+    main->tickAutosaveClock();
+    EXPECT_EQ (main->autosaveTicks, 0);
+    autosaveFolder().deleteRecursively();
+}
+
+TEST_F (MainWindowFixture, SavingOverAProjectKeepsADatedCopyFirst)
+{
+    autosaveFolder().deleteRecursively();
+    const juce::TemporaryFile folder;
+    ASSERT_TRUE (folder.getFile().createDirectory());
+    const auto file = folder.getFile().getChildFile ("Beat.kelv");
+    ASSERT_TRUE (main->saveProjectTo (file));
+    EXPECT_EQ (autosavedNames().size(), 0) << "nothing to overwrite yet";
+    ASSERT_TRUE (main->saveProjectTo (file));
+    const auto names = autosavedNames();
+    ASSERT_EQ (names.size(), 1);
+    EXPECT_TRUE (names[0].startsWith ("Beat (overwritten on ")) << names[0];
+    folder.getFile().deleteRecursively();
+    autosaveFolder().deleteRecursively();
 }
