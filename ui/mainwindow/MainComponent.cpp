@@ -124,6 +124,8 @@ MainComponent::MainComponent (AudioEngine& e, bool isFullStart)
     setWantsKeyboardFocus (true);
     setSize (1180, 642);
     startTimerHz (30);
+    if (fullStart)
+        delayedCalls.after (2500, [this] { showWindowsTip(); });
 
     // Runs only while "KELV_TRACE_UI" is set; the snapshot is the trace thread's alone.
     uiTrace.start ([this, last = std::make_shared<std::array<double, 24>>()] { return traceStatusLine (*last); });

@@ -318,6 +318,13 @@ public:
     void backupBeforeOverwrite (const juce::File& file);
     /** Deletes the oldest copies of the name beyond autosaveKeep. */
     void pruneBackups (const std::string& name);
+    /** Offers to replace the song by the newest backup of the project's name. */
+    void revertToLastBackup();
+    /** Replaces the song by a backup's; the project file changes only when the user saves. */
+    void revertTo (const juce::File& backup);
+    /** Asks every other desktop document window to close (not the main window, the active one,
+        detached panels or a modal dialog). */
+    void closeUnfocusedWindows();
     juce::String recordingPrefix;
 
     // UI session record

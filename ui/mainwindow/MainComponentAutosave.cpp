@@ -6,6 +6,7 @@
 #include "io/ProjectFile.h"
 #include "services/BackupNames.h"
 #include "services/SampleSafety.h"
+#include "ui/project/SecondaryWindows.h"
 #include "ui/prefs/AutosavePrefs.h"
 
 namespace kelv
@@ -121,5 +122,47 @@ void MainComponent::pruneBackups (const std::string& name)
         file.setReadOnly (false);
         file.deleteFile();
     }
+}
+
+void MainComponent::revertToLastBackup()
+{
+    const auto folder = autosaveFolder();
+    const auto newest = safety::newestBackupOf (listProjectFiles (folder), legalNameOr (projectName, "untitled"), true);
+    if (newest.empty())
+    {
+        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon, tr ("Revert to last backup"),
+                                                tr ("There is no backup of this project yet."));
+        return;
+    }
+    const auto backup = folder.getChildFile (juce::String::fromUTF8 (newest.c_str()) + projectExtension);
+    auto window = std::make_unique<juce::AlertWindow> (
+        tr ("Revert to last backup"),
+        trArgs ("Replace the open project with its backup from {0}?\n{1}\n\nThe project file itself only changes when you save.",
+                { backup.getLastModificationTime().formatted ("%Y-%m-%d %H:%M"), backup.getFileName() }),
+        juce::MessageBoxIconType::QuestionIcon);
+    window->addButton (tr ("Revert"), 1, juce::KeyPress (juce::KeyPress::returnKey));
+    window->addButton (tr ("Cancel"), 0, juce::KeyPress (juce::KeyPress::escapeKey));
+    showModalDialog (std::move (window), [self = juce::Component::SafePointer<MainComponent> (this), backup] (juce::AlertWindow&, int result) {
+        if (result == 1 && self != nullptr)
+            self->revertTo (backup);
+    });
+}
+
+void MainComponent::revertTo (const juce::File& backup)
+{
+    juce::String error;
+    auto song = ProjectFile::load (backup, error);
+    if (! song)
+    {
+        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, tr ("Could not open"), error);
+        return;
+    }
+    engine.stop();
+    engine.returnToStart();
+    engine.setSong (std::move (*song));
+    engine.songModified = true;
+    engine.sendChangeMessage();
+    updateTitle();
+    playlist.zoomToFitSong();
 }
 } // namespace kelv

@@ -240,6 +240,22 @@ void MainComponent::showUndoHistory()
         openToolWindow (makeHistoryPanel (engine), tr ("Undo history"), "history");
 }
 
+void MainComponent::closeUnfocusedWindows()
+{
+    auto* active = juce::TopLevelWindow::getActiveTopLevelWindow();
+    auto* mainWindow = getTopLevelComponent();
+    std::vector<juce::Component::SafePointer<juce::DocumentWindow>> others;
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* window = dynamic_cast<juce::DocumentWindow*> (desktop.getComponent (i)))
+            if (window->isVisible() && ! window->isCurrentlyModal() && window != active && window != mainWindow
+                && ! window->getProperties().contains ("kelvPanel"))
+                others.emplace_back (window);
+    for (auto& window : others)
+        if (window != nullptr)
+            window->closeButtonPressed();
+}
+
 void MainComponent::showShortcutManager()
 {
     juce::Component::SafePointer<MainComponent> self (this);

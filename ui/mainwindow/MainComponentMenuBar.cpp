@@ -110,6 +110,7 @@ juce::PopupMenu MainComponent::makeFileMenu()
     if (count == 0)
         menu.addItem (tr ("(none)"), false, false, [] {});
     menu.addSeparator();
+    menu.addItem (tr ("Revert to last backup..."), [this] { revertToLastBackup(); });
     menu.addItem (tr ("Open autosave folder"), [] {
         const auto folder = autosaveFolder();
         if (folder.createDirectory())
@@ -161,6 +162,8 @@ juce::PopupMenu MainComponent::makeViewMenu()
     });
     addKeyedItem (menu, "Close all windows (plugins, channel settings, tools)", "view.closeWindows", true, false,
                   [this] { runAction ("view.closeWindows"); });
+    addKeyedItem (menu, "Close all windows except the focused one", "view.closeUnfocusedWindows", true, false,
+                  [this] { runAction ("view.closeUnfocusedWindows"); });
     menu.addSeparator();
     addKeyedItem (menu, "Tempo tapper", "view.tempoTapper", true, false, [this] { openTempoTapper (engine); });
     menu.addSeparator();
@@ -223,11 +226,16 @@ juce::PopupMenu MainComponent::makeToolsMenu()
 {
     juce::PopupMenu menu;
     addKeyedItem (menu, "Browser find", "browser.search", true, false, [this] { runAction ("browser.search"); });
+    menu.addItem (tr ("Quick audio recording: arm the selected insert..."), [this] { armSelectedInsertForAudio(); });
     menu.addSectionHeader (tr ("Last nudged parameters"));
     menu.addSubMenu (tr ("Last nudged"), makeLastNudgedMenu (0), engine.lastNudgedTarget (0).has_value());
     menu.addSubMenu (tr ("Next to last nudged"), makeLastNudgedMenu (1), engine.lastNudgedTarget (1).has_value());
     menu.addSectionHeader (tr ("Macros"));
     addKeyedItem (menu, "Stop sound (all notes off)", "tools.stopSound", true, false, [this] { engine.panic(); });
+    menu.addItem (tr ("Select unused channels"), [this] {
+        showPanel (workspace::channelDeck);
+        channelDeck.selectUnusedChannels();
+    });
     menu.addItem (tr ("Switch idle bypass for all plugins"), [this] {
         engine.edit (
             [] (Song& song) {

@@ -859,3 +859,43 @@ TEST_F (MainWindowFixture, SavingOverAProjectKeepsADatedCopyFirst)
     folder.getFile().deleteRecursively();
     autosaveFolder().deleteRecursively();
 }
+
+TEST_F (MainWindowFixture, RevertingToABackupReplacesTheSongButNotTheFile)
+{
+    autosaveFolder().deleteRecursively();
+    main->projectName = "Groove";
+    engine.edit ([] (Song& s) { s.bpm = 97.0; }, true);
+    main->autosave();
+    finishAutosave (*main);
+    const auto names = autosavedNames();
+    ASSERT_EQ (names.size(), 1);
+
+    engine.edit ([] (Song& s) { s.bpm = 150.0; }, true);
+    engine.songModified = false;
+    main->revertTo (autosaveFolder().getChildFile (names[0] + ".kelv"));
+    EXPECT_DOUBLE_EQ (engine.getSong().bpm, 97.0);
+    EXPECT_TRUE (engine.songModified);
+    EXPECT_FALSE (engine.canUndo()) << "the reverted song starts a fresh history";
+    EXPECT_EQ (main->projectName, "Groove");
+    EXPECT_EQ (main->projectFile, juce::File());
+    autosaveFolder().deleteRecursively();
+}
+
+TEST_F (ScreenMainWindow, ClosingTheOtherWindowsLeavesTheActiveOne)
+{
+    KELV_NEEDS_DISPLAY();
+    closeAllToolWindows();
+    auto panel = [] {
+        auto c = std::make_unique<juce::Component>();
+        c->setSize (120, 80);
+        return c;
+    };
+    openToolWindow (panel(), "One", "one");
+    auto* two = openToolWindow (panel(), "Two", "two");
+    auto* active = juce::TopLevelWindow::getActiveTopLevelWindow();
+    main->runAction ("view.closeUnfocusedWindows");
+    const int open = (findToolWindow ("one") != nullptr ? 1 : 0) + (findToolWindow ("two") != nullptr ? 1 : 0);
+    EXPECT_EQ (open, active == two || active == findToolWindow ("one") ? 1 : 0);
+    closeAllToolWindows();
+    test::pumpMessages();
+}
