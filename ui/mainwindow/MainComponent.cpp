@@ -245,6 +245,12 @@ void MainComponent::buildToolbar()
     undoButton.onRightClick = [this] { showUndoHistory(); };
     redoButton.onRightClick = [this] { showUndoHistory(); };
     tapTempoButton.onClick = [this] { openTempoTapper (engine); };
+    pluginPickerButton.onRightClick = [this] { showQuickAdd(); };
+    // A click opens MIDI inputs plugged in since; the list of names is read again on the next tick.
+    midiLight.onClick = [this] {
+        engine.reopenMidiInputs();
+        midiListTicks = 0;
+    };
 
     playButton.setTooltip (tr ("Play; pressed again, stops and goes back to where it started") + " (" + tr ("Space; Ctrl+Space pauses") + ")");
     playButton.onClick = [this] { playOrStop(); };

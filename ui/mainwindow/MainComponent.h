@@ -396,6 +396,11 @@ public:
     bool saveProjectTo (juce::File file);
     void addRecentFile (const juce::File& file);
     void showShortcutSheet();
+    /** Opens the quick-add palette ("quickadd"): a channel goes to the Channel Deck, an effect
+        into the mixer's selected insert. */
+    void showQuickAdd();
+    /** The palette with targets that discard what they get, without a window (screenshots). */
+    std::unique_ptr<juce::Component> makeQuickAddForSnapshot();
     /** Raises the undo history tool window, or opens it. */
     void showUndoHistory();
     /** Opens the keyboard shortcut manager; after each change it saves, the key map is reloaded. */

@@ -128,6 +128,13 @@ bool MainComponent::runAction (const std::string& id)
           } },
         { "view.pluginDatabase", [] (MainComponent& m) { m.showPanel (workspace::browser); } },
         { "view.tempoTapper", [] (MainComponent& m) { openTempoTapper (m.engine); } },
+        { "panel.quickAdd",
+          [] (MainComponent& m) {
+              if (auto* open = findToolWindow ("quickadd"))
+                  closeToolWindowOf (open->getContentComponent());
+              else
+                  m.showQuickAdd();
+          } },
         { "view.closeUnfocusedWindows", [] (MainComponent& m) { m.closeUnfocusedWindows(); } },
         { "view.closeWindows",
           [] (MainComponent& m) {
@@ -280,7 +287,7 @@ bool MainComponent::runAction (const std::string& id)
 
     // Commands whose windows and views are not part of this program yet: recognised, nothing to do.
     static const char* const recognised[] = {
-        "view.audioEditor", "view.sampleBrowser", "panel.quickAdd", "view.pluginPicker",
+        "view.audioEditor", "view.sampleBrowser", "view.pluginPicker",
         "view.midiSettings", "view.projectInfo", "view.closePluginWindows", "view.alignChannelEditors", "view.touchKeyboard",
         "file.export", "file.exportMp3", "file.exportMaster", "tools.consolidateSelection",
         "tools.consolidateSelectionSongStart",

@@ -6,6 +6,7 @@
 #include "app/platform/Folders.h"
 #include "ui/keys/ShortcutPanel.h"
 #include "ui/workspace/HistoryPanel.h"
+#include "ui/workspace/QuickAddPalette.h"
 #include "ui/workspace/ToolWindow.h"
 #include "engine/AudioEngine.h"
 #include "io/MidiFile.h"
@@ -230,6 +231,34 @@ void MainComponent::showShortcutSheet()
     options.resizable = true;
     shortcutSheet = options.launchAsync();
     prepareSecondaryWindow (shortcutSheet.getComponent());
+}
+
+void MainComponent::showQuickAdd()
+{
+    juce::Component::SafePointer<MainComponent> self (this);
+    QuickAddTargets targets;
+    targets.addChannel = [self] (ChannelDef channel) {
+        if (self == nullptr)
+            return;
+        self->channelDeck.addChannel (std::move (channel), true, -1);
+        self->showPanel (workspace::channelDeck);
+    };
+    targets.addEffect = [self] (EffectSlot slot) {
+        if (self == nullptr)
+            return;
+        if (self->mixer.addEffectToSelected (slot))
+            self->showPanel (workspace::mixer);
+        else
+            juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon, tr ("Quick-add palette"),
+                                                    tr ("The selected insert has no free effect slot."));
+    };
+    targets.effectsFirst = workspace.focusedPanel == workspace::mixer;
+    openToolWindow (makeQuickAddPalette (engine, std::move (targets)), tr ("Quick-add palette"), "quickadd");
+}
+
+std::unique_ptr<juce::Component> MainComponent::makeQuickAddForSnapshot()
+{
+    return makeQuickAddPalette (engine, { [] (ChannelDef) {}, [] (EffectSlot) {}, false });
 }
 
 void MainComponent::showUndoHistory()

@@ -134,6 +134,7 @@ juce::PopupMenu MainComponent::makeEditMenu()
     addKeyedItem (menu, "Redo", "edit.redo", canRedo, false, [this] { stepHistory (true); });
     addKeyedItem (menu, "Undo history...", "edit.history", true, false, [this] { showUndoHistory(); });
     menu.addSeparator();
+    addKeyedItem (menu, "Quick-add palette...", "panel.quickAdd", true, false, [this] { showQuickAdd(); });
     addKeyedItem (menu, "Search the Browser", "browser.search", true, false, [this] { runAction ("browser.search"); });
     return menu;
 }

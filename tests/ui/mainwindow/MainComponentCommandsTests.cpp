@@ -9,6 +9,7 @@
 #include "ui/hints/QuickTips.h"
 #include "ui/keys/ShortcutPanel.h"
 #include "ui/theme/Theme.h"
+#include "ui/workspace/QuickAddPalette.h"
 #include "ui/workspace/TempoTapper.h"
 #include "ui/workspace/ToolWindow.h"
 #include "ui/workspace/ValueText.h"
@@ -89,7 +90,7 @@ TEST_F (MainWindowFixture, UnknownAndForwardedIdsAnswerAsTheirOwnersDo)
         if (id.rfind ("pianoRoll.", 0) == 0 || id.rfind ("playlist.", 0) == 0 || id.rfind ("mixer.", 0) == 0)
             continue;
         if (id.rfind ("file.", 0) == 0 || id == "help.shortcuts" || id == "transport.record" || id == "view.tempoTapper"
-            || id == "edit.history" || id == "rack.groupSelected")
+            || id == "edit.history" || id == "rack.groupSelected" || id == "panel.quickAdd")
             continue; // these open dialogs or windows; exercised elsewhere
         EXPECT_TRUE (main->runAction (id)) << id;
     }
@@ -754,6 +755,23 @@ TEST_F (ScreenMainWindow, ToolCommandsOpenRaiseAndCloseTheirWindows)
     EXPECT_TRUE (main->runAction ("view.closeWindows"));
     EXPECT_EQ (toolWindowCount(), 0);
     keyMapFile().deleteFile();
+
+    // The quick-add palette: the action opens it, again closes it; a choice adds and closes.
+    EXPECT_TRUE (main->runAction ("panel.quickAdd"));
+    ASSERT_NE (findToolWindow ("quickadd"), nullptr);
+    EXPECT_TRUE (main->runAction ("panel.quickAdd"));
+    EXPECT_EQ (findToolWindow ("quickadd"), nullptr);
+    main->showQuickAdd();
+    auto* palette = dynamic_cast<QuickAddPalette*> (findToolWindow ("quickadd")->getContentComponent());
+    ASSERT_NE (palette, nullptr);
+    const auto channelsBefore = engine.getSong().channels.size();
+    palette->filterField.setText ("Clap", false);
+    palette->textEditorTextChanged (palette->filterField);
+    palette->chooseHighlighted();
+    EXPECT_EQ (engine.getSong().channels.size(), channelsBefore + 1);
+    EXPECT_EQ (engine.getSong().channels.back().name, "Clap");
+    EXPECT_EQ (findToolWindow ("quickadd"), nullptr);
+    closeAllToolWindows();
     test::pumpMessages();
 }
 
