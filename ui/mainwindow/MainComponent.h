@@ -401,6 +401,10 @@ public:
     void showQuickAdd();
     /** The palette with targets that discard what they get, without a window (screenshots). */
     std::unique_ptr<juce::Component> makeQuickAddForSnapshot();
+    /** Asks for a name, then saves the workspace layout under it. */
+    void saveLayoutAs();
+    /** One item per saved layout (loading it), then "Open layouts folder". */
+    juce::PopupMenu layoutsMenu();
     /** Raises the undo history tool window, or opens it. */
     void showUndoHistory();
     /** Opens the keyboard shortcut manager; after each change it saves, the key map is reloaded. */

@@ -8,6 +8,7 @@
 #include "ui/workspace/HistoryPanel.h"
 #include "ui/workspace/QuickAddPalette.h"
 #include "ui/workspace/ToolWindow.h"
+#include "ui/workspace/WorkspaceLayout.h"
 #include "engine/AudioEngine.h"
 #include "io/MidiFile.h"
 #include "io/ProjectFile.h"
@@ -259,6 +260,40 @@ void MainComponent::showQuickAdd()
 std::unique_ptr<juce::Component> MainComponent::makeQuickAddForSnapshot()
 {
     return makeQuickAddPalette (engine, { [] (ChannelDef) {}, [] (EffectSlot) {}, false });
+}
+
+void MainComponent::saveLayoutAs()
+{
+    auto window = std::make_unique<juce::AlertWindow> (tr ("Save layout as"), tr ("Name of the layout:"), juce::MessageBoxIconType::NoIcon);
+    window->addTextEditor ("name", tr ("My layout"));
+    window->addButton (tr ("Save"), 1, juce::KeyPress (juce::KeyPress::returnKey));
+    window->addButton (tr ("Cancel"), 0, juce::KeyPress (juce::KeyPress::escapeKey));
+    showModalDialog (std::move (window), [self = juce::Component::SafePointer<MainComponent> (this)] (juce::AlertWindow& dialog, int result) {
+        const auto name = dialog.getTextEditorContents ("name").trim();
+        if (result == 1 && name.isNotEmpty() && self != nullptr)
+            self->workspace.saveNamedLayout (name);
+    });
+}
+
+juce::PopupMenu MainComponent::layoutsMenu()
+{
+    juce::PopupMenu menu;
+    auto files = layoutsFolder().findChildFiles (juce::File::findFiles, false, "*.txt");
+    std::sort (files.begin(), files.end(), [] (const juce::File& a, const juce::File& b) { return a.getFileName() < b.getFileName(); });
+    for (const auto& file : files)
+        menu.addItem (file.getFileNameWithoutExtension(), [this, file] {
+            if (workspace.loadNamedLayout (file))
+                refreshPanelButtons();
+        });
+    if (files.isEmpty())
+        menu.addItem (tr ("(none saved yet)"), false, false, [] {});
+    menu.addSeparator();
+    menu.addItem (tr ("Open layouts folder"), [] {
+        const auto folder = layoutsFolder();
+        if (folder.createDirectory())
+            folder.startAsProcess();
+    });
+    return menu;
 }
 
 void MainComponent::showUndoHistory()

@@ -161,6 +161,8 @@ juce::PopupMenu MainComponent::makeViewMenu()
         workspace.resetLayout();
         refreshPanelButtons();
     });
+    menu.addItem (tr ("Save layout as..."), [this] { saveLayoutAs(); });
+    menu.addSubMenu (tr ("Load layout"), layoutsMenu());
     addKeyedItem (menu, "Close all windows (plugins, channel settings, tools)", "view.closeWindows", true, false,
                   [this] { runAction ("view.closeWindows"); });
     addKeyedItem (menu, "Close all windows except the focused one", "view.closeUnfocusedWindows", true, false,

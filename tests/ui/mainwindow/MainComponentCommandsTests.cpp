@@ -12,6 +12,7 @@
 #include "ui/workspace/QuickAddPalette.h"
 #include "ui/workspace/TempoTapper.h"
 #include "ui/workspace/ToolWindow.h"
+#include "ui/workspace/WorkspaceLayout.h"
 #include "ui/workspace/ValueText.h"
 #include "tests/ui/widgets/WidgetTestSupport.h"
 
@@ -916,4 +917,38 @@ TEST_F (ScreenMainWindow, ClosingTheOtherWindowsLeavesTheActiveOne)
     EXPECT_EQ (open, active == two || active == findToolWindow ("one") ? 1 : 0);
     closeAllToolWindows();
     test::pumpMessages();
+}
+
+TEST_F (MainWindowFixture, NamedLayoutsSaveAndComeBack)
+{
+    layoutsFolder().deleteRecursively();
+    main->setSize (1400, 800);
+    EXPECT_EQ (itemTexts (main->layoutsMenu()), "(none saved yet) (disabled)|Open layouts folder");
+
+    main->runAction ("panel.mixer");
+    main->workspace.toggleMaximised (workspace::mixer);
+    ASSERT_TRUE (main->workspace.saveNamedLayout ("Mixing"));
+    main->workspace.resetLayout();
+    main->workspace.hidePanel (workspace::mixer);
+    ASSERT_FALSE (main->workspace.isPanelVisible (workspace::mixer));
+
+    const auto menu = main->layoutsMenu();
+    EXPECT_EQ (itemTexts (menu), "Mixing|Open layouts folder");
+    findItem (menu, "Mixing")->action();
+    EXPECT_TRUE (main->workspace.isPanelVisible (workspace::mixer));
+    EXPECT_TRUE (main->workspace.isPanelMaximised (workspace::mixer));
+    EXPECT_EQ (main->workspace.focusedPanel, workspace::mixer);
+
+    const auto file = layoutsFolder().getChildFile ("Mixing.txt");
+    EXPECT_TRUE (file.loadFileAsString().startsWith ("kelv-layout 1\r\n"));
+    file.replaceWithText ("not a layout");
+    EXPECT_FALSE (main->workspace.loadNamedLayout (file));
+    layoutsFolder().deleteRecursively();
+}
+
+TEST_F (MainWindowFixture, MidiLightClickReadsTheInputsAgain)
+{
+    main->midiListTicks = 17;
+    main->midiLight.mouseUp (test::mouseAt (main->midiLight, {}));
+    EXPECT_EQ (main->midiListTicks, 0);
 }
