@@ -401,6 +401,8 @@ public:
     void showQuickAdd();
     /** The palette with targets that discard what they get, without a window (screenshots). */
     std::unique_ptr<juce::Component> makeQuickAddForSnapshot();
+    /** Starts recording what the Master plays into a new file, or stops and names the file. */
+    void toggleAudioLogger();
     /** Asks for a name, then saves the workspace layout under it. */
     void saveLayoutAs();
     /** One item per saved layout (loading it), then "Open layouts folder". */

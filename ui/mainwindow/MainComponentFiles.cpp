@@ -4,6 +4,7 @@
 
 #include "app/Translation.h"
 #include "app/platform/Folders.h"
+#include "engine/AudioLogger.h"
 #include "ui/keys/ShortcutPanel.h"
 #include "ui/workspace/HistoryPanel.h"
 #include "ui/workspace/QuickAddPalette.h"
@@ -260,6 +261,28 @@ void MainComponent::showQuickAdd()
 std::unique_ptr<juce::Component> MainComponent::makeQuickAddForSnapshot()
 {
     return makeQuickAddPalette (engine, { [] (ChannelDef) {}, [] (EffectSlot) {}, false });
+}
+
+void MainComponent::toggleAudioLogger()
+{
+    auto* logger = engine.audioLogger();
+    if (logger->isLogging())
+    {
+        const auto file = logger->getFile();
+        const double rate = logger->getSampleRate();
+        const double seconds = rate > 0.0 ? (double) logger->getFramesWritten() / rate : 0.0;
+        logger->stop();
+        showTransientHint (trArgs ("Audio logger: saved {0} ({1} s)", { file.getFileName(), juce::String (seconds, 1) }), 5000);
+        return;
+    }
+    const auto folder = AudioLogger::defaultFolder();
+    if (! logger->start (folder, engine.getTransport().sampleRate.load()))
+    {
+        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, tr ("Audio logger"),
+                                                trArgs ("Could not create a file in {0}", { folder.getFullPathName() }));
+        return;
+    }
+    showTransientHint (trArgs ("Audio logger: recording the Master to {0}", { logger->getFile().getFileName() }), 5000);
 }
 
 void MainComponent::saveLayoutAs()

@@ -4,6 +4,7 @@
 
 #include "app/Translation.h"
 #include "engine/AudioEngine.h"
+#include "engine/AudioLogger.h"
 #include "model/NewProjectTemplates.h"
 #include "ui/prefs/AutosavePrefs.h"
 #include "ui/workspace/TempoTapper.h"
@@ -205,6 +206,13 @@ juce::PopupMenu MainComponent::makeOptionsMenu()
     juce::PopupMenu recording;
     addRecordOptions (recording);
     menu.addSubMenu (tr ("Recording"), recording);
+    menu.addItem (tr ("Audio logger (record everything the Master plays)"), true, engine.audioLogger()->isLogging(),
+                  [this] { toggleAudioLogger(); });
+    menu.addItem (tr ("Show the audio logger's files"), [] {
+        const auto folder = AudioLogger::defaultFolder();
+        if (folder.createDirectory())
+            folder.startAsProcess();
+    });
     juce::PopupMenu trail;
     for (int minutes : { 2, 5, 10, 20, 30 })
         trail.addItem (trArgs ("Last {0} minutes", { juce::String (minutes) }), [this, minutes] { dumpNoteTrail (minutes); });

@@ -2,6 +2,7 @@
 
 #include "app/platform/Folders.h"
 #include "engine/AudioEngine.h"
+#include "engine/AudioLogger.h"
 #include "io/ProjectFile.h"
 #include "model/NewProjectTemplates.h"
 #include "ui/prefs/AutosavePrefs.h"
@@ -951,4 +952,20 @@ TEST_F (MainWindowFixture, MidiLightClickReadsTheInputsAgain)
     main->midiListTicks = 17;
     main->midiLight.mouseUp (test::mouseAt (main->midiLight, {}));
     EXPECT_EQ (main->midiListTicks, 0);
+}
+
+TEST_F (MainWindowFixture, AudioLoggerItemStartsAndStopsTheLog)
+{
+    auto* logger = engine.audioLogger();
+    EXPECT_EQ (findItem (main->getMenuForIndex (5, {}), "Audio logger")->isTicked, false);
+    main->toggleAudioLogger();
+    ASSERT_TRUE (logger->isLogging());
+    const auto file = logger->getFile();
+    EXPECT_TRUE (file.isAChildOf (AudioLogger::defaultFolder()));
+    EXPECT_TRUE (transientText().startsWith ("Audio logger: recording the Master to KELV log ")) << transientText();
+    EXPECT_TRUE (findItem (main->getMenuForIndex (5, {}), "Audio logger")->isTicked);
+    main->toggleAudioLogger();
+    EXPECT_FALSE (logger->isLogging());
+    EXPECT_EQ (transientText(), "Audio logger: saved " + file.getFileName() + " (0.0 s)");
+    AudioLogger::defaultFolder().deleteRecursively();
 }
