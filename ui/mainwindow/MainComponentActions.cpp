@@ -6,6 +6,7 @@
 #include "ui/mainwindow/SongQueries.h"
 #include "ui/workspace/TempoTapper.h"
 #include "ui/workspace/ToolWindow.h"
+#include "ui/workspace/TouchKeyboard.h"
 
 #include <cmath>
 #include <map>
@@ -128,6 +129,7 @@ bool MainComponent::runAction (const std::string& id)
           } },
         { "view.pluginDatabase", [] (MainComponent& m) { m.showPanel (workspace::browser); } },
         { "view.tempoTapper", [] (MainComponent& m) { openTempoTapper (m.engine); } },
+        { "view.touchKeyboard", [] (MainComponent& m) { toggleTouchKeyboard (m.engine); } },
         { "panel.quickAdd",
           [] (MainComponent& m) {
               if (auto* open = findToolWindow ("quickadd"))
@@ -288,7 +290,7 @@ bool MainComponent::runAction (const std::string& id)
     // Commands whose windows and views are not part of this program yet: recognised, nothing to do.
     static const char* const recognised[] = {
         "view.audioEditor", "view.sampleBrowser", "view.pluginPicker",
-        "view.midiSettings", "view.projectInfo", "view.closePluginWindows", "view.alignChannelEditors", "view.touchKeyboard",
+        "view.midiSettings", "view.projectInfo", "view.closePluginWindows", "view.alignChannelEditors",
         "file.export", "file.exportMp3", "file.exportMaster", "tools.consolidateSelection",
         "tools.consolidateSelectionSongStart",
     };

@@ -8,6 +8,7 @@
 #include "model/NewProjectTemplates.h"
 #include "ui/prefs/AutosavePrefs.h"
 #include "ui/workspace/TempoTapper.h"
+#include "ui/workspace/TouchKeyboard.h"
 #include "ui/workspace/ValueText.h"
 
 #include <algorithm>
@@ -172,6 +173,7 @@ juce::PopupMenu MainComponent::makeViewMenu()
     addKeyedItem (menu, "Tempo tapper", "view.tempoTapper", true, false, [this] { openTempoTapper (engine); });
     menu.addSeparator();
     addKeyedItem (menu, "Computer keys as piano", "view.typingPiano", true, typingPianoOn, [this] { toggleTypingPiano(); });
+    addKeyedItem (menu, "Touch keyboard", "view.touchKeyboard", true, isTouchKeyboardOpen(), [this] { toggleTouchKeyboard (engine); });
     menu.addSeparator();
     const auto& globals = EditorGlobals::instance();
     addKeyedItem (menu, "Playlist follows the playhead (auto scrolling)", "playlist.follow", true,

@@ -13,6 +13,7 @@
 #include "ui/workspace/QuickAddPalette.h"
 #include "ui/workspace/TempoTapper.h"
 #include "ui/workspace/ToolWindow.h"
+#include "ui/workspace/TouchKeyboard.h"
 #include "ui/workspace/WorkspaceLayout.h"
 #include "ui/workspace/ValueText.h"
 #include "tests/ui/widgets/WidgetTestSupport.h"
@@ -92,7 +93,7 @@ TEST_F (MainWindowFixture, UnknownAndForwardedIdsAnswerAsTheirOwnersDo)
         if (id.rfind ("pianoRoll.", 0) == 0 || id.rfind ("playlist.", 0) == 0 || id.rfind ("mixer.", 0) == 0)
             continue;
         if (id.rfind ("file.", 0) == 0 || id == "help.shortcuts" || id == "transport.record" || id == "view.tempoTapper"
-            || id == "edit.history" || id == "rack.groupSelected" || id == "panel.quickAdd")
+            || id == "edit.history" || id == "rack.groupSelected" || id == "panel.quickAdd" || id == "view.touchKeyboard")
             continue; // these open dialogs or windows; exercised elsewhere
         EXPECT_TRUE (main->runAction (id)) << id;
     }
@@ -757,6 +758,12 @@ TEST_F (ScreenMainWindow, ToolCommandsOpenRaiseAndCloseTheirWindows)
     EXPECT_TRUE (main->runAction ("view.closeWindows"));
     EXPECT_EQ (toolWindowCount(), 0);
     keyMapFile().deleteFile();
+
+    EXPECT_TRUE (main->runAction ("view.touchKeyboard"));
+    EXPECT_TRUE (isTouchKeyboardOpen());
+    EXPECT_TRUE (findItem (main->getMenuForIndex (4, {}), "Touch keyboard")->isTicked);
+    EXPECT_TRUE (main->runAction ("view.touchKeyboard"));
+    EXPECT_FALSE (isTouchKeyboardOpen());
 
     // The quick-add palette: the action opens it, again closes it; a choice adds and closes.
     EXPECT_TRUE (main->runAction ("panel.quickAdd"));
