@@ -170,6 +170,8 @@ juce::PopupMenu MainComponent::makeViewMenu()
     addKeyedItem (menu, "Close all windows except the focused one", "view.closeUnfocusedWindows", true, false,
                   [this] { runAction ("view.closeUnfocusedWindows"); });
     menu.addSeparator();
+    addKeyedItem (menu, "Plugin database (in the Browser)", "view.pluginDatabase", true, false,
+                  [this] { runAction ("view.pluginDatabase"); });
     addKeyedItem (menu, "Tempo tapper", "view.tempoTapper", true, false, [this] { openTempoTapper (engine); });
     menu.addSeparator();
     addKeyedItem (menu, "Computer keys as piano", "view.typingPiano", true, typingPianoOn, [this] { toggleTypingPiano(); });
@@ -232,6 +234,7 @@ juce::PopupMenu MainComponent::makeOptionsMenu()
                 self->engine.clearNoteTrail();
         });
     });
+    menu.addSubMenu (tr ("Toolbar"), makeToolbarMenu());
     return menu;
 }
 

@@ -976,3 +976,33 @@ TEST_F (MainWindowFixture, AudioLoggerItemStartsAndStopsTheLog)
     EXPECT_EQ (transientText(), "Audio logger: saved " + file.getFileName() + " (0.0 s)");
     AudioLogger::defaultFolder().deleteRecursively();
 }
+
+TEST_F (MainWindowFixture, MenusOfferTheToolWindowsWithTheirKeys)
+{
+    const std::pair<int, const char*> items[] = {
+        { 0, "Revert to last backup..." },
+        { 1, "Undo history...\tCtrl+Alt+H" },
+        { 1, "Quick-add palette..." },
+        { 4, "Tempo tapper\tCtrl+F5" },
+        { 4, "Touch keyboard\tAlt+F7" },
+        { 4, "Close all windows (plugins, channel settings, tools)\tF12" },
+        { 4, "Close all windows except the focused one\tCtrl+F12" },
+        { 4, "Plugin database (in the Browser)\tShift+F8" },
+        { 4, "Save layout as..." },
+        { 4, "Load layout" },
+        { 5, "Manage shortcuts..." },
+        { 5, "Audio logger (record everything the Master plays)" },
+        { 5, "Toolbar" },
+        { 6, "Quick audio recording: arm the selected insert..." },
+        { 6, "Select unused channels" },
+    };
+    for (const auto& [index, text] : items)
+    {
+        const auto menu = main->getMenuForIndex (index, {});
+        EXPECT_NE (findItem (menu, text), nullptr) << index << ": " << text << " in " << itemTexts (menu);
+    }
+
+    findItem (main->getMenuForIndex (6, {}), "Select unused channels")->action();
+    EXPECT_TRUE (main->workspace.isPanelVisible (workspace::channelDeck));
+    EXPECT_EQ (main->workspace.focusedPanel, workspace::channelDeck);
+}
