@@ -1,8 +1,5 @@
 #include "ui/mainwindow/MainComponent.h"
 
-#include "ui/workspace/TempoTapper.h"
-#include "ui/workspace/ToolWindow.h"
-
 #include "app/Translation.h"
 #include "app/platform/Folders.h"
 #include "app/platform/Text.h"
@@ -14,6 +11,8 @@
 #include "ui/theme/Skin.h"
 #include "ui/theme/Theme.h"
 #include "ui/widgets/ValueInteraction.h"
+#include "ui/workspace/TempoTapper.h"
+#include "ui/workspace/ToolWindow.h"
 
 namespace kelv
 {

@@ -305,6 +305,9 @@ public:
     /** Pushes every option into its home. */
     void applyUiOptions (const UiOptions& options);
 
+    /** The extension of the program's project files. */
+    static constexpr const char* projectExtension = ".kelv";
+
     // Autosave, backups and the recording target
     /** Where recorded takes of a project go: "Audio/Recorded" beside it, or the default folder. */
     static juce::File recordedAudioFolder (const juce::File& project);

@@ -13,8 +13,6 @@ namespace kelv
 {
 namespace
 {
-const juce::String projectExtension (".kelv");
-
 std::string legalNameOr (const juce::String& name, const char* fallback)
 {
     const auto legal = juce::File::createLegalFileName (name);
@@ -28,15 +26,15 @@ juce::File newBackupFile (const juce::File& folder, const std::string& name, saf
     const auto dated = safety::backupFileName (name, kind, now.getYear(), now.getMonth() + 1, now.getDayOfMonth(), now.getHours(),
                                                now.getMinutes());
     const auto unique = safety::uniqueName (dated, [&folder] (const std::string& candidate) {
-        return folder.getChildFile (juce::String::fromUTF8 (candidate.c_str()) + projectExtension).existsAsFile();
+        return folder.getChildFile (juce::String::fromUTF8 (candidate.c_str()) + MainComponent::projectExtension).existsAsFile();
     });
-    return folder.getChildFile (juce::String::fromUTF8 (unique.c_str()) + projectExtension);
+    return folder.getChildFile (juce::String::fromUTF8 (unique.c_str()) + MainComponent::projectExtension);
 }
 
 std::vector<safety::BackupEntry> listProjectFiles (const juce::File& folder)
 {
     std::vector<safety::BackupEntry> entries;
-    for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, "*" + projectExtension))
+    for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, juce::String ("*") + MainComponent::projectExtension))
         entries.push_back ({ file.getFileNameWithoutExtension().toStdString(), file.getLastModificationTime().toMilliseconds() });
     return entries;
 }

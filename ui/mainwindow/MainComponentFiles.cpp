@@ -4,26 +4,25 @@
 
 #include "app/Translation.h"
 #include "app/platform/Folders.h"
-#include "engine/AudioLogger.h"
-#include "ui/keys/ShortcutPanel.h"
-#include "ui/workspace/HistoryPanel.h"
-#include "ui/workspace/QuickAddPalette.h"
-#include "ui/workspace/ToolWindow.h"
-#include "ui/workspace/WorkspaceLayout.h"
 #include "engine/AudioEngine.h"
+#include "engine/AudioLogger.h"
 #include "io/MidiFile.h"
 #include "io/ProjectFile.h"
 #include "model/NewProjectTemplates.h"
 #include "services/VersionNames.h"
+#include "ui/keys/ShortcutPanel.h"
 #include "ui/project/SecondaryWindows.h"
 #include "ui/prefs/AutosavePrefs.h"
 #include "ui/theme/Theme.h"
+#include "ui/workspace/HistoryPanel.h"
+#include "ui/workspace/QuickAddPalette.h"
+#include "ui/workspace/ToolWindow.h"
+#include "ui/workspace/WorkspaceLayout.h"
 
 namespace kelv
 {
 namespace
 {
-constexpr const char* projectExtension = ".kelv";
 
 juce::File recentFilesFile() { return platform::settingsFile ("recentes.txt"); }
 } // namespace
