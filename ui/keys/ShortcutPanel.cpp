@@ -460,8 +460,7 @@ void ShortcutPanel::save()
 {
     if (! live)
         return;
-    const auto content = text (keyMap.changesToText()).replace ("\n", "\r\n");
-    keyMapFile().replaceWithText (content, false, false, "\r\n");
+    keyMapFile().replaceWithText (text (keyMap.changesToText()), false, false, "\r\n");
     if (onChanged)
         onChanged();
 }
