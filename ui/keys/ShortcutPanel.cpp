@@ -508,26 +508,27 @@ void ShortcutPanel::resized()
     area.removeFromTop (10);
     actionList.setBounds (area.withTrimmedBottom (12));
 
-    auto band = detailsBand.withTrimmedLeft (14).withTrimmedRight (14).withTrimmedTop (12);
-    auto row1 = band.removeFromTop (24);
+    auto band = detailsBand.withTrimmedLeft (14).withTrimmedRight (14).withTrimmedTop (std::min (12, detailsBand.getHeight()));
+    auto take = [&band] (int height) { return band.removeFromTop (std::min (height, band.getHeight())); };
+    auto row1 = take (24);
     resetAllButton.setBounds (row1.removeFromRight (110));
     row1.removeFromRight (8);
     openFileButton.setBounds (row1.removeFromRight (120));
     titleLabel.setBounds (row1);
-    worksLabel.setBounds (band.removeFromTop (18));
-    band.removeFromTop (6);
-    chordRow = band.removeFromTop (30);
+    worksLabel.setBounds (take (18));
+    take (6);
+    chordRow = take (30);
     keyCatcher.setBounds (chordRow.withWidth (std::min (chordRow.getWidth(), 380)));
-    band.removeFromTop (6);
-    auto row4 = band.removeFromTop (28);
+    take (6);
+    auto row4 = take (28);
     for (auto* button : { &addButton, &changeButton, &removeButton })
     {
         button->setBounds (row4.removeFromLeft (120));
         row4.removeFromLeft (8);
     }
     resetButton.setBounds (row4.removeFromLeft (140));
-    band.removeFromTop (6);
-    auto row5 = band.removeFromTop (24);
+    take (6);
+    auto row5 = take (24);
     cancelButton.setBounds (row5.removeFromRight (90));
     row5.removeFromRight (8);
     assignButton.setBounds (row5.removeFromRight (130));

@@ -132,6 +132,11 @@ TEST_F (ShortcutFixture, SamePlaceConflictWaitsForTheUser)
 
     panel->startCapture (true);
     panel->chordCaught (chord ("P"));
+    {
+        test::AppLook look;
+        panel->setSize (860, 620);
+        test::saveShot (panel->createComponentSnapshot (panel->getLocalBounds(), true, 1.0f), "shortcut-conflict", 1);
+    }
     panel->assignButton.onClick();
     EXPECT_EQ (panel->keyMap.chordsFor ("playlist.ripple"), std::vector<keys::Chord> { chord ("P") });
     EXPECT_TRUE (panel->keyMap.chordsFor ("playlist.tool.pencil").empty());
