@@ -404,6 +404,11 @@ public:
     void showQuickAdd();
     /** The palette with targets that discard what they get, without a window (screenshots). */
     std::unique_ptr<juce::Component> makeQuickAddForSnapshot();
+    /** The report of the last DO Rodive import: what was approximated or left out, which plugins
+        were found, missing or not loaded; empty when there is nothing to say. */
+    juce::String pluginReportText() const;
+    /** Shows the report of the last DO Rodive import (nothing when it is empty). */
+    void showPluginReport();
     /** Starts recording what the Master plays into a new file, or stops and names the file. */
     void toggleAudioLogger();
     /** Asks for a name, then saves the workspace layout under it. */

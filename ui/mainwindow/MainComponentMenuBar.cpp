@@ -269,10 +269,53 @@ juce::PopupMenu MainComponent::makeToolsMenu()
     return menu;
 }
 
+juce::String MainComponent::pluginReportText() const
+{
+    const auto& report = engine.drpImportReport;
+    juce::String text;
+    auto counted = [&text] (const char* heading, const std::map<std::string, std::int32_t>& counts) {
+        if (! counts.empty())
+            text << tr (heading) << "\n" << formatCountedNames (counts) << "\n\n";
+    };
+    auto names = [&text] (const char* heading, const juce::StringArray& list) {
+        if (! list.isEmpty())
+            text << tr (heading) << "\n  " << list.joinIntoString ("\n  ") << "\n\n";
+    };
+    counted ("Approximated by the built-in synth:", report.approximatedBySynth);
+    counted ("No equivalent (played with a synth preset):", report.playedWithPreset);
+    names ("Plugins found on this PC:", engine.drFoundPlugins);
+    names ("Plugins not installed on this PC (or in a folder Tavlen doesn't scan; Options > Setup wizard):", engine.drMissingPlugins);
+    names ("Plugins found but playing their default settings (the project saved them for the other format, VST2/VST3):",
+           engine.drOtherFormatPlugins);
+    names ("Plugins installed but not loaded (silent):", engine.getPluginHost().loadFailures());
+    counted ("Effects with no equivalent (left out):", report.effectsLeftOut);
+    counted ("Effects kept but approximated or partly reproduced:", report.effectsApproximated);
+    if (report.missingSamples > 0)
+        text << trArgs ("Samples missing on this machine: {0}", { juce::String (report.missingSamples) }) << "\n";
+    if (report.samplesFoundElsewhere > 0)
+        text << trArgs ("Samples found in another folder than the project says (DO Rodive's folders or next to the project): {0}",
+                        { juce::String (report.samplesFoundElsewhere) })
+             << "\n";
+    return text.trimEnd();
+}
+
+void MainComponent::showPluginReport()
+{
+    if (const auto text = pluginReportText(); text.isNotEmpty())
+        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon, tr ("DO Rodive import"), text);
+}
+
 juce::PopupMenu MainComponent::makeHelpMenu()
 {
     juce::PopupMenu menu;
     addKeyedItem (menu, "Shortcuts", "help.shortcuts", true, false, [this] { showShortcutSheet(); });
+    menu.addItem (tr ("Last DO Rodive import report"), [this] {
+        if (pluginReportText().isEmpty())
+            juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon, tr ("DO Rodive import"),
+                                                    tr ("Nothing to report (no .drp imported in this session, or everything was converted)."));
+        else
+            showPluginReport();
+    });
     menu.addItem (tr ("About Tavlen"), [this] { showAboutWindow(); });
     return menu;
 }

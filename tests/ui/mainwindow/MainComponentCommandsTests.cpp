@@ -1006,3 +1006,18 @@ TEST_F (MainWindowFixture, MenusOfferTheToolWindowsWithTheirKeys)
     EXPECT_TRUE (main->workspace.isPanelVisible (workspace::channelDeck));
     EXPECT_EQ (main->workspace.focusedPanel, workspace::channelDeck);
 }
+
+TEST_F (MainWindowFixture, ImportReportListsOnlyWhatHappened)
+{
+    EXPECT_TRUE (main->pluginReportText().isEmpty());
+    EXPECT_NE (findItem (main->getMenuForIndex (7, {}), "Last DO Rodive import report"), nullptr);
+
+    engine.drpImportReport.approximatedBySynth = { { "Pad", 1 }, { "Bass", 3 } };
+    engine.drFoundPlugins = { "Alpha", "Beta" };
+    engine.drpImportReport.missingSamples = 2;
+    EXPECT_EQ (main->pluginReportText(), "Approximated by the built-in synth:\n  Bass (3)\n  Pad\n\n"
+                                         "Plugins found on this PC:\n  Alpha\n  Beta\n\n"
+                                         "Samples missing on this machine: 2");
+    engine.drpImportReport = {};
+    engine.drFoundPlugins.clear();
+}
