@@ -11,6 +11,8 @@
 #include "ui/theme/Skin.h"
 #include "ui/theme/Theme.h"
 #include "ui/widgets/ValueInteraction.h"
+#include "ui/workspace/TempoTapper.h"
+#include "ui/workspace/ToolWindow.h"
 
 namespace kelv
 {
@@ -121,6 +123,8 @@ MainComponent::MainComponent (AudioEngine& e, bool isFullStart)
     setWantsKeyboardFocus (true);
     setSize (1180, 642);
     startTimerHz (30);
+    if (fullStart)
+        delayedCalls.after (2500, [this] { showWindowsTip(); });
 
     // Runs only while "KELV_TRACE_UI" is set; the snapshot is the trace thread's alone.
     uiTrace.start ([this, last = std::make_shared<std::array<double, 24>>()] { return traceStatusLine (*last); });
@@ -133,6 +137,7 @@ MainComponent::~MainComponent()
     saveUiOptions();
     audition.stopAll();
     closeHelp();
+    closeAllToolWindows();
     engine.removeChangeListener (this);
     stopTimer();
     quickTips.reset();
@@ -230,6 +235,15 @@ void MainComponent::buildToolbar()
     redoButton.setTooltip (tooltipWithKeys (tr ("Redo"), "edit.redo"));
     undoButton.onClick = [this] { undoCommand(); };
     redoButton.onClick = [this] { stepHistory (true); };
+    undoButton.onRightClick = [this] { showUndoHistory(); };
+    redoButton.onRightClick = [this] { showUndoHistory(); };
+    tapTempoButton.onClick = [this] { openTempoTapper (engine); };
+    pluginPickerButton.onRightClick = [this] { showQuickAdd(); };
+    // A click opens MIDI inputs plugged in since; the list of names is read again on the next tick.
+    midiLight.onClick = [this] {
+        engine.reopenMidiInputs();
+        midiListTicks = 0;
+    };
 
     playButton.setTooltip (tr ("Play; pressed again, stops and goes back to where it started") + " (" + tr ("Space; Ctrl+Space pauses") + ")");
     playButton.onClick = [this] { playOrStop(); };

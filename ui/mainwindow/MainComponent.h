@@ -305,6 +305,31 @@ public:
     /** Pushes every option into its home. */
     void applyUiOptions (const UiOptions& options);
 
+    /** The extension of the program's project files. */
+    static constexpr const char* projectExtension = ".kelv";
+
+    // Autosave, backups and the recording target
+    /** Where recorded takes of a project go: "Audio/Recorded" beside it, or the default folder. */
+    static juce::File recordedAudioFolder (const juce::File& project);
+    /** Points the engine's takes at the project's folder and name (only when they changed). */
+    void updateRecordingTarget();
+    /** One tick of the autosave clock: every autosaveMinutes, not while recording. */
+    void tickAutosaveClock();
+    /** Writes a copy of the song into the autosave folder on a worker thread (one at a time). */
+    void autosave();
+    /** Keeps a dated copy of a project file a save is about to overwrite. */
+    void backupBeforeOverwrite (const juce::File& file);
+    /** Deletes the oldest copies of the name beyond autosaveKeep. */
+    void pruneBackups (const std::string& name);
+    /** Offers to replace the song by the newest backup of the project's name. */
+    void revertToLastBackup();
+    /** Replaces the song by a backup's; the project file changes only when the user saves. */
+    void revertTo (const juce::File& backup);
+    /** Asks every other desktop document window to close (not the main window, the active one,
+        detached panels or a modal dialog). */
+    void closeUnfocusedWindows();
+    juce::String recordingPrefix;
+
     // UI session record
     void startSession();
     /** Offers the backups of a session that ended uncleanly (least form: logs the notice). */
@@ -374,6 +399,26 @@ public:
     bool saveProjectTo (juce::File file);
     void addRecentFile (const juce::File& file);
     void showShortcutSheet();
+    /** Opens the quick-add palette ("quickadd"): a channel goes to the Channel Deck, an effect
+        into the mixer's selected insert. */
+    void showQuickAdd();
+    /** The palette with targets that discard what they get, without a window (screenshots). */
+    std::unique_ptr<juce::Component> makeQuickAddForSnapshot();
+    /** The report of the last DO Rodive import: what was approximated or left out, which plugins
+        were found, missing or not loaded; empty when there is nothing to say. */
+    juce::String pluginReportText() const;
+    /** Shows the report of the last DO Rodive import (nothing when it is empty). */
+    void showPluginReport();
+    /** Starts recording what the Master plays into a new file, or stops and names the file. */
+    void toggleAudioLogger();
+    /** Asks for a name, then saves the workspace layout under it. */
+    void saveLayoutAs();
+    /** One item per saved layout (loading it), then "Open layouts folder". */
+    juce::PopupMenu layoutsMenu();
+    /** Raises the undo history tool window, or opens it. */
+    void showUndoHistory();
+    /** Opens the keyboard shortcut manager; after each change it saves, the key map is reloaded. */
+    void showShortcutManager();
     /** The Stop button: stop, then back to the start or to the remembered seek position. */
     void stopFromButton (bool toStart);
     juce::PopupMenu makeStopMenu();

@@ -4,6 +4,9 @@
 #include "app/Translation.h"
 #include "engine/AudioEngine.h"
 #include "ui/mainwindow/SongQueries.h"
+#include "ui/workspace/TempoTapper.h"
+#include "ui/workspace/ToolWindow.h"
+#include "ui/workspace/TouchKeyboard.h"
 
 #include <cmath>
 #include <map>
@@ -125,6 +128,21 @@ bool MainComponent::runAction (const std::string& id)
               m.refreshPanelButtons();
           } },
         { "view.pluginDatabase", [] (MainComponent& m) { m.showPanel (workspace::browser); } },
+        { "view.tempoTapper", [] (MainComponent& m) { openTempoTapper (m.engine); } },
+        { "view.touchKeyboard", [] (MainComponent& m) { toggleTouchKeyboard (m.engine); } },
+        { "panel.quickAdd",
+          [] (MainComponent& m) {
+              if (auto* open = findToolWindow ("quickadd"))
+                  closeToolWindowOf (open->getContentComponent());
+              else
+                  m.showQuickAdd();
+          } },
+        { "view.closeUnfocusedWindows", [] (MainComponent& m) { m.closeUnfocusedWindows(); } },
+        { "view.closeWindows",
+          [] (MainComponent& m) {
+              closeAllToolWindows();
+              m.closeHelp();
+          } },
         { "pattern.next", [] (MainComponent& m) { m.selectPattern (m.engine.getSong().patternStep (1)); } },
         { "pattern.previous", [] (MainComponent& m) { m.selectPattern (m.engine.getSong().patternStep (-1)); } },
         { "pattern.nextEmpty", [] (MainComponent& m) { m.nextEmptyPattern(); } },
@@ -215,6 +233,7 @@ bool MainComponent::runAction (const std::string& id)
         { "edit.undo", [] (MainComponent& m) { m.undoCommand(); } },
         { "edit.undoBackwards", [] (MainComponent& m) { m.stepHistory (false); } },
         { "edit.redo", [] (MainComponent& m) { m.stepHistory (true); } },
+        { "edit.history", [] (MainComponent& m) { m.showUndoHistory(); } },
         { "tools.stopSound", [] (MainComponent& m) { m.engine.panic(); } },
         { "help.shortcuts",
           [] (MainComponent& m) {
@@ -223,7 +242,27 @@ bool MainComponent::runAction (const std::string& id)
               else
                   m.showShortcutSheet();
           } },
-        { "browser.search", [] (MainComponent& m) { m.showPanel (workspace::browser); } },
+        { "browser.search",
+          [] (MainComponent& m) {
+              m.showPanel (workspace::browser);
+              m.browser.focusSearch();
+          } },
+        { "rack.selectPrevious", [] (MainComponent& m) { m.channelDeck.moveCurrent (-1, false); } },
+        { "rack.selectNext", [] (MainComponent& m) { m.channelDeck.moveCurrent (1, false); } },
+        { "rack.extendUp", [] (MainComponent& m) { m.channelDeck.moveCurrent (-1, true); } },
+        { "rack.extendDown", [] (MainComponent& m) { m.channelDeck.moveCurrent (1, true); } },
+        { "rack.moveUp", [] (MainComponent& m) { m.channelDeck.moveSelected (-1); } },
+        { "rack.moveDown", [] (MainComponent& m) { m.channelDeck.moveSelected (1); } },
+        { "rack.selectAll", [] (MainComponent& m) { m.channelDeck.selectAll(); } },
+        { "rack.clone", [] (MainComponent& m) { m.channelDeck.cloneSelected(); } },
+        { "rack.deleteSelected", [] (MainComponent& m) { m.channelDeck.deleteSelected(); } },
+        { "rack.cut", [] (MainComponent& m) { m.channelDeck.cutSelected(); } },
+        { "rack.copy", [] (MainComponent& m) { m.channelDeck.copySelected(); } },
+        { "rack.paste", [] (MainComponent& m) { m.channelDeck.pasteSelected(); } },
+        { "rack.sendToInserts", [] (MainComponent& m) { m.channelDeck.sendSelectedToInserts(); } },
+        { "rack.groupSelected", [] (MainComponent& m) { m.channelDeck.groupSelected(); } },
+        { "rack.rotateLeft", [] (MainComponent& m) { m.channelDeck.rotateSelected (-1); } },
+        { "rack.rotateRight", [] (MainComponent& m) { m.channelDeck.rotateSelected (1); } },
         { "rack.graphEditor", [] (MainComponent& m) { m.channelDeck.setGraphEditor (! m.channelDeck.graphEditorOpen); } },
         { "rack.pianoRollView",
           [] (MainComponent& m) {
@@ -237,18 +276,28 @@ bool MainComponent::runAction (const std::string& id)
         return true;
     }
 
+    if (startsWith (id, "rack.mute") && keys::findAction (id) != nullptr)
+    {
+        channelDeck.toggleMute (numberAfter (id, 9) - 1);
+        return true;
+    }
+    if (startsWith (id, "rack.solo") && keys::findAction (id) != nullptr)
+    {
+        channelDeck.solo (numberAfter (id, 9) - 1);
+        return true;
+    }
+
     // Commands whose windows and views are not part of this program yet: recognised, nothing to do.
     static const char* const recognised[] = {
-        "view.audioEditor", "view.tempoTapper", "view.sampleBrowser", "panel.quickAdd", "view.pluginPicker",
-        "view.midiSettings", "view.projectInfo", "view.closeWindows", "view.closePluginWindows",
-        "view.closeUnfocusedWindows", "view.alignChannelEditors", "view.touchKeyboard",
+        "view.audioEditor", "view.sampleBrowser", "view.pluginPicker",
+        "view.midiSettings", "view.projectInfo", "view.closePluginWindows", "view.alignChannelEditors",
         "file.export", "file.exportMp3", "file.exportMaster", "tools.consolidateSelection",
-        "tools.consolidateSelectionSongStart", "edit.history",
+        "tools.consolidateSelectionSongStart",
     };
     for (const auto* known : recognised)
         if (id == known)
             return true;
-    if (const auto* action = keys::findAction (id); action != nullptr && (startsWith (id, "rack.") || startsWith (id, "browser.")))
+    if (const auto* action = keys::findAction (id); action != nullptr && startsWith (id, "browser."))
         return true;
     return false;
 }

@@ -5,19 +5,24 @@
 #include "app/Translation.h"
 #include "app/platform/Folders.h"
 #include "engine/AudioEngine.h"
+#include "engine/AudioLogger.h"
 #include "io/MidiFile.h"
 #include "io/ProjectFile.h"
 #include "model/NewProjectTemplates.h"
 #include "services/VersionNames.h"
+#include "ui/keys/ShortcutPanel.h"
 #include "ui/project/SecondaryWindows.h"
 #include "ui/prefs/AutosavePrefs.h"
 #include "ui/theme/Theme.h"
+#include "ui/workspace/HistoryPanel.h"
+#include "ui/workspace/QuickAddPalette.h"
+#include "ui/workspace/ToolWindow.h"
+#include "ui/workspace/WorkspaceLayout.h"
 
 namespace kelv
 {
 namespace
 {
-constexpr const char* projectExtension = ".kelv";
 
 juce::File recentFilesFile() { return platform::settingsFile ("recentes.txt"); }
 } // namespace
@@ -160,6 +165,7 @@ bool MainComponent::saveProjectTo (juce::File file)
 {
     if (! file.hasFileExtension (projectExtension))
         file = file.withFileExtension (projectExtension);
+    backupBeforeOverwrite (file);
     engine.capturePluginStates();
     juce::String error;
     if (! ProjectFile::save (engine.getSong(), file, error))
@@ -226,6 +232,123 @@ void MainComponent::showShortcutSheet()
     options.resizable = true;
     shortcutSheet = options.launchAsync();
     prepareSecondaryWindow (shortcutSheet.getComponent());
+}
+
+void MainComponent::showQuickAdd()
+{
+    juce::Component::SafePointer<MainComponent> self (this);
+    QuickAddTargets targets;
+    targets.addChannel = [self] (ChannelDef channel) {
+        if (self == nullptr)
+            return;
+        self->channelDeck.addChannel (std::move (channel), true, -1);
+        self->showPanel (workspace::channelDeck);
+    };
+    targets.addEffect = [self] (EffectSlot slot) {
+        if (self == nullptr)
+            return;
+        if (self->mixer.addEffectToSelected (slot))
+            self->showPanel (workspace::mixer);
+        else
+            juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon, tr ("Quick-add palette"),
+                                                    tr ("The selected insert has no free effect slot."));
+    };
+    targets.effectsFirst = workspace.focusedPanel == workspace::mixer;
+    openToolWindow (makeQuickAddPalette (engine, std::move (targets)), tr ("Quick-add palette"), "quickadd");
+}
+
+std::unique_ptr<juce::Component> MainComponent::makeQuickAddForSnapshot()
+{
+    return makeQuickAddPalette (engine, { [] (ChannelDef) {}, [] (EffectSlot) {}, false });
+}
+
+void MainComponent::toggleAudioLogger()
+{
+    auto* logger = engine.audioLogger();
+    if (logger->isLogging())
+    {
+        const auto file = logger->getFile();
+        const double rate = logger->getSampleRate();
+        const double seconds = rate > 0.0 ? (double) logger->getFramesWritten() / rate : 0.0;
+        logger->stop();
+        showTransientHint (trArgs ("Audio logger: saved {0} ({1} s)", { file.getFileName(), juce::String (seconds, 1) }), 5000);
+        return;
+    }
+    const auto folder = AudioLogger::defaultFolder();
+    if (! logger->start (folder, engine.getTransport().sampleRate.load()))
+    {
+        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, tr ("Audio logger"),
+                                                trArgs ("Could not create a file in {0}", { folder.getFullPathName() }));
+        return;
+    }
+    showTransientHint (trArgs ("Audio logger: recording the Master to {0}", { logger->getFile().getFileName() }), 5000);
+}
+
+void MainComponent::saveLayoutAs()
+{
+    auto window = std::make_unique<juce::AlertWindow> (tr ("Save layout as"), tr ("Name of the layout:"), juce::MessageBoxIconType::NoIcon);
+    window->addTextEditor ("name", tr ("My layout"));
+    window->addButton (tr ("Save"), 1, juce::KeyPress (juce::KeyPress::returnKey));
+    window->addButton (tr ("Cancel"), 0, juce::KeyPress (juce::KeyPress::escapeKey));
+    showModalDialog (std::move (window), [self = juce::Component::SafePointer<MainComponent> (this)] (juce::AlertWindow& dialog, int result) {
+        const auto name = dialog.getTextEditorContents ("name").trim();
+        if (result == 1 && name.isNotEmpty() && self != nullptr)
+            self->workspace.saveNamedLayout (name);
+    });
+}
+
+juce::PopupMenu MainComponent::layoutsMenu()
+{
+    juce::PopupMenu menu;
+    auto files = layoutsFolder().findChildFiles (juce::File::findFiles, false, "*.txt");
+    std::sort (files.begin(), files.end(), [] (const juce::File& a, const juce::File& b) { return a.getFileName() < b.getFileName(); });
+    for (const auto& file : files)
+        menu.addItem (file.getFileNameWithoutExtension(), [this, file] {
+            if (workspace.loadNamedLayout (file))
+                refreshPanelButtons();
+        });
+    if (files.isEmpty())
+        menu.addItem (tr ("(none saved yet)"), false, false, [] {});
+    menu.addSeparator();
+    menu.addItem (tr ("Open layouts folder"), [] {
+        const auto folder = layoutsFolder();
+        if (folder.createDirectory())
+            folder.startAsProcess();
+    });
+    return menu;
+}
+
+void MainComponent::showUndoHistory()
+{
+    if (auto* open = findToolWindow ("history"))
+        open->toFront (true);
+    else
+        openToolWindow (makeHistoryPanel (engine), tr ("Undo history"), "history");
+}
+
+void MainComponent::closeUnfocusedWindows()
+{
+    auto* active = juce::TopLevelWindow::getActiveTopLevelWindow();
+    auto* mainWindow = getTopLevelComponent();
+    std::vector<juce::Component::SafePointer<juce::DocumentWindow>> others;
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* window = dynamic_cast<juce::DocumentWindow*> (desktop.getComponent (i)))
+            if (window->isVisible() && ! window->isCurrentlyModal() && window != active && window != mainWindow
+                && ! window->getProperties().contains ("kelvPanel"))
+                others.emplace_back (window);
+    for (auto& window : others)
+        if (window != nullptr)
+            window->closeButtonPressed();
+}
+
+void MainComponent::showShortcutManager()
+{
+    juce::Component::SafePointer<MainComponent> self (this);
+    openShortcutManager ([self] {
+        if (self != nullptr)
+            self->keysChanged();
+    });
 }
 
 void MainComponent::closeHelp()

@@ -4,8 +4,11 @@
 
 #include "app/Translation.h"
 #include "engine/AudioEngine.h"
+#include "engine/AudioLogger.h"
 #include "model/NewProjectTemplates.h"
 #include "ui/prefs/AutosavePrefs.h"
+#include "ui/workspace/TempoTapper.h"
+#include "ui/workspace/TouchKeyboard.h"
 #include "ui/workspace/ValueText.h"
 
 #include <algorithm>
@@ -109,6 +112,7 @@ juce::PopupMenu MainComponent::makeFileMenu()
     if (count == 0)
         menu.addItem (tr ("(none)"), false, false, [] {});
     menu.addSeparator();
+    menu.addItem (tr ("Revert to last backup..."), [this] { revertToLastBackup(); });
     menu.addItem (tr ("Open autosave folder"), [] {
         const auto folder = autosaveFolder();
         if (folder.createDirectory())
@@ -130,7 +134,9 @@ juce::PopupMenu MainComponent::makeEditMenu()
     addKeyedItem (menu, ! alternateUndo && canRedo ? "Undo (redo)" : "Undo", "edit.undo", canUndo || canRedo, false,
                    [this] { undoCommand(); });
     addKeyedItem (menu, "Redo", "edit.redo", canRedo, false, [this] { stepHistory (true); });
+    addKeyedItem (menu, "Undo history...", "edit.history", true, false, [this] { showUndoHistory(); });
     menu.addSeparator();
+    addKeyedItem (menu, "Quick-add palette...", "panel.quickAdd", true, false, [this] { showQuickAdd(); });
     addKeyedItem (menu, "Search the Browser", "browser.search", true, false, [this] { runAction ("browser.search"); });
     return menu;
 }
@@ -157,8 +163,19 @@ juce::PopupMenu MainComponent::makeViewMenu()
         workspace.resetLayout();
         refreshPanelButtons();
     });
+    menu.addItem (tr ("Save layout as..."), [this] { saveLayoutAs(); });
+    menu.addSubMenu (tr ("Load layout"), layoutsMenu());
+    addKeyedItem (menu, "Close all windows (plugins, channel settings, tools)", "view.closeWindows", true, false,
+                  [this] { runAction ("view.closeWindows"); });
+    addKeyedItem (menu, "Close all windows except the focused one", "view.closeUnfocusedWindows", true, false,
+                  [this] { runAction ("view.closeUnfocusedWindows"); });
+    menu.addSeparator();
+    addKeyedItem (menu, "Plugin database (in the Browser)", "view.pluginDatabase", true, false,
+                  [this] { runAction ("view.pluginDatabase"); });
+    addKeyedItem (menu, "Tempo tapper", "view.tempoTapper", true, false, [this] { openTempoTapper (engine); });
     menu.addSeparator();
     addKeyedItem (menu, "Computer keys as piano", "view.typingPiano", true, typingPianoOn, [this] { toggleTypingPiano(); });
+    addKeyedItem (menu, "Touch keyboard", "view.touchKeyboard", true, isTouchKeyboardOpen(), [this] { toggleTouchKeyboard (engine); });
     menu.addSeparator();
     const auto& globals = EditorGlobals::instance();
     addKeyedItem (menu, "Playlist follows the playhead (auto scrolling)", "playlist.follow", true,
@@ -188,9 +205,18 @@ juce::PopupMenu MainComponent::makeOptionsMenu()
         for (int editor : { 0, 1, 2, 3 })
             EditorGlobals::instance().setFollowFor (editor, ! following, true);
     });
+    menu.addItem (tr ("Manage shortcuts..."), [this] { showShortcutManager(); });
+    menu.addSeparator();
     juce::PopupMenu recording;
     addRecordOptions (recording);
     menu.addSubMenu (tr ("Recording"), recording);
+    menu.addItem (tr ("Audio logger (record everything the Master plays)"), true, engine.audioLogger()->isLogging(),
+                  [this] { toggleAudioLogger(); });
+    menu.addItem (tr ("Show the audio logger's files"), [] {
+        const auto folder = AudioLogger::defaultFolder();
+        if (folder.createDirectory())
+            folder.startAsProcess();
+    });
     juce::PopupMenu trail;
     for (int minutes : { 2, 5, 10, 20, 30 })
         trail.addItem (trArgs ("Last {0} minutes", { juce::String (minutes) }), [this, minutes] { dumpNoteTrail (minutes); });
@@ -208,6 +234,7 @@ juce::PopupMenu MainComponent::makeOptionsMenu()
                 self->engine.clearNoteTrail();
         });
     });
+    menu.addSubMenu (tr ("Toolbar"), makeToolbarMenu());
     return menu;
 }
 
@@ -215,11 +242,16 @@ juce::PopupMenu MainComponent::makeToolsMenu()
 {
     juce::PopupMenu menu;
     addKeyedItem (menu, "Browser find", "browser.search", true, false, [this] { runAction ("browser.search"); });
+    menu.addItem (tr ("Quick audio recording: arm the selected insert..."), [this] { armSelectedInsertForAudio(); });
     menu.addSectionHeader (tr ("Last nudged parameters"));
     menu.addSubMenu (tr ("Last nudged"), makeLastNudgedMenu (0), engine.lastNudgedTarget (0).has_value());
     menu.addSubMenu (tr ("Next to last nudged"), makeLastNudgedMenu (1), engine.lastNudgedTarget (1).has_value());
     menu.addSectionHeader (tr ("Macros"));
     addKeyedItem (menu, "Stop sound (all notes off)", "tools.stopSound", true, false, [this] { engine.panic(); });
+    menu.addItem (tr ("Select unused channels"), [this] {
+        showPanel (workspace::channelDeck);
+        channelDeck.selectUnusedChannels();
+    });
     menu.addItem (tr ("Switch idle bypass for all plugins"), [this] {
         engine.edit (
             [] (Song& song) {
@@ -237,10 +269,53 @@ juce::PopupMenu MainComponent::makeToolsMenu()
     return menu;
 }
 
+juce::String MainComponent::pluginReportText() const
+{
+    const auto& report = engine.drpImportReport;
+    juce::String text;
+    auto counted = [&text] (const char* heading, const std::map<std::string, std::int32_t>& counts) {
+        if (! counts.empty())
+            text << tr (heading) << "\n" << formatCountedNames (counts) << "\n\n";
+    };
+    auto names = [&text] (const char* heading, const juce::StringArray& list) {
+        if (! list.isEmpty())
+            text << tr (heading) << "\n  " << list.joinIntoString ("\n  ") << "\n\n";
+    };
+    counted ("Approximated by the built-in synth:", report.approximatedBySynth);
+    counted ("No equivalent (played with a synth preset):", report.playedWithPreset);
+    names ("Plugins found on this PC:", engine.drFoundPlugins);
+    names ("Plugins not installed on this PC (or in a folder Tavlen doesn't scan; Options > Setup wizard):", engine.drMissingPlugins);
+    names ("Plugins found but playing their default settings (the project saved them for the other format, VST2/VST3):",
+           engine.drOtherFormatPlugins);
+    names ("Plugins installed but not loaded (silent):", engine.getPluginHost().loadFailures());
+    counted ("Effects with no equivalent (left out):", report.effectsLeftOut);
+    counted ("Effects kept but approximated or partly reproduced:", report.effectsApproximated);
+    if (report.missingSamples > 0)
+        text << trArgs ("Samples missing on this machine: {0}", { juce::String (report.missingSamples) }) << "\n";
+    if (report.samplesFoundElsewhere > 0)
+        text << trArgs ("Samples found in another folder than the project says (DO Rodive's folders or next to the project): {0}",
+                        { juce::String (report.samplesFoundElsewhere) })
+             << "\n";
+    return text.trimEnd();
+}
+
+void MainComponent::showPluginReport()
+{
+    if (const auto text = pluginReportText(); text.isNotEmpty())
+        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon, tr ("DO Rodive import"), text);
+}
+
 juce::PopupMenu MainComponent::makeHelpMenu()
 {
     juce::PopupMenu menu;
     addKeyedItem (menu, "Shortcuts", "help.shortcuts", true, false, [this] { showShortcutSheet(); });
+    menu.addItem (tr ("Last DO Rodive import report"), [this] {
+        if (pluginReportText().isEmpty())
+            juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon, tr ("DO Rodive import"),
+                                                    tr ("Nothing to report (no .drp imported in this session, or everything was converted)."));
+        else
+            showPluginReport();
+    });
     menu.addItem (tr ("About Tavlen"), [this] { showAboutWindow(); });
     return menu;
 }

@@ -21,8 +21,12 @@ void MainComponent::timerCallback()
         songPosition.refresh();
         masterVolumeKnob.refresh();
         masterPitchKnob.refresh();
+        applyRecordQuantize();
         snapToggle.setToggleState (EditorGlobals::instance().snapOn(), juce::dontSendNotification);
     }
+
+    if (engine.isStepEditOn())
+        applyStepEdit();
 
     if (engine.songModified != lastModified)
     {
@@ -31,13 +35,26 @@ void MainComponent::timerCallback()
         updateTitle();
     }
 
-    if (autosaveMinutes > 0)
-        ++autosaveTicks;
+    {
+        const uitrace::Scope target ("timer: project folder / recording target");
+        updateRecordingTarget();
+    }
+    tickAutosaveClock();
 
     if (const int crashes = pluginCrashCount(); crashes != lastPluginCrashes)
     {
         lastPluginCrashes = crashes;
         reportPluginCrashes (recentPluginCrashes());
+    }
+
+    // A typing key released while another window had the keyboard, or the program in the
+    // background, must not leave its note sounding.
+    if (! audition.sounding().empty())
+    {
+        if (juce::Process::isForegroundProcess())
+            keyStateChanged (false);
+        else
+            audition.stopAll();
     }
 
     {

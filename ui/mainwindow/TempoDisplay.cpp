@@ -1,5 +1,7 @@
 #include "ui/mainwindow/TempoDisplay.h"
 
+#include "ui/workspace/TempoTapper.h"
+
 #include "app/Translation.h"
 #include "engine/AudioEngine.h"
 #include "ui/theme/Theme.h"
@@ -204,7 +206,7 @@ void TempoDisplay::showMenu()
     menu.addSectionHeader (tr ("Tempo") + ": " + valueText (b));
     juce::Component::SafePointer<TempoDisplay> safe (this);
     menu.addItem (tr ("Type value..."), [safe] { if (safe != nullptr) safe->typeValue(); });
-    menu.addItem (tr ("Tempo tapper..."), false, false, [] {}); // the tempo tapper window is the workspace's
+    menu.addItem (tr ("Tempo tapper..."), [safe] { if (safe != nullptr) openTempoTapper (*safe->engine); });
 
     menu.addItem (trArgs ("Half ({0} BPM)", { juce::String (half, 2) }), [safe, half] { if (safe != nullptr) safe->setBpm (half); });
     menu.addItem (trArgs ("Double ({0} BPM)", { juce::String (twice, 2) }), [safe, twice] { if (safe != nullptr) safe->setBpm (twice); });

@@ -1,5 +1,7 @@
 #include "ui/workspace/Workspace.h"
 
+#include "ui/workspace/WorkspaceLayout.h"
+
 #include "app/Translation.h"
 #include "ui/theme/Icons.h"
 #include "ui/theme/Theme.h"
@@ -196,6 +198,55 @@ void Workspace::resetLayout()
     layoutPanels();
     if (onLayoutReset)
         onLayoutReset();
+}
+
+std::string Workspace::currentLayoutText() const
+{
+    auto layout = workspace::defaultLayout (getWidth(), getHeight());
+    for (int p = 0; p < workspace::panelCount; ++p)
+    {
+        auto& panel = layout.panels[(size_t) p];
+        panel.visible = state[(size_t) p].visible;
+        panel.maximised = state[(size_t) p].maximised;
+        panel.bounds = workspace::clampToArea (dockedBounds (p), layout.width, layout.height);
+    }
+    if (focusedPanel >= 0)
+    {
+        layout.focus = focusedPanel;
+        std::erase (layout.order, focusedPanel);
+        layout.order.push_back (focusedPanel);
+    }
+    return workspace::formatLayout (layout);
+}
+
+bool Workspace::saveNamedLayout (const juce::String& name)
+{
+    const auto folder = layoutsFolder();
+    if (! folder.createDirectory())
+        return false;
+    const auto file = folder.getChildFile (juce::File::createLegalFileName (name.trim()) + ".txt");
+    return file.replaceWithText (juce::String (currentLayoutText()), false, false, "\r\n");
+}
+
+bool Workspace::loadNamedLayout (const juce::File& file)
+{
+    const auto layout = workspace::parseLayout (file.loadFileAsString().toStdString(), getWidth(), getHeight());
+    if (! layout)
+        return false;
+    int maximised = -1;
+    for (int p = 0; p < workspace::panelCount; ++p)
+    {
+        state[(size_t) p].visible = layout->panels[(size_t) p].visible;
+        state[(size_t) p].maximised = maximised < 0 && layout->panels[(size_t) p].maximised;
+        if (state[(size_t) p].maximised)
+            maximised = p;
+    }
+    focusedPanel = layout->focus;
+    layoutPanels();
+    if (focusedPanel >= 0)
+        frames[(size_t) focusedPanel]->toFront (false);
+    repaint();
+    return true;
 }
 
 juce::Rectangle<int> Workspace::dockedBounds (int panel) const

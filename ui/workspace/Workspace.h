@@ -46,6 +46,15 @@ public:
     void hidePanel (int panel);
     void toggleMaximised (int panel);
     void resetLayout();
+
+    /** Writes the current layout to the layouts folder as name + ".txt"; false when it could not. */
+    bool saveNamedLayout (const juce::String& name);
+    /** Reads a layout file and applies it; false when it is no layout. In this docked form the
+        panels take the file's shown, maximised and focus states; their places stay docked. */
+    bool loadNamedLayout (const juce::File& file);
+    /** The layout text of what shows now. */
+    std::string currentLayoutText() const;
+
     /** The panel frame's bounds in the workspace (empty while hidden). */
     juce::Rectangle<int> panelBounds (int panel) const;
     /** The panel's content area in the workspace. */

@@ -368,3 +368,34 @@ TEST (MainWindowScreenshot, TheChannelMenuFillsTheClickedChannelsSteps)
     EXPECT_GT (shares[4], unfilled);
 }
 } // namespace kelv
+
+namespace kelv
+{
+TEST (MainWindowScreenshot, TheTempoTapperOpensFromItsKeyOverTheMainWindow)
+{
+    if (! ProgramRun::toolsPresent())
+        GTEST_SKIP() << "xvfb-run, xwd, xdotool or convert is missing (scripts/setup.sh installs them)";
+    HeadlessWindow headless (1600, 960);
+    auto& main = *headless.main;
+    const auto browser = main.workspace.contentBounds (workspace::browser) + main.workspace.getPosition();
+    const auto spot = browser.getBottomLeft() + juce::Point<int> (30, -30);
+    const auto focus = "mousemove --window {window} " + juce::String (spot.x) + " " + juce::String (spot.y) + " click 1";
+
+    ProgramRun run;
+    run.run (focus + "\nsleep 0.5\nkey ctrl+F5\nsleep 1");
+    if (::testing::Test::HasFatalFailure())
+        return;
+
+    // The tool window is centred on the main window; its pad's top strip shows the pad colour.
+    const juce::Rectangle<int> pad (run.x0 + run.width / 2 - 120 + 16, run.y0 + run.height / 2 - 165 + 16, 208, 24);
+    int padPixels = 0, total = 0;
+    for (int y = pad.getY(); y < pad.getBottom(); y += 3)
+        for (int x = pad.getX(); x < pad.getRight(); x += 5)
+        {
+            ++total;
+            if (distance (run.image.getPixelAt (x, y), theme::controlFill) < 8.0)
+                ++padPixels;
+        }
+    EXPECT_GT ((double) padPixels / total, 0.95) << run.output;
+}
+} // namespace kelv

@@ -2,10 +2,19 @@
 
 #include "app/platform/Folders.h"
 #include "engine/AudioEngine.h"
+#include "engine/AudioLogger.h"
+#include "io/ProjectFile.h"
 #include "model/NewProjectTemplates.h"
+#include "ui/prefs/AutosavePrefs.h"
 #include "ui/hints/HintBar.h"
 #include "ui/hints/QuickTips.h"
+#include "ui/keys/ShortcutPanel.h"
 #include "ui/theme/Theme.h"
+#include "ui/workspace/QuickAddPalette.h"
+#include "ui/workspace/TempoTapper.h"
+#include "ui/workspace/ToolWindow.h"
+#include "ui/workspace/TouchKeyboard.h"
+#include "ui/workspace/WorkspaceLayout.h"
 #include "ui/workspace/ValueText.h"
 #include "tests/ui/widgets/WidgetTestSupport.h"
 
@@ -83,7 +92,8 @@ TEST_F (MainWindowFixture, UnknownAndForwardedIdsAnswerAsTheirOwnersDo)
         const std::string id = action.id;
         if (id.rfind ("pianoRoll.", 0) == 0 || id.rfind ("playlist.", 0) == 0 || id.rfind ("mixer.", 0) == 0)
             continue;
-        if (id.rfind ("file.", 0) == 0 || id == "help.shortcuts" || id == "transport.record")
+        if (id.rfind ("file.", 0) == 0 || id == "help.shortcuts" || id == "transport.record" || id == "view.tempoTapper"
+            || id == "edit.history" || id == "rack.groupSelected" || id == "panel.quickAdd" || id == "view.touchKeyboard")
             continue; // these open dialogs or windows; exercised elsewhere
         EXPECT_TRUE (main->runAction (id)) << id;
     }
@@ -679,4 +689,335 @@ TEST_F (MainWindowFixture, StepEditInSongModeFollowsThePatternClip)
     EXPECT_EQ (notes[0].position, 480) << "the cursor starts where the clip plays the pattern";
     EXPECT_DOUBLE_EQ (engine.getTransport().pendingSeek.load(), 3840.0 + 480.0 + (double) notes[0].length)
         << "the position moves on inside the clip";
+}
+
+TEST_F (MainWindowFixture, RackActionsReachTheChannelDeck)
+{
+    engine.edit (
+        [] (Song& s) {
+            while (s.channels.size() < 3)
+                s.channels.push_back (s.channels.empty() ? ChannelDef {} : s.channels.back());
+            for (size_t i = 0; i < s.channels.size(); ++i)
+                s.channels[i].name = "ch" + std::to_string (i);
+        },
+        false);
+    const auto count = engine.getSong().channels.size();
+
+    EXPECT_TRUE (main->runAction ("rack.mute2"));
+    EXPECT_TRUE (engine.getSong().channels[1].muted);
+    EXPECT_TRUE (main->runAction ("rack.mute2"));
+    EXPECT_FALSE (engine.getSong().channels[1].muted);
+    EXPECT_TRUE (main->runAction ("rack.mute10")); // no tenth channel: nothing
+    EXPECT_TRUE (main->runAction ("rack.solo1"));
+    EXPECT_FALSE (engine.getSong().channels[0].muted);
+    EXPECT_TRUE (engine.getSong().channels[1].muted);
+    EXPECT_FALSE (main->runAction ("rack.mute")) << "not a registered id";
+
+    main->runAction ("rack.selectAll");
+    EXPECT_EQ (engine.getSelectedChannels().size(), count);
+
+    main->channelDeck.setSelection ({ 0 }, 0);
+    main->runAction ("rack.moveDown");
+    EXPECT_EQ (engine.getSong().channels[1].name, "ch0");
+    main->runAction ("rack.clone");
+    EXPECT_EQ (engine.getSong().channels.size(), count + 1);
+}
+
+struct ScreenMainWindow : MainWindowFixture
+{
+};
+
+TEST_F (ScreenMainWindow, ToolCommandsOpenRaiseAndCloseTheirWindows)
+{
+    KELV_NEEDS_DISPLAY();
+    closeAllToolWindows();
+    EXPECT_TRUE (main->runAction ("view.tempoTapper"));
+    auto* tapper = findToolWindow ("tempo-tapper");
+    ASSERT_NE (tapper, nullptr);
+    EXPECT_NE (dynamic_cast<TempoTapperPanel*> (tapper->getContentComponent()), nullptr);
+
+    EXPECT_TRUE (main->runAction ("edit.history"));
+    auto* history = findToolWindow ("history");
+    ASSERT_NE (history, nullptr);
+    main->runAction ("edit.history"); // raised, not opened twice
+    EXPECT_EQ (findToolWindow ("history"), history);
+    EXPECT_EQ (toolWindowCount(), 2);
+
+    main->showShortcutManager();
+    auto* manager = findToolWindow ("shortcuts");
+    ASSERT_NE (manager, nullptr);
+    auto* panel = dynamic_cast<ShortcutPanel*> (manager->getContentComponent());
+    ASSERT_NE (panel, nullptr);
+    panel->selectAction ("file.new");
+    panel->startCapture (true);
+    panel->chordCaught (keys::parseChord ("Ctrl+Alt+F2").value());
+    EXPECT_EQ (main->shortcutSuffix ("file.new"), "\tCtrl+Alt+F2") << "the main window reloads the key map";
+    panel->resetAll();
+    EXPECT_EQ (main->keyMap, keys::KeyMap::defaults());
+
+    EXPECT_TRUE (main->runAction ("view.closeWindows"));
+    EXPECT_EQ (toolWindowCount(), 0);
+    keyMapFile().deleteFile();
+
+    EXPECT_TRUE (main->runAction ("view.touchKeyboard"));
+    EXPECT_TRUE (isTouchKeyboardOpen());
+    EXPECT_TRUE (findItem (main->getMenuForIndex (4, {}), "Touch keyboard")->isTicked);
+    EXPECT_TRUE (main->runAction ("view.touchKeyboard"));
+    EXPECT_FALSE (isTouchKeyboardOpen());
+
+    // The quick-add palette: the action opens it, again closes it; a choice adds and closes.
+    EXPECT_TRUE (main->runAction ("panel.quickAdd"));
+    ASSERT_NE (findToolWindow ("quickadd"), nullptr);
+    EXPECT_TRUE (main->runAction ("panel.quickAdd"));
+    EXPECT_EQ (findToolWindow ("quickadd"), nullptr);
+    main->showQuickAdd();
+    auto* palette = dynamic_cast<QuickAddPalette*> (findToolWindow ("quickadd")->getContentComponent());
+    ASSERT_NE (palette, nullptr);
+    const auto channelsBefore = engine.getSong().channels.size();
+    palette->filterField.setText ("Clap", false);
+    palette->textEditorTextChanged (palette->filterField);
+    palette->chooseHighlighted();
+    EXPECT_EQ (engine.getSong().channels.size(), channelsBefore + 1);
+    EXPECT_EQ (engine.getSong().channels.back().name, "Clap");
+    EXPECT_EQ (findToolWindow ("quickadd"), nullptr);
+    closeAllToolWindows();
+    test::pumpMessages();
+}
+
+namespace
+{
+/** Waits, without a deadline, for the autosave worker, then delivers its completion. */
+void finishAutosave (MainComponent& main)
+{
+    while (main.autosaveBusy->load())
+        juce::Thread::sleep (2);
+    test::pumpMessages();
+}
+
+juce::StringArray autosavedNames()
+{
+    juce::StringArray names;
+    for (const auto& file : autosaveFolder().findChildFiles (juce::File::findFiles, false, "*.kelv"))
+        names.add (file.getFileNameWithoutExtension());
+    names.sort (false);
+    return names;
+}
+} // namespace
+
+TEST_F (MainWindowFixture, RecordingsGoBesideTheProjectUnderItsName)
+{
+    EXPECT_EQ (MainComponent::recordedAudioFolder ({}), defaultRecordingsFolder());
+    const auto project = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("Song").getChildFile ("Song.kelv");
+    EXPECT_EQ (MainComponent::recordedAudioFolder (project), project.getParentDirectory().getChildFile ("Audio").getChildFile ("Recorded"));
+
+    main->projectFile = project;
+    main->projectName = "Song: take?";
+    main->updateRecordingTarget();
+    EXPECT_EQ (engine.getRecordingsFolder(), MainComponent::recordedAudioFolder (project));
+    main->projectFile = juce::File();
+    main->projectName = {};
+    main->updateRecordingTarget();
+    EXPECT_EQ (engine.getRecordingsFolder(), defaultRecordingsFolder());
+}
+
+TEST_F (MainWindowFixture, AutosaveWritesDatedCopiesAndKeepsTheNewest)
+{
+    autosaveFolder().deleteRecursively();
+    main->projectName = "Tune";
+    main->autosaveKeep = 2;
+    for (int i = 0; i < 3; ++i)
+    {
+        main->autosave();
+        finishAutosave (*main);
+    }
+    const auto names = autosavedNames();
+    ASSERT_EQ (names.size(), 2) << names.joinIntoString (", ");
+    for (const auto& name : names)
+    {
+        EXPECT_TRUE (name.startsWith ("Tune (autosaved on ")) << name;
+        juce::String error;
+        EXPECT_TRUE (ProjectFile::load (autosaveFolder().getChildFile (name + ".kelv"), error).has_value()) << error;
+    }
+    EXPECT_EQ (main->projectFile, juce::File()) << "the project itself is not saved";
+    autosaveFolder().deleteRecursively();
+}
+
+TEST_F (MainWindowFixture, AutosaveClockWaitsForRecordingAndForChanges)
+{
+    autosaveFolder().deleteRecursively();
+    main->autosaveMinutes = 1;
+    main->autosaveTicks = 1799;
+    engine.songModified = false;
+    main->tickAutosaveClock();
+    EXPECT_EQ (main->autosaveTicks, 0) << "an unchanged song starts the count over";
+    EXPECT_EQ (autosavedNames().size(), 0);
+
+    main->autosaveTicks = 1799;
+    engine.songModified = true;
+    engine.getTransport().recording.store (true);
+    main->tickAutosaveClock();
+    main->tickAutosaveClock();
+    EXPECT_EQ (main->autosaveTicks, 1801);
+    EXPECT_FALSE (main->autosaveBusy->load());
+    engine.getTransport().recording.store (false);
+    main->tickAutosaveClock();
+    EXPECT_EQ (main->autosaveTicks, 0);
+    finishAutosave (*main);
+    EXPECT_EQ (autosavedNames().size(), 1);
+
+    main->autosaveMinutes = 0;
+    main->tickAutosaveClock();
+    EXPECT_EQ (main->autosaveTicks, 0);
+    autosaveFolder().deleteRecursively();
+}
+
+TEST_F (MainWindowFixture, SavingOverAProjectKeepsADatedCopyFirst)
+{
+    autosaveFolder().deleteRecursively();
+    const juce::TemporaryFile folder;
+    ASSERT_TRUE (folder.getFile().createDirectory());
+    const auto file = folder.getFile().getChildFile ("Beat.kelv");
+    ASSERT_TRUE (main->saveProjectTo (file));
+    EXPECT_EQ (autosavedNames().size(), 0) << "nothing to overwrite yet";
+    ASSERT_TRUE (main->saveProjectTo (file));
+    const auto names = autosavedNames();
+    ASSERT_EQ (names.size(), 1);
+    EXPECT_TRUE (names[0].startsWith ("Beat (overwritten on ")) << names[0];
+    folder.getFile().deleteRecursively();
+    autosaveFolder().deleteRecursively();
+}
+
+TEST_F (MainWindowFixture, RevertingToABackupReplacesTheSongButNotTheFile)
+{
+    autosaveFolder().deleteRecursively();
+    main->projectName = "Groove";
+    engine.edit ([] (Song& s) { s.bpm = 97.0; }, true);
+    main->autosave();
+    finishAutosave (*main);
+    const auto names = autosavedNames();
+    ASSERT_EQ (names.size(), 1);
+
+    engine.edit ([] (Song& s) { s.bpm = 150.0; }, true);
+    engine.songModified = false;
+    main->revertTo (autosaveFolder().getChildFile (names[0] + ".kelv"));
+    EXPECT_DOUBLE_EQ (engine.getSong().bpm, 97.0);
+    EXPECT_TRUE (engine.songModified);
+    EXPECT_FALSE (engine.canUndo()) << "the reverted song starts a fresh history";
+    EXPECT_EQ (main->projectName, "Groove");
+    EXPECT_EQ (main->projectFile, juce::File());
+    autosaveFolder().deleteRecursively();
+}
+
+TEST_F (ScreenMainWindow, ClosingTheOtherWindowsLeavesTheActiveOne)
+{
+    KELV_NEEDS_DISPLAY();
+    closeAllToolWindows();
+    auto panel = [] {
+        auto c = std::make_unique<juce::Component>();
+        c->setSize (120, 80);
+        return c;
+    };
+    openToolWindow (panel(), "One", "one");
+    auto* two = openToolWindow (panel(), "Two", "two");
+    auto* active = juce::TopLevelWindow::getActiveTopLevelWindow();
+    main->runAction ("view.closeUnfocusedWindows");
+    const int open = (findToolWindow ("one") != nullptr ? 1 : 0) + (findToolWindow ("two") != nullptr ? 1 : 0);
+    EXPECT_EQ (open, active == two || active == findToolWindow ("one") ? 1 : 0);
+    closeAllToolWindows();
+    test::pumpMessages();
+}
+
+TEST_F (MainWindowFixture, NamedLayoutsSaveAndComeBack)
+{
+    layoutsFolder().deleteRecursively();
+    main->setSize (1400, 800);
+    EXPECT_EQ (itemTexts (main->layoutsMenu()), "(none saved yet) (disabled)|Open layouts folder");
+
+    main->runAction ("panel.mixer");
+    main->workspace.toggleMaximised (workspace::mixer);
+    ASSERT_TRUE (main->workspace.saveNamedLayout ("Mixing"));
+    main->workspace.resetLayout();
+    main->workspace.hidePanel (workspace::mixer);
+    ASSERT_FALSE (main->workspace.isPanelVisible (workspace::mixer));
+
+    const auto menu = main->layoutsMenu();
+    EXPECT_EQ (itemTexts (menu), "Mixing|Open layouts folder");
+    findItem (menu, "Mixing")->action();
+    EXPECT_TRUE (main->workspace.isPanelVisible (workspace::mixer));
+    EXPECT_TRUE (main->workspace.isPanelMaximised (workspace::mixer));
+    EXPECT_EQ (main->workspace.focusedPanel, workspace::mixer);
+
+    const auto file = layoutsFolder().getChildFile ("Mixing.txt");
+    EXPECT_TRUE (file.loadFileAsString().startsWith ("kelv-layout 1\r\n"));
+    file.replaceWithText ("not a layout");
+    EXPECT_FALSE (main->workspace.loadNamedLayout (file));
+    layoutsFolder().deleteRecursively();
+}
+
+TEST_F (MainWindowFixture, MidiLightClickReadsTheInputsAgain)
+{
+    main->midiListTicks = 17;
+    main->midiLight.mouseUp (test::mouseAt (main->midiLight, {}));
+    EXPECT_EQ (main->midiListTicks, 0);
+}
+
+TEST_F (MainWindowFixture, AudioLoggerItemStartsAndStopsTheLog)
+{
+    auto* logger = engine.audioLogger();
+    EXPECT_EQ (findItem (main->getMenuForIndex (5, {}), "Audio logger")->isTicked, false);
+    main->toggleAudioLogger();
+    ASSERT_TRUE (logger->isLogging());
+    const auto file = logger->getFile();
+    EXPECT_TRUE (file.isAChildOf (AudioLogger::defaultFolder()));
+    EXPECT_TRUE (transientText().startsWith ("Audio logger: recording the Master to KELV log ")) << transientText();
+    EXPECT_TRUE (findItem (main->getMenuForIndex (5, {}), "Audio logger")->isTicked);
+    main->toggleAudioLogger();
+    EXPECT_FALSE (logger->isLogging());
+    EXPECT_EQ (transientText(), "Audio logger: saved " + file.getFileName() + " (0.0 s)");
+    AudioLogger::defaultFolder().deleteRecursively();
+}
+
+TEST_F (MainWindowFixture, MenusOfferTheToolWindowsWithTheirKeys)
+{
+    const std::pair<int, const char*> items[] = {
+        { 0, "Revert to last backup..." },
+        { 1, "Undo history...\tCtrl+Alt+H" },
+        { 1, "Quick-add palette..." },
+        { 4, "Tempo tapper\tCtrl+F5" },
+        { 4, "Touch keyboard\tAlt+F7" },
+        { 4, "Close all windows (plugins, channel settings, tools)\tF12" },
+        { 4, "Close all windows except the focused one\tCtrl+F12" },
+        { 4, "Plugin database (in the Browser)\tShift+F8" },
+        { 4, "Save layout as..." },
+        { 4, "Load layout" },
+        { 5, "Manage shortcuts..." },
+        { 5, "Audio logger (record everything the Master plays)" },
+        { 5, "Toolbar" },
+        { 6, "Quick audio recording: arm the selected insert..." },
+        { 6, "Select unused channels" },
+    };
+    for (const auto& [index, text] : items)
+    {
+        const auto menu = main->getMenuForIndex (index, {});
+        EXPECT_NE (findItem (menu, text), nullptr) << index << ": " << text << " in " << itemTexts (menu);
+    }
+
+    findItem (main->getMenuForIndex (6, {}), "Select unused channels")->action();
+    EXPECT_TRUE (main->workspace.isPanelVisible (workspace::channelDeck));
+    EXPECT_EQ (main->workspace.focusedPanel, workspace::channelDeck);
+}
+
+TEST_F (MainWindowFixture, ImportReportListsOnlyWhatHappened)
+{
+    EXPECT_TRUE (main->pluginReportText().isEmpty());
+    EXPECT_NE (findItem (main->getMenuForIndex (7, {}), "Last DO Rodive import report"), nullptr);
+
+    engine.drpImportReport.approximatedBySynth = { { "Pad", 1 }, { "Bass", 3 } };
+    engine.drFoundPlugins = { "Alpha", "Beta" };
+    engine.drpImportReport.missingSamples = 2;
+    EXPECT_EQ (main->pluginReportText(), "Approximated by the built-in synth:\n  Bass (3)\n  Pad\n\n"
+                                         "Plugins found on this PC:\n  Alpha\n  Beta\n\n"
+                                         "Samples missing on this machine: 2");
+    engine.drpImportReport = {};
+    engine.drFoundPlugins.clear();
 }
