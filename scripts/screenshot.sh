@@ -53,14 +53,17 @@ xvfb-run -a -s "-screen 0 1920x1080x24" bash -c '
     kill "$pid" 2> /dev/null
     exit 4
   fi
-  # Waits until the screen has stopped changing (three equal pictures in a row, at most about
-  # 15 s), so that a program slowed by a busy machine has handled the last event and painted.
+  # Waits until the screen has stopped changing while the main thread of the program sleeps (three
+  # equal pictures in a row, each taken while it waits for events; at most about 15 s), so that a
+  # program slowed by a busy machine has handled the last event and painted.
   settle() {
-    local previous="" same=0 current
+    local previous="" same=0 current state
     sleep 0.3
     for _ in $(seq 1 50); do
       current=$(xwd -root -silent | md5sum)
-      if [ "$current" = "$previous" ]; then
+      state=""
+      read -r _ _ state _ < "/proc/$pid/task/$pid/stat" 2> /dev/null || true
+      if [ "$current" = "$previous" ] && [ "$state" = "S" ]; then
         same=$((same + 1))
         [ "$same" -ge 2 ] && return 0
       else

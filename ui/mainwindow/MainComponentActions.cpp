@@ -3,6 +3,8 @@
 
 #include "app/Translation.h"
 #include "engine/AudioEngine.h"
+#include "plugins/InstrumentPluginWindows.h"
+#include "ui/channelsettings/ChannelSettingsWindows.h"
 #include "ui/mainwindow/SongQueries.h"
 #include "ui/workspace/TempoTapper.h"
 #include "ui/workspace/ToolWindow.h"
@@ -141,6 +143,8 @@ bool MainComponent::runAction (const std::string& id)
         { "view.closeWindows",
           [] (MainComponent& m) {
               closeAllToolWindows();
+              closeAllChannelSettings();
+              closeAllPluginWindows();
               m.closeHelp();
           } },
         { "pattern.next", [] (MainComponent& m) { m.selectPattern (m.engine.getSong().patternStep (1)); } },
