@@ -6,6 +6,9 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <map>
+#include <memory>
+#include <utility>
 #include <vector>
 
 namespace kelv
@@ -13,6 +16,16 @@ namespace kelv
 class AudioEngine;
 struct ChannelDef;
 struct EffectSlot;
+
+namespace effectspanel
+{
+/** A 0..1 control position of the insert EQ as the stored value (dB, Hz or width) and back;
+    part 0 is a band's gain, 1 its frequency, 2 its width. */
+float eqStoredValue (int part, double position);
+double eqPosition (int part, float stored);
+/** The text of an EQ control at a 0..1 position. */
+juce::String eqValueText (int part, double position);
+} // namespace effectspanel
 
 /** How the EQ section folds, shared by every panel and not stored: 0 by itself when the panel
     is short, 1 never, 2 always. */
@@ -23,6 +36,8 @@ inline int eqFoldMode = 0;
     every use; edits only through the engine. */
 class EffectsPanel : public juce::Component,
                      public ui::HintSource,
+                     public juce::DragAndDropTarget,
+                     public juce::FileDragAndDropTarget,
                      public juce::ChangeListener,
                      public juce::Timer
 {
@@ -45,6 +60,20 @@ public:
     bool outputHover = false;
     int dragSlot = -1, dropRow = -1, dragTarget = -1;
     int lastSlot = -2, lastKind = -2;
+    float dragStartValue = 0.0f;
+    ui::ValueDrag valueDrag;
+    double wheelRemainder = 0.0;
+    int wheelSlot = -1;
+    juce::uint32 wheelTime = 0;
+    /** The B settings of the A/B compare, by (insert, effects index); neither saved nor undone. */
+    std::map<std::pair<int, int>, EffectSlot> abStore;
+    std::unique_ptr<juce::FileChooser> sampleChooser;
+
+    /** Control codes: parameters 0..191, the mix knob, the gate steps, the band levels, the insert
+        EQ's sliders and knobs (eqCode) and its graph handles. */
+    static constexpr int noControl = -1, mixControl = -2, gateStepsControl = -3, bandLevelsControl = -4;
+    static constexpr int eqCode (int band, int part) { return -100 - 3 * band - part; }
+    static constexpr bool isEqCode (int code) { return code <= -100 && code >= -108; }
 
     void setInsert (int insert);
     void setViewport (int width, int height, int scrollbar);
@@ -76,6 +105,55 @@ public:
     bool isVocoderSelected() const;
     bool isTuneSelected() const;
 
+    // ---- Value controls ---------------------------------------------------------------------------
+    ui::ValueSpec specFor (int code, int slot) const;
+    double valueFor (int code, int slot) const;
+    /** One undo step per call, even when the value does not change. */
+    void setValue (int code, int slot, double value);
+    void showValueFeedback (int code, int slot, bool flash);
+    /** Where a control's value tip stands. */
+    juce::Rectangle<int> controlAnchor (int code, int slot) const;
+
+    // ---- Gestures -------------------------------------------------------------------------------
+    int rowAt (juce::Point<int> p) const;
+    int mixKnobAt (juce::Point<int> p) const;
+    int slotBodyAt (juce::Point<int> p) const;
+    bool onLed (int row, juce::Point<int> p) const;
+    bool onArrow (int row, juce::Point<int> p) const;
+    bool onMixKnob (int row, juce::Point<int> p) const;
+    juce::Rectangle<int> editorButtonBounds() const { return { getWidth() - 96, 311, 86, 20 }; }
+    bool isValidInsert() const;
+    void togglePluginWindows();
+
+    // ---- Menus ----------------------------------------------------------------------------------
+    /** Adds a slot on a row (or at the end when the row was taken meanwhile); its index or -1. */
+    int addSlot (const EffectSlot& slot, int row);
+    juce::PopupMenu makeAddMenu (int row);
+    juce::PopupMenu makeSlotMenu (int slot);
+    void showAddMenu (int row);
+    void showSlotMenu (int slot);
+    bool hasStoredB (int slot) const;
+
+    // ---- Windows, drops and deletion ------------------------------------------------------------
+    void openSlotEditor (int slot);
+    void openPluginWindow (int slot);
+    void toggleSlotWindow (int slot);
+    bool dropEffect (const EffectSlot& slot, juce::Point<int> point);
+    bool dropPreset (const juce::File& file, juce::Point<int> point);
+    void deleteSlot (int slot);
+
+    bool isInterestedInDragSource (const SourceDetails&) override;
+    void itemDropped (const SourceDetails&) override;
+    bool isInterestedInFileDrag (const juce::StringArray& files) override;
+    void filesDropped (const juce::StringArray& files, int x, int y) override;
+
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
+    void mouseDoubleClick (const juce::MouseEvent&) override;
+    void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
+    void mouseMove (const juce::MouseEvent&) override;
+    void mouseExit (const juce::MouseEvent&) override;
     void paint (juce::Graphics&) override;
     ui::Hint getHint (juce::Point<int> position) override;
     void changeListenerCallback (juce::ChangeBroadcaster*) override;

@@ -211,9 +211,4 @@ void EffectsPanel::paint (juce::Graphics& g)
                           { cell.getX(), cell.getY() + k + 16, cell.getWidth(), 14 }, juce::Justification::centred, 1, 0.8f);
     }
 }
-
-ui::Hint EffectsPanel::getHint (juce::Point<int>)
-{
-    return {};
-}
 } // namespace kelv
