@@ -58,7 +58,14 @@ bool isMixerStateFile (const juce::File& file)
     return file.hasFileExtension ("kelvtrack");
 }
 } // namespace mixerpresets
-bool MixerComponent::runAction (const std::string&) { return false; }
+bool MixerComponent::runAction (const std::string& id)
+{
+    if (id == "mixer.renderArmed")
+        return strips.runMenuItem ("Render armed tracks to wave file(s)...");
+    if (id == "mixer.renderSelected")
+        return strips.runMenuItem ("Render selected tracks to wave file(s)...");
+    return false;
+}
 
 void MixerComponent::resized()
 {

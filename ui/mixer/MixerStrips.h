@@ -20,6 +20,10 @@ struct ChannelDef;
 struct EffectSlot;
 struct Song;
 
+/** Renders a list of mixer tracks to files, then reports the written files (the callback may be
+    empty). Installed by the main window; not called while empty. */
+inline std::function<void (std::vector<int> tracks, std::function<void (std::vector<juce::File>)> done)> mixerRenderHook;
+
 /** The row of mixer strips, one per insert (the master first), grouped by dock, with an add
     slot after the middle group. Layout and hit testing are plain functions of the song, the
     layout and the size; every edit goes through the engine. */
@@ -148,6 +152,19 @@ public:
     juce::PopupMenu makeSendValueMenu (int target);
     /** Moves the selected inserts one place (-1 left, +1 right) in one undo step. */
     bool moveSelected (int direction);
+
+    // ---- Track menu ---------------------------------------------------------------------------
+    /** The context menu of a track (empty for an invalid index). */
+    juce::PopupMenu buildMenu (int track);
+    void showTrackMenu (int track);
+    /** Runs the enabled item of the focused track's menu whose text (before any tab) matches;
+        false when there is none. */
+    bool runMenuItem (const juce::String& text);
+    /** The "Insert multiple" window for a position. */
+    void askInsertMultiple (int track);
+    /** Inserts n blank inserts at a position (clamped to 1..count) and focuses the first;
+        false with a warning when more than fit. */
+    bool insertMultiple (int track, int n);
 
     // ---- Meters -------------------------------------------------------------------------------
     /** One meter update (every second timer tick): reads and resets the engine's peaks. */

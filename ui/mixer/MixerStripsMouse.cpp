@@ -344,7 +344,10 @@ void MixerStrips::mouseDown (const juce::MouseEvent& e)
         }
     }
     if (right)
-        return; // the insert's context menu belongs to the track menu
+    {
+        showTrackMenu (i);
+        return;
+    }
 
     switch (part)
     {

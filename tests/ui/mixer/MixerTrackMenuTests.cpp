@@ -1,0 +1,167 @@
+#include "../widgets/WidgetTestSupport.h"
+
+#include "engine/AudioEngine.h"
+#include "model/Song.h"
+#include "ui/mixer/MixerStrips.h"
+
+#include <gtest/gtest.h>
+
+using namespace kelv;
+
+namespace
+{
+struct TrackMenuFixture : ::testing::Test
+{
+    AudioEngine engine { false };
+    std::unique_ptr<MixerStrips> strips;
+
+    void SetUp() override
+    {
+        Song song;
+        song.mixer = makeMixerInserts (8);
+        engine.setSong (std::move (song));
+        strips = std::make_unique<MixerStrips> (engine);
+        strips->setStripHeight (400);
+    }
+    const Song& song() const { return engine.getSong(); }
+
+    /** The item whose text (before any tab) matches, searched depth first. */
+    static const juce::PopupMenu::Item* find (const juce::PopupMenu& menu, const juce::String& text)
+    {
+        for (juce::PopupMenu::MenuItemIterator it (menu, true); it.next();)
+            if (it.getItem().text.upToFirstOccurrenceOf ("\t", false, false) == text)
+                return &it.getItem();
+        return nullptr;
+    }
+    void run (int track, const juce::String& text)
+    {
+        const auto menu = strips->buildMenu (track);
+        const auto* item = find (menu, text);
+        ASSERT_NE (item, nullptr) << text;
+        ASSERT_TRUE (item->isEnabled) << text;
+        item->action();
+    }
+};
+} // namespace
+
+TEST_F (TrackMenuFixture, MasterMenuLeavesOutTrackItems)
+{
+    const auto master = strips->buildMenu (0);
+    for (const char* absent : { "Separator", "Create group", "Move left", "Delete", "Insert one", "Insert multiple...", "Allow threaded processing" })
+        EXPECT_EQ (find (master, absent), nullptr) << absent;
+    for (const char* disabled : { "Sidechain selected to this track", "Route this track to selected", "Solo selected track(s)" })
+    {
+        ASSERT_NE (find (master, disabled), nullptr) << disabled;
+        EXPECT_FALSE (find (master, disabled)->isEnabled) << disabled;
+    }
+    const auto track = strips->buildMenu (3);
+    for (const char* present : { "Separator", "Create group", "Move left", "Delete", "Insert one", "Allow threaded processing" })
+        EXPECT_NE (find (track, present), nullptr) << present;
+    EXPECT_EQ (strips->buildMenu (99).getNumItems(), 0);
+}
+
+TEST_F (TrackMenuFixture, SelectedTracksAndTheClickedTrack)
+{
+    strips->setSelection ({ 2, 3, 4 }, 4);
+    // the clicked track is selected: the dock acts on the whole selection
+    run (4, "Right");
+    for (int k : { 2, 3, 4 })
+        EXPECT_EQ (song().mixer[(size_t) k].dock, 2) << k;
+    // the clicked track is not selected: it acts alone, but routing still takes the others
+    run (7, "Left");
+    EXPECT_EQ (song().mixer[7].dock, 0);
+    EXPECT_EQ (song().mixer[2].dock, 2);
+    run (7, "Route selected to this track");
+    for (int k : { 2, 3, 4 })
+        EXPECT_TRUE (song().insertRoutesTo (k, 7)) << k;
+    // the sound items act on the clicked track only
+    run (4, "Mono");
+    EXPECT_FLOAT_EQ (song().mixer[4].stereo, 1.0f);
+    EXPECT_FLOAT_EQ (song().mixer[3].stereo, 0.0f);
+    run (4, "Invert phase");
+    EXPECT_TRUE (song().mixer[4].invertPhase);
+    EXPECT_FALSE (song().mixer[3].invertPhase);
+}
+
+TEST_F (TrackMenuFixture, SeparatorFollowsTheClickedTrack)
+{
+    strips->setSelection ({ 2, 3 }, 3);
+    run (3, "Separator");
+    EXPECT_TRUE (song().mixer[2].separator);
+    EXPECT_TRUE (song().mixer[3].separator);
+    EXPECT_TRUE (find (strips->buildMenu (3), "Separator")->isTicked);
+    run (3, "Separator");
+    EXPECT_FALSE (song().mixer[2].separator);
+    EXPECT_FALSE (song().mixer[3].separator);
+}
+
+TEST_F (TrackMenuFixture, SendOnlyAppearsForAnotherFocusedTrack)
+{
+    strips->setSelection ({ 2 }, 2);
+    EXPECT_EQ (find (strips->buildMenu (2), "Send \"" + juce::String (song().mixer[2].name) + "\" only to this track"), nullptr);
+    const juce::String sendOnly = "Send \"" + juce::String (song().mixer[2].name) + "\" only to this track";
+    run (5, sendOnly);
+    EXPECT_TRUE (song().insertRoutesTo (2, 5));
+    EXPECT_FALSE (song().mixer[2].toMaster);
+    strips->setSelection ({ 0 }, 0);
+    EXPECT_EQ (find (strips->buildMenu (5), "Send \"" + juce::String (song().mixer[0].name) + "\" only to this track"), nullptr);
+}
+
+TEST_F (TrackMenuFixture, InsertDeleteAndMultiple)
+{
+    const int count = (int) song().mixer.size();
+    engine.edit ([] (Song& s) { s.mixer[3].name = "Keys"; }, true);
+    run (3, "Insert one");
+    ASSERT_EQ ((int) song().mixer.size(), count + 1);
+    EXPECT_EQ (song().mixer[4].name, "Keys");
+    EXPECT_EQ (strips->current, 3);
+    run (4, "Delete");
+    EXPECT_NE (song().mixer[4].name, "Keys");
+
+    EXPECT_FALSE (strips->insertMultiple (3, 0));
+    EXPECT_EQ ((int) song().mixer.size(), count + 1);
+    EXPECT_TRUE (strips->insertMultiple (2, 3));
+    EXPECT_EQ ((int) song().mixer.size(), count + 4);
+    EXPECT_EQ (strips->current, 2);
+    EXPECT_EQ (strips->selection, std::vector<int> { 2 });
+    EXPECT_TRUE (strips->forcedVisible.count (4));
+}
+
+TEST_F (TrackMenuFixture, RunningItemsByText)
+{
+    // no armed track: the render item is disabled and not found
+    EXPECT_FALSE (strips->runMenuItem ("Render armed tracks to wave file(s)..."));
+    std::vector<int> rendered;
+    mixerRenderHook = [&rendered] (std::vector<int> tracks, std::function<void (std::vector<juce::File>)>) { rendered = tracks; };
+    strips->setSelection ({ 2, 5 }, 5);
+    EXPECT_TRUE (strips->runMenuItem ("Render selected tracks to wave file(s)..."));
+    EXPECT_EQ (rendered, (std::vector<int> { 2, 5 }));
+    mixerRenderHook = nullptr;
+
+    EXPECT_TRUE (strips->runMenuItem ("Solo selected track(s)"));
+    EXPECT_TRUE (song().mixer[2].solo);
+    EXPECT_TRUE (song().mixer[5].solo);
+    EXPECT_FALSE (strips->runMenuItem ("No such item"));
+}
+
+TEST (ScreenTrackMenu, InsertMultipleRefusesMoreThanFit)
+{
+    KELV_NEEDS_DISPLAY();
+    AudioEngine engine { false };
+    Song song;
+    song.mixer = makeMixerInserts (8);
+    engine.setSong (std::move (song));
+    MixerStrips strips (engine);
+    EXPECT_FALSE (strips.insertMultiple (3, 600));
+    EXPECT_EQ ((int) engine.getSong().mixer.size(), 9);
+    test::pumpMessages();
+    bool warned = false;
+    for (int i = juce::Desktop::getInstance().getNumComponents(); --i >= 0;)
+        if (auto* box = dynamic_cast<juce::AlertWindow*> (juce::Desktop::getInstance().getComponent (i)))
+        {
+            warned = warned || box->getName() == "Insert multiple";
+            box->exitModalState (0);
+        }
+    test::pumpMessages();
+    EXPECT_TRUE (warned);
+}
