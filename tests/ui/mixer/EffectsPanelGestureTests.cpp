@@ -452,3 +452,54 @@ TEST (EffectsPanelSlots, DeletingKeepsTheSelectionInRange)
     f.panel->deleteSlot (0); // nothing left: nothing happens
     EXPECT_TRUE (f.slots().empty());
 }
+
+namespace
+{
+int visibleEditorWindows()
+{
+    int n = 0;
+    for (int i = juce::Desktop::getInstance().getNumComponents(); --i >= 0;)
+        if (auto* w = dynamic_cast<juce::DocumentWindow*> (juce::Desktop::getInstance().getComponent (i)); w != nullptr && w->isVisible())
+            ++n;
+    return n;
+}
+} // namespace
+
+TEST (ScreenEffectsPanel, AClickOnASlotShowsAndHidesItsEditor)
+{
+    KELV_NEEDS_DISPLAY();
+    GestureFixture f;
+    f.make ({ slotOf (EffectKind::limiter), slotOf (EffectKind::delay) });
+    const int before = visibleEditorWindows();
+    f.press (f.name (1));
+    f.release (f.name (1), f.name (1));
+    EXPECT_EQ (f.panel->selectedSlot, 1);
+    EXPECT_EQ (visibleEditorWindows(), before + 1);
+    f.press (f.name (1));
+    f.release (f.name (1), f.name (1));
+    test::pumpMessages();
+    EXPECT_EQ (visibleEditorWindows(), before);
+
+    // a double click opens the editor and its second release does not close it again
+    f.press (f.name (0));
+    f.release (f.name (0), f.name (0));
+    f.press (f.name (0), test::leftButton(), 2);
+    f.panel->mouseDoubleClick (f.at (f.name (0), test::leftButton(), 2));
+    f.panel->mouseUp (f.at (f.name (0), {}, 2));
+    EXPECT_EQ (visibleEditorWindows(), before + 1);
+
+    // the editor closes by itself when its slot goes away
+    f.panel->deleteSlot (0);
+    test::pumpMessages();
+    EXPECT_EQ (visibleEditorWindows(), before);
+
+    // the add action selects the new slot and opens its editor
+    const int added = f.panel->addSlot (slotOf (EffectKind::reverb), 5);
+    EXPECT_EQ (added, f.panel->slotAtRow (5));
+    EXPECT_EQ (f.slots()[(size_t) f.panel->selectedSlot].kind, (int) EffectKind::reverb);
+    EXPECT_EQ (visibleEditorWindows(), before + 1);
+    f.panel.reset();
+    f.engine.edit ([] (Song& s) { s.mixer[1].effects.clear(); }, true);
+    test::pumpMessages();
+    EXPECT_EQ (visibleEditorWindows(), before);
+}
