@@ -5,6 +5,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
 #include <functional>
 #include <map>
 #include <memory>
@@ -25,6 +26,9 @@ float eqStoredValue (int part, double position);
 double eqPosition (int part, float stored);
 /** The text of an EQ control at a 0..1 position. */
 juce::String eqValueText (int part, double position);
+/** The summed response of the insert EQ in dB (clamped to +-18) at every second pixel of a plot
+    gw pixels wide spanning 20 Hz..20 kHz; bands at 0 dB add nothing. */
+std::vector<float> eqResponse (const std::array<float, 9>& eq, double sampleRate, int gw);
 } // namespace effectspanel
 
 /** How the EQ section folds, shared by every panel and not stored: 0 by itself when the panel
@@ -114,6 +118,23 @@ public:
     /** Where a control's value tip stands. */
     juce::Rectangle<int> controlAnchor (int code, int slot) const;
 
+    // ---- Insert EQ section and output row ---------------------------------------------------------
+    int eqTop() const { return getHeight() - eqSectionHeight (eqFolded); }
+    bool eqShown() const;
+    juce::Rectangle<int> eqHeaderBounds() const;
+    juce::Rectangle<int> eqGraphBounds() const { return { 8, eqTop() + 20, getWidth() - 76, 84 }; }
+    juce::Rectangle<int> eqSliderBounds (int band) const { return { getWidth() - 62 + 18 * band, eqTop() + 20, 16, 84 }; }
+    /** Row 1 holds the frequency knob, row 2 the width knob. */
+    juce::Rectangle<int> eqKnobBounds (int band, int row) const { return { getWidth() - 65 + 18 * band, eqTop() + 84 + 22 * row, 22, 22 }; }
+    juce::Point<float> eqHandlePosition (int band) const;
+    juce::Rectangle<int> outputRowBounds() const { return { 34, getHeight() - 32, getWidth() - 42, 22 }; }
+    /** The EQ control under a point (an EQ code or a graph handle), 0 for none. */
+    int eqHitTest (juce::Point<int> p) const;
+    /** Sets a band's frequency and gain from a point of the graph in one undo step. */
+    void setEqFromGraph (int band, juce::Point<int> p);
+    juce::String outputText();
+    void showOutputMenu();
+
     // ---- Gestures -------------------------------------------------------------------------------
     int rowAt (juce::Point<int> p) const;
     int mixKnobAt (juce::Point<int> p) const;
@@ -163,5 +184,6 @@ private:
     AudioEngine& engine;
 
     int selectedKind() const;
+    void paintEq (juce::Graphics& g);
 };
 } // namespace kelv

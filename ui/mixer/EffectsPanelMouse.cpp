@@ -62,6 +62,37 @@ void EffectsPanel::mouseDown (const juce::MouseEvent& e)
     const bool right = e.mods.isPopupMenu();
     const int insert = insertIndex;
 
+    if (eqShown() && e.mods.isLeftButtonDown() && eqHeaderBounds().contains (p))
+    {
+        eqFoldMode = 2 - (eqFolded ? 1 : 0);
+        updateLayout();
+        repaint();
+        return;
+    }
+    if (outputRowBounds().contains (p))
+    {
+        showOutputMenu();
+        return;
+    }
+    if (const int code = eqHitTest (p); code != 0)
+    {
+        if (code <= -200)
+        {
+            dragTarget = code;
+            setEqFromGraph (-200 - code, p);
+        }
+        else if (right)
+            ui::showValueMenu (*this, &engine, specFor (code, -1), valueFor (code, -1), [this, code] (double v) { setValue (code, -1, v); });
+        else if (ui::isResetClick (e))
+            setValue (code, -1, specFor (code, -1).defaultValue);
+        else
+        {
+            dragTarget = code;
+            valueDrag.begin (e, valueFor (code, -1));
+            showValueFeedback (code, -1, false);
+        }
+        return;
+    }
     if (insert > 0 && armButtonBounds().contains (p))
     {
         // a record-safe insert stays unarmed; the engine keeps the notice for the window to show
@@ -187,6 +218,11 @@ void EffectsPanel::mouseDrag (const juce::MouseEvent& e)
         }
         return;
     }
+    if (dragTarget <= -200 && dragTarget >= -202)
+    {
+        setEqFromGraph (-200 - dragTarget, e.getPosition());
+        return;
+    }
     if (dragTarget == mixControl || dragTarget >= 0 || isEqCode (dragTarget))
     {
         const int slot = isEqCode (dragTarget) ? -1 : selectedSlot;
@@ -229,6 +265,14 @@ void EffectsPanel::mouseDoubleClick (const juce::MouseEvent& e)
     if (! isValidInsert())
         return;
     const auto p = e.getPosition();
+    if (const int code = eqHitTest (p); code != 0)
+    {
+        if (code <= -200)
+            setValue (eqCode (-200 - code, 0), -1, specFor (eqCode (0, 0), -1).defaultValue);
+        else
+            setValue (code, -1, specFor (code, -1).defaultValue);
+        return;
+    }
     const auto& effects = engine.getSong().mixer[(size_t) insertIndex].effects;
     const auto rows = effectSlotRows (effects);
     for (int slot = 0; slot < (int) effects.size(); ++slot)
@@ -277,6 +321,17 @@ void EffectsPanel::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseW
             showValueFeedback (code, slot, true);
         }
     };
+    if (int code = eqHitTest (p); code != 0)
+    {
+        if (code <= -200)
+            code = eqCode (-200 - code, 2);
+        if (const auto v = ui::wheelValue (valueFor (code, -1), e, wheel, specFor (code, -1)))
+        {
+            setValue (code, -1, *v);
+            showValueFeedback (code, -1, true);
+        }
+        return;
+    }
     if (const int slot = mixKnobAt (p); slot >= 0)
         return turn (mixControl, slot);
     if (const int k = paramAt (p); k >= 0)
@@ -329,7 +384,8 @@ void EffectsPanel::mouseMove (const juce::MouseEvent& e)
 {
     const auto p = e.getPosition();
     const int oldTop = topHover, oldRow = hoverRow, oldPart = hoverPart;
-    const bool oldLed = ledHover, oldArrow = arrowHover;
+    const bool oldLed = ledHover, oldArrow = arrowHover, oldOutput = outputHover;
+    const int oldEq = eqHover;
     topHover = 0;
     if (insertIndex > 0 && armButtonBounds().contains (p))
         topHover = 1;
@@ -340,7 +396,10 @@ void EffectsPanel::mouseMove (const juce::MouseEvent& e)
     hoverPart = r >= 0 ? (onMixKnob (r, p) && slotAtRow (r) >= 0 ? mixControl : -1) : paramAt (p);
     ledHover = onLed (r, p);
     arrowHover = onArrow (r, p);
-    if (topHover != oldTop || hoverRow != oldRow || hoverPart != oldPart || ledHover != oldLed || arrowHover != oldArrow)
+    eqHover = eqHitTest (p);
+    outputHover = outputRowBounds().contains (p);
+    if (topHover != oldTop || hoverRow != oldRow || hoverPart != oldPart || ledHover != oldLed || arrowHover != oldArrow
+        || eqHover != oldEq || outputHover != oldOutput)
         repaint();
 }
 
@@ -364,6 +423,21 @@ ui::Hint EffectsPanel::getHint (juce::Point<int> p)
     };
     if (isEqCode (dragTarget))
         return value (dragTarget, -1);
+    if (const int code = eqHitTest (p); code <= -200)
+    {
+        const int b = -200 - code;
+        const char* const bands[] = { "Low shelf", "Peak", "High shelf" };
+        return { tr ("EQ: [LMB] drag the band's frequency and level  [Wheel] width  [2xLMB] back to 0 dB"),
+                 trArgs ("Band {0}", { juce::String (b + 1) }) + " - " + tr (bands[b]), false, false };
+    }
+    else if (code != 0)
+        return value (code, -1);
+    if (isValidInsert() && eqHeaderBounds().contains (p))
+        return { tr (eqFolded ? "Insert EQ (folded): [LMB] unfold it" : "Insert EQ: [LMB] fold it (it folds by itself when the mixer is short)"), {}, false, false };
+    if (isValidInsert() && outputRowBounds().contains (p))
+        return { tr (insertIndex > 0 ? "Audio output target: through the Master by default; optional: also straight to an output of your audio interface (a mono output too)  [LMB] choose"
+                                     : "Audio output target: the outputs of your audio device the Master plays on  [LMB] choose"),
+                 outputText(), false, true };
     if (dragTarget == mixControl)
         return value (mixControl, std::max (selectedSlot, 0));
     if (const int slot = mixKnobAt (p); slot >= 0)

@@ -166,10 +166,8 @@ void EffectsPanel::paint (juce::Graphics& g)
                          (hovered && hoverPart == -2) || mixDragged);
     }
 
-    // The bottom section (EQ and output) is drawn by its own part; keep its place.
+    paintEq (g);
     const int eqTop = H - eqSectionHeight (eqFolded);
-    g.setColour (theme::darkest);
-    g.fillRect (0, eqTop, W, H - eqTop);
 
     juce::Graphics::ScopedSaveState save (g);
     g.reduceClipRegion (0, 0, W, eqTop - 6);
