@@ -197,7 +197,7 @@ void EffectsPanel::paintEq (juce::Graphics& g)
             juce::Graphics::ScopedSaveState save (g);
             if (eqFolded)
                 g.addTransform (juce::AffineTransform::rotation (-juce::MathConstants<float>::halfPi, 15.0f, (float) top + 10.0f));
-            drawIcon (g, 5, { 9.0f, (float) top + 4.0f, 12.0f, 12.0f }, theme::textDim);
+            theme::drawChevron (g, { 9.0f, (float) top + 4.0f, 12.0f, 12.0f }, theme::textDim);
         }
         g.setColour (theme::textDim);
         g.setFont (juce::Font (12.0f, juce::Font::bold));
@@ -286,6 +286,6 @@ void EffectsPanel::paintEq (juce::Graphics& g)
     g.setFont (13.0f);
     g.drawText (outputText(), 42, H - 32, std::max (W - 68, 0), 22, juce::Justification::centredLeft, true);
     const int m = std::min (W - 42, 18);
-    drawIcon (g, 5, juce::Rectangle<int> (W - 6 - m, H - 28, std::max (m - 8, 0), 14).toFloat(), theme::textDim);
+    theme::drawChevron (g, juce::Rectangle<int> (W - 6 - m, H - 28, std::max (m - 8, 0), 14).toFloat(), theme::textDim);
 }
 } // namespace kelv

@@ -93,7 +93,7 @@ void EffectsPanel::paint (juce::Graphics& g)
     g.drawText (inputName (ins, hasInput ? engine.inputChannelNames() : std::vector<std::string>()),
                 juce::Rectangle<int> (62, 31, std::max (W - 88, 0), 22), juce::Justification::centredLeft, true);
     const int chevron = std::min (W - 46, 18);
-    drawIcon (g, 5, juce::Rectangle<int> (W - 6 - chevron, 35, std::max (chevron - 8, 0), 14).toFloat(), theme::textDim);
+    theme::drawChevron (g, juce::Rectangle<int> (W - 6 - chevron, 35, std::max (chevron - 8, 0), 14).toFloat(), theme::textDim);
 
     if (! ins.effects.empty())
     {

@@ -176,3 +176,33 @@ TEST_F (EqFixture, OutputTargetsAndNames)
     EXPECT_EQ (engine.getSong().mixer[0].outputChannel, -2);
     EXPECT_EQ (mixeroutput::makeMenu (engine, 7).getNumItems(), 0);
 }
+
+TEST_F (EqFixture, PaintsTheEqSectionAndOutputRow)
+{
+    engine.edit ([] (Song& s) {
+        s.mixer[1].name = "Drums";
+        s.mixer[1].eq = { 6.0f, -9.0f, 3.0f, 120.0f, 900.0f, 6000.0f, 0.3f, 0.4f, 0.5f };
+        auto slot = s.mixer[0].effects.empty() ? EffectSlot() : s.mixer[0].effects.front();
+        slot.kind = 1;
+        s.mixer[1].effects.push_back (slot);
+    }, true);
+    panel->setInsert (1);
+    panel->eqHover = -201;
+    juce::Image image (juce::Image::ARGB, panel->getWidth(), panel->getHeight(), true);
+    {
+        juce::Graphics g (image);
+        panel->paint (g);
+    }
+    // band 2's handle, hovered: full opacity in its colour
+    const auto handle = panel->eqHandlePosition (1).roundToInt();
+    EXPECT_EQ (image.getPixelAt (handle.x, handle.y).getARGB(), 0xff5fc27eu);
+    // the graph background left of the curve's reach and the output row's box
+    EXPECT_EQ (image.getPixelAt (10, panel->eqTop() + 30).getARGB(), 0xff15161au);
+    if (auto dir = juce::SystemStats::getEnvironmentVariable ("KELV_SHOT_DIR", {}); dir.isNotEmpty())
+    {
+        juce::FileOutputStream out (juce::File (dir).getChildFile ("effects-panel-eq.png"));
+        out.setPosition (0);
+        out.truncate();
+        juce::PNGImageFormat().writeImageToStream (image, out);
+    }
+}
