@@ -185,5 +185,6 @@ private:
 
     int selectedKind() const;
     void paintEq (juce::Graphics& g);
+    void drawOpenButton (juce::Graphics& g, juce::Rectangle<int> bounds, const juce::String& label, int icon);
 };
 } // namespace kelv

@@ -7,6 +7,8 @@
 #include "fx/EffectKind.h"
 #include "fx/ParamText.h"
 #include "model/Song.h"
+#include "io/SlotPluginName.h"
+#include "ui/fxeditor/SlotEditorWindow.h"
 #include "ui/theme/ControlDrawing.h"
 #include "ui/theme/Icons.h"
 #include "ui/theme/LookAndFeel.h"
@@ -36,6 +38,20 @@ juce::String inputName (const Insert& ins, const std::vector<std::string>& names
     return ins.inputStereo ? channel (ins.inputChannel) + " - " + channel (ins.inputChannel + 1) : channel (ins.inputChannel);
 }
 } // namespace
+
+void EffectsPanel::drawOpenButton (juce::Graphics& g, juce::Rectangle<int> bounds, const juce::String& label, int icon)
+{
+    g.setColour (theme::controlHover);
+    g.fillRoundedRectangle (bounds.toFloat(), 4.0f);
+    const juce::Font font (13.0f);
+    const int group = std::min (font.getStringWidth (label) + 22, bounds.getWidth() - 12);
+    const auto area = juce::Rectangle<int> (group, bounds.getHeight()).withCentre (bounds.getCentre());
+    const int side = std::min (group, 16);
+    drawIcon (g, icon, juce::Rectangle<int> (area.getX(), area.getCentreY() - side / 2, side, side).toFloat(), theme::textDim);
+    g.setFont (font);
+    g.setColour (theme::text);
+    g.drawFittedText (label, area.withTrimmedLeft (22), juce::Justification::centredLeft, 1, 0.85f);
+}
 
 void EffectsPanel::paint (juce::Graphics& g)
 {
@@ -158,9 +174,22 @@ void EffectsPanel::paint (juce::Graphics& g)
         auto name = kindName (slot);
         if (slot.sidechain > 0 && slot.sidechain < (int) song.mixer.size())
             name << juce::String::fromUTF8 (" \xe2\x86\x90 ") << juce::String::fromUTF8 (song.mixer[(size_t) slot.sidechain].name.c_str());
+        int nameWidth = nw;
+        if (! slot.substituteFor.id.empty())
+        {
+            const int bw = std::min (nw, 34), n = std::max (W - 36, 46);
+            const bool bright = slot.on && ! song.substitutesBypassed;
+            const juce::Rectangle<float> badge ((float) (n + (bw - 32) / 2 - bw - 18), y + 3.0f, 32.0f, 14.0f);
+            g.setColour (theme::blue.withAlpha (bright ? 0.25f : 0.12f));
+            g.fillRoundedRectangle (badge, 3.0f);
+            g.setColour (bright ? theme::blue : theme::textFaint);
+            g.setFont (juce::Font (11.0f, juce::Font::bold));
+            g.drawText ("Tavlen", badge, juce::Justification::centred, false);
+            nameWidth = nw - bw;
+        }
         g.setFont (13.0f);
         g.setColour (slot.on ? theme::text : theme::textFaint);
-        g.drawText (name, juce::Rectangle<int> (28, 60 + 24 * r, nw, 21), juce::Justification::centredLeft, true);
+        g.drawText (name, juce::Rectangle<int> (28, 60 + 24 * r, nameWidth, 21), juce::Justification::centredLeft, true);
         const bool mixDragged = dragTarget == -2 && slotIndex == selectedSlot;
         theme::drawKnob (g, knobSquare, slot.mix, false, mixDragged ? theme::accent : (slot.on ? theme::blue : theme::textFaint),
                          (hovered && hoverPart == -2) || mixDragged);
@@ -180,11 +209,67 @@ void EffectsPanel::paint (juce::Graphics& g)
     if (slot == nullptr)
         return;
     const auto kind = (EffectKind) slot->kind;
-    if (kind == EffectKind::plugin || kind == EffectKind::parallel || kind == EffectKind::peq || kind == EffectKind::facetEq)
-        return; // their open buttons and displays belong to the slot editors
+    const juce::Rectangle<int> openButton (20, 330, W - 40, 30);
+    if (kind == EffectKind::peq || kind == EffectKind::facetEq)
+        return drawOpenButton (g, openButton, tr (kind == EffectKind::peq ? "Open parametric EQ" : "Open Rezuz ER"), 19);
+    if (kind == EffectKind::plugin)
+    {
+        drawOpenButton (g, openButton, tr ("Open plugin interface"), 31);
+        g.setFont (11.0f);
+        g.setColour (theme::textDim);
+        g.drawText (juce::String::fromUTF8 (slot->plugin.name.c_str()), juce::Rectangle<int> (20, 364, W - 40, 30), juce::Justification::centred, true);
+        return;
+    }
+    if (slot->isSingleBranchParallel())
+    {
+        drawOpenButton (g, openButton, tr ("Open Vadezizavovor"), 19);
+        g.setFont (11.0f);
+        g.setColour (theme::textDim);
+        g.drawFittedText (tr ("Approximation (DO Rodive's Vadezizavovor presets were not found on this computer)"), { 20, 364, W - 40, 40 },
+                          juce::Justification::centredTop, 2);
+        return;
+    }
     g.setColour (theme::text);
     g.setFont (juce::Font (15.0f, juce::Font::bold));
-    g.drawText (kindName (*slot), juce::Rectangle<int> (10, 312, W - 20, 20), juce::Justification::centredLeft, true);
+    if (kind == EffectKind::parallel)
+    {
+        g.drawText (kindName (*slot), juce::Rectangle<int> (10, 312, W - 20, 20), juce::Justification::centredLeft, true);
+        g.setFont (12.0f);
+        g.setColour (theme::textDim);
+        for (size_t i = 0; i < slot->branches.size(); ++i)
+        {
+            juce::StringArray names;
+            for (const auto& e : slot->branches[i].chain)
+                names.add (kindName (e));
+            g.drawText (trArgs ("Branch {0} (x{1}): {2}", { juce::String ((int) i + 1), juce::String (slot->branches[i].gain, 2),
+                                                             names.isEmpty() ? tr ("dry") : names.joinIntoString (" -> ") }),
+                        juce::Rectangle<int> (14, 312 + 22 * ((int) i + 1), W - 24, 20), juce::Justification::centredLeft, true);
+        }
+        return;
+    }
+    const bool editorButton = kind != EffectKind::volumeGate && kind != EffectKind::vocoder && hasEditorWindow (kind);
+    const auto title = kindName (*slot);
+    g.drawText (title, juce::Rectangle<int> (10, 312, (editorButton ? W - 102 : W - 10) - 10, 20), juce::Justification::centredLeft, true);
+    if (editorButton)
+    {
+        const auto box = editorButtonBounds();
+        g.setColour (isMouseOver() && box.contains (getMouseXYRelative()) ? theme::controlDown : theme::controlHover);
+        g.fillRoundedRectangle (box.toFloat(), 4.0f);
+        drawIcon (g, 31, { (float) box.getX() + 8.5f, (float) box.getCentreY() - 6.5f, 13.0f, 13.0f }, theme::textDim);
+        g.setColour (theme::text);
+        g.setFont (12.0f);
+        g.drawFittedText (tr ("Editor"), box.withTrimmedLeft (24), juce::Justification::centredLeft, 1, 0.8f);
+    }
+    if (! slot->substituteFor.id.empty())
+    {
+        g.setFont (juce::Font (15.0f, juce::Font::bold));
+        const int x = (int) std::ceil (g.getCurrentFont().getStringWidthFloat (title)) + 20;
+        g.setFont (11.0f);
+        g.setColour (theme::blue);
+        const auto plugin = juce::String::fromUTF8 (slotPluginName (*slot).c_str());
+        g.drawText (trArgs (song.substitutesBypassed ? "Tavlen substitute for {0} (bypassed)" : "Tavlen substitute for {0}", { plugin }),
+                    juce::Rectangle<int> (x, 312, std::max ((editorButton ? W - 102 : W - 10) - x, 0), 20), juce::Justification::centredLeft, true);
+    }
     const auto& descriptor = describeNativeEffect (kind);
     const bool gate = kind == EffectKind::volumeGate;
     const int count = gate ? std::min (35, (int) descriptor.params.size()) : visibleParamCount (selectedSlot);

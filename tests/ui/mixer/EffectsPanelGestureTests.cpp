@@ -503,3 +503,38 @@ TEST (ScreenEffectsPanel, AClickOnASlotShowsAndHidesItsEditor)
     test::pumpMessages();
     EXPECT_EQ (visibleEditorWindows(), before);
 }
+
+TEST (EffectsPanelPainting, SelectedSlotAreasByKind)
+{
+    auto parallel = slotOf (EffectKind::parallel);
+    parallel.branches.resize (2);
+    parallel.branches[0].chain.push_back (slotOf (EffectKind::delay));
+    parallel.branches[0].gain = 0.5f;
+    auto substitute = slotOf (EffectKind::compressor);
+    substitute.substituteFor.id = "ext-comp";
+    substitute.substituteFor.name = "Outside Compressor";
+    const struct
+    {
+        EffectSlot slot;
+        bool openButton;
+    } cases[] = { { slotOf (EffectKind::plugin), true }, { slotOf (EffectKind::peq), true }, { parallel, false }, { substitute, false } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE ((int) c.slot.kind);
+        GestureFixture f;
+        f.make ({ c.slot });
+        juce::Image image (juce::Image::ARGB, f.panel->getWidth(), f.panel->getHeight(), true);
+        {
+            juce::Graphics g (image);
+            f.panel->paint (g);
+        }
+        // the open button's surface, or the panel background where none is drawn
+        EXPECT_EQ (image.getPixelAt (24, 334).getARGB(), c.openButton ? 0xff2c2f37u : 0xff1b1d22u);
+        if (c.slot.kind == (int) EffectKind::compressor)
+        {
+            // the row's badge of a substitute: note colour over the row
+            const int n = std::max (f.panel->getWidth() - 36, 46), bw = 34;
+            EXPECT_NE (image.getPixelAt (n + (bw - 32) / 2 - bw - 18 + 2, 64).getARGB(), image.getPixelAt (120, 64).getARGB());
+        }
+    }
+}
