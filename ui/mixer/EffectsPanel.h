@@ -135,6 +135,18 @@ public:
     juce::String outputText();
     void showOutputMenu();
 
+    // ---- Gate steps and target notes --------------------------------------------------------------
+    juce::Rectangle<int> gateStepsBounds() const { return { 10, 340, getWidth() - 20, 90 }; }
+    juce::Rectangle<int> tuneKeysBounds() const { return { 10, 340, getWidth() - 20, 54 }; }
+    /** Key n (0 = C .. 11 = B) of the target-note keyboard. */
+    juce::Rectangle<float> tuneKeyBounds (int note) const;
+    void setGateStep (juce::Point<int> p);
+    void toggleTuneNote (juce::Point<int> p);
+    juce::PopupMenu makeGatePatternMenu();
+    void showGatePatterns();
+    /** The gate step values (0..1) of pattern k of the gate pattern menu at step s. */
+    static float gatePattern (int k, int s);
+
     // ---- Gestures -------------------------------------------------------------------------------
     int rowAt (juce::Point<int> p) const;
     int mixKnobAt (juce::Point<int> p) const;
@@ -185,6 +197,8 @@ private:
 
     int selectedKind() const;
     void paintEq (juce::Graphics& g);
+    void paintGateSteps (juce::Graphics& g, const EffectSlot& slot);
+    void paintTuneKeys (juce::Graphics& g, const EffectSlot& slot);
     void drawOpenButton (juce::Graphics& g, juce::Rectangle<int> bounds, const juce::String& label, int icon);
 };
 } // namespace kelv

@@ -179,6 +179,22 @@ void EffectsPanel::mouseDown (const juce::MouseEvent& e)
         openSlotEditor (selectedSlot);
         return;
     }
+    if (kind == EffectKind::kelvTune && tuneKeysBounds().contains (p))
+    {
+        toggleTuneNote (p);
+        return;
+    }
+    if (kind == EffectKind::volumeGate && gateStepsBounds().contains (p))
+    {
+        if (right)
+            showGatePatterns();
+        else
+        {
+            dragTarget = gateStepsControl;
+            setGateStep (p);
+        }
+        return;
+    }
     const int k = paramAt (p);
     dragTarget = k;
     if (k < 0)
@@ -216,6 +232,11 @@ void EffectsPanel::mouseDrag (const juce::MouseEvent& e)
             setMouseCursor (juce::MouseCursor::DraggingHandCursor);
             repaint();
         }
+        return;
+    }
+    if (dragTarget == gateStepsControl)
+    {
+        setGateStep (e.getPosition());
         return;
     }
     if (dragTarget <= -200 && dragTarget >= -202)

@@ -184,7 +184,7 @@ void EffectsPanel::paint (juce::Graphics& g)
             g.fillRoundedRectangle (badge, 3.0f);
             g.setColour (bright ? theme::blue : theme::textFaint);
             g.setFont (juce::Font (11.0f, juce::Font::bold));
-            g.drawText ("Tavlen", badge, juce::Justification::centred, false);
+            g.drawFittedText ("Tavlen", badge.toNearestInt(), juce::Justification::centred, 1, 0.7f);
             nameWidth = nw - bw;
         }
         g.setFont (13.0f);
@@ -270,6 +270,10 @@ void EffectsPanel::paint (juce::Graphics& g)
         g.drawText (trArgs (song.substitutesBypassed ? "Tavlen substitute for {0} (bypassed)" : "Tavlen substitute for {0}", { plugin }),
                     juce::Rectangle<int> (x, 312, std::max ((editorButton ? W - 102 : W - 10) - x, 0), 20), juce::Justification::centredLeft, true);
     }
+    if (kind == EffectKind::volumeGate)
+        paintGateSteps (g, *slot);
+    else if (kind == EffectKind::kelvTune)
+        paintTuneKeys (g, *slot);
     const auto& descriptor = describeNativeEffect (kind);
     const bool gate = kind == EffectKind::volumeGate;
     const int count = gate ? std::min (35, (int) descriptor.params.size()) : visibleParamCount (selectedSlot);

@@ -517,7 +517,8 @@ TEST (EffectsPanelPainting, SelectedSlotAreasByKind)
     {
         EffectSlot slot;
         bool openButton;
-    } cases[] = { { slotOf (EffectKind::plugin), true }, { slotOf (EffectKind::peq), true }, { parallel, false }, { substitute, false } };
+    } cases[] = { { slotOf (EffectKind::plugin), true }, { slotOf (EffectKind::peq), true }, { parallel, false }, { substitute, false },
+                  { slotOf (EffectKind::volumeGate), false }, { slotOf (EffectKind::kelvTune), false } };
     for (const auto& c : cases)
     {
         SCOPED_TRACE ((int) c.slot.kind);
@@ -528,6 +529,13 @@ TEST (EffectsPanelPainting, SelectedSlotAreasByKind)
             juce::Graphics g (image);
             f.panel->paint (g);
         }
+        if (auto dir = juce::SystemStats::getEnvironmentVariable ("KELV_SHOT_DIR", {}); dir.isNotEmpty())
+        {
+            juce::FileOutputStream out (juce::File (dir).getChildFile ("effects-panel-kind" + juce::String (c.slot.kind) + ".png"));
+            out.setPosition (0);
+            out.truncate();
+            juce::PNGImageFormat().writeImageToStream (image, out);
+        }
         // the open button's surface, or the panel background where none is drawn
         EXPECT_EQ (image.getPixelAt (24, 334).getARGB(), c.openButton ? 0xff2c2f37u : 0xff1b1d22u);
         if (c.slot.kind == (int) EffectKind::compressor)
@@ -537,4 +545,58 @@ TEST (EffectsPanelPainting, SelectedSlotAreasByKind)
             EXPECT_NE (image.getPixelAt (n + (bw - 32) / 2 - bw - 18 + 2, 64).getARGB(), image.getPixelAt (120, 64).getARGB());
         }
     }
+}
+
+TEST (EffectsPanelEditors, GateStepsAndPatterns)
+{
+    GestureFixture f;
+    auto gate = slotOf (EffectKind::volumeGate);
+    for (int s = 0; s < 32; ++s)
+        gate.params[(size_t) s] = 0.0f;
+    f.make ({ gate });
+    const int W = f.panel->getWidth();
+    f.press ({ 10, 385 });
+    f.release ({ 10, 385 }, { 10, 385 });
+    EXPECT_FLOAT_EQ (f.slots()[0].params[0], 0.5f);
+    f.press ({ W - 11, 340 });
+    EXPECT_FLOAT_EQ (f.slots()[0].params[31], 1.0f);
+    f.drag ({ W - 11, 340 }, { W + 40, 429 }); // a drag past the edge stays on the last step
+    EXPECT_NEAR (f.slots()[0].params[31], 1.0f / 90.0f, 1.0e-6f);
+    f.release ({ W + 40, 429 }, { W - 11, 340 });
+    f.panel->setGateStep ({ W - 10, 500 });
+    EXPECT_FLOAT_EQ (f.slots()[0].params[31], 0.0f);
+
+    const float trance[] = { 1, 1, 1, 0, 1, 1, 1, 0, 1, 1, 1, 0, 0.4f, 0.4f, 0.4f, 0 };
+    const float ramp[] = { 0.15f, 0.35f, 0.55f, 0.75f, 0.95f, 1, 1, 1 };
+    for (int s = 0; s < 32; ++s)
+    {
+        EXPECT_FLOAT_EQ (EffectsPanel::gatePattern (5, s), trance[s % 16]) << s;
+        EXPECT_NEAR (EffectsPanel::gatePattern (4, s), ramp[s % 8], 1.0e-6f) << s;
+    }
+    auto menu = f.panel->makeGatePatternMenu();
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        if (it.getItem().text == "Offbeat")
+            it.getItem().action();
+    EXPECT_FLOAT_EQ (f.slots()[0].params[3], 0.0f);
+    EXPECT_FLOAT_EQ (f.slots()[0].params[4], 1.0f);
+}
+
+TEST (EffectsPanelEditors, TargetNotes)
+{
+    GestureFixture f;
+    auto tune = slotOf (EffectKind::kelvTune);
+    for (int n = 0; n < 12; ++n)
+        tune.params[(size_t) (13 + n)] = 1.0f;
+    f.make ({ tune });
+    // where the black key overlaps the white one, the black key wins
+    const auto cSharp = f.panel->tuneKeyBounds (1);
+    f.press ({ (int) cSharp.getX() + 1, 350 });
+    EXPECT_FLOAT_EQ (f.slots()[0].params[14], 0.0f);
+    EXPECT_FLOAT_EQ (f.slots()[0].params[13], 1.0f);
+    f.press ({ (int) cSharp.getX() + 1, 385 }); // below the black key: C
+    EXPECT_FLOAT_EQ (f.slots()[0].params[13], 0.0f);
+    f.press ({ (int) cSharp.getX() + 1, 385 });
+    EXPECT_FLOAT_EQ (f.slots()[0].params[13], 1.0f);
+    f.press ({ f.panel->getWidth() - 12, 385 }); // B
+    EXPECT_FLOAT_EQ (f.slots()[0].params[24], 0.0f);
 }
