@@ -8,6 +8,7 @@
 #include "model/Song.h"
 #include "model/edit/EffectSlotGrid.h"
 #include "ui/hints/HintBar.h"
+#include "ui/mixer/MixerInput.h"
 #include "ui/widgets/ValueTip.h"
 
 #include <algorithm>
@@ -95,10 +96,16 @@ void EffectsPanel::mouseDown (const juce::MouseEvent& e)
     }
     if (insert > 0 && armButtonBounds().contains (p))
     {
-        // a record-safe insert stays unarmed; the engine keeps the notice for the window to show
-        if (! right)
-            engine.armInsert (insert, ! engine.isInsertArmed (insert));
+        if (right)
+            mixerinput::chooseRecordTo (engine, insert);
+        else
+            armInsertToggle (engine, insert);
         repaint();
+        return;
+    }
+    if (p.x >= 38 && p.x < getWidth() - 8 && p.y >= 32 && p.y < 54)
+    {
+        mixerinput::showMenu (engine, insert, this, {});
         return;
     }
     const auto& effects = engine.getSong().mixer[(size_t) insert].effects;

@@ -11,6 +11,7 @@
 #include "plugins/PluginEffect.h"
 #include "plugins/PluginWindows.h"
 #include "ui/fxeditor/SlotEditorWindow.h"
+#include "ui/widgets/SmallDialogs.h"
 
 #include <algorithm>
 
@@ -43,13 +44,13 @@ void EffectsPanel::openPluginWindow (int slot)
     auto* plugin = dynamic_cast<PluginEffect*> (live.get());
     if (plugin == nullptr)
     {
-        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, tr ("Plugin"),
+        showMessageAsync (juce::MessageBoxIconType::WarningIcon, tr ("Plugin"),
                                                 tr ("This plugin could not be loaded (it is not installed or has not been scanned)."));
         return;
     }
     if (plugin->isCrashed())
     {
-        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, tr ("Plugin"),
+        showMessageAsync (juce::MessageBoxIconType::WarningIcon, tr ("Plugin"),
                                                 tr ("This plugin crashed and was switched off. Save the project and open it again to reload it."));
         return;
     }
@@ -140,7 +141,7 @@ bool EffectsPanel::dropPreset (const juce::File& file, juce::Point<int> p)
     const auto* data = static_cast<const std::uint8_t*> (bytes.getData());
     if (const auto slot = effectSlotFromDrPreset ({ data, data + bytes.getSize() }, engine.getSong().bpm))
         return dropEffect (*slot, p);
-    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon, tr ("Preset"), tr ("Tavlen can't build an effect from this preset."));
+    showMessageAsync (juce::MessageBoxIconType::InfoIcon, tr ("Preset"), tr ("Tavlen can't build an effect from this preset."));
     return false;
 }
 

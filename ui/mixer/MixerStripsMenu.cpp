@@ -338,7 +338,7 @@ bool MixerStrips::insertMultiple (int t, int n)
     const int free = engine.getSong().insertsAvailable();
     if (n > free)
     {
-        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, tr ("Insert multiple"),
+        showMessageAsync (juce::MessageBoxIconType::WarningIcon, tr ("Insert multiple"),
                                                 trArgs ("You can add a maximum of {0} inserts.", { juce::String (free) }));
         return false;
     }

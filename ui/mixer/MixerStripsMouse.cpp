@@ -6,6 +6,7 @@
 #include "model/Song.h"
 #include "model/ValueLaws.h"
 #include "ui/hints/HintBar.h"
+#include "ui/mixer/MixerInput.h"
 #include "ui/mainwindow/UiOptions.h"
 #include "ui/widgets/ValueTip.h"
 #include "ui/workspace/ValueText.h"
@@ -311,15 +312,20 @@ void MixerStrips::mouseDown (const juce::MouseEvent& e)
         }
         return;
     }
-    if (part == Arm && ! right)
+    if (part == Arm)
     {
-        // a record-safe insert stays unarmed; the engine keeps the notice for the window to show
-        engine.armInsert (i, ! engine.isInsertArmed (i));
+        if (right)
+            mixerinput::chooseRecordTo (engine, i);
+        else
+            armInsertToggle (engine, i);
         repaintInsert (i);
         return;
     }
-    if (part == Arm || part == InputMeter)
+    if (part == InputMeter)
+    {
+        mixerinput::showMenu (engine, i, this, {});
         return;
+    }
 
     if (i >= n)
         return;

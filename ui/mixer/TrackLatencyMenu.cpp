@@ -5,6 +5,7 @@
 #include "engine/RackBridge.h"
 #include "engine/samples/TakePlacement.h"
 #include "model/Song.h"
+#include "ui/widgets/SmallDialogs.h"
 
 #include <algorithm>
 #include <cmath>
@@ -95,7 +96,7 @@ juce::PopupMenu trackLatencyMenu (AudioEngine& engine, int t)
             const double d = trackTotalLatencyMs (engine, i) + engine.getSong().mixer[(size_t) t].latencyMs - trackTotalLatencyMs (engine, t);
             if (d < 0.0)
             {
-                juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, tr ("Track latency"),
+                showMessageAsync (juce::MessageBoxIconType::WarningIcon, tr ("Track latency"),
                                                         tr ("The delay introduced by this mixer track is higher than the delay introduced by the source mixer track. Set a make-up latency on the source track instead."));
                 return;
             }
