@@ -6,6 +6,7 @@
 #include "engine/RenderedFilePlacement.h"
 #include "model/Song.h"
 #include "model/edit/PatternOps.h"
+#include "ui/mixer/MixerOptions.h"
 #include "ui/mixer/TrackLatencyMenu.h"
 #include "ui/widgets/ColourPicker.h"
 #include "ui/widgets/MenuHeader.h"
@@ -311,6 +312,8 @@ juce::PopupMenu MixerStrips::buildMenu (int t)
     pdc.addItem (tr ("Compensate automations (delay a plugin's automation with its audio)"), true, song.compensateAutomations,
                  [edit] { edit ([] (Song& s) { s.compensateAutomations = ! s.compensateAutomations; }); });
     menu.addSubMenu (tr ("Plugin delay compensation"), pdc);
+    menu.addSubMenu (tr ("Mixer layout"), mixerLayoutMenu (*this));
+    mixeroptions::addItems (menu, engine, false);
     return menu;
 }
 

@@ -2,6 +2,7 @@
 
 #include "engine/AudioEngine.h"
 #include "model/Song.h"
+#include "ui/mixer/MixerOptions.h"
 #include "ui/mixer/MixerStrips.h"
 
 #include <gtest/gtest.h>
@@ -164,4 +165,49 @@ TEST (ScreenTrackMenu, InsertMultipleRefusesMoreThanFit)
         }
     test::pumpMessages();
     EXPECT_TRUE (warned);
+}
+
+TEST_F (TrackMenuFixture, LayoutMenuAndMixerOptions)
+{
+    const auto layouts = mixerLayoutMenu (*strips);
+    int ticks = 0, items = 0;
+    for (juce::PopupMenu::MenuItemIterator it (layouts); it.next();)
+        if (! it.getItem().isSeparator)
+        {
+            ++items;
+            ticks += it.getItem().isTicked ? 1 : 0;
+        }
+    EXPECT_EQ (items, 8);
+    EXPECT_EQ (ticks, 1);
+    int changes = 0;
+    strips->onLayoutChanged = [&changes] { ++changes; };
+    find (layouts, "Wide")->action(); // the ticked one: nothing
+    EXPECT_EQ (changes, 0);
+    find (layouts, "Compact")->action();
+    EXPECT_EQ (strips->layout, 0);
+    EXPECT_EQ (changes, 1);
+    strips->setLayout (3);
+
+    // the last insert carries a name: it is in use and nothing can be trimmed
+    engine.edit ([] (Song& s) { s.mixer.back().name = "Vocals"; }, true);
+    EXPECT_FALSE (find (strips->buildMenu (1), "Remove unused inserts at the end")->isEnabled);
+    engine.edit ([] (Song& s) { s.mixer.back().name.clear(); }, true);
+    const int before = (int) song().mixer.size();
+    run (1, "Remove unused inserts at the end");
+    EXPECT_LT ((int) song().mixer.size(), before);
+
+    // every insert was unused: only the master is left
+    run (0, "Clean mixer: no built-in EQ on the inserts (this project)");
+    EXPECT_TRUE (song().cleanMixer);
+    EXPECT_TRUE (find (strips->buildMenu (0), "Clean mixer: no built-in EQ on the inserts (this project)")->isTicked);
+
+    bool usedOnly = false;
+    int changed = 0;
+    mixeroptions::setUsedOnly = [&usedOnly] (bool v) { usedOnly = v; };
+    mixeroptions::onChanged = [&changed] { ++changed; };
+    run (0, "Show only used inserts");
+    EXPECT_TRUE (usedOnly);
+    EXPECT_EQ (changed, 1);
+    mixeroptions::setUsedOnly = nullptr;
+    mixeroptions::onChanged = nullptr;
 }
