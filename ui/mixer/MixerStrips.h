@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -29,6 +30,7 @@ inline std::function<void (std::vector<int> tracks, std::function<void (std::vec
     layout and the size; every edit goes through the engine. */
 class MixerStrips : public juce::Component,
                     public ui::HintSource,
+                    public juce::DragAndDropTarget,
                     public juce::ChangeListener,
                     public juce::Timer
 {
@@ -165,6 +167,14 @@ public:
     /** Inserts n blank inserts at a position (clamped to 1..count) and focuses the first;
         false with a warning when more than fit. */
     bool insertMultiple (int track, int n);
+    /** The add slot's menu: add one, add multiple, add from a state file. */
+    juce::PopupMenu makeAddSlotMenu();
+    /** Shows, selects and reveals a new insert made by a menu, a drop or a state. */
+    void revealNewInsert (int insert);
+    AudioEngine& getEngine() noexcept { return engine; }
+
+    bool isInterestedInDragSource (const SourceDetails&) override;
+    void itemDropped (const SourceDetails&) override;
 
     // ---- Meters -------------------------------------------------------------------------------
     /** One meter update (every second timer tick): reads and resets the engine's peaks. */
@@ -192,6 +202,14 @@ private:
     // inserts whose controls automation moves, from the playback snapshot of this serial
     std::vector<int> automatedInserts;
     std::int32_t automationSerial = -1;
+public:
+    /** The open or save chooser of the track menu's state items (one at a time). */
+    std::unique_ptr<juce::FileChooser> stateChooser;
+
+private:
+    // the last dragged file asked about, and whether it is a mixer state
+    juce::String lastDraggedFile;
+    bool lastDraggedIsState = false;
 
     void layoutStrips();
     void rebuildControlCache();

@@ -7,6 +7,8 @@
 #include "model/Song.h"
 #include "model/edit/PatternOps.h"
 #include "ui/mixer/MixerOptions.h"
+#include "ui/mixer/MixerPresets.h"
+#include "ui/mixer/TrackEqEditor.h"
 #include "ui/mixer/TrackLatencyMenu.h"
 #include "ui/widgets/ColourPicker.h"
 #include "ui/widgets/MenuHeader.h"
@@ -113,6 +115,53 @@ juce::PopupMenu MixerStrips::buildMenu (int t)
         });
     });
     menu.addSeparator();
+    juce::PopupMenu file;
+    file.addItem (tr ("Open mixer track state..."), [safe, selected] {
+        if (safe == nullptr)
+            return;
+        const auto folders = mixerpresets::stateFolders();
+        auto& chooser = safe->stateChooser;
+        chooser = std::make_unique<juce::FileChooser> (tr ("Open mixer track state"), folders.empty() ? mixerpresets::userStateFolder() : folders.front(),
+                                                       "*.drst;*.kelvtrack");
+        chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles, [safe, selected] (const juce::FileChooser& fc) {
+            const auto chosen = fc.getResult();
+            if (safe == nullptr || ! chosen.existsAsFile())
+                return;
+            if (! mixerpresets::loadOnTracks (safe->engine, selected, chosen))
+                showMessageAsync (juce::MessageBoxIconType::WarningIcon, tr ("Open mixer track state"), tr ("This file is not a mixer track state Tavlen can read."));
+        });
+    });
+    file.addItem (tr ("Save mixer track state as...") + "\tCtrl+Shift+S", [safe, t] {
+        if (safe == nullptr || t >= (int) safe->engine.getSong().mixer.size())
+            return;
+        const auto& name = safe->engine.getSong().mixer[(size_t) t].name;
+        const auto base = name.empty() ? trArgs ("Mixer track {0}", { juce::String (t) }) : juce::String::fromUTF8 (name.c_str());
+        const auto folder = mixerpresets::userStateFolder();
+        folder.createDirectory();
+        auto& chooser = safe->stateChooser;
+        chooser = std::make_unique<juce::FileChooser> (tr ("Save mixer track state"), folder.getChildFile (juce::File::createLegalFileName (base) + ".kelvtrack"),
+                                                       "*.kelvtrack");
+        chooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
+                                  | juce::FileBrowserComponent::warnAboutOverwriting,
+                              [safe, t] (const juce::FileChooser& fc) {
+                                  const auto chosen = fc.getResult();
+                                  if (safe != nullptr && chosen != juce::File())
+                                      mixerpresets::write (safe->engine, t, chosen.withFileExtension ("kelvtrack"));
+                              });
+    });
+    file.addItem (tr ("Browse states"), [] {
+        const auto folder = mixerpresets::userStateFolder();
+        folder.createDirectory();
+        folder.startAsProcess();
+    });
+    const auto states = mixerpresets::listStateFiles();
+    if (! states.isEmpty())
+    {
+        file.addSectionHeader (tr ("States"));
+        for (const auto& f : states)
+            file.addItem (f.getFileNameWithoutExtension(), [&eng, selected, f] { mixerpresets::loadOnTracks (eng, selected, f); });
+    }
+    menu.addSubMenu (tr ("File"), file);
     menu.addItem (tr ("Reset selected track(s) to default"), [edit, selected] { edit ([selected] (Song& s) { s.resetInserts (selected); }); });
 
     menu.addSectionHeader (tr ("Routing"));
@@ -218,6 +267,11 @@ juce::PopupMenu MixerStrips::buildMenu (int t)
     for (const auto& [text, value] : widths)
         stereo.addItem (tr (text), true, std::abs (ins.stereo - value) < 0.01f, [onTrack, v = value] { onTrack ([v] (Insert& i) { i.stereo = v; }); });
     menu.addSubMenu (tr ("Stereo separation"), stereo);
+    if (! song.cleanMixer)
+        menu.addItem (tr ("Track EQ..."), [safe, t] {
+            if (safe != nullptr)
+                showTrackEqEditor (*safe, t);
+        });
     menu.addItem (tr ("Invert phase"), true, ins.invertPhase, [onTrack] { onTrack ([] (Insert& i) { i.invertPhase = ! i.invertPhase; }); });
     menu.addItem (tr ("Swap left/right"), true, ins.swapChannels, [onTrack] { onTrack ([] (Insert& i) { i.swapChannels = ! i.swapChannels; }); });
 
@@ -258,6 +312,15 @@ juce::PopupMenu MixerStrips::buildMenu (int t)
             if (safe != nullptr)
                 safe->askInsertMultiple (t);
         });
+        juce::PopupMenu fromState;
+        for (const auto& f : states)
+            fromState.addItem (f.getFileNameWithoutExtension(), count < 501, false, [safe, t, f] {
+                if (safe == nullptr)
+                    return;
+                if (const int n = mixerpresets::insertTrack (safe->engine, t, f); n > 0)
+                    safe->setSelection ({ n }, n);
+            });
+        menu.addSubMenu (tr ("Insert from state"), fromState, count <= 500 && fromState.getNumItems() > 0);
         menu.addSectionHeader (tr ("CPU"));
         menu.addItem (tr ("Allow threaded processing"), true, ins.threaded, [onTrack] { onTrack ([] (Insert& i) { i.threaded = ! i.threaded; }); });
     }
@@ -315,6 +378,72 @@ juce::PopupMenu MixerStrips::buildMenu (int t)
     menu.addSubMenu (tr ("Mixer layout"), mixerLayoutMenu (*this));
     mixeroptions::addItems (menu, engine, false);
     return menu;
+}
+
+juce::PopupMenu MixerStrips::makeAddSlotMenu()
+{
+    juce::PopupMenu menu;
+    const auto& song = engine.getSong();
+    const int n = std::max ((int) song.mixer.size(), 1);
+    const bool free = song.insertsAvailable() > 0;
+    juce::Component::SafePointer<MixerStrips> safe (this);
+    menu.addItem (tr ("Add one"), free, false, [safe, n] {
+        if (safe == nullptr)
+            return;
+        safe->engine.edit ([n] (Song& s) { s.insertMixerInserts (n, 1); }, true);
+        safe->revealNewInsert (std::min (n, safe->insertCount() - 1));
+    });
+    menu.addItem (tr ("Add multiple..."), free, false, [safe, n] {
+        if (safe != nullptr)
+            safe->askInsertMultiple (n);
+    });
+    juce::PopupMenu states;
+    for (const auto& f : mixerpresets::listStateFiles())
+        states.addItem (f.getFileNameWithoutExtension(), [safe, n, f] {
+            if (safe == nullptr)
+                return;
+            if (const int made = mixerpresets::insertTrack (safe->engine, n, f); made >= 1)
+                safe->revealNewInsert (made);
+        });
+    menu.addSubMenu (tr ("Add from state"), states, free && states.getNumItems() > 0);
+    return menu;
+}
+
+void MixerStrips::revealNewInsert (int insert)
+{
+    forcedVisible.insert (insert);
+    syncWithSong();
+    setSelection ({ insert }, insert);
+}
+
+bool MixerStrips::isInterestedInDragSource (const SourceDetails& details)
+{
+    const auto text = details.description.toString();
+    if (! text.startsWith ("kelv-arquivo|"))
+        return false;
+    const auto path = text.fromFirstOccurrenceOf ("|", false, false);
+    if (path != lastDraggedFile)
+    {
+        lastDraggedFile = path;
+        lastDraggedIsState = juce::File::isAbsolutePath (path) && mixerpresets::isMixerStateFile (juce::File (path));
+    }
+    return lastDraggedIsState;
+}
+
+void MixerStrips::itemDropped (const SourceDetails& details)
+{
+    const auto text = details.description.toString();
+    const auto path = text.fromFirstOccurrenceOf ("|", false, false);
+    if (! text.startsWith ("kelv-arquivo|") || ! juce::File::isAbsolutePath (path) || ! mixerpresets::isMixerStateFile (juce::File (path)))
+        return;
+    const int i = insertAt (details.localPosition.x);
+    if (i < 0 || i >= insertCount())
+    {
+        if (const int made = mixerpresets::insertTrack (engine, insertCount(), juce::File (path)); made >= 1)
+            revealNewInsert (made);
+        return;
+    }
+    mixerpresets::loadOnTracks (engine, { i }, juce::File (path));
 }
 
 void MixerStrips::showTrackMenu (int t)

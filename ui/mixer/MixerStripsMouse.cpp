@@ -280,7 +280,9 @@ void MixerStrips::mouseDown (const juce::MouseEvent& e)
     }
     if (part == AddInsert)
     {
-        if (! right)
+        if (right)
+            makeAddSlotMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this).withMousePosition());
+        else
         {
             // with only used inserts shown, the first free one is revealed before a new one is made
             const int free = song.firstFreeInsert();
