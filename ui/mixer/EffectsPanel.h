@@ -52,6 +52,8 @@ public:
     ~EffectsPanel() override;
 
     std::function<void (int insert, const ChannelDef&)> onGeneratorDrop;
+    /** The strips' record-arm hint of an insert (set by the mixer view). */
+    std::function<juce::String (int insert)> armHint;
 
     int insertIndex = 0;
     int selectedSlot = -1;

@@ -478,7 +478,7 @@ ui::Hint EffectsPanel::getHint (juce::Point<int> p)
                                                  && slot->kind != (int) EffectKind::parallel && editorButtonBounds().contains (p))
         return { tr ("Open the effect's window (its full controls, as in DR); clicking the slot's name does the same"), {}, false, false };
     if (insertIndex > 0 && armButtonBounds().contains (p))
-        return { tr ("Record arm: [LMB] arms this insert for audio recording"), {}, false, true };
+        return { armHint ? armHint (insertIndex) : juce::String(), {}, false, true };
     if (p.x >= 38 && p.x < getWidth() - 8 && p.y >= 32 && p.y < 54)
         return { tr (insertIndex > 0 ? "Audio input source: the microphone or interface input this insert plays and records  [LMB] choose"
                                      : "Audio input source: the microphone or interface input the Master plays (through its effects)  [LMB] choose"),

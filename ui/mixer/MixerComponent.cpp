@@ -39,6 +39,7 @@ MixerComponent::MixerComponent (AudioEngine& e) : engine (e), strips (e), effect
             onAddChannel (insert, channel);
     };
     effectsPanel.onGeneratorDrop = strips.onChannelDropped;
+    effectsPanel.armHint = [this] (int insert) { return strips.armHint (insert); };
     strips.syncWithSong();
 }
 

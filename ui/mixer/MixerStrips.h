@@ -155,6 +155,13 @@ public:
     /** Moves the selected inserts one place (-1 left, +1 right) in one undo step. */
     bool moveSelected (int direction);
 
+    /** Routes the engine's selected channels to the focused track (or one per track from it). */
+    void linkSelectedChannels (bool startingFromFocus);
+    /** The channels routed to the focused track become the engine's channel selection. */
+    void selectChannelsOfCurrent();
+    /** The record-arm hint of a track: its record file and source, then the usage. */
+    juce::String armHint (int track) const;
+
     // ---- Track menu ---------------------------------------------------------------------------
     /** The context menu of a track (empty for an invalid index). */
     juce::PopupMenu buildMenu (int track);

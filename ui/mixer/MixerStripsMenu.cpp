@@ -166,12 +166,15 @@ juce::PopupMenu MixerStrips::buildMenu (int t)
 
     menu.addSectionHeader (tr ("Routing"));
     juce::PopupMenu channels;
-    channels.addItem (tr ("Route selected channels to this track") + "\tCtrl+L", [&eng, edit, t] {
-        edit ([channels = eng.getSelectedChannels(), t] (Song& s) { s.linkChannelsToInserts (channels, t, false); });
-    });
-    channels.addItem (tr ("Route selected channels starting from this track") + "\tCtrl+Shift+L", [&eng, edit, t] {
-        edit ([channels = eng.getSelectedChannels(), t] (Song& s) { s.linkChannelsToInserts (channels, t, true); });
-    });
+    for (const bool oneEach : { false, true })
+        channels.addItem (tr (oneEach ? "Route selected channels starting from this track" : "Route selected channels to this track")
+                              + (oneEach ? "\tCtrl+Shift+L" : "\tCtrl+L"),
+                          [safe, sel = selection, t, oneEach] {
+                              if (safe == nullptr)
+                                  return;
+                              safe->setSelection (sel, t);
+                              safe->linkSelectedChannels (oneEach);
+                          });
     if (const int c = engine.getFocusedChannel(); c >= 0 && c < (int) song.channels.size())
         channels.addItem (trArgs ("Route channel \"{0}\" here", { juce::String::fromUTF8 (song.channels[(size_t) c].name.c_str()) }), [edit, c, t] {
             edit ([c, t] (Song& s) {
@@ -183,9 +186,10 @@ juce::PopupMenu MixerStrips::buildMenu (int t)
 
     juce::PopupMenu selectMenu;
     const auto routedChannels = song.channelsRoutedTo (t);
-    selectMenu.addItem (tr ("Channels routed to this track") + "\tAlt+L", ! routedChannels.empty(), false, [select, &eng, routedChannels, sel = selection] {
+    selectMenu.addItem (tr ("Channels routed to this track") + "\tAlt+L", ! routedChannels.empty(), false, [safe, select, sel = selection] {
         select (sel);
-        eng.setChannelSelection (routedChannels, routedChannels.front());
+        if (safe != nullptr)
+            safe->selectChannelsOfCurrent();
     });
     selectMenu.addSeparator();
     const auto targets = song.insertRouteTargets (t), sources = song.insertsRoutedTo (t);

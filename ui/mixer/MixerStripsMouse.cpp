@@ -573,6 +573,37 @@ void MixerStrips::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWh
     juce::Component::mouseWheelMove (e, wheel);
 }
 
+juce::String MixerStrips::armHint (int t) const
+{
+    const auto& song = engine.getSong();
+    juce::String text = tr ("Record arm: Rec + Play records this insert into a Playlist clip  [RMB] record to a file");
+    if (t <= 0 || t >= (int) song.mixer.size())
+        return text;
+    const auto& ins = song.mixer[(size_t) t];
+    const char* const sources[] = { "External input only", "External and mixer input", "Post effects", "Post EQ", "Post level and panning", "Post track" };
+    auto source = trArgs ("Recording: {0}", { tr (sources[std::min<int> (ins.recordSource, 5)]) });
+    if (ins.recordSource != 0 && ins.recordDryToo)
+        source << " + " << tr ("dry input");
+    text = source + "  " + text;
+    if (! ins.recordTo.empty())
+        text = trArgs ("Record to: {0}", { juce::File (juce::String::fromUTF8 (ins.recordTo.c_str())).getFileName() }) + "  " + text;
+    return text;
+}
+
+void MixerStrips::linkSelectedChannels (bool startingFromFocus)
+{
+    engine.edit ([channels = engine.getSelectedChannels(), t = current, startingFromFocus] (Song& s) {
+        s.linkChannelsToInserts (channels, t, startingFromFocus);
+    }, true);
+}
+
+void MixerStrips::selectChannelsOfCurrent()
+{
+    const auto channels = engine.getSong().channelsRoutedTo (current);
+    if (! channels.empty())
+        engine.setChannelSelection (channels, channels.front());
+}
+
 ui::Hint MixerStrips::getHint (juce::Point<int> position)
 {
     int t = insertAt (position.x);
@@ -629,6 +660,8 @@ ui::Hint MixerStrips::getHint (juce::Point<int> position)
             return { T ("Route the selected inserts to this one (drag after enabling: level). Ctrl+click: this track only, Shift: sidechain, Ctrl+Shift: sidechain only, right-click: menu"),
                      {}, false, true };
         case InputMeter: return { T ("Input level of this insert's audio input  [LMB] choose the input"), {}, false, true };
+        case Arm: return { name + " - " + armHint (t), {}, false, true };
+        case AddInsert: return { tr ("Add a mixer insert"), {}, false, false };
         default:
             return { T ("Click selects the insert (Ctrl+click or drag across: range, Ctrl+Shift: add or remove), right-click opens its menu; Alt+Left/Right moves the selection") + extra,
                      {}, false, true };

@@ -211,3 +211,32 @@ TEST_F (TrackMenuFixture, LayoutMenuAndMixerOptions)
     mixeroptions::setUsedOnly = nullptr;
     mixeroptions::onChanged = nullptr;
 }
+
+TEST_F (TrackMenuFixture, ChannelRoutingAndTheArmHint)
+{
+    engine.edit ([] (Song& s) {
+        s.channels.resize (3);
+        s.channels[0].name = "Kick";
+        s.channels[1].name = "Snare";
+        s.channels[2].name = "Hat";
+    }, true);
+    engine.setChannelSelection ({ 0, 2 }, 0);
+    run (4, "Route selected channels to this track");
+    EXPECT_EQ (song().channels[0].mixer, 4);
+    EXPECT_EQ (song().channels[2].mixer, 4);
+    EXPECT_NE (song().channels[1].mixer, 4);
+    EXPECT_EQ (strips->current, 4);
+
+    engine.setChannelSelection ({ 1 }, 1);
+    run (4, "Channels routed to this track");
+    EXPECT_EQ (engine.getSelectedChannels(), (std::vector<int> { 0, 2 }));
+
+    engine.edit ([] (Song& s) {
+        s.mixer[3].recordSource = 2;
+        s.mixer[3].recordDryToo = true;
+        s.mixer[3].recordTo = "/takes/lead vocal.wav";
+    }, true);
+    const auto hint = strips->armHint (3);
+    EXPECT_TRUE (hint.startsWith ("Record to: lead vocal.wav  Recording: Post effects + dry input  Record arm:")) << hint;
+    EXPECT_TRUE (strips->armHint (0).startsWith ("Record arm:"));
+}
