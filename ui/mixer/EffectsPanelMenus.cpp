@@ -218,6 +218,28 @@ juce::PopupMenu EffectsPanel::makeSlotMenu (int slotIndex)
         menu.addSubMenu (tr ("Carrier from"), sourceMenu (true));
     }
 
+    if (kind == (int) EffectKind::tonovo || kind == (int) EffectKind::zizidar)
+    {
+        juce::PopupMenu sample;
+        const auto current = juce::String::fromUTF8 (slot.sample.c_str());
+        sample.addItem (current.isEmpty() ? tr ("No sample") : juce::File (current).getFileName(), false, false, nullptr);
+        sample.addItem (tr ("Choose a sample..."), [safe, change, current] {
+            if (safe == nullptr)
+                return;
+            const juce::File start = juce::File::isAbsolutePath (current) && juce::File (current).existsAsFile() ? juce::File (current) : juce::File();
+            safe->sampleChooser = std::make_unique<juce::FileChooser> (tr ("Source sample"), start, "*.wav;*.aif;*.aiff;*.flac;*.ogg;*.mp3");
+            safe->sampleChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                                              [change] (const juce::FileChooser& fc) {
+                                                  const auto chosen = fc.getResult();
+                                                  if (chosen != juce::File())
+                                                      change ([path = chosen.getFullPathName().toStdString()] (Song&, EffectSlot& target) { target.sample = path; });
+                                              });
+        });
+        sample.addItem (tr ("Remove the sample"), current.isNotEmpty(), false,
+                        [change] { change ([] (Song&, EffectSlot& target) { target.sample.clear(); }); });
+        menu.addSubMenu (tr ("Source sample"), sample);
+    }
+
     const bool stored = hasStoredB (slotIndex);
     juce::PopupMenu ab;
     ab.addItem (tr ("Store the current settings as B"), [safe, insert, slotIndex, slot] {

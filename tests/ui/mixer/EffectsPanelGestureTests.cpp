@@ -600,3 +600,17 @@ TEST (EffectsPanelEditors, TargetNotes)
     f.press ({ f.panel->getWidth() - 12, 385 }); // B
     EXPECT_FLOAT_EQ (f.slots()[0].params[24], 0.0f);
 }
+
+TEST (EffectsPanelMenus, SourceSampleOfSampleKinds)
+{
+    GestureFixture f;
+    auto slot = slotOf (EffectKind::tonovo);
+    slot.sample = "/samples/voice.wav";
+    f.make ({ slot, slotOf (EffectKind::delay) });
+    const auto menu = f.panel->makeSlotMenu (0);
+    ASSERT_NE (findItem (menu, { "Source sample", "voice.wav" }), nullptr);
+    findItem (menu, { "Source sample", "Remove the sample" })->action();
+    EXPECT_TRUE (f.slots()[0].sample.empty());
+    EXPECT_FALSE (findItem (f.panel->makeSlotMenu (0), { "Source sample", "Remove the sample" })->isEnabled);
+    EXPECT_EQ (findItem (f.panel->makeSlotMenu (1), { "Source sample" }), nullptr);
+}
