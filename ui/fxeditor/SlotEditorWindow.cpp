@@ -8,6 +8,7 @@
 #include "ui/widgets/Knob.h"
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -28,7 +29,8 @@ public:
         auto content = std::make_unique<juce::Component>();
         const auto& descriptor = describeNativeEffect ((EffectKind) kind);
         const int count = (int) descriptor.params.size();
-        const int columns = std::clamp (count, 1, 6);
+        // about twice as wide as high, so that effects with many parameters still fit a screen
+        const int columns = std::clamp ((int) std::ceil (std::sqrt (2.0 * count)), 1, 12);
         for (int k = 0; k < count; ++k)
         {
             const auto& param = descriptor.params[(size_t) k];
