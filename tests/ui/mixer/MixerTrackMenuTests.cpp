@@ -169,6 +169,7 @@ TEST (ScreenTrackMenu, InsertMultipleRefusesMoreThanFit)
 
 TEST_F (TrackMenuFixture, LayoutMenuAndMixerOptions)
 {
+    strips->setLayout (3); // the layout is process-wide: other tests may have left another
     const auto layouts = mixerLayoutMenu (*strips);
     int ticks = 0, items = 0;
     for (juce::PopupMenu::MenuItemIterator it (layouts); it.next();)
