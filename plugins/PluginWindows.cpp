@@ -77,6 +77,12 @@ bool closePluginWindowFor (const Effect& effect)
     return true;
 }
 
+void closeAllPluginWindows()
+{
+    if (auto* open = OpenPluginWindows::getInstanceWithoutCreating())
+        open->windows.clear();
+}
+
 bool openPluginWindowFor (std::shared_ptr<Effect> effect, const juce::String& title)
 {
     auto* plugin = dynamic_cast<PluginEffect*> (effect.get());

@@ -69,6 +69,7 @@ public:
     ~SlotEditorWindow() override { engine.removeChangeListener (this); }
 
     bool watches (const AudioEngine& e, int i, int s) const { return &e == &engine && i == insert && s == slot; }
+    bool uses (const AudioEngine& e) const { return &e == &engine; }
 
     void closeButtonPressed() override { closeLater(); }
 
@@ -160,6 +161,15 @@ void openMixerSlotEditor (AudioEngine& engine, int insert, int slot)
     window->centreWithSize (window->getWidth(), window->getHeight());
     window->setVisible (true);
     openWindows().push_back (std::move (window));
+}
+
+void closeAllSlotEditors (AudioEngine& engine)
+{
+    auto* open = OpenEditors::getInstanceWithoutCreating();
+    if (open == nullptr)
+        return;
+    auto& windows = open->windows;
+    windows.erase (std::remove_if (windows.begin(), windows.end(), [&engine] (const auto& w) { return w->uses (engine); }), windows.end());
 }
 
 bool closeSlotWindows (AudioEngine& engine, int insert, int slot)

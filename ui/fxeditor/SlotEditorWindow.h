@@ -17,6 +17,9 @@ void openMixerSlotEditor (AudioEngine& engine, int insert, int slot);
 /** Closes the editor window that watches the slot; false when none is open. */
 bool closeSlotWindows (AudioEngine& engine, int insert, int slot);
 
+/** Closes at once every editor window that shows a slot of the engine (before the engine goes). */
+void closeAllSlotEditors (AudioEngine& engine);
+
 /** The open editor window of a slot, or null. */
 juce::DocumentWindow* findSlotEditor (AudioEngine& engine, int insert, int slot);
 } // namespace kelv

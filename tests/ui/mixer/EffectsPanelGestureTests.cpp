@@ -498,9 +498,8 @@ TEST (ScreenEffectsPanel, AClickOnASlotShowsAndHidesItsEditor)
     EXPECT_EQ (added, f.panel->slotAtRow (5));
     EXPECT_EQ (f.slots()[(size_t) f.panel->selectedSlot].kind, (int) EffectKind::reverb);
     EXPECT_EQ (visibleEditorWindows(), before + 1);
+    // the windows hold the engine: they go with the panel, at once
     f.panel.reset();
-    f.engine.edit ([] (Song& s) { s.mixer[1].effects.clear(); }, true);
-    test::pumpMessages();
     EXPECT_EQ (visibleEditorWindows(), before);
 }
 
