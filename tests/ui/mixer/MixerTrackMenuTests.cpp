@@ -241,3 +241,41 @@ TEST_F (TrackMenuFixture, ChannelRoutingAndTheArmHint)
     EXPECT_TRUE (hint.startsWith ("Record to: lead vocal.wav  Recording: Post effects + dry input  Record arm:")) << hint;
     EXPECT_TRUE (strips->armHint (0).startsWith ("Record arm:"));
 }
+
+TEST_F (TrackMenuFixture, StripsPaintIconsAndOutputLabels)
+{
+    strips->setLayout (3);
+    strips->setSize (strips->totalWidth, 400);
+    auto paint = [this] {
+        juce::Image image (juce::Image::ARGB, strips->getWidth(), strips->getHeight(), true);
+        juce::Graphics g (image);
+        strips->paint (g);
+        return image;
+    };
+    const auto plain = paint();
+    engine.edit ([] (Song& s) {
+        s.mixer[2].icon = 5;
+        s.mixer[3].outputChannel = 2;
+        s.mixer[3].outputMode = 2;
+    }, true);
+    const auto marked = paint();
+    if (auto dir = juce::SystemStats::getEnvironmentVariable ("KELV_SHOT_DIR", {}); dir.isNotEmpty())
+    {
+        juce::FileOutputStream out (juce::File (dir).getChildFile ("mixer-strips-marks.png"));
+        out.setPosition (0);
+        out.truncate();
+        juce::PNGImageFormat().writeImageToStream (marked, out);
+    }
+    auto differs = [&] (juce::Rectangle<int> area) {
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                if (plain.getPixelAt (x, y) != marked.getPixelAt (x, y))
+                    return true;
+        return false;
+    };
+    const int w = strips->drawnWidth (2);
+    EXPECT_TRUE (differs ({ strips->xOf (2), 19, w, 16 }));  // the icon
+    EXPECT_FALSE (differs ({ strips->xOf (1), 19, w, 16 })); // no icon
+    EXPECT_TRUE (differs ({ strips->xOf (3), strips->rows().faderTop, w, 12 })); // the output label
+    EXPECT_FALSE (differs ({ strips->xOf (4), strips->rows().faderTop, w, 12 }));
+}
