@@ -8,6 +8,7 @@
 #include "fx/ParamText.h"
 #include "model/Song.h"
 #include "io/SlotPluginName.h"
+#include "ui/channeldeck/TextCache.h"
 #include "ui/fxeditor/SlotEditorWindow.h"
 #include "ui/theme/ControlDrawing.h"
 #include "ui/theme/Icons.h"
@@ -50,7 +51,7 @@ void EffectsPanel::drawOpenButton (juce::Graphics& g, juce::Rectangle<int> bound
     drawIcon (g, icon, juce::Rectangle<int> (area.getX(), area.getCentreY() - side / 2, side, side).toFloat(), theme::textDim);
     g.setFont (font);
     g.setColour (theme::text);
-    g.drawFittedText (label, area.withTrimmedLeft (22), juce::Justification::centredLeft, 1, 0.85f);
+    textcache::drawFittedText (g, label, area.withTrimmedLeft (22), juce::Justification::centredLeft, 1, 0.85f);
 }
 
 void EffectsPanel::paint (juce::Graphics& g)
@@ -159,8 +160,8 @@ void EffectsPanel::paint (juce::Graphics& g)
             theme::drawKnob (g, knobSquare, 1.0f, false, theme::textFaint.withAlpha (0.5f), false);
             g.setFont (13.0f);
             g.setColour (hovered ? theme::textDim : theme::textFaint);
-            g.drawText (trArgs ("Slot {0}", { juce::String (r + 1) }), juce::Rectangle<int> (28, 60 + 24 * r, nw, 21),
-                        juce::Justification::centredLeft, true);
+            textcache::drawText (g, trArgs ("Slot {0}", { juce::String (r + 1) }), juce::Rectangle<float> (28.0f, 60.0f + 24.0f * (float) r, (float) nw, 21.0f),
+                                 juce::Justification::centredLeft, true);
             continue;
         }
         const auto& slot = ins.effects[(size_t) slotIndex];
@@ -184,12 +185,12 @@ void EffectsPanel::paint (juce::Graphics& g)
             g.fillRoundedRectangle (badge, 3.0f);
             g.setColour (bright ? theme::blue : theme::textFaint);
             g.setFont (juce::Font (11.0f, juce::Font::bold));
-            g.drawFittedText ("Tavlen", badge.toNearestInt(), juce::Justification::centred, 1, 0.7f);
+            textcache::drawFittedText (g, "Tavlen", badge.toNearestInt(), juce::Justification::centred, 1, 0.7f);
             nameWidth = nw - bw;
         }
         g.setFont (13.0f);
         g.setColour (slot.on ? theme::text : theme::textFaint);
-        g.drawText (name, juce::Rectangle<int> (28, 60 + 24 * r, nameWidth, 21), juce::Justification::centredLeft, true);
+        textcache::drawText (g, name, juce::Rectangle<float> (28.0f, 60.0f + 24.0f * (float) r, (float) nameWidth, 21.0f), juce::Justification::centredLeft, true);
         const bool mixDragged = dragTarget == -2 && slotIndex == selectedSlot;
         theme::drawKnob (g, knobSquare, slot.mix, false, mixDragged ? theme::accent : (slot.on ? theme::blue : theme::textFaint),
                          (hovered && hoverPart == -2) || mixDragged);
@@ -225,8 +226,8 @@ void EffectsPanel::paint (juce::Graphics& g)
         drawOpenButton (g, openButton, tr ("Open Vadezizavovor"), 19);
         g.setFont (11.0f);
         g.setColour (theme::textDim);
-        g.drawFittedText (tr ("Approximation (DO Rodive's Vadezizavovor presets were not found on this computer)"), { 20, 364, W - 40, 40 },
-                          juce::Justification::centredTop, 2);
+        textcache::drawFittedText (g, tr ("Approximation (DO Rodive's Vadezizavovor presets were not found on this computer)"), { 20, 364, W - 40, 40 },
+                          juce::Justification::centredTop, 2, 0.7f);
         return;
     }
     g.setColour (theme::text);
@@ -258,7 +259,7 @@ void EffectsPanel::paint (juce::Graphics& g)
         drawIcon (g, 31, { (float) box.getX() + 8.5f, (float) box.getCentreY() - 6.5f, 13.0f, 13.0f }, theme::textDim);
         g.setColour (theme::text);
         g.setFont (12.0f);
-        g.drawFittedText (tr ("Editor"), box.withTrimmedLeft (24), juce::Justification::centredLeft, 1, 0.8f);
+        textcache::drawFittedText (g, tr ("Editor"), box.withTrimmedLeft (24), juce::Justification::centredLeft, 1, 0.8f);
     }
     if (! slot->substituteFor.id.empty())
     {
@@ -291,10 +292,10 @@ void EffectsPanel::paint (juce::Graphics& g)
         g.setFont (11.0f);
         g.setColour (theme::textDim);
         const char* paramName = (size_t) i < descriptor.params.size() ? descriptor.params[(size_t) i].name : nullptr;
-        g.drawFittedText (juce::String::fromUTF8 (paramName != nullptr ? paramName : ""), { cell.getX(), cell.getY() + k + 2, cell.getWidth(), 14 },
+        textcache::drawFittedText (g, juce::String::fromUTF8 (paramName != nullptr ? paramName : ""), { cell.getX(), cell.getY() + k + 2, cell.getWidth(), 14 },
                           juce::Justification::centred, 1, 0.8f);
         g.setColour (theme::text);
-        g.drawFittedText (juce::String::fromUTF8 (formatEffectParam (kind, (std::uint32_t) i, slot->params[(size_t) i], song.bpm, slot->params.data()).c_str()),
+        textcache::drawFittedText (g, juce::String::fromUTF8 (formatEffectParam (kind, (std::uint32_t) i, slot->params[(size_t) i], song.bpm, slot->params.data()).c_str()),
                           { cell.getX(), cell.getY() + k + 16, cell.getWidth(), 14 }, juce::Justification::centred, 1, 0.8f);
     }
 }
