@@ -5,6 +5,8 @@
 #include "fx/EffectKind.h"
 #include "model/Song.h"
 #include "model/edit/EffectSlotGrid.h"
+#include "plugins/PluginWindows.h"
+#include "ui/fxeditor/SlotEditorWindow.h"
 
 #include <algorithm>
 #include <cmath>
@@ -21,6 +23,9 @@ EffectsPanel::EffectsPanel (AudioEngine& e) : engine (e)
 
 EffectsPanel::~EffectsPanel()
 {
+    // the windows hold the engine and live plugins: they go with the mixer, before the engine
+    closeAllSlotEditors (engine);
+    closeAllPluginWindows();
     stopTimer();
     engine.removeChangeListener (this);
 }

@@ -7,6 +7,9 @@
 #include "fx/EffectKind.h"
 #include "fx/ParamText.h"
 #include "model/Song.h"
+#include "io/SlotPluginName.h"
+#include "ui/channeldeck/TextCache.h"
+#include "ui/fxeditor/SlotEditorWindow.h"
 #include "ui/theme/ControlDrawing.h"
 #include "ui/theme/Icons.h"
 #include "ui/theme/LookAndFeel.h"
@@ -36,6 +39,20 @@ juce::String inputName (const Insert& ins, const std::vector<std::string>& names
     return ins.inputStereo ? channel (ins.inputChannel) + " - " + channel (ins.inputChannel + 1) : channel (ins.inputChannel);
 }
 } // namespace
+
+void EffectsPanel::drawOpenButton (juce::Graphics& g, juce::Rectangle<int> bounds, const juce::String& label, int icon)
+{
+    g.setColour (theme::controlHover);
+    g.fillRoundedRectangle (bounds.toFloat(), 4.0f);
+    const juce::Font font (13.0f);
+    const int group = std::min (font.getStringWidth (label) + 22, bounds.getWidth() - 12);
+    const auto area = juce::Rectangle<int> (group, bounds.getHeight()).withCentre (bounds.getCentre());
+    const int side = std::min (group, 16);
+    drawIcon (g, icon, juce::Rectangle<int> (area.getX(), area.getCentreY() - side / 2, side, side).toFloat(), theme::textDim);
+    g.setFont (font);
+    g.setColour (theme::text);
+    textcache::drawFittedText (g, label, area.withTrimmedLeft (22), juce::Justification::centredLeft, 1, 0.85f);
+}
 
 void EffectsPanel::paint (juce::Graphics& g)
 {
@@ -93,7 +110,7 @@ void EffectsPanel::paint (juce::Graphics& g)
     g.drawText (inputName (ins, hasInput ? engine.inputChannelNames() : std::vector<std::string>()),
                 juce::Rectangle<int> (62, 31, std::max (W - 88, 0), 22), juce::Justification::centredLeft, true);
     const int chevron = std::min (W - 46, 18);
-    drawIcon (g, 5, juce::Rectangle<int> (W - 6 - chevron, 35, std::max (chevron - 8, 0), 14).toFloat(), theme::textDim);
+    theme::drawChevron (g, juce::Rectangle<int> (W - 6 - chevron, 35, std::max (chevron - 8, 0), 14).toFloat(), theme::textDim);
 
     if (! ins.effects.empty())
     {
@@ -143,8 +160,8 @@ void EffectsPanel::paint (juce::Graphics& g)
             theme::drawKnob (g, knobSquare, 1.0f, false, theme::textFaint.withAlpha (0.5f), false);
             g.setFont (13.0f);
             g.setColour (hovered ? theme::textDim : theme::textFaint);
-            g.drawText (trArgs ("Slot {0}", { juce::String (r + 1) }), juce::Rectangle<int> (28, 60 + 24 * r, nw, 21),
-                        juce::Justification::centredLeft, true);
+            textcache::drawText (g, trArgs ("Slot {0}", { juce::String (r + 1) }), juce::Rectangle<float> (28.0f, 60.0f + 24.0f * (float) r, (float) nw, 21.0f),
+                                 juce::Justification::centredLeft, true);
             continue;
         }
         const auto& slot = ins.effects[(size_t) slotIndex];
@@ -158,18 +175,29 @@ void EffectsPanel::paint (juce::Graphics& g)
         auto name = kindName (slot);
         if (slot.sidechain > 0 && slot.sidechain < (int) song.mixer.size())
             name << juce::String::fromUTF8 (" \xe2\x86\x90 ") << juce::String::fromUTF8 (song.mixer[(size_t) slot.sidechain].name.c_str());
+        int nameWidth = nw;
+        if (! slot.substituteFor.id.empty())
+        {
+            const int bw = std::min (nw, 34), n = std::max (W - 36, 46);
+            const bool bright = slot.on && ! song.substitutesBypassed;
+            const juce::Rectangle<float> badge ((float) (n + (bw - 32) / 2 - bw - 18), y + 3.0f, 32.0f, 14.0f);
+            g.setColour (theme::blue.withAlpha (bright ? 0.25f : 0.12f));
+            g.fillRoundedRectangle (badge, 3.0f);
+            g.setColour (bright ? theme::blue : theme::textFaint);
+            g.setFont (juce::Font (11.0f, juce::Font::bold));
+            textcache::drawFittedText (g, "Tavlen", badge.toNearestInt(), juce::Justification::centred, 1, 0.7f);
+            nameWidth = nw - bw;
+        }
         g.setFont (13.0f);
         g.setColour (slot.on ? theme::text : theme::textFaint);
-        g.drawText (name, juce::Rectangle<int> (28, 60 + 24 * r, nw, 21), juce::Justification::centredLeft, true);
+        textcache::drawText (g, name, juce::Rectangle<float> (28.0f, 60.0f + 24.0f * (float) r, (float) nameWidth, 21.0f), juce::Justification::centredLeft, true);
         const bool mixDragged = dragTarget == -2 && slotIndex == selectedSlot;
         theme::drawKnob (g, knobSquare, slot.mix, false, mixDragged ? theme::accent : (slot.on ? theme::blue : theme::textFaint),
                          (hovered && hoverPart == -2) || mixDragged);
     }
 
-    // The bottom section (EQ and output) is drawn by its own part; keep its place.
+    paintEq (g);
     const int eqTop = H - eqSectionHeight (eqFolded);
-    g.setColour (theme::darkest);
-    g.fillRect (0, eqTop, W, H - eqTop);
 
     juce::Graphics::ScopedSaveState save (g);
     g.reduceClipRegion (0, 0, W, eqTop - 6);
@@ -182,11 +210,71 @@ void EffectsPanel::paint (juce::Graphics& g)
     if (slot == nullptr)
         return;
     const auto kind = (EffectKind) slot->kind;
-    if (kind == EffectKind::plugin || kind == EffectKind::parallel || kind == EffectKind::peq || kind == EffectKind::facetEq)
-        return; // their open buttons and displays belong to the slot editors
+    const juce::Rectangle<int> openButton (20, 330, W - 40, 30);
+    if (kind == EffectKind::peq || kind == EffectKind::facetEq)
+        return drawOpenButton (g, openButton, tr (kind == EffectKind::peq ? "Open parametric EQ" : "Open Rezuz ER"), 19);
+    if (kind == EffectKind::plugin)
+    {
+        drawOpenButton (g, openButton, tr ("Open plugin interface"), 31);
+        g.setFont (11.0f);
+        g.setColour (theme::textDim);
+        g.drawText (juce::String::fromUTF8 (slot->plugin.name.c_str()), juce::Rectangle<int> (20, 364, W - 40, 30), juce::Justification::centred, true);
+        return;
+    }
+    if (slot->isSingleBranchParallel())
+    {
+        drawOpenButton (g, openButton, tr ("Open Vadezizavovor"), 19);
+        g.setFont (11.0f);
+        g.setColour (theme::textDim);
+        textcache::drawFittedText (g, tr ("Approximation (DO Rodive's Vadezizavovor presets were not found on this computer)"), { 20, 364, W - 40, 40 },
+                          juce::Justification::centredTop, 2, 0.7f);
+        return;
+    }
     g.setColour (theme::text);
     g.setFont (juce::Font (15.0f, juce::Font::bold));
-    g.drawText (kindName (*slot), juce::Rectangle<int> (10, 312, W - 20, 20), juce::Justification::centredLeft, true);
+    if (kind == EffectKind::parallel)
+    {
+        g.drawText (kindName (*slot), juce::Rectangle<int> (10, 312, W - 20, 20), juce::Justification::centredLeft, true);
+        g.setFont (12.0f);
+        g.setColour (theme::textDim);
+        for (size_t i = 0; i < slot->branches.size(); ++i)
+        {
+            juce::StringArray names;
+            for (const auto& e : slot->branches[i].chain)
+                names.add (kindName (e));
+            g.drawText (trArgs ("Branch {0} (x{1}): {2}", { juce::String ((int) i + 1), juce::String (slot->branches[i].gain, 2),
+                                                             names.isEmpty() ? tr ("dry") : names.joinIntoString (" -> ") }),
+                        juce::Rectangle<int> (14, 312 + 22 * ((int) i + 1), W - 24, 20), juce::Justification::centredLeft, true);
+        }
+        return;
+    }
+    const bool editorButton = kind != EffectKind::volumeGate && kind != EffectKind::vocoder && hasEditorWindow (kind);
+    const auto title = kindName (*slot);
+    g.drawText (title, juce::Rectangle<int> (10, 312, (editorButton ? W - 102 : W - 10) - 10, 20), juce::Justification::centredLeft, true);
+    if (editorButton)
+    {
+        const auto box = editorButtonBounds();
+        g.setColour (isMouseOver() && box.contains (getMouseXYRelative()) ? theme::controlDown : theme::controlHover);
+        g.fillRoundedRectangle (box.toFloat(), 4.0f);
+        drawIcon (g, 31, { (float) box.getX() + 8.5f, (float) box.getCentreY() - 6.5f, 13.0f, 13.0f }, theme::textDim);
+        g.setColour (theme::text);
+        g.setFont (12.0f);
+        textcache::drawFittedText (g, tr ("Editor"), box.withTrimmedLeft (24), juce::Justification::centredLeft, 1, 0.8f);
+    }
+    if (! slot->substituteFor.id.empty())
+    {
+        g.setFont (juce::Font (15.0f, juce::Font::bold));
+        const int x = (int) std::ceil (g.getCurrentFont().getStringWidthFloat (title)) + 20;
+        g.setFont (11.0f);
+        g.setColour (theme::blue);
+        const auto plugin = juce::String::fromUTF8 (slotPluginName (*slot).c_str());
+        g.drawText (trArgs (song.substitutesBypassed ? "Tavlen substitute for {0} (bypassed)" : "Tavlen substitute for {0}", { plugin }),
+                    juce::Rectangle<int> (x, 312, std::max ((editorButton ? W - 102 : W - 10) - x, 0), 20), juce::Justification::centredLeft, true);
+    }
+    if (kind == EffectKind::volumeGate)
+        paintGateSteps (g, *slot);
+    else if (kind == EffectKind::kelvTune)
+        paintTuneKeys (g, *slot);
     const auto& descriptor = describeNativeEffect (kind);
     const bool gate = kind == EffectKind::volumeGate;
     const int count = gate ? std::min (35, (int) descriptor.params.size()) : visibleParamCount (selectedSlot);
@@ -204,16 +292,11 @@ void EffectsPanel::paint (juce::Graphics& g)
         g.setFont (11.0f);
         g.setColour (theme::textDim);
         const char* paramName = (size_t) i < descriptor.params.size() ? descriptor.params[(size_t) i].name : nullptr;
-        g.drawFittedText (juce::String::fromUTF8 (paramName != nullptr ? paramName : ""), { cell.getX(), cell.getY() + k + 2, cell.getWidth(), 14 },
+        textcache::drawFittedText (g, juce::String::fromUTF8 (paramName != nullptr ? paramName : ""), { cell.getX(), cell.getY() + k + 2, cell.getWidth(), 14 },
                           juce::Justification::centred, 1, 0.8f);
         g.setColour (theme::text);
-        g.drawFittedText (juce::String::fromUTF8 (formatEffectParam (kind, (std::uint32_t) i, slot->params[(size_t) i], song.bpm, slot->params.data()).c_str()),
+        textcache::drawFittedText (g, juce::String::fromUTF8 (formatEffectParam (kind, (std::uint32_t) i, slot->params[(size_t) i], song.bpm, slot->params.data()).c_str()),
                           { cell.getX(), cell.getY() + k + 16, cell.getWidth(), 14 }, juce::Justification::centred, 1, 0.8f);
     }
-}
-
-ui::Hint EffectsPanel::getHint (juce::Point<int>)
-{
-    return {};
 }
 } // namespace kelv

@@ -29,6 +29,17 @@ MixerComponent::MixerComponent (AudioEngine& e) : engine (e), strips (e), effect
         if (onSelectionChanged)
             onSelectionChanged (insert);
     };
+    strips.onEffectDropped = [this] (int insert, const EffectSlot& slot) {
+        selectInsert (insert);
+        addEffectToSelected (slot);
+    };
+    strips.onChannelDropped = [this] (int insert, const ChannelDef& channel) {
+        selectInsert (insert);
+        if (onAddChannel)
+            onAddChannel (insert, channel);
+    };
+    effectsPanel.onGeneratorDrop = strips.onChannelDropped;
+    effectsPanel.armHint = [this] (int insert) { return strips.armHint (insert); };
     strips.syncWithSong();
 }
 
@@ -38,11 +49,15 @@ void MixerComponent::selectInsert (int insert)
     viewport.setViewPosition (juce::jmax (0, strips.xOf (strips.current) - viewport.getWidth() / 2), 0);
 }
 
-bool MixerComponent::addEffectToSelected (const EffectSlot&) { return false; }
+bool MixerComponent::addEffectToSelected (const EffectSlot& slot)
+{
+    effectsPanel.setInsert (currentInsert());
+    return effectsPanel.dropEffect (slot, { -1, -1 });
+}
 bool MixerComponent::loadTrackState (const juce::File& file)
 {
-    juce::String error;
-    const auto loaded = readMixerTrackState (platform::readTextFile (file), error);
+    // opened by itself from the browser, a state names the insert it lands on
+    const auto loaded = mixerpresets::read (file);
     const int insert = currentInsert();
     if (! loaded || insert < 0 || insert >= (int) engine.getSong().mixer.size())
         return false;
@@ -51,14 +66,14 @@ bool MixerComponent::loadTrackState (const juce::File& file)
     return true;
 }
 
-namespace mixerpresets
+bool MixerComponent::runAction (const std::string& id)
 {
-bool isMixerStateFile (const juce::File& file)
-{
-    return file.hasFileExtension ("kelvtrack");
+    if (id == "mixer.renderArmed")
+        return strips.runMenuItem ("Render armed tracks to wave file(s)...");
+    if (id == "mixer.renderSelected")
+        return strips.runMenuItem ("Render selected tracks to wave file(s)...");
+    return false;
 }
-} // namespace mixerpresets
-bool MixerComponent::runAction (const std::string&) { return false; }
 
 void MixerComponent::resized()
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/mixer/EffectsPanel.h"
+#include "ui/mixer/MixerPresets.h"
 #include "ui/mixer/MixerStrips.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -13,12 +14,6 @@ namespace kelv
 class AudioEngine;
 struct ChannelDef;
 struct EffectSlot;
-
-namespace mixerpresets
-{
-/** A mixer track state file (".kelvtrack"). */
-bool isMixerStateFile (const juce::File& file);
-} // namespace mixerpresets
 
 /** The mixer panel's layout chooser, shown in its title bar. */
 class MixerLayoutBox : public juce::ComboBox

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -20,11 +21,16 @@ struct ChannelDef;
 struct EffectSlot;
 struct Song;
 
+/** Renders a list of mixer tracks to files, then reports the written files (the callback may be
+    empty). Installed by the main window; not called while empty. */
+inline std::function<void (std::vector<int> tracks, std::function<void (std::vector<juce::File>)> done)> mixerRenderHook;
+
 /** The row of mixer strips, one per insert (the master first), grouped by dock, with an add
     slot after the middle group. Layout and hit testing are plain functions of the song, the
     layout and the size; every edit goes through the engine. */
 class MixerStrips : public juce::Component,
                     public ui::HintSource,
+                    public juce::DragAndDropTarget,
                     public juce::ChangeListener,
                     public juce::Timer
 {
@@ -149,6 +155,34 @@ public:
     /** Moves the selected inserts one place (-1 left, +1 right) in one undo step. */
     bool moveSelected (int direction);
 
+    /** Routes the engine's selected channels to the focused track (or one per track from it). */
+    void linkSelectedChannels (bool startingFromFocus);
+    /** The channels routed to the focused track become the engine's channel selection. */
+    void selectChannelsOfCurrent();
+    /** The record-arm hint of a track: its record file and source, then the usage. */
+    juce::String armHint (int track) const;
+
+    // ---- Track menu ---------------------------------------------------------------------------
+    /** The context menu of a track (empty for an invalid index). */
+    juce::PopupMenu buildMenu (int track);
+    void showTrackMenu (int track);
+    /** Runs the enabled item of the focused track's menu whose text (before any tab) matches;
+        false when there is none. */
+    bool runMenuItem (const juce::String& text);
+    /** The "Insert multiple" window for a position. */
+    void askInsertMultiple (int track);
+    /** Inserts n blank inserts at a position (clamped to 1..count) and focuses the first;
+        false with a warning when more than fit. */
+    bool insertMultiple (int track, int n);
+    /** The add slot's menu: add one, add multiple, add from a state file. */
+    juce::PopupMenu makeAddSlotMenu();
+    /** Shows, selects and reveals a new insert made by a menu, a drop or a state. */
+    void revealNewInsert (int insert);
+    AudioEngine& getEngine() noexcept { return engine; }
+
+    bool isInterestedInDragSource (const SourceDetails&) override;
+    void itemDropped (const SourceDetails&) override;
+
     // ---- Meters -------------------------------------------------------------------------------
     /** One meter update (every second timer tick): reads and resets the engine's peaks. */
     void updateMeters();
@@ -175,6 +209,14 @@ private:
     // inserts whose controls automation moves, from the playback snapshot of this serial
     std::vector<int> automatedInserts;
     std::int32_t automationSerial = -1;
+public:
+    /** The open or save chooser of the track menu's state items (one at a time). */
+    std::unique_ptr<juce::FileChooser> stateChooser;
+
+private:
+    // the last dragged file asked about, and whether it is a mixer state
+    juce::String lastDraggedFile;
+    bool lastDraggedIsState = false;
 
     void layoutStrips();
     void rebuildControlCache();

@@ -6,6 +6,7 @@
 #include "model/Song.h"
 #include "model/ValueLaws.h"
 #include "ui/hints/HintBar.h"
+#include "ui/mixer/MixerInput.h"
 #include "ui/mainwindow/UiOptions.h"
 #include "ui/widgets/ValueTip.h"
 #include "ui/workspace/ValueText.h"
@@ -279,7 +280,9 @@ void MixerStrips::mouseDown (const juce::MouseEvent& e)
     }
     if (part == AddInsert)
     {
-        if (! right)
+        if (right)
+            makeAddSlotMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this).withMousePosition());
+        else
         {
             // with only used inserts shown, the first free one is revealed before a new one is made
             const int free = song.firstFreeInsert();
@@ -311,15 +314,20 @@ void MixerStrips::mouseDown (const juce::MouseEvent& e)
         }
         return;
     }
-    if (part == Arm && ! right)
+    if (part == Arm)
     {
-        // a record-safe insert stays unarmed; the engine keeps the notice for the window to show
-        engine.armInsert (i, ! engine.isInsertArmed (i));
+        if (right)
+            mixerinput::chooseRecordTo (engine, i);
+        else
+            armInsertToggle (engine, i);
         repaintInsert (i);
         return;
     }
-    if (part == Arm || part == InputMeter)
+    if (part == InputMeter)
+    {
+        mixerinput::showMenu (engine, i, this, {});
         return;
+    }
 
     if (i >= n)
         return;
@@ -344,7 +352,10 @@ void MixerStrips::mouseDown (const juce::MouseEvent& e)
         }
     }
     if (right)
-        return; // the insert's context menu belongs to the track menu
+    {
+        showTrackMenu (i);
+        return;
+    }
 
     switch (part)
     {
@@ -562,6 +573,37 @@ void MixerStrips::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWh
     juce::Component::mouseWheelMove (e, wheel);
 }
 
+juce::String MixerStrips::armHint (int t) const
+{
+    const auto& song = engine.getSong();
+    juce::String text = tr ("Record arm: Rec + Play records this insert into a Playlist clip  [RMB] record to a file");
+    if (t <= 0 || t >= (int) song.mixer.size())
+        return text;
+    const auto& ins = song.mixer[(size_t) t];
+    const char* const sources[] = { "External input only", "External and mixer input", "Post effects", "Post EQ", "Post level and panning", "Post track" };
+    auto source = trArgs ("Recording: {0}", { tr (sources[std::min<int> (ins.recordSource, 5)]) });
+    if (ins.recordSource != 0 && ins.recordDryToo)
+        source << " + " << tr ("dry input");
+    text = source + "  " + text;
+    if (! ins.recordTo.empty())
+        text = trArgs ("Record to: {0}", { juce::File (juce::String::fromUTF8 (ins.recordTo.c_str())).getFileName() }) + "  " + text;
+    return text;
+}
+
+void MixerStrips::linkSelectedChannels (bool startingFromFocus)
+{
+    engine.edit ([channels = engine.getSelectedChannels(), t = current, startingFromFocus] (Song& s) {
+        s.linkChannelsToInserts (channels, t, startingFromFocus);
+    }, true);
+}
+
+void MixerStrips::selectChannelsOfCurrent()
+{
+    const auto channels = engine.getSong().channelsRoutedTo (current);
+    if (! channels.empty())
+        engine.setChannelSelection (channels, channels.front());
+}
+
 ui::Hint MixerStrips::getHint (juce::Point<int> position)
 {
     int t = insertAt (position.x);
@@ -618,6 +660,8 @@ ui::Hint MixerStrips::getHint (juce::Point<int> position)
             return { T ("Route the selected inserts to this one (drag after enabling: level). Ctrl+click: this track only, Shift: sidechain, Ctrl+Shift: sidechain only, right-click: menu"),
                      {}, false, true };
         case InputMeter: return { T ("Input level of this insert's audio input  [LMB] choose the input"), {}, false, true };
+        case Arm: return { name + " - " + armHint (t), {}, false, true };
+        case AddInsert: return { tr ("Add a mixer insert"), {}, false, false };
         default:
             return { T ("Click selects the insert (Ctrl+click or drag across: range, Ctrl+Shift: add or remove), right-click opens its menu; Alt+Left/Right moves the selection") + extra,
                      {}, false, true };

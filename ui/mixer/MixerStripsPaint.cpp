@@ -6,6 +6,8 @@
 #include "model/ValueLaws.h"
 #include "ui/theme/ControlDrawing.h"
 #include "ui/theme/Icons.h"
+#include "ui/widgets/TrackIcons.h"
+#include "ui/mixer/MixerOutput.h"
 #include "ui/theme/LookAndFeel.h"
 #include "ui/theme/Theme.h"
 
@@ -184,6 +186,14 @@ void MixerStrips::paintStrip (juce::Graphics& g, const Song& song, int i)
     g.setColour (isCurrent ? theme::accent : theme::textDim);
     g.drawFittedText (i == 0 ? juce::String ("M") : juce::String (i), { x, 4, w, 13 }, juce::Justification::centred, 1, 0.6f);
 
+    // Icon
+    if (ins.icon != 0)
+    {
+        const int side = w < 18 ? w - 2 : 16;
+        ui::drawTrackIcon (g, ui::trackIconGlyph (ins.icon), juce::Rectangle<int> (x + (w - side) / 2, 19, side, side).toFloat(),
+                           ins.muted ? theme::textFaint : theme::text.withAlpha (0.88f));
+    }
+
     // Effect indicator
     if (m.showFxCount && ! ins.effects.empty())
     {
@@ -203,13 +213,35 @@ void MixerStrips::paintStrip (juce::Graphics& g, const Song& song, int i)
     g.setFont (juce::Font (nameFont, isCurrent ? juce::Font::bold : juce::Font::plain));
     g.setColour (ins.muted ? theme::textFaint : (hot (Header) ? theme::text : theme::text.withAlpha (0.9f)));
     int nameWidth = w;
+    const auto& standIns = engine.getStandInInserts();
+    const bool standIn = std::find (standIns.begin(), standIns.end(), i) != standIns.end();
+    auto standInBadge = [&g] (juce::Rectangle<float> box) {
+        g.setColour (theme::badge.withAlpha (0.85f));
+        g.fillRoundedRectangle (box, 3.0f);
+        g.setColour (theme::background);
+        g.setFont (juce::Font (9.0f, juce::Font::bold));
+        g.drawText ("R", box, juce::Justification::centred, false);
+    };
     if (m.extraLarge())
-        g.drawFittedText (nameText, { x + 3, 38, w - 6, 14 }, juce::Justification::centred, 1, 0.65f);
+    {
+        if (standIn)
+            standInBadge ({ fx + 1.0f, 38.5f, 13.0f, 13.0f });
+        g.setFont (juce::Font (nameFont, isCurrent ? juce::Font::bold : juce::Font::plain));
+        g.setColour (ins.muted ? theme::textFaint : (hot (Header) ? theme::text : theme::text.withAlpha (0.9f)));
+        g.drawFittedText (nameText, { x + 3 + (standIn ? 16 : 0), 38, w - 6 - (standIn ? 16 : 0), 14 }, juce::Justification::centred, 1, 0.65f);
+    }
     else
     {
         if (! m.compact())
             nameWidth = w - 2 * m.meterWidth < 23 ? 14 : w - 2 * m.meterWidth - 8;
-        const auto area = juce::Rectangle<int> (x, r.nameY, nameWidth, r.nameHeight).reduced (4, 8);
+        auto area = juce::Rectangle<int> (x, r.nameY, nameWidth, r.nameHeight).reduced (4, 8);
+        if (standIn && ! area.isEmpty())
+        {
+            standInBadge ({ (float) area.getCentreX() - 6.5f, (float) area.getBottom() - 13.0f, 13.0f, 13.0f });
+            area.removeFromBottom (16);
+            g.setFont (juce::Font (nameFont, isCurrent ? juce::Font::bold : juce::Font::plain));
+            g.setColour (ins.muted ? theme::textFaint : (hot (Header) ? theme::text : theme::text.withAlpha (0.9f)));
+        }
         if (! area.isEmpty())
         {
             juce::Graphics::ScopedSaveState save (g);
@@ -234,6 +266,17 @@ void MixerStrips::paintStrip (juce::Graphics& g, const Song& song, int i)
             }
         }
     }
+
+    // Delay compensation readout of the master
+    if (i == 0 && ! m.compact())
+        if (const int pdc = engine.totalDelayCompensation(); pdc > 0)
+        {
+            const double ms = pdc * 1000.0 / std::max (engine.getTransport().sampleRate.load(), 1.0);
+            g.setFont (10.0f);
+            g.setColour (theme::textDim);
+            g.drawFittedText ("PDC " + juce::String (ms, 1) + " ms", { x + 30, r.buttonsY, std::max (fullWidth (0) - 36, 0), r.buttonsHeight },
+                              juce::Justification::centredLeft, 1, 0.8f);
+        }
 
     // Knobs
     const float side = m.extraLarge() ? 22.0f : (float) (m.knobUnit - 6);
@@ -269,6 +312,19 @@ void MixerStrips::paintStrip (juce::Graphics& g, const Song& song, int i)
 
     paintMeter (g, i);
     paintFader (g, song, i);
+
+    // Output label of an insert with its own output
+    if (mixerinput::hasOwnOutput (ins, i == 0))
+    {
+        const int left = x + 2 * m.meterWidth + (m.compact() ? 0 : 4) + 6 + (i == 0 ? 17 : 0);
+        const juce::Rectangle<int> box (left, r.faderTop, std::max (x + w - 6 - left, 0), 12);
+        g.setColour (theme::darkest.withAlpha (0.85f));
+        g.fillRoundedRectangle (box.toFloat(), 3.0f);
+        const auto label = mixerinput::outputChannelName (engine, i, true);
+        g.setColour (label.contains ("?") ? theme::textFaint : theme::blue);
+        g.setFont (juce::Font (9.0f, juce::Font::bold));
+        g.drawFittedText (label, box, juce::Justification::centred, 1, 0.65f);
+    }
     paintRouting (g, song, i);
 }
 

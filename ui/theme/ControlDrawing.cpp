@@ -43,6 +43,16 @@ void drawKnob (juce::Graphics& g, juce::Rectangle<float> area, float value, bool
                 1.5f);
 }
 
+void drawChevron (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour colour)
+{
+    const float w = juce::jmin (area.getWidth(), 6.0f), h = juce::jmin (area.getHeight(), w * 0.6f);
+    const auto box = juce::Rectangle<float> (w, h).withCentre (area.getCentre());
+    juce::Path p;
+    p.addTriangle (box.getX(), box.getY(), box.getRight(), box.getY(), box.getCentreX(), box.getBottom());
+    g.setColour (colour);
+    g.fillPath (p);
+}
+
 juce::Colour drawDropBox (juce::Graphics& g, juce::Rectangle<float> area, bool highlighted, bool dimmed, bool chevron)
 {
     const auto fill = highlighted ? controlDown : controlHover;
@@ -50,13 +60,7 @@ juce::Colour drawDropBox (juce::Graphics& g, juce::Rectangle<float> area, bool h
     g.setColour (highlighted ? outline.brighter (0.2f) : controlOutline);
     g.drawRoundedRectangle (area.reduced (0.5f), 3.0f, 1.0f);
     if (chevron)
-    {
-        const float cx = area.getRight() - 6.0f, cy = area.getCentreY();
-        juce::Path p;
-        p.addTriangle (cx - 3.0f, cy - 1.5f, cx + 3.0f, cy - 1.5f, cx, cy + 2.0f);
-        g.setColour (textDim);
-        g.fillPath (p);
-    }
+        drawChevron (g, { area.getRight() - 9.0f, area.getCentreY() - 1.5f, 6.0f, 3.5f }, textDim);
     return dimmed ? textFaint : (highlighted ? text : textDim);
 }
 

@@ -13,6 +13,9 @@ namespace kelv::theme
 void drawKnob (juce::Graphics& g, juce::Rectangle<float> area, float value, bool bipolar, juce::Colour colour,
                bool highlighted);
 
+/** A small down-pointing triangle centred in the area (at most 6 pixels wide). */
+void drawChevron (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour colour);
+
 /** A small value box; returns the colour its text is drawn in. */
 juce::Colour drawDropBox (juce::Graphics& g, juce::Rectangle<float> area, bool highlighted, bool dimmed, bool chevron);
 

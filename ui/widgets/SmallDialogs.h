@@ -12,6 +12,10 @@ class AudioEngine;
 struct Song;
 
 //==============================================================================
+/** A message box that does not block; nothing is shown without a display to show it on. */
+void showMessageAsync (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& text);
+
+//==============================================================================
 // Record choice: what a recording takes (1 audio into the playlist, 2 notes and automation,
 // 3 everything, 4 audio into the audio editor).
 

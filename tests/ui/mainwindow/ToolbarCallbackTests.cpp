@@ -170,6 +170,7 @@ TEST_F (Fixture, BrowserCallbacksOpenPatternsAndLoadMixerStates)
 
     // No free slot: the mixer does not come up.
     main.workspace.hidePanel (workspace::mixer);
+    engine.edit ([insert = main.mixer.currentInsert()] (Song& s) { s.mixer[(size_t) insert].effects.resize (10); }, true);
     main.browser.onAddEffect (EffectSlot {});
     EXPECT_FALSE (main.workspace.isPanelVisible (workspace::mixer));
 

@@ -1,0 +1,176 @@
+// The in-panel editors of the volume gate (32 steps) and of the pitch correction (target notes).
+#include "ui/mixer/EffectsPanel.h"
+
+#include "app/Translation.h"
+#include "engine/AudioEngine.h"
+#include "model/Song.h"
+#include "ui/theme/Theme.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kelv
+{
+namespace
+{
+constexpr int tuneNoteParam = 13;
+constexpr int blackKeys[] = { 1, 3, 6, 8, 10 };
+constexpr int whiteIndex[] = { 0, -1, 1, -1, 2, 3, -1, 4, -1, 5, -1, 6 };
+constexpr int blackRightWhite[] = { 0, 1, 0, 2, 0, 0, 4, 0, 5, 0, 6, 0 };
+const char* const gatePatternNames[] = { "All open", "1/2 beat gate", "1 beat gate", "Offbeat", "Sidechain (ramp per beat)", "Trance gate",
+                                         "Fade-in over the bar", "Fade-out over the bar" };
+
+/** The pitch classes of the correction's scale on its root (bit 0 = C); every key for the
+    custom scale. */
+int scaleMaskOf (const EffectSlot& slot)
+{
+    static constexpr int patterns[] = { 0xFFF, 0xAB5, 0x5AD, 0x9AD, 0xAAD, 0x295, 0x4A9, 0x4E9, 0x6AD, 0x6B5, 0x5AB, 0xAD5, 0x56B };
+    const int root = (int) std::lround (std::clamp (slot.params[0], 0.0f, 1.0f) * 11.0f);
+    const int scale = (int) std::lround (std::clamp (slot.params[1], 0.0f, 1.0f) * 13.0f);
+    if (scale >= 13)
+        return 0xFFF;
+    const int pattern = patterns[scale];
+    return ((pattern << root) | (pattern >> (12 - root))) & 0xFFF;
+}
+
+/** One undo step on the selected slot of the focused insert. */
+void editSelectedSlot (AudioEngine& engine, int insert, int slot, std::function<void (EffectSlot&)> change)
+{
+    engine.edit ([insert, slot, change] (Song& s) {
+        if (insert >= 0 && insert < (int) s.mixer.size() && slot >= 0 && slot < (int) s.mixer[(size_t) insert].effects.size())
+            change (s.mixer[(size_t) insert].effects[(size_t) slot]);
+    }, true);
+}
+} // namespace
+
+float EffectsPanel::gatePattern (int k, int s)
+{
+    switch (k)
+    {
+        case 0: return 1.0f;
+        case 1: return s % 4 < 2 ? 1.0f : 0.0f;
+        case 2: return s % 8 < 4 ? 1.0f : 0.0f;
+        case 3: return s % 8 > 3 ? 1.0f : 0.0f;
+        case 4: return std::min (1.0f, (float) (s % 8) / 5.0f + 0.15f);
+        case 5: return s % 4 == 3 ? 0.0f : (s % 16 < 12 ? 1.0f : 0.4f);
+        case 6: return (float) (s + 1) / 32.0f;
+        case 7: return 1.0f - (float) s / 32.0f;
+        default: return 0.0f;
+    }
+}
+
+juce::Rectangle<float> EffectsPanel::tuneKeyBounds (int n) const
+{
+    const float d = (float) (getWidth() - 20) / 7.0f;
+    if (whiteIndex[n] >= 0)
+        return { 10.0f + (float) whiteIndex[n] * d, 340.0f, d, 54.0f };
+    const float centre = 10.0f + (float) blackRightWhite[n] * d;
+    return { centre - 0.3f * d, 340.0f, 0.6f * d, 31.32f };
+}
+
+void EffectsPanel::setGateStep (juce::Point<int> p)
+{
+    const int W = getWidth();
+    const int step = std::clamp ((32 * p.x - 320) / (W < 22 ? 1 : W - 20), 0, 31);
+    const float level = std::clamp ((430.0f - (float) p.y) / 90.0f, 0.0f, 1.0f);
+    editSelectedSlot (engine, insertIndex, selectedSlot, [step, level] (EffectSlot& s) { s.params[(size_t) step] = level; });
+}
+
+void EffectsPanel::toggleTuneNote (juce::Point<int> p)
+{
+    if (p.y < 340)
+        return;
+    int found = -1;
+    for (int n : blackKeys)
+        if (found < 0 && tuneKeyBounds (n).contains (p.toFloat()))
+            found = n;
+    for (int n = 0; n < 12 && found < 0; ++n)
+        if (tuneKeyBounds (n).contains (p.toFloat()))
+            found = n;
+    if (found < 0)
+        return;
+    editSelectedSlot (engine, insertIndex, selectedSlot, [found] (EffectSlot& s) {
+        auto& v = s.params[(size_t) (tuneNoteParam + found)];
+        v = v >= 0.5f ? 0.0f : 1.0f;
+    });
+}
+
+juce::PopupMenu EffectsPanel::makeGatePatternMenu()
+{
+    juce::PopupMenu menu;
+    juce::Component::SafePointer<EffectsPanel> safe (this);
+    for (int k = 0; k < 8; ++k)
+        menu.addItem (tr (gatePatternNames[k]), [safe, k, insert = insertIndex, slot = selectedSlot] {
+            if (safe != nullptr)
+                editSelectedSlot (safe->engine, insert, slot, [k] (EffectSlot& s) {
+                    for (int step = 0; step < 32; ++step)
+                        s.params[(size_t) step] = gatePattern (k, step);
+                });
+        });
+    return menu;
+}
+
+void EffectsPanel::showGatePatterns()
+{
+    makeGatePatternMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this).withMousePosition());
+}
+
+void EffectsPanel::paintGateSteps (juce::Graphics& g, const EffectSlot& slot)
+{
+    const int W = getWidth();
+    const auto colour = slot.on ? theme::accent : theme::textFaint;
+    g.setColour (theme::darkest);
+    g.fillRoundedRectangle (gateStepsBounds().toFloat(), 3.0f);
+    const float sw = (float) (W - 20) / 32.0f;
+    for (int s = 0; s < 32; ++s)
+    {
+        const float h = std::clamp (slot.params[(size_t) s], 0.0f, 1.0f) * 90.0f;
+        g.setColour (colour.withMultipliedAlpha (s % 16 < 8 ? 1.0f : 0.7f));
+        g.fillRect (10.0f + (float) s * sw + 1.0f, 430.0f - h, sw - 2.0f, h);
+    }
+    g.setColour (theme::gridBar);
+    for (int beat = 1; beat < 4; ++beat)
+        g.drawVerticalLine ((int) (10.0f + 8.0f * (float) beat * sw), 340.0f, 430.0f);
+    g.setColour (theme::textDim);
+    g.setFont (11.0f);
+    g.drawFittedText (tr ("1 bar: draw the steps; right-click = patterns"), { 10, 432, W - 20, 14 }, juce::Justification::centredLeft, 1, 0.8f);
+}
+
+void EffectsPanel::paintTuneKeys (juce::Graphics& g, const EffectSlot& slot)
+{
+    const int W = getWidth();
+    const auto colour = slot.on ? theme::accent : theme::textFaint;
+    const int mask = scaleMaskOf (slot);
+    const char* const names[] = { "C", "", "D", "", "E", "F", "", "G", "", "A", "", "B" };
+    auto paintKey = [&] (int n) {
+        const bool black = whiteIndex[n] < 0;
+        const bool inScale = (mask >> n) & 1;
+        const bool lit = slot.params[(size_t) (tuneNoteParam + n)] >= 0.5f && inScale;
+        const auto key = tuneKeyBounds (n);
+        const juce::Rectangle<float> box (key.getX() + 1.0f, 341.0f, std::max (key.getWidth() - 2.0f, 0.0f), black ? 29.32f : 52.0f);
+        g.setColour (lit ? colour.withMultipliedAlpha (black ? 0.85f : 0.65f) : (black ? theme::darkest : theme::boxFill));
+        g.fillRoundedRectangle (box, 2.0f);
+        g.setColour (theme::gridBar);
+        g.drawRoundedRectangle (box, 2.0f, 1.0f);
+        if (inScale && ! lit)
+        {
+            g.setColour (theme::textDim);
+            g.drawLine (box.getX() + 4.0f, box.getBottom() - 3.0f, box.getRight() - 4.0f, box.getBottom() - 14.0f, 1.2f);
+        }
+        if (! black)
+        {
+            g.setColour (lit ? theme::text : theme::textDim);
+            g.setFont (11.0f);
+            g.drawText (names[n], box.withTrimmedTop (box.getHeight() - 16.0f), juce::Justification::centred, false);
+        }
+    };
+    for (int n = 0; n < 12; ++n)
+        if (whiteIndex[n] >= 0)
+            paintKey (n);
+    for (int n : blackKeys)
+        paintKey (n);
+    g.setColour (theme::textDim);
+    g.setFont (11.0f);
+    g.drawFittedText (tr ("Target notes: click a key to switch it off or on"), { 10, 396, W - 20, 14 }, juce::Justification::centredLeft, 1, 0.8f);
+}
+} // namespace kelv
