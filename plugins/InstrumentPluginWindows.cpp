@@ -105,7 +105,7 @@ void showPluginWindow (std::shared_ptr<PluginInstrument> instrument, juce::Audio
     }
 }
 
-void closeAllPluginWindows()
+void closeAllInstrumentPluginWindows()
 {
     auto doomed = std::move (windows());
     windows().clear();

@@ -26,6 +26,6 @@ void closePluginWindowFor (juce::AudioProcessor* processor);
 void showPluginWindow (std::shared_ptr<PluginInstrument> instrument, juce::AudioProcessor* processor, const juce::String& title,
                        std::function<PluginRef* (Song&)> resolve);
 
-/** Closes every plugin window (at shutdown and between tests). */
-void closeAllPluginWindows();
+/** Closes every instrument plugin window (at shutdown and between tests). */
+void closeAllInstrumentPluginWindows();
 } // namespace kelv

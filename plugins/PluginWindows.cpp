@@ -1,5 +1,6 @@
 #include "plugins/PluginWindows.h"
 
+#include "plugins/InstrumentPluginWindows.h"
 #include "plugins/PluginEffect.h"
 
 #include <algorithm>
@@ -77,10 +78,16 @@ bool closePluginWindowFor (const Effect& effect)
     return true;
 }
 
-void closeAllPluginWindows()
+void closeAllEffectPluginWindows()
 {
     if (auto* open = OpenPluginWindows::getInstanceWithoutCreating())
         open->windows.clear();
+}
+
+void closeAllPluginWindows()
+{
+    closeAllEffectPluginWindows();
+    closeAllInstrumentPluginWindows();
 }
 
 bool openPluginWindowFor (std::shared_ptr<Effect> effect, const juce::String& title)

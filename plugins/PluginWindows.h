@@ -15,6 +15,8 @@ bool closePluginWindowFor (const Effect& effect);
 /** Opens (or brings to front) the plugin's own editor in a window that keeps the effect alive;
     false when the effect is not a hosted plugin. */
 bool openPluginWindowFor (std::shared_ptr<Effect> effect, const juce::String& title);
-/** Closes every plugin window at once (before the plugin host goes). */
+/** Closes every effect plugin window at once (before the plugin host goes). */
+void closeAllEffectPluginWindows();
+/** Closes every plugin window, of effects and of instruments. */
 void closeAllPluginWindows();
 } // namespace kelv

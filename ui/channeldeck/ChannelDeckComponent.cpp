@@ -87,7 +87,7 @@ ChannelDeckComponent::~ChannelDeckComponent()
     // The windows opened from the rack read this engine: they go with it.
     closeEuclideanPanels();
     closeAllChannelSettings();
-    closeAllPluginWindows();
+    closeAllInstrumentPluginWindows();
     audition.stopAll();
 }
 

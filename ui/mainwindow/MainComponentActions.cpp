@@ -3,7 +3,7 @@
 
 #include "app/Translation.h"
 #include "engine/AudioEngine.h"
-#include "plugins/InstrumentPluginWindows.h"
+#include "plugins/PluginWindows.h"
 #include "ui/channelsettings/ChannelSettingsWindows.h"
 #include "ui/mainwindow/SongQueries.h"
 #include "ui/workspace/TempoTapper.h"

@@ -25,7 +25,7 @@ EffectsPanel::~EffectsPanel()
 {
     // the windows hold the engine and live plugins: they go with the mixer, before the engine
     closeAllSlotEditors (engine);
-    closeAllPluginWindows();
+    closeAllEffectPluginWindows();
     stopTimer();
     engine.removeChangeListener (this);
 }
