@@ -677,6 +677,22 @@ void PianoRollComponent::refreshToolKeys (std::function<juce::String (const char
 
 bool PianoRollComponent::runToolAction (const std::string& id)
 {
+    if (id == "pianoRoll.slide")
+    {
+        slideButton.setToggleState (! slideButton.getToggleState(), juce::dontSendNotification);
+        return true;
+    }
+    static const std::map<std::string, std::pair<int, bool>> channelSteps {
+        { "pianoRoll.nextChannel", { 1, false } },
+        { "pianoRoll.previousChannel", { -1, false } },
+        { "pianoRoll.nextChannelWithNotes", { 1, true } },
+        { "pianoRoll.previousChannelWithNotes", { -1, true } },
+    };
+    if (const auto step = channelSteps.find (id); step != channelSteps.end())
+    {
+        stepChannel (step->second.first, step->second.second);
+        return true;
+    }
     const std::string prefix = "pianoRoll.tool.";
     if (id.rfind (prefix, 0) != 0)
         return false;

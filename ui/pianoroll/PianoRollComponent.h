@@ -113,8 +113,17 @@ public:
     std::function<void()> onStopAndRewind;
 
     // ---- Operations the main window calls -------------------------------------------------------
-    /** Runs a "pianoRoll.tool." id; false for any other id. */
+    /** Runs a tool, slide or channel-stepping id; false for any other id. */
     bool runToolAction (const std::string& id);
+    /** Fixed keys of the piano roll while it is the focused panel; true when the key was used. */
+    bool handleKey (const juce::KeyPress& key);
+    /** Moves the selected notes by a time and a number of shown key rows, in one edit. */
+    void nudge (std::int64_t ticks, int keys);
+    /** Focuses the next or previous channel (optionally one with notes in the pattern); no wrap-around. */
+    void stepChannel (int direction, bool onlyWithNotes);
+    /** Porta on for the selection (or the visible notes), off when all of them already have it. */
+    void togglePorta();
+    void setNotesMuted (bool muted);
     /** Runs any other "pianoRoll." id; false for an unknown id. */
     bool runAction (const std::string& id);
     void refreshToolKeys (std::function<juce::String (const char*)> keyText);

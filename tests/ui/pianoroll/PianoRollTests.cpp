@@ -813,4 +813,143 @@ TEST_F (PianoRollFixture, PaintsASongAtTwoSizes)
     pr.setSize (420, 260);
     EXPECT_FALSE (pr.createComponentSnapshot (pr.getLocalBounds(), true, 1.0f).isNull());
 }
+TEST_F (PianoRollFixture, KeysEditTheSelectionWithOneUndoStepEach)
+{
+    using K = juce::KeyPress;
+    const auto ctrl = juce::ModifierKeys::ctrlModifier, shift = juce::ModifierKeys::shiftModifier,
+               alt = juce::ModifierKeys::altModifier;
+    const auto press = [this] (int code, int mods = 0) { return roll->handleKey (K (code, juce::ModifierKeys (mods), 0)); };
+    const auto keys = [this] {
+        std::vector<int> k;
+        for (const auto& n : notes())
+            k.push_back (n.key);
+        return k;
+    };
+
+    // Arrows without a selection are left to the main window; Ctrl + Left/Right are never used.
+    auto& pr = make ({ note (0, 240, 60), note (480, 240, 120) });
+    EXPECT_FALSE (press (K::upKey));
+    EXPECT_FALSE (press (K::rightKey));
+    pr.setSelection ({ 0, 1 });
+    EXPECT_FALSE (press (K::leftKey, ctrl));
+    EXPECT_FALSE (press (K::upKey, alt));
+
+    // Each key is one undo step; an octave up stops the whole selection at key 127.
+    const int start = engine.currentHistoryStep();
+    EXPECT_TRUE (press (K::upKey, ctrl));
+    EXPECT_EQ (keys(), (std::vector<int> { 67, 127 }));
+    EXPECT_TRUE (press (K::rightKey, shift));
+    EXPECT_EQ (notes()[0].position, 240); // one snap step (the line snap is 240 ticks here)
+    EXPECT_TRUE (press (K::leftKey));
+    EXPECT_TRUE (press (K::leftKey));
+    EXPECT_EQ (notes()[0].position, 0); // never before tick 0
+    EXPECT_EQ (notes()[1].position, 480);
+    EXPECT_EQ (engine.currentHistoryStep(), start + 4);
+
+    // Ctrl + Shift + Right rotates within the bar; lower-case letters count as their capitals.
+    EXPECT_TRUE (press (K::rightKey, ctrl | shift));
+    EXPECT_EQ (notes()[0].position, 240);
+    EXPECT_TRUE (press ('p', ctrl));
+    EXPECT_TRUE (notes()[0].porta && notes()[1].porta);
+    EXPECT_TRUE (press ('P', ctrl));
+    EXPECT_FALSE (notes()[0].porta || notes()[1].porta);
+    EXPECT_TRUE (press ('m', alt));
+    EXPECT_TRUE (notes()[0].muted && notes()[1].muted);
+    EXPECT_TRUE (press ('M', alt | shift));
+    EXPECT_FALSE (notes()[0].muted);
+
+    // Escape and Ctrl + D drop the selection and the time selection.
+    pr.setTimeSelection (0, 960);
+    EXPECT_TRUE (press ('d', ctrl));
+    EXPECT_TRUE (pr.getSelection().empty());
+    EXPECT_EQ (pr.timeSelection[0], -1);
+    pr.setTimeSelection (0, 960);
+    pr.setSelection ({ 0 });
+    EXPECT_TRUE (press (K::escapeKey));
+    EXPECT_TRUE (pr.getSelection().empty());
+    EXPECT_EQ (pr.timeSelection[1], -1);
+
+    // Cut and paste through the keys; Delete removes the selection.
+    pr.setSelection ({ 1 });
+    EXPECT_TRUE (press ('x', ctrl));
+    EXPECT_EQ (notes().size(), 1u);
+    EXPECT_TRUE (press ('v', ctrl));
+    EXPECT_EQ (notes().size(), 2u);
+    EXPECT_EQ (pr.getSelection().size(), 1u);
+    EXPECT_TRUE (press (K::deleteKey));
+    EXPECT_EQ (notes().size(), 1u);
+    EXPECT_FALSE (press ('q'));
+}
+
+TEST_F (PianoRollFixture, KeysFollowTheScaleFoldedRowsAndTheGhostToggles)
+{
+    using K = juce::KeyPress;
+    const auto press = [this] (int code, int mods = 0) { return roll->handleKey (K (code, juce::ModifierKeys (mods), 0)); };
+    auto& pr = make ({ note (0, 240, 64), note (240, 240, 71), note (480, 240, 127) });
+    pr.scaleBox.setSelectedId (101, juce::sendNotificationSync); // C major
+    pr.setSnapToScale (true);
+    pr.setSelection ({ 0, 1, 2 });
+    press (K::upKey);
+    EXPECT_EQ (notes()[0].key, 65); // E to F: one semitone
+    EXPECT_EQ (notes()[1].key, 72); // B to C
+    EXPECT_EQ (notes()[2].key, 127); // G9 has no scale key above
+    press (K::upKey);
+    EXPECT_EQ (notes()[0].key, 67); // F to G: two semitones
+
+    // Folded rows: one shown row; Ctrl moves a whole octave, which is still a key of the scale.
+    pr.setSnapToScale (false);
+    pr.setFoldToScale (true);
+    pr.setSelection ({ 0 });
+    press (K::downKey);
+    EXPECT_EQ (notes()[0].key, 65);
+    press (K::upKey, juce::ModifierKeys::ctrlModifier);
+    EXPECT_EQ (notes()[0].key, 77);
+    pr.setFoldToScale (false);
+
+    // Alt + V toggles the ghosts button; Ctrl + Alt + V makes ghosts editable and shows them.
+    ASSERT_TRUE (pr.ghostsOn);
+    press ('v', juce::ModifierKeys::altModifier);
+    EXPECT_FALSE (pr.ghostsOn);
+    EXPECT_FALSE (pr.ghostsButton.getToggleState());
+    press ('v', juce::ModifierKeys::altModifier | juce::ModifierKeys::ctrlModifier);
+    EXPECT_TRUE (pr.ghostsEditable);
+    EXPECT_TRUE (pr.ghostsOn);
+    press (K::homeKey, juce::ModifierKeys::altModifier | juce::ModifierKeys::ctrlModifier);
+    EXPECT_FALSE (pr.leftEdgeResize);
+}
+
+TEST_F (PianoRollFixture, ChannelStepsSlideAndToolActions)
+{
+    auto& pr = make ({ note (0, 240, 60, 1) });
+    engine.edit ([] (Song& s) {
+        for (const char* name : { "Pad", "Keys" })
+        {
+            ChannelDef c;
+            c.name = name;
+            s.channels.push_back (c);
+        }
+        s.patterns[0].notes.push_back (note (0, 240, 60, 3));
+    }, false);
+    struct Step
+    {
+        const char* id;
+        int from, to;
+    };
+    for (const auto& step : { Step { "pianoRoll.nextChannel", 0, 1 }, Step { "pianoRoll.nextChannel", 3, 3 },
+                              Step { "pianoRoll.previousChannel", 0, 0 }, Step { "pianoRoll.nextChannelWithNotes", 1, 3 },
+                              Step { "pianoRoll.nextChannelWithNotes", 3, 3 }, Step { "pianoRoll.previousChannelWithNotes", 3, 1 },
+                              Step { "pianoRoll.previousChannelWithNotes", 1, 1 } })
+    {
+        engine.selectChannel (step.from);
+        EXPECT_TRUE (pr.runToolAction (step.id));
+        EXPECT_EQ (engine.getFocusedChannel(), step.to) << step.id << " from " << step.from;
+    }
+    const bool slide = pr.slideButton.getToggleState();
+    EXPECT_TRUE (pr.runToolAction ("pianoRoll.slide"));
+    EXPECT_NE (pr.slideButton.getToggleState(), slide);
+    EXPECT_TRUE (pr.runToolAction ("pianoRoll.tool.knife"));
+    EXPECT_EQ (pr.toolStrip.getTool(), EditTool::knife);
+    EXPECT_FALSE (pr.runToolAction ("pianoRoll.zoomIn"));
+}
+
 } // namespace kelv
