@@ -27,9 +27,9 @@ void setLooks (IconButton& b, bool toggles, juce::Colour onIcon)
     b.setOnIconColour (onIcon);
 }
 
-/** The play position inside a pattern: in pattern mode the position wrapped into the pattern, in
-    song mode the position inside the earliest clip of the pattern that covers it; -1 when the
-    pattern does not play. */
+
+} // namespace
+
 double patternPlayPosition (const Song& song, int patternIndex, double position, bool songMode)
 {
     if (patternIndex < 0 || patternIndex >= (int) song.patterns.size())
@@ -45,7 +45,6 @@ double patternPlayPosition (const Song& song, int patternIndex, double position,
             return position - (double) clip.start + (double) clip.offset;
     return -1.0;
 }
-} // namespace
 
 PianoRollComponent::PianoRollComponent (AudioEngine& e)
     : engine (e)
@@ -706,55 +705,4 @@ bool PianoRollComponent::runToolAction (const std::string& id)
     return false;
 }
 
-bool PianoRollComponent::runAction (const std::string& id)
-{
-    if (id == "pianoRoll.follow")
-    {
-        auto& globals = EditorGlobals::instance();
-        globals.setFollowFor (EditorGlobals::pianoRollEditor, ! globals.followFor (EditorGlobals::pianoRollEditor), true);
-        followButton.setToggleState (globals.followFor (EditorGlobals::pianoRollEditor), juce::dontSendNotification);
-        return true;
-    }
-    const std::map<std::string, std::function<void()>> commands {
-        { "pianoRoll.quantizeStarts", [this] { quantizeOperation (0); } },
-        { "pianoRoll.quickQuantize", [this] { quantizeOperation (1); } },
-        { "pianoRoll.quantizeHalf", [this] { quantizeOperation (2); } },
-        { "pianoRoll.insertSpace", [this] { spaceOperation (0); } },
-        { "pianoRoll.sliceInsertSpace", [this] { spaceOperation (1); } },
-        { "pianoRoll.deleteSpace", [this] { spaceOperation (2); } },
-        { "pianoRoll.trimSpace", [this] { spaceOperation (3); } },
-        { "pianoRoll.deleteAll", [this] { deleteAllNotes(); } },
-        { "pianoRoll.colourSelected", [this] { colourSelection (colourGroup); } },
-        { "pianoRoll.invertSelection",
-          [this] {
-              std::vector<int> inverted;
-              for (const int i : visibleNoteIndexes())
-                  if (! isSelected (i))
-                      inverted.push_back (i);
-              setSelection (inverted);
-          } },
-        { "pianoRoll.groupNotes",
-          [this] {
-              if (! selectedNotes.empty())
-                  editNotes ([list = selectedNotes] (Pattern& p) { notetools::groupNotes (p, list); }, true), repaint();
-          } },
-        { "pianoRoll.ungroupNotes",
-          [this] {
-              if (! selectedNotes.empty())
-                  editNotes ([list = selectedNotes] (Pattern& p) { notetools::ungroupNotes (p, list); }, true), repaint();
-          } },
-        { "pianoRoll.stampNone", [this] { chordBox.setSelectedId (1, juce::sendNotificationSync); } },
-        { "pianoRoll.browseScores",
-          [this] {
-              if (onBrowseScores)
-                  onBrowseScores();
-          } },
-    };
-    if (const auto found = commands.find (id); found != commands.end())
-    {
-        found->second();
-        return true;
-    }
-    return false;
-}
 } // namespace kelv

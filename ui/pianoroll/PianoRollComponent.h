@@ -28,6 +28,11 @@ struct Song;
     the pattern, on one channel, in that clip's pattern time; at most maxCount. */
 std::vector<Note> ghostNotesFromClips (const Song& song, int pattern, int channel, size_t maxCount);
 
+/** The play position inside a pattern: in pattern mode the position wrapped into the pattern, in
+    song mode the position inside the earliest clip of the pattern that covers it; -1 when the
+    pattern does not play. */
+double patternPlayPosition (const Song& song, int patternIndex, double position, bool songMode);
+
 /** A copy of the notes stretched from `from`: [from, to) becomes [from, newTo), lengths at least m. */
 std::vector<Note> stretchNotes (const std::vector<Note>& notes, std::int64_t from, std::int64_t to, std::int64_t newTo,
                                 std::int64_t m);
@@ -175,6 +180,16 @@ public:
     void paste();
     void duplicateSelection();
     void colourSelection (int group);
+    /** Selects the visible notes of a colour group (no undo step). */
+    void selectByColour (int group);
+    /** Where a new pattern marker goes: the time selection's start, else the playhead in view, else
+        the bar line nearest the view's left edge. */
+    std::int64_t markerTick() const;
+    /** An "Auto" marker at the snapped marker tick, unless one is there already. */
+    void addAutoMarker();
+    /** Writes the current pattern as a MIDI file (".mid" added unless it ends in mid or midi);
+        a failure shows the writer's message. */
+    bool writeMidiFile (const juce::File& chosen);
     /** The notes copied last, shared by every piano roll of the process. */
     static std::vector<Note>& noteClipboard();
 
@@ -330,6 +345,16 @@ public:
     juce::ScrollBar hScroll { false }, vScroll { true };
 
 private:
+    int gridWidth() const;
+    int gridHeight() const;
+    void zoomBy (double factor);
+    void zoomToBars (int bars);
+    void zoomToPattern();
+    void zoomToSelection();
+    void centreOnPlayhead();
+    void exportMidi();
+    std::unique_ptr<juce::FileChooser> chooser;
+
     const Pattern& pattern() const;
     int editedChannel() const;
     bool showsChannel (int channel) const { return allChannels || channel == editedChannel(); }

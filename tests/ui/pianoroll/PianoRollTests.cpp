@@ -952,4 +952,118 @@ TEST_F (PianoRollFixture, ChannelStepsSlideAndToolActions)
     EXPECT_FALSE (pr.runToolAction ("pianoRoll.zoomIn"));
 }
 
+TEST_F (PianoRollFixture, ViewActionsZoomWithinTheirLimits)
+{
+    auto& pr = make ({ note (100, 10, 60) });
+    EXPECT_FALSE (pr.runAction ("pianoRoll.noSuchThing"));
+    EXPECT_FALSE (pr.runAction ("pianoRoll.tool.pencil")); // the tool ids belong to runToolAction
+
+    pr.pixelsPerTick = 0.5;
+    pr.viewStartTick = 480.0;
+    EXPECT_TRUE (pr.runAction ("pianoRoll.zoomIn"));
+    EXPECT_EQ (pr.pixelsPerTick, 0.5);
+    EXPECT_EQ (pr.viewStartTick, 480.0);
+    pr.pixelsPerTick = 1.0 / 120.0;
+    pr.updateScrollbars(); // the whole pattern fits: the view start goes to 0
+    const double before = pr.viewStartTick;
+    pr.runAction ("pianoRoll.zoomOut");
+    EXPECT_EQ (pr.pixelsPerTick, 1.0 / 120.0);
+    EXPECT_EQ (pr.viewStartTick, before);
+
+    // Zooming in keeps the tick under the middle of the grid.
+    pr.pixelsPerTick = 0.1;
+    const double middle = pr.xToTick (72 + (1000 - 84) / 2);
+    pr.runAction ("pianoRoll.zoomIn");
+    EXPECT_NEAR (pr.xToTick (72 + (1000 - 84) / 2), middle, 1e-6);
+
+    // One bar fills the grid from the bar the view starts in.
+    pr.viewStartTick = 5000.0;
+    pr.runAction ("pianoRoll.zoom1");
+    EXPECT_EQ (pr.viewStartTick, 3840.0);
+    EXPECT_DOUBLE_EQ (pr.pixelsPerTick, 916.0 / 3840.0);
+    pr.runAction ("pianoRoll.zoomAll");
+    EXPECT_EQ (pr.viewStartTick, 0.0);
+    EXPECT_DOUBLE_EQ (pr.pixelsPerTick, 916.0 / 3840.0);
+
+    // The selection with a step of margin each side: 0 .. 350, key 60 in the middle rows.
+    pr.runAction ("pianoRoll.zoomSelection");
+    EXPECT_EQ (pr.viewStartTick, 0.0);
+    EXPECT_DOUBLE_EQ (pr.pixelsPerTick, 916.0 / 350.0 > 0.5 ? 0.5 : 916.0 / 350.0);
+    EXPECT_EQ (pr.scrollY, (127 - 60) * pr.keyHeight - (600 - 142) / 2);
+
+    // With nothing playing, centring uses the transport position inside the pattern.
+    pr.pixelsPerTick = 0.1;
+    pr.runAction ("pianoRoll.centrePlayhead");
+    EXPECT_EQ (pr.viewStartTick, 0.0);
+
+    const bool highlights = pianorolloptions::gridHighlights();
+    EXPECT_TRUE (pr.runAction ("pianoRoll.gridHighlights"));
+    EXPECT_NE (pianorolloptions::gridHighlights(), highlights);
+    pr.runAction ("pianoRoll.gridHighlights");
+}
+
+TEST_F (PianoRollFixture, SelectionActionsFollowTheirRules)
+{
+    auto& pr = make ({ note (0, 10, 60), note (240, 10, 62), note (480, 10, 64), note (600, 10, 65), note (0, 10, 70, 1) });
+    const int start = engine.currentHistoryStep();
+    EXPECT_TRUE (pr.runAction ("pianoRoll.groupNotes")); // nothing selected: handled, nothing recorded
+    EXPECT_EQ (engine.currentHistoryStep(), start);
+
+    pr.runAction ("pianoRoll.selectOddSteps");
+    EXPECT_EQ (pr.getSelection(), (std::vector<int> { 1, 3 })); // 240 and 600 (600 + 120 lies on step 3)
+    pr.runAction ("pianoRoll.invertSelection");
+    EXPECT_EQ (pr.getSelection(), (std::vector<int> { 0, 2 })); // only the edited channel's notes
+
+    pr.setSelection ({});
+    for (int i = 1; i <= 5; ++i)
+    {
+        pr.runAction ("pianoRoll.selectRandomOne");
+        EXPECT_EQ (pr.getSelection().size(), (size_t) juce::jmin (i, 4));
+    }
+    pr.setSelection ({});
+    pr.runAction ("pianoRoll.selectRandomMore");
+    EXPECT_EQ (pr.getSelection().size(), 2u);
+
+    // Same colour: the group of the lowest selected index.
+    engine.edit ([] (Song& s) {
+        s.patterns[0].notes[1].colourGroup = 3;
+        s.patterns[0].notes[3].colourGroup = 3;
+        s.patterns[0].notes[2].colourGroup = 7;
+    }, false);
+    pr.setSelection ({ 2, 1 });
+    pr.runAction ("pianoRoll.selectByColour");
+    EXPECT_EQ (pr.getSelection(), (std::vector<int> { 1, 3 }));
+    pr.setSelection ({});
+    pr.runAction ("pianoRoll.selectByColour"); // the swatch's group 0
+    EXPECT_EQ (pr.getSelection(), (std::vector<int> { 0 }));
+}
+
+TEST_F (PianoRollFixture, AutoMarkersAndMidiExportNames)
+{
+    auto& pr = make ({ note (0, 480, 60) });
+    pr.setTimeSelection (250, 900);
+    const int start = engine.currentHistoryStep();
+    EXPECT_TRUE (pr.runAction ("pianoRoll.markerAuto"));
+    EXPECT_TRUE (pr.runAction ("pianoRoll.markerAuto")); // a marker is already there: nothing new
+    ASSERT_EQ (engine.getSong().patterns[0].markers.size(), 1u);
+    EXPECT_EQ (engine.getSong().patterns[0].markers[0].tick, 240); // snapped to the 240-tick line
+    EXPECT_EQ (engine.getSong().patterns[0].markers[0].name, "Auto");
+    EXPECT_EQ (engine.currentHistoryStep(), start + 1);
+
+    juce::TemporaryFile folder;
+    const auto dir = folder.getFile();
+    ASSERT_TRUE (dir.createDirectory());
+    struct Case
+    {
+        const char *typed, *written;
+    };
+    for (const auto& c : { Case { "a.MID", "a.MID" }, Case { "b.txt", "b.mid" }, Case { "c", "c.mid" }, Case { "d.midi", "d.midi" } })
+    {
+        EXPECT_TRUE (pr.writeMidiFile (dir.getChildFile (c.typed)));
+        EXPECT_TRUE (dir.getChildFile (c.written).existsAsFile()) << c.typed;
+    }
+    EXPECT_FALSE (dir.getChildFile ("b.txt").existsAsFile());
+    dir.deleteRecursively();
+}
+
 } // namespace kelv
