@@ -192,12 +192,12 @@ bool PianoRollComponent::runAction (const std::string& id)
               repaint();
           } },
         // Selection
-        { "pianoRoll.colourSelected", [this] { colourSelection (colourGroup); } },
+        { "pianoRoll.colourSelected", [this] { colourSelection (colourSwatch.group); } },
         { "pianoRoll.selectByColour",
           [this] {
               const auto& notes = pattern().notes;
               const bool fromSelection = ! selectedNotes.empty() && selectedNotes[0] < (int) notes.size();
-              selectByColour (fromSelection ? notes[(size_t) selectedNotes[0]].colourGroup : colourGroup);
+              selectByColour (fromSelection ? notes[(size_t) selectedNotes[0]].colourGroup : colourSwatch.group);
           } },
         { "pianoRoll.invertSelection", [this] { setSelection (notetools::without (visibleNoteIndexes(), selectedNotes)); } },
         { "pianoRoll.selectRandomOne",

@@ -117,7 +117,6 @@ PianoRollComponent::PianoRollComponent (AudioEngine& e)
     setLooks (slideButton, true, theme::accent);
     setLooks (scaleSnapButton, false, theme::accent);
     setLooks (moreButton, false, theme::accent);
-    setLooks (colourSwatch, false, theme::accent);
     ghostsButton.setToggleState (ghostsOn, juce::dontSendNotification);
     followButton.setToggleState (EditorGlobals::instance().followFor (EditorGlobals::pianoRollEditor), juce::dontSendNotification);
 
@@ -135,6 +134,8 @@ PianoRollComponent::PianoRollComponent (AudioEngine& e)
     ui::setControlHint (slideButton, tr ("Slide notes"), false, false);
     ui::setControlHint (colourSwatch, tr ("Note colour"), false, false);
 
+    moreButton.onClick = [this] { showMoreMenu(); };
+    colourSwatch.onClick = [this] { showColourMenu(); };
     ghostsButton.onClick = [this] {
         ghostsOn = ghostsButton.getToggleState();
         repaint();

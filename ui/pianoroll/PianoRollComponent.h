@@ -37,6 +37,10 @@ double patternPlayPosition (const Song& song, int patternIndex, double position,
 std::vector<Note> stretchNotes (const std::vector<Note>& notes, std::int64_t from, std::int64_t to, std::int64_t newTo,
                                 std::int64_t m);
 
+/** The colour of a note colour group: group 0 is the default note colour at a proportion between
+    its low and high shade; groups 1..15 have a hue each, their brightness scaled by the factor. */
+juce::Colour noteGroupColour (int group, float proportion, float brightness);
+
 /** The piano roll: the current pattern's notes for the focused channel (or every channel) on key
     rows against time, with its toolbar, keyboard column, ruler, overview and event lane. It reads
     the song from the engine and changes it only through the engine's edit entry. */
@@ -98,6 +102,16 @@ public:
         stretch = 22,
         eventLaneDraw = 23,
         eventLaneErase = 24
+    };
+
+    /** The toolbar's colour for new notes: a rounded swatch with the group's number. */
+    class ColourSwatch : public juce::Button
+    {
+    public:
+        ColourSwatch() : juce::Button ("noteColour") {}
+        /** The colour group new notes get, 0..15. */
+        int group = 0;
+        void paintButton (juce::Graphics&, bool over, bool down) override;
     };
 
     struct NoteTemplate
@@ -182,6 +196,23 @@ public:
     void colourSelection (int group);
     /** Selects the visible notes of a colour group (no undo step). */
     void selectByColour (int group);
+
+    // ---- Menus (rebuilt each time they open; items act after the menu closes) ---------------------
+    void showMoreMenu();
+    juce::PopupMenu moreMenu();
+    juce::PopupMenu editMenu();
+    juce::PopupMenu viewMenu();
+    juce::PopupMenu selectMenu();
+    juce::PopupMenu toolsMenu();
+    juce::PopupMenu zoomMenu();
+    juce::PopupMenu midiMenu();
+    void showColourMenu();
+    /** Items 1..16 colour for new notes, 1000 colour the selection with it, 2001..2016 colour the
+        selection, 3001..3016 select by colour. */
+    juce::PopupMenu colourMenu();
+    void colourMenuChosen (int id);
+    /** A tab and the key the user's key map binds to the action, or nothing when none is bound. */
+    juce::String menuKeyText (const char* actionId) const;
     /** Where a new pattern marker goes: the time selection's start, else the playhead in view, else
         the bar line nearest the view's left edge. */
     std::int64_t markerTick() const;
@@ -287,7 +318,6 @@ public:
     HitInfo hover;
     juce::Point<int> lastMousePos { -1, -1 };
     NoteTemplate noteTemplate;
-    int colourGroup = 0;
     std::int64_t lastNoteLength = 480;
     bool snapToScaleOn = false;
     bool chordFromTop = false;
@@ -336,13 +366,15 @@ public:
     ToolStrip toolStrip { false };
     ViewSnapBox snapBox { true };
     IconButton ghostsButton { "ghosts", 54 }, followButton { "follow", 66 }, slideButton { "slide", 72 };
-    IconButton colourSwatch { "noteColour", 56 };
+    ColourSwatch colourSwatch;
     IconComboBox chordBox { 73, "chord" }, scaleBox { 45, "scale" };
     IconButton scaleSnapButton { "scaleSnap", 70 }, moreButton { "more", 6 };
     juce::Label chordLabel;
     juce::ComboBox laneBox { "lane" };
     OverviewBar overview;
     juce::ScrollBar hScroll { false }, vScroll { true };
+
+    const Pattern& pattern() const;
 
 private:
     int gridWidth() const;
@@ -355,7 +387,6 @@ private:
     void exportMidi();
     std::unique_ptr<juce::FileChooser> chooser;
 
-    const Pattern& pattern() const;
     int editedChannel() const;
     bool showsChannel (int channel) const { return allChannels || channel == editedChannel(); }
     void rebuildKeyRows();

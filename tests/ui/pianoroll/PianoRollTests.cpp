@@ -100,6 +100,23 @@ struct PianoRollFixture : public ::testing::Test
     std::optional<double> held;
     double pressTime = 1000.0;
 };
+
+/** The item of a menu (or of its submenus) whose text starts with the given text. */
+std::optional<juce::PopupMenu::Item> findItem (const juce::PopupMenu& menu, const juce::String& text)
+{
+    for (juce::PopupMenu::MenuItemIterator it (menu, true); it.next();)
+        if (it.getItem().text.startsWith (text))
+            return it.getItem();
+    return std::nullopt;
+}
+
+void choose (const juce::PopupMenu& menu, const juce::String& text)
+{
+    const auto item = findItem (menu, text);
+    ASSERT_TRUE (item.has_value()) << text;
+    ASSERT_TRUE (item->isEnabled) << text;
+    item->action();
+}
 } // namespace
 
 TEST (NoteNames, SpellsKeysInEveryStyle)
@@ -1064,6 +1081,124 @@ TEST_F (PianoRollFixture, AutoMarkersAndMidiExportNames)
     }
     EXPECT_FALSE (dir.getChildFile ("b.txt").existsAsFile());
     dir.deleteRecursively();
+}
+
+TEST_F (PianoRollFixture, MoreMenuItemsShowTheirStateAndAct)
+{
+    auto& pr = make ({ note (0, 960, 60), note (960, 240, 64) });
+    pr.refreshToolKeys ([] (const char* id) { return juce::String (id) == "pianoRoll.quantizeStarts" ? "Alt+Q" : ""; });
+
+    // Enabled and ticked states as the menu opens.
+    auto menu = pr.moreMenu();
+    EXPECT_EQ (findItem (menu, "Quantise starts")->text, "Quantise starts\tAlt+Q");
+    EXPECT_EQ (findItem (menu, "Chop to grid")->text, "Chop to grid\tCtrl+U");
+    EXPECT_EQ (findItem (menu, "Quantise starts and lengths")->text, "Quantise starts and lengths"); // nothing bound
+    for (const char* scaleItem : { "Snap notes to the scale", "Fold to the scale", "Move the notes onto the scale" })
+        EXPECT_FALSE (findItem (menu, scaleItem)->isEnabled) << scaleItem;
+    EXPECT_TRUE (findItem (menu, "Chord stamp: the clicked key is the top note")->isEnabled);
+    EXPECT_FALSE (findItem (menu, "Cut")->isEnabled);
+    EXPECT_FALSE (findItem (menu, "Stamp: none")->isEnabled);
+    EXPECT_TRUE (findItem (menu, "Show ghost notes")->isTicked);
+
+    // Chop uses the snap step of the moment the menu opened.
+    EditorGlobals::instance().setSnap (1, false);
+    menu = pr.moreMenu();
+    pr.snapBox.setSelectedId (2, juce::sendNotificationSync); // no snap while the menu is open
+    choose (menu, "Chop to grid");
+    EXPECT_EQ (notes().size(), 5u); // 960 in four 240-tick pieces, plus the 240-tick note
+    engine.undo();
+
+    // Key heights stay within 6..116.
+    for (const auto& [from, item, to] : { std::tuple { 115, "Taller keys", 116 }, std::tuple { 116, "Taller keys", 116 },
+                                          std::tuple { 7, "Shorter keys", 6 }, std::tuple { 6, "Shorter keys", 6 } })
+    {
+        pr.keyHeight = from;
+        choose (pr.zoomMenu(), item);
+        EXPECT_EQ (pr.keyHeight, to) << item << " from " << from;
+    }
+    pr.keyHeight = 14;
+
+    // Edit: transposing and nudging go through nudge; the space items need a time selection.
+    pr.setSelection ({ 1 });
+    choose (pr.editMenu(), "Transpose one octave up");
+    EXPECT_EQ (notes()[1].key, 76);
+    EXPECT_FALSE (findItem (pr.editMenu(), "Insert space")->isEnabled);
+    pr.setTimeSelection (0, 480);
+    EXPECT_TRUE (findItem (pr.editMenu(), "Insert space")->isEnabled);
+
+    // A scale makes the scale items work.
+    pr.scaleBox.setSelectedId (101, juce::sendNotificationSync);
+    pr.setSelection ({});
+    engine.edit ([] (Song& s) { s.patterns[0].notes[1].key = 61; }, false);
+    choose (pr.moreMenu(), "Move the notes onto the scale");
+    EXPECT_EQ (notes()[1].key, 60);
+    choose (pr.moreMenu(), "Snap notes to the scale");
+    EXPECT_TRUE (pr.snapToScaleOn);
+    EXPECT_TRUE (findItem (pr.moreMenu(), "Snap notes to the scale")->isTicked);
+}
+
+TEST_F (PianoRollFixture, SelectToolsAndColourMenus)
+{
+    auto& pr = make ({ note (0, 240, 60), note (240, 240, 62), note (240, 240, 62), note (480, 240, 64) });
+    engine.edit ([] (Song& s) {
+        auto& n = s.patterns[0].notes;
+        n[0].velocity = 0.78f;
+        n[1].velocity = 0.2f;
+        n[2].muted = true;
+        n[2].velocity = 0.5f;
+        n[3].velocity = 0.78f;
+        n[3].colourGroup = 6;
+    }, false);
+    const int start = engine.currentHistoryStep();
+
+    choose (pr.selectMenu(), "Stacked notes");
+    EXPECT_EQ (pr.getSelection(), (std::vector<int> { 2 }));
+    choose (pr.selectMenu(), "Muted notes");
+    EXPECT_EQ (pr.getSelection(), (std::vector<int> { 2 }));
+    choose (pr.selectMenu(), "Odd notes");
+    EXPECT_EQ (pr.getSelection(), (std::vector<int> { 0, 2 }));
+    choose (pr.selectMenu(), "Even notes");
+    EXPECT_EQ (pr.getSelection(), (std::vector<int> { 1, 3 }));
+    EXPECT_TRUE (findItem (pr.selectMenu(), "Group the selected notes")->isEnabled); // two selected
+    pr.setSelection ({ 0 });
+    EXPECT_FALSE (findItem (pr.selectMenu(), "Group the selected notes")->isEnabled);
+    EXPECT_EQ (engine.currentHistoryStep(), start); // selecting records nothing
+
+    // The velocity submenu names the selected note's velocity and selects its neighbours.
+    const auto tools = pr.toolsMenu();
+    EXPECT_TRUE (findItem (tools, "Same velocity as the selected note (78%)").has_value());
+    choose (tools, "Same velocity");
+    EXPECT_EQ (pr.getSelection(), (std::vector<int> { 0, 3 }));
+    choose (pr.toolsMenu(), "Quietest quarter");
+    EXPECT_EQ (pr.getSelection(), (std::vector<int> { 1 }));
+
+    // Colours: a new-note colour, the selection coloured, and select by colour only for used groups.
+    auto colours = pr.colourMenu();
+    EXPECT_TRUE (findItem (colours, "Colour 1")->isTicked);
+    pr.colourMenuChosen (5);
+    EXPECT_EQ (pr.colourSwatch.group, 4);
+    EXPECT_TRUE (findItem (pr.colourMenu(), "Colour 5")->isTicked);
+    pr.setSelection ({ 1 });
+    pr.colourMenuChosen (1000);
+    EXPECT_EQ (notes()[1].colourGroup, 4);
+    int enabled = 0;
+    colours = pr.colourMenu();
+    for (juce::PopupMenu::MenuItemIterator it (colours, true); it.next();)
+        if (it.getItem().itemID > 3000 && it.getItem().isEnabled)
+            ++enabled;
+    EXPECT_EQ (enabled, 3); // groups 0, 4 and 6
+    pr.colourMenuChosen (3007);
+    EXPECT_EQ (pr.getSelection(), (std::vector<int> { 3 }));
+    pr.colourMenuChosen (0); // dismissed: nothing
+    EXPECT_EQ (pr.getSelection(), (std::vector<int> { 3 }));
+
+    // New notes take the swatch's group.
+    pr.setSelection ({});
+    gesture (at (1920, 70), at (1920, 70));
+    ASSERT_EQ (notes().size(), 5u);
+    EXPECT_EQ (notes().back().colourGroup, 4);
+    const auto swatch = pr.colourSwatch.createComponentSnapshot (pr.colourSwatch.getLocalBounds());
+    EXPECT_EQ (swatch.getPixelAt (5, 5), noteGroupColour (4, 0.85f, 0.952f));
 }
 
 } // namespace kelv
