@@ -10,6 +10,7 @@
 #include "ui/theme/ToolStrip.h"
 #include "ui/widgets/DelayedCalls.h"
 #include "ui/widgets/Hints.h"
+#include "ui/widgets/NoteInspector.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -260,6 +261,13 @@ public:
     /** What the drag in progress is doing, for the hint bar; empty for drags that show nothing. */
     ui::Hint dragStatus (const juce::MouseEvent&) const;
 
+    /** The inspector for the note under a point (the whole selection when that note is selected)
+        and, in anchor, the note's rectangle; null when no note is there. */
+    std::unique_ptr<NoteInspector> makeNoteInspector (juce::Point<int> p, juce::Rectangle<int>& anchor) const;
+    /** Opens the inspector for the selection (every visible note when none is selected), or only
+        for its first note. */
+    void showInspector (bool firstOnly);
+
     // ---- Tools that do not draw notes ------------------------------------------------------------
     /** Sounds, through the Listen tool's audition, the edited channel's unmuted notes at x's tick. */
     void listenAt (int x);
@@ -279,6 +287,8 @@ public:
     void mouseDown (const juce::MouseEvent&) override;
     void mouseDrag (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;
+    /** On a note: the note inspector for the selection when the note is selected, else for the note. */
+    void mouseDoubleClick (const juce::MouseEvent&) override;
     void mouseMagnify (const juce::MouseEvent&, float scale) override;
     void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
     void visibilityChanged() override;

@@ -753,4 +753,40 @@ void PianoRollComponent::mouseUp (const juce::MouseEvent& e)
     updateHover (e.getPosition(), e.mods);
     repaint();
 }
+//==============================================================================
+std::unique_ptr<NoteInspector> PianoRollComponent::makeNoteInspector (juce::Point<int> p, juce::Rectangle<int>& anchor) const
+{
+    const int n = noteUnder (p.x, p.y);
+    if (n < 0)
+        return nullptr;
+    const auto& note = pattern().notes[(size_t) n];
+    anchor = { (int) tickToX ((double) note.position), keyToY (note.key),
+               juce::jmax ((int) ((double) note.length * pixelsPerTick), 8), keyHeight };
+    return std::make_unique<NoteInspector> (engine, engine.getSong().currentPattern,
+                                            isSelected (n) ? selectedNotes : std::vector<int> { n }, n);
+}
+
+void PianoRollComponent::mouseDoubleClick (const juce::MouseEvent& e)
+{
+    if (! gridArea().contains (e.getPosition()) || e.mods.isCtrlDown() || e.mods.isRightButtonDown())
+        return;
+    if (juce::Time::getMillisecondCounter() - lastEmptyClickTime < 800u)
+        return; // the second click of a click that just made a note
+    juce::Rectangle<int> anchor;
+    if (auto inspector = makeNoteInspector (e.getPosition(), anchor))
+        juce::CallOutBox::launchAsynchronously (std::move (inspector), localAreaToGlobal (anchor), nullptr);
+}
+
+void PianoRollComponent::showInspector (bool firstOnly)
+{
+    if (selectedNotes.empty())
+        selectAll();
+    if (selectedNotes.empty())
+        return;
+    const int first = selectedNotes.front();
+    const auto& note = pattern().notes[(size_t) first];
+    const juce::Rectangle<int> anchor { (int) tickToX ((double) note.position), keyToY (note.key),
+                                        juce::jmax ((int) ((double) note.length * pixelsPerTick), 8), keyHeight };
+    showNoteInspector (engine, firstOnly ? std::vector<int> { first } : selectedNotes, first, localAreaToGlobal (anchor));
+}
 } // namespace kelv

@@ -1201,4 +1201,60 @@ TEST_F (PianoRollFixture, SelectToolsAndColourMenus)
     EXPECT_EQ (swatch.getPixelAt (5, 5), noteGroupColour (4, 0.85f, 0.952f));
 }
 
+TEST_F (PianoRollFixture, DoubleClickedNoteOpensAnInspectorThatEditsItsNotes)
+{
+    auto& pr = make ({ note (960, 240, 60), note (1920, 480, 64), note (0, 240, 67) });
+    juce::Rectangle<int> anchor;
+    EXPECT_EQ (pr.makeNoteInspector (at (3000, 50).toInt(), anchor), nullptr); // empty grid
+
+    // An unselected note alone; its rectangle anchors the call-out.
+    auto single = pr.makeNoteInspector (at (1000, 60).toInt(), anchor);
+    ASSERT_NE (single, nullptr);
+    EXPECT_EQ (single->summary(), "C5  1:5:0  Length 0:1:0");
+    EXPECT_EQ (anchor, juce::Rectangle<int> ((int) pr.tickToX (960), pr.keyToY (60), 24, pr.keyHeight));
+
+    // A selected note brings the whole selection; a knob drag is one undo step for all of them.
+    pr.setSelection ({ 0, 1 });
+    auto inspector = pr.makeNoteInspector (at (2000, 64).toInt(), anchor);
+    ASSERT_NE (inspector, nullptr);
+    EXPECT_EQ (inspector->summary(), "E5  1:9:0  Length 0:2:0  (2 notes)");
+    inspector->resized();
+    auto& velocity = *inspector->knobs[0];
+    const int start = engine.currentHistoryStep();
+    const auto centre = velocity.getLocalBounds().getCentre().toFloat();
+    auto source = juce::Desktop::getInstance().getMainMouseSource();
+    const auto ev = [&] (juce::Point<float> p, juce::ModifierKeys mods) {
+        const auto now = juce::Time::getCurrentTime();
+        return juce::MouseEvent (source, p, mods, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &velocity, &velocity, now, centre, now, 1, false);
+    };
+    const auto left = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier);
+    held = ++pressTime;
+    velocity.mouseDown (ev (centre, left));
+    for (int i = 1; i <= 6; ++i)
+        velocity.mouseDrag (ev (centre - juce::Point<float> (0.0f, 10.0f * (float) i), left));
+    held.reset();
+    velocity.mouseUp (ev (centre - juce::Point<float> (0.0f, 60.0f), {}));
+    EXPECT_GT (notes()[0].velocity, 0.9f);
+    EXPECT_EQ (notes()[0].velocity, notes()[1].velocity);
+    EXPECT_FLOAT_EQ (notes()[2].velocity, 0.78f); // not inspected
+    EXPECT_EQ (engine.currentHistoryStep(), start + 1);
+    if (const auto dir = juce::SystemStats::getEnvironmentVariable ("KELV_SHOT_DIR", {}); dir.isNotEmpty())
+    {
+        juce::FileOutputStream out (juce::File (dir).getChildFile ("noteinspector.png"));
+        out.setPosition (0);
+        out.truncate();
+        juce::PNGImageFormat().writeImageToStream (inspector->createComponentSnapshot (inspector->getLocalBounds()), out);
+    }
+
+    // The notes going away while it is open leaves the inspector harmless.
+    engine.edit ([] (Song& s) { s.patterns[0].notes.clear(); }, true);
+    EXPECT_EQ (inspector->summary(), "The note no longer exists");
+    velocity.mouseDown (ev (centre, left));
+    velocity.mouseDrag (ev (centre - juce::Point<float> (0.0f, 10.0f), left));
+    velocity.mouseUp (ev (centre, {}));
+    EXPECT_TRUE (notes().empty());
+    const auto image = inspector->createComponentSnapshot (inspector->getLocalBounds());
+    EXPECT_EQ (image.getPixelAt (2, 2), theme::boxFill);
+}
+
 } // namespace kelv
