@@ -396,6 +396,8 @@ private:
     void centreOnPlayhead();
     void exportMidi();
     std::unique_ptr<juce::FileChooser> chooser;
+    /** The rectangle of a note that the inspector's call-out points at. */
+    juce::Rectangle<int> inspectorAnchor (int note) const;
 
     int editedChannel() const;
     bool showsChannel (int channel) const { return allChannels || channel == editedChannel(); }

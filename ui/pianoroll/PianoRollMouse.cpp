@@ -754,14 +754,19 @@ void PianoRollComponent::mouseUp (const juce::MouseEvent& e)
     repaint();
 }
 //==============================================================================
+juce::Rectangle<int> PianoRollComponent::inspectorAnchor (int n) const
+{
+    const auto& note = pattern().notes[(size_t) n];
+    return { (int) tickToX ((double) note.position), keyToY (note.key), juce::jmax ((int) ((double) note.length * pixelsPerTick), 8),
+             keyHeight };
+}
+
 std::unique_ptr<NoteInspector> PianoRollComponent::makeNoteInspector (juce::Point<int> p, juce::Rectangle<int>& anchor) const
 {
     const int n = noteUnder (p.x, p.y);
     if (n < 0)
         return nullptr;
-    const auto& note = pattern().notes[(size_t) n];
-    anchor = { (int) tickToX ((double) note.position), keyToY (note.key),
-               juce::jmax ((int) ((double) note.length * pixelsPerTick), 8), keyHeight };
+    anchor = inspectorAnchor (n);
     return std::make_unique<NoteInspector> (engine, engine.getSong().currentPattern,
                                             isSelected (n) ? selectedNotes : std::vector<int> { n }, n);
 }
@@ -784,9 +789,6 @@ void PianoRollComponent::showInspector (bool firstOnly)
     if (selectedNotes.empty())
         return;
     const int first = selectedNotes.front();
-    const auto& note = pattern().notes[(size_t) first];
-    const juce::Rectangle<int> anchor { (int) tickToX ((double) note.position), keyToY (note.key),
-                                        juce::jmax ((int) ((double) note.length * pixelsPerTick), 8), keyHeight };
-    showNoteInspector (engine, firstOnly ? std::vector<int> { first } : selectedNotes, first, localAreaToGlobal (anchor));
+    showNoteInspector (engine, firstOnly ? std::vector<int> { first } : selectedNotes, first, localAreaToGlobal (inspectorAnchor (first)));
 }
 } // namespace kelv
