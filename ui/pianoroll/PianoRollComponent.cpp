@@ -97,17 +97,17 @@ PianoRollComponent::PianoRollComponent (AudioEngine& e)
     channelBox.onChange = [this] {
         const int id = channelBox.getSelectedId();
         if (id == 100000)
-        {
-            allChannels = true;
-            repaint();
-        }
+            setAllChannels (true);
         else if (id > 0)
         {
-            allChannels = false;
-            if (id - 1 != engine.getFocusedChannel())
+            setAllChannels (false);
+            if (id - 1 != engine.getFocusedChannel() && id <= (int) engine.getSong().channels.size())
                 engine.selectChannel (id - 1);
-            repaint();
         }
+    };
+    channelBox.onWheel = [this] (int direction, bool ctrl) {
+        setAllChannels (false);
+        stepChannel (direction, ! ctrl);
     };
     addAndMakeVisible (channelBox);
 
@@ -136,6 +136,9 @@ PianoRollComponent::PianoRollComponent (AudioEngine& e)
 
     moreButton.onClick = [this] { showMoreMenu(); };
     colourSwatch.onClick = [this] { showColourMenu(); };
+    ghostsButton.onRightClick = [this] {
+        shadowChannelsMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&ghostsButton));
+    };
     ghostsButton.onClick = [this] {
         ghostsOn = ghostsButton.getToggleState();
         repaint();
@@ -564,6 +567,24 @@ std::vector<int> PianoRollComponent::chordIntervals() const
 }
 
 //==============================================================================
+void PianoRollComponent::ChannelBox::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
+{
+    if (onWheel && wheel.deltaY != 0.0f)
+        onWheel (wheel.deltaY < 0.0f ? 1 : -1, e.mods.isCtrlDown() || e.mods.isCommandDown());
+}
+
+void PianoRollComponent::setAllChannels (bool on)
+{
+    if (on == allChannels)
+        return;
+    allChannels = on;
+    setSelection ({});
+    keyAudition.stopAll();
+    pressedKeys.clear();
+    refreshChannelBox();
+    repaint();
+}
+
 void PianoRollComponent::refreshChannelBox()
 {
     const auto& song = engine.getSong();
@@ -574,7 +595,7 @@ void PianoRollComponent::refreshChannelBox()
         if (n.channel >= 0 && n.channel < (int) hasNotes.size())
             hasNotes[(size_t) n.channel] = true;
     for (size_t i = 0; i < song.channels.size(); ++i)
-        texts.add ((hasNotes[i] ? juce::String (juce::CharPointer_UTF8 ("\xe2\x80\xa2 ")) : juce::String())
+        texts.add ((hasNotes[i] ? juce::String (juce::CharPointer_UTF8 ("\xe2\x97\x8f ")) : juce::String ("    "))
                    + juce::String (juce::CharPointer_UTF8 (song.channels[i].name.c_str())));
     bool same = channelBox.getNumItems() == texts.size();
     for (int i = 0; same && i < texts.size(); ++i)

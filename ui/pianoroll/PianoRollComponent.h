@@ -105,6 +105,16 @@ public:
         eventLaneErase = 24
     };
 
+    /** The channel box: a combo box whose wheel steps through the channels. */
+    class ChannelBox : public juce::ComboBox
+    {
+    public:
+        ChannelBox() : juce::ComboBox ("channel") {}
+        /** direction +1 for the next channel (wheel down), -1 for the previous; ctrl when Ctrl is held. */
+        std::function<void (int direction, bool ctrl)> onWheel;
+        void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
+    };
+
     /** The toolbar's colour for new notes: a rounded swatch with the group's number. */
     class ColourSwatch : public juce::Button
     {
@@ -157,6 +167,13 @@ public:
     void setFoldToScale (bool on);
     void setSnapToScale (bool on);
     void refreshChannelBox();
+    /** Edits every channel's notes at once (on) or the focused channel's; the selection is emptied. */
+    void setAllChannels (bool on);
+    /** Which channels show as ghost notes: "All", "None" and a toggle per channel. */
+    juce::PopupMenu shadowChannelsMenu();
+    /** ghostHidden = not decide (channel, shown now) for every channel, without an undo step;
+        the ghosts are switched on so the choice can be seen. */
+    void setShadowChannels (const std::function<bool (int index, bool shown)>& decide);
 
     // ---- Coordinates ----------------------------------------------------------------------------
     double tickToX (double tick) const { return (tick - viewStartTick) * pixelsPerTick + keyboardWidth; }
@@ -372,7 +389,7 @@ public:
 
     // Children
     IconButton playButton { "play", 1 };
-    juce::ComboBox channelBox { "channel" };
+    ChannelBox channelBox;
     ToolStrip toolStrip { false };
     ViewSnapBox snapBox { true };
     IconButton ghostsButton { "ghosts", 54 }, followButton { "follow", 66 }, slideButton { "slide", 72 };

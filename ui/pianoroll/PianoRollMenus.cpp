@@ -5,6 +5,7 @@
 #include "model/Song.h"
 #include "ui/notetools/NoteSelection.h"
 #include "ui/notetools/Scales.h"
+#include "ui/theme/Icons.h"
 #include "ui/theme/Theme.h"
 
 #include <cmath>
@@ -150,6 +151,7 @@ juce::PopupMenu PianoRollComponent::moreMenu()
             r.ghostsButton.setToggleState (true, juce::sendNotificationSync);
         r.repaint();
     });
+    menu.addSubMenu (tr ("Shadow channels"), shadowChannelsMenu());
     menu.addSeparator();
     menu.addSubMenu ("MIDI", midiMenu());
     return menu;
@@ -307,6 +309,78 @@ juce::PopupMenu PianoRollComponent::toolsMenu()
     }
     menu.addSubMenu (tr ("Select by velocity"), velocity);
     return menu;
+}
+
+namespace
+{
+/** A channel of the shadow channels menu: a tick when its notes show as ghosts, bold when focused. */
+class ChannelItem : public juce::PopupMenu::CustomComponent
+{
+public:
+    ChannelItem (const juce::String& name, bool tickedToUse, bool boldToUse)
+        : text (name), ticked (tickedToUse), bold (boldToUse)
+    {
+    }
+
+    void getIdealSize (int& width, int& height) override
+    {
+        const auto t = juce::Font (13.0f, juce::Font::bold).getStringWidth (text);
+        width = t < 100 ? 140 : t < 380 ? t + 40 : 420;
+        height = 22;
+    }
+
+    void paint (juce::Graphics& g) override
+    {
+        auto area = getLocalBounds();
+        if (isItemHighlighted())
+            g.fillAll (theme::accent.withAlpha (0.35f));
+        const auto tick = area.removeFromLeft (juce::jmin (area.getWidth(), 24));
+        if (ticked)
+            drawIcon (g, 8, juce::Rectangle<float> (12.0f, 12.0f).withCentre (tick.toFloat().getCentre()), theme::text);
+        g.setColour (ticked ? theme::text : theme::textDim);
+        g.setFont (juce::Font (13.0f, bold ? juce::Font::bold : juce::Font::plain));
+        g.drawText (text, area.withTrimmedRight (8), juce::Justification::centredLeft, true);
+    }
+
+    const juce::String text;
+    const bool ticked, bold;
+};
+} // namespace
+
+juce::PopupMenu PianoRollComponent::shadowChannelsMenu()
+{
+    const Safe safe (this);
+    juce::PopupMenu menu;
+    menu.addSectionHeader (tr ("Shadow channels"));
+    addItem (menu, safe, tr ("All"), true, false, [] (auto& r) { r.setShadowChannels ([] (int, bool) { return true; }); });
+    addItem (menu, safe, tr ("None"), true, false, [] (auto& r) { r.setShadowChannels ([] (int, bool) { return false; }); });
+    menu.addSeparator();
+    const auto& channels = engine.getSong().channels;
+    for (int j = 0; j < (int) channels.size(); ++j)
+    {
+        juce::PopupMenu::Item item;
+        item.customComponent = new ChannelItem (juce::String::fromUTF8 (channels[(size_t) j].name.c_str()), ! channels[(size_t) j].ghostHidden,
+                                                j == engine.getFocusedChannel());
+        item.action = [safe, j] {
+            if (auto* roll = safe.getComponent())
+                roll->setShadowChannels ([j] (int i, bool shown) { return i == j ? ! shown : shown; });
+        };
+        menu.addItem (std::move (item));
+    }
+    return menu;
+}
+
+void PianoRollComponent::setShadowChannels (const std::function<bool (int index, bool shown)>& decide)
+{
+    engine.edit (
+        [&decide] (Song& song) {
+            for (int i = 0; i < (int) song.channels.size(); ++i)
+                song.channels[(size_t) i].ghostHidden = ! decide (i, ! song.channels[(size_t) i].ghostHidden);
+        },
+        false);
+    if (! ghostsOn)
+        ghostsButton.setToggleState (true, juce::sendNotificationSync);
+    repaint();
 }
 
 juce::PopupMenu PianoRollComponent::midiMenu()

@@ -1257,4 +1257,74 @@ TEST_F (PianoRollFixture, DoubleClickedNoteOpensAnInspectorThatEditsItsNotes)
     EXPECT_EQ (image.getPixelAt (2, 2), theme::boxFill);
 }
 
+TEST_F (PianoRollFixture, ChannelBoxWheelAllModeAndShadowChannels)
+{
+    auto& pr = make ({ note (0, 240, 60, 0) });
+    engine.edit ([] (Song& s) {
+        for (const char* name : { "Pad", "Keys" })
+        {
+            ChannelDef c;
+            c.name = name;
+            s.channels.push_back (c);
+        }
+        s.patterns[0].notes.push_back (note (0, 240, 60, 3));
+    }, false);
+    pr.refreshChannelBox();
+    EXPECT_EQ (pr.channelBox.getItemText (4), juce::String::fromUTF8 ("\xe2\x97\x8f Keys")); // has notes
+
+    // The wheel: down goes to the next channel with notes, Ctrl to the next of all; sideways nothing.
+    const auto wheel = [&] (float deltaY, juce::ModifierKeys mods) {
+        juce::MouseWheelDetails w {};
+        w.deltaY = deltaY;
+        auto source = juce::Desktop::getInstance().getMainMouseSource();
+        const auto now = juce::Time::getCurrentTime();
+        pr.channelBox.mouseWheelMove (juce::MouseEvent (source, {}, mods, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &pr.channelBox,
+                                                        &pr.channelBox, now, {}, now, 1, false), w);
+    };
+    wheel (0.0f, {});
+    EXPECT_EQ (engine.getFocusedChannel(), 0);
+    wheel (-0.2f, {});
+    EXPECT_EQ (engine.getFocusedChannel(), 3);
+    wheel (0.2f, juce::ModifierKeys::ctrlModifier);
+    EXPECT_EQ (engine.getFocusedChannel(), 2);
+
+    // Choosing the focused channel while in "All" mode only leaves that mode.
+    pr.channelBox.setSelectedId (100000, juce::sendNotificationSync);
+    EXPECT_TRUE (pr.allChannels);
+    pr.setSelection ({ 0 });
+    pr.channelBox.setSelectedId (3, juce::sendNotificationSync);
+    EXPECT_FALSE (pr.allChannels);
+    EXPECT_EQ (engine.getFocusedChannel(), 2);
+
+    // Shadow channels: no undo step; "None" shows the ghosts button; a toggle leaves the others.
+    const int start = engine.currentHistoryStep();
+    pr.ghostsButton.setToggleState (false, juce::sendNotificationSync);
+    ASSERT_FALSE (pr.ghostsOn);
+    pr.setShadowChannels ([] (int, bool) { return false; });
+    EXPECT_TRUE (pr.ghostsOn);
+    for (const auto& c : engine.getSong().channels)
+        EXPECT_TRUE (c.ghostHidden);
+    auto menu = pr.shadowChannelsMenu();
+    int channelItems = 0;
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        if (it.getItem().customComponent != nullptr)
+        {
+            if (channelItems++ == 1)
+                it.getItem().action(); // toggle channel 1
+        }
+    EXPECT_EQ (channelItems, 4);
+    const auto hidden = [this] {
+        std::vector<bool> h;
+        for (const auto& c : engine.getSong().channels)
+            h.push_back (c.ghostHidden);
+        return h;
+    };
+    EXPECT_EQ (hidden(), (std::vector<bool> { true, false, true, true }));
+    EXPECT_FALSE (pr.isShadowChannelShown (0));
+    EXPECT_TRUE (pr.isShadowChannelShown (1));
+    choose (pr.shadowChannelsMenu(), "All");
+    EXPECT_EQ (hidden(), (std::vector<bool> { false, false, false, false }));
+    EXPECT_EQ (engine.currentHistoryStep(), start);
+}
+
 } // namespace kelv
