@@ -114,29 +114,6 @@ void PianoRollComponent::centreOnPlayhead()
     repaint();
 }
 
-std::int64_t PianoRollComponent::markerTick() const
-{
-    if (timeSelection[0] >= 0 && timeSelection[0] < timeSelection[1])
-        return timeSelection[0];
-    if (lastPlayheadTick >= viewStartTick && lastPlayheadTick <= viewStartTick + gridWidth() / pixelsPerTick)
-        return (std::int64_t) lastPlayheadTick;
-    const auto bar = engine.getSong().barTicks();
-    return (std::int64_t) std::llround (viewStartTick / (double) bar) * bar;
-}
-
-void PianoRollComponent::addAutoMarker()
-{
-    const auto t = snapTime ((double) markerTick(), true);
-    for (const auto& m : pattern().markers)
-        if (m.tick == t)
-        {
-            repaint();
-            return;
-        }
-    editNotes ([t] (Pattern& p) { p.addAutoMarker (t); }, true);
-    repaint();
-}
-
 void PianoRollComponent::exportMidi()
 {
     const auto name = juce::File::createLegalFileName (juce::String::fromUTF8 (pattern().name.c_str()));
@@ -238,7 +215,9 @@ bool PianoRollComponent::runAction (const std::string& id)
               if (onBrowseScores)
                   onBrowseScores();
           } },
+        { "pianoRoll.markerAdd", [this] { editPatternMarker (markerTick(), -1); } },
         { "pianoRoll.markerAuto", [this] { addAutoMarker(); } },
+        { "pianoRoll.markerSignature", [this] { addPatternSignatureByKey(); } },
     };
     if (const auto found = commands.find (id); found != commands.end())
     {

@@ -234,8 +234,25 @@ public:
     /** Where a new pattern marker goes: the time selection's start, else the playhead in view, else
         the bar line nearest the view's left edge. */
     std::int64_t markerTick() const;
+    /** markerTick without a time selection: the playhead in view, else the nearest bar line. */
+    std::int64_t markerTickInView() const;
     /** An "Auto" marker at the snapped marker tick, unless one is there already. */
     void addAutoMarker();
+    /** The pattern marker whose line or label lies under x (the last one first); -1 for none. */
+    int patternMarkerAt (int x) const;
+    juce::PopupMenu markersMenu();
+    juce::PopupMenu patternMarkerMenu (int index);
+    void showPatternMarkerMenu (int index);
+    /** The name dialog: index < 0 adds a marker at tick, else renames marker index. */
+    void editPatternMarker (std::int64_t tick, int index);
+    /** What the name dialog's OK does (the name is trimmed; an index that went away changes nothing). */
+    void setPatternMarkerName (std::int64_t tick, int index, const juce::String& name);
+    /** Removes one marker, or all of them for a negative index. */
+    void deletePatternMarker (int index);
+    /** The time signature dialog over the time selection, or at the snapped marker place. */
+    void addPatternSignatureByKey();
+    /** What the signature dialog's OK does: n/d from start, and back to the old one at end (end < 0: none). */
+    void addPatternSignature (std::int64_t start, std::int64_t end, int numerator, int denominator);
     /** Writes the current pattern as a MIDI file (".mid" added unless it ends in mid or midi);
         a failure shows the writer's message. */
     bool writeMidiFile (const juce::File& chosen);

@@ -90,6 +90,7 @@ juce::PopupMenu PianoRollComponent::moreMenu()
     juce::PopupMenu menu;
     menu.addSubMenu (tr ("Edit"), editMenu());
     menu.addSubMenu (tr ("View"), viewMenu());
+    menu.addSubMenu (tr ("Time markers"), markersMenu());
     menu.addSeparator();
     menu.addSectionHeader (tr ("Note operations (selection, or all notes)"));
     addItem (menu, safe, tr ("Chop to grid") + "\tCtrl+U", true, false, [step] (auto& r) { r.runOperation (chopOp (step)); });

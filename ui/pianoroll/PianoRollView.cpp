@@ -91,6 +91,12 @@ void PianoRollComponent::keyboardPress (const juce::MouseEvent& e)
 void PianoRollComponent::rulerPress (const juce::MouseEvent& e)
 {
     const bool right = e.mods.isPopupMenu() && ! e.mods.isCtrlDown();
+    if (right)
+        if (const int m = patternMarkerAt (e.x); m >= 0)
+        {
+            showPatternMarkerMenu (m);
+            return;
+        }
     if ((right || e.mods.isLeftButtonDown())
         && (right || e.mods.isCtrlDown() || e.getNumberOfClicks() >= 2 || toolStrip.getTool() == EditTool::lasso))
     {

@@ -1327,4 +1327,68 @@ TEST_F (PianoRollFixture, ChannelBoxWheelAllModeAndShadowChannels)
     EXPECT_EQ (engine.currentHistoryStep(), start);
 }
 
+TEST_F (PianoRollFixture, PatternMarkersAreAddedNamedAndDeleted)
+{
+    auto& pr = make ({ note (0, 480, 60) });
+    const auto markers = [this] { return engine.getSong().patterns[0].markers; };
+
+    // Without a time selection or a playhead in view: the nearest bar line, half a bar rounding down.
+    pr.pixelsPerTick = 0.1;
+    pr.lastPlayheadTick = -1.0;
+    pr.viewStartTick = 1920.0;
+    EXPECT_EQ (pr.markerTick(), 0);
+    pr.viewStartTick = 1921.0;
+    EXPECT_EQ (pr.markerTick(), 3840);
+    pr.lastPlayheadTick = 5000.5;
+    EXPECT_EQ (pr.markerTick(), 5000);
+    pr.setTimeSelection (700, 900);
+    EXPECT_EQ (pr.markerTick(), 700);
+    pr.setTimeSelection (-1, -1);
+    pr.lastPlayheadTick = -1.0;
+    pr.viewStartTick = 0.0;
+
+    EXPECT_FALSE (findItem (pr.markersMenu(), "Delete all markers")->isEnabled);
+    choose (pr.moreMenu(), "Add auto");
+    choose (pr.moreMenu(), "Add auto");
+    ASSERT_EQ (markers().size(), 1u);
+    EXPECT_EQ (markers()[0].name, "Auto");
+    pr.setTimeSelection (960, 1920);
+    pr.runAction ("pianoRoll.markerAuto");
+    EXPECT_EQ (markers()[1].name, "Auto #2");
+    pr.deletePatternMarker (0);
+    pr.setTimeSelection (2400, 2880);
+    pr.runAction ("pianoRoll.markerAuto");
+    EXPECT_EQ (markers()[1].name, "Auto");
+
+    // Named markers: added at a tick, renamed (trimmed, also to nothing); a stale index changes nothing.
+    pr.setPatternMarkerName (480, -1, "  Verse ");
+    ASSERT_EQ (markers().size(), 3u);
+    EXPECT_EQ (markers()[0].tick, 480);
+    EXPECT_EQ (markers()[0].name, "Verse");
+    pr.setPatternMarkerName (0, 0, "   ");
+    EXPECT_EQ (markers()[0].name, "");
+    const int steps = engine.currentHistoryStep();
+    pr.setPatternMarkerName (0, 7, "Gone");
+    pr.deletePatternMarker (7);
+    EXPECT_EQ (engine.currentHistoryStep(), steps);
+
+    // A right press on a marker's label finds it.
+    EXPECT_EQ (pr.patternMarkerAt ((int) pr.tickToX (480) + 30), 0);
+    EXPECT_EQ (pr.patternMarkerAt ((int) pr.tickToX (480) - 10), -1);
+
+    choose (pr.markersMenu(), "Delete all markers");
+    EXPECT_TRUE (markers().empty());
+
+    // Signatures: 3/4 from bar 2 back to 4/4 at bar 4; without a range on the start of the beat.
+    pr.addPatternSignature (3840, 11520, 3, 4);
+    ASSERT_EQ (markers().size(), 2u);
+    EXPECT_EQ (markers()[0].tick, 3840);
+    EXPECT_EQ (markers()[0].name, "3/4");
+    EXPECT_EQ (markers()[1].tick, 11520);
+    EXPECT_EQ (markers()[1].name, "4/4");
+    pr.addPatternSignature (1000, -1, 7, 8);
+    EXPECT_EQ (markers()[0].tick, 960);
+    EXPECT_EQ (markers()[0].name, "7/8");
+}
+
 } // namespace kelv
