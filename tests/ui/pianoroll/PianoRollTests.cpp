@@ -1,3 +1,4 @@
+#include "../widgets/WidgetTestSupport.h"
 #include "engine/AudioEngine.h"
 #include "model/Song.h"
 #include "ui/hints/HintBar.h"
@@ -1389,6 +1390,55 @@ TEST_F (PianoRollFixture, PatternMarkersAreAddedNamedAndDeleted)
     pr.addPatternSignature (1000, -1, 7, 8);
     EXPECT_EQ (markers()[0].tick, 960);
     EXPECT_EQ (markers()[0].name, "7/8");
+}
+
+/** Piano roll tests that open dialogs: they run in the screen pass under a virtual display. */
+using ScreenPianoRoll = PianoRollFixture;
+
+TEST_F (ScreenPianoRoll, MarkerDialogsNameAndSignMarkers)
+{
+    KELV_NEEDS_DISPLAY();
+    auto& pr = make ({ note (0, 480, 60) });
+    pr.setPatternMarkerName (960, -1, "Verse");
+    const auto modal = [] { return dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent()); };
+
+    // Rename: the dialog shows the name; OK writes the trimmed text.
+    pr.editPatternMarker (0, 0);
+    auto* window = modal();
+    ASSERT_NE (window, nullptr);
+    EXPECT_EQ (window->getName(), "Rename marker");
+    EXPECT_EQ (window->getTextEditorContents ("name"), "Verse");
+    test::saveShot (window->createComponentSnapshot (window->getLocalBounds()), "pianoroll-marker-name", 1);
+    window->getTextEditor ("name")->setText (" Chorus ");
+    window->exitModalState (1);
+    test::pumpMessages();
+    EXPECT_EQ (engine.getSong().patterns[0].markers[0].name, "Chorus");
+
+    // Cancel changes nothing.
+    pr.runAction ("pianoRoll.markerAdd");
+    ASSERT_NE (modal(), nullptr);
+    EXPECT_EQ (modal()->getName(), "New marker");
+    EXPECT_EQ (modal()->getTextEditorContents ("name"), "Marker");
+    modal()->exitModalState (0);
+    test::pumpMessages();
+    EXPECT_EQ (engine.getSong().patterns[0].markers.size(), 1u);
+
+    // The signature dialog starts from the signature in effect and adds the chosen one.
+    pr.setTimeSelection (3840, 11520);
+    pr.runAction ("pianoRoll.markerSignature");
+    window = modal();
+    ASSERT_NE (window, nullptr);
+    EXPECT_EQ (window->getComboBoxComponent ("numerator")->getText(), "4");
+    EXPECT_EQ (window->getComboBoxComponent ("denominator")->getText(), "4");
+    test::saveShot (window->createComponentSnapshot (window->getLocalBounds()), "pianoroll-marker-signature", 1);
+    window->getComboBoxComponent ("numerator")->setText ("5", juce::dontSendNotification);
+    window->getComboBoxComponent ("denominator")->setText ("8", juce::dontSendNotification);
+    window->exitModalState (1);
+    test::pumpMessages();
+    const auto& markers = engine.getSong().patterns[0].markers;
+    ASSERT_EQ (markers.size(), 3u);
+    EXPECT_EQ (markers[1].name, "5/8");
+    EXPECT_EQ (markers[2].name, "4/4");
 }
 
 } // namespace kelv
