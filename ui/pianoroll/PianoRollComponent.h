@@ -15,6 +15,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <bitset>
+#include <map>
 #include <optional>
 #include <functional>
 #include <string>
@@ -241,6 +242,15 @@ public:
     /** The pattern marker whose line or label lies under x (the last one first); -1 for none. */
     int patternMarkerAt (int x) const;
     juce::PopupMenu markersMenu();
+    /** The key menu of a key of the focused channel: labels, the drum map; none without a valid channel or key. */
+    std::optional<juce::PopupMenu> keyMenu (int key);
+    void showKeyMenu (int key);
+    /** The key label dialog for a channel's key. */
+    void renameKey (int channel, int key, const juce::String& current);
+    /** Sets a key's label (trimmed; empty removes it) in one undo step; nothing for a channel that went away. */
+    void setKeyLabel (int channel, int key, const juce::String& text);
+    /** One undo step that changes a channel's key labels, when the channel still exists. */
+    void editKeyLabels (int channel, const std::function<void (std::map<std::int32_t, std::string>&)>& change);
     juce::PopupMenu patternMarkerMenu (int index);
     void showPatternMarkerMenu (int index);
     /** The name dialog: index < 0 adds a marker at tick, else renames marker index. */

@@ -82,7 +82,10 @@ void PianoRollComponent::keyboardPress (const juce::MouseEvent& e)
         return;
     }
     if (e.mods.isPopupMenu())
-        return; // the key menu belongs with the key labels
+    {
+        showKeyMenu (yToKey (e.y));
+        return;
+    }
     dragMode = playKeys;
     const int key = yToKey (e.y);
     previewKey (key, keyVelocityAt (e.x, key));

@@ -2,6 +2,7 @@
 #include "engine/AudioEngine.h"
 #include "model/Song.h"
 #include "ui/hints/HintBar.h"
+#include "ui/notetools/DrumNames.h"
 #include "ui/notetools/KeyRows.h"
 #include "ui/pianoroll/PianoRollComponent.h"
 #include "ui/theme/EditorGlobals.h"
@@ -1439,6 +1440,63 @@ TEST_F (ScreenPianoRoll, MarkerDialogsNameAndSignMarkers)
     ASSERT_EQ (markers.size(), 3u);
     EXPECT_EQ (markers[1].name, "5/8");
     EXPECT_EQ (markers[2].name, "4/4");
+}
+
+TEST_F (PianoRollFixture, KeyMenuLabelsKeysWithOneUndoStepEach)
+{
+    auto& pr = make ({});
+    engine.edit ([] (Song& s) {
+        s.channels[0].keyLabels[36] = "Kick";
+        s.channels[0].keyLabels[20] = "Low";
+    }, false);
+    const auto labels = [this] { return engine.getSong().channels[0].keyLabels; };
+
+    EXPECT_FALSE (pr.keyMenu (128).has_value());
+
+    auto menu = *pr.keyMenu (60);
+    EXPECT_TRUE (findItem (menu, "C5").has_value()); // the section header
+    EXPECT_FALSE (findItem (menu, "Remove this key's label")->isEnabled);
+    EXPECT_TRUE (findItem (*pr.keyMenu (36), "Remove this key's label")->isEnabled);
+
+    const int start = engine.currentHistoryStep();
+    choose (menu, "Label the keys with the General MIDI drum map");
+    EXPECT_EQ (labels().at (36), "Bass Drum 1");
+    EXPECT_EQ (labels().at (81), "Open Triangle");
+    EXPECT_EQ (labels().at (20), "Low");
+    EXPECT_EQ (labels().count (34), 0u);
+    EXPECT_EQ (engine.currentHistoryStep(), start + 1);
+    engine.undo();
+    EXPECT_EQ (labels().at (36), "Kick"); // one step restores every label
+    EXPECT_EQ (labels().size(), 2u);
+
+    pr.setKeyLabel (0, 36, "  ");
+    EXPECT_EQ (labels().count (36), 0u);
+    pr.setKeyLabel (0, 37, " Rim ");
+    EXPECT_EQ (labels().at (37), "Rim");
+    pr.setKeyLabel (5, 37, "Gone"); // no such channel
+    EXPECT_EQ (labels().at (37), "Rim");
+
+    choose (*pr.keyMenu (60), "Remove all key labels of this channel");
+    EXPECT_TRUE (labels().empty());
+    EXPECT_FALSE (findItem (*pr.keyMenu (60), "Remove all key labels of this channel")->isEnabled);
+    EXPECT_EQ (gmDrumName (34), nullptr);
+    EXPECT_STREQ (gmDrumName (42), "Closed Hi-Hat");
+}
+
+TEST_F (ScreenPianoRoll, KeyLabelDialogRenamesTheKey)
+{
+    KELV_NEEDS_DISPLAY();
+    auto& pr = make ({});
+    choose (*pr.keyMenu (62), "Rename this key...");
+    auto* window = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
+    ASSERT_NE (window, nullptr);
+    EXPECT_EQ (window->getName(), "Key label");
+    EXPECT_EQ (window->getTextEditorContents ("label"), "");
+    test::saveShot (window->createComponentSnapshot (window->getLocalBounds()), "pianoroll-key-label", 1);
+    window->getTextEditor ("label")->setText ("Snare ");
+    window->exitModalState (1);
+    test::pumpMessages();
+    EXPECT_EQ (engine.getSong().channels[0].keyLabels.at (62), "Snare");
 }
 
 } // namespace kelv
