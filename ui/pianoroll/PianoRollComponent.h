@@ -440,6 +440,8 @@ private:
     void centreOnPlayhead();
     void exportMidi();
     std::unique_ptr<juce::FileChooser> chooser;
+    /** Adds OK and Cancel and shows the dialog; onOk runs on OK while the piano roll still exists. */
+    void launchDialog (std::shared_ptr<juce::AlertWindow> window, std::function<void (PianoRollComponent&, juce::AlertWindow&)> onOk);
     /** The rectangle of a note that the inspector's call-out points at. */
     juce::Rectangle<int> inspectorAnchor (int note) const;
 

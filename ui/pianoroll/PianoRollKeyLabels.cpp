@@ -75,14 +75,8 @@ void PianoRollComponent::renameKey (int channel, int key, const juce::String& cu
         tr ("Key label"), trArgs ("The name shown on {0} for this channel", { juce::String (noteNameWithOctave (key)) }),
         juce::MessageBoxIconType::NoIcon);
     window->addTextEditor ("label", current);
-    window->addButton (tr ("OK"), 1, juce::KeyPress (juce::KeyPress::returnKey));
-    window->addButton (tr ("Cancel"), 0, juce::KeyPress (juce::KeyPress::escapeKey));
-    window->enterModalState (true,
-                             juce::ModalCallbackFunction::create (
-                                 [window, channel, key, safe = juce::Component::SafePointer<PianoRollComponent> (this)] (int result) {
-                                     if (auto* roll = safe.getComponent(); roll != nullptr && result == 1)
-                                         roll->setKeyLabel (channel, key, window->getTextEditorContents ("label"));
-                                 }),
-                             false);
+    launchDialog (window, [channel, key] (PianoRollComponent& roll, juce::AlertWindow& w) {
+        roll.setKeyLabel (channel, key, w.getTextEditorContents ("label"));
+    });
 }
 } // namespace kelv

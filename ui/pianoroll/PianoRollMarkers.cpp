@@ -9,10 +9,11 @@ namespace kelv
 namespace
 {
 using Safe = juce::Component::SafePointer<PianoRollComponent>;
+} // namespace
 
-/** Runs a dialog's result on the piano roll when OK was pressed and the piano roll still exists. */
-void launchDialog (std::shared_ptr<juce::AlertWindow> window, Safe safe, std::function<void (PianoRollComponent&, juce::AlertWindow&)> onOk)
+void PianoRollComponent::launchDialog (std::shared_ptr<juce::AlertWindow> window, std::function<void (PianoRollComponent&, juce::AlertWindow&)> onOk)
 {
+    const Safe safe (this);
     window->addButton (tr ("OK"), 1, juce::KeyPress (juce::KeyPress::returnKey));
     window->addButton (tr ("Cancel"), 0, juce::KeyPress (juce::KeyPress::escapeKey));
     auto* raw = window.get();
@@ -22,7 +23,6 @@ void launchDialog (std::shared_ptr<juce::AlertWindow> window, Safe safe, std::fu
                           }),
                           false);
 }
-} // namespace
 
 std::int64_t PianoRollComponent::markerTick() const
 {
@@ -149,7 +149,7 @@ void PianoRollComponent::editPatternMarker (std::int64_t tick, int index)
     auto window = std::make_shared<juce::AlertWindow> (index < 0 ? tr ("New marker") : tr ("Rename marker"), juce::String(),
                                                        juce::MessageBoxIconType::NoIcon, this);
     window->addTextEditor ("name", existing ? juce::String::fromUTF8 (markers[(size_t) index].name.c_str()) : tr ("Marker"));
-    launchDialog (window, Safe (this), [tick, index] (PianoRollComponent& roll, juce::AlertWindow& w) {
+    launchDialog (window, [tick, index] (PianoRollComponent& roll, juce::AlertWindow& w) {
         roll.setPatternMarkerName (tick, index, w.getTextEditorContents ("name"));
     });
 }
@@ -179,7 +179,7 @@ void PianoRollComponent::addPatternSignatureByKey()
     window->addComboBox ("denominator", denominators, tr ("Denominator"));
     window->getComboBoxComponent ("numerator")->setText (juce::String (cn), juce::dontSendNotification);
     window->getComboBoxComponent ("denominator")->setText (juce::String (cd), juce::dontSendNotification);
-    launchDialog (window, Safe (this), [a, b] (PianoRollComponent& roll, juce::AlertWindow& w) {
+    launchDialog (window, [a, b] (PianoRollComponent& roll, juce::AlertWindow& w) {
         roll.addPatternSignature (a, b, w.getComboBoxComponent ("numerator")->getText().getIntValue(),
                                   w.getComboBoxComponent ("denominator")->getText().getIntValue());
     });
