@@ -168,6 +168,14 @@ bool PianoRollComponent::runAction (const std::string& id)
                   globals.onChange();
               repaint();
           } },
+        { "pianoRoll.showChordName",
+          [this, &globals] {
+              pianorolloptions::setShowChordName (! pianorolloptions::showChordName());
+              lastOverlaySelection.clear();
+              if (globals.onChange)
+                  globals.onChange();
+              updateChordOverlay();
+          } },
         // Selection
         { "pianoRoll.colourSelected", [this] { colourSelection (colourSwatch.group); } },
         { "pianoRoll.selectByColour",

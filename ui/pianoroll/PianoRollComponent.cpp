@@ -190,6 +190,12 @@ PianoRollComponent::PianoRollComponent (AudioEngine& e)
     chordLabel.setColour (juce::Label::textColourId, theme::text);
     chordLabel.setInterceptsMouseClicks (true, false);
     chordLabel.setTooltip (tr ("Chord: the chord of the keys held on the MIDI keyboard or the typing piano, else of the selected notes"));
+    overlayLabel.setFont (juce::Font (22.0f, juce::Font::bold));
+    overlayLabel.setJustificationType (juce::Justification::centred);
+    overlayLabel.setColour (juce::Label::textColourId, theme::text);
+    overlayLabel.setColour (juce::Label::backgroundColourId, theme::darkest.withAlpha (0.8f));
+    overlayLabel.setInterceptsMouseClicks (false, false);
+    addChildComponent (overlayLabel);
 
     laneBox.addItem (tr ("Velocity"), 1);
     laneBox.addItem (tr ("Pan"), 2);
@@ -652,6 +658,7 @@ std::bitset<128> PianoRollComponent::heldKeysShown() const
 
 void PianoRollComponent::timerCallback()
 {
+    updateChordLabel();
     if (channelBox.getSelectedId() != (allChannels ? 100000 : engine.getFocusedChannel() + 1))
         refreshChannelBox();
     const auto held = isShowing() ? heldKeysShown() : std::bitset<128>();

@@ -230,6 +230,14 @@ public:
         selection, 3001..3016 select by colour. */
     juce::PopupMenu colourMenu();
     void colourMenuChosen (int id);
+
+    // ---- Chord names ----------------------------------------------------------------------------
+    /** The chord of the keys in the chosen note naming, "/" and the bass for inversions; empty for none. */
+    juce::String chordNameFor (const std::vector<int>& keys) const;
+    /** The toolbar's chord: of the keys held on the inputs (two or more), else of the selection. */
+    void updateChordLabel();
+    /** Shows the selection's chord over the grid for two seconds after the selection changes. */
+    void updateChordOverlay();
     /** A tab and the key the user's key map binds to the action, or nothing when none is bound. */
     juce::String menuKeyText (const char* actionId) const;
     /** Where a new pattern marker goes: the time selection's start, else the playhead in view, else
@@ -423,7 +431,10 @@ public:
     ColourSwatch colourSwatch;
     IconComboBox chordBox { 73, "chord" }, scaleBox { 45, "scale" };
     IconButton scaleSnapButton { "scaleSnap", 70 }, moreButton { "more", 6 };
-    juce::Label chordLabel;
+    juce::Label chordLabel, overlayLabel;
+    /** The selection the chord overlay last saw, and when the overlay hides (millisecond counter). */
+    std::vector<int> lastOverlaySelection;
+    juce::uint32 overlayHideTime = 0;
     juce::ComboBox laneBox { "lane" };
     OverviewBar overview;
     juce::ScrollBar hScroll { false }, vScroll { true };

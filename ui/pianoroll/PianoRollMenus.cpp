@@ -200,6 +200,8 @@ juce::PopupMenu PianoRollComponent::viewMenu()
     juce::PopupMenu menu;
     addItem (menu, safe, tr ("Note grid highlights") + menuKeyText ("pianoRoll.gridHighlights"), true,
              pianorolloptions::gridHighlights(), [] (auto& r) { r.runAction ("pianoRoll.gridHighlights"); });
+    addItem (menu, safe, tr ("Show chord name for selection") + menuKeyText ("pianoRoll.showChordName"), true,
+             pianorolloptions::showChordName(), [] (auto& r) { r.runAction ("pianoRoll.showChordName"); });
     return menu;
 }
 

@@ -1,3 +1,4 @@
+#include "ui/notetools/ChordNames.h"
 #include "ui/notetools/NoteSelection.h"
 #include "ui/notetools/Scales.h"
 
@@ -97,4 +98,36 @@ TEST (Scales, StepInScaleMovesToTheNextScaleKey)
     };
     for (const auto& c : cases)
         EXPECT_EQ (stepInScale (c.key, c.direction, c.root, c.scale), c.expected) << c.key << " " << c.direction;
+}
+
+TEST (ChordNames, NamesQualitiesInversionsAndNothing)
+{
+    struct Case
+    {
+        std::vector<int> keys;
+        bool flats;
+        const char* text;
+    };
+    const Case cases[] = {
+        { { 60, 64, 67 }, false, "C" },
+        { { 64, 67, 72 }, false, "C/E" },       // first inversion
+        { { 57, 60, 64 }, false, "Am" },
+        { { 70, 74, 77, 80 }, true, "Bb7" },
+        { { 70, 74, 77, 80 }, false, "A#7" },
+        { { 62, 65, 69, 72, 200 }, false, "Dm7" }, // keys past 127 are ignored
+        { { 60, 67 }, false, "C5" },
+        { { 60, 71, 64, 67 }, false, "Cmaj7" },
+        { { 60, 61, 62 }, false, "" },           // a cluster has no name
+        { { 60, 72 }, false, "" },               // one pitch class
+        { {}, false, "" },
+    };
+    for (const auto& c : cases)
+    {
+        const auto chord = notetools::detectChord (c.keys, c.flats);
+        EXPECT_EQ (chord.text, c.text);
+        EXPECT_EQ (chord.found, std::string (c.text).size() > 0);
+    }
+    const auto inversion = notetools::detectChord ({ 64, 67, 72 }, false);
+    EXPECT_EQ (inversion.root, 72);
+    EXPECT_EQ (inversion.bass, 64);
 }

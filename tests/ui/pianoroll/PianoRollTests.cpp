@@ -1499,4 +1499,48 @@ TEST_F (ScreenPianoRoll, KeyLabelDialogRenamesTheKey)
     EXPECT_EQ (engine.getSong().channels[0].keyLabels.at (62), "Snare");
 }
 
+TEST_F (PianoRollFixture, ChordLabelAndOverlayNameTheChord)
+{
+    auto& pr = make ({ note (0, 480, 57), note (0, 480, 60), note (0, 480, 64), note (960, 480, 62) });
+    pr.setSelection ({ 0, 1, 2 });
+    pr.updateChordLabel();
+    EXPECT_EQ (pr.chordLabel.getText(), "Am");
+
+    // Two held keys win over the selection; releasing one gives the selection back.
+    engine.noteFromUi (0, 60, 0.8f, true, true);
+    engine.noteFromUi (0, 67, 0.8f, true, true);
+    pr.updateChordLabel();
+    EXPECT_EQ (pr.chordLabel.getText(), "C5");
+    engine.noteFromUi (0, 67, 0.0f, false, true);
+    pr.updateChordLabel();
+    EXPECT_EQ (pr.chordLabel.getText(), "Am");
+    engine.noteFromUi (0, 60, 0.0f, false, true);
+
+    // Inversions re-spelled in the chosen naming.
+    pianorolloptions::setNoteNames (1);
+    EXPECT_EQ (pr.chordNameFor ({ 59, 62, 67 }), "G/H");
+    pianorolloptions::setNoteNames (0);
+
+    // The overlay: off by default; switched on it shows the chord already selected at once.
+    ASSERT_FALSE (pianorolloptions::showChordName());
+    pr.updateChordOverlay();
+    EXPECT_FALSE (pr.overlayLabel.isVisible());
+    EXPECT_TRUE (findItem (pr.viewMenu(), "Show chord name for selection").has_value());
+    pr.runAction ("pianoRoll.showChordName");
+    EXPECT_TRUE (pr.overlayLabel.isVisible());
+    EXPECT_EQ (pr.overlayLabel.getText(), "Am");
+    EXPECT_EQ (pr.overlayLabel.getPosition(), juce::Point<int> (88, 86));
+    pr.setSelection ({ 3 }); // one note: no chord
+    pr.updateChordOverlay();
+    EXPECT_FALSE (pr.overlayLabel.isVisible());
+    pr.setSelection ({ 0, 1, 2 });
+    pr.updateChordOverlay();
+    EXPECT_TRUE (pr.overlayLabel.isVisible());
+    pr.overlayHideTime = juce::Time::getMillisecondCounter() - 1; // its two seconds are over
+    pr.updateChordOverlay();
+    EXPECT_FALSE (pr.overlayLabel.isVisible());
+    pr.runAction ("pianoRoll.showChordName");
+    EXPECT_FALSE (pianorolloptions::showChordName());
+}
+
 } // namespace kelv
