@@ -305,6 +305,8 @@ public:
     void updateHover (juce::Point<int> p, juce::ModifierKeys mods);
     void updateMouseCursor (juce::ModifierKeys mods);
     ui::Hint getHint (juce::Point<int> position) override;
+    /** The hint over the end of the first visible note at a fixed zoom (for pictures of the interface). */
+    ui::Hint firstNoteHint();
     juce::String keyName (int key) const;
     juce::String noteDescription (int note) const;
     void previewKey (int key, float velocity);

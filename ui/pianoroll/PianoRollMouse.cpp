@@ -223,6 +223,20 @@ juce::String PianoRollComponent::noteDescription (int note) const
     return keyName (n.key) + "  " + juce::String (juce::roundToInt (n.velocity * 100.0f)) + "%";
 }
 
+ui::Hint PianoRollComponent::firstNoteHint()
+{
+    keyHeight = 18;
+    pixelsPerTick = 4.0 / 15.0;
+    scrollToNotes (false);
+    const auto visible = visibleNoteIndexes();
+    if (visible.empty())
+        return {};
+    const auto& n = pattern().notes[(size_t) visible.front()];
+    const juce::Point<int> p ((int) tickToX ((double) (n.position + n.length)) - 2, keyToY (n.key) + keyHeight / 2);
+    updateHover (p, {});
+    return getHint (p);
+}
+
 ui::Hint PianoRollComponent::getHint (juce::Point<int> p)
 {
     const auto grid = gridArea();

@@ -1543,4 +1543,16 @@ TEST_F (PianoRollFixture, ChordLabelAndOverlayNameTheChord)
     EXPECT_FALSE (pianorolloptions::showChordName());
 }
 
+TEST_F (PianoRollFixture, FirstNoteHintPointsAtTheFirstNotesEnd)
+{
+    EXPECT_TRUE (make ({}).firstNoteHint().text.isEmpty());
+    auto& pr = make ({ note (480, 240, 64), note (0, 240, 60) });
+    const auto hint = pr.firstNoteHint();
+    EXPECT_EQ (pr.keyHeight, 18);
+    EXPECT_DOUBLE_EQ (pr.pixelsPerTick, 4.0 / 15.0);
+    EXPECT_EQ (pr.hover.note, 0);
+    EXPECT_EQ (pr.hover.zone, PianoRollComponent::noteEnd);
+    EXPECT_FALSE (hint.text.isEmpty());
+}
+
 } // namespace kelv
