@@ -1107,7 +1107,7 @@ TEST_F (PianoRollFixture, MoreMenuItemsShowTheirStateAndAct)
     menu = pr.moreMenu();
     pr.snapBox.setSelectedId (2, juce::sendNotificationSync); // no snap while the menu is open
     choose (menu, "Chop to grid");
-    EXPECT_EQ (notes().size(), 5u); // 960 in four 240-tick pieces, plus the 240-tick note
+    EXPECT_EQ (notes().size(), 5u); // the 960-tick note cut into four of 240, plus the 240-tick note
     engine.undo();
 
     // Key heights stay within 6..116.
