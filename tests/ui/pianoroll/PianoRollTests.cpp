@@ -71,6 +71,20 @@ struct PianoRollFixture : public ::testing::Test
 
     const std::vector<Note>& notes() const { return engine.getSong().patterns[0].notes; }
 
+    /** Two more channels, "Pad" (2) without notes and "Keys" (3) with one note. */
+    void addPadAndKeys()
+    {
+        engine.edit ([] (Song& s) {
+            for (const char* name : { "Pad", "Keys" })
+            {
+                ChannelDef c;
+                c.name = name;
+                s.channels.push_back (c);
+            }
+            s.patterns[0].notes.push_back (note (0, 240, 60, 3));
+        }, false);
+    }
+
     juce::Point<float> at (double tick, int key) const
     {
         return { (float) roll->tickToX (tick), (float) (roll->keyToY (key) + roll->keyHeight / 2) };
@@ -940,15 +954,7 @@ TEST_F (PianoRollFixture, KeysFollowTheScaleFoldedRowsAndTheGhostToggles)
 TEST_F (PianoRollFixture, ChannelStepsSlideAndToolActions)
 {
     auto& pr = make ({ note (0, 240, 60, 1) });
-    engine.edit ([] (Song& s) {
-        for (const char* name : { "Pad", "Keys" })
-        {
-            ChannelDef c;
-            c.name = name;
-            s.channels.push_back (c);
-        }
-        s.patterns[0].notes.push_back (note (0, 240, 60, 3));
-    }, false);
+    addPadAndKeys();
     struct Step
     {
         const char* id;
@@ -1262,15 +1268,7 @@ TEST_F (PianoRollFixture, DoubleClickedNoteOpensAnInspectorThatEditsItsNotes)
 TEST_F (PianoRollFixture, ChannelBoxWheelAllModeAndShadowChannels)
 {
     auto& pr = make ({ note (0, 240, 60, 0) });
-    engine.edit ([] (Song& s) {
-        for (const char* name : { "Pad", "Keys" })
-        {
-            ChannelDef c;
-            c.name = name;
-            s.channels.push_back (c);
-        }
-        s.patterns[0].notes.push_back (note (0, 240, 60, 3));
-    }, false);
+    addPadAndKeys();
     pr.refreshChannelBox();
     EXPECT_EQ (pr.channelBox.getItemText (4), juce::String::fromUTF8 ("\xe2\x97\x8f Keys")); // has notes
 
