@@ -63,4 +63,20 @@ void BM_PianoRollHitTest (benchmark::State& state)
     }
 }
 BENCHMARK (BM_PianoRollHitTest);
+
+/** The chord label runs at every timer tick: the chord of a large selection. */
+void BM_PianoRollChordLabel (benchmark::State& state)
+{
+    AudioEngine engine (false);
+    engine.setSong (denseSong());
+    PianoRollComponent roll (engine);
+    roll.setSize (1400, 700);
+    roll.selectAll();
+    for (auto _ : state)
+    {
+        roll.updateChordLabel();
+        benchmark::DoNotOptimize (roll.chordLabel.getText());
+    }
+}
+BENCHMARK (BM_PianoRollChordLabel);
 } // namespace

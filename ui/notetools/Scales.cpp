@@ -50,6 +50,15 @@ bool isInScale (int key, int root, int scale) noexcept
     return (scaleMasks[(size_t) scale] & (1u << pitchClass)) != 0;
 }
 
+int stepInScale (int key, int direction, int root, int scale) noexcept
+{
+    const int d = direction > 0 ? 1 : -1;
+    for (int k = key + d; k >= 0 && k <= 127; k += d)
+        if (isInScale (k, root, scale))
+            return k;
+    return key;
+}
+
 int snapToScale (int key, int root, int scale) noexcept
 {
     const int k = std::clamp (key, 0, 127);

@@ -15,6 +15,10 @@ bool isInScale (int key, int root, int scale) noexcept;
     distance the lower key wins. With no scale, the clamped key. */
 int snapToScale (int key, int root, int scale) noexcept;
 
+/** The next key up (direction > 0) or down whose pitch class belongs to the scale; the key itself
+    when none lies within 0..127. Without a scale, simply one key up or down inside 0..127. */
+int stepInScale (int key, int direction, int root, int scale) noexcept;
+
 /** Number of catalogue entries, "No scale" included. */
 int scaleCount() noexcept;
 /** The catalogue name of a scale ("" outside the catalogue). */

@@ -34,11 +34,13 @@ bool noteFlats() { return viewOptions().noteFlats.load(); }
 bool noteNamesEveryKey() { return viewOptions().noteNamesEveryKey.load(); }
 bool gridHighlights() { return viewOptions().pianoRollGridHighlights.load(); }
 bool stretchedClipsLoop() { return viewOptions().stretchedClipsLoop.load(); }
+bool showChordName() { return viewOptions().pianoRollShowChordName.load(); }
 
 void setNoteNames (int style) { viewOptions().noteNames = style; }
 void setNoteFlats (bool on) { viewOptions().noteFlats = on; }
 void setNoteNamesEveryKey (bool on) { viewOptions().noteNamesEveryKey = on; }
 void setGridHighlights (bool on) { viewOptions().pianoRollGridHighlights = on; }
 void setStretchedClipsLoop (bool on) { viewOptions().stretchedClipsLoop = on; }
+void setShowChordName (bool on) { viewOptions().pianoRollShowChordName = on; }
 } // namespace pianorolloptions
 } // namespace kelv

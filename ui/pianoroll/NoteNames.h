@@ -20,12 +20,15 @@ bool noteFlats();
 bool noteNamesEveryKey();
 bool gridHighlights();
 bool stretchedClipsLoop();
+/** The chord of the selection shown for a moment over the grid. */
+bool showChordName();
 
 void setNoteNames (int style);
 void setNoteFlats (bool on);
 void setNoteNamesEveryKey (bool on);
 void setGridHighlights (bool on);
 void setStretchedClipsLoop (bool on);
+void setShowChordName (bool on);
 } // namespace pianorolloptions
 
 /** A panel content that shares its frame's title row: left and right are the widths the frame's

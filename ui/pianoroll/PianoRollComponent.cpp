@@ -27,9 +27,9 @@ void setLooks (IconButton& b, bool toggles, juce::Colour onIcon)
     b.setOnIconColour (onIcon);
 }
 
-/** The play position inside a pattern: in pattern mode the position wrapped into the pattern, in
-    song mode the position inside the earliest clip of the pattern that covers it; -1 when the
-    pattern does not play. */
+
+} // namespace
+
 double patternPlayPosition (const Song& song, int patternIndex, double position, bool songMode)
 {
     if (patternIndex < 0 || patternIndex >= (int) song.patterns.size())
@@ -45,7 +45,6 @@ double patternPlayPosition (const Song& song, int patternIndex, double position,
             return position - (double) clip.start + (double) clip.offset;
     return -1.0;
 }
-} // namespace
 
 PianoRollComponent::PianoRollComponent (AudioEngine& e)
     : engine (e)
@@ -98,17 +97,17 @@ PianoRollComponent::PianoRollComponent (AudioEngine& e)
     channelBox.onChange = [this] {
         const int id = channelBox.getSelectedId();
         if (id == 100000)
-        {
-            allChannels = true;
-            repaint();
-        }
+            setAllChannels (true);
         else if (id > 0)
         {
-            allChannels = false;
-            if (id - 1 != engine.getFocusedChannel())
+            setAllChannels (false);
+            if (id - 1 != engine.getFocusedChannel() && id <= (int) engine.getSong().channels.size())
                 engine.selectChannel (id - 1);
-            repaint();
         }
+    };
+    channelBox.onWheel = [this] (int direction, bool ctrl) {
+        setAllChannels (false);
+        stepChannel (direction, ! ctrl);
     };
     addAndMakeVisible (channelBox);
 
@@ -118,7 +117,6 @@ PianoRollComponent::PianoRollComponent (AudioEngine& e)
     setLooks (slideButton, true, theme::accent);
     setLooks (scaleSnapButton, false, theme::accent);
     setLooks (moreButton, false, theme::accent);
-    setLooks (colourSwatch, false, theme::accent);
     ghostsButton.setToggleState (ghostsOn, juce::dontSendNotification);
     followButton.setToggleState (EditorGlobals::instance().followFor (EditorGlobals::pianoRollEditor), juce::dontSendNotification);
 
@@ -136,6 +134,11 @@ PianoRollComponent::PianoRollComponent (AudioEngine& e)
     ui::setControlHint (slideButton, tr ("Slide notes"), false, false);
     ui::setControlHint (colourSwatch, tr ("Note colour"), false, false);
 
+    moreButton.onClick = [this] { showMoreMenu(); };
+    colourSwatch.onClick = [this] { showColourMenu(); };
+    ghostsButton.onRightClick = [this] {
+        shadowChannelsMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&ghostsButton));
+    };
     ghostsButton.onClick = [this] {
         ghostsOn = ghostsButton.getToggleState();
         repaint();
@@ -187,6 +190,12 @@ PianoRollComponent::PianoRollComponent (AudioEngine& e)
     chordLabel.setColour (juce::Label::textColourId, theme::text);
     chordLabel.setInterceptsMouseClicks (true, false);
     chordLabel.setTooltip (tr ("Chord: the chord of the keys held on the MIDI keyboard or the typing piano, else of the selected notes"));
+    overlayLabel.setFont (juce::Font (22.0f, juce::Font::bold));
+    overlayLabel.setJustificationType (juce::Justification::centred);
+    overlayLabel.setColour (juce::Label::textColourId, theme::text);
+    overlayLabel.setColour (juce::Label::backgroundColourId, theme::darkest.withAlpha (0.8f));
+    overlayLabel.setInterceptsMouseClicks (false, false);
+    addChildComponent (overlayLabel);
 
     laneBox.addItem (tr ("Velocity"), 1);
     laneBox.addItem (tr ("Pan"), 2);
@@ -564,6 +573,24 @@ std::vector<int> PianoRollComponent::chordIntervals() const
 }
 
 //==============================================================================
+void PianoRollComponent::ChannelBox::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
+{
+    if (onWheel && wheel.deltaY != 0.0f)
+        onWheel (wheel.deltaY < 0.0f ? 1 : -1, e.mods.isCtrlDown() || e.mods.isCommandDown());
+}
+
+void PianoRollComponent::setAllChannels (bool on)
+{
+    if (on == allChannels)
+        return;
+    allChannels = on;
+    setSelection ({});
+    keyAudition.stopAll();
+    pressedKeys.clear();
+    refreshChannelBox();
+    repaint();
+}
+
 void PianoRollComponent::refreshChannelBox()
 {
     const auto& song = engine.getSong();
@@ -574,7 +601,7 @@ void PianoRollComponent::refreshChannelBox()
         if (n.channel >= 0 && n.channel < (int) hasNotes.size())
             hasNotes[(size_t) n.channel] = true;
     for (size_t i = 0; i < song.channels.size(); ++i)
-        texts.add ((hasNotes[i] ? juce::String (juce::CharPointer_UTF8 ("\xe2\x80\xa2 ")) : juce::String())
+        texts.add ((hasNotes[i] ? juce::String (juce::CharPointer_UTF8 ("\xe2\x97\x8f ")) : juce::String ("    "))
                    + juce::String (juce::CharPointer_UTF8 (song.channels[i].name.c_str())));
     bool same = channelBox.getNumItems() == texts.size();
     for (int i = 0; same && i < texts.size(); ++i)
@@ -631,6 +658,7 @@ std::bitset<128> PianoRollComponent::heldKeysShown() const
 
 void PianoRollComponent::timerCallback()
 {
+    updateChordLabel();
     if (channelBox.getSelectedId() != (allChannels ? 100000 : engine.getFocusedChannel() + 1))
         refreshChannelBox();
     const auto held = isShowing() ? heldKeysShown() : std::bitset<128>();
@@ -677,6 +705,22 @@ void PianoRollComponent::refreshToolKeys (std::function<juce::String (const char
 
 bool PianoRollComponent::runToolAction (const std::string& id)
 {
+    if (id == "pianoRoll.slide")
+    {
+        slideButton.setToggleState (! slideButton.getToggleState(), juce::dontSendNotification);
+        return true;
+    }
+    static const std::map<std::string, std::pair<int, bool>> channelSteps {
+        { "pianoRoll.nextChannel", { 1, false } },
+        { "pianoRoll.previousChannel", { -1, false } },
+        { "pianoRoll.nextChannelWithNotes", { 1, true } },
+        { "pianoRoll.previousChannelWithNotes", { -1, true } },
+    };
+    if (const auto step = channelSteps.find (id); step != channelSteps.end())
+    {
+        stepChannel (step->second.first, step->second.second);
+        return true;
+    }
     const std::string prefix = "pianoRoll.tool.";
     if (id.rfind (prefix, 0) != 0)
         return false;
@@ -690,55 +734,4 @@ bool PianoRollComponent::runToolAction (const std::string& id)
     return false;
 }
 
-bool PianoRollComponent::runAction (const std::string& id)
-{
-    if (id == "pianoRoll.follow")
-    {
-        auto& globals = EditorGlobals::instance();
-        globals.setFollowFor (EditorGlobals::pianoRollEditor, ! globals.followFor (EditorGlobals::pianoRollEditor), true);
-        followButton.setToggleState (globals.followFor (EditorGlobals::pianoRollEditor), juce::dontSendNotification);
-        return true;
-    }
-    const std::map<std::string, std::function<void()>> commands {
-        { "pianoRoll.quantizeStarts", [this] { quantizeOperation (0); } },
-        { "pianoRoll.quickQuantize", [this] { quantizeOperation (1); } },
-        { "pianoRoll.quantizeHalf", [this] { quantizeOperation (2); } },
-        { "pianoRoll.insertSpace", [this] { spaceOperation (0); } },
-        { "pianoRoll.sliceInsertSpace", [this] { spaceOperation (1); } },
-        { "pianoRoll.deleteSpace", [this] { spaceOperation (2); } },
-        { "pianoRoll.trimSpace", [this] { spaceOperation (3); } },
-        { "pianoRoll.deleteAll", [this] { deleteAllNotes(); } },
-        { "pianoRoll.colourSelected", [this] { colourSelection (colourGroup); } },
-        { "pianoRoll.invertSelection",
-          [this] {
-              std::vector<int> inverted;
-              for (const int i : visibleNoteIndexes())
-                  if (! isSelected (i))
-                      inverted.push_back (i);
-              setSelection (inverted);
-          } },
-        { "pianoRoll.groupNotes",
-          [this] {
-              if (! selectedNotes.empty())
-                  editNotes ([list = selectedNotes] (Pattern& p) { notetools::groupNotes (p, list); }, true), repaint();
-          } },
-        { "pianoRoll.ungroupNotes",
-          [this] {
-              if (! selectedNotes.empty())
-                  editNotes ([list = selectedNotes] (Pattern& p) { notetools::ungroupNotes (p, list); }, true), repaint();
-          } },
-        { "pianoRoll.stampNone", [this] { chordBox.setSelectedId (1, juce::sendNotificationSync); } },
-        { "pianoRoll.browseScores",
-          [this] {
-              if (onBrowseScores)
-                  onBrowseScores();
-          } },
-    };
-    if (const auto found = commands.find (id); found != commands.end())
-    {
-        found->second();
-        return true;
-    }
-    return false;
-}
 } // namespace kelv

@@ -10,10 +10,12 @@
 #include "ui/theme/ToolStrip.h"
 #include "ui/widgets/DelayedCalls.h"
 #include "ui/widgets/Hints.h"
+#include "ui/widgets/NoteInspector.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <bitset>
+#include <map>
 #include <optional>
 #include <functional>
 #include <string>
@@ -28,9 +30,18 @@ struct Song;
     the pattern, on one channel, in that clip's pattern time; at most maxCount. */
 std::vector<Note> ghostNotesFromClips (const Song& song, int pattern, int channel, size_t maxCount);
 
+/** The play position inside a pattern: in pattern mode the position wrapped into the pattern, in
+    song mode the position inside the earliest clip of the pattern that covers it; -1 when the
+    pattern does not play. */
+double patternPlayPosition (const Song& song, int patternIndex, double position, bool songMode);
+
 /** A copy of the notes stretched from `from`: [from, to) becomes [from, newTo), lengths at least m. */
 std::vector<Note> stretchNotes (const std::vector<Note>& notes, std::int64_t from, std::int64_t to, std::int64_t newTo,
                                 std::int64_t m);
+
+/** The colour of a note colour group: group 0 is the default note colour at a proportion between
+    its low and high shade; groups 1..15 have a hue each, their brightness scaled by the factor. */
+juce::Colour noteGroupColour (int group, float proportion, float brightness);
 
 /** The piano roll: the current pattern's notes for the focused channel (or every channel) on key
     rows against time, with its toolbar, keyboard column, ruler, overview and event lane. It reads
@@ -95,6 +106,26 @@ public:
         eventLaneErase = 24
     };
 
+    /** The channel box: a combo box whose wheel steps through the channels. */
+    class ChannelBox : public juce::ComboBox
+    {
+    public:
+        ChannelBox() : juce::ComboBox ("channel") {}
+        /** direction +1 for the next channel (wheel down), -1 for the previous; ctrl when Ctrl is held. */
+        std::function<void (int direction, bool ctrl)> onWheel;
+        void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
+    };
+
+    /** The toolbar's colour for new notes: a rounded swatch with the group's number. */
+    class ColourSwatch : public juce::Button
+    {
+    public:
+        ColourSwatch() : juce::Button ("noteColour") {}
+        /** The colour group new notes get, 0..15. */
+        int group = 0;
+        void paintButton (juce::Graphics&, bool over, bool down) override;
+    };
+
     struct NoteTemplate
     {
         float velocity = 0.78f, pan = 0.0f, release = 0.5f, finePitch = 0.0f, modX = 0.5f, modY = 0.5f;
@@ -113,8 +144,17 @@ public:
     std::function<void()> onStopAndRewind;
 
     // ---- Operations the main window calls -------------------------------------------------------
-    /** Runs a "pianoRoll.tool." id; false for any other id. */
+    /** Runs a tool, slide or channel-stepping id; false for any other id. */
     bool runToolAction (const std::string& id);
+    /** Fixed keys of the piano roll while it is the focused panel; true when the key was used. */
+    bool handleKey (const juce::KeyPress& key);
+    /** Moves the selected notes by a time and a number of shown key rows, in one edit. */
+    void nudge (std::int64_t ticks, int keys);
+    /** Focuses the next or previous channel (optionally one with notes in the pattern); no wrap-around. */
+    void stepChannel (int direction, bool onlyWithNotes);
+    /** Porta on for the selection (or the visible notes), off when all of them already have it. */
+    void togglePorta();
+    void setNotesMuted (bool muted);
     /** Runs any other "pianoRoll." id; false for an unknown id. */
     bool runAction (const std::string& id);
     void refreshToolKeys (std::function<juce::String (const char*)> keyText);
@@ -128,6 +168,13 @@ public:
     void setFoldToScale (bool on);
     void setSnapToScale (bool on);
     void refreshChannelBox();
+    /** Edits every channel's notes at once (on) or the focused channel's; the selection is emptied. */
+    void setAllChannels (bool on);
+    /** Which channels show as ghost notes: "All", "None" and a toggle per channel. */
+    juce::PopupMenu shadowChannelsMenu();
+    /** ghostHidden = not decide (channel, shown now) for every channel, without an undo step;
+        the ghosts are switched on so the choice can be seen. */
+    void setShadowChannels (const std::function<bool (int index, bool shown)>& decide);
 
     // ---- Coordinates ----------------------------------------------------------------------------
     double tickToX (double tick) const { return (tick - viewStartTick) * pixelsPerTick + keyboardWidth; }
@@ -166,6 +213,67 @@ public:
     void paste();
     void duplicateSelection();
     void colourSelection (int group);
+    /** Selects the visible notes of a colour group (no undo step). */
+    void selectByColour (int group);
+
+    // ---- Menus (rebuilt each time they open; items act after the menu closes) ---------------------
+    void showMoreMenu();
+    juce::PopupMenu moreMenu();
+    juce::PopupMenu editMenu();
+    juce::PopupMenu viewMenu();
+    juce::PopupMenu selectMenu();
+    juce::PopupMenu toolsMenu();
+    juce::PopupMenu zoomMenu();
+    juce::PopupMenu midiMenu();
+    void showColourMenu();
+    /** Items 1..16 colour for new notes, 1000 colour the selection with it, 2001..2016 colour the
+        selection, 3001..3016 select by colour. */
+    juce::PopupMenu colourMenu();
+    void colourMenuChosen (int id);
+
+    // ---- Chord names ----------------------------------------------------------------------------
+    /** The chord of the keys in the chosen note naming, "/" and the bass for inversions; empty for none. */
+    juce::String chordNameFor (const std::vector<int>& keys) const;
+    /** The toolbar's chord: of the keys held on the inputs (two or more), else of the selection. */
+    void updateChordLabel();
+    /** Shows the selection's chord over the grid for two seconds after the selection changes. */
+    void updateChordOverlay();
+    /** A tab and the key the user's key map binds to the action, or nothing when none is bound. */
+    juce::String menuKeyText (const char* actionId) const;
+    /** Where a new pattern marker goes: the time selection's start, else the playhead in view, else
+        the bar line nearest the view's left edge. */
+    std::int64_t markerTick() const;
+    /** markerTick without a time selection: the playhead in view, else the nearest bar line. */
+    std::int64_t markerTickInView() const;
+    /** An "Auto" marker at the snapped marker tick, unless one is there already. */
+    void addAutoMarker();
+    /** The pattern marker whose line or label lies under x (the last one first); -1 for none. */
+    int patternMarkerAt (int x) const;
+    juce::PopupMenu markersMenu();
+    /** The key menu of a key of the focused channel: labels, the drum map; none without a valid channel or key. */
+    std::optional<juce::PopupMenu> keyMenu (int key);
+    void showKeyMenu (int key);
+    /** The key label dialog for a channel's key. */
+    void renameKey (int channel, int key, const juce::String& current);
+    /** Sets a key's label (trimmed; empty removes it) in one undo step; nothing for a channel that went away. */
+    void setKeyLabel (int channel, int key, const juce::String& text);
+    /** One undo step that changes a channel's key labels, when the channel still exists. */
+    void editKeyLabels (int channel, const std::function<void (std::map<std::int32_t, std::string>&)>& change);
+    juce::PopupMenu patternMarkerMenu (int index);
+    void showPatternMarkerMenu (int index);
+    /** The name dialog: index < 0 adds a marker at tick, else renames marker index. */
+    void editPatternMarker (std::int64_t tick, int index);
+    /** What the name dialog's OK does (the name is trimmed; an index that went away changes nothing). */
+    void setPatternMarkerName (std::int64_t tick, int index, const juce::String& name);
+    /** Removes one marker, or all of them for a negative index. */
+    void deletePatternMarker (int index);
+    /** The time signature dialog over the time selection, or at the snapped marker place. */
+    void addPatternSignatureByKey();
+    /** What the signature dialog's OK does: n/d from start, and back to the old one at end (end < 0: none). */
+    void addPatternSignature (std::int64_t start, std::int64_t end, int numerator, int denominator);
+    /** Writes the current pattern as a MIDI file (".mid" added unless it ends in mid or midi);
+        a failure shows the writer's message. */
+    bool writeMidiFile (const juce::File& chosen);
     /** The notes copied last, shared by every piano roll of the process. */
     static std::vector<Note>& noteClipboard();
 
@@ -197,6 +305,8 @@ public:
     void updateHover (juce::Point<int> p, juce::ModifierKeys mods);
     void updateMouseCursor (juce::ModifierKeys mods);
     ui::Hint getHint (juce::Point<int> position) override;
+    /** The hint over the end of the first visible note at a fixed zoom (for pictures of the interface). */
+    ui::Hint firstNoteHint();
     juce::String keyName (int key) const;
     juce::String noteDescription (int note) const;
     void previewKey (int key, float velocity);
@@ -204,6 +314,13 @@ public:
     float keyVelocityAt (int x, int key) const;
     /** What the drag in progress is doing, for the hint bar; empty for drags that show nothing. */
     ui::Hint dragStatus (const juce::MouseEvent&) const;
+
+    /** The inspector for the note under a point (the whole selection when that note is selected)
+        and, in anchor, the note's rectangle; null when no note is there. */
+    std::unique_ptr<NoteInspector> makeNoteInspector (juce::Point<int> p, juce::Rectangle<int>& anchor) const;
+    /** Opens the inspector for the selection (every visible note when none is selected), or only
+        for its first note. */
+    void showInspector (bool firstOnly);
 
     // ---- Tools that do not draw notes ------------------------------------------------------------
     /** Sounds, through the Listen tool's audition, the edited channel's unmuted notes at x's tick. */
@@ -224,6 +341,8 @@ public:
     void mouseDown (const juce::MouseEvent&) override;
     void mouseDrag (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;
+    /** On a note: the note inspector for the selection when the note is selected, else for the note. */
+    void mouseDoubleClick (const juce::MouseEvent&) override;
     void mouseMagnify (const juce::MouseEvent&, float scale) override;
     void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
     void visibilityChanged() override;
@@ -263,7 +382,6 @@ public:
     HitInfo hover;
     juce::Point<int> lastMousePos { -1, -1 };
     NoteTemplate noteTemplate;
-    int colourGroup = 0;
     std::int64_t lastNoteLength = 480;
     bool snapToScaleOn = false;
     bool chordFromTop = false;
@@ -308,20 +426,38 @@ public:
 
     // Children
     IconButton playButton { "play", 1 };
-    juce::ComboBox channelBox { "channel" };
+    ChannelBox channelBox;
     ToolStrip toolStrip { false };
     ViewSnapBox snapBox { true };
     IconButton ghostsButton { "ghosts", 54 }, followButton { "follow", 66 }, slideButton { "slide", 72 };
-    IconButton colourSwatch { "noteColour", 56 };
+    ColourSwatch colourSwatch;
     IconComboBox chordBox { 73, "chord" }, scaleBox { 45, "scale" };
     IconButton scaleSnapButton { "scaleSnap", 70 }, moreButton { "more", 6 };
-    juce::Label chordLabel;
+    juce::Label chordLabel, overlayLabel;
+    /** The selection the chord overlay last saw, and when the overlay hides (millisecond counter). */
+    std::vector<int> lastOverlaySelection;
+    juce::uint32 overlayHideTime = 0;
     juce::ComboBox laneBox { "lane" };
     OverviewBar overview;
     juce::ScrollBar hScroll { false }, vScroll { true };
 
-private:
     const Pattern& pattern() const;
+
+private:
+    int gridWidth() const;
+    int gridHeight() const;
+    void zoomBy (double factor);
+    void zoomToBars (int bars);
+    void zoomToPattern();
+    void zoomToSelection();
+    void centreOnPlayhead();
+    void exportMidi();
+    std::unique_ptr<juce::FileChooser> chooser;
+    /** Adds OK and Cancel and shows the dialog; onOk runs on OK while the piano roll still exists. */
+    void launchDialog (std::shared_ptr<juce::AlertWindow> window, std::function<void (PianoRollComponent&, juce::AlertWindow&)> onOk);
+    /** The rectangle of a note that the inspector's call-out points at. */
+    juce::Rectangle<int> inspectorAnchor (int note) const;
+
     int editedChannel() const;
     bool showsChannel (int channel) const { return allChannels || channel == editedChannel(); }
     void rebuildKeyRows();

@@ -223,6 +223,20 @@ juce::String PianoRollComponent::noteDescription (int note) const
     return keyName (n.key) + "  " + juce::String (juce::roundToInt (n.velocity * 100.0f)) + "%";
 }
 
+ui::Hint PianoRollComponent::firstNoteHint()
+{
+    keyHeight = 18;
+    pixelsPerTick = 4.0 / 15.0;
+    scrollToNotes (false);
+    const auto visible = visibleNoteIndexes();
+    if (visible.empty())
+        return {};
+    const auto& n = pattern().notes[(size_t) visible.front()];
+    const juce::Point<int> p ((int) tickToX ((double) (n.position + n.length)) - 2, keyToY (n.key) + keyHeight / 2);
+    updateHover (p, {});
+    return getHint (p);
+}
+
 ui::Hint PianoRollComponent::getHint (juce::Point<int> p)
 {
     const auto grid = gridArea();
@@ -752,5 +766,43 @@ void PianoRollComponent::mouseUp (const juce::MouseEvent& e)
     hover = {};
     updateHover (e.getPosition(), e.mods);
     repaint();
+}
+//==============================================================================
+juce::Rectangle<int> PianoRollComponent::inspectorAnchor (int n) const
+{
+    const auto& note = pattern().notes[(size_t) n];
+    return { (int) tickToX ((double) note.position), keyToY (note.key), juce::jmax ((int) ((double) note.length * pixelsPerTick), 8),
+             keyHeight };
+}
+
+std::unique_ptr<NoteInspector> PianoRollComponent::makeNoteInspector (juce::Point<int> p, juce::Rectangle<int>& anchor) const
+{
+    const int n = noteUnder (p.x, p.y);
+    if (n < 0)
+        return nullptr;
+    anchor = inspectorAnchor (n);
+    return std::make_unique<NoteInspector> (engine, engine.getSong().currentPattern,
+                                            isSelected (n) ? selectedNotes : std::vector<int> { n }, n);
+}
+
+void PianoRollComponent::mouseDoubleClick (const juce::MouseEvent& e)
+{
+    if (! gridArea().contains (e.getPosition()) || e.mods.isCtrlDown() || e.mods.isRightButtonDown())
+        return;
+    if (juce::Time::getMillisecondCounter() - lastEmptyClickTime < 800u)
+        return; // the second click of a click that just made a note
+    juce::Rectangle<int> anchor;
+    if (auto inspector = makeNoteInspector (e.getPosition(), anchor))
+        juce::CallOutBox::launchAsynchronously (std::move (inspector), localAreaToGlobal (anchor), nullptr);
+}
+
+void PianoRollComponent::showInspector (bool firstOnly)
+{
+    if (selectedNotes.empty())
+        selectAll();
+    if (selectedNotes.empty())
+        return;
+    const int first = selectedNotes.front();
+    showNoteInspector (engine, firstOnly ? std::vector<int> { first } : selectedNotes, first, localAreaToGlobal (inspectorAnchor (first)));
 }
 } // namespace kelv

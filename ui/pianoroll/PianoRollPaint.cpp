@@ -293,11 +293,8 @@ void PianoRollComponent::paintNotes (juce::Graphics& g, int gw, int laneTop)
             fill = theme::noteMuted;
         else if (selected)
             fill = theme::accentLight.brighter (0.15f);
-        else if (n.colourGroup >= 1)
-            fill = juce::Colour::fromHSV (std::fmod (n.colourGroup * 0.0625f + 0.02f, 1.0f), 0.62f, 0.95f, 1.0f)
-                       .withMultipliedBrightness (v * 0.32f + 0.68f);
         else
-            fill = theme::noteLow.interpolatedWith (theme::noteHigh, v);
+            fill = noteGroupColour (n.colourGroup, v, v * 0.32f + 0.68f);
         if (hovered)
             fill = fill.brighter (0.18f);
         const juce::Rectangle<float> r (x, y, w, h);

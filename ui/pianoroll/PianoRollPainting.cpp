@@ -20,7 +20,7 @@ Note PianoRollComponent::newNote (std::int64_t tick, std::int64_t length, int ke
     n.releaseVelocity = noteTemplate.release;
     n.modX = noteTemplate.modX;
     n.modY = noteTemplate.modY;
-    n.colourGroup = colourGroup;
+    n.colourGroup = colourSwatch.group;
     return n;
 }
 

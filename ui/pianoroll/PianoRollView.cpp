@@ -82,7 +82,10 @@ void PianoRollComponent::keyboardPress (const juce::MouseEvent& e)
         return;
     }
     if (e.mods.isPopupMenu())
-        return; // the key menu belongs with the key labels
+    {
+        showKeyMenu (yToKey (e.y));
+        return;
+    }
     dragMode = playKeys;
     const int key = yToKey (e.y);
     previewKey (key, keyVelocityAt (e.x, key));
@@ -91,6 +94,12 @@ void PianoRollComponent::keyboardPress (const juce::MouseEvent& e)
 void PianoRollComponent::rulerPress (const juce::MouseEvent& e)
 {
     const bool right = e.mods.isPopupMenu() && ! e.mods.isCtrlDown();
+    if (right)
+        if (const int m = patternMarkerAt (e.x); m >= 0)
+        {
+            showPatternMarkerMenu (m);
+            return;
+        }
     if ((right || e.mods.isLeftButtonDown())
         && (right || e.mods.isCtrlDown() || e.getNumberOfClicks() >= 2 || toolStrip.getTool() == EditTool::lasso))
     {

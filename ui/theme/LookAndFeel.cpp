@@ -153,4 +153,20 @@ void LookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, 
     const auto tip = centre.getPointOnCircumference (radius - 5.0f, angle);
     g.drawLine ({ centre, tip }, 1.5f);
 }
+void LookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<int>& area, bool isSeparator, bool isActive,
+                                     bool isHighlighted, bool isTicked, bool hasSubMenu, const juce::String& text,
+                                     const juce::String& shortcutKeyText, const juce::Drawable* icon,
+                                     const juce::Colour* textColour)
+{
+    const int tab = text.indexOfChar ('\t');
+    if (tab < 0 || shortcutKeyText.isNotEmpty())
+    {
+        LookAndFeel_V4::drawPopupMenuItem (g, area, isSeparator, isActive, isHighlighted, isTicked, hasSubMenu, text,
+                                           shortcutKeyText, icon, textColour);
+        return;
+    }
+    LookAndFeel_V4::drawPopupMenuItem (g, area, isSeparator, isActive, isHighlighted, isTicked, hasSubMenu,
+                                       text.substring (0, tab), text.substring (tab + 1).trim(), icon, textColour);
+}
+
 } // namespace kelv::theme

@@ -1,6 +1,8 @@
+#include "../widgets/WidgetTestSupport.h"
 #include "engine/AudioEngine.h"
 #include "model/Song.h"
 #include "ui/hints/HintBar.h"
+#include "ui/notetools/DrumNames.h"
 #include "ui/notetools/KeyRows.h"
 #include "ui/pianoroll/PianoRollComponent.h"
 #include "ui/theme/EditorGlobals.h"
@@ -69,6 +71,20 @@ struct PianoRollFixture : public ::testing::Test
 
     const std::vector<Note>& notes() const { return engine.getSong().patterns[0].notes; }
 
+    /** Two more channels, "Pad" (2) without notes and "Keys" (3) with one note. */
+    void addPadAndKeys()
+    {
+        engine.edit ([] (Song& s) {
+            for (const char* name : { "Pad", "Keys" })
+            {
+                ChannelDef c;
+                c.name = name;
+                s.channels.push_back (c);
+            }
+            s.patterns[0].notes.push_back (note (0, 240, 60, 3));
+        }, false);
+    }
+
     juce::Point<float> at (double tick, int key) const
     {
         return { (float) roll->tickToX (tick), (float) (roll->keyToY (key) + roll->keyHeight / 2) };
@@ -100,6 +116,23 @@ struct PianoRollFixture : public ::testing::Test
     std::optional<double> held;
     double pressTime = 1000.0;
 };
+
+/** The item of a menu (or of its submenus) whose text starts with the given text. */
+std::optional<juce::PopupMenu::Item> findItem (const juce::PopupMenu& menu, const juce::String& text)
+{
+    for (juce::PopupMenu::MenuItemIterator it (menu, true); it.next();)
+        if (it.getItem().text.startsWith (text))
+            return it.getItem();
+    return std::nullopt;
+}
+
+void choose (const juce::PopupMenu& menu, const juce::String& text)
+{
+    const auto item = findItem (menu, text);
+    ASSERT_TRUE (item.has_value()) << text;
+    ASSERT_TRUE (item->isEnabled) << text;
+    item->action();
+}
 } // namespace
 
 TEST (NoteNames, SpellsKeysInEveryStyle)
@@ -813,4 +846,711 @@ TEST_F (PianoRollFixture, PaintsASongAtTwoSizes)
     pr.setSize (420, 260);
     EXPECT_FALSE (pr.createComponentSnapshot (pr.getLocalBounds(), true, 1.0f).isNull());
 }
+TEST_F (PianoRollFixture, KeysEditTheSelectionWithOneUndoStepEach)
+{
+    using K = juce::KeyPress;
+    const auto ctrl = juce::ModifierKeys::ctrlModifier, shift = juce::ModifierKeys::shiftModifier,
+               alt = juce::ModifierKeys::altModifier;
+    const auto press = [this] (int code, int mods = 0) { return roll->handleKey (K (code, juce::ModifierKeys (mods), 0)); };
+    const auto keys = [this] {
+        std::vector<int> k;
+        for (const auto& n : notes())
+            k.push_back (n.key);
+        return k;
+    };
+
+    // Arrows without a selection are left to the main window; Ctrl + Left/Right are never used.
+    auto& pr = make ({ note (0, 240, 60), note (480, 240, 120) });
+    EXPECT_FALSE (press (K::upKey));
+    EXPECT_FALSE (press (K::rightKey));
+    pr.setSelection ({ 0, 1 });
+    EXPECT_FALSE (press (K::leftKey, ctrl));
+    EXPECT_FALSE (press (K::upKey, alt));
+
+    // Each key is one undo step; an octave up stops the whole selection at key 127.
+    const int start = engine.currentHistoryStep();
+    EXPECT_TRUE (press (K::upKey, ctrl));
+    EXPECT_EQ (keys(), (std::vector<int> { 67, 127 }));
+    EXPECT_TRUE (press (K::rightKey, shift));
+    EXPECT_EQ (notes()[0].position, 240); // one snap step (the line snap is 240 ticks here)
+    EXPECT_TRUE (press (K::leftKey));
+    EXPECT_TRUE (press (K::leftKey));
+    EXPECT_EQ (notes()[0].position, 0); // never before tick 0
+    EXPECT_EQ (notes()[1].position, 480);
+    EXPECT_EQ (engine.currentHistoryStep(), start + 4);
+
+    // Ctrl + Shift + Right rotates within the bar; lower-case letters count as their capitals.
+    EXPECT_TRUE (press (K::rightKey, ctrl | shift));
+    EXPECT_EQ (notes()[0].position, 240);
+    EXPECT_TRUE (press ('p', ctrl));
+    EXPECT_TRUE (notes()[0].porta && notes()[1].porta);
+    EXPECT_TRUE (press ('P', ctrl));
+    EXPECT_FALSE (notes()[0].porta || notes()[1].porta);
+    EXPECT_TRUE (press ('m', alt));
+    EXPECT_TRUE (notes()[0].muted && notes()[1].muted);
+    EXPECT_TRUE (press ('M', alt | shift));
+    EXPECT_FALSE (notes()[0].muted);
+
+    // Escape and Ctrl + D drop the selection and the time selection.
+    pr.setTimeSelection (0, 960);
+    EXPECT_TRUE (press ('d', ctrl));
+    EXPECT_TRUE (pr.getSelection().empty());
+    EXPECT_EQ (pr.timeSelection[0], -1);
+    pr.setTimeSelection (0, 960);
+    pr.setSelection ({ 0 });
+    EXPECT_TRUE (press (K::escapeKey));
+    EXPECT_TRUE (pr.getSelection().empty());
+    EXPECT_EQ (pr.timeSelection[1], -1);
+
+    // Cut and paste through the keys; Delete removes the selection.
+    pr.setSelection ({ 1 });
+    EXPECT_TRUE (press ('x', ctrl));
+    EXPECT_EQ (notes().size(), 1u);
+    EXPECT_TRUE (press ('v', ctrl));
+    EXPECT_EQ (notes().size(), 2u);
+    EXPECT_EQ (pr.getSelection().size(), 1u);
+    EXPECT_TRUE (press (K::deleteKey));
+    EXPECT_EQ (notes().size(), 1u);
+    EXPECT_FALSE (press ('q'));
+}
+
+TEST_F (PianoRollFixture, KeysFollowTheScaleFoldedRowsAndTheGhostToggles)
+{
+    using K = juce::KeyPress;
+    const auto press = [this] (int code, int mods = 0) { return roll->handleKey (K (code, juce::ModifierKeys (mods), 0)); };
+    auto& pr = make ({ note (0, 240, 64), note (240, 240, 71), note (480, 240, 127) });
+    pr.scaleBox.setSelectedId (101, juce::sendNotificationSync); // C major
+    pr.setSnapToScale (true);
+    pr.setSelection ({ 0, 1, 2 });
+    press (K::upKey);
+    EXPECT_EQ (notes()[0].key, 65); // E to F: one semitone
+    EXPECT_EQ (notes()[1].key, 72); // B to C
+    EXPECT_EQ (notes()[2].key, 127); // G9 has no scale key above
+    press (K::upKey);
+    EXPECT_EQ (notes()[0].key, 67); // F to G: two semitones
+
+    // Folded rows: one shown row; Ctrl moves a whole octave, which is still a key of the scale.
+    pr.setSnapToScale (false);
+    pr.setFoldToScale (true);
+    pr.setSelection ({ 0 });
+    press (K::downKey);
+    EXPECT_EQ (notes()[0].key, 65);
+    press (K::upKey, juce::ModifierKeys::ctrlModifier);
+    EXPECT_EQ (notes()[0].key, 77);
+    pr.setFoldToScale (false);
+
+    // Alt + V toggles the ghosts button; Ctrl + Alt + V makes ghosts editable and shows them.
+    ASSERT_TRUE (pr.ghostsOn);
+    press ('v', juce::ModifierKeys::altModifier);
+    EXPECT_FALSE (pr.ghostsOn);
+    EXPECT_FALSE (pr.ghostsButton.getToggleState());
+    press ('v', juce::ModifierKeys::altModifier | juce::ModifierKeys::ctrlModifier);
+    EXPECT_TRUE (pr.ghostsEditable);
+    EXPECT_TRUE (pr.ghostsOn);
+    press (K::homeKey, juce::ModifierKeys::altModifier | juce::ModifierKeys::ctrlModifier);
+    EXPECT_FALSE (pr.leftEdgeResize);
+}
+
+TEST_F (PianoRollFixture, ChannelStepsSlideAndToolActions)
+{
+    auto& pr = make ({ note (0, 240, 60, 1) });
+    addPadAndKeys();
+    struct Step
+    {
+        const char* id;
+        int from, to;
+    };
+    for (const auto& step : { Step { "pianoRoll.nextChannel", 0, 1 }, Step { "pianoRoll.nextChannel", 3, 3 },
+                              Step { "pianoRoll.previousChannel", 0, 0 }, Step { "pianoRoll.nextChannelWithNotes", 1, 3 },
+                              Step { "pianoRoll.nextChannelWithNotes", 3, 3 }, Step { "pianoRoll.previousChannelWithNotes", 3, 1 },
+                              Step { "pianoRoll.previousChannelWithNotes", 1, 1 } })
+    {
+        engine.selectChannel (step.from);
+        EXPECT_TRUE (pr.runToolAction (step.id));
+        EXPECT_EQ (engine.getFocusedChannel(), step.to) << step.id << " from " << step.from;
+    }
+    const bool slide = pr.slideButton.getToggleState();
+    EXPECT_TRUE (pr.runToolAction ("pianoRoll.slide"));
+    EXPECT_NE (pr.slideButton.getToggleState(), slide);
+    EXPECT_TRUE (pr.runToolAction ("pianoRoll.tool.knife"));
+    EXPECT_EQ (pr.toolStrip.getTool(), EditTool::knife);
+    EXPECT_FALSE (pr.runToolAction ("pianoRoll.zoomIn"));
+}
+
+TEST_F (PianoRollFixture, ViewActionsZoomWithinTheirLimits)
+{
+    auto& pr = make ({ note (100, 10, 60) });
+    EXPECT_FALSE (pr.runAction ("pianoRoll.noSuchThing"));
+    EXPECT_FALSE (pr.runAction ("pianoRoll.tool.pencil")); // the tool ids belong to runToolAction
+
+    pr.pixelsPerTick = 0.5;
+    pr.viewStartTick = 480.0;
+    EXPECT_TRUE (pr.runAction ("pianoRoll.zoomIn"));
+    EXPECT_EQ (pr.pixelsPerTick, 0.5);
+    EXPECT_EQ (pr.viewStartTick, 480.0);
+    pr.pixelsPerTick = 1.0 / 120.0;
+    pr.updateScrollbars(); // the whole pattern fits: the view start goes to 0
+    const double before = pr.viewStartTick;
+    pr.runAction ("pianoRoll.zoomOut");
+    EXPECT_EQ (pr.pixelsPerTick, 1.0 / 120.0);
+    EXPECT_EQ (pr.viewStartTick, before);
+
+    // Zooming in keeps the tick under the middle of the grid.
+    pr.pixelsPerTick = 0.1;
+    const double middle = pr.xToTick (72 + (1000 - 84) / 2);
+    pr.runAction ("pianoRoll.zoomIn");
+    EXPECT_NEAR (pr.xToTick (72 + (1000 - 84) / 2), middle, 1e-6);
+
+    // One bar fills the grid from the bar the view starts in.
+    pr.viewStartTick = 5000.0;
+    pr.runAction ("pianoRoll.zoom1");
+    EXPECT_EQ (pr.viewStartTick, 3840.0);
+    EXPECT_DOUBLE_EQ (pr.pixelsPerTick, 916.0 / 3840.0);
+    pr.runAction ("pianoRoll.zoomAll");
+    EXPECT_EQ (pr.viewStartTick, 0.0);
+    EXPECT_DOUBLE_EQ (pr.pixelsPerTick, 916.0 / 3840.0);
+
+    // The selection with a step of margin each side: 0 .. 350, key 60 in the middle rows.
+    pr.runAction ("pianoRoll.zoomSelection");
+    EXPECT_EQ (pr.viewStartTick, 0.0);
+    EXPECT_DOUBLE_EQ (pr.pixelsPerTick, 916.0 / 350.0 > 0.5 ? 0.5 : 916.0 / 350.0);
+    EXPECT_EQ (pr.scrollY, (127 - 60) * pr.keyHeight - (600 - 142) / 2);
+
+    // With nothing playing, centring uses the transport position inside the pattern.
+    pr.pixelsPerTick = 0.1;
+    pr.runAction ("pianoRoll.centrePlayhead");
+    EXPECT_EQ (pr.viewStartTick, 0.0);
+
+    const bool highlights = pianorolloptions::gridHighlights();
+    EXPECT_TRUE (pr.runAction ("pianoRoll.gridHighlights"));
+    EXPECT_NE (pianorolloptions::gridHighlights(), highlights);
+    pr.runAction ("pianoRoll.gridHighlights");
+}
+
+TEST_F (PianoRollFixture, SelectionActionsFollowTheirRules)
+{
+    auto& pr = make ({ note (0, 10, 60), note (240, 10, 62), note (480, 10, 64), note (600, 10, 65), note (0, 10, 70, 1) });
+    const int start = engine.currentHistoryStep();
+    EXPECT_TRUE (pr.runAction ("pianoRoll.groupNotes")); // nothing selected: handled, nothing recorded
+    EXPECT_EQ (engine.currentHistoryStep(), start);
+
+    pr.runAction ("pianoRoll.selectOddSteps");
+    EXPECT_EQ (pr.getSelection(), (std::vector<int> { 1, 3 })); // 240 and 600 (600 + 120 lies on step 3)
+    pr.runAction ("pianoRoll.invertSelection");
+    EXPECT_EQ (pr.getSelection(), (std::vector<int> { 0, 2 })); // only the edited channel's notes
+
+    pr.setSelection ({});
+    for (int i = 1; i <= 5; ++i)
+    {
+        pr.runAction ("pianoRoll.selectRandomOne");
+        EXPECT_EQ (pr.getSelection().size(), (size_t) juce::jmin (i, 4));
+    }
+    pr.setSelection ({});
+    pr.runAction ("pianoRoll.selectRandomMore");
+    EXPECT_EQ (pr.getSelection().size(), 2u);
+
+    // Same colour: the group of the lowest selected index.
+    engine.edit ([] (Song& s) {
+        s.patterns[0].notes[1].colourGroup = 3;
+        s.patterns[0].notes[3].colourGroup = 3;
+        s.patterns[0].notes[2].colourGroup = 7;
+    }, false);
+    pr.setSelection ({ 2, 1 });
+    pr.runAction ("pianoRoll.selectByColour");
+    EXPECT_EQ (pr.getSelection(), (std::vector<int> { 1, 3 }));
+    pr.setSelection ({});
+    pr.runAction ("pianoRoll.selectByColour"); // the swatch's group 0
+    EXPECT_EQ (pr.getSelection(), (std::vector<int> { 0 }));
+}
+
+TEST_F (PianoRollFixture, AutoMarkersAndMidiExportNames)
+{
+    auto& pr = make ({ note (0, 480, 60) });
+    pr.setTimeSelection (250, 900);
+    const int start = engine.currentHistoryStep();
+    EXPECT_TRUE (pr.runAction ("pianoRoll.markerAuto"));
+    EXPECT_TRUE (pr.runAction ("pianoRoll.markerAuto")); // a marker is already there: nothing new
+    ASSERT_EQ (engine.getSong().patterns[0].markers.size(), 1u);
+    EXPECT_EQ (engine.getSong().patterns[0].markers[0].tick, 240); // snapped to the 240-tick line
+    EXPECT_EQ (engine.getSong().patterns[0].markers[0].name, "Auto");
+    EXPECT_EQ (engine.currentHistoryStep(), start + 1);
+
+    juce::TemporaryFile folder;
+    const auto dir = folder.getFile();
+    ASSERT_TRUE (dir.createDirectory());
+    struct Case
+    {
+        const char *typed, *written;
+    };
+    for (const auto& c : { Case { "a.MID", "a.MID" }, Case { "b.txt", "b.mid" }, Case { "c", "c.mid" }, Case { "d.midi", "d.midi" } })
+    {
+        EXPECT_TRUE (pr.writeMidiFile (dir.getChildFile (c.typed)));
+        EXPECT_TRUE (dir.getChildFile (c.written).existsAsFile()) << c.typed;
+    }
+    EXPECT_FALSE (dir.getChildFile ("b.txt").existsAsFile());
+    dir.deleteRecursively();
+}
+
+TEST_F (PianoRollFixture, MoreMenuItemsShowTheirStateAndAct)
+{
+    auto& pr = make ({ note (0, 960, 60), note (960, 240, 64) });
+    pr.refreshToolKeys ([] (const char* id) { return juce::String (id) == "pianoRoll.quantizeStarts" ? "Alt+Q" : ""; });
+
+    // Enabled and ticked states as the menu opens.
+    auto menu = pr.moreMenu();
+    EXPECT_EQ (findItem (menu, "Quantise starts")->text, "Quantise starts\tAlt+Q");
+    EXPECT_EQ (findItem (menu, "Chop to grid")->text, "Chop to grid\tCtrl+U");
+    EXPECT_EQ (findItem (menu, "Quantise starts and lengths")->text, "Quantise starts and lengths"); // nothing bound
+    for (const char* scaleItem : { "Snap notes to the scale", "Fold to the scale", "Move the notes onto the scale" })
+        EXPECT_FALSE (findItem (menu, scaleItem)->isEnabled) << scaleItem;
+    EXPECT_TRUE (findItem (menu, "Chord stamp: the clicked key is the top note")->isEnabled);
+    EXPECT_FALSE (findItem (menu, "Cut")->isEnabled);
+    EXPECT_FALSE (findItem (menu, "Stamp: none")->isEnabled);
+    EXPECT_TRUE (findItem (menu, "Show ghost notes")->isTicked);
+
+    // Chop uses the snap step of the moment the menu opened.
+    EditorGlobals::instance().setSnap (1, false);
+    menu = pr.moreMenu();
+    pr.snapBox.setSelectedId (2, juce::sendNotificationSync); // no snap while the menu is open
+    choose (menu, "Chop to grid");
+    EXPECT_EQ (notes().size(), 5u); // the 960-tick note cut into four of 240, plus the 240-tick note
+    engine.undo();
+
+    // Key heights stay within 6..116.
+    for (const auto& [from, item, to] : { std::tuple { 115, "Taller keys", 116 }, std::tuple { 116, "Taller keys", 116 },
+                                          std::tuple { 7, "Shorter keys", 6 }, std::tuple { 6, "Shorter keys", 6 } })
+    {
+        pr.keyHeight = from;
+        choose (pr.zoomMenu(), item);
+        EXPECT_EQ (pr.keyHeight, to) << item << " from " << from;
+    }
+    pr.keyHeight = 14;
+
+    // Edit: transposing and nudging go through nudge; the space items need a time selection.
+    pr.setSelection ({ 1 });
+    choose (pr.editMenu(), "Transpose one octave up");
+    EXPECT_EQ (notes()[1].key, 76);
+    EXPECT_FALSE (findItem (pr.editMenu(), "Insert space")->isEnabled);
+    pr.setTimeSelection (0, 480);
+    EXPECT_TRUE (findItem (pr.editMenu(), "Insert space")->isEnabled);
+
+    // A scale makes the scale items work.
+    pr.scaleBox.setSelectedId (101, juce::sendNotificationSync);
+    pr.setSelection ({});
+    engine.edit ([] (Song& s) { s.patterns[0].notes[1].key = 61; }, false);
+    choose (pr.moreMenu(), "Move the notes onto the scale");
+    EXPECT_EQ (notes()[1].key, 60);
+    choose (pr.moreMenu(), "Snap notes to the scale");
+    EXPECT_TRUE (pr.snapToScaleOn);
+    EXPECT_TRUE (findItem (pr.moreMenu(), "Snap notes to the scale")->isTicked);
+}
+
+TEST_F (PianoRollFixture, SelectToolsAndColourMenus)
+{
+    auto& pr = make ({ note (0, 240, 60), note (240, 240, 62), note (240, 240, 62), note (480, 240, 64) });
+    engine.edit ([] (Song& s) {
+        auto& n = s.patterns[0].notes;
+        n[0].velocity = 0.78f;
+        n[1].velocity = 0.2f;
+        n[2].muted = true;
+        n[2].velocity = 0.5f;
+        n[3].velocity = 0.78f;
+        n[3].colourGroup = 6;
+    }, false);
+    const int start = engine.currentHistoryStep();
+
+    choose (pr.selectMenu(), "Stacked notes");
+    EXPECT_EQ (pr.getSelection(), (std::vector<int> { 2 }));
+    choose (pr.selectMenu(), "Muted notes");
+    EXPECT_EQ (pr.getSelection(), (std::vector<int> { 2 }));
+    choose (pr.selectMenu(), "Odd notes");
+    EXPECT_EQ (pr.getSelection(), (std::vector<int> { 0, 2 }));
+    choose (pr.selectMenu(), "Even notes");
+    EXPECT_EQ (pr.getSelection(), (std::vector<int> { 1, 3 }));
+    EXPECT_TRUE (findItem (pr.selectMenu(), "Group the selected notes")->isEnabled); // two selected
+    pr.setSelection ({ 0 });
+    EXPECT_FALSE (findItem (pr.selectMenu(), "Group the selected notes")->isEnabled);
+    EXPECT_EQ (engine.currentHistoryStep(), start); // selecting records nothing
+
+    // The velocity submenu names the selected note's velocity and selects its neighbours.
+    const auto tools = pr.toolsMenu();
+    EXPECT_TRUE (findItem (tools, "Same velocity as the selected note (78%)").has_value());
+    choose (tools, "Same velocity");
+    EXPECT_EQ (pr.getSelection(), (std::vector<int> { 0, 3 }));
+    choose (pr.toolsMenu(), "Quietest quarter");
+    EXPECT_EQ (pr.getSelection(), (std::vector<int> { 1 }));
+
+    // Colours: a new-note colour, the selection coloured, and select by colour only for used groups.
+    auto colours = pr.colourMenu();
+    EXPECT_TRUE (findItem (colours, "Colour 1")->isTicked);
+    pr.colourMenuChosen (5);
+    EXPECT_EQ (pr.colourSwatch.group, 4);
+    EXPECT_TRUE (findItem (pr.colourMenu(), "Colour 5")->isTicked);
+    pr.setSelection ({ 1 });
+    pr.colourMenuChosen (1000);
+    EXPECT_EQ (notes()[1].colourGroup, 4);
+    int enabled = 0;
+    colours = pr.colourMenu();
+    for (juce::PopupMenu::MenuItemIterator it (colours, true); it.next();)
+        if (it.getItem().itemID > 3000 && it.getItem().isEnabled)
+            ++enabled;
+    EXPECT_EQ (enabled, 3); // groups 0, 4 and 6
+    pr.colourMenuChosen (3007);
+    EXPECT_EQ (pr.getSelection(), (std::vector<int> { 3 }));
+    pr.colourMenuChosen (0); // dismissed: nothing
+    EXPECT_EQ (pr.getSelection(), (std::vector<int> { 3 }));
+
+    // New notes take the swatch's group.
+    pr.setSelection ({});
+    gesture (at (1920, 70), at (1920, 70));
+    ASSERT_EQ (notes().size(), 5u);
+    EXPECT_EQ (notes().back().colourGroup, 4);
+    const auto swatch = pr.colourSwatch.createComponentSnapshot (pr.colourSwatch.getLocalBounds());
+    EXPECT_EQ (swatch.getPixelAt (5, 5), noteGroupColour (4, 0.85f, 0.952f));
+}
+
+TEST_F (PianoRollFixture, DoubleClickedNoteOpensAnInspectorThatEditsItsNotes)
+{
+    auto& pr = make ({ note (960, 240, 60), note (1920, 480, 64), note (0, 240, 67) });
+    juce::Rectangle<int> anchor;
+    EXPECT_EQ (pr.makeNoteInspector (at (3000, 50).toInt(), anchor), nullptr); // empty grid
+
+    // An unselected note alone; its rectangle anchors the call-out.
+    auto single = pr.makeNoteInspector (at (1000, 60).toInt(), anchor);
+    ASSERT_NE (single, nullptr);
+    EXPECT_EQ (single->summary(), "C5  1:5:0  Length 0:1:0");
+    EXPECT_EQ (anchor, juce::Rectangle<int> ((int) pr.tickToX (960), pr.keyToY (60), 24, pr.keyHeight));
+
+    // A selected note brings the whole selection; a knob drag is one undo step for all of them.
+    pr.setSelection ({ 0, 1 });
+    auto inspector = pr.makeNoteInspector (at (2000, 64).toInt(), anchor);
+    ASSERT_NE (inspector, nullptr);
+    EXPECT_EQ (inspector->summary(), "E5  1:9:0  Length 0:2:0  (2 notes)");
+    inspector->resized();
+    auto& velocity = *inspector->knobs[0];
+    const int start = engine.currentHistoryStep();
+    const auto centre = velocity.getLocalBounds().getCentre().toFloat();
+    auto source = juce::Desktop::getInstance().getMainMouseSource();
+    const auto ev = [&] (juce::Point<float> p, juce::ModifierKeys mods) {
+        const auto now = juce::Time::getCurrentTime();
+        return juce::MouseEvent (source, p, mods, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &velocity, &velocity, now, centre, now, 1, false);
+    };
+    const auto left = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier);
+    held = ++pressTime;
+    velocity.mouseDown (ev (centre, left));
+    for (int i = 1; i <= 6; ++i)
+        velocity.mouseDrag (ev (centre - juce::Point<float> (0.0f, 10.0f * (float) i), left));
+    held.reset();
+    velocity.mouseUp (ev (centre - juce::Point<float> (0.0f, 60.0f), {}));
+    EXPECT_GT (notes()[0].velocity, 0.9f);
+    EXPECT_EQ (notes()[0].velocity, notes()[1].velocity);
+    EXPECT_FLOAT_EQ (notes()[2].velocity, 0.78f); // not inspected
+    EXPECT_EQ (engine.currentHistoryStep(), start + 1);
+    if (const auto dir = juce::SystemStats::getEnvironmentVariable ("KELV_SHOT_DIR", {}); dir.isNotEmpty())
+    {
+        juce::FileOutputStream out (juce::File (dir).getChildFile ("noteinspector.png"));
+        out.setPosition (0);
+        out.truncate();
+        juce::PNGImageFormat().writeImageToStream (inspector->createComponentSnapshot (inspector->getLocalBounds()), out);
+    }
+
+    // The notes going away while it is open leaves the inspector harmless.
+    engine.edit ([] (Song& s) { s.patterns[0].notes.clear(); }, true);
+    EXPECT_EQ (inspector->summary(), "The note no longer exists");
+    velocity.mouseDown (ev (centre, left));
+    velocity.mouseDrag (ev (centre - juce::Point<float> (0.0f, 10.0f), left));
+    velocity.mouseUp (ev (centre, {}));
+    EXPECT_TRUE (notes().empty());
+    const auto image = inspector->createComponentSnapshot (inspector->getLocalBounds());
+    EXPECT_EQ (image.getPixelAt (2, 2), theme::boxFill);
+}
+
+TEST_F (PianoRollFixture, ChannelBoxWheelAllModeAndShadowChannels)
+{
+    auto& pr = make ({ note (0, 240, 60, 0) });
+    addPadAndKeys();
+    pr.refreshChannelBox();
+    EXPECT_EQ (pr.channelBox.getItemText (4), juce::String::fromUTF8 ("\xe2\x97\x8f Keys")); // has notes
+
+    // The wheel: down goes to the next channel with notes, Ctrl to the next of all; sideways nothing.
+    const auto wheel = [&] (float deltaY, juce::ModifierKeys mods) {
+        juce::MouseWheelDetails w {};
+        w.deltaY = deltaY;
+        auto source = juce::Desktop::getInstance().getMainMouseSource();
+        const auto now = juce::Time::getCurrentTime();
+        pr.channelBox.mouseWheelMove (juce::MouseEvent (source, {}, mods, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &pr.channelBox,
+                                                        &pr.channelBox, now, {}, now, 1, false), w);
+    };
+    wheel (0.0f, {});
+    EXPECT_EQ (engine.getFocusedChannel(), 0);
+    wheel (-0.2f, {});
+    EXPECT_EQ (engine.getFocusedChannel(), 3);
+    wheel (0.2f, juce::ModifierKeys::ctrlModifier);
+    EXPECT_EQ (engine.getFocusedChannel(), 2);
+
+    // Choosing the focused channel while in "All" mode only leaves that mode.
+    pr.channelBox.setSelectedId (100000, juce::sendNotificationSync);
+    EXPECT_TRUE (pr.allChannels);
+    pr.setSelection ({ 0 });
+    pr.channelBox.setSelectedId (3, juce::sendNotificationSync);
+    EXPECT_FALSE (pr.allChannels);
+    EXPECT_EQ (engine.getFocusedChannel(), 2);
+
+    // Shadow channels: no undo step; "None" shows the ghosts button; a toggle leaves the others.
+    const int start = engine.currentHistoryStep();
+    pr.ghostsButton.setToggleState (false, juce::sendNotificationSync);
+    ASSERT_FALSE (pr.ghostsOn);
+    pr.setShadowChannels ([] (int, bool) { return false; });
+    EXPECT_TRUE (pr.ghostsOn);
+    for (const auto& c : engine.getSong().channels)
+        EXPECT_TRUE (c.ghostHidden);
+    auto menu = pr.shadowChannelsMenu();
+    int channelItems = 0;
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        if (it.getItem().customComponent != nullptr)
+        {
+            if (channelItems++ == 1)
+                it.getItem().action(); // toggle channel 1
+        }
+    EXPECT_EQ (channelItems, 4);
+    const auto hidden = [this] {
+        std::vector<bool> h;
+        for (const auto& c : engine.getSong().channels)
+            h.push_back (c.ghostHidden);
+        return h;
+    };
+    EXPECT_EQ (hidden(), (std::vector<bool> { true, false, true, true }));
+    EXPECT_FALSE (pr.isShadowChannelShown (0));
+    EXPECT_TRUE (pr.isShadowChannelShown (1));
+    choose (pr.shadowChannelsMenu(), "All");
+    EXPECT_EQ (hidden(), (std::vector<bool> { false, false, false, false }));
+    EXPECT_EQ (engine.currentHistoryStep(), start);
+}
+
+TEST_F (PianoRollFixture, PatternMarkersAreAddedNamedAndDeleted)
+{
+    auto& pr = make ({ note (0, 480, 60) });
+    const auto markers = [this] { return engine.getSong().patterns[0].markers; };
+
+    // Without a time selection or a playhead in view: the nearest bar line, half a bar rounding down.
+    pr.pixelsPerTick = 0.1;
+    pr.lastPlayheadTick = -1.0;
+    pr.viewStartTick = 1920.0;
+    EXPECT_EQ (pr.markerTick(), 0);
+    pr.viewStartTick = 1921.0;
+    EXPECT_EQ (pr.markerTick(), 3840);
+    pr.lastPlayheadTick = 5000.5;
+    EXPECT_EQ (pr.markerTick(), 5000);
+    pr.setTimeSelection (700, 900);
+    EXPECT_EQ (pr.markerTick(), 700);
+    pr.setTimeSelection (-1, -1);
+    pr.lastPlayheadTick = -1.0;
+    pr.viewStartTick = 0.0;
+
+    EXPECT_FALSE (findItem (pr.markersMenu(), "Delete all markers")->isEnabled);
+    choose (pr.moreMenu(), "Add auto");
+    choose (pr.moreMenu(), "Add auto");
+    ASSERT_EQ (markers().size(), 1u);
+    EXPECT_EQ (markers()[0].name, "Auto");
+    pr.setTimeSelection (960, 1920);
+    pr.runAction ("pianoRoll.markerAuto");
+    EXPECT_EQ (markers()[1].name, "Auto #2");
+    pr.deletePatternMarker (0);
+    pr.setTimeSelection (2400, 2880);
+    pr.runAction ("pianoRoll.markerAuto");
+    EXPECT_EQ (markers()[1].name, "Auto");
+
+    // Named markers: added at a tick, renamed (trimmed, also to nothing); a stale index changes nothing.
+    pr.setPatternMarkerName (480, -1, "  Verse ");
+    ASSERT_EQ (markers().size(), 3u);
+    EXPECT_EQ (markers()[0].tick, 480);
+    EXPECT_EQ (markers()[0].name, "Verse");
+    pr.setPatternMarkerName (0, 0, "   ");
+    EXPECT_EQ (markers()[0].name, "");
+    const int steps = engine.currentHistoryStep();
+    pr.setPatternMarkerName (0, 7, "Gone");
+    pr.deletePatternMarker (7);
+    EXPECT_EQ (engine.currentHistoryStep(), steps);
+
+    // A right press on a marker's label finds it.
+    EXPECT_EQ (pr.patternMarkerAt ((int) pr.tickToX (480) + 30), 0);
+    EXPECT_EQ (pr.patternMarkerAt ((int) pr.tickToX (480) - 10), -1);
+
+    choose (pr.markersMenu(), "Delete all markers");
+    EXPECT_TRUE (markers().empty());
+
+    // Signatures: 3/4 from bar 2 back to 4/4 at bar 4; without a range on the start of the beat.
+    pr.addPatternSignature (3840, 11520, 3, 4);
+    ASSERT_EQ (markers().size(), 2u);
+    EXPECT_EQ (markers()[0].tick, 3840);
+    EXPECT_EQ (markers()[0].name, "3/4");
+    EXPECT_EQ (markers()[1].tick, 11520);
+    EXPECT_EQ (markers()[1].name, "4/4");
+    pr.addPatternSignature (1000, -1, 7, 8);
+    EXPECT_EQ (markers()[0].tick, 960);
+    EXPECT_EQ (markers()[0].name, "7/8");
+}
+
+/** Piano roll tests that open dialogs: they run in the screen pass under a virtual display. */
+using ScreenPianoRoll = PianoRollFixture;
+
+TEST_F (ScreenPianoRoll, MarkerDialogsNameAndSignMarkers)
+{
+    KELV_NEEDS_DISPLAY();
+    auto& pr = make ({ note (0, 480, 60) });
+    pr.setPatternMarkerName (960, -1, "Verse");
+    const auto modal = [] { return dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent()); };
+
+    // Rename: the dialog shows the name; OK writes the trimmed text.
+    pr.editPatternMarker (0, 0);
+    auto* window = modal();
+    ASSERT_NE (window, nullptr);
+    EXPECT_EQ (window->getName(), "Rename marker");
+    EXPECT_EQ (window->getTextEditorContents ("name"), "Verse");
+    test::saveShot (window->createComponentSnapshot (window->getLocalBounds()), "pianoroll-marker-name", 1);
+    window->getTextEditor ("name")->setText (" Chorus ");
+    window->exitModalState (1);
+    test::pumpMessages();
+    EXPECT_EQ (engine.getSong().patterns[0].markers[0].name, "Chorus");
+
+    // Cancel changes nothing.
+    pr.runAction ("pianoRoll.markerAdd");
+    ASSERT_NE (modal(), nullptr);
+    EXPECT_EQ (modal()->getName(), "New marker");
+    EXPECT_EQ (modal()->getTextEditorContents ("name"), "Marker");
+    modal()->exitModalState (0);
+    test::pumpMessages();
+    EXPECT_EQ (engine.getSong().patterns[0].markers.size(), 1u);
+
+    // The signature dialog starts from the signature in effect and adds the chosen one.
+    pr.setTimeSelection (3840, 11520);
+    pr.runAction ("pianoRoll.markerSignature");
+    window = modal();
+    ASSERT_NE (window, nullptr);
+    EXPECT_EQ (window->getComboBoxComponent ("numerator")->getText(), "4");
+    EXPECT_EQ (window->getComboBoxComponent ("denominator")->getText(), "4");
+    test::saveShot (window->createComponentSnapshot (window->getLocalBounds()), "pianoroll-marker-signature", 1);
+    window->getComboBoxComponent ("numerator")->setText ("5", juce::dontSendNotification);
+    window->getComboBoxComponent ("denominator")->setText ("8", juce::dontSendNotification);
+    window->exitModalState (1);
+    test::pumpMessages();
+    const auto& markers = engine.getSong().patterns[0].markers;
+    ASSERT_EQ (markers.size(), 3u);
+    EXPECT_EQ (markers[1].name, "5/8");
+    EXPECT_EQ (markers[2].name, "4/4");
+}
+
+TEST_F (PianoRollFixture, KeyMenuLabelsKeysWithOneUndoStepEach)
+{
+    auto& pr = make ({});
+    engine.edit ([] (Song& s) {
+        s.channels[0].keyLabels[36] = "Kick";
+        s.channels[0].keyLabels[20] = "Low";
+    }, false);
+    const auto labels = [this] { return engine.getSong().channels[0].keyLabels; };
+
+    EXPECT_FALSE (pr.keyMenu (128).has_value());
+
+    auto menu = *pr.keyMenu (60);
+    EXPECT_TRUE (findItem (menu, "C5").has_value()); // the section header
+    EXPECT_FALSE (findItem (menu, "Remove this key's label")->isEnabled);
+    EXPECT_TRUE (findItem (*pr.keyMenu (36), "Remove this key's label")->isEnabled);
+
+    const int start = engine.currentHistoryStep();
+    choose (menu, "Label the keys with the General MIDI drum map");
+    EXPECT_EQ (labels().at (36), "Bass Drum 1");
+    EXPECT_EQ (labels().at (81), "Open Triangle");
+    EXPECT_EQ (labels().at (20), "Low");
+    EXPECT_EQ (labels().count (34), 0u);
+    EXPECT_EQ (engine.currentHistoryStep(), start + 1);
+    engine.undo();
+    EXPECT_EQ (labels().at (36), "Kick"); // one step restores every label
+    EXPECT_EQ (labels().size(), 2u);
+
+    pr.setKeyLabel (0, 36, "  ");
+    EXPECT_EQ (labels().count (36), 0u);
+    pr.setKeyLabel (0, 37, " Rim ");
+    EXPECT_EQ (labels().at (37), "Rim");
+    pr.setKeyLabel (5, 37, "Gone"); // no such channel
+    EXPECT_EQ (labels().at (37), "Rim");
+
+    choose (*pr.keyMenu (60), "Remove all key labels of this channel");
+    EXPECT_TRUE (labels().empty());
+    EXPECT_FALSE (findItem (*pr.keyMenu (60), "Remove all key labels of this channel")->isEnabled);
+    EXPECT_EQ (gmDrumName (34), nullptr);
+    EXPECT_STREQ (gmDrumName (42), "Closed Hi-Hat");
+}
+
+TEST_F (ScreenPianoRoll, KeyLabelDialogRenamesTheKey)
+{
+    KELV_NEEDS_DISPLAY();
+    auto& pr = make ({});
+    choose (*pr.keyMenu (62), "Rename this key...");
+    auto* window = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
+    ASSERT_NE (window, nullptr);
+    EXPECT_EQ (window->getName(), "Key label");
+    EXPECT_EQ (window->getTextEditorContents ("label"), "");
+    test::saveShot (window->createComponentSnapshot (window->getLocalBounds()), "pianoroll-key-label", 1);
+    window->getTextEditor ("label")->setText ("Snare ");
+    window->exitModalState (1);
+    test::pumpMessages();
+    EXPECT_EQ (engine.getSong().channels[0].keyLabels.at (62), "Snare");
+}
+
+TEST_F (PianoRollFixture, ChordLabelAndOverlayNameTheChord)
+{
+    auto& pr = make ({ note (0, 480, 57), note (0, 480, 60), note (0, 480, 64), note (960, 480, 62) });
+    pr.setSelection ({ 0, 1, 2 });
+    pr.updateChordLabel();
+    EXPECT_EQ (pr.chordLabel.getText(), "Am");
+
+    // Two held keys win over the selection; releasing one gives the selection back.
+    engine.noteFromUi (0, 60, 0.8f, true, true);
+    engine.noteFromUi (0, 67, 0.8f, true, true);
+    pr.updateChordLabel();
+    EXPECT_EQ (pr.chordLabel.getText(), "C5");
+    engine.noteFromUi (0, 67, 0.0f, false, true);
+    pr.updateChordLabel();
+    EXPECT_EQ (pr.chordLabel.getText(), "Am");
+    engine.noteFromUi (0, 60, 0.0f, false, true);
+
+    // Inversions re-spelled in the chosen naming.
+    pianorolloptions::setNoteNames (1);
+    EXPECT_EQ (pr.chordNameFor ({ 59, 62, 67 }), "G/H");
+    pianorolloptions::setNoteNames (0);
+
+    // The overlay: off by default; switched on it shows the chord already selected at once.
+    ASSERT_FALSE (pianorolloptions::showChordName());
+    pr.updateChordOverlay();
+    EXPECT_FALSE (pr.overlayLabel.isVisible());
+    EXPECT_TRUE (findItem (pr.viewMenu(), "Show chord name for selection").has_value());
+    pr.runAction ("pianoRoll.showChordName");
+    EXPECT_TRUE (pr.overlayLabel.isVisible());
+    EXPECT_EQ (pr.overlayLabel.getText(), "Am");
+    EXPECT_EQ (pr.overlayLabel.getPosition(), juce::Point<int> (88, 86));
+    pr.setSelection ({ 3 }); // one note: no chord
+    pr.updateChordOverlay();
+    EXPECT_FALSE (pr.overlayLabel.isVisible());
+    pr.setSelection ({ 0, 1, 2 });
+    pr.updateChordOverlay();
+    EXPECT_TRUE (pr.overlayLabel.isVisible());
+    pr.overlayHideTime = juce::Time::getMillisecondCounter() - 1; // its two seconds are over
+    pr.updateChordOverlay();
+    EXPECT_FALSE (pr.overlayLabel.isVisible());
+    pr.runAction ("pianoRoll.showChordName");
+    EXPECT_FALSE (pianorolloptions::showChordName());
+}
+
+TEST_F (PianoRollFixture, FirstNoteHintPointsAtTheFirstNotesEnd)
+{
+    EXPECT_TRUE (make ({}).firstNoteHint().text.isEmpty());
+    auto& pr = make ({ note (480, 240, 64), note (0, 240, 60) });
+    const auto hint = pr.firstNoteHint();
+    EXPECT_EQ (pr.keyHeight, 18);
+    EXPECT_DOUBLE_EQ (pr.pixelsPerTick, 4.0 / 15.0);
+    EXPECT_EQ (pr.hover.note, 0);
+    EXPECT_EQ (pr.hover.zone, PianoRollComponent::noteEnd);
+    EXPECT_FALSE (hint.text.isEmpty());
+}
+
 } // namespace kelv

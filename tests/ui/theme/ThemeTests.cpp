@@ -1,5 +1,6 @@
 #include "ui/theme/EditorGlobals.h"
 #include "ui/theme/IconButton.h"
+#include "ui/theme/LookAndFeel.h"
 #include "ui/theme/Icons.h"
 #include "ui/theme/Palette.h"
 #include "ui/theme/Skin.h"
@@ -182,3 +183,28 @@ TEST (IconButton, RightClickAndDoubleClickCallbacks)
     EXPECT_GT (button.preferredWidth (30), 40);
 }
 } // namespace kelv
+
+TEST (ThemeLookAndFeel, MenuItemTextAfterATabIsDrawnAsARightAlignedShortcut)
+{
+    kelv::theme::LookAndFeel lf;
+    const auto inkColumns = [&lf] (const juce::String& text) {
+        juce::Image image (juce::Image::ARGB, 300, 24, true);
+        {
+            juce::Graphics g (image);
+            lf.drawPopupMenuItem (g, image.getBounds(), false, true, false, false, false, text, {}, nullptr, nullptr);
+        }
+        std::vector<bool> ink (300, false);
+        for (int x = 0; x < 300; ++x)
+            for (int y = 0; y < 24; ++y)
+                ink[(size_t) x] = ink[(size_t) x] || image.getPixelAt (x, y).getAlpha() > 0;
+        return ink;
+    };
+    const auto plain = inkColumns ("Copy");
+    const auto keyed = inkColumns ("Copy\tCtrl+C");
+    const auto anyIn = [] (const std::vector<bool>& ink, int from, int to) {
+        return std::any_of (ink.begin() + from, ink.begin() + to, [] (bool b) { return b; });
+    };
+    EXPECT_FALSE (anyIn (plain, 200, 300));
+    EXPECT_TRUE (anyIn (keyed, 230, 300)); // the shortcut sits at the right edge
+    EXPECT_FALSE (anyIn (keyed, 100, 200)); // not next to the text
+}
