@@ -26,7 +26,6 @@ std::unique_ptr<Instrument> make (int mode = 0)
 }
 } // namespace
 
-std::unique_ptr<Instrument> createRedIzivoInstrument() { return make<29>(); }
 std::unique_ptr<Instrument> createVespInstrument() { return make<30>(); }
 std::unique_ptr<Instrument> createZizuzurozaInstrument (std::shared_ptr<const SampleData>) { return make<35>(); }
 std::unique_ptr<Instrument> createRezuvirInstrument() { return make<36>(); }

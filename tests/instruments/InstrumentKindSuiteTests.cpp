@@ -5,6 +5,7 @@
 #include "instruments/RenderState.h"
 #include "instruments/RoReveIndex.h"
 #include "instruments/RoReveState.h"
+#include "instruments/redizivo/RedIzivoState.h"
 #include "model/ChannelDef.h"
 #include "plugins/PluginHost.h"
 #include "tests/support/TestPlugins.h"
@@ -105,7 +106,15 @@ const std::vector<KindRow>& kindRows()
         { "threeosc", K::threeosc, 60, true, true, false, true, true, [] (ChannelDef& c) { c.pluginState = defaultThreeOscState(); } },
         { "dodarar", K::dodarar, 60, false },
         { "tranzirabass", K::tranzirabass, 60, false },
-        { "redizivo", K::redizivo, 60, false },
+        { "redizivo", K::redizivo, 60, true, true, true, true, false, [] (ChannelDef& c) { c.pluginState = redizivo::defaultState(); },
+          [] (const ChannelDef& c)
+          {
+              // A knob change handed over as a row, and a change outside the rows that rebuilds the engine.
+              std::vector<ChannelDef> v (2, c);
+              redizivo::setStateRow (v[0].pluginState, 11, 60000);
+              v[1].pluginState[400] = 1;
+              return v;
+          } },
         { "vesp", K::vesp, 60, false },
         { "plucked", K::plucked, 69, true, false, false, false, false, {}, [] (const ChannelDef& c)
           {

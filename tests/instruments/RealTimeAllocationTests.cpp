@@ -15,6 +15,8 @@
 #include "instruments/ZezadState.h"
 
 #include "tests/support/AllocationCounting.h"
+#include "instruments/redizivo/RedIzivoInstrument.h"
+#include "instruments/redizivo/RedIzivoState.h"
 
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
@@ -114,6 +116,7 @@ TEST (RealTimeAllocation, InstrumentsRenderWithoutAllocating)
         wave.replaceWithData (cycle.data(), cycle.size() * sizeof (float));
     }
     cases.push_back ({ "zezad", std::make_unique<ZezadInstrument>() });
+    cases.push_back ({ "redizivo", std::make_unique<RedIzivoInstrument>() });
     for (auto& c : cases)
     {
         c.inst->prepare (48000.0);
@@ -134,6 +137,14 @@ TEST (RealTimeAllocation, InstrumentsRenderWithoutAllocating)
                 std::memcpy (channel.pluginState.data() + 12 + 4 * i, &v, 4);
             }
             channel.sample = wave.getFullPathName().toStdString();
+        }
+        if (name == "redizivo")
+        {
+            // Every oscillator, noise, warm, ring, LFO and chorus on.
+            channel.pluginState = redizivo::defaultState();
+            for (unsigned row : { 36u, 39u, 42u, 43u, 44u, 47u, 50u })
+                redizivo::setStateRow (channel.pluginState, row, 1);
+            redizivo::setStateRow (channel.pluginState, 56, 3);
         }
         channel.samplerSettings.keepPitch = name == "sampler keeping pitch";
         c.inst->configure (channel, 128.0);
