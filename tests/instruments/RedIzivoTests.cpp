@@ -436,6 +436,85 @@ TEST (RedIzivoInstrument, ParametersGlidesAndSlides)
     EXPECT_NEAR (zeroCrossingHz (out.left, 44100.0, 2205), key60, key60 * 0.004);
 }
 
+// ---- engine settings -----------------------------------------------------------------------
+
+std::unique_ptr<Engine> engineWith (const std::vector<std::uint8_t>& state, double rate = 44100.0)
+{
+    auto e = Engine::create();
+    e->init();
+    Patch p;
+    EXPECT_TRUE (parsePatch (state, p));
+    e->applyPatch (p);
+    e->prepare (rate);
+    return e;
+}
+
+TEST (RedIzivoEngine, LfoShapeRowIgnoresTheUnusedCode)
+{
+    auto e = engineWith (stateWith ({ { 39, 1 }, { 57, 0 } }));
+    EXPECT_EQ (e->voices[0].lfo.shape, 0);
+    e->setRow (57, 4); // stores the code of wave 4, which is no LFO shape
+    EXPECT_EQ (e->voices[0].lfo.shape, 0);
+    e->setRow (57, 3);
+    EXPECT_EQ (e->voices[0].lfo.shape, 3);
+}
+
+TEST (RedIzivoEngine, ChorusIsOnForOneOnlyButItsRowTakesAnyNonZero)
+{
+    // With the chorus on, the first 20 ms of a fresh engine's left side are silent.
+    const auto leftDelayed = [] (auto&& setChorus) {
+        auto e = engineWith (plainState());
+        setChorus (*e);
+        e->noteStart (60, 0, 1.0f, 0, 0.0f, 0.0f);
+        std::vector<float> l (512), r (512);
+        e->render (l.data(), r.data(), 512, nullptr);
+        EXPECT_GT (peak (r), 0.0);
+        return peak (l) == 0.0;
+    };
+    EXPECT_FALSE (leftDelayed ([] (Engine& e) { e.setSwitch (18, 2, true); }));
+    EXPECT_TRUE (leftDelayed ([] (Engine& e) { e.setSwitch (18, 1, true); }));
+    EXPECT_TRUE (leftDelayed ([] (Engine& e) { e.setRow (36, 2); }));
+}
+
+TEST (RedIzivoEngine, ReleaseOfZeroIsTwoMilliseconds)
+{
+    for (double rate : { 44100.0, 48000.0 })
+    {
+        auto e = engineWith (plainState (timeRow (500.0)), rate);
+        e->noteStart (60, 0, 1.0f, 0, 0.0f, 0.0f);
+        e->setRow (20, 0);
+        e->setRow (25, 0);
+        EXPECT_EQ (e->voices[0].amp.counts[3], (int) (2.0 * rate / 1000.0)) << rate; // sounding voice
+        EXPECT_EQ (e->voices[0].filterEnv.counts[3], (int) (1.0 * rate / 1000.0)) << rate;
+        e->prepare (rate);
+        EXPECT_EQ (e->voices[0].amp.counts[3], (int) (2.0 * rate / 1000.0)) << rate; // next preparation
+        EXPECT_EQ (e->voices[0].filterEnv.counts[3], (int) (1.0 * rate / 1000.0)) << rate;
+    }
+}
+
+TEST (RedIzivoEngine, CoarseKnobColoursTheNoise)
+{
+    auto e = engineWith (stateWith ({ { 54, 3 } }));
+    ASSERT_EQ (e->voices[3].oscillators[0].mode, 4);
+    for (const auto& [step, coefficient] : std::vector<std::pair<int, float>> { { 24, 0.3025f }, { 48, 1.0f }, { 0, 0.01f } })
+    {
+        e->setRow (27, step * 420);
+        EXPECT_NEAR (e->voices[3].oscillators[0].noiseCoefficient, coefficient, 1.0e-6f) << step;
+    }
+}
+
+TEST (RedIzivoInstrument, AnOscillatorTurnedOnTakesTheSoundingNotesPitch)
+{
+    auto inst = instrument (plainState());
+    inst->noteOn (60, 1.0f);
+    renderBlocks (*inst, 4410);
+    inst->setParameter (42, 1.0f); // oscillator 2: one octave down, 2 cents flat, half cosine
+    inst->setParameter (41, 0.0f);
+    const auto out = renderBlocks (*inst, 22050);
+    const double expected = 4.088681697845459 * std::pow (2.0, (7200.0 - 1202.0) / 1200.0);
+    EXPECT_NEAR (zeroCrossingHz (out.left, 44100.0, 2205), expected, expected * 0.003);
+}
+
 TEST (RedIzivoInstrument, TheFactoryMakesItForItsKind)
 {
     ChannelDef c;

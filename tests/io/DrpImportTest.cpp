@@ -3,6 +3,7 @@
 #include "instruments/InstrumentKind.h"
 #include "instruments/RoReveIndex.h"
 #include "instruments/RoReveState.h"
+#include "instruments/redizivo/RedIzivoState.h"
 #include "io/drp/DrpImport.h"
 #include "tests/support/DrpFixture.h"
 
@@ -362,6 +363,29 @@ TEST (DrpImport, InsertsAndSlots)
     const auto& many = song.mixer[5].effects;
     ASSERT_EQ (many.size(), 10u); // an insert holds ten slots
     EXPECT_EQ (many[9].plugin.name, "Eq 9");
+}
+
+TEST (DrpImport, RedIzivoAndVidaChannelsKeepTheirStateBytes)
+{
+    auto state = redizivo::defaultState();
+    state.push_back (0xAB); // bytes past the known layout travel along
+    auto broken = redizivo::defaultState();
+    broken.resize (563);
+    const std::vector<std::uint8_t> vida { 4, 3, 2, 1 };
+    DrpFile file;
+    file.channels.push_back ({ .number = 0, .type = 2, .name = "Lead", .pluginName = "RedIzivo", .pluginState = state });
+    file.channels.push_back ({ .number = 1, .type = 2, .name = "Short", .pluginName = "RedIzivo", .pluginState = broken });
+    file.channels.push_back ({ .number = 2, .type = 2, .name = "Pad", .pluginName = "Vesp XT", .pluginState = vida });
+    FakeDisk disk;
+    const auto song = importDrp (drp::readProject (drpBytes (file), 0), disk.options());
+    ASSERT_EQ (song.channels.size(), 3u);
+    EXPECT_EQ (song.channels[0].instrument, kindOf (InstrumentKind::redizivo));
+    EXPECT_EQ (song.channels[0].pluginState, state);
+    EXPECT_EQ (song.channels[1].instrument, kindOf (InstrumentKind::synth)); // not a usable state
+    EXPECT_EQ (song.channels[2].instrument, kindOf (InstrumentKind::vesp));
+    EXPECT_EQ (song.channels[2].pluginState, vida);
+    EXPECT_EQ (disk.report.converted.at ("RedIzivo"), 1);
+    EXPECT_EQ (disk.report.playedWithPreset.count ("Vesp XT"), 0u);
 }
 
 TEST (DrpImport, RoReveChannelsFindTheirSampleSetBelowTheInstallation)
