@@ -6,6 +6,7 @@
 #include "instruments/InstrumentKind.h"
 #include "instruments/RoReveIndex.h"
 #include "instruments/redizivo/RedIzivoState.h"
+#include "instruments/rezuvir/RezuvirState.h"
 #include "model/PluginStateBlobs.h"
 #include "services/SampleSafety.h"
 
@@ -183,13 +184,16 @@ namespace
     }
 
     /** A DR channel whose generator has a built-in twin keeps its state bytes unchanged in the
-        new channel: RedIzivo when its state is usable, Vida always (its state is kept unread). */
+        new channel: RedIzivo and Rezuvir when their states read, Vida always (its state is kept
+        unread). */
     bool importBuiltInGenerator (const drp::Channel& dr, ChannelDef& c)
     {
         const auto lower = lowerAscii (dr.pluginName);
         InstrumentKind kind;
         if (lower == "redizivo" && redizivo::readState (dr.pluginState))
             kind = InstrumentKind::redizivo;
+        else if (lower == "rezuvir" && isRezuvirState (dr.pluginState))
+            kind = InstrumentKind::rezuvir;
         else if (lower == "vesp" || lower == "vesp xt")
             kind = InstrumentKind::vesp;
         else
@@ -226,7 +230,8 @@ namespace
         }
         if (c.instrument == kindOf (InstrumentKind::vesp))
             return; // kept with its settings, silent: neither converted nor played with a preset
-        if ((lower == "ro reve" && ! c.zones.empty()) || c.instrument == kindOf (InstrumentKind::redizivo))
+        if ((lower == "ro reve" && ! c.zones.empty()) || c.instrument == kindOf (InstrumentKind::redizivo)
+            || c.instrument == kindOf (InstrumentKind::rezuvir))
         {
             DrpImportReport::count (report.converted, dr.pluginName);
             return;

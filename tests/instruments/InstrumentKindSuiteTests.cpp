@@ -6,11 +6,13 @@
 #include "instruments/RoReveIndex.h"
 #include "instruments/RoReveState.h"
 #include "instruments/redizivo/RedIzivoState.h"
+#include "instruments/rezuvir/RezuvirState.h"
 #include "model/ChannelDef.h"
 #include "plugins/PluginHost.h"
 #include "tests/support/TestPlugins.h"
 #include "ConfigureHammer.h"
 #include "InstrumentFixtures.h"
+#include "RezuvirFixtures.h"
 #include "TestSignals.h"
 
 #include <gtest/gtest.h>
@@ -150,7 +152,15 @@ const std::vector<KindRow>& kindRows()
           } },
         { "drkeys", K::drkeys, 60, true, true, true, true, false, roReveChannel },
         { "zizuzuroza", K::zizuzuroza, 60, false, false, false, false, false, withSample },
-        { "rezuvir", K::rezuvir, 60, false },
+        { "rezuvir", K::rezuvir, 60, true, false, false, false, false, [] (ChannelDef& c) { c.pluginState = rezuvirState (rezuvirDrumParams()); },
+          [] (const ChannelDef& c)
+          {
+              // Another sound, and bytes that do not parse (the sound before stays).
+              std::vector<ChannelDef> v (2, c);
+              setRezuvirParam (v[0].pluginState, 11, 0.5f);
+              v[1].pluginState.resize (100);
+              return v;
+          } },
         { "vayler", K::vayler, 60, false },
         { "rurodidance", K::rurodidance, 60, false },
         { "verowave", K::verowave, 60, false, false, false, false, false, [] (ChannelDef& c) { c.zones = { SampleZone { "sine.wav" } }; } },

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <set>
 
 using namespace kelv;
@@ -363,6 +364,25 @@ TEST (DrpImport, InsertsAndSlots)
     const auto& many = song.mixer[5].effects;
     ASSERT_EQ (many.size(), 10u); // an insert holds ten slots
     EXPECT_EQ (many[9].plugin.name, "Eq 9");
+}
+
+TEST (DrpImport, RezuvirChannelsNeedAReadableState)
+{
+    std::vector<std::uint8_t> state (268 + 2880, 0);
+    const std::uint32_t head[3] = { 0x44525353, (std::uint32_t) state.size() - 8, 0x444D5335 };
+    std::memcpy (state.data(), head, 12);
+    auto broken = state;
+    broken.resize (200);
+    DrpFile file;
+    file.channels.push_back ({ .number = 0, .type = 2, .name = "Drums", .pluginName = "Rezuvir", .pluginState = state });
+    file.channels.push_back ({ .number = 1, .type = 2, .name = "Short", .pluginName = "Rezuvir", .pluginState = broken });
+    FakeDisk disk;
+    const auto song = importDrp (drp::readProject (drpBytes (file), 0), disk.options());
+    ASSERT_EQ (song.channels.size(), 2u);
+    EXPECT_EQ (song.channels[0].instrument, kindOf (InstrumentKind::rezuvir));
+    EXPECT_EQ (song.channels[0].pluginState, state);
+    EXPECT_EQ (song.channels[1].instrument, kindOf (InstrumentKind::synth));
+    EXPECT_EQ (disk.report.converted.at ("Rezuvir"), 1);
 }
 
 TEST (DrpImport, RedIzivoAndVidaChannelsKeepTheirStateBytes)
