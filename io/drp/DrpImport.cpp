@@ -4,6 +4,7 @@
 #include "fx/EffectSlotRules.h"
 #include "fx/drmap/DrEffectConversion.h"
 #include "instruments/InstrumentKind.h"
+#include "instruments/HarmovaDrState.h"
 #include "instruments/RoReveIndex.h"
 #include "instruments/redizivo/RedIzivoState.h"
 #include "instruments/rezuvir/RezuvirState.h"
@@ -185,7 +186,7 @@ namespace
 
     /** A DR channel whose generator has a built-in twin keeps its state bytes unchanged in the
         new channel: RedIzivo and Rezuvir when their states read, Vida always (its state is kept
-        unread). */
+        unread); a Zadodezo state becomes the model parameters of a Zadodezo channel. */
     bool importBuiltInGenerator (const drp::Channel& dr, ChannelDef& c)
     {
         const auto lower = lowerAscii (dr.pluginName);
@@ -196,6 +197,15 @@ namespace
             kind = InstrumentKind::rezuvir;
         else if (lower == "vesp" || lower == "vesp xt")
             kind = InstrumentKind::vesp;
+        else if (lower == "zadodezo")
+        {
+            auto params = readHarmovaDrState (dr.pluginState);
+            if (! params)
+                return false;
+            c.instrument = kindOf (InstrumentKind::harmova);
+            c.modelParams = std::move (*params);
+            return true;
+        }
         else
             return false;
         c.instrument = kindOf (kind);

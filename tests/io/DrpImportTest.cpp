@@ -385,6 +385,24 @@ TEST (DrpImport, RezuvirChannelsNeedAReadableState)
     EXPECT_EQ (disk.report.converted.at ("Rezuvir"), 1);
 }
 
+TEST (DrpImport, ZadodezoStatesBecomeModelParameters)
+{
+    std::vector<std::int32_t> units (108, 1);
+    units[0] = 9;
+    std::vector<std::uint8_t> state (units.size() * 4);
+    std::memcpy (state.data(), units.data(), state.size());
+    DrpFile file;
+    file.channels.push_back ({ .number = 0, .type = 2, .name = "Pad", .pluginName = "Zadodezo", .pluginState = state });
+    file.channels.push_back ({ .number = 1, .type = 2, .name = "Odd", .pluginName = "Zadodezo", .pluginState = { 1, 2, 3 } });
+    FakeDisk disk;
+    const auto song = importDrp (drp::readProject (drpBytes (file), 0), disk.options());
+    ASSERT_EQ (song.channels.size(), 2u);
+    EXPECT_EQ (song.channels[0].instrument, kindOf (InstrumentKind::harmova));
+    ASSERT_EQ (song.channels[0].modelParams.size(), 1156u);
+    EXPECT_EQ (song.channels[0].modelParams[0], 1.0f);
+    EXPECT_EQ (song.channels[1].instrument, kindOf (InstrumentKind::synth));
+}
+
 TEST (DrpImport, RedIzivoAndVidaChannelsKeepTheirStateBytes)
 {
     auto state = redizivo::defaultState();
