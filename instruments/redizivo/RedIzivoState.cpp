@@ -201,7 +201,7 @@ std::array<double, numValues> convertedValues (const Patch& patch) noexcept
         for (int osc = 0; osc < 3; ++osc)
         {
             auto& coarse = v[(size_t) (1 + 7 * osc)];
-            int s = (int) std::trunc (coarse * 24.0 - 12.0);
+            int s = (int) std::trunc (std::clamp (coarse, -1.0e6, 1.0e6) * 24.0 - 12.0);
             if (v[(size_t) (6 + 7 * osc)] == 0.3)
                 s += 12;
             coarse = (s + 24) / 48.0;

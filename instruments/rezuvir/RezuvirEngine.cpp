@@ -80,6 +80,15 @@ Engine::Engine()
 void Engine::loadState (const RezuvirState& state) noexcept
 {
     params = state.params;
+    // Values from outside are held to their ranges (0..1; trigger keys 0..127, velocity slot
+    // destinations 0..28): a non-finite or huge one would make the pad's output infinite.
+    for (int i = 0; i < rezuvirParamCount; ++i)
+    {
+        auto& v = params[(size_t) i];
+        const int j = i < rezuvirPadCount * rezuvirPadParams ? i % rezuvirPadParams : -1;
+        const float top = j == 4 ? 127.0f : (j >= 35 && j <= 38) ? 28.0f : 1.0f;
+        v = std::isfinite (v) ? std::clamp (v, j == 4 ? -1.0f : 0.0f, top) : (j == 4 ? -1.0f : 0.0f);
+    }
     cutGroups = state.cutGroups;
     refreshGains();
 }

@@ -32,7 +32,7 @@ void Engine::trigger (int key, float velocity) noexcept
     for (int k = 0; k < rezuvirPadCount; ++k)
     {
         const float* p = params.data() + rezuvirPadParams * k;
-        if (p[2] != 0.0f || (anySolo && p[3] == 0.0f) || ! std::isfinite (p[4]) || (int) p[4] != key)
+        if (p[2] != 0.0f || (anySolo && p[3] == 0.0f) || ! (p[4] > -1.0f && p[4] < 128.0f) || (int) p[4] != key)
             continue;
         startPad (k, velocity);
     }
@@ -64,7 +64,7 @@ void Engine::startPad (int k, float vel) noexcept
     v.decay = (1.0f + 500.0f * inverse * inverse * inverse * inverse) * 0.0001f;
     v.noiseShare = r (9);
     v.clickShare = 1.0f - v.noiseShare;
-    v.seed = (std::uint32_t) (std::int64_t) ((double) routed[10] * 4294967295.0);
+    v.seed = (std::uint32_t) (std::int64_t) std::clamp ((double) routed[10] * 4294967295.0, -9.0e18, 9.0e18);
     v.feedback = -std::pow (r (11), 0.3f);
     v.damping = r (12) * r (12);
 
@@ -75,7 +75,7 @@ void Engine::startPad (int k, float vel) noexcept
     if (u < 0.0f)
         shape = 1.0f / shape;
     const int start = std::min ((int) (512.0f * (1.0f - r (16))), 511);
-    const int count = std::clamp ((int) (128.0f * routed[17]), 1, 128);
+    const int count = (int) std::clamp (128.0f * routed[17], 1.0f, 128.0f);
     if (spread != v.pickupSpread || phase != v.pickupPhase || shape != v.pickupShape || start != v.pickupStart || count != v.pickupCount)
     {
         v.pickupSpread = spread;
@@ -283,7 +283,7 @@ void Engine::renderVoice (Voice& v, int n) noexcept
 {
     const int key = std::clamp ((int) v.pad, 0, 15);
     const float* p = params.data() + rezuvirPadParams * key;
-    const int triggerKey = std::isfinite (p[4]) ? std::clamp ((int) p[4], 0, 127) : 0;
+    const int triggerKey = (int) std::clamp (p[4], 0.0f, 127.0f);
     v.targetLeft = (1.0f - padPan[(size_t) key]) * padGain[(size_t) key] * keyLeft[(size_t) triggerKey];
     v.targetRight = padPan[(size_t) key] * padGain[(size_t) key] * keyRight[(size_t) triggerKey];
     const double pitch = std::pow (2.0, std::clamp ((double) keyTuning[(size_t) triggerKey], -12.0, 12.0) / 12.0);

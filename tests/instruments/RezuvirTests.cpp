@@ -138,6 +138,31 @@ TEST (RezuvirState, RandomTruncatedAndOversizedBytes)
 
 // ---- sound ---------------------------------------------------------------------------------
 
+TEST (RezuvirInstrument, StatesOfAnyValuesPlayFinite)
+{
+    std::mt19937 rng (720);
+    const float odd[] = { std::nanf (""), INFINITY, -INFINITY, 1.0e30f, -1.0e30f, -3.0f, 2.0f };
+    for (int round = 0; round < 40; ++round)
+    {
+        auto params = rezuvirDrumParams();
+        for (int i = 0; i < 200; ++i)
+        {
+            const auto at = rng() % 720;
+            params[at] = rng() % 3 == 0 ? odd[rng() % 7] : (float) (rng() % 1000) / 999.0f;
+        }
+        params[4] = 60.0f;
+        RezuvirInstrument inst;
+        inst.prepare (44100.0);
+        ChannelDef c;
+        c.pluginState = rezuvirState (params);
+        inst.configure (c, 120.0);
+        inst.noteOn (60, (float) (rng() % 100) / 99.0f);
+        const auto out = renderBlocks (inst, 4410);
+        for (size_t i = 0; i < out.left.size(); ++i)
+            ASSERT_TRUE (std::isfinite (out.left[i]) && std::isfinite (out.right[i])) << round << " " << i;
+    }
+}
+
 std::unique_ptr<RezuvirInstrument> drums (const std::array<float, 720>& params, double rate = 44100.0, float pitch = 0.0f,
                                           std::vector<std::uint8_t> cutGroups = {})
 {
