@@ -339,6 +339,17 @@ TEST (RedIzivoInstrument, PanAndGainsOfTheChannel)
     EXPECT_EQ (peak (m.left) + peak (m.right), 0.0);
 }
 
+TEST (RedIzivoInstrument, APanChangeOfASoundingNoteRampsOver128Samples)
+{
+    auto inst = instrument (plainState());
+    inst->noteOn (60, 1.0f);
+    renderBlocks (*inst, 4410);
+    const auto moved = renderWithGains (*inst, 512, std::sqrt (2.0f), 0.0f, 512); // volume 1, full left
+    EXPECT_GT (peak (moved.right, 0, 64), 0.01);
+    EXPECT_LT (peak (moved.right, 128, 512), 1.0e-5); // what the ramp's float steps leave
+    EXPECT_GT (rms (moved.left, 128, 512), 0.02);
+}
+
 TEST (RedIzivoInstrument, ThirteenthNoteStealsAndRetriggerReleasesTheOldVoice)
 {
     auto inst = instrument (plainState (timeRow (1000.0)));
