@@ -9,7 +9,6 @@ namespace kelv::redizivo
 namespace
 {
 constexpr double pi = 3.14159265358979323846;
-constexpr float oneThird = 0.333333f;
 
 std::int32_t tr (double x) noexcept { return (std::int32_t) std::trunc (x); }
 

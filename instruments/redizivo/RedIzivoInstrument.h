@@ -43,7 +43,6 @@ public:
 private:
     std::unique_ptr<redizivo::Engine> buildEngine() const;
     void enterAudio() noexcept;
-    void remapPan (int& pan, float s) const noexcept;
     static int notePan (float s) noexcept;
 
     std::array<ParamChange, 1024> queue {};
