@@ -639,11 +639,15 @@ void Engine::setValue (int index, double value, bool live) noexcept
         case 21:
             lfoDelay = tr (100.0 * b);
             if (live)
+            {
                 for (auto& v : voices)
+                {
                     if (lfoOff)
                         v.lfo = Lfo {};
                     else
                         v.lfo.delay = lfoDelay;
+                }
+            }
             return;
         case 22:
             lfoRate = tr (999.0 * b);
@@ -694,20 +698,28 @@ void Engine::setValue (int index, double value, bool live) noexcept
         case 28:
             envToCutoff = tr (255.0 * (b - 0.5));
             if (live)
+            {
                 for (auto& v : voices)
+                {
                     if (v.envAmountOn)
                         v.envAmount = (float) envToCutoff * 0.0078125f;
                     else
                         setupFilter (v);
+                }
+            }
             return;
         case 29:
             lfoToCutoff = tr (255.0 * (b - 0.5));
             if (live)
+            {
                 for (auto& v : voices)
+                {
                     if (v.lfoAmountOn)
                         v.lfoAmount = (float) lfoToCutoff * 0.0078125f;
                     else
                         setupFilter (v);
+                }
+            }
             return;
         case 30: keyTracking = (float) b; break;
         case 31: case 34: break;

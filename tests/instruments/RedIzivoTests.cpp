@@ -179,7 +179,9 @@ TEST (RedIzivoState, RandomTruncatedAndOversizedBytes)
         const auto read = stateRow (bytes, row);
         EXPECT_EQ (read.has_value(), usable && row < 58);
         if (read)
+        {
             EXPECT_TRUE (*read >= 0 && *read <= rowTable()[row].maximum) << row;
+        }
         auto written = bytes;
         EXPECT_EQ (setStateRow (written, row, (int) rng() - (1 << 30)), usable && row < 58);
         EXPECT_EQ (written.size(), bytes.size());
