@@ -3,6 +3,7 @@
 #include "instruments/GeneratorCreators.h"
 
 #include "instruments/SilentInstrument.h"
+#include "instruments/VespInstrument.h"
 
 namespace kelv
 {
@@ -26,10 +27,8 @@ std::unique_ptr<Instrument> make (int mode = 0)
 }
 } // namespace
 
-std::unique_ptr<Instrument> createRedIzivoInstrument() { return make<29>(); }
-std::unique_ptr<Instrument> createVespInstrument() { return make<30>(); }
+std::unique_ptr<Instrument> createVespInstrument() { return std::make_unique<VespInstrument>(); }
 std::unique_ptr<Instrument> createZizuzurozaInstrument (std::shared_ptr<const SampleData>) { return make<35>(); }
-std::unique_ptr<Instrument> createRezuvirInstrument() { return make<36>(); }
 std::unique_ptr<Instrument> createVaylerInstrument() { return make<37>(); }
 std::unique_ptr<Instrument> createZivedaInstrument() { return make<14>(); }
 

@@ -4,7 +4,10 @@
 #include "fx/EffectSlotRules.h"
 #include "fx/drmap/DrEffectConversion.h"
 #include "instruments/InstrumentKind.h"
+#include "instruments/HarmovaDrState.h"
 #include "instruments/RoReveIndex.h"
+#include "instruments/redizivo/RedIzivoState.h"
+#include "instruments/rezuvir/RezuvirState.h"
 #include "model/PluginStateBlobs.h"
 #include "services/SampleSafety.h"
 
@@ -181,6 +184,35 @@ namespace
             s.stretchBeats = stretchBeatsWithin (tempo * seconds * multiplier / 60.0);
     }
 
+    /** A DR channel whose generator has a built-in twin keeps its state bytes unchanged in the
+        new channel: RedIzivo and Rezuvir when their states read, Vida always (its state is kept
+        unread); a Zadodezo state becomes the model parameters of a Zadodezo channel. */
+    bool importBuiltInGenerator (const drp::Channel& dr, ChannelDef& c)
+    {
+        const auto lower = lowerAscii (dr.pluginName);
+        InstrumentKind kind;
+        if (lower == "redizivo" && redizivo::readState (dr.pluginState))
+            kind = InstrumentKind::redizivo;
+        else if (lower == "rezuvir" && isRezuvirState (dr.pluginState))
+            kind = InstrumentKind::rezuvir;
+        else if (lower == "vesp" || lower == "vesp xt")
+            kind = InstrumentKind::vesp;
+        else if (lower == "zadodezo")
+        {
+            auto params = readHarmovaDrState (dr.pluginState);
+            if (! params)
+                return false;
+            c.instrument = kindOf (InstrumentKind::harmova);
+            c.modelParams = std::move (*params);
+            return true;
+        }
+        else
+            return false;
+        c.instrument = kindOf (kind);
+        c.pluginState = dr.pluginState;
+        return true;
+    }
+
     /** The note for a plugin without equivalent, when it needs more than its name. */
     std::string noEquivalentDescription (const std::string& name)
     {
@@ -195,8 +227,8 @@ namespace
         return {};
     }
 
-    /** Counts a converted channel in the report. Only the wrapper and RO Reve branches exist so
-        far, so every other plugin stays a synth and is reported as played with a preset. */
+    /** Counts a converted channel in the report. Plugins without a built-in twin stay a synth
+        and are reported as played with a preset. */
     void classifyChannel (const drp::Channel& dr, const ChannelDef& c, bool wrapperRead, DrpImportReport& report)
     {
         const auto lower = lowerAscii (dr.pluginName);
@@ -206,7 +238,10 @@ namespace
                 ++report.missingSamples;
             return;
         }
-        if (lower == "ro reve" && ! c.zones.empty())
+        if (c.instrument == kindOf (InstrumentKind::vesp))
+            return; // kept with its settings, silent: neither converted nor played with a preset
+        if ((lower == "ro reve" && ! c.zones.empty()) || c.instrument == kindOf (InstrumentKind::redizivo)
+            || c.instrument == kindOf (InstrumentKind::rezuvir))
         {
             DrpImportReport::count (report.converted, dr.pluginName);
             return;
@@ -254,6 +289,8 @@ namespace
         }
         else if (dr.pluginName == "RO Reve")
             importRoReve (dr, c, options);
+        else
+            importBuiltInGenerator (dr, c);
 
         applyTimeStretch (dr, c, tempo, options);
 

@@ -5,11 +5,14 @@
 #include "instruments/RenderState.h"
 #include "instruments/RoReveIndex.h"
 #include "instruments/RoReveState.h"
+#include "instruments/redizivo/RedIzivoState.h"
+#include "instruments/rezuvir/RezuvirState.h"
 #include "model/ChannelDef.h"
 #include "plugins/PluginHost.h"
 #include "tests/support/TestPlugins.h"
 #include "ConfigureHammer.h"
 #include "InstrumentFixtures.h"
+#include "RezuvirFixtures.h"
 #include "TestSignals.h"
 
 #include <gtest/gtest.h>
@@ -105,7 +108,15 @@ const std::vector<KindRow>& kindRows()
         { "threeosc", K::threeosc, 60, true, true, false, true, true, [] (ChannelDef& c) { c.pluginState = defaultThreeOscState(); } },
         { "dodarar", K::dodarar, 60, false },
         { "tranzirabass", K::tranzirabass, 60, false },
-        { "redizivo", K::redizivo, 60, false },
+        { "redizivo", K::redizivo, 60, true, true, true, true, false, [] (ChannelDef& c) { c.pluginState = redizivo::defaultState(); },
+          [] (const ChannelDef& c)
+          {
+              // A knob change handed over as a row, and a change outside the rows that rebuilds the engine.
+              std::vector<ChannelDef> v (2, c);
+              redizivo::setStateRow (v[0].pluginState, 11, 60000);
+              v[1].pluginState[400] = 1;
+              return v;
+          } },
         { "vesp", K::vesp, 60, false },
         { "plucked", K::plucked, 69, true, false, false, false, false, {}, [] (const ChannelDef& c)
           {
@@ -141,7 +152,15 @@ const std::vector<KindRow>& kindRows()
           } },
         { "drkeys", K::drkeys, 60, true, true, true, true, false, roReveChannel },
         { "zizuzuroza", K::zizuzuroza, 60, false, false, false, false, false, withSample },
-        { "rezuvir", K::rezuvir, 60, false },
+        { "rezuvir", K::rezuvir, 60, true, false, false, false, false, [] (ChannelDef& c) { c.pluginState = rezuvirState (rezuvirDrumParams()); },
+          [] (const ChannelDef& c)
+          {
+              // Another sound, and bytes that do not parse (the sound before stays).
+              std::vector<ChannelDef> v (2, c);
+              setRezuvirParam (v[0].pluginState, 11, 0.5f);
+              v[1].pluginState.resize (100);
+              return v;
+          } },
         { "vayler", K::vayler, 60, false },
         { "rurodidance", K::rurodidance, 60, false },
         { "verowave", K::verowave, 60, false, false, false, false, false, [] (ChannelDef& c) { c.zones = { SampleZone { "sine.wav" } }; } },

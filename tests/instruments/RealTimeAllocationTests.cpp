@@ -15,6 +15,10 @@
 #include "instruments/ZezadState.h"
 
 #include "tests/support/AllocationCounting.h"
+#include "instruments/redizivo/RedIzivoInstrument.h"
+#include "instruments/redizivo/RedIzivoState.h"
+#include "instruments/rezuvir/RezuvirInstrument.h"
+#include "RezuvirFixtures.h"
 
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
@@ -114,6 +118,8 @@ TEST (RealTimeAllocation, InstrumentsRenderWithoutAllocating)
         wave.replaceWithData (cycle.data(), cycle.size() * sizeof (float));
     }
     cases.push_back ({ "zezad", std::make_unique<ZezadInstrument>() });
+    cases.push_back ({ "redizivo", std::make_unique<RedIzivoInstrument>() });
+    cases.push_back ({ "rezuvir", std::make_unique<RezuvirInstrument>() });
     for (auto& c : cases)
     {
         c.inst->prepare (48000.0);
@@ -134,6 +140,30 @@ TEST (RealTimeAllocation, InstrumentsRenderWithoutAllocating)
                 std::memcpy (channel.pluginState.data() + 12 + 4 * i, &v, 4);
             }
             channel.sample = wave.getFullPathName().toStdString();
+        }
+        if (name == "rezuvir")
+        {
+            // Every stage on: body, high-pass, shelf, sweep filter with retriggers, bits, EQ, limiter.
+            auto p = test::rezuvirDrumParams();
+            p[4] = 60.0f;
+            p[6] = 1.0f;
+            p[18] = 0.3f;
+            p[22] = 0.8f;
+            p[24] = 0.8f;
+            p[27] = 0.2f;
+            p[30] = 0.9f;
+            p[32] = 0.5f;
+            p[707] = 1.0f;
+            p[716] = 1.0f;
+            channel.pluginState = test::rezuvirState (p);
+        }
+        if (name == "redizivo")
+        {
+            // Every oscillator, noise, warm, ring, LFO and chorus on.
+            channel.pluginState = redizivo::defaultState();
+            for (unsigned row : { 36u, 39u, 42u, 43u, 44u, 47u, 50u })
+                redizivo::setStateRow (channel.pluginState, row, 1);
+            redizivo::setStateRow (channel.pluginState, 56, 3);
         }
         channel.samplerSettings.keepPitch = name == "sampler keeping pitch";
         c.inst->configure (channel, 128.0);

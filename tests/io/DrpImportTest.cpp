@@ -3,12 +3,14 @@
 #include "instruments/InstrumentKind.h"
 #include "instruments/RoReveIndex.h"
 #include "instruments/RoReveState.h"
+#include "instruments/redizivo/RedIzivoState.h"
 #include "io/drp/DrpImport.h"
 #include "tests/support/DrpFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <set>
 
 using namespace kelv;
@@ -362,6 +364,66 @@ TEST (DrpImport, InsertsAndSlots)
     const auto& many = song.mixer[5].effects;
     ASSERT_EQ (many.size(), 10u); // an insert holds ten slots
     EXPECT_EQ (many[9].plugin.name, "Eq 9");
+}
+
+TEST (DrpImport, RezuvirChannelsNeedAReadableState)
+{
+    std::vector<std::uint8_t> state (268 + 2880, 0);
+    const std::uint32_t head[3] = { 0x44525353, (std::uint32_t) state.size() - 8, 0x444D5335 };
+    std::memcpy (state.data(), head, 12);
+    auto broken = state;
+    broken.resize (200);
+    DrpFile file;
+    file.channels.push_back ({ .number = 0, .type = 2, .name = "Drums", .pluginName = "Rezuvir", .pluginState = state });
+    file.channels.push_back ({ .number = 1, .type = 2, .name = "Short", .pluginName = "Rezuvir", .pluginState = broken });
+    FakeDisk disk;
+    const auto song = importDrp (drp::readProject (drpBytes (file), 0), disk.options());
+    ASSERT_EQ (song.channels.size(), 2u);
+    EXPECT_EQ (song.channels[0].instrument, kindOf (InstrumentKind::rezuvir));
+    EXPECT_EQ (song.channels[0].pluginState, state);
+    EXPECT_EQ (song.channels[1].instrument, kindOf (InstrumentKind::synth));
+    EXPECT_EQ (disk.report.converted.at ("Rezuvir"), 1);
+}
+
+TEST (DrpImport, ZadodezoStatesBecomeModelParameters)
+{
+    std::vector<std::int32_t> units (108, 1);
+    units[0] = 9;
+    std::vector<std::uint8_t> state (units.size() * 4);
+    std::memcpy (state.data(), units.data(), state.size());
+    DrpFile file;
+    file.channels.push_back ({ .number = 0, .type = 2, .name = "Pad", .pluginName = "Zadodezo", .pluginState = state });
+    file.channels.push_back ({ .number = 1, .type = 2, .name = "Odd", .pluginName = "Zadodezo", .pluginState = { 1, 2, 3 } });
+    FakeDisk disk;
+    const auto song = importDrp (drp::readProject (drpBytes (file), 0), disk.options());
+    ASSERT_EQ (song.channels.size(), 2u);
+    EXPECT_EQ (song.channels[0].instrument, kindOf (InstrumentKind::harmova));
+    ASSERT_EQ (song.channels[0].modelParams.size(), 1156u);
+    EXPECT_EQ (song.channels[0].modelParams[0], 1.0f);
+    EXPECT_EQ (song.channels[1].instrument, kindOf (InstrumentKind::synth));
+}
+
+TEST (DrpImport, RedIzivoAndVidaChannelsKeepTheirStateBytes)
+{
+    auto state = redizivo::defaultState();
+    state.push_back (0xAB); // bytes past the known layout travel along
+    auto broken = redizivo::defaultState();
+    broken.resize (563);
+    const std::vector<std::uint8_t> vida { 4, 3, 2, 1 };
+    DrpFile file;
+    file.channels.push_back ({ .number = 0, .type = 2, .name = "Lead", .pluginName = "RedIzivo", .pluginState = state });
+    file.channels.push_back ({ .number = 1, .type = 2, .name = "Short", .pluginName = "RedIzivo", .pluginState = broken });
+    file.channels.push_back ({ .number = 2, .type = 2, .name = "Pad", .pluginName = "Vesp XT", .pluginState = vida });
+    FakeDisk disk;
+    const auto song = importDrp (drp::readProject (drpBytes (file), 0), disk.options());
+    ASSERT_EQ (song.channels.size(), 3u);
+    EXPECT_EQ (song.channels[0].instrument, kindOf (InstrumentKind::redizivo));
+    EXPECT_EQ (song.channels[0].pluginState, state);
+    EXPECT_EQ (song.channels[1].instrument, kindOf (InstrumentKind::synth)); // not a usable state
+    EXPECT_EQ (song.channels[2].instrument, kindOf (InstrumentKind::vesp));
+    EXPECT_EQ (song.channels[2].pluginState, vida);
+    EXPECT_EQ (disk.report.converted.at ("RedIzivo"), 1);
+    EXPECT_EQ (disk.report.playedWithPreset.count ("Vesp XT"), 0u);
 }
 
 TEST (DrpImport, RoReveChannelsFindTheirSampleSetBelowTheInstallation)
