@@ -70,6 +70,9 @@ bool MainComponent::keyPressed (const juce::KeyPress& key)
     if (workspace.focusedPanel == workspace::playlist && workspace.isPanelVisible (workspace::playlist)
         && playlist.handleKey (key))
         return true;
+    if (workspace.focusedPanel == workspace::pianoRoll && workspace.isPanelVisible (workspace::pianoRoll)
+        && pianoRoll.handleKey (key))
+        return true;
 
     const auto action = keyMap.actionFor (chord, place, typingGuard);
     return ! action.empty() && runAction (action);
