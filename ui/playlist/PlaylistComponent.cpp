@@ -404,6 +404,34 @@ bool PlaylistComponent::runAction (const std::string& id)
         turnBlocksIntoClips();
         return true;
     }
+    if (id == "playlist.lockAllToContent" || id == "playlist.unlockAllFromContent")
+    {
+        lockAllTracks (id == "playlist.lockAllToContent");
+        return true;
+    }
+    if (id == "playlist.resetEmptyTracks")
+    {
+        resetEmptyTracksAsked();
+        return true;
+    }
+    if (id == "playlist.cloneTracks")
+    {
+        auto tracks = selectedTracks;
+        if (tracks.empty())
+            tracks.push_back (juce::jmax (0, selectedTrack));
+        std::sort (tracks.begin(), tracks.end());
+        cloneTracksWithDialog (tracks);
+        return true;
+    }
+    if (id == "playlist.collapseAllGroups" || id == "playlist.expandAllGroups")
+    {
+        const bool collapse = id == "playlist.collapseAllGroups";
+        engine.edit ([collapse] (Song& s) { s.collapseAllGroups (collapse); }, true);
+        rebuildTrackTops();
+        updateScrollBars();
+        repaint();
+        return true;
+    }
     if (id == "playlist.perfClipProgress" || id == "playlist.perfTrackProgress")
     {
         auto& flag = id == "playlist.perfClipProgress" ? perfClipProgress : perfTrackProgress;

@@ -21,6 +21,7 @@ namespace kelv
 class AudioEngine;
 struct Song;
 struct ChannelDef;
+struct CloneTrackOptions;
 
 /** The pattern's colour: its stored colour, else one generated from its index. */
 juce::Colour patternColour (const Song& song, int index);
@@ -213,6 +214,22 @@ public:
     void togglePatternBlocks();
     void turnBlocksIntoClips();
     juce::ComboBox& getArrangementBox() noexcept { return arrangementBox; }
+
+    // ---- Track menu ------------------------------------------------------------------------------
+    /** The tracks a track-menu command acts on: the selected tracks when the clicked one is among
+        two or more of them, else the clicked track alone. */
+    std::vector<int> tracksForMenu (int track) const;
+    juce::PopupMenu buildTrackMenu (int track);
+    void showTrackMenu (int track);
+    void renameTrack (int track);
+    void setTrackNameAndColour (int track, const juce::String& name, unsigned colour);
+    /** Asks whether to resize too, then locks or unlocks every shown track. */
+    void lockAllTracks (bool lock);
+    void lockAllTracksNow (bool lock, bool resize);
+    void resetEmptyTracksAsked();
+    /** Asks what to take along, then clones the tracks below themselves. */
+    void cloneTracksWithDialog (std::vector<int> tracks);
+    void cloneTracksNow (const std::vector<int>& tracks, const CloneTrackOptions& options);
 
     // ---- Ruler menu and markers ------------------------------------------------------------------
     juce::PopupMenu buildRulerMenu (int x);
