@@ -181,6 +181,16 @@ int mergeTrackClips (Song& song, int track)
 
 void makeClipsUnique (Song& song, const std::vector<int>& clips)
 {
+    // Each source is copied once; later clips of the same source share that copy.
+    const auto copyOnce = [] (auto& items, std::map<int, int>& copies, int source) {
+        auto found = copies.find (source);
+        if (found != copies.end())
+            return found->second;
+        auto copy = items[(size_t) source];
+        copy.name = freeCopyName (items, copy.name);
+        items.push_back (std::move (copy));
+        return copies[source] = (int) items.size() - 1;
+    };
     std::map<int, int> patternCopies, automationCopies;
     int firstCopy = -1;
     for (int i : clips)
@@ -190,30 +200,12 @@ void makeClipsUnique (Song& song, const std::vector<int>& clips)
         auto& clip = song.playlist[(size_t) i];
         if (clip.kind == Clip::patternClip && edithelpers::validIndex (song.patterns, clip.pattern))
         {
-            auto found = patternCopies.find (clip.pattern);
-            if (found == patternCopies.end())
-            {
-                auto copy = song.patterns[(size_t) clip.pattern];
-                copy.name = freeCopyName (song.patterns, copy.name);
-                song.patterns.push_back (std::move (copy));
-                found = patternCopies.emplace (clip.pattern, (int) song.patterns.size() - 1).first;
-                if (firstCopy < 0)
-                    firstCopy = found->second;
-            }
-            clip.pattern = found->second;
+            clip.pattern = copyOnce (song.patterns, patternCopies, clip.pattern);
+            if (firstCopy < 0)
+                firstCopy = clip.pattern;
         }
         else if (clip.kind == Clip::automationClip && edithelpers::validIndex (song.automations, clip.automation))
-        {
-            auto found = automationCopies.find (clip.automation);
-            if (found == automationCopies.end())
-            {
-                auto copy = song.automations[(size_t) clip.automation];
-                copy.name = freeCopyName (song.automations, copy.name);
-                song.automations.push_back (std::move (copy));
-                found = automationCopies.emplace (clip.automation, (int) song.automations.size() - 1).first;
-            }
-            clip.automation = found->second;
-        }
+            clip.automation = copyOnce (song.automations, automationCopies, clip.automation);
     }
     if (firstCopy >= 0)
         song.currentPattern = firstCopy;
