@@ -404,6 +404,21 @@ bool PlaylistComponent::runAction (const std::string& id)
         turnBlocksIntoClips();
         return true;
     }
+    if (id == "playlist.pitchClipsUp" || id == "playlist.pitchClipsDown")
+    {
+        pitchSelectedAudioClips (id == "playlist.pitchClipsUp" ? 1 : -1);
+        return true;
+    }
+    if (id == "playlist.reverseClips")
+    {
+        reverseSelectedAudioClips();
+        return true;
+    }
+    if (id == "playlist.makeUnique")
+    {
+        makeSelectionUnique();
+        return true;
+    }
     if (id == "playlist.lockAllToContent" || id == "playlist.unlockAllFromContent")
     {
         lockAllTracks (id == "playlist.lockAllToContent");

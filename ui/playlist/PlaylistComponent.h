@@ -30,6 +30,15 @@ juce::Colour clipColourForChannel (const ChannelDef& channel);
 /** The tone every clip fill gets: saturation times 0.8, brightness at most 0.72. */
 juce::Colour clipTone (juce::Colour colour);
 
+/** Fills of clips without a colour of their own: automation clips, and audio clips of no channel. */
+inline const juce::Colour automationClipColour { 0xff4cc9c0 };
+inline const juce::Colour defaultClipColour { 0xff5a87b8 };
+
+/** The clips last copied or cut in a playlist, shared by every playlist of the process and never saved. */
+std::vector<Clip>& playlistClipboard();
+/** Frames of a channel's sample played per song tick, from its stretch, pitch and the clip speed. */
+double audioFramesPerTick (const ChannelDef& channel, std::int64_t frames, double sampleRate, double bpm, double speed);
+
 /** The arrangement view: toolbar row, overview bar, ruler, track headers and the clip lanes of the
     current arrangement. Reads the engine's song and changes it only through AudioEngine::edit. */
 class PlaylistComponent : public juce::Component,
@@ -231,6 +240,28 @@ public:
     void cloneTracksWithDialog (std::vector<int> tracks);
     void cloneTracksNow (const std::vector<int>& tracks, const CloneTrackOptions& options);
 
+    // ---- Clip menu and clip operations ------------------------------------------------------------
+    /** The menu of a clip clicked at component x; it acts on the selection when the clip is in it. */
+    juce::PopupMenu buildClipMenu (int clip, int x);
+    /** The clip's menu as if clicked at its horizontal centre. */
+    juce::PopupMenu clipMenuFor (int clip);
+    void showClipMenu (int clip);
+    /** Sets each listed audio clip's gain so the loudest sample it plays reaches full scale. */
+    void normalizeClips (const std::vector<int>& clips);
+    void reverseSelectedAudioClips();
+    void pitchSelectedAudioClips (int semitones);
+    /** Gives the selected clips their own sources, asking first for many clips. */
+    void makeSelectionUnique();
+    void makeClipsUniqueNow (const std::vector<int>& clips);
+    /** Stretches the clip's sample to a number of beats (0 = none); its clips keep their audio. */
+    void stretchAudioChannel (int clip, double beats, bool keepPitch);
+    /** Plays the clip's sample backwards for every clip of its channel. */
+    void reverseAudioChannel (int clip);
+    /** Opens a pattern clip's pattern in the editor that suits it; alternate picks the other one. */
+    void openClipSource (int clip, bool alternate);
+    /** The length of a channel's whole sample in ticks; 0 when it does not load. */
+    std::int64_t sampleLengthTicks (const ChannelDef& channel, double speed) const;
+
     // ---- Ruler menu and markers ------------------------------------------------------------------
     juce::PopupMenu buildRulerMenu (int x);
     void showRulerMenu (int x);
@@ -303,6 +334,11 @@ public:
 
 private:
     const Song& song() const;
+    void addAudioClipItems (juce::PopupMenu& menu, int clip, const std::vector<int>& targets);
+    /** A menu item's action: runs later on this view, nothing once the view is gone. */
+    std::function<void()> menuAction (std::function<void (PlaylistComponent&)> action);
+    /** A menu item's action that is one edit with undo. */
+    std::function<void()> menuEdit (std::function<void (Song&)> edit);
     juce::Colour clipColour (const Clip& clip) const;
     void paintLanes (juce::Graphics& g);
     void paintRuler (juce::Graphics& g);

@@ -101,6 +101,11 @@ void PlaylistComponent::mouseDown (const juce::MouseEvent& e)
         toggleWholeSongZoom();
         return;
     }
+    if (k >= 0 && e.mods.isLeftButtonDown() && ! e.mods.isCtrlDown() && clipMenuBoxBounds (k).contains (e.getPosition()))
+    {
+        showClipMenu (k);
+        return;
+    }
     if (e.mods.isRightButtonDown() && ! e.mods.isAltDown() && tool == EditTool::zoom)
     {
         zoomOutAt (e.x);
@@ -372,6 +377,11 @@ void PlaylistComponent::startSelectionBox (const juce::MouseEvent& e, int k)
 
 void PlaylistComponent::pressRightButton (const juce::MouseEvent& e, int k)
 {
+    if (k >= 0 && clipMenuBoxBounds (k).contains (e.getPosition()))
+    {
+        showClipMenu (k);
+        return;
+    }
     const auto now = juce::Time::getMillisecondCounter();
     const bool second = lastRightPressMs != 0 && now - lastRightPressMs < 500
                         && (int) lastRightPressPos.getDistanceFrom (e.getPosition()) <= 5;
@@ -764,8 +774,6 @@ void PlaylistComponent::mouseDoubleClick (const juce::MouseEvent& e)
     const int k = clipAt (e.x, e.y, atEnd, atStart);
     if (k < 0 || e.x < headerWidth || e.y < lanesTop)
         return;
-    const auto& clip = song().playlist[(size_t) k];
-    if (clip.kind == Clip::patternClip && onShowPianoRoll)
-        onShowPianoRoll();
+    openClipSource (k, e.mods.isAltDown());
 }
 } // namespace kelv

@@ -90,6 +90,19 @@ private:
 };
 } // namespace
 
+std::function<void()> PlaylistComponent::menuAction (std::function<void (PlaylistComponent&)> action)
+{
+    return [safe = juce::Component::SafePointer<PlaylistComponent> (this), action] {
+        if (safe != nullptr)
+            action (*safe);
+    };
+}
+
+std::function<void()> PlaylistComponent::menuEdit (std::function<void (Song&)> edit)
+{
+    return menuAction ([edit] (PlaylistComponent& p) { p.engine.edit (edit, true); });
+}
+
 std::vector<int> PlaylistComponent::tracksForMenu (int track) const
 {
     const bool inSelection = track == selectedTrack || std::find (selectedTracks.begin(), selectedTracks.end(), track) != selectedTracks.end();
@@ -117,19 +130,14 @@ juce::PopupMenu PlaylistComponent::buildTrackMenu (int track)
     const auto record = trackRecord (s, track);
     const auto set = tracksForMenu (track);
     const bool holdsClip = trackHoldsClip (s, track);
-    juce::Component::SafePointer<PlaylistComponent> safe (this);
-
-    const auto run = [safe] (std::function<void (PlaylistComponent&)> action) {
-        return [safe, action] {
+    const auto run = [this] (std::function<void (PlaylistComponent&)> action) { return menuAction (std::move (action)); };
+    const auto editSong = [this] (std::function<void (Song&)> fn) { return menuEdit (std::move (fn)); };
+    // Also called later, from the colour and icon pickers, so it keeps its own weak reference.
+    const auto editThis = [safe = juce::Component::SafePointer<PlaylistComponent> (this), track] (std::function<void (PlaylistTrack&)> fn) {
+        return [safe, track, fn] {
             if (safe != nullptr)
-                action (*safe);
+                safe->editTrack (track, fn);
         };
-    };
-    const auto editSong = [run] (std::function<void (Song&)> fn) {
-        return run ([fn] (PlaylistComponent& p) { p.engine.edit (fn, true); });
-    };
-    const auto editThis = [run, track] (std::function<void (PlaylistTrack&)> fn) {
-        return run ([track, fn] (PlaylistComponent& p) { p.editTrack (track, fn); });
     };
 
     ui::addMenuHeader (menu, tr ("Playlist track"), shownTrackName (s, track), record.colour, {});
