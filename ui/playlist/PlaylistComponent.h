@@ -240,6 +240,29 @@ public:
     void cloneTracksWithDialog (std::vector<int> tracks);
     void cloneTracksNow (const std::vector<int>& tracks, const CloneTrackOptions& options);
 
+    // ---- Actions and the commands behind them ---------------------------------------------------
+    /** Zooms keeping the tick at the middle of the lanes in place. */
+    void zoomByFactor (double factor);
+    /** Shows a number of bars from the bar where the view starts. */
+    void zoomToBars (int bars);
+    /** Shows the selected clips, else the time selection, else the whole song. */
+    void zoomToSelection();
+    void centrePlayhead();
+    /** Shows the performance area, from 0 to the Start marker. */
+    void zoomPerformance();
+    /** Mutes or unmutes the selected clips (all when none is) that start in the time selection. */
+    void muteClipsInTimeSelection (bool muted);
+    /** Moves clip starts towards the grid: 1 onto it, 0.5 half way. */
+    void quantizeClips (double strength);
+    void togglePerformanceMode();
+    void collapseAllGroups (bool collapse);
+    /** Sets the time selection around the selected clips (or the view); again clears it. */
+    void selectTimeAroundSelection();
+    /** Moves the time selection by its own length, seeking to its start. */
+    void moveTimeSelection (int direction);
+    /** Merges the selected pattern clips (all when none is selected) into one new pattern. */
+    void mergePatternClipsByKey();
+
     // ---- Clip menu and clip operations ------------------------------------------------------------
     /** The menu of a clip clicked at component x; it acts on the selection when the clip is in it. */
     juce::PopupMenu buildClipMenu (int clip, int x);
