@@ -347,8 +347,6 @@ void PlaylistComponent::visibilityChanged()
 
 // ---- What the main window calls -----------------------------------------------------------------
 
-void PlaylistComponent::addAudioFileAtPlayhead (const juce::File&) {}
-
 
 bool PlaylistComponent::runToolAction (const std::string& id)
 {

@@ -45,7 +45,9 @@ class PlaylistComponent : public juce::Component,
                           public ui::HintSource,
                           public juce::ChangeListener,
                           public juce::Timer,
-                          public juce::ScrollBar::Listener
+                          public juce::ScrollBar::Listener,
+                          public juce::FileDragAndDropTarget,
+                          public juce::DragAndDropTarget
 {
 public:
     explicit PlaylistComponent (AudioEngine& engine);
@@ -68,7 +70,8 @@ public:
     std::function<void (int audioSource)> onOpenInSamplerChannel;
 
     // What the main window calls.
-    void addAudioFileAtPlayhead (const juce::File& file);
+    /** Adds an audio file as a clip at the playhead, on the first track free there; false when it is not audio. */
+    bool addAudioFileAtPlayhead (const juce::File& file);
     bool handleKey (const juce::KeyPress& key);
     bool runToolAction (const std::string& id);
     bool runAction (const std::string& id);
@@ -239,6 +242,20 @@ public:
     /** Asks what to take along, then clones the tracks below themselves. */
     void cloneTracksWithDialog (std::vector<int> tracks);
     void cloneTracksNow (const std::vector<int>& tracks, const CloneTrackOptions& options);
+
+    // ---- Knife, wheel, pinch and drops ---------------------------------------------------------------
+    /** Cuts the clips crossed by the line from a to b (a click cuts the clip under it). */
+    void cutWithKnife (juce::Point<int> a, juce::Point<int> b, bool snap);
+    void zoomHorizontallyAt (int x, double factor);
+    void smoothScrollBy (double ticks, double pixels, bool immediate);
+    /** Moves the selected clips one grid step; a burst of steps is one undo step. */
+    void nudgeSelection (int direction);
+    void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
+    void mouseMagnify (const juce::MouseEvent&, float scale) override;
+    bool isInterestedInFileDrag (const juce::StringArray& files) override;
+    void filesDropped (const juce::StringArray& files, int x, int y) override;
+    bool isInterestedInDragSource (const SourceDetails& details) override;
+    void itemDropped (const SourceDetails& details) override;
 
     // ---- Actions and the commands behind them ---------------------------------------------------
     /** Zooms keeping the tick at the middle of the lanes in place. */
@@ -438,6 +455,7 @@ private:
     bool muteValueSet = false, muteValue = true;
     bool eraseFromEmpty = false, eraseDidDelete = false, eraseMoved = false;
     juce::uint32 lastRightPressMs = 0;
+    juce::uint32 lastNudgeMs = 0;
     juce::uint32 rightPressMs = 0;
     juce::Point<int> lastRightPressPos;
     Clip paintTemplate;

@@ -166,6 +166,11 @@ void PlaylistComponent::mouseDown (const juce::MouseEvent& e)
         case EditTool::mute:
             startMute (k, k < 0);
             break;
+        case EditTool::knife:
+            knifeFrom = knifeTo = e.position;
+            dragMode = dragKnife;
+            repaint();
+            break;
         case EditTool::slip:
             if (k >= 0)
             {
@@ -453,6 +458,10 @@ void PlaylistComponent::mouseDrag (const juce::MouseEvent& e)
         case dragMute: dragMuteStep (e); break;
         case dragPaint: dragPaintStep (e); break;
         case dragLasso: dragLassoStep (e); break;
+        case dragKnife:
+            knifeTo = e.position;
+            repaint();
+            break;
         default: dragViewStep (e); break;
     }
     if ((dragMode >= dragMove && dragMode <= dragAutomationSegment) || dragMode == dragClipGain)
@@ -739,6 +748,11 @@ void PlaylistComponent::mouseUp (const juce::MouseEvent& e)
                     selection.push_back (dragAnchor);
                 setSelectedClips (selection);
             }
+            break;
+        case dragKnife:
+            knifeTo = e.position;
+            cutWithKnife (knifeFrom.roundToInt(), knifeTo.roundToInt(), ! e.mods.isAltDown());
+            repaint();
             break;
         default: releaseViewGesture (e); break;
     }

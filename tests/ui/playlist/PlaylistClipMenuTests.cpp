@@ -24,19 +24,7 @@ juce::String headerCaption (const juce::PopupMenu& menu)
 /** A one-second mono file at 44.1 kHz: level 0.01 in the first half, silence after it. */
 struct HalfLoudFile
 {
-    HalfLoudFile()
-    {
-        file.deleteFile();
-        juce::WavAudioFormat wav;
-        auto stream = std::make_unique<juce::FileOutputStream> (file);
-        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), 44100.0, 1, 24, {}, 0));
-        stream.release();
-        juce::AudioBuffer<float> buffer (1, 44100);
-        buffer.clear();
-        for (int i = 0; i < 22050; ++i)
-            buffer.setSample (0, i, (i % 2 == 0) ? 0.01f : -0.005f);
-        writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
-    }
+    HalfLoudFile() { writeTestWav (file, 44100, 22050, 0.01f); }
     ~HalfLoudFile() { file.deleteFile(); }
 
     juce::File file = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("kelv-clipmenu", ".wav");

@@ -7,6 +7,8 @@
 #include "ui/theme/EditorGlobals.h"
 #include "ui/theme/LookAndFeel.h"
 
+#include <juce_audio_formats/juce_audio_formats.h>
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -117,6 +119,21 @@ struct PlaylistFixture : public ::testing::Test
 
 inline const juce::ModifierKeys left { juce::ModifierKeys::leftButtonModifier };
 inline const juce::ModifierKeys right { juce::ModifierKeys::rightButtonModifier };
+
+/** Writes a mono 44.1 kHz WAV file: level `level` for the first `loudFrames` frames, then silence. */
+inline void writeTestWav (const juce::File& file, int frames, int loudFrames, float level)
+{
+    file.deleteFile();
+    juce::WavAudioFormat wav;
+    auto stream = std::make_unique<juce::FileOutputStream> (file);
+    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), 44100.0, 1, 24, {}, 0));
+    stream.release();
+    juce::AudioBuffer<float> buffer (1, frames);
+    buffer.clear();
+    for (int i = 0; i < juce::jmin (frames, loudFrames); ++i)
+        buffer.setSample (0, i, (i % 2 == 0) ? level : -level / 2.0f);
+    writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
+}
 
 /** The texts of a menu's items, top level only. */
 inline juce::StringArray menuTexts (const juce::PopupMenu& menu)
