@@ -341,6 +341,8 @@ void PlaylistComponent::visibilityChanged()
         return;
     if (dragMode == dragListen)
         engine.stop();
+    if (dragMode == dragPreview)
+        stopPreview();
     if (dragMode == dragListen || dragMode == dragPreview)
         dragMode = dragNone;
 }

@@ -34,6 +34,13 @@ juce::Colour clipTone (juce::Colour colour);
 inline const juce::Colour automationClipColour { 0xff4cc9c0 };
 inline const juce::Colour defaultClipColour { 0xff5a87b8 };
 
+/** A clip gain in decibels, -96.1 for silence, at most 36. */
+double clipGainDb (float gain);
+/** "-INF dB" for silence, else the decibels with one decimal and " dB". */
+juce::String clipGainText (float gain);
+/** The decibels a typed gain stands for: "inf" is silence, a comma is a decimal point, junk is 0. */
+double typedGainDb (const juce::String& text);
+
 /** The clips last copied or cut in a playlist, shared by every playlist of the process and never saved. */
 std::vector<Clip>& playlistClipboard();
 /** Frames of a channel's sample played per song tick, from its stretch, pitch and the clip speed. */
@@ -243,9 +250,19 @@ public:
     void cloneTracksWithDialog (std::vector<int> tracks);
     void cloneTracksNow (const std::vector<int>& tracks, const CloneTrackOptions& options);
 
+    // ---- Clip gain menu ------------------------------------------------------------------------
+    /** The gain menu of an audio clip; it acts on the selected audio clips when the clip is selected. */
+    juce::PopupMenu buildGainMenu (int clip);
+    void showGainMenu (int clip);
+    /** Sets the gain of the listed clips in decibels (below -96.1 the quietest gain, never 0). */
+    void setClipGainsDb (const std::vector<int>& clips, double db);
+
     // ---- Knife, wheel, pinch and drops ---------------------------------------------------------------
     /** Cuts the clips crossed by the line from a to b (a click cuts the clip under it). */
     void cutWithKnife (juce::Point<int> a, juce::Point<int> b, bool snap);
+    /** Plays a clip from x while the button is held; stopPreview puts transport and pattern back. */
+    void startPreview (int clip, int x);
+    void stopPreview();
     void zoomHorizontallyAt (int x, double factor);
     void smoothScrollBy (double ticks, double pixels, bool immediate);
     /** Moves the selected clips one grid step; a burst of steps is one undo step. */
@@ -456,6 +473,9 @@ private:
     bool eraseFromEmpty = false, eraseDidDelete = false, eraseMoved = false;
     juce::uint32 lastRightPressMs = 0;
     juce::uint32 lastNudgeMs = 0;
+    double previewReturnTick = 0.0;
+    int previewPattern = -1;
+    bool previewWasSongMode = false;
     juce::uint32 rightPressMs = 0;
     juce::Point<int> lastRightPressPos;
     Clip paintTemplate;

@@ -111,6 +111,17 @@ void PlaylistComponent::mouseDown (const juce::MouseEvent& e)
         zoomOutAt (e.x);
         return;
     }
+    if (e.mods.isRightButtonDown() && e.mods.isAltDown() && k >= 0)
+    {
+        startPreview (k, e.x);
+        return;
+    }
+    if (e.mods.isRightButtonDown() && k >= 0 && song().playlist[(size_t) k].kind == Clip::audioClip
+        && gainHandleBounds (k).expanded (2.0f).contains (e.position))
+    {
+        showGainMenu (k);
+        return;
+    }
     if (e.mods.isRightButtonDown())
     {
         pressRightButton (e, k);
@@ -749,6 +760,7 @@ void PlaylistComponent::mouseUp (const juce::MouseEvent& e)
                 setSelectedClips (selection);
             }
             break;
+        case dragPreview: stopPreview(); break;
         case dragKnife:
             knifeTo = e.position;
             cutWithKnife (knifeFrom.roundToInt(), knifeTo.roundToInt(), ! e.mods.isAltDown());

@@ -8,6 +8,9 @@
 #include "model/Song.h"
 #include "model/edit/EditHelpers.h"
 #include "ui/browser/DragDescriptions.h"
+#include "ui/hints/HintBar.h"
+#include "ui/theme/EditTools.h"
+#include "app/Translation.h"
 
 #include <cmath>
 
@@ -109,6 +112,58 @@ void PlaylistComponent::cutWithKnife (juce::Point<int> a, juce::Point<int> b, bo
         },
         true);
     sortClips ({});
+}
+
+// ---- Clip preview -----------------------------------------------------------------------------
+
+void PlaylistComponent::startPreview (int clip, int x)
+{
+    const auto& s = song();
+    if (! edithelpers::validIndex (s.playlist, clip))
+        return;
+    previewReturnTick = engine.currentTick();
+    previewPattern = -1;
+    previewWasSongMode = false;
+    dragMode = dragPreview;
+    const auto c = s.playlist[(size_t) clip];
+    const double t = juce::jlimit ((double) c.start, (double) c.end(), xToTick (x));
+    double start = t;
+    if (c.kind == Clip::patternClip && edithelpers::validIndex (s.patterns, c.pattern))
+    {
+        previewWasSongMode = s.mode == 1;
+        previewPattern = s.currentPattern;
+        const auto length = (double) juce::jmax ((std::int64_t) 1, s.patterns[(size_t) c.pattern].lengthTicks (s.beatsPerBar));
+        engine.edit (
+            [pattern = c.pattern] (Song& song) {
+                song.mode = 0;
+                song.currentPattern = pattern;
+            },
+            false);
+        start = std::fmod ((double) c.offset + t - (double) c.start, length);
+    }
+    else if (s.mode != 1)
+        engine.edit ([] (Song& song) { song.mode = 1; }, false);
+    engine.setPosition (start);
+    engine.play();
+    setMouseCursor (toolCursor (12));
+    ui::setTransientHint ({ tr ("Previewing the clip: release the mouse to stop"), {}, false, false }, 60000);
+}
+
+void PlaylistComponent::stopPreview()
+{
+    engine.stop();
+    if (previewPattern >= 0)
+        engine.edit (
+            [pattern = previewPattern, songMode = previewWasSongMode] (Song& song) {
+                if (edithelpers::validIndex (song.patterns, pattern))
+                    song.currentPattern = pattern;
+                if (songMode)
+                    song.mode = 1;
+            },
+            false);
+    engine.setPosition (previewReturnTick);
+    previewPattern = -1;
+    ui::clearTransientHint();
 }
 
 // ---- Wheel and pinch ------------------------------------------------------------------------

@@ -257,3 +257,50 @@ TEST_F (ClipMenuFixture, MakeUniqueAndReverseActions)
     EXPECT_TRUE (clip (0).reversed);
 }
 } // namespace kelv
+
+namespace kelv
+{
+TEST (ClipGain, TextsAndTypedValues)
+{
+    EXPECT_EQ (clipGainText (0.0f), "-INF dB");
+    EXPECT_EQ (clipGainText (1.0f), "0.0 dB");
+    EXPECT_EQ (clipGainText (0.5f), "-6.0 dB");
+    EXPECT_EQ (clipGainText (100.0f), "36.0 dB");
+    struct Case
+    {
+        const char* typed;
+        double db;
+    };
+    for (const auto& c : { Case { "-inf", -96.1 }, Case { "INF", -96.1 }, Case { " -Inf dB", -96.1 }, Case { "3,5 dB", 3.5 }, Case { "+40", 40.0 },
+                           Case { "abc", 0.0 }, Case { "", 0.0 }, Case { "-12.25", -12.25 } })
+        EXPECT_DOUBLE_EQ (typedGainDb (c.typed), c.db) << c.typed;
+}
+
+TEST_F (ClipMenuFixture, GainMenuActsOnSelectedAudioClips)
+{
+    engine.edit (
+        [] (Song& s) {
+            s.playlist.push_back (audioClip (0, 3, 0, bar));
+            s.playlist[2].gain = 0.0f;
+            s.playlist[3].gain = 0.25f;
+            s.playlist[0].gain = 0.5f;
+        },
+        false);
+    playlist->setSelectedClips ({ 0, 2, 3 });
+    auto menu = playlist->buildGainMenu (2);
+    EXPECT_EQ (menuTexts (menu)[0], "Gain: -INF dB");
+    ASSERT_TRUE (chooseMenuItem (menu, { "Reset gain" }));
+    EXPECT_FLOAT_EQ (clip (2).gain, 1.0f);
+    EXPECT_FLOAT_EQ (clip (3).gain, 1.0f);
+    EXPECT_FLOAT_EQ (clip (0).gain, 0.5f) << "pattern clips keep their gain";
+
+    // Copying silence pastes the quietest gain, never 0; the clipboard outlives the menu.
+    engine.edit ([] (Song& s) { s.playlist[2].gain = 0.0f; }, false);
+    ASSERT_TRUE (chooseMenuItem (playlist->buildGainMenu (2), { "Copy value" }));
+    playlist->setSelectedClips ({});
+    ASSERT_TRUE (chooseMenuItem (playlist->buildGainMenu (3), { "Paste value" }));
+    EXPECT_FLOAT_EQ (clip (3).gain, (float) std::pow (10.0, -4.805));
+    playlist->setClipGainsDb ({ 3 }, 40.0);
+    EXPECT_NEAR (clip (3).gain, 63.0957f, 1.0e-3f);
+}
+} // namespace kelv

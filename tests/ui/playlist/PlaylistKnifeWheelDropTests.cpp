@@ -50,6 +50,24 @@ TEST_F (PlaylistFixture, KnifeCutsWhereTheLineCrossesEachRow)
     EXPECT_EQ (playlist->getSelectedClips(), (std::vector<int> { 0 }));
 }
 
+TEST_F (PlaylistFixture, PreviewPlaysThePatternAndPutsTheSongBack)
+{
+    engine.edit ([] (Song& s) { s.mode = 1; s.currentPattern = 0; }, false);
+    const juce::ModifierKeys altRight { juce::ModifierKeys::altModifier | juce::ModifierKeys::rightButtonModifier };
+    const juce::Point<int> at { barX (1.25), rowY (1) };
+    pressedAt = ++pressTime;
+    playlist->mouseDown (event (at, altRight, at));
+    EXPECT_EQ (playlist->getDragMode(), PlaylistComponent::dragPreview);
+    EXPECT_EQ (song().mode, 0);
+    EXPECT_EQ (song().currentPattern, 1);
+    EXPECT_TRUE (engine.isPlaying());
+    playlist->mouseUp (event (at, juce::ModifierKeys::altModifier, at));
+    EXPECT_FALSE (engine.isPlaying());
+    EXPECT_EQ (song().mode, 1);
+    EXPECT_EQ (song().currentPattern, 0);
+    EXPECT_EQ (playlist->getDragMode(), PlaylistComponent::dragNone);
+}
+
 TEST_F (PlaylistFixture, WheelScrollsZoomsMovesTracksAndNudges)
 {
     const auto wheel = [this] (juce::Point<int> at, juce::ModifierKeys mods, float dy, bool smooth = false) {
