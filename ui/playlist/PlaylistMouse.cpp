@@ -796,6 +796,25 @@ void PlaylistComponent::mouseDoubleClick (const juce::MouseEvent& e)
         setTrackHeights ({ edge }, defaultRowHeight);
         return;
     }
+    if (e.x < headerWidth && e.y >= lanesTop && e.y < lanesTop + lanesHeight())
+    {
+        const int t = trackAtY (e.y);
+        const auto p = e.getPosition();
+        const bool onButton = headerButtonBounds (t).expanded (3).contains (p) || headerButton2Bounds (t).contains (p)
+                              || headerButton3Bounds (t).contains (p) || groupToggleBounds (t).contains (p);
+        if (onButton)
+            return;
+        int earliest = -1;
+        const auto& clips = song().playlist;
+        for (int i = 0; i < (int) clips.size(); ++i)
+            if (clips[(size_t) i].track == t && (earliest < 0 || clips[(size_t) i].start < clips[(size_t) earliest].start))
+                earliest = i;
+        if (earliest >= 0)
+            openClipSource (earliest, e.mods.isAltDown());
+        else
+            renameTrack (t);
+        return;
+    }
     bool atEnd = false, atStart = false;
     const int k = clipAt (e.x, e.y, atEnd, atStart);
     if (k < 0 || e.x < headerWidth || e.y < lanesTop)

@@ -4,6 +4,7 @@
 #include "app/platform/Text.h"
 #include "engine/AudioEngine.h"
 #include "model/Song.h"
+#include "model/edit/ClipQueries.h"
 
 namespace kelv
 {
@@ -114,12 +115,13 @@ juce::PopupMenu PlaylistComponent::buildRulerMenu (int x)
     }
     menu.addSeparator();
     juce::PopupMenu select;
-    std::vector<int> muted;
-    for (int i = 0; i < (int) s.playlist.size(); ++i)
-        if (s.playlist[(size_t) i].muted)
-            muted.push_back (i);
-    select.addItem (TRANS ("Muted clips ({0})").replace ("{0}", juce::String ((int) muted.size())), ! muted.empty(), false,
-                    [self, muted] { if (self != nullptr) self->setSelectedClips (muted); });
+    const auto addSelection = [&select, self] (const char* text, std::vector<int> clips) {
+        select.addItem (TRANS (text).replace ("{0}", juce::String ((int) clips.size())), ! clips.empty(), false,
+                        [self, clips] { if (self != nullptr) self->setSelectedClips (clips); });
+    };
+    addSelection ("Overlapping clips ({0})", overlappingClips (s));
+    addSelection ("Stacked clips: hidden duplicates ({0})", hiddenDuplicateClips (s));
+    addSelection ("Muted clips ({0})", mutedClips (s));
     menu.addSubMenu (TRANS ("Select"), select);
     menu.addItem (TRANS ("Ripple editing (resizing and deleting move the later clips)") + "\tShift+S", true, rippleMode,
                   [self] { if (self != nullptr) self->runAction ("playlist.ripple"); });
@@ -132,6 +134,20 @@ juce::PopupMenu PlaylistComponent::buildRulerMenu (int x)
     menu.addItem (TRANS ("Automatic crossfades (current project)"), true, s.autoCrossfades, [self] { if (self != nullptr) self->runAction ("playlist.autoCrossfades"); });
     menu.addItem (TRANS ("Pattern blocks (current project)"), true, s.patternBlocks, [self] { if (self != nullptr) self->runAction ("playlist.patternBlocks"); });
     menu.addItem (TRANS ("Turn pattern blocks into clips"), ! s.blocks.empty(), false, [self] { if (self != nullptr) self->runAction ("playlist.blocksToClips"); });
+    juce::PopupMenu zoom;
+    const std::pair<const char*, const char*> zooms[] = {
+        { "Zoom in\tPageUp", "playlist.zoomIn" },           { "Zoom out\tPageDown", "playlist.zoomOut" },
+        { "Zoom: one bar\tShift+1", "playlist.zoom1" },      { "Zoom: four bars\tShift+2", "playlist.zoom2" },
+        { "Zoom: sixteen bars\tShift+3", "playlist.zoom3" }, { "Zoom to show everything\tShift+4", "playlist.zoomAll" },
+        { "Zoom to the selection\tShift+5", "playlist.zoomSelection" }, { "Centre the view on the playhead\tShift+0", "playlist.centrePlayhead" },
+    };
+    for (const auto& [text, id] : zooms)
+    {
+        const juce::String label (text);
+        zoom.addItem (TRANS (label.upToFirstOccurrenceOf ("\t", false, false)) + "\t" + label.fromFirstOccurrenceOf ("\t", false, false),
+                      [self, action = std::string (id)] { if (self != nullptr) self->runAction (action); });
+    }
+    menu.addSubMenu (TRANS ("Zoom"), zoom);
     return menu;
 }
 

@@ -5,6 +5,7 @@
 #include "app/platform/Text.h"
 #include "engine/AudioEngine.h"
 #include "model/Song.h"
+#include "model/edit/ClipQueries.h"
 #include "model/edit/EditHelpers.h"
 #include "model/edit/PatternOps.h"
 #include "model/edit/TrackOps.h"
@@ -297,6 +298,11 @@ juce::PopupMenu PlaylistComponent::buildTrackMenu (int track)
     }
     menu.addSubMenu (tr ("Current clip source"), sources, holdsClip);
     menu.addItem (tr ("Lock to content"), true, record.locked, editSong ([set] (Song& song) { song.toggleTrackLock (set); }));
+    menu.addItem (tr ("Merge clips"), holdsClip, false, run ([track] (PlaylistComponent& p) {
+                      p.setSelectedClips ({});
+                      p.engine.edit ([track] (Song& song) { mergeTrackClips (song, track); }, true);
+                      p.sortClips ({});
+                  }));
     menu.addItem (tr ("Send pattern instances here"), run ([track] (PlaylistComponent& p) {
                       const auto clips = p.selectedClips;
                       p.engine.edit ([track, clips] (Song& song) {

@@ -137,3 +137,45 @@ TEST_F (PlaylistFixture, ActionModesAndMerging)
     EXPECT_EQ (song().channels[0].name, "Vocal take");
 }
 } // namespace kelv
+
+namespace kelv
+{
+TEST_F (PlaylistFixture, RulerSelectListsAndZoomItems)
+{
+    engine.edit (
+        [] (Song& s) {
+            s.playlist.push_back (patternClip (0, 0, 960, 960)); // inside the first clip of track 0
+            s.playlist[1].muted = true;
+        },
+        false);
+    const auto menu = playlist->buildRulerMenu (barX (3));
+    EXPECT_NE (menuItemAt (menu, { "Select", "Overlapping clips (1)" }), nullptr);
+    EXPECT_NE (menuItemAt (menu, { "Select", "Stacked clips: hidden duplicates (1)" }), nullptr);
+    ASSERT_TRUE (chooseMenuItem (menu, { "Select", "Muted clips (1)" }));
+    EXPECT_EQ (playlist->getSelectedClips(), (std::vector<int> { 1 }));
+
+    playlist->setPixelsPerTick (0.05);
+    ASSERT_TRUE (chooseMenuItem (playlist->buildRulerMenu (barX (3)), { "Zoom", "Zoom in\tPageUp" }));
+    EXPECT_DOUBLE_EQ (playlist->getPixelsPerTick(), 0.0625);
+}
+
+TEST_F (PlaylistFixture, HeaderDoubleClickOpensTheTracksFirstSource)
+{
+    int pianoRoll = 0, channelDeck = 0;
+    playlist->onShowPianoRoll = [&] { ++pianoRoll; };
+    playlist->onShowChannelDeck = [&] { ++channelDeck; };
+    engine.edit ([] (Song& s) { s.currentPattern = 0; }, false);
+    const juce::Point<int> at { 20, rowY (1) };
+    playlist->mouseDoubleClick (event (at, left, at));
+    EXPECT_EQ (song().currentPattern, 1);
+    EXPECT_EQ (pianoRoll, 1) << "notes off the step grid need the piano roll";
+    playlist->mouseDoubleClick (event (at, left.withFlags (juce::ModifierKeys::altModifier), at));
+    EXPECT_EQ (channelDeck, 1);
+
+    // The track menu merges the seamless halves of a cut clip back into one.
+    playlist->cutWithKnife ({ barX (0.5), rowY (0) }, { barX (0.5), rowY (0) }, true);
+    ASSERT_EQ (std::count_if (song().playlist.begin(), song().playlist.end(), [] (const Clip& c) { return c.track == 0; }), 2);
+    ASSERT_TRUE (chooseMenuItem (playlist->buildTrackMenu (0), { "Merge clips" }));
+    EXPECT_EQ (std::count_if (song().playlist.begin(), song().playlist.end(), [] (const Clip& c) { return c.track == 0 && c.length == bar; }), 1);
+}
+} // namespace kelv
