@@ -250,6 +250,14 @@ public:
     void cloneTracksWithDialog (std::vector<int> tracks);
     void cloneTracksNow (const std::vector<int>& tracks, const CloneTrackOptions& options);
 
+    // ---- Automation clip points ------------------------------------------------------------------
+    /** Left press with the pencil or brush on an automation clip: point drag, bend or a new point. */
+    bool pressAutomationLeft (const juce::MouseEvent& e, int clip);
+    /** Right press on an automation clip: point menu, straight segment or a new point. */
+    bool pressAutomationRight (const juce::MouseEvent& e, int clip);
+    juce::PopupMenu buildAutomationPointMenu (int clip, int point);
+    void showAutomationPointMenu (int clip, int point);
+
     // ---- Clip gain menu ------------------------------------------------------------------------
     /** The gain menu of an audio clip; it acts on the selected audio clips when the clip is selected. */
     juce::PopupMenu buildGainMenu (int clip);
@@ -392,6 +400,8 @@ public:
 private:
     const Song& song() const;
     void addAudioClipItems (juce::PopupMenu& menu, int clip, const std::vector<int>& targets);
+    void dragAutomationPointStep (const juce::MouseEvent& e);
+    void dragAutomationSegmentStep (const juce::MouseEvent& e);
     /** A menu item's action: runs later on this view, nothing once the view is gone. */
     std::function<void()> menuAction (std::function<void (PlaylistComponent&)> action);
     /** A menu item's action that is one edit with undo. */
@@ -473,6 +483,8 @@ private:
     bool eraseFromEmpty = false, eraseDidDelete = false, eraseMoved = false;
     juce::uint32 lastRightPressMs = 0;
     juce::uint32 lastNudgeMs = 0;
+    int pointClip = -1, pointIndex = -1;
+    float tensionStart = 0.0f, tensionSign = -1.0f;
     double previewReturnTick = 0.0;
     int previewPattern = -1;
     bool previewWasSongMode = false;

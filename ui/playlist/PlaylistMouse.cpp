@@ -196,6 +196,8 @@ void PlaylistComponent::mouseDown (const juce::MouseEvent& e)
 
 void PlaylistComponent::pressOnClipWithPencil (const juce::MouseEvent& e, int k, bool atEnd, bool atStart)
 {
+    if (song().playlist[(size_t) k].kind == Clip::automationClip && ! e.mods.isShiftDown() && pressAutomationLeft (e, k))
+        return;
     const auto& s = song();
     const auto& clip = s.playlist[(size_t) k];
     if (const int fade = fadeHandleAt (k, e.getPosition()); fade != 0)
@@ -393,6 +395,8 @@ void PlaylistComponent::startSelectionBox (const juce::MouseEvent& e, int k)
 
 void PlaylistComponent::pressRightButton (const juce::MouseEvent& e, int k)
 {
+    if (pressAutomationRight (e, k))
+        return;
     if (k >= 0 && clipMenuBoxBounds (k).contains (e.getPosition()))
     {
         showClipMenu (k);
@@ -469,6 +473,8 @@ void PlaylistComponent::mouseDrag (const juce::MouseEvent& e)
         case dragMute: dragMuteStep (e); break;
         case dragPaint: dragPaintStep (e); break;
         case dragLasso: dragLassoStep (e); break;
+        case dragAutomationPoint: dragAutomationPointStep (e); break;
+        case dragAutomationSegment: dragAutomationSegmentStep (e); break;
         case dragKnife:
             knifeTo = e.position;
             repaint();
@@ -761,6 +767,10 @@ void PlaylistComponent::mouseUp (const juce::MouseEvent& e)
             }
             break;
         case dragPreview: stopPreview(); break;
+        case dragAutomationPoint:
+        case dragAutomationSegment:
+            pointClip = pointIndex = -1;
+            break;
         case dragKnife:
             knifeTo = e.position;
             cutWithKnife (knifeFrom.roundToInt(), knifeTo.roundToInt(), ! e.mods.isAltDown());
