@@ -37,15 +37,20 @@ auto editableAutomation (SongType& song, int clip) -> decltype (&song.automation
 }
 } // namespace
 
+void PlaylistComponent::beginPointDrag (int clip, int point)
+{
+    setSelectedClips ({});
+    pointClip = clip;
+    pointIndex = point;
+    dragMode = dragAutomationPoint;
+}
+
 bool PlaylistComponent::pressAutomationLeft (const juce::MouseEvent& e, int k)
 {
     const auto p = e.getPosition();
     if (const int point = automationPointAt (k, p); point >= 0)
     {
-        setSelectedClips ({});
-        pointClip = k;
-        pointIndex = point;
-        dragMode = dragAutomationPoint;
+        beginPointDrag (k, point);
         return true;
     }
     if (const int segment = tensionHandleAt (k, p); segment >= 0)
@@ -75,10 +80,7 @@ bool PlaylistComponent::pressAutomationLeft (const juce::MouseEvent& e, int k)
         true);
     if (const int point = automationPointAt (k, p); point >= 0)
     {
-        setSelectedClips ({});
-        pointClip = k;
-        pointIndex = point;
-        dragMode = dragAutomationPoint;
+        beginPointDrag (k, point);
         return true;
     }
     return false;
@@ -123,10 +125,7 @@ bool PlaylistComponent::pressAutomationRight (const juce::MouseEvent& e, int k)
             }
         },
         true);
-    setSelectedClips ({});
-    pointClip = k;
-    pointIndex = added;
-    dragMode = dragAutomationPoint;
+    beginPointDrag (k, added);
     return true;
 }
 

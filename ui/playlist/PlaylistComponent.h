@@ -400,6 +400,7 @@ public:
 private:
     const Song& song() const;
     void addAudioClipItems (juce::PopupMenu& menu, int clip, const std::vector<int>& targets);
+    void beginPointDrag (int clip, int point);
     void dragAutomationPointStep (const juce::MouseEvent& e);
     void dragAutomationSegmentStep (const juce::MouseEvent& e);
     /** A menu item's action: runs later on this view, nothing once the view is gone. */
