@@ -45,6 +45,7 @@ bool PlaylistComponent::runAction (const std::string& id)
         { "playlist.markerAdd", [] (PlaylistComponent& p) { p.addMarkerByKey(); } },
         { "playlist.markerAuto", [] (PlaylistComponent& p) { p.addAutoMarker(); } },
         { "playlist.markerLoop", [] (PlaylistComponent& p) { p.placeLoopMarker(); } },
+        { "playlist.markerSignature", [] (PlaylistComponent& p) { p.addSignatureChangeByKey(); } },
         { "playlist.pitchClipsDown", [] (PlaylistComponent& p) { p.pitchSelectedAudioClips (-1); } },
         { "playlist.pitchClipsUp", [] (PlaylistComponent& p) { p.pitchSelectedAudioClips (1); } },
         { "playlist.reverseClips", [] (PlaylistComponent& p) { p.reverseSelectedAudioClips(); } },

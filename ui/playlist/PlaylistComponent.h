@@ -334,6 +334,8 @@ public:
     void addMarkerByKey();
     void addAutoMarker();
     void placeLoopMarker();
+    /** Asks for a time signature and places it at the time selection or the playhead. */
+    void addSignatureChangeByKey();
 
     // ---- Clipboard, delete and time commands ---------------------------------------------------
     void deleteSelection();

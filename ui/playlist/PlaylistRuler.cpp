@@ -52,6 +52,8 @@ juce::PopupMenu PlaylistComponent::buildRulerMenu (int x)
         every.addItem (TRANS (label), [self, n = n] { if (self != nullptr) self->engine.edit ([n] (Song& song) { song.addMarkersEvery (n); }, true); });
     timeMarkers.addSubMenu (TRANS ("Add one every"), every);
     timeMarkers.addItem (TRANS ("Add jump to next bar"), [self, t] { if (self != nullptr) self->engine.edit ([t] (Song& song) { song.addJumpToNextBar (t); }, true); });
+    timeMarkers.addItem (TRANS ("Add time signature change...") + "\tShift+Alt+T",
+                         [self] { if (self != nullptr) self->runAction ("playlist.markerSignature"); });
     timeMarkers.addItem (TRANS ("Place loop") + "\tShift+T", [self] { if (self != nullptr) self->runAction ("playlist.markerLoop"); });
     timeMarkers.addItem (TRANS ("Change to marker loop"), s.loopStart < s.loopEnd, false,
                          [self] { if (self != nullptr) self->engine.edit ([] (Song& song) { song.loopToMarkerLoop(); }, true); });
@@ -209,5 +211,32 @@ void PlaylistComponent::placeLoopMarker()
     const auto& s = song();
     const auto tick = s.loopStart < s.loopEnd ? s.loopStart : barStartNearView();
     engine.edit ([tick] (Song& song) { song.placeLoopMarker (tick); }, true);
+}
+void PlaylistComponent::addSignatureChangeByKey()
+{
+    const auto& s = song();
+    const bool selection = s.loopStart < s.loopEnd;
+    const auto start = selection ? s.loopStart : snapTick (juce::jmax (0.0, engine.currentTick()), true);
+    const auto end = selection ? s.loopEnd : (std::int64_t) -1;
+    const auto [numerator, denominator] = s.signatureAt (start);
+    auto* window = new juce::AlertWindow (TRANS ("Add time signature change..."), {}, juce::MessageBoxIconType::NoIcon, this);
+    juce::StringArray numerators, denominators { "1", "2", "4", "8", "16", "32" };
+    for (int i = 1; i <= 32; ++i)
+        numerators.add (juce::String (i));
+    window->addComboBox ("numerator", numerators, TRANS ("Numerator"));
+    window->addComboBox ("denominator", denominators, TRANS ("Denominator"));
+    window->getComboBoxComponent ("numerator")->setText (juce::String (numerator), juce::dontSendNotification);
+    window->getComboBoxComponent ("denominator")->setText (juce::String (denominator), juce::dontSendNotification);
+    window->addButton (TRANS ("OK"), 1, juce::KeyPress (juce::KeyPress::returnKey));
+    window->addButton (TRANS ("Cancel"), 0, juce::KeyPress (juce::KeyPress::escapeKey));
+    juce::Component::SafePointer<PlaylistComponent> self (this);
+    window->enterModalState (true, juce::ModalCallbackFunction::create ([self, window, start, end] (int result) {
+                                 if (result != 1 || self == nullptr)
+                                     return;
+                                 const int n = window->getComboBoxComponent ("numerator")->getText().getIntValue();
+                                 const int d = window->getComboBoxComponent ("denominator")->getText().getIntValue();
+                                 self->engine.edit ([start, end, n, d] (Song& song) { song.addSignatureMarker (start, end, n, d); }, true);
+                             }),
+                             true);
 }
 } // namespace kelv

@@ -1,0 +1,64 @@
+#include "PlaylistFixture.h"
+
+#include "../widgets/WidgetTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace kelv
+{
+using namespace playlisttest;
+
+namespace
+{
+/** Answers the modal alert window on top with a result, after a change to it; true when there was one. */
+bool answerModal (int result, std::function<void (juce::AlertWindow&)> change = {})
+{
+    auto* window = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
+    if (window == nullptr)
+        return false;
+    if (change)
+        change (*window);
+    window->exitModalState (result);
+    // The modal callback runs from the message queue.
+    test::pumpMessages();
+    return true;
+}
+
+/** Runs in the screen test pass, under a virtual display. */
+struct ScreenPlaylist : public PlaylistFixture
+{
+};
+} // namespace
+
+TEST_F (ScreenPlaylist, SignatureAndCloneDialogs)
+{
+    KELV_NEEDS_DISPLAY();
+    // A 3/4 change over the time selection restores 4/4 at its end (here not the song's end).
+    engine.edit ([] (Song& s) { s.loopStart = bar; s.loopEnd = bar + 1920; }, false);
+    playlist->addSignatureChangeByKey();
+    ASSERT_TRUE (answerModal (1, [] (juce::AlertWindow& w) {
+        EXPECT_EQ (w.getComboBoxComponent ("numerator")->getText(), "4");
+        w.getComboBoxComponent ("numerator")->setText ("3", juce::dontSendNotification);
+    }));
+    std::vector<std::pair<std::int64_t, int>> signatures;
+    for (const auto& m : song().markers())
+        if (m.isSignature())
+            signatures.emplace_back (m.tick, m.numerator);
+    EXPECT_EQ (signatures, (std::vector<std::pair<std::int64_t, int>> { { bar, 3 }, { bar + 1920, 4 } }));
+
+    // Cancel leaves the song; OK clones the clicked track below itself with its clips.
+    playlist->cloneTracksWithDialog ({ 1 });
+    ASSERT_TRUE (answerModal (0));
+    EXPECT_EQ (song().playlist.size(), 3u);
+    playlist->cloneTracksWithDialog ({ 1 });
+    ASSERT_TRUE (answerModal (1));
+    EXPECT_EQ (std::count_if (song().playlist.begin(), song().playlist.end(), [] (const Clip& c) { return c.pattern == 1; }), 2);
+
+    // Empty tracks have nothing to clone: an information box and no change.
+    playlist->cloneTracksWithDialog ({ 12 });
+    auto* box = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
+    ASSERT_NE (box, nullptr);
+    EXPECT_EQ (box->getName(), "Nothing to clone");
+    ASSERT_TRUE (answerModal (0));
+}
+} // namespace kelv
