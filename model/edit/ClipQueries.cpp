@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <numeric>
 
@@ -58,22 +59,45 @@ std::vector<int> overlappingClips (const Song& song)
 
 std::vector<int> hiddenDuplicateClips (const Song& song)
 {
+    // Per track in start order: a clip is covered by an earlier-starting clip when the furthest end
+    // before its start group reaches its end; inside a group of equal starts by a longer clip, or by
+    // an equal one of lower index (of two equal clips only the higher index counts as hidden).
     const auto& clips = song.playlist;
+    std::vector<int> order (clips.size());
+    std::iota (order.begin(), order.end(), 0);
+    std::sort (order.begin(), order.end(), [&clips] (int a, int b) {
+        const auto& x = clips[(size_t) a];
+        const auto& y = clips[(size_t) b];
+        if (x.track != y.track)
+            return x.track < y.track;
+        return x.start != y.start ? x.start < y.start : a < b;
+    });
     std::vector<int> result;
-    for (int i = 0; i < (int) clips.size(); ++i)
+    std::int64_t reachBefore = std::numeric_limits<std::int64_t>::min();
+    for (size_t g = 0; g < order.size();)
     {
-        const auto& c = clips[(size_t) i];
-        for (int j = 0; j < (int) clips.size(); ++j)
+        const auto& first = clips[(size_t) order[g]];
+        if (g > 0 && clips[(size_t) order[g - 1]].track != first.track)
+            reachBefore = std::numeric_limits<std::int64_t>::min();
+        size_t end = g;
+        std::int64_t groupReach = std::numeric_limits<std::int64_t>::min();
+        while (end < order.size() && clips[(size_t) order[end]].track == first.track && clips[(size_t) order[end]].start == first.start)
+            groupReach = std::max (groupReach, clips[(size_t) order[end++]].end());
+        int lowestAtReach = std::numeric_limits<int>::max();
+        for (size_t k = g; k < end; ++k)
+            if (clips[(size_t) order[k]].end() == groupReach)
+                lowestAtReach = std::min (lowestAtReach, order[k]);
+        for (size_t k = g; k < end; ++k)
         {
-            const auto& d = clips[(size_t) j];
-            if (j == i || d.track != c.track || d.start > c.start || d.end() < c.end())
-                continue;
-            if (d.start == c.start && d.end() == c.end() && j > i)
-                continue; // of two equal clips only the higher index is hidden
-            result.push_back (i);
-            break;
+            const int i = order[k];
+            const auto e = clips[(size_t) i].end();
+            if (reachBefore >= e || groupReach > e || lowestAtReach < i)
+                result.push_back (i);
         }
+        reachBefore = std::max (reachBefore, groupReach);
+        g = end;
     }
+    std::sort (result.begin(), result.end());
     return result;
 }
 

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 using namespace kelv;
 
 namespace
@@ -123,4 +125,36 @@ TEST (ClipQueries, UniqueCopiesAndSameSource)
     EXPECT_EQ (s.playlist[4].channel, 2);
     EXPECT_EQ (s.playlist[6].channel, 0);
     EXPECT_EQ (makeAudioClipsUnique (s, { 0, 1 }), -1);
+}
+
+TEST (ClipQueries, HiddenDuplicatesMatchThePairwiseRule)
+{
+    // The reference: clip i is hidden when another clip of its track covers it, except that of
+    // two clips with the same start and end only the higher index is hidden.
+    const auto reference = [] (const Song& s) {
+        std::vector<int> out;
+        for (int i = 0; i < (int) s.playlist.size(); ++i)
+            for (int j = 0; j < (int) s.playlist.size(); ++j)
+            {
+                const auto& c = s.playlist[(size_t) i];
+                const auto& d = s.playlist[(size_t) j];
+                if (j == i || d.track != c.track || d.start > c.start || d.end() < c.end())
+                    continue;
+                if (d.start == c.start && d.end() == c.end() && j > i)
+                    continue;
+                out.push_back (i);
+                break;
+            }
+        return out;
+    };
+    std::mt19937 random (77);
+    const auto pick = [&random] (int n) { return (int) (random() % (unsigned) n); };
+    for (int round = 0; round < 300; ++round)
+    {
+        Song s;
+        const int n = pick (24);
+        for (int i = 0; i < n; ++i)
+            s.playlist.push_back (audio (0, pick (3), pick (8) * 240, (1 + pick (4)) * 240));
+        ASSERT_EQ (hiddenDuplicateClips (s), reference (s)) << "round " << round;
+    }
 }
