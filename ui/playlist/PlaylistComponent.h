@@ -75,6 +75,8 @@ public:
     std::function<void()> onShowPianoRoll;
     std::function<void (int pattern)> onRenamePattern;
     std::function<void (int audioSource)> onOpenInSamplerChannel;
+    /** Whether the key that makes drag copies unique (V) is held; replaceable where no keyboard is. */
+    std::function<bool()> uniqueCopyKeyDown = [] { return juce::KeyPress::isKeyCurrentlyDown ('v') || juce::KeyPress::isKeyCurrentlyDown ('V'); };
 
     // What the main window calls.
     /** Adds an audio file as a clip at the playhead, on the first track free there; false when it is not audio. */

@@ -5,6 +5,7 @@
 #include "app/platform/Text.h"
 #include "engine/AudioEngine.h"
 #include "model/Song.h"
+#include "model/edit/ClipQueries.h"
 #include "ui/hints/HintBar.h"
 #include "ui/theme/EditorGlobals.h"
 
@@ -280,6 +281,8 @@ void PlaylistComponent::beginClipDrag (int mode)
 void PlaylistComponent::startCopyDrag (const juce::MouseEvent&, int k)
 {
     const auto sources = isClipSelected (k) ? selectedClips : std::vector<int> { k };
+    // With V held the copies get their own patterns and automations (audio copies share the channel).
+    const bool unique = uniqueCopyKeyDown && uniqueCopyKeyDown();
     std::vector<int> added;
     int anchorCopy = -1;
     engine.edit (
@@ -291,6 +294,8 @@ void PlaylistComponent::startCopyDrag (const juce::MouseEvent&, int k)
                 if (i == k)
                     anchorCopy = added.back();
             }
+            if (unique)
+                makeClipsUnique (s, added);
         },
         true);
     setSelectedClips (added);

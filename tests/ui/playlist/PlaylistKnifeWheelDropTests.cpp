@@ -186,3 +186,24 @@ TEST (DragDescriptions, ReadsOnlyWellFormedTexts)
     }
 }
 } // namespace kelv
+
+namespace kelv
+{
+TEST_F (PlaylistFixture, ShiftDragCopiesAndVMakesThemUnique)
+{
+    const juce::ModifierKeys shiftLeft { juce::ModifierKeys::shiftModifier | juce::ModifierKeys::leftButtonModifier };
+    bool vHeld = false;
+    playlist->uniqueCopyKeyDown = [&vHeld] { return vHeld; };
+
+    // A plain copy shares its pattern; with V held the copy gets "Drums #2", and the whole drag is one step.
+    gesture ({ barX (0.5), rowY (0) }, { barX (2.5), rowY (0) }, shiftLeft);
+    EXPECT_EQ (std::count_if (song().playlist.begin(), song().playlist.end(), [] (const Clip& c) { return c.kind == Clip::patternClip && c.pattern == 0; }), 2);
+    const int steps = engine.currentHistoryStep();
+    vHeld = true;
+    gesture ({ barX (0.5), rowY (0) }, { barX (4.5), rowY (0) }, shiftLeft);
+    EXPECT_EQ (engine.currentHistoryStep(), steps + 1);
+    ASSERT_EQ (song().patterns.size(), 3u);
+    EXPECT_EQ (song().patterns[2].name, "Drums #2");
+    EXPECT_EQ (std::count_if (song().playlist.begin(), song().playlist.end(), [] (const Clip& c) { return c.pattern == 2 && c.start == 4 * bar; }), 1);
+}
+} // namespace kelv
