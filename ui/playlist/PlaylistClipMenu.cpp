@@ -6,6 +6,7 @@
 #include "app/platform/Text.h"
 #include "engine/AudioEngine.h"
 #include "engine/samples/SampleData.h"
+#include "engine/samples/TakePlacement.h"
 #include "model/ClipEdits.h"
 #include "model/Song.h"
 #include "model/edit/ClipQueries.h"
@@ -187,6 +188,17 @@ juce::PopupMenu PlaylistComponent::buildClipMenu (int clipIndex, int x)
     menu.addItem (tr ("Select all clips of this source"),
                   run ([clipIndex] (PlaylistComponent& p) { p.setSelectedClips (clipsOfSameSource (p.song(), clipIndex)); }));
     menu.addSeparator();
+
+    // Promoting an audio take of a take lane to its comp track, inside the time selection when it overlaps.
+    if (const int comp = isAudio ? takes::compTrackOf (s, clip.track) : -1; comp >= 0)
+    {
+        const bool inLoop = s.loopStart < s.loopEnd && clip.start < s.loopEnd && s.loopStart < clip.end();
+        const auto from = inLoop ? juce::jmax (clip.start, s.loopStart) : clip.start;
+        const auto to = inLoop ? juce::jmin (clip.end(), s.loopEnd) : clip.end();
+        menu.addItem (inLoop ? tr ("Promote this take in the loop region to the comp track") : tr ("Promote this take to the comp track"),
+                      editClips ([clipIndex, comp, from, to] (Song& song) { takes::promoteTake (song, clipIndex, comp, from, to); }));
+        menu.addSeparator();
+    }
 
     // Splitting, chopping and merging.
     const auto splitTick = snapTick (xToTick (x) + (double) snapGridTicks() * 0.5, true);

@@ -304,3 +304,26 @@ TEST_F (ClipMenuFixture, GainMenuActsOnSelectedAudioClips)
     EXPECT_NEAR (clip (3).gain, 63.0957f, 1.0e-3f);
 }
 } // namespace kelv
+
+namespace kelv
+{
+TEST_F (ClipMenuFixture, TakesOfGroupedTracksPromoteToTheCompTrack)
+{
+    // The audio clip on track 2 is a take when track 2 is grouped under track 1.
+    EXPECT_EQ (menuItemAt (playlist->clipMenuFor (2), { "Promote this take to the comp track" }), nullptr);
+    engine.edit (
+        [] (Song& s) {
+            s.playlistTracks.resize (3);
+            s.playlistTracks[2].grouped = true;
+            s.loopStart = bar / 2;
+            s.loopEnd = bar;
+        },
+        false);
+    const auto menu = playlist->clipMenuFor (2);
+    EXPECT_EQ (menuItemAt (menu, { "Promote this take to the comp track" }), nullptr);
+    ASSERT_TRUE (chooseMenuItem (menu, { "Promote this take in the loop region to the comp track" }));
+    EXPECT_EQ (std::count_if (song().playlist.begin(), song().playlist.end(),
+                              [] (const Clip& c) { return c.track == 1 && c.kind == Clip::audioClip && c.start == bar / 2 && c.length == bar / 2; }),
+              1);
+}
+} // namespace kelv
