@@ -180,6 +180,51 @@ void PlaylistComponent::makeClipsUniqueNow (const std::vector<int>& list)
     repaint();
 }
 
+void PlaylistComponent::askToMakeClipsUnique (std::vector<int> clips, std::vector<int> channels)
+{
+    if (channels.empty())
+        return;
+    const int ch = channels.front();
+    channels.erase (channels.begin());
+    const auto& s = song();
+    if (! edithelpers::validIndex (s.channels, ch))
+    {
+        askToMakeClipsUnique (std::move (clips), std::move (channels));
+        return;
+    }
+    std::vector<ClipPlace> places;
+    for (int i : clips)
+        if (edithelpers::validIndex (s.playlist, i))
+            places.push_back ({ i, s.playlist[(size_t) i].track, s.playlist[(size_t) i].start });
+    juce::Component::SafePointer<PlaylistComponent> safe (this);
+    juce::AlertWindow::showOkCancelBox (
+        juce::MessageBoxIconType::InfoIcon, tr ("Make clip unique?"),
+        trArgs ("The clip \"{0}\" is also used on another audio track.\n\nDo you want to make this instance unique and then route it to this audio track?",
+                { platform::toText (s.channels[(size_t) ch].name) }),
+        tr ("Yes"), tr ("No"), this, juce::ModalCallbackFunction::create ([safe, clips, channels, places, ch] (int result) {
+            if (safe == nullptr)
+                return;
+            if (result == 1)
+                safe->routeClipsOfChannelUnique (places, ch);
+            safe->askToMakeClipsUnique (clips, channels);
+        }));
+}
+
+void PlaylistComponent::routeClipsOfChannelUnique (const std::vector<ClipPlace>& places, int channel)
+{
+    const auto& s = song();
+    std::vector<std::int32_t> list;
+    for (const auto& place : places)
+        if (edithelpers::validIndex (s.playlist, place.clip))
+        {
+            const auto& c = s.playlist[(size_t) place.clip];
+            if (c.track == place.track && c.start == place.start && c.channel == channel)
+                list.push_back (place.clip);
+        }
+    if (! list.empty())
+        engine.edit ([list] (Song& song) { song.routeTrackAudioClips (list, true); }, true);
+}
+
 void PlaylistComponent::stretchAudioChannel (int clip, double beats, bool keepPitch)
 {
     const auto& s = song();

@@ -320,6 +320,16 @@ public:
     /** Gives the selected clips their own sources, asking first for many clips. */
     void makeSelectionUnique();
     void makeClipsUniqueNow (const std::vector<int>& clips);
+    /** Where a clip lay when a question about it was asked; the answer acts only on clips still there. */
+    struct ClipPlace
+    {
+        int clip = -1, track = 0;
+        std::int64_t start = 0;
+    };
+    /** Asks, one channel after the other, whether moved audio clips get their own channel routed to their audio track. */
+    void askToMakeClipsUnique (std::vector<int> clips, std::vector<int> channels);
+    /** Gives the clips still at their places that play the channel a channel of their own, routed to their track. */
+    void routeClipsOfChannelUnique (const std::vector<ClipPlace>& places, int channel);
     /** Stretches the clip's sample to a number of beats (0 = none); its clips keep their audio. */
     void stretchAudioChannel (int clip, double beats, bool keepPitch);
     /** Plays the clip's sample backwards for every clip of its channel. */

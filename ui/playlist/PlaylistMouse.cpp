@@ -710,7 +710,7 @@ void PlaylistComponent::sortClips (std::vector<int> moved)
     std::vector<int> list = selectedClips;
     list.insert (list.end(), moved.begin(), moved.end());
     std::vector<int> renumbered;
-    std::vector<std::int32_t> movedAfter;
+    std::vector<std::int32_t> movedAfter, shared;
     engine.edit (
         [&] (Song& s) {
             std::vector<int> order ((size_t) s.playlist.size());
@@ -730,10 +730,15 @@ void PlaylistComponent::sortClips (std::vector<int> moved)
             for (size_t i = selectionCount; i < renumbered.size(); ++i)
                 movedAfter.push_back (renumbered[i]);
             if (! movedAfter.empty())
+            {
+                shared = s.sharedAudioChannels (movedAfter);
                 s.routeTrackAudioClips (movedAfter, false);
+            }
         },
         false);
     setSelectedClips (std::vector<int> (renumbered.begin(), renumbered.begin() + (long) selectionCount));
+    if (! shared.empty())
+        askToMakeClipsUnique (std::vector<int> (movedAfter.begin(), movedAfter.end()), std::vector<int> (shared.begin(), shared.end()));
 }
 
 void PlaylistComponent::mouseUp (const juce::MouseEvent& e)

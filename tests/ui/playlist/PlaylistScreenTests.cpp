@@ -62,3 +62,31 @@ TEST_F (ScreenPlaylist, SignatureAndCloneDialogs)
     ASSERT_TRUE (answerModal (0));
 }
 } // namespace kelv
+
+namespace kelv
+{
+TEST_F (ScreenPlaylist, MovedAudioClipsOnSharedChannelsAreAskedAbout)
+{
+    KELV_NEEDS_DISPLAY();
+    // Tracks 3 and 4 are audio tracks; the take plays on track 3 and a second clip of it moves to track 4.
+    engine.edit (
+        [] (Song& s) {
+            s.mixer.resize (8);
+            s.channels[0].mixer = 0;
+            ASSERT_TRUE (s.makeAudioTrack (3));
+            ASSERT_TRUE (s.makeAudioTrack (4));
+            s.playlist = { audioClip (0, 3, 0, bar), audioClip (0, 5, 2 * bar, bar) };
+            s.routeTrackAudioClips ({ 0 }, false);
+        },
+        false);
+    const auto channels = song().channels.size();
+    gesture ({ barX (2.5), rowY (5) }, { barX (2.5), rowY (4) }, left);
+    ASSERT_TRUE (answerModal (1));
+    ASSERT_EQ (song().channels.size(), channels + 1);
+    const auto moved = std::find_if (song().playlist.begin(), song().playlist.end(), [] (const Clip& c) { return c.track == 4; });
+    ASSERT_NE (moved, song().playlist.end());
+    EXPECT_EQ (moved->channel, (int) channels);
+    EXPECT_EQ (song().channels.back().mixer, song().audioTrackInsert (4));
+    EXPECT_NE (song().channels[0].mixer, song().audioTrackInsert (4));
+}
+} // namespace kelv
