@@ -1,5 +1,5 @@
 // Painting the playlist: a zoomed-out arrangement of thousands of narrow clips (the batch path)
-// and a close view of full clips, on the message thread.
+// and a close view of full clips, on the message thread; and building the ruler menu's clip lists.
 #include "engine/AudioEngine.h"
 #include "model/Song.h"
 #include "ui/playlist/PlaylistComponent.h"
@@ -65,9 +65,22 @@ void paintPlaylist (benchmark::State& state, double pixelsPerTick)
     }
 }
 
+/** Opening the ruler menu builds the overlap, hidden-duplicate and mute lists over every clip. */
+void BM_PlaylistRulerMenu (benchmark::State& state)
+{
+    static PlaylistGui gui;
+    AudioEngine engine (false);
+    engine.setSong (denseSong ((int) state.range (0)));
+    PlaylistComponent playlist (engine);
+    playlist.setSize (1600, 600);
+    for (auto _ : state)
+        benchmark::DoNotOptimize (playlist.buildRulerMenu (800).getNumItems());
+}
+
 void BM_PlaylistPaintZoomedOut (benchmark::State& state) { paintPlaylist (state, 1.0 / 960.0); }
 void BM_PlaylistPaintClose (benchmark::State& state) { paintPlaylist (state, 0.025); }
 } // namespace
 
 BENCHMARK (BM_PlaylistPaintZoomedOut)->Arg (6000)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_PlaylistPaintClose)->Arg (6000)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_PlaylistRulerMenu)->Arg (600)->Arg (6000)->Unit (benchmark::kMillisecond);

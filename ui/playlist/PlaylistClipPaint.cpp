@@ -16,7 +16,6 @@ namespace kelv
 namespace
 {
 const juce::Colour bandTarget { 0xff4b525a };
-const juce::Colour automationColour { 0xff4cc9c0 };
 
 float perceivedBrightness (juce::Colour c)
 {
@@ -274,8 +273,8 @@ void PlaylistComponent::paintAutomationClip (juce::Graphics& g, const Clip& clip
         return;
     const auto& automation = s.automations[(size_t) clip.automation];
     const bool targeted = automation.target.type != 0;
-    const auto colour = targeted ? automationColour.withSaturation (automationColour.getSaturation() * 0.75f)
-                                                   .withBrightness (automationColour.getBrightness() * 0.8f)
+    const auto colour = targeted ? automationClipColour.withSaturation (automationClipColour.getSaturation() * 0.75f)
+                                                   .withBrightness (automationClipColour.getBrightness() * 0.8f)
                                  : theme::textFaint;
     paintClipBody (g, r, colour, platform::toText (automation.name), 2);
     paintClipFrame (g, r, false, false);
@@ -294,7 +293,7 @@ void PlaylistComponent::paintAutomationClip (juce::Graphics& g, const Clip& clip
         for (float x = x0 + 2.0f; x < x1; x += 2.0f)
             curve.lineTo (x, yOf (valueAtX (x)));
         curve.lineTo (x1, yOf (valueAtX (x1)));
-        g.setColour (targeted ? automationColour.brighter (0.3f) : theme::textDim);
+        g.setColour (targeted ? automationClipColour.brighter (0.3f) : theme::textDim);
         g.strokePath (curve, juce::PathStrokeType (1.5f));
     }
     if (r.getWidth() <= 24.0f)
@@ -303,7 +302,7 @@ void PlaylistComponent::paintAutomationClip (juce::Graphics& g, const Clip& clip
     auto pointX = [&] (size_t i) { return (float) tickToX ((double) (clip.start + points[i].tick - clip.offset)); };
     if (k >= 10.0f)
     {
-        g.setColour (automationColour.brighter (0.2f).withAlpha (0.9f));
+        g.setColour (automationClipColour.brighter (0.2f).withAlpha (0.9f));
         for (size_t i = 0; i + 1 < points.size(); ++i)
         {
             const float a = pointX (i), b = pointX (i + 1), middle = (a + b) / 2.0f;
@@ -321,7 +320,7 @@ void PlaylistComponent::paintAutomationClip (juce::Graphics& g, const Clip& clip
         const juce::Point<float> centre (pointX (i), yOf (points[i].value));
         g.setColour (theme::darkest);
         g.fillEllipse (juce::Rectangle<float> (7.0f, 7.0f).withCentre (centre));
-        g.setColour (automationColour.brighter (0.5f));
+        g.setColour (automationClipColour.brighter (0.5f));
         g.fillEllipse (juce::Rectangle<float> (5.0f, 5.0f).withCentre (centre));
     }
 }

@@ -341,13 +341,13 @@ void PlaylistComponent::visibilityChanged()
         return;
     if (dragMode == dragListen)
         engine.stop();
+    if (dragMode == dragPreview)
+        stopPreview();
     if (dragMode == dragListen || dragMode == dragPreview)
         dragMode = dragNone;
 }
 
 // ---- What the main window calls -----------------------------------------------------------------
-
-void PlaylistComponent::addAudioFileAtPlayhead (const juce::File&) {}
 
 
 bool PlaylistComponent::runToolAction (const std::string& id)
@@ -362,55 +362,6 @@ bool PlaylistComponent::runToolAction (const std::string& id)
             toolStrip.setTool ((EditTool) i);
             return true;
         }
-    return false;
-}
-
-bool PlaylistComponent::runAction (const std::string& id)
-{
-    auto& globals = EditorGlobals::instance();
-    if (id == "playlist.follow")
-    {
-        globals.setFollowFor (EditorGlobals::playlistEditor, ! globals.followFor (EditorGlobals::playlistEditor), true);
-        followButton.setToggleState (globals.followFor (EditorGlobals::playlistEditor), juce::dontSendNotification);
-        return true;
-    }
-    if (id == "playlist.stretchMode")
-    {
-        setStretchMode (! stretchMode);
-        return true;
-    }
-    if (id == "playlist.ripple")
-    {
-        setRippleMode (! rippleMode);
-        return true;
-    }
-    if (id == "playlist.markerAdd" || id == "playlist.markerAuto" || id == "playlist.markerLoop")
-    {
-        if (id == "playlist.markerAdd")
-            addMarkerByKey();
-        else if (id == "playlist.markerAuto")
-            addAutoMarker();
-        else
-            placeLoopMarker();
-        return true;
-    }
-    if (id == "playlist.patternBlocks")
-    {
-        togglePatternBlocks();
-        return true;
-    }
-    if (id == "playlist.blocksToClips")
-    {
-        turnBlocksIntoClips();
-        return true;
-    }
-    if (id == "playlist.perfClipProgress" || id == "playlist.perfTrackProgress")
-    {
-        auto& flag = id == "playlist.perfClipProgress" ? perfClipProgress : perfTrackProgress;
-        flag = ! flag;
-        repaint();
-        return true;
-    }
     return false;
 }
 

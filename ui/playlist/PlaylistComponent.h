@@ -21,6 +21,7 @@ namespace kelv
 class AudioEngine;
 struct Song;
 struct ChannelDef;
+struct CloneTrackOptions;
 
 /** The pattern's colour: its stored colour, else one generated from its index. */
 juce::Colour patternColour (const Song& song, int index);
@@ -29,13 +30,31 @@ juce::Colour clipColourForChannel (const ChannelDef& channel);
 /** The tone every clip fill gets: saturation times 0.8, brightness at most 0.72. */
 juce::Colour clipTone (juce::Colour colour);
 
+/** Fills of clips without a colour of their own: automation clips, and audio clips of no channel. */
+inline const juce::Colour automationClipColour { 0xff4cc9c0 };
+inline const juce::Colour defaultClipColour { 0xff5a87b8 };
+
+/** A clip gain in decibels, -96.1 for silence, at most 36. */
+double clipGainDb (float gain);
+/** "-INF dB" for silence, else the decibels with one decimal and " dB". */
+juce::String clipGainText (float gain);
+/** The decibels a typed gain stands for: "inf" is silence, a comma is a decimal point, junk is 0. */
+double typedGainDb (const juce::String& text);
+
+/** The clips last copied or cut in a playlist, shared by every playlist of the process and never saved. */
+std::vector<Clip>& playlistClipboard();
+/** Frames of a channel's sample played per song tick, from its stretch, pitch and the clip speed. */
+double audioFramesPerTick (const ChannelDef& channel, std::int64_t frames, double sampleRate, double bpm, double speed);
+
 /** The arrangement view: toolbar row, overview bar, ruler, track headers and the clip lanes of the
     current arrangement. Reads the engine's song and changes it only through AudioEngine::edit. */
 class PlaylistComponent : public juce::Component,
                           public ui::HintSource,
                           public juce::ChangeListener,
                           public juce::Timer,
-                          public juce::ScrollBar::Listener
+                          public juce::ScrollBar::Listener,
+                          public juce::FileDragAndDropTarget,
+                          public juce::DragAndDropTarget
 {
 public:
     explicit PlaylistComponent (AudioEngine& engine);
@@ -56,9 +75,12 @@ public:
     std::function<void()> onShowPianoRoll;
     std::function<void (int pattern)> onRenamePattern;
     std::function<void (int audioSource)> onOpenInSamplerChannel;
+    /** Whether the key that makes drag copies unique (V) is held; replaceable where no keyboard is. */
+    std::function<bool()> uniqueCopyKeyDown = [] { return juce::KeyPress::isKeyCurrentlyDown ('v') || juce::KeyPress::isKeyCurrentlyDown ('V'); };
 
     // What the main window calls.
-    void addAudioFileAtPlayhead (const juce::File& file);
+    /** Adds an audio file as a clip at the playhead, on the first track free there; false when it is not audio. */
+    bool addAudioFileAtPlayhead (const juce::File& file);
     bool handleKey (const juce::KeyPress& key);
     bool runToolAction (const std::string& id);
     bool runAction (const std::string& id);
@@ -214,6 +236,109 @@ public:
     void turnBlocksIntoClips();
     juce::ComboBox& getArrangementBox() noexcept { return arrangementBox; }
 
+    // ---- Track menu ------------------------------------------------------------------------------
+    /** The tracks a track-menu command acts on: the selected tracks when the clicked one is among
+        two or more of them, else the clicked track alone. */
+    std::vector<int> tracksForMenu (int track) const;
+    juce::PopupMenu buildTrackMenu (int track);
+    void showTrackMenu (int track);
+    void renameTrack (int track);
+    void setTrackNameAndColour (int track, const juce::String& name, unsigned colour);
+    /** Asks whether to resize too, then locks or unlocks every shown track. */
+    void lockAllTracks (bool lock);
+    void lockAllTracksNow (bool lock, bool resize);
+    void resetEmptyTracksAsked();
+    /** Asks what to take along, then clones the tracks below themselves. */
+    void cloneTracksWithDialog (std::vector<int> tracks);
+    void cloneTracksNow (const std::vector<int>& tracks, const CloneTrackOptions& options);
+
+    // ---- Automation clip points ------------------------------------------------------------------
+    /** Left press with the pencil or brush on an automation clip: point drag, bend or a new point. */
+    bool pressAutomationLeft (const juce::MouseEvent& e, int clip);
+    /** Right press on an automation clip: point menu, straight segment or a new point. */
+    bool pressAutomationRight (const juce::MouseEvent& e, int clip);
+    juce::PopupMenu buildAutomationPointMenu (int clip, int point);
+    void showAutomationPointMenu (int clip, int point);
+
+    // ---- Clip gain menu ------------------------------------------------------------------------
+    /** The gain menu of an audio clip; it acts on the selected audio clips when the clip is selected. */
+    juce::PopupMenu buildGainMenu (int clip);
+    void showGainMenu (int clip);
+    /** Sets the gain of the listed clips in decibels (below -96.1 the quietest gain, never 0). */
+    void setClipGainsDb (const std::vector<int>& clips, double db);
+
+    // ---- Knife, wheel, pinch and drops ---------------------------------------------------------------
+    /** Cuts the clips crossed by the line from a to b (a click cuts the clip under it). */
+    void cutWithKnife (juce::Point<int> a, juce::Point<int> b, bool snap);
+    /** Plays a clip from x while the button is held; stopPreview puts transport and pattern back. */
+    void startPreview (int clip, int x);
+    void stopPreview();
+    void zoomHorizontallyAt (int x, double factor);
+    void smoothScrollBy (double ticks, double pixels, bool immediate);
+    /** Moves the selected clips one grid step; a burst of steps is one undo step. */
+    void nudgeSelection (int direction);
+    void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
+    void mouseMagnify (const juce::MouseEvent&, float scale) override;
+    bool isInterestedInFileDrag (const juce::StringArray& files) override;
+    void filesDropped (const juce::StringArray& files, int x, int y) override;
+    bool isInterestedInDragSource (const SourceDetails& details) override;
+    void itemDropped (const SourceDetails& details) override;
+
+    // ---- Actions and the commands behind them ---------------------------------------------------
+    /** Zooms keeping the tick at the middle of the lanes in place. */
+    void zoomByFactor (double factor);
+    /** Shows a number of bars from the bar where the view starts. */
+    void zoomToBars (int bars);
+    /** Shows the selected clips, else the time selection, else the whole song. */
+    void zoomToSelection();
+    void centrePlayhead();
+    /** Shows the performance area, from 0 to the Start marker. */
+    void zoomPerformance();
+    /** Mutes or unmutes the selected clips (all when none is) that start in the time selection. */
+    void muteClipsInTimeSelection (bool muted);
+    /** Moves clip starts towards the grid: 1 onto it, 0.5 half way. */
+    void quantizeClips (double strength);
+    void togglePerformanceMode();
+    void collapseAllGroups (bool collapse);
+    /** Sets the time selection around the selected clips (or the view); again clears it. */
+    void selectTimeAroundSelection();
+    /** Moves the time selection by its own length, seeking to its start. */
+    void moveTimeSelection (int direction);
+    /** Merges the selected pattern clips (all when none is selected) into one new pattern. */
+    void mergePatternClipsByKey();
+
+    // ---- Clip menu and clip operations ------------------------------------------------------------
+    /** The menu of a clip clicked at component x; it acts on the selection when the clip is in it. */
+    juce::PopupMenu buildClipMenu (int clip, int x);
+    /** The clip's menu as if clicked at its horizontal centre. */
+    juce::PopupMenu clipMenuFor (int clip);
+    void showClipMenu (int clip);
+    /** Sets each listed audio clip's gain so the loudest sample it plays reaches full scale. */
+    void normalizeClips (const std::vector<int>& clips);
+    void reverseSelectedAudioClips();
+    void pitchSelectedAudioClips (int semitones);
+    /** Gives the selected clips their own sources, asking first for many clips. */
+    void makeSelectionUnique();
+    void makeClipsUniqueNow (const std::vector<int>& clips);
+    /** Where a clip lay when a question about it was asked; the answer acts only on clips still there. */
+    struct ClipPlace
+    {
+        int clip = -1, track = 0;
+        std::int64_t start = 0;
+    };
+    /** Asks, one channel after the other, whether moved audio clips get their own channel routed to their audio track. */
+    void askToMakeClipsUnique (std::vector<int> clips, std::vector<int> channels);
+    /** Gives the clips still at their places that play the channel a channel of their own, routed to their track. */
+    void routeClipsOfChannelUnique (const std::vector<ClipPlace>& places, int channel);
+    /** Stretches the clip's sample to a number of beats (0 = none); its clips keep their audio. */
+    void stretchAudioChannel (int clip, double beats, bool keepPitch);
+    /** Plays the clip's sample backwards for every clip of its channel. */
+    void reverseAudioChannel (int clip);
+    /** Opens a pattern clip's pattern in the editor that suits it; alternate picks the other one. */
+    void openClipSource (int clip, bool alternate);
+    /** The length of a channel's whole sample in ticks; 0 when it does not load. */
+    std::int64_t sampleLengthTicks (const ChannelDef& channel, double speed) const;
+
     // ---- Ruler menu and markers ------------------------------------------------------------------
     juce::PopupMenu buildRulerMenu (int x);
     void showRulerMenu (int x);
@@ -221,6 +346,8 @@ public:
     void addMarkerByKey();
     void addAutoMarker();
     void placeLoopMarker();
+    /** Asks for a time signature and places it at the time selection or the playhead. */
+    void addSignatureChangeByKey();
 
     // ---- Clipboard, delete and time commands ---------------------------------------------------
     void deleteSelection();
@@ -286,6 +413,14 @@ public:
 
 private:
     const Song& song() const;
+    void addAudioClipItems (juce::PopupMenu& menu, int clip, const std::vector<int>& targets);
+    void beginPointDrag (int clip, int point);
+    void dragAutomationPointStep (const juce::MouseEvent& e);
+    void dragAutomationSegmentStep (const juce::MouseEvent& e);
+    /** A menu item's action: runs later on this view, nothing once the view is gone. */
+    std::function<void()> menuAction (std::function<void (PlaylistComponent&)> action);
+    /** A menu item's action that is one edit with undo. */
+    std::function<void()> menuEdit (std::function<void (Song&)> edit);
     juce::Colour clipColour (const Clip& clip) const;
     void paintLanes (juce::Graphics& g);
     void paintRuler (juce::Graphics& g);
@@ -362,6 +497,12 @@ private:
     bool muteValueSet = false, muteValue = true;
     bool eraseFromEmpty = false, eraseDidDelete = false, eraseMoved = false;
     juce::uint32 lastRightPressMs = 0;
+    juce::uint32 lastNudgeMs = 0;
+    int pointClip = -1, pointIndex = -1;
+    float tensionStart = 0.0f, tensionSign = -1.0f;
+    double previewReturnTick = 0.0;
+    int previewPattern = -1;
+    bool previewWasSongMode = false;
     juce::uint32 rightPressMs = 0;
     juce::Point<int> lastRightPressPos;
     Clip paintTemplate;

@@ -17,13 +17,20 @@ juce::String fill (const juce::String& text, const juce::String& value)
     return TRANS (text).replace ("{0}", value);
 }
 
+} // namespace
+
+double clipGainDb (float gain)
+{
+    return gain <= 0.0f ? -96.1 : juce::jlimit (-96.1, 36.0, 20.0 * std::log10 ((double) gain));
+}
+
 juce::String clipGainText (float gain)
 {
-    if (gain <= 0.0f)
+    const auto db = clipGainDb (gain);
+    if (gain <= 0.0f || db <= -96.099999)
         return "-INF dB";
-    return juce::String (juce::jmin (36.0, 20.0 * std::log10 ((double) gain)), 1) + " dB";
+    return juce::String (db, 1) + " dB";
 }
-} // namespace
 
 juce::String PlaylistComponent::positionText (std::int64_t tick) const
 {

@@ -9,15 +9,14 @@
 
 namespace kelv
 {
-namespace
-{
-/** Shared by every playlist view of the process; lives only in memory. */
-std::vector<Clip>& clipClipboard()
+std::vector<Clip>& playlistClipboard()
 {
     static std::vector<Clip> clips;
     return clips;
 }
 
+namespace
+{
 bool sourceExists (const Song& song, const Clip& clip)
 {
     switch (clip.kind)
@@ -124,7 +123,7 @@ void PlaylistComponent::rippleDeleteSelection()
 
 void PlaylistComponent::copySelection()
 {
-    auto& clipboard = clipClipboard();
+    auto& clipboard = playlistClipboard();
     clipboard.clear();
     for (int i : selectedClips)
         if (i >= 0 && i < (int) song().playlist.size())
@@ -133,7 +132,7 @@ void PlaylistComponent::copySelection()
 
 void PlaylistComponent::pasteClips (std::int64_t at)
 {
-    const auto& clipboard = clipClipboard();
+    const auto& clipboard = playlistClipboard();
     if (clipboard.empty())
         return;
     std::int64_t first = clipboard.front().start;

@@ -5,6 +5,7 @@
 #include "app/platform/Text.h"
 #include "engine/AudioEngine.h"
 #include "model/Song.h"
+#include "model/edit/ClipQueries.h"
 #include "ui/hints/HintBar.h"
 #include "ui/theme/EditorGlobals.h"
 
@@ -101,9 +102,25 @@ void PlaylistComponent::mouseDown (const juce::MouseEvent& e)
         toggleWholeSongZoom();
         return;
     }
+    if (k >= 0 && e.mods.isLeftButtonDown() && ! e.mods.isCtrlDown() && clipMenuBoxBounds (k).contains (e.getPosition()))
+    {
+        showClipMenu (k);
+        return;
+    }
     if (e.mods.isRightButtonDown() && ! e.mods.isAltDown() && tool == EditTool::zoom)
     {
         zoomOutAt (e.x);
+        return;
+    }
+    if (e.mods.isRightButtonDown() && e.mods.isAltDown() && k >= 0)
+    {
+        startPreview (k, e.x);
+        return;
+    }
+    if (e.mods.isRightButtonDown() && k >= 0 && song().playlist[(size_t) k].kind == Clip::audioClip
+        && gainHandleBounds (k).expanded (2.0f).contains (e.position))
+    {
+        showGainMenu (k);
         return;
     }
     if (e.mods.isRightButtonDown())
@@ -161,6 +178,11 @@ void PlaylistComponent::mouseDown (const juce::MouseEvent& e)
         case EditTool::mute:
             startMute (k, k < 0);
             break;
+        case EditTool::knife:
+            knifeFrom = knifeTo = e.position;
+            dragMode = dragKnife;
+            repaint();
+            break;
         case EditTool::slip:
             if (k >= 0)
             {
@@ -175,6 +197,8 @@ void PlaylistComponent::mouseDown (const juce::MouseEvent& e)
 
 void PlaylistComponent::pressOnClipWithPencil (const juce::MouseEvent& e, int k, bool atEnd, bool atStart)
 {
+    if (song().playlist[(size_t) k].kind == Clip::automationClip && ! e.mods.isShiftDown() && pressAutomationLeft (e, k))
+        return;
     const auto& s = song();
     const auto& clip = s.playlist[(size_t) k];
     if (const int fade = fadeHandleAt (k, e.getPosition()); fade != 0)
@@ -257,6 +281,8 @@ void PlaylistComponent::beginClipDrag (int mode)
 void PlaylistComponent::startCopyDrag (const juce::MouseEvent&, int k)
 {
     const auto sources = isClipSelected (k) ? selectedClips : std::vector<int> { k };
+    // With V held the copies get their own patterns and automations (audio copies share the channel).
+    const bool unique = uniqueCopyKeyDown && uniqueCopyKeyDown();
     std::vector<int> added;
     int anchorCopy = -1;
     engine.edit (
@@ -268,6 +294,8 @@ void PlaylistComponent::startCopyDrag (const juce::MouseEvent&, int k)
                 if (i == k)
                     anchorCopy = added.back();
             }
+            if (unique)
+                makeClipsUnique (s, added);
         },
         true);
     setSelectedClips (added);
@@ -372,6 +400,13 @@ void PlaylistComponent::startSelectionBox (const juce::MouseEvent& e, int k)
 
 void PlaylistComponent::pressRightButton (const juce::MouseEvent& e, int k)
 {
+    if (pressAutomationRight (e, k))
+        return;
+    if (k >= 0 && clipMenuBoxBounds (k).contains (e.getPosition()))
+    {
+        showClipMenu (k);
+        return;
+    }
     const auto now = juce::Time::getMillisecondCounter();
     const bool second = lastRightPressMs != 0 && now - lastRightPressMs < 500
                         && (int) lastRightPressPos.getDistanceFrom (e.getPosition()) <= 5;
@@ -443,6 +478,12 @@ void PlaylistComponent::mouseDrag (const juce::MouseEvent& e)
         case dragMute: dragMuteStep (e); break;
         case dragPaint: dragPaintStep (e); break;
         case dragLasso: dragLassoStep (e); break;
+        case dragAutomationPoint: dragAutomationPointStep (e); break;
+        case dragAutomationSegment: dragAutomationSegmentStep (e); break;
+        case dragKnife:
+            knifeTo = e.position;
+            repaint();
+            break;
         default: dragViewStep (e); break;
     }
     if ((dragMode >= dragMove && dragMode <= dragAutomationSegment) || dragMode == dragClipGain)
@@ -669,7 +710,7 @@ void PlaylistComponent::sortClips (std::vector<int> moved)
     std::vector<int> list = selectedClips;
     list.insert (list.end(), moved.begin(), moved.end());
     std::vector<int> renumbered;
-    std::vector<std::int32_t> movedAfter;
+    std::vector<std::int32_t> movedAfter, shared;
     engine.edit (
         [&] (Song& s) {
             std::vector<int> order ((size_t) s.playlist.size());
@@ -689,10 +730,15 @@ void PlaylistComponent::sortClips (std::vector<int> moved)
             for (size_t i = selectionCount; i < renumbered.size(); ++i)
                 movedAfter.push_back (renumbered[i]);
             if (! movedAfter.empty())
+            {
+                shared = s.sharedAudioChannels (movedAfter);
                 s.routeTrackAudioClips (movedAfter, false);
+            }
         },
         false);
     setSelectedClips (std::vector<int> (renumbered.begin(), renumbered.begin() + (long) selectionCount));
+    if (! shared.empty())
+        askToMakeClipsUnique (std::vector<int> (movedAfter.begin(), movedAfter.end()), std::vector<int> (shared.begin(), shared.end()));
 }
 
 void PlaylistComponent::mouseUp (const juce::MouseEvent& e)
@@ -730,6 +776,16 @@ void PlaylistComponent::mouseUp (const juce::MouseEvent& e)
                 setSelectedClips (selection);
             }
             break;
+        case dragPreview: stopPreview(); break;
+        case dragAutomationPoint:
+        case dragAutomationSegment:
+            pointClip = pointIndex = -1;
+            break;
+        case dragKnife:
+            knifeTo = e.position;
+            cutWithKnife (knifeFrom.roundToInt(), knifeTo.roundToInt(), ! e.mods.isAltDown());
+            repaint();
+            break;
         default: releaseViewGesture (e); break;
     }
     ui::setTransientHint ({}, 0);
@@ -760,12 +816,29 @@ void PlaylistComponent::mouseDoubleClick (const juce::MouseEvent& e)
         setTrackHeights ({ edge }, defaultRowHeight);
         return;
     }
+    if (e.x < headerWidth && e.y >= lanesTop && e.y < lanesTop + lanesHeight())
+    {
+        const int t = trackAtY (e.y);
+        const auto p = e.getPosition();
+        const bool onButton = headerButtonBounds (t).expanded (3).contains (p) || headerButton2Bounds (t).contains (p)
+                              || headerButton3Bounds (t).contains (p) || groupToggleBounds (t).contains (p);
+        if (onButton)
+            return;
+        int earliest = -1;
+        const auto& clips = song().playlist;
+        for (int i = 0; i < (int) clips.size(); ++i)
+            if (clips[(size_t) i].track == t && (earliest < 0 || clips[(size_t) i].start < clips[(size_t) earliest].start))
+                earliest = i;
+        if (earliest >= 0)
+            openClipSource (earliest, e.mods.isAltDown());
+        else
+            renameTrack (t);
+        return;
+    }
     bool atEnd = false, atStart = false;
     const int k = clipAt (e.x, e.y, atEnd, atStart);
     if (k < 0 || e.x < headerWidth || e.y < lanesTop)
         return;
-    const auto& clip = song().playlist[(size_t) k];
-    if (clip.kind == Clip::patternClip && onShowPianoRoll)
-        onShowPianoRoll();
+    openClipSource (k, e.mods.isAltDown());
 }
 } // namespace kelv

@@ -15,8 +15,6 @@ namespace kelv
 {
 namespace
 {
-const juce::Colour automationColour { 0xff4cc9c0 };
-const juce::Colour defaultClipColour { 0xff5a87b8 };
 const juce::Colour performanceColour { 0xff6ea8fe };
 const juce::Colour markerColour { 0xfff5b942 };
 const juce::Colour playingColour { 0xff3ddc84 };
@@ -29,7 +27,7 @@ juce::Colour PlaylistComponent::clipColour (const Clip& clip) const
 {
     const auto& s = song();
     if (clip.kind == Clip::automationClip)
-        return automationColour;
+        return automationClipColour;
     if (clip.kind == Clip::audioClip)
         return juce::isPositiveAndBelow (clip.channel, (int) s.channels.size())
                    ? clipColourForChannel (s.channels[(size_t) clip.channel])
@@ -296,7 +294,7 @@ void PlaylistComponent::paintRuler (juce::Graphics& g)
         else if (marker.action == 9 || marker.action == 10)
             colour = theme::accent;
         else if (marker.action != 0)
-            colour = automationColour;
+            colour = automationClipColour;
         g.setColour (colour);
         g.fillRoundedRectangle (x, 13.0f, (float) bw, 11.0f, 2.0f);
         g.fillRect (x, 0.0f, 1.0f, 24.0f);
@@ -526,7 +524,7 @@ void PlaylistComponent::paintOverview (juce::Graphics& g, juce::Rectangle<float>
     const float barHeight = juce::jmax (1.0f, row >= 3.0f ? row - 0.5f : row);
     for (const auto& c : s.playlist)
     {
-        juce::Colour colour = automationColour;
+        juce::Colour colour = automationClipColour;
         if (c.kind == Clip::audioClip && juce::isPositiveAndBelow (c.channel, (int) s.channels.size()))
             colour = clipColourForChannel (s.channels[(size_t) c.channel]);
         else if (c.kind == Clip::patternClip && juce::isPositiveAndBelow (c.pattern, (int) s.patterns.size()))

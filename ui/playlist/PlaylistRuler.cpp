@@ -4,6 +4,7 @@
 #include "app/platform/Text.h"
 #include "engine/AudioEngine.h"
 #include "model/Song.h"
+#include "model/edit/ClipQueries.h"
 
 namespace kelv
 {
@@ -51,6 +52,8 @@ juce::PopupMenu PlaylistComponent::buildRulerMenu (int x)
         every.addItem (TRANS (label), [self, n = n] { if (self != nullptr) self->engine.edit ([n] (Song& song) { song.addMarkersEvery (n); }, true); });
     timeMarkers.addSubMenu (TRANS ("Add one every"), every);
     timeMarkers.addItem (TRANS ("Add jump to next bar"), [self, t] { if (self != nullptr) self->engine.edit ([t] (Song& song) { song.addJumpToNextBar (t); }, true); });
+    timeMarkers.addItem (TRANS ("Add time signature change...") + "\tShift+Alt+T",
+                         [self] { if (self != nullptr) self->runAction ("playlist.markerSignature"); });
     timeMarkers.addItem (TRANS ("Place loop") + "\tShift+T", [self] { if (self != nullptr) self->runAction ("playlist.markerLoop"); });
     timeMarkers.addItem (TRANS ("Change to marker loop"), s.loopStart < s.loopEnd, false,
                          [self] { if (self != nullptr) self->engine.edit ([] (Song& song) { song.loopToMarkerLoop(); }, true); });
@@ -114,12 +117,13 @@ juce::PopupMenu PlaylistComponent::buildRulerMenu (int x)
     }
     menu.addSeparator();
     juce::PopupMenu select;
-    std::vector<int> muted;
-    for (int i = 0; i < (int) s.playlist.size(); ++i)
-        if (s.playlist[(size_t) i].muted)
-            muted.push_back (i);
-    select.addItem (TRANS ("Muted clips ({0})").replace ("{0}", juce::String ((int) muted.size())), ! muted.empty(), false,
-                    [self, muted] { if (self != nullptr) self->setSelectedClips (muted); });
+    const auto addSelection = [&select, self] (const char* text, std::vector<int> clips) {
+        select.addItem (TRANS (text).replace ("{0}", juce::String ((int) clips.size())), ! clips.empty(), false,
+                        [self, clips] { if (self != nullptr) self->setSelectedClips (clips); });
+    };
+    addSelection ("Overlapping clips ({0})", overlappingClips (s));
+    addSelection ("Stacked clips: hidden duplicates ({0})", hiddenDuplicateClips (s));
+    addSelection ("Muted clips ({0})", mutedClips (s));
     menu.addSubMenu (TRANS ("Select"), select);
     menu.addItem (TRANS ("Ripple editing (resizing and deleting move the later clips)") + "\tShift+S", true, rippleMode,
                   [self] { if (self != nullptr) self->runAction ("playlist.ripple"); });
@@ -132,6 +136,20 @@ juce::PopupMenu PlaylistComponent::buildRulerMenu (int x)
     menu.addItem (TRANS ("Automatic crossfades (current project)"), true, s.autoCrossfades, [self] { if (self != nullptr) self->runAction ("playlist.autoCrossfades"); });
     menu.addItem (TRANS ("Pattern blocks (current project)"), true, s.patternBlocks, [self] { if (self != nullptr) self->runAction ("playlist.patternBlocks"); });
     menu.addItem (TRANS ("Turn pattern blocks into clips"), ! s.blocks.empty(), false, [self] { if (self != nullptr) self->runAction ("playlist.blocksToClips"); });
+    juce::PopupMenu zoom;
+    const std::pair<const char*, const char*> zooms[] = {
+        { "Zoom in\tPageUp", "playlist.zoomIn" },           { "Zoom out\tPageDown", "playlist.zoomOut" },
+        { "Zoom: one bar\tShift+1", "playlist.zoom1" },      { "Zoom: four bars\tShift+2", "playlist.zoom2" },
+        { "Zoom: sixteen bars\tShift+3", "playlist.zoom3" }, { "Zoom to show everything\tShift+4", "playlist.zoomAll" },
+        { "Zoom to the selection\tShift+5", "playlist.zoomSelection" }, { "Centre the view on the playhead\tShift+0", "playlist.centrePlayhead" },
+    };
+    for (const auto& [text, id] : zooms)
+    {
+        const juce::String label (text);
+        zoom.addItem (TRANS (label.upToFirstOccurrenceOf ("\t", false, false)) + "\t" + label.fromFirstOccurrenceOf ("\t", false, false),
+                      [self, action = std::string (id)] { if (self != nullptr) self->runAction (action); });
+    }
+    menu.addSubMenu (TRANS ("Zoom"), zoom);
     return menu;
 }
 
@@ -193,5 +211,32 @@ void PlaylistComponent::placeLoopMarker()
     const auto& s = song();
     const auto tick = s.loopStart < s.loopEnd ? s.loopStart : barStartNearView();
     engine.edit ([tick] (Song& song) { song.placeLoopMarker (tick); }, true);
+}
+void PlaylistComponent::addSignatureChangeByKey()
+{
+    const auto& s = song();
+    const bool selection = s.loopStart < s.loopEnd;
+    const auto start = selection ? s.loopStart : snapTick (juce::jmax (0.0, engine.currentTick()), true);
+    const auto end = selection ? s.loopEnd : (std::int64_t) -1;
+    const auto [numerator, denominator] = s.signatureAt (start);
+    auto* window = new juce::AlertWindow (TRANS ("Add time signature change..."), {}, juce::MessageBoxIconType::NoIcon, this);
+    juce::StringArray numerators, denominators { "1", "2", "4", "8", "16", "32" };
+    for (int i = 1; i <= 32; ++i)
+        numerators.add (juce::String (i));
+    window->addComboBox ("numerator", numerators, TRANS ("Numerator"));
+    window->addComboBox ("denominator", denominators, TRANS ("Denominator"));
+    window->getComboBoxComponent ("numerator")->setText (juce::String (numerator), juce::dontSendNotification);
+    window->getComboBoxComponent ("denominator")->setText (juce::String (denominator), juce::dontSendNotification);
+    window->addButton (TRANS ("OK"), 1, juce::KeyPress (juce::KeyPress::returnKey));
+    window->addButton (TRANS ("Cancel"), 0, juce::KeyPress (juce::KeyPress::escapeKey));
+    juce::Component::SafePointer<PlaylistComponent> self (this);
+    window->enterModalState (true, juce::ModalCallbackFunction::create ([self, window, start, end] (int result) {
+                                 if (result != 1 || self == nullptr)
+                                     return;
+                                 const int n = window->getComboBoxComponent ("numerator")->getText().getIntValue();
+                                 const int d = window->getComboBoxComponent ("denominator")->getText().getIntValue();
+                                 self->engine.edit ([start, end, n, d] (Song& song) { song.addSignatureMarker (start, end, n, d); }, true);
+                             }),
+                             true);
 }
 } // namespace kelv

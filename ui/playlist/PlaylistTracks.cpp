@@ -30,7 +30,7 @@ juce::Colour clipTone (juce::Colour colour)
 juce::Colour clipColourForChannel (const ChannelDef& channel)
 {
     if (channel.colour == 0)
-        return juce::Colour (0xff5a87b8);
+        return defaultClipColour;
     return clipTone (juce::Colour (channel.colour | 0xff000000u));
 }
 

@@ -36,7 +36,10 @@ void PlaylistComponent::pressHeader (const juce::MouseEvent& e)
     if (! headerButtonBounds (t).expanded (3).contains (p))
     {
         if (e.mods.isPopupMenu())
-            return; // the track menu is not built yet
+        {
+            showTrackMenu (t);
+            return;
+        }
         if (groupToggleBounds (t).contains (p))
         {
             const bool collapsed = t < (int) s.playlistTracks.size() && s.playlistTracks[(size_t) t].collapsed;
