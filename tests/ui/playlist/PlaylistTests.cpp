@@ -352,7 +352,7 @@ TEST_F (PlaylistFixture, PaintsATestSong)
     playlist->setSelectedClips ({ 1 });
     playlist->setSize (1200, 420);
     const auto image = playlist->createComponentSnapshot (playlist->getLocalBounds(), true, 1.0f);
-    const auto file = juce::File::getCurrentWorkingDirectory().getChildFile ("kelv-playlist.png");
+    const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("kelv-playlist.png");
     file.deleteFile();
     juce::FileOutputStream out (file);
     juce::PNGImageFormat().writeImageToStream (image, out);

@@ -22,7 +22,7 @@ bool enabled (const juce::PopupMenu& menu, std::initializer_list<juce::String> p
     return item != nullptr && item->isEnabled;
 }
 
-struct TrackMenuFixture : public PlaylistFixture
+struct PlaylistTrackMenuFixture : public PlaylistFixture
 {
     /** A click on the header's name area of a track, with modifiers. */
     void clickHeader (int track, juce::ModifierKeys mods)
@@ -37,7 +37,7 @@ struct TrackMenuFixture : public PlaylistFixture
 };
 } // namespace
 
-TEST_F (TrackMenuFixture, ATrackBeyondTheRecordsShowsDefaults)
+TEST_F (PlaylistTrackMenuFixture, ATrackBeyondTheRecordsShowsDefaults)
 {
     engine.edit ([] (Song& s) { s.playlistTracks.resize (3); }, false);
     const auto menu = playlist->buildTrackMenu (7);
@@ -71,7 +71,7 @@ TEST_F (TrackMenuFixture, ATrackBeyondTheRecordsShowsDefaults)
     EXPECT_FALSE (enabled (menu, { "Mute all clips" }));
 }
 
-TEST_F (TrackMenuFixture, TheTrackSetFollowsTheHeaderSelection)
+TEST_F (PlaylistTrackMenuFixture, TheTrackSetFollowsTheHeaderSelection)
 {
     clickHeader (2, {});
     clickHeader (5, juce::ModifierKeys::ctrlModifier);
@@ -103,7 +103,7 @@ TEST_F (TrackMenuFixture, TheTrackSetFollowsTheHeaderSelection)
     EXPECT_EQ (record (4).name, "Bass");
 }
 
-TEST_F (TrackMenuFixture, SizesAndSizeLocks)
+TEST_F (PlaylistTrackMenuFixture, SizesAndSizeLocks)
 {
     struct Case
     {
@@ -141,7 +141,7 @@ TEST_F (TrackMenuFixture, SizesAndSizeLocks)
     EXPECT_EQ (playlist->trackHeight (4), 57);
 }
 
-TEST_F (TrackMenuFixture, PerformanceSettingsActOnTheSet)
+TEST_F (PlaylistTrackMenuFixture, PerformanceSettingsActOnTheSet)
 {
     engine.edit (
         [] (Song& s) {
@@ -166,7 +166,7 @@ TEST_F (TrackMenuFixture, PerformanceSettingsActOnTheSet)
     EXPECT_EQ (record (2).performance, TrackPerformance {});
 }
 
-TEST_F (TrackMenuFixture, ClipItemsOrderAndGroups)
+TEST_F (PlaylistTrackMenuFixture, ClipItemsOrderAndGroups)
 {
     engine.edit (
         [] (Song& s) {
@@ -216,7 +216,7 @@ TEST_F (TrackMenuFixture, ClipItemsOrderAndGroups)
     EXPECT_FALSE (record (2).grouped);
 }
 
-TEST_F (TrackMenuFixture, InsertDeleteAndCloneAreOneStepEach)
+TEST_F (PlaylistTrackMenuFixture, InsertDeleteAndCloneAreOneStepEach)
 {
     const auto clipsOn = [this] (int track) {
         return (int) std::count_if (song().playlist.begin(), song().playlist.end(), [track] (const Clip& c) { return c.track == track; });
