@@ -1,4 +1,5 @@
 #include "io/export/ExportOptions.h"
+#include "app/CommandLine.h"
 #include "app/platform/Folders.h"
 #include "ui/prefs/KeyValues.h"
 
@@ -132,6 +133,11 @@ TEST (ExportOptions, HelpersFollowTheFormat)
     EXPECT_EQ (extension (9), ".wav");
     EXPECT_EQ (formatForExtension (".MP3"), mp3);
     EXPECT_EQ (formatForExtension (".aiff"), -1);
+
+    // The command line offers the rates the export offers.
+    for (const double rate : sampleRateChoices())
+        EXPECT_TRUE (isRenderRate (rate)) << rate;
+    EXPECT_FALSE (isRenderRate (22050.0));
 }
 
 TEST (ExportOptions, RequestsAndRealTimeExportsBecomeOptions)
