@@ -2,6 +2,7 @@
 
 #include "app/Translation.h"
 #include "engine/AudioEngine.h"
+#include "engine/OutputCapture.h"
 #include "fx/mastering/LoudnessMastering.h"
 #include "io/export/ExportSong.h"
 #include "io/export/Mp3Encoder.h"
@@ -91,6 +92,22 @@ ExportJob::ExportJob (const Song& song, const exportopts::Options& requested, co
     engine->setSong (std::move (prepared));
 }
 
+ExportJob::ExportJob (AudioEngine& live, const exportopts::Options& requested, const juce::File& targetFile)
+    : liveEngine (&live),
+      options (exportopts::sanitize (exportopts::forRealtime (requested, live.getTransport().sampleRate.load()))),
+      target (targetFile),
+      title (live.getSong().info.title),
+      author (live.getSong().info.author)
+{
+    const auto& song = live.getSong();
+    std::int64_t rangeEnd = 0, pass = 0;
+    const auto prepared = prepareExportSong (song, options, 0, rangeEnd, pass);
+    seconds = prepared.secondsAt (rangeEnd);
+    passSeconds = prepared.secondsAt (pass);
+    chunkInfo = buildWavChunkInfo (song, options, options.sampleRate);
+    startTick = options.range == 2 && song.hasLoopRegion() ? (double) song.loopStart : 0.0;
+}
+
 ExportJob::~ExportJob()
 {
     // The engine goes last: the texts and the song copy above it are released first.
@@ -120,11 +137,8 @@ bool ExportJob::checkOutputsWritable (juce::String& error) const
 
 bool ExportJob::run (const std::function<bool (double)>& progress, juce::String& error)
 {
-    if (engine == nullptr)
-    {
-        error = "the export has no engine";
-        return false;
-    }
+    if (liveEngine != nullptr)
+        return runRealtime (progress, error);
 
     if (! checkOutputsWritable (error))
         return false;
@@ -160,6 +174,113 @@ bool ExportJob::run (const std::function<bool (double)>& progress, juce::String&
         return false;
     }
     peak = rendered;
+    return finish (left, right, error);
+}
+
+namespace
+{
+    /** Runs a call on the message thread and waits for it; directly when already there or when
+        there is no message thread. */
+    void onMessageThread (const std::function<void()>& call)
+    {
+        auto* mm = juce::MessageManager::getInstanceWithoutCreating();
+        if (mm == nullptr || mm->isThisTheMessageThread())
+        {
+            call();
+            return;
+        }
+        juce::WaitableEvent done;
+        juce::MessageManager::callAsync ([&call, &done]
+                                         {
+                                             call();
+                                             done.signal();
+                                         });
+        done.wait();
+    }
+} // namespace
+
+bool ExportJob::runRealtime (const std::function<bool (double)>& progress, juce::String& error)
+{
+    if (! checkOutputsWritable (error))
+        return false;
+
+    juce::String refusal;
+    int latency = 0;
+    onMessageThread ([this, &refusal, &latency]
+                     {
+                         refusal = liveEngine->startRealtimeBounce (startTick);
+                         latency = liveEngine->getBouncePdc();
+                     });
+    if (refusal.isNotEmpty())
+    {
+        error = refusal;
+        return false;
+    }
+
+    const auto rate = options.sampleRate;
+    const auto main = (std::int64_t) latency + std::llround (seconds * rate);
+    const auto total = main + (options.tail != 0 ? (std::int64_t) (options.maxTail * rate) : 0);
+    std::vector<float> left, right;
+    left.reserve ((size_t) total + 65536);
+    right.reserve ((size_t) total + 65536);
+    std::vector<float> blockL (OutputCapture::frames), blockR (OutputCapture::frames);
+
+    enum class End { finished, cancelled, interrupted } end = End::finished;
+    std::int64_t silentRun = 0;
+    for (;;)
+    {
+        juce::Thread::sleep (40);
+        auto& capture = liveEngine->bounceCapture();
+        for (int got; (got = capture.drain (blockL.data(), blockR.data(), (int) blockL.size())) > 0;)
+            for (int i = 0; i < got; ++i)
+            {
+                if ((std::int64_t) left.size() >= main)
+                    silentRun = std::abs (blockL[(size_t) i]) < 3e-5f && std::abs (blockR[(size_t) i]) < 3e-5f ? silentRun + 1 : 0;
+                left.push_back (blockL[(size_t) i]);
+                right.push_back (blockR[(size_t) i]);
+            }
+        const auto captured = (std::int64_t) left.size();
+        if (captured >= main && (options.tail == 0 || captured >= total || silentRun > (std::int64_t) (rate * 0.5)))
+            break;
+        if (progress && ! progress (std::clamp ((double) captured / (double) std::max<std::int64_t> (total, 1), 0.0, 1.0)))
+        {
+            end = End::cancelled;
+            break;
+        }
+        if (! liveEngine->isPlaying())
+        {
+            end = End::interrupted;
+            break;
+        }
+    }
+
+    const int dropouts = liveEngine->realtimeBounceDropouts();
+    onMessageThread ([this] { liveEngine->finishRealtimeBounce(); });
+    if (end == End::cancelled)
+    {
+        error = "cancelled";
+        return false;
+    }
+    if (end == End::interrupted)
+    {
+        error = tr ("Playback was stopped during the real-time export");
+        return false;
+    }
+
+    const auto keep = (size_t) std::min<std::int64_t> (total, (std::int64_t) left.size());
+    left.resize (keep);
+    right.resize (keep);
+    if (options.trimPdc)
+    {
+        const auto cut = (std::ptrdiff_t) std::min<size_t> ((size_t) latency, keep);
+        left.erase (left.begin(), left.begin() + cut);
+        right.erase (right.begin(), right.begin() + cut);
+    }
+    if (dropouts > 0)
+        warning = trArgs ("{0} audio dropout(s) happened during the real-time export: listen to the file (a larger buffer size helps)",
+                          { juce::String (dropouts) });
+    if (progress)
+        progress (1.0);
     return finish (left, right, error);
 }
 

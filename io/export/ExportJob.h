@@ -23,6 +23,9 @@ class ExportJob
 public:
     ExportJob (const Song& song, const exportopts::Options& options, const juce::File& target);
     ExportJob (const Song& song, const ExportSettings& settings, const juce::File& target);
+    /** A real-time export: the application's engine plays its song through the device while
+        its output is recorded. The engine must outlive the job. */
+    ExportJob (AudioEngine& liveEngine, const exportopts::Options& options, const juce::File& target);
     ~ExportJob();
 
     ExportJob (const ExportJob&) = delete;
@@ -30,6 +33,9 @@ public:
 
     /** Renders and writes every output. progress gets 0..1 and cancels by returning false. */
     bool run (const std::function<bool (double)>& progress, juce::String& error);
+
+    /** The real-time run (worker thread); run() calls it for jobs on the live engine. */
+    bool runRealtime (const std::function<bool (double)>& progress, juce::String& error);
 
     /** Post-processes collected audio and writes every output. */
     bool finish (std::vector<float>& left, std::vector<float>& right, juce::String& error);

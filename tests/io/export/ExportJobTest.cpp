@@ -1,5 +1,6 @@
 #include "io/export/ExportJob.h"
 #include "io/export/Mp3Encoder.h"
+#include "engine/AudioEngine.h"
 #include "engine/samples/AudioFormats.h"
 #include "fx/mastering/LoudnessMastering.h"
 #include "io/codecs/Mp3Decoder.h"
@@ -382,4 +383,49 @@ TEST (ExportJob, Mp3TagsOnlyPlainText)
     juce::OggVorbisAudioFormat ogg;
     EXPECT_EQ (ogg.getQualityOptions()[qualityIndexFor (ogg, 256)], "256 kbps");
     EXPECT_EQ (qualityIndexFor (ogg, 999), ogg.getQualityOptions().size() - 3);
+}
+
+TEST (ExportJob, RealTimeExportRecordsTheDevicePlayingTheSong)
+{
+    TempFolder temp;
+    AudioEngine engine (true);
+    if (engine.getDeviceManager().getCurrentAudioDevice() == nullptr)
+        GTEST_SKIP() << "no audio device";
+    auto song = sineSong();
+    Clip clip;
+    clip.length = song.barTicks();
+    song.playlist.push_back (clip); // the device plays the song in song mode
+    engine.setSong (std::move (song));
+    const double rate = engine.getTransport().sampleRate.load();
+
+    Options o;
+    o.range = 1;  // a real-time export plays the whole song
+    o.loops = 3;  // and only once
+    o.tail = 1;
+    o.maxTail = 2.0;
+    o.wavBits = 32;
+    const auto target = temp.dir.getChildFile ("live.wav");
+    ExportJob job (engine, o, target);
+    EXPECT_EQ (job.getOptions().loops, 1);
+    EXPECT_EQ (job.getOptions().range, 0);
+    EXPECT_EQ (job.getOptions().sampleRate, rate);
+    juce::String error;
+    double lastProgress = 0.0;
+    ASSERT_TRUE (job.run ([&lastProgress] (double p) { lastProgress = p; return true; }, error)) << error;
+    EXPECT_EQ (lastProgress, 1.0);
+    EXPECT_FALSE (engine.isPlaying());
+
+    const auto d = decode (target);
+    ASSERT_EQ (d.channels.size(), 2u);
+    EXPECT_GE (d.frames(), (std::int64_t) (2.0 * rate));
+    EXPECT_LE (d.frames(), (std::int64_t) (4.0 * rate) + 1); // the range plus at most the longest tail
+    EXPECT_NEAR (pitchOf (d.channels[0], rate), 440.0, 1.0);
+
+    // Stopping playback during the export fails it and leaves the target as it was.
+    const auto before = target.getLastModificationTime();
+    ExportJob stopped (engine, o, target);
+    EXPECT_FALSE (stopped.run ([&engine] (double) { engine.stop(); return true; }, error));
+    EXPECT_EQ (error, "Playback was stopped during the real-time export");
+    EXPECT_EQ (target.getLastModificationTime(), before);
+    EXPECT_EQ (temp.fileCount(), 1);
 }
