@@ -16,43 +16,38 @@ namespace
 {
 constexpr double songSeconds = 300.0;
 
-/** Eight synth channels, each on an insert with an equaliser and a compressor, playing
-    four-note chords on every beat; the pattern repeats for five minutes at 120 BPM. */
+/** Eight synth channels on inserts with an equaliser and a compressor: each plays a rising
+    arpeggio of sixteenths over a four-bar pattern that repeats for five minutes at 120 BPM. */
 Song denseFiveMinuteSong()
 {
     Song s;
     s.bpm = 120.0;
-    constexpr int channels = 8;
-    s.mixer = makeMixerInserts (channels);
-    Pattern pat;
-    for (int c = 0; c < channels; ++c)
+    constexpr int voices = 8;
+    s.mixer = makeMixerInserts (voices);
+    s.patterns.emplace_back();
+    auto& notes = s.patterns[0].notes;
+    for (int v = 0; v < voices; ++v)
     {
-        ChannelDef ch;
-        ch.name = "Chords " + std::to_string (c);
-        ch.mixer = 1 + c;
-        ch.volume = 0.25f;
-        s.channels.push_back (ch);
-        for (auto kind : { EffectKind::eq, EffectKind::compressor })
-            s.mixer[(size_t) ch.mixer].effects.push_back (initEffectSlot (kind));
-        for (int beat = 0; beat < 16; ++beat)
-            for (int k = 0; k < 4; ++k)
-            {
-                Note n;
-                n.channel = c;
-                n.position = beat * 960;
-                n.length = 840;
-                n.key = 40 + (c * 5 + beat * 2) % 24 + k * 4;
-                n.velocity = 0.6f;
-                pat.notes.push_back (n);
-            }
+        s.channels.emplace_back();
+        s.channels.back().mixer = v + 1;
+        s.channels.back().volume = 0.25f;
+        s.mixer[(size_t) v + 1].effects = { initEffectSlot (EffectKind::eq), initEffectSlot (EffectKind::compressor) };
+        for (int step = 0; step < 64; ++step)
+        {
+            Note n;
+            n.channel = v;
+            n.position = step * Song::ticksPerStep;
+            n.length = 2 * Song::ticksPerStep;
+            n.key = 36 + v * 5 + (step * 7) % 19;
+            notes.push_back (n);
+        }
     }
-    s.patterns.push_back (pat);
-    const auto bars = (int) (songSeconds / 2.0 / 4.0); // four-bar pattern, two seconds a bar
-    for (int i = 0; i < bars; ++i)
+    const auto patternTicks = 4 * s.barTicks();
+    for (std::int64_t start = 0; s.secondsAt (start) < songSeconds; start += patternTicks)
     {
         Clip clip;
-        clip.start = (std::int64_t) i * 4 * s.barTicks();
-        clip.length = 4 * s.barTicks();
+        clip.start = start;
+        clip.length = patternTicks;
         s.playlist.push_back (clip);
     }
     s.mode = 1;
