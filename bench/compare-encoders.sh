@@ -28,7 +28,7 @@ KELV_BENCH_WAV="$work/song.wav" "$build/bench/kelv_bench" --benchmark_filter='En
   --benchmark_format=csv 2>/dev/null >"$work/ours.csv"
 
 # EncodeFiveMinutes/<format>: 0 WAV, 1 MP3, 2 Ogg Vorbis, 3 FLAC; real time in ms per run.
-ours() { awk -F, -v name="\"EncodeFiveMinutes/$1\"" '$1 == name { printf "%.0f", $3 }' "$work/ours.csv"; }
+ours() { awk -F, -v name="\"EncodeFiveMinutes/$1/" 'index($1, name) == 1 { printf "%.0f", $3 }' "$work/ours.csv"; }
 printf '%-6s %10s %12s %8s\n' format "ours ms" "reference ms" ratio
 for pair in flac:3 mp3:1 ogg:2; do
   format=${pair%%:*}

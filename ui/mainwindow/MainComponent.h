@@ -380,6 +380,8 @@ public:
     /** The start-up hint naming the panel keys, on the first three starts. */
     void showWindowsTip();
     void exportMidiFile();
+    /** Opens the audio export dialog; format 0..3 forces WAV, MP3, OGG or FLAC, -1 keeps the remembered one. */
+    void exportAudio (int format);
     void closeHelp();
     /** The keyboard-help sheet: the main gestures of each editor and the function keys of a key
         map (the default one when null). */

@@ -212,6 +212,9 @@ bool MainComponent::runAction (const std::string& id)
         { "file.saveAs", [] (MainComponent& m) { m.save (true); } },
         { "file.saveNewVersion", [] (MainComponent& m) { m.saveNewVersion(); } },
         { "file.exportMidi", [] (MainComponent& m) { m.exportMidiFile(); } },
+        // Audio export (the export dialog)
+        { "file.export", [] (MainComponent& m) { m.exportAudio (-1); } },
+        { "file.exportMp3", [] (MainComponent& m) { m.exportAudio (1); } },
         { "edit.undo", [] (MainComponent& m) { m.undoCommand(); } },
         { "edit.undoBackwards", [] (MainComponent& m) { m.stepHistory (false); } },
         { "edit.redo", [] (MainComponent& m) { m.stepHistory (true); } },

@@ -1,0 +1,204 @@
+#include "ui/export/ExportPanel.h"
+#include "ui/export/ExportThread.h"
+#include "app/platform/Folders.h"
+#include "engine/AudioEngine.h"
+#include "model/Song.h"
+#include "tests/ui/widgets/WidgetTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace kelv;
+using namespace kelv::exportopts;
+
+namespace
+{
+/** Four bars at 120 BPM: eight seconds. */
+Song fourBarSong (bool songMode)
+{
+    Song s;
+    s.bpm = 120.0;
+    s.mixer = makeMixerInserts (2);
+    s.channels.emplace_back();
+    Pattern p;
+    Note n;
+    n.length = 960;
+    p.notes.push_back (n);
+    s.patterns.push_back (p);
+    Clip c;
+    c.length = 4 * s.barTicks();
+    s.playlist.push_back (c);
+    s.mode = songMode ? 1 : 0;
+    return s;
+}
+
+void saveSettings (const Options& o)
+{
+    const auto file = platform::settingsFile ("export-settings.txt");
+    file.getParentDirectory().createDirectory();
+    file.replaceWithText (toText (o));
+}
+
+void click (juce::Button& button)
+{
+    button.triggerClick();
+    test::pumpMessages();
+}
+void choose (juce::ComboBox& combo, int index) { combo.setSelectedItemIndex (index, juce::sendNotificationSync); }
+} // namespace
+
+TEST (ExportPanel, OpeningFollowsTheSongModeAndTheForcedFormat)
+{
+    AudioEngine engine (false);
+    engine.setSong (fourBarSong (false));
+    Options saved;
+    saved.range = 0;
+    saved.format = ogg;
+    saved.moreFormats = 1u << flac;
+    saveSettings (saved);
+
+    ExportPanel pattern (engine, {}, "Song", true, -1);
+    EXPECT_EQ (pattern.getSettings().range, 1) << "a pattern-mode song opens on the current pattern";
+    EXPECT_EQ (pattern.getSettings().format, ogg);
+    EXPECT_TRUE (pattern.alsoSave (flac).getToggleState());
+
+    ExportPanel forced (engine, {}, "Song", true, mp3);
+    EXPECT_EQ (forced.getSettings().format, mp3);
+    EXPECT_EQ (forced.getSettings().moreFormats, 0u);
+    EXPECT_EQ (forced.formatSelector().selected(), mp3);
+
+    // A saved playlist selection stays while the song has one.
+    saved.range = 2;
+    saveSettings (saved);
+    auto song = fourBarSong (true);
+    song.loopStart = 0;
+    song.loopEnd = 3840;
+    engine.setSong (std::move (song));
+    ExportPanel selection (engine, {}, "Song", true, -1);
+    EXPECT_EQ (selection.getSettings().range, 2);
+    platform::settingsFile ("export-settings.txt").deleteFile();
+}
+
+TEST (ExportPanel, SwitchingTheFormatKeepsExtraFormatsApartFromTheMainOne)
+{
+    AudioEngine engine (false);
+    engine.setSong (fourBarSong (true));
+    ExportPanel panel (engine, {}, "Song", false, -1);
+    ASSERT_EQ (panel.getSettings().format, wav);
+    click (panel.alsoSave (mp3));
+    click (panel.alsoSave (ogg));
+    EXPECT_EQ (panel.getSettings().moreFormats, (1u << mp3) | (1u << ogg));
+
+    click (panel.formatSelector().button (mp3));
+    EXPECT_EQ (panel.getSettings().format, mp3);
+    EXPECT_EQ (panel.getSettings().moreFormats, 1u << ogg) << "the main format is never also an extra one";
+    EXPECT_FALSE (panel.alsoSave (wav).getToggleState());
+    EXPECT_TRUE (panel.alsoSave (wav).isEnabled());
+    EXPECT_TRUE (panel.alsoSave (mp3).getToggleState());
+    EXPECT_FALSE (panel.alsoSave (mp3).isEnabled());
+    EXPECT_TRUE (panel.comboFor ("Bitrate").isVisible());
+    EXPECT_FALSE (panel.comboFor ("Bit depth").isVisible());
+
+    click (panel.formatSelector().button (flac));
+    EXPECT_FALSE (panel.comboFor ("Bit depth").isItemEnabled (3)) << "FLAC has no 32-bit float";
+    EXPECT_TRUE (panel.comboFor ("Compression").isVisible());
+    click (panel.formatSelector().button (wav));
+    choose (panel.comboFor ("Bit depth"), 2);
+    EXPECT_EQ (panel.getSettings().wavBits, 32);
+    EXPECT_FALSE (panel.comboFor ("Dither").isEnabled());
+}
+
+TEST (ExportPanel, TailChoicesAndControlsEditTheOptions)
+{
+    AudioEngine engine (false);
+    engine.setSong (fourBarSong (true));
+    for (const auto [saved, shown] : { std::pair { 20.0, 2 }, { 9.0, 1 }, { 45.0, 3 } })
+    {
+        Options o;
+        o.maxTail = saved;
+        saveSettings (o);
+        ExportPanel panel (engine, {}, "Song", true, -1);
+        EXPECT_EQ (panel.comboFor ("Longest tail").getSelectedItemIndex(), shown) << saved;
+    }
+    platform::settingsFile ("export-settings.txt").deleteFile();
+
+    ExportPanel panel (engine, {}, "Song", false, -1);
+    choose (panel.comboFor ("Tail"), 0);
+    EXPECT_EQ (panel.getSettings().tail, 0);
+    EXPECT_FALSE (panel.comboFor ("Longest tail").isEnabled());
+    choose (panel.comboFor ("Play"), 3);
+    EXPECT_EQ (panel.getSettings().loops, 4);
+    choose (panel.comboFor ("Sample rate"), 1);
+    EXPECT_EQ (panel.getSettings().sampleRate, 48000.0);
+    choose (panel.comboFor ("Channels"), 3);
+    EXPECT_EQ (panel.getSettings().channels, 3);
+    click (panel.toggleFor ("Normalize (peak to 0 dB)"));
+    EXPECT_TRUE (panel.getSettings().normalize);
+    choose (panel.comboFor ("Files"), 1);
+    EXPECT_EQ (panel.getSettings().stems, 1);
+    EXPECT_TRUE (panel.toggleFor ("Also the full mix").isEnabled()) << panel.getSettings().stems;
+}
+
+TEST (ExportPanel, SummaryLines)
+{
+    const auto song = fourBarSong (true);
+    Options o;
+    auto line = exportSummaryLine1 (song, o, false);
+    EXPECT_TRUE (line.startsWith ("Length: 4 bars")) << line;
+    EXPECT_TRUE (line.contains ("Total time: 0:08 (+ tail up to 12 s)")) << line;
+    EXPECT_TRUE (line.contains ("Disk space: ")) << line;
+    EXPECT_FALSE (line.contains ("MP3 at"));
+
+    o.tail = 2;
+    o.format = mp3;
+    o.sampleRate = 88200.0;
+    line = exportSummaryLine1 (song, o, false);
+    EXPECT_FALSE (line.contains ("tail up to"));
+    EXPECT_TRUE (line.contains ("MP3 at 44100 Hz")) << line;
+    o.sampleRate = 44100.0;
+    EXPECT_FALSE (exportSummaryLine1 (song, o, false).contains ("MP3 at"));
+
+    o.stems = 1;
+    o.stemsMaster = true;
+    line = exportSummaryLine1 (song, o, false);
+    EXPECT_TRUE (line.contains ("1 file(s)")) << line; // the mix; no insert gets sound
+    EXPECT_FALSE (line.contains ("Disk space"));
+
+    auto muted = song;
+    muted.mixer[0].muted = true;
+    o.range = 2;
+    EXPECT_EQ (exportSummaryLine2 (muted, o, true, false), "The Master insert is muted: the file will be silent");
+    EXPECT_EQ (exportSummaryLine2 (song, o, false, false), "There is no Playlist selection: the whole song is rendered");
+    o.range = 0;
+    EXPECT_EQ (exportSummaryLine2 (song, o, true, false), "No audio device is open: a real-time export needs one");
+    EXPECT_TRUE (exportSummaryLine2 (song, o, true, true).startsWith ("Real time (0:08)"));
+    EXPECT_TRUE (exportSummaryLine2 (song, o, false, false).isEmpty());
+
+    EXPECT_EQ (exportPeakText (0.0f), "-100.0");
+    EXPECT_EQ (exportPeakText (1.0f), "0.0");
+    EXPECT_EQ (exportPeakText (0.5f), "-6.0");
+}
+
+TEST (ScreenExportPanel, PaintsItsControlsWithTheAccentedExportButton)
+{
+    if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
+        GTEST_SKIP() << "no display";
+    AudioEngine engine (false);
+    engine.setSong (fourBarSong (true));
+    ExportPanel panel (engine, {}, "Song", false, flac);
+    const auto image = panel.createComponentSnapshot (panel.getLocalBounds());
+    if (const char* out = std::getenv ("KELV_EXPORT_PANEL_SHOT"))
+    {
+        const juce::File shot (out);
+        juce::FileOutputStream stream (shot);
+        stream.setPosition (0);
+        stream.truncate();
+        juce::PNGImageFormat().writeImageToStream (image, stream);
+    }
+    EXPECT_EQ (image.getWidth(), 620);
+    // The "Export..." button sits left of "Cancel" in the bottom strip, filled with the accent.
+    const auto button = juce::Point<int> (620 - 16 - 96 - 8 - 64, panel.getHeight() - 12 - 16);
+    const auto colour = image.getPixelAt (button.x, button.y);
+    EXPECT_GT (colour.getRed(), colour.getGreen() + 60) << colour.toDisplayString (false);
+    // The divider between the columns is drawn.
+    EXPECT_NE (image.getPixelAt ((620 - 56) / 2 + 28, 100), image.getPixelAt ((620 - 56) / 2 + 24, 100));
+}

@@ -1,0 +1,100 @@
+#pragma once
+
+#include "io/export/ExportOptions.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace kelv
+{
+class AudioEngine;
+struct Song;
+
+/** A row of toggle buttons of which one is on (the output format). */
+class Segmented : public juce::Component
+{
+public:
+    explicit Segmented (const juce::StringArray& items);
+    ~Segmented() override;
+    void resized() override;
+
+    int selected() const;
+    void select (int index);
+    juce::TextButton& button (int index) { return *buttons[(size_t) index]; }
+
+    std::function<void (int)> onChange;
+
+private:
+    std::vector<std::unique_ptr<juce::TextButton>> buttons;
+};
+
+/** Enabled hardware insert slots of the song (kind 106 slots that are on). */
+int countHardwareInserts (const Song& song);
+
+/** The two summary lines under the export dialog's controls. */
+juce::String exportSummaryLine1 (const Song& song, const exportopts::Options& options, bool realTime);
+juce::String exportSummaryLine2 (const Song& song, const exportopts::Options& options, bool realTime, bool deviceOpen);
+
+/** The audio export dialog's panel: every control edits one options record, remembered in
+    "export-settings.txt"; "Export..." asks for the file and starts the export. */
+class ExportPanel : public juce::Component
+{
+public:
+    ExportPanel (AudioEngine& engine, const juce::File& folder, const juce::String& name, bool remember, int format);
+    ~ExportPanel() override;
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+    void syncControls();
+    void readControls();
+    void updateState();
+    void chooseFile();
+    /** Saves the options, closes the dialog and starts the export to the file. */
+    void startExport (const juce::File& chosen);
+
+    const exportopts::Options& getSettings() const noexcept { return settings; }
+    /** The combo box of a row: its label, or "Ogg bitrate" for the second bitrate row. */
+    juce::ComboBox& comboFor (const juce::String& key);
+    juce::ToggleButton& toggleFor (const juce::String& text);
+    Segmented& formatSelector() { return *format; }
+    juce::ToggleButton& alsoSave (int f) { return *alsoSaveToggles[(size_t) f]; }
+    juce::String summaryText (int line) const { return (line == 1 ? summary1 : summary2).getText(); }
+
+private:
+    AudioEngine& engine;
+    juce::File folder;
+    juce::String name;
+    bool remember = true;
+    exportopts::Options settings;
+    bool realTime = false;
+
+    struct Row
+    {
+        juce::String key;
+        std::unique_ptr<juce::Label> label;
+        std::unique_ptr<juce::ComboBox> combo;
+    };
+    std::vector<Row> rows;
+    std::vector<std::unique_ptr<juce::ToggleButton>> toggles;
+    std::vector<std::unique_ptr<juce::Label>> titles;
+    std::unique_ptr<Segmented> format;
+    std::unique_ptr<juce::Label> alsoSaveLabel;
+    std::vector<std::unique_ptr<juce::ToggleButton>> alsoSaveToggles;
+    juce::Label summary1, summary2;
+    juce::TextButton exportButton, cancelButton;
+    std::unique_ptr<juce::FileChooser> chooser;
+    int columnsBottom = 0;
+
+    juce::ComboBox& addRow (const juce::String& key, const juce::String& label, const juce::StringArray& items, const juce::String& tooltip);
+    juce::ToggleButton& addToggle (const juce::String& text, const juce::String& tooltip);
+    Row* rowFor (const juce::String& key);
+    void closeDialog();
+};
+
+/** Opens the audio export dialog; format 0..3 forces that format, -1 keeps the remembered one. */
+void showExportPanel (AudioEngine& engine, const juce::File& folder, const juce::String& name, int format);
+} // namespace kelv

@@ -1,0 +1,12 @@
+// The main window's audio export actions: they open the export dialog for the project.
+#include "ui/export/ExportPanel.h"
+#include "ui/mainwindow/MainComponent.h"
+
+namespace kelv
+{
+void MainComponent::exportAudio (int format)
+{
+    const auto folder = projectFile.existsAsFile() ? projectFile.getParentDirectory() : juce::File();
+    showExportPanel (engine, folder, projectName, format);
+}
+} // namespace kelv
