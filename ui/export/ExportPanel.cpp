@@ -130,15 +130,17 @@ juce::String exportSummaryLine2 (const Song& song, const exportopts::Options& o,
 }
 
 ExportPanel::ExportPanel (AudioEngine& audioEngine, const juce::File& projectFolder, const juce::String& fileName, bool rememberSettings,
-                          int forcedFormat)
-    : engine (audioEngine), folder (projectFolder), name (fileName), remember (rememberSettings)
+                          int forcedFormat, std::shared_ptr<ClipRenderMode> clip)
+    : engine (audioEngine), folder (projectFolder), name (fileName), remember (rememberSettings && clip == nullptr), clipMode (std::move (clip))
 {
     if (remember)
         settings = exportopts::fromText (platform::readTextFile (settingsFileOf()).toStdString());
-    if (forcedFormat >= 0 && forcedFormat <= 3)
+    if (clipMode != nullptr)
+        settings = loadRenderSettings (clipMode->mode);
+    else if (forcedFormat >= 0 && forcedFormat <= 3)
         settings = exportopts::withOnlyFormat (settings, forcedFormat);
     const auto& song = engine.getSong();
-    if (! (settings.range == 2 && song.hasLoopRegion()))
+    if (clipMode == nullptr && ! (settings.range == 2 && song.hasLoopRegion()))
         settings.range = (song.mode == 1 && ! song.playlist.empty()) || song.usesPatternBlocks() ? 0 : 1;
 
     auto title = [this] (const juce::String& text)
@@ -210,8 +212,14 @@ ExportPanel::ExportPanel (AudioEngine& audioEngine, const juce::File& projectFol
     addToggle (tr ("Loop markers"), tr ("WAV: marks the music (without the tail) as the file's loop (a smpl chunk), for samplers"));
     addToggle (tr ("Playlist markers"), tr ("WAV: the Playlist's markers become cue points with their names (cue and labl chunks)"));
 
-    comboFor ("Range").setItemEnabled (3, song.hasLoopRegion());
-    toggleFor (tr ("Render through the hardware in real time")).setVisible (countHardwareInserts (song) > 0);
+    comboFor ("Range").setItemEnabled (3, clipMode != nullptr || song.hasLoopRegion());
+    toggleFor (tr ("Render through the hardware in real time")).setVisible (clipMode == nullptr && countHardwareInserts (song) > 0);
+    if (clipMode != nullptr)
+    {
+        for (const auto* key : { "Range", "Play", "Files" })
+            comboFor (key).setEnabled (false);
+        format->setEnabled (false);
+    }
 
     for (auto* label : { &summary1, &summary2 })
     {
@@ -222,10 +230,16 @@ ExportPanel::ExportPanel (AudioEngine& audioEngine, const juce::File& projectFol
     summary1.setColour (juce::Label::textColourId, theme::text);
     summary2.setColour (juce::Label::textColourId, theme::amber);
 
-    exportButton.setButtonText (tr ("Export..."));
+    exportButton.setButtonText (clipMode != nullptr ? clipMode->buttonText : tr ("Export..."));
     exportButton.setColour (juce::TextButton::buttonColourId, theme::accent);
     exportButton.setColour (juce::TextButton::textColourOffId, theme::textOnAccent);
-    exportButton.onClick = [this] { chooseFile(); };
+    exportButton.onClick = [this]
+    {
+        if (clipMode != nullptr)
+            renderClips();
+        else
+            chooseFile();
+    };
     cancelButton.setButtonText (tr ("Cancel"));
     cancelButton.onClick = [this] { closeDialog(); };
     addAndMakeVisible (exportButton);
@@ -399,10 +413,10 @@ void ExportPanel::updateState()
     const bool mp3 = settings.format == exportopts::mp3, ogg = settings.format == exportopts::ogg;
     comboFor ("Bit depth").setItemEnabled (3, wav);
     comboFor ("Longest tail").setEnabled (settings.tail != 0);
-    comboFor ("Play").setEnabled (! realTime);
+    comboFor ("Play").setEnabled (! realTime && clipMode == nullptr);
     comboFor ("Sample rate").setEnabled (! realTime);
-    comboFor ("Files").setEnabled (! realTime);
-    toggleFor (tr ("Also the full mix")).setEnabled (! realTime && settings.stems != 0);
+    comboFor ("Files").setEnabled (! realTime && clipMode == nullptr);
+    toggleFor (tr ("Also the full mix")).setEnabled (! realTime && settings.stems != 0 && clipMode == nullptr);
     for (const auto* text : { "Master effects", "Insert effects", "HQ for all plugins", "Disable maximum polyphony", "Plugin warm-up" })
         toggleFor (tr (text)).setEnabled (! realTime);
     comboFor ("Range").setItemEnabled (2, ! realTime);
@@ -410,7 +424,7 @@ void ExportPanel::updateState()
     rowFor ("Dither")->label->setEnabled (dither);
     comboFor ("Dither").setEnabled (dither);
     for (int f = 0; f < 4; ++f)
-        alsoSave (f).setEnabled (f != settings.format);
+        alsoSave (f).setEnabled (clipMode == nullptr && f != settings.format);
     const bool writesWav = wav || (settings.moreFormats & 1u) != 0;
     for (const auto* text : { "Tempo information", "Loop markers", "Playlist markers" })
         toggleFor (tr (text)).setEnabled (writesWav);
@@ -439,7 +453,7 @@ void ExportPanel::updateState()
     rowFor ("Compression")->label->setVisible (flac);
     comboFor ("Compression").setVisible (flac);
 
-    const auto& song = engine.getSong();
+    const auto& song = clipMode != nullptr ? clipMode->song : engine.getSong();
     summary1.setText (exportSummaryLine1 (song, effective, realTime), juce::dontSendNotification);
     summary2.setText (exportSummaryLine2 (song, effective, realTime, engine.getDeviceManager().getCurrentAudioDevice() != nullptr),
                       juce::dontSendNotification);
@@ -598,18 +612,41 @@ void ExportPanel::startExport (const juce::File& chosen)
     }
 }
 
+void ExportPanel::renderClips()
+{
+    readControls();
+    platform::settingsFile ("clip-render-settings.txt").replaceWithText (juce::String (exportopts::toText (settings)), false, false, "\r\n");
+    const auto mode = clipMode;
+    const auto options = settings;
+    closeDialog();
+    if (mode->onRender)
+        mode->onRender (options);
+}
+
+namespace
+{
+    void openDialog (ExportPanel* panel, const juce::String& title)
+    {
+        juce::DialogWindow::LaunchOptions options;
+        options.content.setOwned (panel);
+        options.dialogTitle = title;
+        options.dialogBackgroundColour = theme::background;
+        options.escapeKeyTriggersCloseButton = true;
+        options.useNativeTitleBar = true;
+        options.resizable = false;
+        options.useBottomRightCornerResizer = false;
+        if (auto* window = options.launchAsync())
+            prepareSecondaryWindow (window);
+    }
+} // namespace
+
+void showClipRenderDialog (AudioEngine& engine, const juce::String& title, std::shared_ptr<ClipRenderMode> clipMode)
+{
+    openDialog (new ExportPanel (engine, {}, "Tavlen", false, -1, std::move (clipMode)), title);
+}
+
 void showExportPanel (AudioEngine& engine, const juce::File& folder, const juce::String& name, int format)
 {
-    auto* panel = new ExportPanel (engine, folder, name.isEmpty() ? juce::String ("Tavlen") : name, true, format);
-    juce::DialogWindow::LaunchOptions options;
-    options.content.setOwned (panel);
-    options.dialogTitle = tr ("Export audio");
-    options.dialogBackgroundColour = theme::background;
-    options.escapeKeyTriggersCloseButton = true;
-    options.useNativeTitleBar = true;
-    options.resizable = false;
-    options.useBottomRightCornerResizer = false;
-    if (auto* window = options.launchAsync())
-        prepareSecondaryWindow (window);
+    openDialog (new ExportPanel (engine, folder, name.isEmpty() ? juce::String ("Tavlen") : name, true, format), tr ("Export audio"));
 }
 } // namespace kelv

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "io/export/ExportOptions.h"
+#include "model/Song.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -11,7 +12,6 @@
 namespace kelv
 {
 class AudioEngine;
-struct Song;
 
 /** A row of toggle buttons of which one is on (the output format). */
 class Segmented : public juce::Component
@@ -34,6 +34,15 @@ private:
 /** Enabled hardware insert slots of the song (kind 106 slots that are on). */
 int countHardwareInserts (const Song& song);
 
+/** What the export dialog does when it renders clips for a render command instead of exporting. */
+struct ClipRenderMode
+{
+    int mode = 1;              // for loadRenderSettings: 1 patterns, 0 a playlist time range
+    Song song;                 // the song the render will use (the summary measures it)
+    juce::String buttonText;   // the action button's text
+    std::function<void (const exportopts::Options&)> onRender;
+};
+
 /** The two summary lines under the export dialog's controls. */
 juce::String exportSummaryLine1 (const Song& song, const exportopts::Options& options, bool realTime);
 juce::String exportSummaryLine2 (const Song& song, const exportopts::Options& options, bool realTime, bool deviceOpen);
@@ -43,7 +52,8 @@ juce::String exportSummaryLine2 (const Song& song, const exportopts::Options& op
 class ExportPanel : public juce::Component
 {
 public:
-    ExportPanel (AudioEngine& engine, const juce::File& folder, const juce::String& name, bool remember, int format);
+    ExportPanel (AudioEngine& engine, const juce::File& folder, const juce::String& name, bool remember, int format,
+                 std::shared_ptr<ClipRenderMode> clipMode = {});
     ~ExportPanel() override;
 
     void paint (juce::Graphics&) override;
@@ -53,6 +63,9 @@ public:
     void readControls();
     void updateState();
     void chooseFile();
+    /** The action button of a clip render: saves "clip-render-settings.txt", closes the dialog
+        and hands the options to the render command. */
+    void renderClips();
     /** Saves the options, closes the dialog and starts the export to the file. */
     void startExport (const juce::File& chosen);
 
@@ -69,6 +82,7 @@ private:
     juce::File folder;
     juce::String name;
     bool remember = true;
+    std::shared_ptr<ClipRenderMode> clipMode;
     exportopts::Options settings;
     bool realTime = false;
 
@@ -94,6 +108,9 @@ private:
     Row* rowFor (const juce::String& key);
     void closeDialog();
 };
+
+/** Opens the export dialog for a render command, with the clip-render settings. */
+void showClipRenderDialog (AudioEngine& engine, const juce::String& title, std::shared_ptr<ClipRenderMode> clipMode);
 
 /** Opens the audio export dialog; format 0..3 forces that format, -1 keeps the remembered one. */
 void showExportPanel (AudioEngine& engine, const juce::File& folder, const juce::String& name, int format);

@@ -202,3 +202,38 @@ TEST (ScreenExportPanel, PaintsItsControlsWithTheAccentedExportButton)
     // The divider between the columns is drawn.
     EXPECT_NE (image.getPixelAt ((620 - 56) / 2 + 28, 100), image.getPixelAt ((620 - 56) / 2 + 24, 100));
 }
+
+#include "io/export/RenderFiles.h"
+#include "ui/export/RenderToClips.h"
+
+TEST (ScreenRenderToClips, QuickRenderOfTwoPatternsAddsTwoAudioChannelsInOneUndoStep)
+{
+    if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
+        GTEST_SKIP() << "no display";
+    test::ignoreXErrors();
+    AudioEngine engine (false);
+    auto song = fourBarSong (true);
+    song.patterns[0].name = "Beat";
+    song.patterns.push_back (song.patterns[0]);
+    song.patterns[1].name = "Beat";
+    song.patterns.emplace_back(); // empty: ignored
+    engine.setSong (std::move (song));
+    const auto channelsBefore = engine.getSong().channels.size();
+
+    renderPatternsAsAudioClips (engine, { 0, 1, 2 }, 1);
+    for (int i = 0; i < 200000 && engine.getSong().channels.size() == channelsBefore; ++i)
+    {
+        test::pumpMessages (50);
+        juce::Thread::sleep (2);
+    }
+    ASSERT_EQ (engine.getSong().channels.size(), channelsBefore + 2);
+    EXPECT_TRUE (defaultRenderFolder().getChildFile ("Beat.wav").existsAsFile());
+    EXPECT_TRUE (defaultRenderFolder().getChildFile ("Beat2.wav").existsAsFile());
+    engine.undo();
+    EXPECT_EQ (engine.getSong().channels.size(), channelsBefore) << "one undo step for the batch";
+    // The notice about the empty pattern is the only window left.
+    test::pumpMessages();
+    EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 1);
+    juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+    test::pumpMessages();
+}
