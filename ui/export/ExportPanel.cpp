@@ -4,6 +4,7 @@
 #include "app/platform/Folders.h"
 #include "app/platform/Text.h"
 #include "engine/AudioEngine.h"
+#include "fx/mastering/LoudnessMastering.h"
 #include "io/export/ExportJob.h"
 #include "io/export/ExportSong.h"
 #include "ui/export/ExportThread.h"
@@ -252,6 +253,32 @@ ExportPanel::ExportPanel (AudioEngine& audioEngine, const juce::File& projectFol
 
 ExportPanel::~ExportPanel() = default;
 
+void ExportPanel::enableMaster()
+{
+    mastering = true;
+    masterBackup = settings;
+    settings.master = true;
+    settings.stems = 0;
+    settings.stemsMaster = false;
+    loudnessLabel.setText (tr ("Loudness"), juce::dontSendNotification);
+    loudnessLabel.setColour (juce::Label::textColourId, theme::textDim);
+    for (const double target : loudnessTargets())
+        loudness.addItem (trArgs ("{0} LUFS", { juce::String ((int) target) }), (int) -target);
+    loudness.setTooltip (tr ("The integrated loudness of the mastered file (-14 LUFS: what streaming services play at); the peaks stay under -1 dB true peak"));
+    loudness.onChange = [this]
+    {
+        settings.masterLufs = -(double) loudness.getSelectedId();
+        updateState();
+    };
+    addAndMakeVisible (loudnessLabel);
+    addAndMakeVisible (loudness);
+    rowFor ("Files")->label->setVisible (false);
+    comboFor ("Files").setVisible (false);
+    toggleFor (tr ("Also the full mix")).setVisible (false);
+    toggleFor (tr ("Render through the hardware in real time")).setVisible (false);
+    syncControls();
+}
+
 juce::ComboBox& ExportPanel::addRow (const juce::String& key, const juce::String& labelText, const juce::StringArray& items,
                                      const juce::String& tooltip)
 {
@@ -316,6 +343,15 @@ void ExportPanel::syncControls()
             nearest = i;
     comboFor ("Longest tail").setSelectedItemIndex (nearest, n);
     toggleFor (tr ("Also the full mix")).setToggleState (settings.stemsMaster, n);
+    if (mastering)
+    {
+        const auto& targets = loudnessTargets();
+        size_t best = 0;
+        for (size_t i = 1; i < targets.size(); ++i)
+            if (std::abs (targets[i] - settings.masterLufs) < std::abs (targets[best] - settings.masterLufs))
+                best = i;
+        loudness.setSelectedId ((int) -targets[best], n);
+    }
     format->select (settings.format);
 
     const int bitIndex = settings.format == exportopts::flac ? (settings.flacBits == 16 ? 0 : 1)
@@ -379,7 +415,12 @@ void ExportPanel::readControls()
         o.sampleRate = entry (exportopts::sampleRateChoices(), comboFor ("Sample rate").getSelectedItemIndex());
     o.channels = std::max (0, comboFor ("Channels").getSelectedItemIndex());
     o.dither = std::max (0, comboFor ("Dither").getSelectedItemIndex());
-    o.normalize = toggleFor (tr ("Normalize (peak to 0 dB)")).getToggleState();
+    o.normalize = toggleFor (tr ("Normalize (peak to 0 dB)")).getToggleState() && ! mastering;
+    if (mastering)
+    {
+        o.master = true;
+        o.stems = 0;
+    }
     o.trimPdc = toggleFor (tr ("Trim the delay compensation's silence")).getToggleState();
     o.showWhenDone = toggleFor (tr ("Show the file(s) when complete")).getToggleState();
     o.saveTempo = toggleFor (tr ("Tempo information")).getToggleState();
@@ -420,6 +461,7 @@ void ExportPanel::updateState()
     for (const auto* text : { "Master effects", "Insert effects", "HQ for all plugins", "Disable maximum polyphony", "Plugin warm-up" })
         toggleFor (tr (text)).setEnabled (! realTime);
     comboFor ("Range").setItemEnabled (2, ! realTime);
+    toggleFor (tr ("Normalize (peak to 0 dB)")).setEnabled (! mastering);
     const bool dither = flac || (wav && settings.wavBits != 32);
     rowFor ("Dither")->label->setEnabled (dither);
     comboFor ("Dither").setEnabled (dither);
@@ -521,8 +563,19 @@ void ExportPanel::resized()
     };
     titles[0]->setBounds (left.removeFromTop (26));
     left.removeFromTop (8);
-    for (const auto* key : { "Range", "Play", "Tail", "Longest tail", "Files" })
+    for (const auto* key : { "Range", "Play", "Tail", "Longest tail" })
         place (left, *rowFor (key));
+    if (mastering)
+    {
+        auto line = left.removeFromTop (26);
+        left.removeFromTop (7);
+        loudnessLabel.setBounds (line.removeFromLeft (std::min (labelWidth, line.getWidth())));
+        loudness.setBounds (line);
+    }
+    else
+    {
+        place (left, *rowFor ("Files"));
+    }
     toggleFor (tr ("Also the full mix")).setBounds (left.removeFromTop (22).withTrimmedLeft (labelWidth));
 
     titles[1]->setBounds (right.removeFromTop (26));
@@ -559,11 +612,26 @@ void ExportPanel::closeDialog()
         dialog->exitModalState (0);
 }
 
+void ExportPanel::saveRemembered() const
+{
+    if (! remember)
+        return;
+    // The Master dialog's forced choices are not remembered for the export dialog.
+    auto saved = settings;
+    if (mastering)
+    {
+        saved.master = false;
+        saved.stems = masterBackup.stems;
+        saved.stemsMaster = masterBackup.stemsMaster;
+        saved.normalize = masterBackup.normalize;
+    }
+    settingsFileOf().replaceWithText (juce::String (exportopts::toText (saved)), false, false, "\r\n");
+}
+
 void ExportPanel::chooseFile()
 {
     readControls();
-    if (remember)
-        settingsFileOf().replaceWithText (juce::String (exportopts::toText (settings)), false, false, "\r\n");
+    saveRemembered();
 
     const auto ext = juce::String (exportopts::extension (settings.format));
     const auto start = lastExportFolder.isDirectory() ? lastExportFolder
@@ -643,6 +711,19 @@ namespace
 void showClipRenderDialog (AudioEngine& engine, const juce::String& title, std::shared_ptr<ClipRenderMode> clipMode)
 {
     openDialog (new ExportPanel (engine, {}, "Tavlen", false, -1, std::move (clipMode)), title);
+}
+
+void showMasterPanel (AudioEngine& engine, const juce::File& folder, const juce::String& name)
+{
+    if (engine.getTransport().recording.load())
+    {
+        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, tr ("Can't master while recording"),
+                                                tr ("Mastering isn't possible while recording.\nPlease stop recording to master the project."));
+        return;
+    }
+    auto* panel = new ExportPanel (engine, folder, (name.isEmpty() ? juce::String ("Tavlen") : name) + " (mastered)", true, -1);
+    panel->enableMaster();
+    openDialog (panel, tr ("Master"));
 }
 
 void showExportPanel (AudioEngine& engine, const juce::File& folder, const juce::String& name, int format)

@@ -59,10 +59,14 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
 
+    /** The Master dialog's form: mastering to a loudness target instead of stems and normalising. */
+    void enableMaster();
     void syncControls();
     void readControls();
     void updateState();
     void chooseFile();
+    /** Writes the options to "export-settings.txt" when the panel remembers them. */
+    void saveRemembered() const;
     /** The action button of a clip render: saves "clip-render-settings.txt", closes the dialog
         and hands the options to the render command. */
     void renderClips();
@@ -75,6 +79,7 @@ public:
     juce::ToggleButton& toggleFor (const juce::String& text);
     Segmented& formatSelector() { return *format; }
     juce::ToggleButton& alsoSave (int f) { return *alsoSaveToggles[(size_t) f]; }
+    juce::ComboBox& loudnessCombo() { return loudness; }
     juce::String summaryText (int line) const { return (line == 1 ? summary1 : summary2).getText(); }
 
 private:
@@ -83,6 +88,10 @@ private:
     juce::String name;
     bool remember = true;
     std::shared_ptr<ClipRenderMode> clipMode;
+    bool mastering = false;
+    exportopts::Options masterBackup;
+    juce::Label loudnessLabel;
+    juce::ComboBox loudness;
     exportopts::Options settings;
     bool realTime = false;
 
@@ -111,6 +120,9 @@ private:
 
 /** Opens the export dialog for a render command, with the clip-render settings. */
 void showClipRenderDialog (AudioEngine& engine, const juce::String& title, std::shared_ptr<ClipRenderMode> clipMode);
+
+/** Opens the Master dialog (refused while recording). */
+void showMasterPanel (AudioEngine& engine, const juce::File& folder, const juce::String& name);
 
 /** Opens the audio export dialog; format 0..3 forces that format, -1 keeps the remembered one. */
 void showExportPanel (AudioEngine& engine, const juce::File& folder, const juce::String& name, int format);

@@ -382,6 +382,8 @@ public:
     void exportMidiFile();
     /** Opens the audio export dialog; format 0..3 forces WAV, MP3, OGG or FLAC, -1 keeps the remembered one. */
     void exportAudio (int format);
+    /** Opens the Master dialog: an export mastered to a loudness target. */
+    void masterAudio();
     void closeHelp();
     /** The keyboard-help sheet: the main gestures of each editor and the function keys of a key
         map (the default one when null). */

@@ -215,6 +215,7 @@ bool MainComponent::runAction (const std::string& id)
         // Audio export (the export dialog)
         { "file.export", [] (MainComponent& m) { m.exportAudio (-1); } },
         { "file.exportMp3", [] (MainComponent& m) { m.exportAudio (1); } },
+        { "file.exportMaster", [] (MainComponent& m) { m.masterAudio(); } },
         { "edit.undo", [] (MainComponent& m) { m.undoCommand(); } },
         { "edit.undoBackwards", [] (MainComponent& m) { m.stepHistory (false); } },
         { "edit.redo", [] (MainComponent& m) { m.stepHistory (true); } },

@@ -9,4 +9,10 @@ void MainComponent::exportAudio (int format)
     const auto folder = projectFile.existsAsFile() ? projectFile.getParentDirectory() : juce::File();
     showExportPanel (engine, folder, projectName, format);
 }
+
+void MainComponent::masterAudio()
+{
+    const auto folder = projectFile.existsAsFile() ? projectFile.getParentDirectory() : juce::File();
+    showMasterPanel (engine, folder, projectName);
+}
 } // namespace kelv

@@ -81,6 +81,7 @@ juce::PopupMenu MainComponent::makeFileMenu()
     addKeyedItem (exportMenu, "MP3 file...", "file.exportMp3", true, false, [this] { exportAudio (1); });
     exportMenu.addItem (tr ("OGG file..."), [this] { exportAudio (2); });
     exportMenu.addItem (tr ("FLAC file..."), [this] { exportAudio (3); });
+    addKeyedItem (exportMenu, "Master...", "file.exportMaster", true, false, [this] { masterAudio(); });
     exportMenu.addSeparator();
     addKeyedItem (exportMenu, "MIDI file...", "file.exportMidi", true, false, [this] { exportMidiFile(); });
     menu.addSubMenu (tr ("Export"), exportMenu);

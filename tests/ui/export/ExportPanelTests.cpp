@@ -1,6 +1,7 @@
 #include "ui/export/ExportPanel.h"
 #include "ui/export/ExportThread.h"
 #include "app/platform/Folders.h"
+#include "app/platform/Text.h"
 #include "engine/AudioEngine.h"
 #include "model/Song.h"
 #include "tests/ui/widgets/WidgetTestSupport.h"
@@ -236,4 +237,41 @@ TEST (ScreenRenderToClips, QuickRenderOfTwoPatternsAddsTwoAudioChannelsInOneUndo
     EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 1);
     juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
     test::pumpMessages();
+}
+
+TEST (ExportPanel, TheMasterFormMastersAndRemembersThePreviousChoices)
+{
+    AudioEngine engine (false);
+    engine.setSong (fourBarSong (true));
+    Options saved;
+    saved.stems = 2;
+    saved.stemsMaster = true;
+    saved.normalize = true;
+    saveSettings (saved);
+
+    ExportPanel panel (engine, {}, "Song (mastered)", true, -1);
+    panel.enableMaster();
+    EXPECT_TRUE (panel.getSettings().master);
+    EXPECT_EQ (panel.getSettings().stems, 0);
+    EXPECT_EQ (panel.loudnessCombo().getNumItems(), 5);
+    EXPECT_EQ (panel.loudnessCombo().getText(), "-14 LUFS");
+    EXPECT_FALSE (panel.comboFor ("Files").isVisible());
+    EXPECT_FALSE (panel.toggleFor ("Normalize (peak to 0 dB)").isEnabled());
+
+    panel.loudnessCombo().setSelectedId (9, juce::sendNotificationSync);
+    EXPECT_EQ (panel.getSettings().masterLufs, -9.0);
+    choose (panel.comboFor ("Channels"), 1);
+    EXPECT_TRUE (panel.getSettings().master);
+    EXPECT_FALSE (panel.getSettings().normalize);
+
+    panel.saveRemembered();
+    const auto text = platform::readTextFile (platform::settingsFile ("export-settings.txt")).toStdString();
+    const auto remembered = fromText (text);
+    EXPECT_EQ (remembered.stems, 2);
+    EXPECT_TRUE (remembered.stemsMaster);
+    EXPECT_TRUE (remembered.normalize);
+    EXPECT_EQ (remembered.masterLufs, -9.0);
+    EXPECT_EQ (remembered.channels, 1);
+    EXPECT_NE (text.find ("\r\n"), std::string::npos);
+    platform::settingsFile ("export-settings.txt").deleteFile();
 }
