@@ -275,3 +275,41 @@ TEST (ExportPanel, TheMasterFormMastersAndRemembersThePreviousChoices)
     EXPECT_NE (text.find ("\r\n"), std::string::npos);
     platform::settingsFile ("export-settings.txt").deleteFile();
 }
+
+#include "ui/mainwindow/MainComponent.h"
+
+namespace
+{
+juce::DialogWindow* openDialogNamed (const juce::String& title)
+{
+    for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows(); ++i)
+        if (auto* dialog = dynamic_cast<juce::DialogWindow*> (juce::TopLevelWindow::getTopLevelWindow (i)))
+            if (dialog->getName() == title)
+                return dialog;
+    return nullptr;
+}
+} // namespace
+
+TEST (ScreenExportPanel, TheMainWindowsExportActionsOpenTheirDialogs)
+{
+    KELV_NEEDS_DISPLAY();
+    test::ignoreXErrors();
+    AudioEngine engine (false);
+    MainComponent main (engine, false);
+    for (const auto& [action, title] : { std::pair { "file.export", "Export audio" }, { "file.exportMp3", "Export audio" }, { "file.exportMaster", "Master" } })
+    {
+        ASSERT_TRUE (main.runAction (action)) << action;
+        test::pumpMessages();
+        auto* dialog = openDialogNamed (title);
+        ASSERT_NE (dialog, nullptr) << action;
+        auto* panel = dynamic_cast<ExportPanel*> (dialog->getContentComponent());
+        ASSERT_NE (panel, nullptr);
+        if (std::string (action) == "file.exportMp3")
+            EXPECT_EQ (panel->getSettings().format, mp3);
+        if (std::string (action) == "file.exportMaster")
+            EXPECT_TRUE (panel->getSettings().master);
+        dialog->exitModalState (0);
+        test::pumpMessages();
+        EXPECT_EQ (openDialogNamed (title), nullptr) << "the dialog closes and deletes itself";
+    }
+}
