@@ -89,7 +89,7 @@ int countHardwareInserts (const Song& song)
     return count;
 }
 
-juce::String exportSummaryLine1 (const Song& song, const exportopts::Options& o, bool realTime)
+juce::String exportSummaryLine1 (const Song& song, const exportopts::Options& o, bool realTime, const std::vector<int>& tracks)
 {
     const double secs = exportopts::renderSeconds (song, o);
     const double bars = exportopts::barsIn (secs, song.bpm, song.beatsPerBar);
@@ -102,7 +102,7 @@ juce::String exportSummaryLine1 (const Song& song, const exportopts::Options& o,
     if (! realTime && o.stems != 0)
     {
         const auto count = (o.stemsMaster ? 1 : 0)
-                           + (int) (o.stems == 2 ? soundingChannels (song, o.range).size() : stemInserts (song, {}).size());
+                           + (int) (o.stems == 2 ? soundingChannels (song, o.range).size() : stemInserts (song, tracks).size());
         line << separator << trArgs ("{0} file(s)", { juce::String (count) });
     }
     else
@@ -131,13 +131,25 @@ juce::String exportSummaryLine2 (const Song& song, const exportopts::Options& o,
 }
 
 ExportPanel::ExportPanel (AudioEngine& audioEngine, const juce::File& projectFolder, const juce::String& fileName, bool rememberSettings,
-                          int forcedFormat, std::shared_ptr<ClipRenderMode> clip)
-    : engine (audioEngine), folder (projectFolder), name (fileName), remember (rememberSettings && clip == nullptr), clipMode (std::move (clip))
+                          int forcedFormat, std::shared_ptr<ClipRenderMode> clip, std::vector<int> inserts)
+    : engine (audioEngine),
+      folder (projectFolder),
+      name (fileName),
+      remember (rememberSettings && clip == nullptr),
+      clipMode (std::move (clip)),
+      tracks (std::move (inserts))
 {
     if (remember)
         settings = exportopts::fromText (platform::readTextFile (settingsFileOf()).toStdString());
     if (clipMode != nullptr)
         settings = loadRenderSettings (clipMode->mode);
+    loadedStems = settings.stems;
+    loadedStemsMaster = settings.stemsMaster;
+    if (! tracks.empty())
+    {
+        settings.stems = 1;
+        settings.stemsMaster = std::find (tracks.begin(), tracks.end(), 0) != tracks.end();
+    }
     else if (forcedFormat >= 0 && forcedFormat <= 3)
         settings = exportopts::withOnlyFormat (settings, forcedFormat);
     const auto& song = engine.getSong();
@@ -214,7 +226,22 @@ ExportPanel::ExportPanel (AudioEngine& audioEngine, const juce::File& projectFol
     addToggle (tr ("Playlist markers"), tr ("WAV: the Playlist's markers become cue points with their names (cue and labl chunks)"));
 
     comboFor ("Range").setItemEnabled (3, clipMode != nullptr || song.hasLoopRegion());
-    toggleFor (tr ("Render through the hardware in real time")).setVisible (clipMode == nullptr && countHardwareInserts (song) > 0);
+    toggleFor (tr ("Render through the hardware in real time")).setVisible (clipMode == nullptr && tracks.empty() && countHardwareInserts (song) > 0);
+    if (! tracks.empty())
+    {
+        juce::StringArray names;
+        for (const int k : stemInserts (song, tracks))
+            names.add (juce::String (k) + " " + juce::String::fromUTF8 (song.mixer[(size_t) k].name.c_str()));
+        tracksLabel.setText (tr ("Tracks"), juce::dontSendNotification);
+        tracksLabel.setColour (juce::Label::textColourId, theme::textDim);
+        tracksText.setText (names.joinIntoString (", "), juce::dontSendNotification);
+        tracksText.setTooltip (names.joinIntoString ("\n"));
+        tracksText.setFont (juce::Font (12.0f));
+        tracksText.setMinimumHorizontalScale (0.7f);
+        tracksText.setColour (juce::Label::textColourId, theme::text);
+        addAndMakeVisible (tracksLabel);
+        addAndMakeVisible (tracksText);
+    }
     if (clipMode != nullptr)
     {
         for (const auto* key : { "Range", "Play", "Files" })
@@ -248,7 +275,7 @@ ExportPanel::ExportPanel (AudioEngine& audioEngine, const juce::File& projectFol
 
     syncControls();
     const bool realTimeRow = toggleFor (tr ("Render through the hardware in real time")).isVisible();
-    setSize (620, std::max (221, 278) + 202 + (realTimeRow ? 26 : 0));
+    setSize (620, std::max (tracks.empty() ? 221 : 261, 278) + 202 + (realTimeRow ? 26 : 0));
 }
 
 ExportPanel::~ExportPanel() = default;
@@ -456,7 +483,7 @@ void ExportPanel::updateState()
     comboFor ("Longest tail").setEnabled (settings.tail != 0);
     comboFor ("Play").setEnabled (! realTime && clipMode == nullptr);
     comboFor ("Sample rate").setEnabled (! realTime);
-    comboFor ("Files").setEnabled (! realTime && clipMode == nullptr);
+    comboFor ("Files").setEnabled (! realTime && clipMode == nullptr && tracks.empty());
     toggleFor (tr ("Also the full mix")).setEnabled (! realTime && settings.stems != 0 && clipMode == nullptr);
     for (const auto* text : { "Master effects", "Insert effects", "HQ for all plugins", "Disable maximum polyphony", "Plugin warm-up" })
         toggleFor (tr (text)).setEnabled (! realTime);
@@ -496,7 +523,7 @@ void ExportPanel::updateState()
     comboFor ("Compression").setVisible (flac);
 
     const auto& song = clipMode != nullptr ? clipMode->song : engine.getSong();
-    summary1.setText (exportSummaryLine1 (song, effective, realTime), juce::dontSendNotification);
+    summary1.setText (exportSummaryLine1 (song, effective, realTime, tracks), juce::dontSendNotification);
     summary2.setText (exportSummaryLine2 (song, effective, realTime, engine.getDeviceManager().getCurrentAudioDevice() != nullptr),
                       juce::dontSendNotification);
     resized();
@@ -576,7 +603,14 @@ void ExportPanel::resized()
     {
         place (left, *rowFor ("Files"));
     }
-    toggleFor (tr ("Also the full mix")).setBounds (left.removeFromTop (22).withTrimmedLeft (labelWidth));
+    toggleFor (tr ("Also the full mix")).setBounds (left.removeFromTop (22).withTrimmedLeft (std::min (labelWidth, left.getWidth())));
+    if (! tracks.empty())
+    {
+        left.removeFromTop (7);
+        auto line = left.removeFromTop (26);
+        tracksLabel.setBounds (line.removeFromLeft (std::min (labelWidth, line.getWidth())));
+        tracksText.setBounds (line);
+    }
 
     titles[1]->setBounds (right.removeFromTop (26));
     right.removeFromTop (8);
@@ -618,6 +652,11 @@ void ExportPanel::saveRemembered() const
         return;
     // The Master dialog's forced choices are not remembered for the export dialog.
     auto saved = settings;
+    if (! tracks.empty())
+    {
+        saved.stems = loadedStems;
+        saved.stemsMaster = loadedStemsMaster;
+    }
     if (mastering)
     {
         saved.master = false;
@@ -634,6 +673,27 @@ void ExportPanel::chooseFile()
     saveRemembered();
 
     const auto ext = juce::String (exportopts::extension (settings.format));
+    if (! tracks.empty() && ! realTime && settings.stems != 0 && ! settings.stemsMaster)
+    {
+        // Inserts that all record to files of their own are written there without asking.
+        const auto& song = engine.getSong();
+        const auto inserts = stemInserts (song, tracks);
+        const bool allRecord = ! inserts.empty() && std::all_of (inserts.begin(), inserts.end(), [&song] (int k)
+                                                                  { return juce::File::isAbsolutePath (juce::String::fromUTF8 (song.mixer[(size_t) k].recordTo.c_str())); });
+        if (allRecord)
+        {
+            engine.capturePluginStates();
+            const auto target = platform::toFile (song.mixer[(size_t) inserts.front()].recordTo).withFileExtension (ext);
+            target.getParentDirectory().createDirectory();
+            auto& audioEngine = engine;
+            const auto options = settings;
+            const auto list = tracks;
+            auto done = onDone;
+            closeDialog();
+            (new StemsThread (audioEngine, options, target, list, std::move (done)))->launchThread();
+            return;
+        }
+    }
     const auto start = lastExportFolder.isDirectory() ? lastExportFolder
                        : folder.isDirectory()          ? folder
                                                        : juce::File::getSpecialLocation (juce::File::userMusicDirectory);
@@ -656,6 +716,8 @@ void ExportPanel::startExport (const juce::File& chosen)
     const auto options = settings;
     auto& audioEngine = engine;
     const bool live = realTime;
+    const auto list = tracks;
+    auto done = onDone;
     closeDialog(); // deletes this panel: only the copies above are used from here on
 
     if (live)
@@ -668,7 +730,7 @@ void ExportPanel::startExport (const juce::File& chosen)
     }
     else if (options.stems != 0)
     {
-        (new StemsThread (audioEngine, options, result, {}, {}))->launchThread();
+        (new StemsThread (audioEngine, options, result, list, std::move (done)))->launchThread();
     }
     else
     {
@@ -724,6 +786,14 @@ void showMasterPanel (AudioEngine& engine, const juce::File& folder, const juce:
     auto* panel = new ExportPanel (engine, folder, (name.isEmpty() ? juce::String ("Tavlen") : name) + " (mastered)", true, -1);
     panel->enableMaster();
     openDialog (panel, tr ("Master"));
+}
+
+void showRenderMixerTracksPanel (AudioEngine& engine, const juce::File& folder, const juce::String& name, std::vector<int> inserts,
+                                 std::function<void (const std::vector<juce::File>&)> onDone)
+{
+    auto* panel = new ExportPanel (engine, folder, name.isEmpty() ? juce::String ("Tavlen") : name, true, -1, {}, std::move (inserts));
+    panel->onDone = std::move (onDone);
+    openDialog (panel, tr ("Render mixer tracks to audio files"));
 }
 
 void showExportPanel (AudioEngine& engine, const juce::File& folder, const juce::String& name, int format)

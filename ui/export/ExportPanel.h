@@ -44,7 +44,8 @@ struct ClipRenderMode
 };
 
 /** The two summary lines under the export dialog's controls. */
-juce::String exportSummaryLine1 (const Song& song, const exportopts::Options& options, bool realTime);
+juce::String exportSummaryLine1 (const Song& song, const exportopts::Options& options, bool realTime,
+                                 const std::vector<int>& tracks = {});
 juce::String exportSummaryLine2 (const Song& song, const exportopts::Options& options, bool realTime, bool deviceOpen);
 
 /** The audio export dialog's panel: every control edits one options record, remembered in
@@ -53,7 +54,10 @@ class ExportPanel : public juce::Component
 {
 public:
     ExportPanel (AudioEngine& engine, const juce::File& folder, const juce::String& name, bool remember, int format,
-                 std::shared_ptr<ClipRenderMode> clipMode = {});
+                 std::shared_ptr<ClipRenderMode> clipMode = {}, std::vector<int> tracks = {});
+
+    /** With a list of mixer inserts: called with the files written by the stems export. */
+    std::function<void (const std::vector<juce::File>&)> onDone;
     ~ExportPanel() override;
 
     void paint (juce::Graphics&) override;
@@ -80,6 +84,7 @@ public:
     Segmented& formatSelector() { return *format; }
     juce::ToggleButton& alsoSave (int f) { return *alsoSaveToggles[(size_t) f]; }
     juce::ComboBox& loudnessCombo() { return loudness; }
+    juce::String tracksListText() const { return tracksText.getText(); }
     juce::String summaryText (int line) const { return (line == 1 ? summary1 : summary2).getText(); }
 
 private:
@@ -88,6 +93,10 @@ private:
     juce::String name;
     bool remember = true;
     std::shared_ptr<ClipRenderMode> clipMode;
+    std::vector<int> tracks;
+    int loadedStems = 0;
+    bool loadedStemsMaster = false;
+    juce::Label tracksLabel, tracksText;
     bool mastering = false;
     exportopts::Options masterBackup;
     juce::Label loudnessLabel;
@@ -123,6 +132,10 @@ void showClipRenderDialog (AudioEngine& engine, const juce::String& title, std::
 
 /** Opens the Master dialog (refused while recording). */
 void showMasterPanel (AudioEngine& engine, const juce::File& folder, const juce::String& name);
+
+/** Opens the export dialog for some mixer inserts: one file per insert (0 adds the full mix). */
+void showRenderMixerTracksPanel (AudioEngine& engine, const juce::File& folder, const juce::String& name, std::vector<int> inserts,
+                                 std::function<void (const std::vector<juce::File>&)> onDone);
 
 /** Opens the audio export dialog; format 0..3 forces that format, -1 keeps the remembered one. */
 void showExportPanel (AudioEngine& engine, const juce::File& folder, const juce::String& name, int format);

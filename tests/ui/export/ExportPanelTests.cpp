@@ -313,3 +313,32 @@ TEST (ScreenExportPanel, TheMainWindowsExportActionsOpenTheirDialogs)
         EXPECT_EQ (openDialogNamed (title), nullptr) << "the dialog closes and deletes itself";
     }
 }
+
+TEST (ExportPanel, AListOfMixerInsertsExportsOneFilePerInsert)
+{
+    AudioEngine engine (false);
+    auto song = fourBarSong (true);
+    song.mixer = makeMixerInserts (3);
+    song.mixer[1].name = "Drums";
+    song.mixer[2].name = "Bass";
+    engine.setSong (std::move (song));
+    Options saved;
+    saved.stems = 2;
+    saveSettings (saved);
+
+    ExportPanel withMaster (engine, {}, "Song", true, -1, {}, { 0, 2, 1 });
+    EXPECT_EQ (withMaster.getSettings().stems, 1);
+    EXPECT_TRUE (withMaster.getSettings().stemsMaster);
+    EXPECT_FALSE (withMaster.comboFor ("Files").isEnabled());
+    EXPECT_EQ (withMaster.tracksListText(), "1 Drums, 2 Bass");
+    withMaster.saveRemembered();
+    EXPECT_EQ (fromText (platform::readTextFile (platform::settingsFile ("export-settings.txt")).toStdString()).stems, 2)
+        << "the stems choice loaded at opening is what is remembered";
+
+    ExportPanel withoutMaster (engine, {}, "Song", true, -1, {}, { 2 });
+    EXPECT_FALSE (withoutMaster.getSettings().stemsMaster);
+    EXPECT_EQ (withoutMaster.tracksListText(), "2 Bass");
+    EXPECT_TRUE (withoutMaster.summaryText (1).contains ("1 file(s)")) << withoutMaster.summaryText (1);
+    EXPECT_TRUE (withMaster.summaryText (1).contains ("3 file(s)")) << withMaster.summaryText (1);
+    platform::settingsFile ("export-settings.txt").deleteFile();
+}
