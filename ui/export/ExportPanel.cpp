@@ -21,6 +21,8 @@ namespace
     const juce::StringArray formatNames { "WAV", "MP3", "OGG", "FLAC" };
     constexpr double tailChoices[] { 3.0, 6.0, 12.0, 30.0 };
     constexpr int hardwareInsertKind = 106;
+    constexpr int patcherEffectKind = 91;
+    constexpr int patcherInstrumentKind = 41;
     juce::File lastExportFolder;
 
     juce::File settingsFileOf() { return platform::settingsFile ("export-settings.txt"); }
@@ -79,13 +81,38 @@ void Segmented::select (int index)
         buttons[(size_t) index]->setToggleState (true, juce::dontSendNotification);
 }
 
+void countPatcherHardwareInserts (const PatcherDoc& document, bool enabled, int& count)
+{
+    for (const auto& node : document.nodes)
+    {
+        if (node.kind != PatchNode::channelNode)
+        {
+            if (node.effect.kind == patcherEffectKind)
+                countPatcherHardwareInserts (node.effect.patcher, enabled && node.effect.on, count);
+            else if (node.effect.kind == hardwareInsertKind && enabled && node.effect.on)
+                ++count;
+        }
+        else if (node.channel.instrument == patcherInstrumentKind)
+        {
+            countPatcherHardwareInserts (node.channel.patcher, enabled, count);
+        }
+    }
+}
+
 int countHardwareInserts (const Song& song)
 {
     int count = 0;
     for (const auto& insert : song.mixer)
         for (const auto& slot : insert.effects)
+        {
             if (slot.kind == hardwareInsertKind && slot.on)
                 ++count;
+            else if (slot.kind == patcherEffectKind)
+                countPatcherHardwareInserts (slot.patcher, slot.on, count);
+        }
+    for (const auto& channel : song.channels)
+        if (channel.instrument == patcherInstrumentKind)
+            countPatcherHardwareInserts (channel.patcher, true, count);
     return count;
 }
 
@@ -158,11 +185,8 @@ ExportPanel::ExportPanel (AudioEngine& audioEngine, const juce::File& projectFol
 
     auto title = [this] (const juce::String& text)
     {
-        auto label = std::make_unique<juce::Label> (juce::String(), text);
-        label->setFont (juce::Font (15.0f, juce::Font::bold));
-        label->setColour (juce::Label::textColourId, theme::text);
-        addAndMakeVisible (*label);
-        titles.push_back (std::move (label));
+        titles.push_back (std::make_unique<settingsui::SectionTitle> (text));
+        addAndMakeVisible (*titles.back());
     };
     title (tr ("What to render"));
     title (tr ("Output format"));
@@ -184,8 +208,8 @@ ExportPanel::ExportPanel (AudioEngine& audioEngine, const juce::File& projectFol
     format = std::make_unique<Segmented> (formatNames);
     format->onChange = [this] (int) { readControls(); };
     addAndMakeVisible (*format);
-    alsoSaveLabel = std::make_unique<juce::Label> (juce::String(), tr ("Also save"));
-    alsoSaveLabel->setColour (juce::Label::textColourId, theme::textDim);
+    alsoSaveLabel = std::make_unique<juce::Label>();
+    ui::setLabel (*alsoSaveLabel, tr ("Also save"), true);
     addAndMakeVisible (*alsoSaveLabel);
     for (const auto& f : formatNames)
     {
@@ -232,8 +256,7 @@ ExportPanel::ExportPanel (AudioEngine& audioEngine, const juce::File& projectFol
         juce::StringArray names;
         for (const int k : stemInserts (song, tracks))
             names.add (juce::String (k) + " " + juce::String::fromUTF8 (song.mixer[(size_t) k].name.c_str()));
-        tracksLabel.setText (tr ("Tracks"), juce::dontSendNotification);
-        tracksLabel.setColour (juce::Label::textColourId, theme::textDim);
+        ui::setLabel (tracksLabel, tr ("Tracks"), true);
         tracksText.setText (names.joinIntoString (", "), juce::dontSendNotification);
         tracksText.setTooltip (names.joinIntoString ("\n"));
         tracksText.setFont (juce::Font (12.0f));
@@ -287,8 +310,7 @@ void ExportPanel::enableMaster()
     settings.master = true;
     settings.stems = 0;
     settings.stemsMaster = false;
-    loudnessLabel.setText (tr ("Loudness"), juce::dontSendNotification);
-    loudnessLabel.setColour (juce::Label::textColourId, theme::textDim);
+    ui::setLabel (loudnessLabel, tr ("Loudness"), true);
     for (const double target : loudnessTargets())
         loudness.addItem (trArgs ("{0} LUFS", { juce::String ((int) target) }), (int) -target);
     loudness.setTooltip (tr ("The integrated loudness of the mastered file (-14 LUFS: what streaming services play at); the peaks stay under -1 dB true peak"));
@@ -311,8 +333,8 @@ juce::ComboBox& ExportPanel::addRow (const juce::String& key, const juce::String
 {
     Row row;
     row.key = key;
-    row.label = std::make_unique<juce::Label> (juce::String(), labelText);
-    row.label->setColour (juce::Label::textColourId, theme::textDim);
+    row.label = std::make_unique<juce::Label>();
+    ui::setLabel (*row.label, labelText, true);
     row.combo = std::make_unique<juce::ComboBox>();
     row.combo->addItemList (items, 1);
     row.combo->setTooltip (tooltip);

@@ -2,6 +2,7 @@
 
 #include "io/export/ExportOptions.h"
 #include "model/Song.h"
+#include "ui/widgets/SectionTitle.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -31,7 +32,11 @@ private:
     std::vector<std::unique_ptr<juce::TextButton>> buttons;
 };
 
-/** Enabled hardware insert slots of the song (kind 106 slots that are on). */
+/** Adds the enabled hardware inserts inside a patcher document, at any depth, to count. */
+void countPatcherHardwareInserts (const PatcherDoc& document, bool enabled, int& count);
+
+/** Enabled hardware inserts of the song: mixer slots that are on, also inside patcher effects
+    and patcher channels. */
 int countHardwareInserts (const Song& song);
 
 /** What the export dialog does when it renders clips for a render command instead of exporting. */
@@ -112,7 +117,7 @@ private:
     };
     std::vector<Row> rows;
     std::vector<std::unique_ptr<juce::ToggleButton>> toggles;
-    std::vector<std::unique_ptr<juce::Label>> titles;
+    std::vector<std::unique_ptr<settingsui::SectionTitle>> titles;
     std::unique_ptr<Segmented> format;
     std::unique_ptr<juce::Label> alsoSaveLabel;
     std::vector<std::unique_ptr<juce::ToggleButton>> alsoSaveToggles;

@@ -342,3 +342,40 @@ TEST (ExportPanel, AListOfMixerInsertsExportsOneFilePerInsert)
     EXPECT_TRUE (withMaster.summaryText (1).contains ("3 file(s)")) << withMaster.summaryText (1);
     platform::settingsFile ("export-settings.txt").deleteFile();
 }
+
+TEST (ExportPanel, HardwareInsertsAreCountedInsidePatchersUnlessAPatcherIsOff)
+{
+    auto hardware = [] (bool on)
+    {
+        PatchNode node;
+        node.effect.kind = 106;
+        node.effect.on = on;
+        return node;
+    };
+    PatchNode inner;
+    inner.effect.kind = 91;
+    inner.effect.patcher.nodes = { hardware (true), hardware (false) };
+    PatcherDoc doc;
+    doc.nodes = { hardware (true), inner };
+
+    int count = 0;
+    countPatcherHardwareInserts (doc, true, count);
+    EXPECT_EQ (count, 2);
+    count = 0;
+    countPatcherHardwareInserts (doc, false, count);
+    EXPECT_EQ (count, 0);
+    doc.nodes[1].effect.on = false; // an effect patcher that is off hides what is inside it
+    count = 0;
+    countPatcherHardwareInserts (doc, true, count);
+    EXPECT_EQ (count, 1);
+
+    Song song = fourBarSong (true);
+    EffectSlot patcherSlot;
+    patcherSlot.kind = 91;
+    patcherSlot.patcher = doc;
+    song.mixer[1].effects.push_back (patcherSlot);
+    song.mixer[2].effects.push_back (hardware (true).effect);
+    song.channels[0].instrument = 41;
+    song.channels[0].patcher = doc;
+    EXPECT_EQ (countHardwareInserts (song), 1 + 1 + 1);
+}
