@@ -11,6 +11,7 @@
 #include "ui/export/StemsThread.h"
 #include "ui/project/SecondaryWindows.h"
 #include "ui/theme/Theme.h"
+#include "ui/widgets/FileChoosers.h"
 
 #include <cmath>
 
@@ -719,14 +720,14 @@ void ExportPanel::chooseFile()
     const auto start = lastExportFolder.isDirectory() ? lastExportFolder
                        : folder.isDirectory()          ? folder
                                                        : juce::File::getSpecialLocation (juce::File::userMusicDirectory);
-    chooser = std::make_unique<juce::FileChooser> (tr ("Export audio"), start.getChildFile (name + ext), "*" + ext);
+    ui::makeChooser (chooser, tr ("Export audio"), start.getChildFile (name + ext), "*" + ext);
     juce::Component::SafePointer<ExportPanel> panel (this);
-    chooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::warnAboutOverwriting,
-                          [panel] (const juce::FileChooser& fc)
-                          {
-                              if (panel != nullptr && fc.getResult() != juce::File())
-                                  panel->startExport (fc.getResult());
-                          });
+    ui::launchChooser (chooser, juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::warnAboutOverwriting,
+                       [panel] (const juce::FileChooser& fc)
+                       {
+                           if (panel != nullptr && fc.getResult() != juce::File())
+                               panel->startExport (fc.getResult());
+                       });
 }
 
 void ExportPanel::startExport (const juce::File& chosen)
