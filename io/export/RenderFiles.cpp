@@ -1,10 +1,12 @@
 #include "io/export/RenderFiles.h"
 
+#include "app/platform/Folders.h"
+
 namespace kelv
 {
 juce::File defaultRenderFolder()
 {
-    const auto folder = juce::File::getSpecialLocation (juce::File::userMusicDirectory).getChildFile ("Tavlen").getChildFile ("Renders");
+    const auto folder = platform::musicFolder().getChildFile ("Tavlen").getChildFile ("Renders");
     folder.createDirectory();
     return folder;
 }

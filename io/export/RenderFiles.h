@@ -6,7 +6,7 @@
 
 namespace kelv
 {
-/** The user's music folder + "Tavlen/Renders", made when missing. */
+/** The user's music folder (platform::musicFolder) + "Tavlen/Renders", made when missing. */
 juce::File defaultRenderFolder();
 
 /** A WAV file in the folder named after name (made legal) that does not exist yet: "Name.wav",

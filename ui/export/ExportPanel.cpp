@@ -719,7 +719,7 @@ void ExportPanel::chooseFile()
     }
     const auto start = lastExportFolder.isDirectory() ? lastExportFolder
                        : folder.isDirectory()          ? folder
-                                                       : juce::File::getSpecialLocation (juce::File::userMusicDirectory);
+                                                       : platform::musicFolder();
     ui::makeChooser (chooser, tr ("Export audio"), start.getChildFile (name + ext), "*" + ext);
     juce::Component::SafePointer<ExportPanel> panel (this);
     ui::launchChooser (chooser, juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::warnAboutOverwriting,

@@ -116,6 +116,36 @@ void renderInBackground (const Song& song, const exportopts::Options& options, c
         ->launchThread();
 }
 
+void bounceInsertToAudio (AudioEngine& engine, int insert)
+{
+    const auto& song = engine.getSong();
+    if (insert < 1 || insert >= (int) song.mixer.size())
+        return;
+    engine.capturePluginStates();
+    const auto file = defaultRenderFolder().getNonexistentChildFile (
+        juce::File::createLegalFileName (juce::String::fromUTF8 (song.mixer[(size_t) insert].name.c_str())), ".wav", true);
+    std::int64_t endTick = 0;
+    songForExport (song, true, 0, endTick);
+    const auto clipTicks = endTick + (std::int64_t) (4.0 * song.tempoAt ((double) endTick) * Song::ticksPerBeat / 60.0);
+
+    ExportSettings request;
+    request.kind = 2;
+    request.sampleRate = engine.getTransport().sampleRate.load();
+    request.wholeSong = true;
+    request.maxTail = 4.0;
+    auto job = std::make_unique<ExportJob> (songForInsertBounce (song, insert), request, file);
+    (new ExportThread (std::move (job), file,
+                       [&engine, insert, file, clipTicks] (bool ok)
+                       {
+                           if (ok)
+                               engine.edit ([insert, path = file.getFullPathName().toStdString(), clipTicks] (Song& s)
+                                            { s.placeInsertRender (insert, path, clipTicks); },
+                                            true);
+                       },
+                       tr ("Rendering insert to audio...")))
+        ->launchThread();
+}
+
 void renderPatternAsAudioClip (AudioEngine& engine, int pattern, int mode)
 {
     renderPatternsAsAudioClips (engine, { pattern }, mode);

@@ -22,4 +22,9 @@ void renderInBackground (const Song& song, const exportopts::Options& options, c
     an audio-clip channel that plays it; a batch reaches the song in one undoable edit. */
 void renderPatternAsAudioClip (AudioEngine& engine, int pattern, int mode);
 void renderPatternsAsAudioClips (AudioEngine& engine, const std::vector<int>& patterns, int mode);
+
+/** Freezes a mixer insert: the whole song rendered with only that insert heard (32-bit float,
+    with up to four seconds of tail) comes back as an audio clip on a new insert, and the frozen
+    insert is muted, in one undoable edit. The master (0) and unknown inserts do nothing. */
+void bounceInsertToAudio (AudioEngine& engine, int insert);
 } // namespace kelv

@@ -246,8 +246,7 @@ bool MainComponent::runAction (const std::string& id)
         "view.audioEditor", "view.tempoTapper", "view.sampleBrowser", "panel.quickAdd", "view.pluginPicker",
         "view.midiSettings", "view.projectInfo", "view.closeWindows", "view.closePluginWindows",
         "view.closeUnfocusedWindows", "view.alignChannelEditors", "view.touchKeyboard",
-        "file.export", "file.exportMp3", "file.exportMaster", "tools.consolidateSelection",
-        "tools.consolidateSelectionSongStart", "edit.history",
+        "tools.consolidateSelection", "tools.consolidateSelectionSongStart", "edit.history",
     };
     for (const auto* known : recognised)
         if (id == known)

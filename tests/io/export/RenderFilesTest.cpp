@@ -1,4 +1,5 @@
 #include "io/export/RenderFiles.h"
+#include "app/platform/Folders.h"
 
 #include <gtest/gtest.h>
 
@@ -21,4 +22,5 @@ TEST (RenderFiles, UniqueNamesNeverReplaceEarlierRenders)
     EXPECT_TRUE (renders.isDirectory());
     EXPECT_EQ (renders.getFileName(), "Renders");
     EXPECT_EQ (renders.getParentDirectory().getFileName(), "Tavlen");
+    EXPECT_TRUE (renders.isAChildOf (platform::profileOverride())) << "renders of a moved profile stay in it";
 }

@@ -379,3 +379,40 @@ TEST (ExportPanel, HardwareInsertsAreCountedInsidePatchersUnlessAPatcherIsOff)
     song.channels[0].patcher = doc;
     EXPECT_EQ (countHardwareInserts (song), 1 + 1 + 1);
 }
+
+TEST (ScreenRenderToClips, FreezingAnInsertBringsItBackAsAudioInOneUndoStep)
+{
+    KELV_NEEDS_DISPLAY();
+    test::ignoreXErrors();
+    AudioEngine engine (false);
+    auto song = fourBarSong (true);
+    song.mixer[1].name = "Lead";
+    song.channels[0].mixer = 1;
+    engine.setSong (std::move (song));
+    const auto inserts = engine.getSong().mixer.size();
+
+    bounceInsertToAudio (engine, 0); // the master cannot be frozen
+    bounceInsertToAudio (engine, 99);
+    test::pumpMessages();
+    EXPECT_FALSE (engine.canUndo());
+
+    bounceInsertToAudio (engine, 1);
+    for (int i = 0; i < 200000 && engine.getSong().mixer.size() == inserts; ++i)
+    {
+        test::pumpMessages (50);
+        juce::Thread::sleep (2);
+    }
+    ASSERT_EQ (engine.getSong().mixer.size(), inserts + 1);
+    EXPECT_TRUE (engine.getSong().mixer[1].muted);
+    const auto file = defaultRenderFolder().getChildFile ("Lead.wav");
+    ASSERT_TRUE (file.existsAsFile());
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (new juce::FileInputStream (file), true));
+    ASSERT_NE (reader, nullptr);
+    EXPECT_EQ (reader->bitsPerSample, 32u);
+    EXPECT_TRUE (reader->usesFloatingPointData);
+    engine.undo();
+    EXPECT_EQ (engine.getSong().mixer.size(), inserts);
+    EXPECT_FALSE (engine.getSong().mixer[1].muted);
+    file.deleteFile();
+}
