@@ -35,6 +35,21 @@ namespace
         return ok;
     }
 
+    /** What every offline export asks of the engine's render; the caller adds where the audio goes. */
+    AudioEngine::RenderOptions offlineRenderOptions (const exportopts::Options& options, double seconds, double tailSeconds,
+                                                     const std::function<bool (double)>& progress)
+    {
+        AudioEngine::RenderOptions render;
+        render.seconds = seconds;
+        render.sampleRate = options.sampleRate;
+        render.progress = progress;
+        render.tailSeconds = tailSeconds;
+        render.trimPdc = options.trimPdc;
+        render.highQuality = options.hqAllPlugins;
+        render.warmUp = options.pluginWarmUp;
+        return render;
+    }
+
     juce::File fileForFormat (const juce::File& target, int format, bool main)
     {
         return main ? target : target.withFileExtension (exportopts::extension (format));
@@ -153,14 +168,7 @@ bool ExportJob::run (const std::function<bool (double)>& progress, juce::String&
     left.reserve (expected);
     right.reserve (expected);
 
-    AudioEngine::RenderOptions render;
-    render.seconds = seconds;
-    render.sampleRate = options.sampleRate;
-    render.progress = progress;
-    render.tailSeconds = tailSeconds();
-    render.trimPdc = options.trimPdc;
-    render.highQuality = options.hqAllPlugins;
-    render.warmUp = options.pluginWarmUp;
+    auto render = offlineRenderOptions (options, seconds, tailSeconds(), progress);
     render.unclipped = true;
     render.onBlock = [&left, &right] (const float* l, const float* r, int n)
     {
@@ -304,14 +312,7 @@ bool ExportJob::runStreaming (const std::function<bool (double)>& progress, juce
     }
     stream.release(); // the writer owns it now
 
-    AudioEngine::RenderOptions render;
-    render.seconds = seconds;
-    render.sampleRate = options.sampleRate;
-    render.progress = progress;
-    render.tailSeconds = tailSeconds();
-    render.trimPdc = options.trimPdc;
-    render.highQuality = options.hqAllPlugins;
-    render.warmUp = options.pluginWarmUp;
+    auto render = offlineRenderOptions (options, seconds, tailSeconds(), progress);
     render.writer = writer.get();
     render.ditherBits = exportopts::needsDither (options) ? exportopts::bitsFor (options) : 0;
     render.noiseShaping = options.dither == 2;
