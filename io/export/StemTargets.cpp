@@ -2,6 +2,11 @@
 
 #include "app/platform/Folders.h"
 #include "io/export/ExportSong.h"
+#include "io/export/RenderFiles.h"
+#include "model/edit/QuickRender.h"
+
+#include <algorithm>
+#include <string_view>
 
 namespace kelv
 {
@@ -37,6 +42,57 @@ std::vector<RenderTarget> stemTargets (const Song& song, const exportopts::Optio
         if (! inserts.empty() && juce::File::isAbsolutePath (recordTo))
             file = platform::toFile (insert.recordTo).withFileExtension (extension);
         targets.push_back ({ juce::String::fromUTF8 (insert.name.c_str()), file, songForInsertBounce (song, k) });
+    }
+    return targets;
+}
+
+std::vector<int> playlistTracksToExport (const Song& song, bool groups)
+{
+    int highest = -1;
+    for (const auto& clip : song.playlist)
+        highest = std::max (highest, (int) clip.track);
+    std::vector<int> tracks;
+    for (int t = 0; t <= highest; ++t)
+        if (! groups || song.groupHeader (t) == t || song.groupHeader (t) < 0)
+            tracks.push_back (t);
+    return tracks;
+}
+
+std::string trackExportFileName (const Song& song, const std::string& base, int track)
+{
+    std::string name = track >= 0 && track < (int) song.playlistTracks.size() ? song.playlistTracks[(size_t) track].name : std::string();
+    if (name.empty())
+        name = "Track " + std::to_string (track + 1);
+    auto full = base + " - " + name;
+    for (auto& c : full)
+        if ((unsigned char) c < 32 || std::string_view ("\\/:*?\"<>|").find (c) != std::string_view::npos)
+            c = '_';
+    return full;
+}
+
+std::vector<RenderTarget> playlistTrackTargets (const Song& song, const juce::File& folder, const std::string& base, int start,
+                                                bool groups, int& skipped)
+{
+    Song copy = song;
+    if (start != (int) quickrender::Start::timeSelection)
+        copy.loopStart = copy.loopEnd = 0;
+    skipped = 0;
+    std::vector<RenderTarget> targets;
+    for (const int track : playlistTracksToExport (copy, groups))
+    {
+        quickrender::Plan plan;
+        if (copy.consolidateTrack (track, groups, (quickrender::Start) start, plan) != 0)
+        {
+            ++skipped;
+            continue;
+        }
+        const auto name = trackExportFileName (copy, base, track);
+        auto file = uniqueWavFile (folder, name);
+        auto taken = [&targets] (const juce::File& f)
+        { return std::any_of (targets.begin(), targets.end(), [&f] (const RenderTarget& t) { return t.file == f; }); };
+        for (int n = 2; taken (file); ++n)
+            file = uniqueWavFile (folder, name + " (" + std::to_string (n) + ")");
+        targets.push_back ({ juce::String::fromUTF8 (name.c_str()), file, songWithClips (copy, plan) });
     }
     return targets;
 }

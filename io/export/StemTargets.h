@@ -22,4 +22,16 @@ struct RenderTarget
     insert when none is given). */
 std::vector<RenderTarget> stemTargets (const Song& song, const exportopts::Options& options, const juce::File& mainFile,
                                        const std::vector<int>& inserts);
+
+/** The playlist tracks a track export renders: 0 up to the highest track holding a clip; with
+    groups, tracks grouped into the track above are left to their group head. */
+std::vector<int> playlistTracksToExport (const Song& song, bool groups);
+
+/** "Base - Track name" (or "Track N"), with characters that file names cannot hold replaced. */
+std::string trackExportFileName (const Song& song, const std::string& base, int track);
+
+/** The files of a playlist track export into folder: one target per track that has something to
+    render, named after the base and the track; skipped counts the tracks left out. */
+std::vector<RenderTarget> playlistTrackTargets (const Song& song, const juce::File& folder, const std::string& base, int start,
+                                                bool groups, int& skipped);
 } // namespace kelv

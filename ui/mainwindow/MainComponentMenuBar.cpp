@@ -82,6 +82,14 @@ juce::PopupMenu MainComponent::makeFileMenu()
     exportMenu.addItem (tr ("OGG file..."), [this] { exportAudio (2); });
     exportMenu.addItem (tr ("FLAC file..."), [this] { exportAudio (3); });
     addKeyedItem (exportMenu, "Master...", "file.exportMaster", true, false, [this] { masterAudio(); });
+    for (const bool groups : { false, true })
+    {
+        juce::PopupMenu tracks;
+        tracks.addItem (tr ("From song start..."), [this, groups] { exportPlaylistTracks (0, groups); });
+        tracks.addItem (tr ("From track start..."), [this, groups] { exportPlaylistTracks (1, groups); });
+        tracks.addItem (tr ("Time selection..."), engine.getSong().hasLoopRegion(), false, [this, groups] { exportPlaylistTracks (2, groups); });
+        exportMenu.addSubMenu (groups ? tr ("All playlist track groups") : tr ("All playlist tracks"), tracks);
+    }
     exportMenu.addSeparator();
     addKeyedItem (exportMenu, "MIDI file...", "file.exportMidi", true, false, [this] { exportMidiFile(); });
     menu.addSubMenu (tr ("Export"), exportMenu);

@@ -1,4 +1,5 @@
 #include "io/export/TargetRenderer.h"
+#include "io/export/ExportSong.h"
 #include "engine/samples/AudioFormats.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -203,4 +204,42 @@ TEST (StemExport, AStopDuringTheThirdTargetWritesTwoFiles)
     EXPECT_EQ (run.written, 2);
     EXPECT_FALSE (run.failed) << "a stop is no failure";
     EXPECT_EQ (temp.dir.getNumberOfChildFiles (juce::File::findFiles), 2);
+}
+
+TEST (StemExport, PlaylistTracksGetFilesNamedAfterTheProjectAndTheTrack)
+{
+    TempFolder temp;
+    auto song = threeVoiceSong();
+    song.mode = 1;
+    song.playlistTracks.resize (4);
+    song.playlistTracks[0].name = "Drums";
+    song.playlistTracks[1].name = "Drums";
+    song.playlistTracks[2].name = "Lead/Solo: 1";
+    for (int track : { 0, 1, 2 })
+    {
+        Clip clip;
+        clip.track = track;
+        clip.start = track * 960;
+        clip.length = song.barTicks();
+        song.playlist.push_back (clip);
+    }
+    song.playlist[2].muted = true; // the third track has nothing to render
+
+    int skipped = 0;
+    auto targets = playlistTrackTargets (song, temp.dir, "Demo", 0, false, skipped);
+    ASSERT_EQ (targets.size(), 2u);
+    EXPECT_EQ (skipped, 1);
+    EXPECT_EQ (targets[0].file.getFileName(), "Demo - Drums.wav");
+    EXPECT_EQ (targets[1].file.getFileName(), "Demo - Drums (2).wav");
+    EXPECT_EQ (trackExportFileName (song, "Demo", 2), "Demo - Lead_Solo_ 1");
+    EXPECT_EQ (trackExportFileName (song, "Tavlen", 3), "Tavlen - Track 4");
+    EXPECT_EQ (playlistTracksToExport (song, false), (std::vector<int> { 0, 1, 2 }));
+
+    // From the track start the second file begins with its own clip; from the song start at tick 0.
+    exportopts::Options o;
+    o.range = 2;
+    o.tail = 0;
+    EXPECT_NEAR (exportopts::renderSeconds (targets[1].song, o), song.secondsAt (song.barTicks() + 960), 1e-9);
+    targets = playlistTrackTargets (song, temp.dir, "Demo", 1, false, skipped);
+    EXPECT_NEAR (exportopts::renderSeconds (targets[1].song, o), song.secondsAt (song.barTicks()), 1e-9);
 }

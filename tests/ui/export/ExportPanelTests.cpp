@@ -416,3 +416,54 @@ TEST (ScreenRenderToClips, FreezingAnInsertBringsItBackAsAudioInOneUndoStep)
     EXPECT_FALSE (engine.getSong().mixer[1].muted);
     file.deleteFile();
 }
+
+#include "ui/export/TrackExportThread.h"
+
+TEST (ScreenRenderToClips, PlaylistTrackExportWritesEachTrackAndNamesTheSkippedOnes)
+{
+    KELV_NEEDS_DISPLAY();
+    test::ignoreXErrors();
+    auto song = fourBarSong (true);
+    song.playlistTracks.resize (3);
+    song.playlistTracks[0].name = "Beat";
+    Clip second = song.playlist[0];
+    second.track = 1;
+    song.playlist.push_back (second);
+    Clip muted = song.playlist[0];
+    muted.track = 2;
+    muted.muted = true;
+    song.playlist.push_back (muted);
+
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("tracks", "");
+    folder.createDirectory();
+    int skipped = 0;
+    auto targets = playlistTrackTargets (song, folder, "Demo", 0, false, skipped);
+    ASSERT_EQ (targets.size(), 2u);
+    EXPECT_EQ (skipped, 1);
+    Options o;
+    o.tail = 0;
+    (new TrackExportThread (std::move (targets), o, skipped, folder))->launchThread();
+    auto noticeShown = []
+    {
+        auto* modal = juce::ModalComponentManager::getInstance();
+        auto* alert = modal->getNumModalComponents() == 1 ? dynamic_cast<juce::AlertWindow*> (modal->getModalComponent (0)) : nullptr;
+        return alert != nullptr && alert->getName() != "Exporting playlist tracks...";
+    };
+    for (int i = 0; i < 100000 && ! noticeShown(); ++i)
+    {
+        test::pumpMessages (50);
+        juce::Thread::sleep (2);
+    }
+    test::pumpMessages();
+    if (auto* alert = dynamic_cast<juce::AlertWindow*> (juce::ModalComponentManager::getInstance()->getModalComponent (0)))
+    {
+        EXPECT_EQ (alert->getName(), "Tracks skipped");
+    }
+    EXPECT_TRUE (folder.getChildFile ("Demo - Beat.wav").existsAsFile());
+    EXPECT_TRUE (folder.getChildFile ("Demo - Track 2.wav").existsAsFile());
+    // The progress window is gone; the "Tracks skipped" notice stays.
+    EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 1);
+    juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+    test::pumpMessages();
+    folder.deleteRecursively();
+}
