@@ -173,3 +173,49 @@ TEST (WavChunks, AppendingKeepsTheFileReadableAndCountsThePad)
     EXPECT_EQ (wavFrameCount (dir.getChildFile ("missing.wav")), -1);
     dir.deleteRecursively();
 }
+
+TEST (WavChunks, RandomAndTruncatedFilesAreReadSafely)
+{
+    const auto dir = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("wav-fuzz", "");
+    dir.createDirectory();
+    const auto valid = writeWav (dir.getChildFile ("valid.wav"), 300, 0);
+    juce::MemoryBlock bytes;
+    valid.loadFileAsData (bytes);
+    const auto probe = dir.getChildFile ("probe.wav");
+    WavChunkInfo info;
+    info.loop = true;
+    info.markers = { { 5, "Mark" } };
+
+    // Every truncation: the frame count is the written frames or -1, and adding chunks never
+    // grows a file it cannot read.
+    for (size_t n = 0; n <= bytes.getSize(); n += (n < 64 ? 1 : 37))
+    {
+        probe.replaceWithData (bytes.getData(), n);
+        const auto frames = wavFrameCount (probe);
+        EXPECT_TRUE (frames == -1 || (frames >= 0 && frames <= 300)) << n;
+        const bool added = addWavChunks (probe, info, 44100.0);
+        if (! added)
+            EXPECT_EQ (probe.getSize(), (juce::int64) n) << n;
+    }
+
+    // Random bytes, and random bytes behind a RIFF/WAVE header.
+    juce::Random random (1234);
+    for (int round = 0; round < 300; ++round)
+    {
+        juce::MemoryBlock noise ((size_t) random.nextInt (200), true);
+        for (size_t i = 0; i < noise.getSize(); ++i)
+            noise[i] = (char) random.nextInt (256);
+        if (round % 2 == 0 && noise.getSize() >= 12)
+        {
+            std::memcpy (noise.getData(), "RIFF", 4);
+            std::memcpy ((char*) noise.getData() + 8, "WAVE", 4);
+        }
+        probe.replaceWithData (noise.getData(), noise.getSize());
+        const auto frames = wavFrameCount (probe);
+        EXPECT_GE (frames, -1);
+        const auto before = probe.getSize();
+        if (! addWavChunks (probe, info, 44100.0))
+            EXPECT_EQ (probe.getSize(), before);
+    }
+    dir.deleteRecursively();
+}
