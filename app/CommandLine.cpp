@@ -23,6 +23,14 @@ namespace
     }
 } // namespace
 
+bool isRenderRate (double rate)
+{
+    for (const double offered : { 44100.0, 48000.0, 88200.0, 96000.0, 192000.0 })
+        if (rate == offered)
+            return true;
+    return false;
+}
+
 CommandLineRequest parseCommandLine (const juce::StringArray& args)
 {
     CommandLineRequest request;
@@ -68,8 +76,9 @@ CommandLineRequest parseCommandLine (const juce::StringArray& args)
                     }
                     else
                     {
-                        if (! value || *value < 8000.0 || *value > 384000.0 || *value != std::floor (*value))
-                            return refuse ("--rate needs a whole number of Hz from 8000 to 384000, not \"" + text + "\"");
+                        if (! value || ! isRenderRate (*value))
+                            return refuse ("--rate needs a whole number of Hz: 44100, 48000, 88200, 96000 or 192000, not \""
+                                           + text + "\"");
                         request.renderRate = *value;
                     }
                     continue;
@@ -88,7 +97,7 @@ CommandLineRequest parseCommandLine (const juce::StringArray& args)
                     return refuse ("--render takes one output file and one project, not also \"" + a.unquoted() + "\"");
             }
             if (request.renderOutput.isEmpty())
-                return refuse ("--render needs the WAV file to write");
+                return refuse ("--render needs the WAV file to write (or .flac, .mp3, .ogg)");
             return request;
         }
         if (arg == "--lang")
@@ -119,8 +128,10 @@ juce::String helpText()
            "  --lang CODE     use the interface language CODE\n"
            "  --render OUT.wav [PROJECT] [--seconds N] [--rate HZ]\n"
            "                  render a project (.kelv or .drp) or a MIDI file (.mid),\n"
-           "                  or the starter song when none is given, to a WAV file\n"
-           "                  without opening a window, then quit\n";
+           "                  or the starter song when none is given, to the format\n"
+           "                  the output name ends in (.wav, .flac, .mp3 or .ogg)\n"
+           "                  without opening a window, then quit; HZ is 44100,\n"
+           "                  48000, 88200, 96000 or 192000\n";
 }
 
 juce::String versionText()

@@ -33,6 +33,9 @@ struct CommandLineRequest
 /** The longest render the command line asks for: a day. */
 constexpr double maxRenderSeconds = 86400.0;
 
+/** The rates a render can be asked for: those the export offers. */
+bool isRenderRate (double rate);
+
 CommandLineRequest parseCommandLine (const juce::StringArray& args);
 juce::String helpText();
 juce::String versionText();

@@ -12,6 +12,7 @@
 #include "ui/theme/Theme.h"
 
 #include <iostream>
+#include <unistd.h>
 
 namespace kelv
 {
@@ -107,7 +108,17 @@ void KelvApplication::initialise (const juce::String& commandLine)
                 render.project = platform::toFile (request.renderProject.toStdString());
             render.seconds = request.renderSeconds;
             render.sampleRate = request.renderRate;
-            const auto result = renderToWav (render);
+            // Progress only on a terminal: a script reading the output gets the result line alone.
+            if (isatty (STDERR_FILENO))
+                render.progress = [lastShown = -1] (double fraction) mutable
+                {
+                    const int percent = juce::jlimit (0, 100, (int) (fraction * 100.0));
+                    if (percent == lastShown)
+                        return;
+                    lastShown = percent;
+                    std::cerr << "\rRendering " << percent << "%" << (percent == 100 ? "\n" : "") << std::flush;
+                };
+            const auto result = renderToFile (render);
             (result.ok ? std::cout : std::cerr) << (result.ok ? "" : "Tavlen: ") << result.message << std::endl;
             setApplicationReturnValue (result.ok ? 0 : 1);
             quit();

@@ -1,13 +1,16 @@
 #include "app/RenderMode.h"
 
+#include "app/CommandLine.h"
 #include "engine/AudioEngine.h"
 #include "io/MidiFile.h"
+#include "io/export/ExportJob.h"
 #include "io/ProjectFile.h"
 #include "model/Song.h"
 #include "services/SampleSafety.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace kelv
@@ -84,7 +87,7 @@ namespace
     }
 } // namespace
 
-RenderResult renderToWav (const RenderRequest& request)
+RenderResult renderToFile (const RenderRequest& request)
 {
     RenderResult result;
     if (request.output == juce::File())
@@ -92,9 +95,28 @@ RenderResult renderToWav (const RenderRequest& request)
         result.message = "no output file given";
         return result;
     }
-    if (! (request.sampleRate >= 8000.0 && request.sampleRate <= 384000.0))
+    if (request.output == request.project)
     {
-        result.message = "sample rate out of range: " + juce::String (request.sampleRate);
+        result.message = "the rendered file would replace the project " + request.project.getFullPathName();
+        return result;
+    }
+
+    const auto format = exportopts::formatForExtension (request.output.getFileExtension().toStdString());
+    if (format < 0)
+    {
+        result.message = "cannot tell the format of " + request.output.getFullPathName()
+                         + ": the output file name must end in .wav, .flac, .mp3 or .ogg";
+        return result;
+    }
+    if (request.output.isDirectory())
+    {
+        result.message = request.output.getFullPathName() + " is a folder, not a file to write";
+        return result;
+    }
+    if (! isRenderRate (request.sampleRate))
+    {
+        result.message = "sample rate not offered: " + juce::String (request.sampleRate)
+                         + " (44100, 48000, 88200, 96000 or 192000)";
         return result;
     }
     if (std::isnan (request.seconds) || std::isinf (request.seconds))
@@ -103,18 +125,10 @@ RenderResult renderToWav (const RenderRequest& request)
         return result;
     }
 
-    if (request.output == request.project)
-    {
-        result.message = "the WAV file would replace the project " + request.project.getFullPathName();
-        return result;
-    }
-
-    // Written beside the target and moved over it only when complete, so a failed render
-    // never leaves a broken file where a good one was. A render that crashed left its part
-    // file behind: every new render of the same target clears it first, whatever becomes of it.
-    const auto temp = request.output.getSiblingFile (request.output.getFileName() + ".part");
-    if (! temp.isDirectory())
-        temp.deleteFile();
+    // Renders of earlier versions wrote beside the target under this name; a crash left it behind.
+    const auto oldPart = request.output.getSiblingFile (request.output.getFileName() + ".part");
+    if (! oldPart.isDirectory())
+        oldPart.deleteFile();
 
     AudioEngine engine (false);
     if (request.project != juce::File())
@@ -130,43 +144,37 @@ RenderResult renderToWav (const RenderRequest& request)
     result.missingSamples = missingSamples (song);
     result.seconds = request.seconds > 0.0 ? request.seconds : songSeconds (song);
 
-    if (! request.output.getParentDirectory().createDirectory())
+    const auto folder = request.output.getParentDirectory();
+    if (! folder.createDirectory() || ! folder.isDirectory())
     {
-        result.message = "could not create " + request.output.getParentDirectory().getFullPathName();
+        result.message = "could not create " + folder.getFullPathName();
         return result;
     }
-    {
-        auto stream = std::make_unique<juce::FileOutputStream> (temp);
-        if (! stream->openedOk())
-        {
-            result.message = "could not write " + request.output.getFullPathName();
-            return result;
-        }
-        juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), request.sampleRate, 2, 24, {}, 0));
-        if (writer == nullptr)
-        {
-            result.message = "could not write " + request.output.getFullPathName();
-            temp.deleteFile();
-            return result;
-        }
-        stream.release(); // the writer owns the stream now
 
-        AudioEngine::RenderOptions options;
-        options.seconds = result.seconds;
-        options.sampleRate = request.sampleRate;
-        options.tailSeconds = 2.0;
-        options.writer = writer.get();
-        result.peak = engine.renderOffline (options);
-        writer.reset();
-    }
-
-    if (! temp.moveFileTo (request.output))
+    exportopts::Options options;
+    options.format = format;
+    options.sampleRate = request.sampleRate;
+    options.dither = 0; // the file holds the engine's render as it is
+    options.tail = 1;
+    options.maxTail = 2.0;
+    ExportJob job (song, options, request.output);
+    job.seconds = result.seconds;
+    juce::String error;
+    const bool ok = job.run ([&request] (double fraction)
+                             {
+                                 if (request.progress)
+                                     request.progress (fraction);
+                                 return true;
+                             },
+                             error);
+    if (! ok)
     {
-        temp.deleteFile();
-        result.message = "could not write " + request.output.getFullPathName();
+        result.message = error;
         return result;
     }
+    if (request.progress)
+        request.progress (1.0);
+    result.peak = job.peak;
     result.ok = true;
     result.message = "rendered " + juce::String (result.seconds, 2) + " s to " + request.output.getFullPathName()
                      + " (peak " + juce::String (juce::Decibels::gainToDecibels (result.peak), 1) + " dB)";
@@ -176,4 +184,5 @@ RenderResult renderToWav (const RenderRequest& request)
                        << result.missingSamples.joinIntoString (", ");
     return result;
 }
+
 } // namespace kelv

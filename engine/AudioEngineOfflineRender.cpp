@@ -1,6 +1,7 @@
 // Offline render: runs on the caller's thread, block after block, faster than real time.
 #include "engine/AudioEngine.h"
 #include "engine/ChannelDeckProcessor.h"
+#include "engine/TpdfDither.h"
 #include "instruments/RenderState.h"
 #include "script/NoteFxMode.h"
 
@@ -14,42 +15,6 @@ struct Handshake
 {
     juce::WaitableEvent done;
     std::atomic<bool> abandoned { false };
-};
-
-struct Dither
-{
-    float scale = 0.0f, half = 0.0f;
-    float e1[2] {}, e2[2] {};
-    std::uint32_t state = 0x9e3779b9u;
-
-    std::uint32_t next() noexcept
-    {
-        state ^= state << 13;
-        state ^= state >> 17;
-        state ^= state << 5;
-        return state;
-    }
-
-    void process (float* const* channels, int numChannels, int n, bool shaping) noexcept
-    {
-        for (int c = 0; c < numChannels; ++c)
-        {
-            auto* d = channels[c];
-            const int parity = c & 1;
-            for (int i = 0; i < n; ++i)
-            {
-                const float s = d[i];
-                const float x = shaping ? s - (2.0f * e1[parity] - e2[parity]) : s;
-                const float r1 = (float) (next() >> 8) * (1.0f / 16777216.0f);
-                const float r2 = (float) (next() >> 8) * (1.0f / 16777216.0f);
-                float q = std::round ((x + (r1 - r2) / scale) * scale) / scale;
-                q = std::clamp (q, -1.0f, 1.0f - 1.0f / scale);
-                d[i] = half + q;
-                e2[parity] = e1[parity];
-                e1[parity] = q - x;
-            }
-        }
-    }
 };
 } // namespace
 
@@ -128,12 +93,7 @@ float AudioEngine::renderOffline (const RenderOptions& options)
         }
     } done { *this };
 
-    Dither dither;
-    if (options.ditherBits > 0)
-    {
-        dither.scale = std::pow (2.0f, (float) (options.ditherBits - 1));
-        dither.half = 0.5f / dither.scale;
-    }
+    TpdfDither dither;
 
     const double rate = options.sampleRate > 0.0 ? options.sampleRate : 44100.0;
     transport.sampleRate.store (rate);
@@ -224,7 +184,8 @@ float AudioEngine::renderOffline (const RenderOptions& options)
         }
 
         if (options.ditherBits > 0)
-            dither.process (buffer.getArrayOfWritePointers(), 2, n, options.noiseShaping);
+            for (int c = 0; c < 2; ++c)
+                dither.process (buffer.getWritePointer (c), n, c, options.ditherBits, options.noiseShaping);
 
         if ((options.writer != nullptr || options.onBlock) && skip < w + n)
         {

@@ -70,6 +70,10 @@ Song songForInsertBounce (const Song& source, int n)
     bounced.toMaster = true;
     bounced.muted = false;
     bounced.solo = true;
+    // Solo silences the other inserts, not the channels that feed the master directly.
+    for (auto& channel : song.channels)
+        if (channel.mixer == 0)
+            channel.muted = true;
     auto& master = song.mixer[0];
     master.effects.clear();
     master.volume = 0.8f;

@@ -148,6 +148,9 @@ struct Song
     /** Member by member in declaration order, stopping at the first difference; floats exactly. */
     bool operator== (const Song&) const = default;
 
+    /** A loop region is set: its start is at least 0 and below its end. */
+    bool hasLoopRegion() const noexcept { return loopStart >= 0 && loopStart < loopEnd; }
+
     /** Bar length in ticks (beatsPerBar taken as at least 1). */
     std::int64_t barTicks() const noexcept { return (std::int64_t) (beatsPerBar < 1 ? 1 : beatsPerBar) * ticksPerBeat; }
 

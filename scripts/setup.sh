@@ -10,6 +10,7 @@ packages=(
   libpng-dev libjpeg-dev libflac-dev libogg-dev libvorbis-dev zlib1g-dev libcurl4-openssl-dev
   libmp3lame-dev libmpg123-dev libwavpack-dev libstb-dev libsodium-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  flac lame vorbis-tools mpg123
   xvfb xauth x11-apps imagemagick xdotool
 )
 

@@ -41,6 +41,14 @@ juce::File documentsFolder()
     return juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
 }
 
+juce::File musicFolder()
+{
+    const auto profile = profileOverride();
+    if (profile != juce::File())
+        return profile.getChildFile ("Music");
+    return juce::File::getSpecialLocation (juce::File::userMusicDirectory);
+}
+
 juce::File cacheFile (juce::StringRef name)
 {
     const auto profile = profileOverride();

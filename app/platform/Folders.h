@@ -19,6 +19,9 @@ juce::File settingsFile (juce::StringRef name);
 /** The user's documents folder, or "Documents" in the profile override when set. Not created. */
 juce::File documentsFolder();
 
+/** The user's music folder, or "Music" in the profile override when set. Not created. */
+juce::File musicFolder();
+
 /** "<profile>/cache/<name>" when the profile override is set, else "<settings>/<name>". */
 juce::File cacheFile (juce::StringRef name);
 

@@ -63,6 +63,8 @@ TEST (CommandLine, unusableRenderArgumentsAreRefused)
         { "--render out.wav --rate 7999", "\"7999\"" },
         { "--render out.wav --rate 384001", "\"384001\"" },
         { "--render out.wav --rate 44100.5", "\"44100.5\"" },
+        { "--render out.wav --rate 8000", "\"8000\"" },
+        { "--render out.wav --rate 22050", "\"22050\"" },
         { "--render out.wav --rate", "--rate needs a value" },
         { "--render out.wav --seconds nan", "\"nan\"" },
         { "--render out.wav --seconds -5", "\"-5\"" },
@@ -85,8 +87,8 @@ TEST (CommandLine, unusableRenderArgumentsAreRefused)
     }
 
     const std::tuple<const char*, double, double> good[] = {
-        { "--render out.wav --seconds 0.25 --rate 8000", 0.25, 8000.0 },
-        { "--render out.wav --rate 384000 --seconds 86400", 86400.0, 384000.0 },
+        { "--render out.wav --seconds 0.25 --rate 48000", 0.25, 48000.0 },
+        { "--render out.wav --rate 192000 --seconds 86400", 86400.0, 192000.0 },
         { "--render out.wav --seconds 1e1", 10.0, 44100.0 },
         { "--render out.wav --seconds \" 2 \"", 2.0, 44100.0 },
     };

@@ -425,6 +425,12 @@ public:
     /** The start-up hint naming the panel keys, on the first three starts. */
     void showWindowsTip();
     void exportMidiFile();
+    /** Opens the audio export dialog; format 0..3 forces WAV, MP3, OGG or FLAC, -1 keeps the remembered one. */
+    void exportAudio (int format);
+    /** Opens the Master dialog: an export mastered to a loudness target. */
+    void masterAudio();
+    /** Exports every playlist track (or track group) to a file: start 0 song start, 1 track start, 2 time selection. */
+    void exportPlaylistTracks (int start, bool groups);
     void closeHelp();
     /** The keyboard-help sheet: the main gestures of each editor and the function keys of a key
         map (the default one when null). */

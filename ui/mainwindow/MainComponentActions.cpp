@@ -234,6 +234,10 @@ bool MainComponent::runAction (const std::string& id)
         { "file.saveAs", [] (MainComponent& m) { m.save (true); } },
         { "file.saveNewVersion", [] (MainComponent& m) { m.saveNewVersion(); } },
         { "file.exportMidi", [] (MainComponent& m) { m.exportMidiFile(); } },
+        // Audio export (the export dialog)
+        { "file.export", [] (MainComponent& m) { m.exportAudio (-1); } },
+        { "file.exportMp3", [] (MainComponent& m) { m.exportAudio (1); } },
+        { "file.exportMaster", [] (MainComponent& m) { m.masterAudio(); } },
         { "edit.undo", [] (MainComponent& m) { m.undoCommand(); } },
         { "edit.undoBackwards", [] (MainComponent& m) { m.stepHistory (false); } },
         { "edit.redo", [] (MainComponent& m) { m.stepHistory (true); } },
@@ -295,8 +299,7 @@ bool MainComponent::runAction (const std::string& id)
     static const char* const recognised[] = {
         "view.audioEditor", "view.sampleBrowser", "view.pluginPicker",
         "view.midiSettings", "view.projectInfo", "view.closePluginWindows", "view.alignChannelEditors",
-        "file.export", "file.exportMp3", "file.exportMaster", "tools.consolidateSelection",
-        "tools.consolidateSelectionSongStart",
+        "tools.consolidateSelection", "tools.consolidateSelectionSongStart",
     };
     for (const auto* known : recognised)
         if (id == known)

@@ -78,6 +78,22 @@ juce::PopupMenu MainComponent::makeFileMenu()
     addKeyedItem (menu, "Save new version", "file.saveNewVersion", true, false, [this] { saveNewVersion(); });
     menu.addSeparator();
     juce::PopupMenu exportMenu;
+    // Audio export: the export dialog, generic or with its format chosen.
+    addKeyedItem (exportMenu, "Audio file...", "file.export", true, false, [this] { exportAudio (-1); });
+    exportMenu.addItem (tr ("WAV file..."), [this] { exportAudio (0); });
+    addKeyedItem (exportMenu, "MP3 file...", "file.exportMp3", true, false, [this] { exportAudio (1); });
+    exportMenu.addItem (tr ("OGG file..."), [this] { exportAudio (2); });
+    exportMenu.addItem (tr ("FLAC file..."), [this] { exportAudio (3); });
+    addKeyedItem (exportMenu, "Master...", "file.exportMaster", true, false, [this] { masterAudio(); });
+    for (const bool groups : { false, true })
+    {
+        juce::PopupMenu tracks;
+        tracks.addItem (tr ("From song start..."), [this, groups] { exportPlaylistTracks (0, groups); });
+        tracks.addItem (tr ("From track start..."), [this, groups] { exportPlaylistTracks (1, groups); });
+        tracks.addItem (tr ("Time selection..."), engine.getSong().hasLoopRegion(), false, [this, groups] { exportPlaylistTracks (2, groups); });
+        exportMenu.addSubMenu (groups ? tr ("All playlist track groups") : tr ("All playlist tracks"), tracks);
+    }
+    exportMenu.addSeparator();
     addKeyedItem (exportMenu, "MIDI file...", "file.exportMidi", true, false, [this] { exportMidiFile(); });
     menu.addSubMenu (tr ("Export"), exportMenu);
     menu.addSectionHeader (tr ("Recent projects"));

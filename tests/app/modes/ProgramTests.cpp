@@ -103,3 +103,48 @@ TEST (Program, rendersWhatItCanOpenAndNamesWhatItCannot)
     }
 }
 } // namespace kelv
+
+namespace kelv
+{
+TEST (Program, rendersEachFormatItsOutputNameAsksForAndRefusesWhatItCannotWrite)
+{
+    test::TempFolder temp ("program-formats");
+    for (const char* name : { "song.flac", "song.mp3", "song.ogg", "SONG.WAV" })
+    {
+        const auto out = temp[name];
+        const auto run = runProgram ({ "--render", out.getFullPathName(), "--seconds", "1" });
+        EXPECT_EQ (run.exitCode, 0) << name << "\n" << run.output;
+        EXPECT_TRUE (run.output.contains ("rendered 1.00 s")) << run.output;
+        EXPECT_FALSE (run.output.contains ("Rendering")) << "no progress when the output is not a terminal";
+        juce::MemoryBlock bytes;
+        ASSERT_TRUE (out.loadFileAsData (bytes)) << name;
+        const juce::String head = juce::String::fromUTF8 ((const char*) bytes.getData(), 4);
+        const auto expected = juce::String (name).endsWithIgnoreCase ("flac") ? "fLaC"
+                              : juce::String (name).endsWithIgnoreCase ("ogg") ? "OggS"
+                              : juce::String (name).endsWithIgnoreCase ("wav") ? "RIFF"
+                                                                               : "";
+        if (*expected != 0)
+            EXPECT_EQ (head, expected) << name;
+        else
+            EXPECT_GT (bytes.getSize(), 1000u) << name;
+    }
+
+    const auto blocker = temp["not-a-folder"];
+    ASSERT_TRUE (blocker.replaceWithText ("a file where a folder should be"));
+    const std::pair<juce::File, const char*> refused[] = {
+        { temp["song.aiff"], "must end in .wav, .flac, .mp3 or .ogg" },
+        { temp["song"], "must end in .wav, .flac, .mp3 or .ogg" },
+        { blocker.getChildFile ("song.wav"), "could not create" },
+        { temp["folder.wav"], "is a folder" },
+    };
+    temp["folder.wav"].createDirectory();
+    for (const auto& [out, message] : refused)
+    {
+        const auto run = runProgram ({ "--render", out.getFullPathName(), "--seconds", "1" });
+        EXPECT_EQ (run.exitCode, 1) << out.getFullPathName() << "\n" << run.output;
+        EXPECT_TRUE (run.output.contains (message)) << run.output;
+        EXPECT_FALSE (out.existsAsFile()) << out.getFullPathName();
+    }
+    EXPECT_EQ (blocker.loadFileAsString(), "a file where a folder should be");
+}
+} // namespace kelv

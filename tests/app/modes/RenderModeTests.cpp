@@ -46,7 +46,7 @@ TEST (RenderMode, starterSongRendersToAnAudibleWavFile)
     RenderRequest request;
     request.output = out;
     request.sampleRate = 48000.0;
-    const auto result = renderToWav (request);
+    const auto result = renderToFile (request);
     ASSERT_TRUE (result.ok) << result.message;
     EXPECT_GT (result.seconds, 0.0);
 
@@ -72,7 +72,7 @@ TEST (RenderMode, projectFileLengthAndErrors)
     request.project = project;
     request.seconds = 1.5;
     request.sampleRate = 44100.0;
-    auto result = renderToWav (request);
+    auto result = renderToFile (request);
     ASSERT_TRUE (result.ok) << result.message;
     EXPECT_EQ (result.seconds, 1.5);
     EXPECT_GE (measure (request.output).length, (juce::int64) (1.5 * 44100.0));
@@ -80,7 +80,7 @@ TEST (RenderMode, projectFileLengthAndErrors)
     // A project that cannot be read leaves an existing output alone.
     const auto before = request.output.getSize();
     request.project = folder.getChildFile ("missing.kelv");
-    result = renderToWav (request);
+    result = renderToFile (request);
     EXPECT_FALSE (result.ok);
     EXPECT_FALSE (result.message.isEmpty());
     EXPECT_EQ (request.output.getSize(), before);
@@ -88,11 +88,11 @@ TEST (RenderMode, projectFileLengthAndErrors)
     const auto broken = folder.getChildFile ("broken.kelv");
     ASSERT_TRUE (broken.replaceWithText ("{ not json"));
     request.project = broken;
-    EXPECT_FALSE (renderToWav (request).ok);
+    EXPECT_FALSE (renderToFile (request).ok);
 
     request.project = juce::File();
     request.output = juce::File();
-    EXPECT_FALSE (renderToWav (request).ok);
+    EXPECT_FALSE (renderToFile (request).ok);
 }
 
 TEST (RenderMode, theNextRenderOfATargetClearsThePartFileACrashedRenderLeft)
@@ -112,12 +112,12 @@ TEST (RenderMode, theNextRenderOfATargetClearsThePartFileACrashedRenderLeft)
     // A render that stops at the project still clears the leftover of its target ...
     ASSERT_TRUE (part.replaceWithText ("half a file"));
     request.project = temp["missing.kelv"];
-    EXPECT_FALSE (renderToWav (request).ok);
+    EXPECT_FALSE (renderToFile (request).ok);
     EXPECT_FALSE (part.exists());
     // ... and one that runs leaves only the finished file.
     ASSERT_TRUE (part.replaceWithText ("half a file"));
     request.project = project;
-    ASSERT_TRUE (renderToWav (request).ok);
+    ASSERT_TRUE (renderToFile (request).ok);
     EXPECT_FALSE (part.exists());
     EXPECT_GT (request.output.getSize(), 44);
     EXPECT_EQ (neighbour.loadFileAsString(), "another render's");
@@ -135,7 +135,7 @@ TEST (RenderMode, wavFileHoldsTheEngineRenderOfTheSavedProject)
     request.output = temp["song.wav"];
     request.project = project;
     request.sampleRate = 48000.0;
-    const auto result = renderToWav (request);
+    const auto result = renderToFile (request);
     ASSERT_TRUE (result.ok) << result.message;
 
     // The same project opened and rendered by an engine with the options the mode uses.
@@ -172,7 +172,11 @@ TEST (RenderMode, wavFileHoldsTheEngineRenderOfTheSavedProject)
         written.push_back (file.getSample (0, i));
         written.push_back (file.getSample (1, i));
     }
-    // 24-bit words: equal within one step.
+    // 24-bit words: equal within one step over the song. After it the export plays the release
+    // of the last notes only, where a plain render of a pattern-mode song starts the pattern again.
+    const auto songSamples = (size_t) (result.seconds * 48000.0) * 2;
+    written.resize (songSamples);
+    expected.resize (songSamples);
     EXPECT_EQ (test::firstDifference (written, expected, 1.0f / 8388608.0f), -1);
     EXPECT_GT (test::rms (written), 1e-2);
 }
@@ -191,7 +195,7 @@ TEST (RenderMode, performanceModeSongLastsFromItsStartMarker)
     RenderRequest request;
     request.output = temp["song.wav"];
     request.project = temp["song.kelv"];
-    const auto result = renderToWav (request);
+    const auto result = renderToFile (request);
     ASSERT_TRUE (result.ok) << result.message;
     EXPECT_NEAR (result.seconds, plain, 1e-9) << "the sections before the start marker are not rendered";
 }
@@ -207,13 +211,13 @@ TEST (RenderMode, missingSamplesAreNamedInTheResult)
     request.output = temp["song.wav"];
     request.project = temp["song.kelv"];
     request.seconds = 1.0;
-    auto result = renderToWav (request);
+    auto result = renderToFile (request);
     ASSERT_TRUE (result.ok) << result.message;
     EXPECT_TRUE (result.missingSamples.isEmpty());
     EXPECT_FALSE (result.message.contains ("not heard"));
 
     ASSERT_TRUE (temp["samples/hit.wav"].deleteFile());
-    result = renderToWav (request);
+    result = renderToFile (request);
     ASSERT_TRUE (result.ok) << result.message;
     ASSERT_EQ (result.missingSamples.size(), 1);
     EXPECT_TRUE (result.missingSamples[0].endsWith ("hit.wav"));
@@ -239,7 +243,7 @@ TEST (RenderMode, damagedProjectsGiveAnErrorAndNoFile)
         RenderRequest request;
         request.project = project;
         request.output = temp[juce::String (name) + ".wav"];
-        const auto result = renderToWav (request);
+        const auto result = renderToFile (request);
         EXPECT_FALSE (result.ok) << name;
         EXPECT_FALSE (result.message.isEmpty()) << name;
         EXPECT_FALSE (request.output.exists()) << name;
@@ -271,7 +275,7 @@ TEST (RenderMode, midiFilesAndDrpProjectsRenderAsTheProgramOpensThem)
     RenderRequest request;
     request.output = temp["tune.wav"];
     request.project = temp["tune.mid"];
-    auto result = renderToWav (request);
+    auto result = renderToFile (request);
     ASSERT_TRUE (result.ok) << result.message;
     EXPECT_NEAR (result.seconds, 4 * 60.0 / 100.0, 1e-9);
     EXPECT_GT (measure (request.output).rms, 1e-3);
@@ -282,7 +286,7 @@ TEST (RenderMode, midiFilesAndDrpProjectsRenderAsTheProgramOpensThem)
     ASSERT_TRUE (test::writeDrpFile (temp["song.drp"].getFullPathName().toStdString(), drp));
     request.output = temp["song.wav"];
     request.project = temp["song.drp"];
-    result = renderToWav (request);
+    result = renderToFile (request);
     ASSERT_TRUE (result.ok) << result.message;
     EXPECT_NEAR (result.seconds, 4 * 60.0 / 97.0, 1e-6);
 
@@ -296,7 +300,7 @@ TEST (RenderMode, midiFilesAndDrpProjectsRenderAsTheProgramOpensThem)
     {
         request.output = temp["refused.wav"];
         request.project = project;
-        result = renderToWav (request);
+        result = renderToFile (request);
         EXPECT_FALSE (result.ok) << project.getFullPathName();
         EXPECT_TRUE (result.message.contains (project.getFullPathName())) << result.message;
         EXPECT_TRUE (result.message.contains (what)) << result.message;
@@ -307,7 +311,7 @@ TEST (RenderMode, midiFilesAndDrpProjectsRenderAsTheProgramOpensThem)
     request.project = temp["tune.mid"];
     request.output = temp["tune.mid"];
     const auto before = request.project.getSize();
-    result = renderToWav (request);
+    result = renderToFile (request);
     EXPECT_FALSE (result.ok);
     EXPECT_TRUE (result.message.contains ("would replace the project")) << result.message;
     EXPECT_EQ (request.project.getSize(), before);
@@ -317,11 +321,11 @@ TEST (RenderMode, midiFilesAndDrpProjectsRenderAsTheProgramOpensThem)
     for (const auto seconds : { std::nan (""), HUGE_VAL })
     {
         request.seconds = seconds;
-        EXPECT_FALSE (renderToWav (request).ok);
+        EXPECT_FALSE (renderToFile (request).ok);
     }
     request.seconds = 1.0;
     request.sampleRate = std::nan ("");
-    EXPECT_FALSE (renderToWav (request).ok);
+    EXPECT_FALSE (renderToFile (request).ok);
     EXPECT_FALSE (request.output.exists());
 }
 } // namespace kelv
