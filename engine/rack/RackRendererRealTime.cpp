@@ -128,6 +128,7 @@ struct RackRenderJobs
         int channelLimit;
         const std::vector<std::int32_t>* list;
         RenderTaps* taps;
+        int nodeCount = 0;
     };
 
     static void channelJob (void* data, int i)
@@ -153,6 +154,10 @@ struct RackRenderJobs
         c->renderer->processInsert (*c->rack, (*c->list)[(size_t) i], c->n, c->taps);
     }
 
+    /** Takes the i-th node to become ready and runs it, then keeps running one successor it
+        made ready on this thread (its input is still in this core's cache) and queues the
+        others. Tickets left over at the end, as nodes run that way take none, see every node
+        done and return. */
     static void taskNodeJob (void* data, int i)
     {
         auto* c = static_cast<Context*> (data);
@@ -163,6 +168,8 @@ struct RackRenderJobs
         std::int32_t entry;
         while ((entry = r.readyQueue[(size_t) i].load (std::memory_order_acquire)) == 0)
         {
+            if (r.nodesDone.load (std::memory_order_acquire) >= c->nodeCount)
+                return;
             spinPause();
             if (++spins == 1024)
             {
@@ -170,36 +177,48 @@ struct RackRenderJobs
                 std::this_thread::yield();
             }
         }
-        const int node = entry - 1;
-        const int nc = rack.channelNodeCount;
-        if (node < nc)
+        for (int node = entry - 1; node >= 0;)
         {
-            r.renderChannelTimed (rack, node, c->n);
-        }
-        else
-        {
-            const int k = node - nc + 1;
-            for (int ch : rack.channelsOfInsert[(size_t) k])
-                if (ch < nc && ! r.channelSilent[(size_t) ch])
-                {
-                    addInto (r.insertBuffer (k, 0), r.channelBuffer (ch, 0), c->n);
-                    addInto (r.insertBuffer (k, 1), r.channelBuffer (ch, 1), c->n);
-                }
-            r.addInsertInput (rack, k, c->n);
-            r.addMetronome (k, rack.insertCount(), c->n);
-            r.processInsert (rack, k, c->n, c->taps);
-        }
-        const int from = rack.successorOffsets[(size_t) node];
-        const int to = rack.successorOffsets[(size_t) node + 1];
-        for (int s = from; s < to; ++s)
-        {
-            const int succ = rack.successors[(size_t) s];
-            if (r.pendingCounts[(size_t) succ].fetch_sub (1, std::memory_order_acq_rel) == 1)
+            runTaskNode (r, rack, node, c->n, c->taps);
+            int next = -1;
+            const int from = rack.successorOffsets[(size_t) node];
+            const int to = rack.successorOffsets[(size_t) node + 1];
+            for (int s = from; s < to; ++s)
             {
+                const int succ = rack.successors[(size_t) s];
+                if (r.pendingCounts[(size_t) succ].fetch_sub (1, std::memory_order_acq_rel) != 1)
+                    continue;
+                if (next < 0)
+                {
+                    next = succ;
+                    continue;
+                }
                 const int q = r.readyCount.fetch_add (1, std::memory_order_acq_rel);
                 r.readyQueue[(size_t) q].store (succ + 1, std::memory_order_release);
             }
+            r.nodesDone.fetch_add (1, std::memory_order_acq_rel);
+            node = next;
         }
+    }
+
+    static void runTaskNode (RackRenderer& r, const RackState& rack, int node, int n, RenderTaps* taps) noexcept
+    {
+        const int nc = rack.channelNodeCount;
+        if (node < nc)
+        {
+            r.renderChannelTimed (rack, node, n);
+            return;
+        }
+        const int k = node - nc + 1;
+        for (int ch : rack.channelsOfInsert[(size_t) k])
+            if (ch < nc && ! r.channelSilent[(size_t) ch])
+            {
+                addInto (r.insertBuffer (k, 0), r.channelBuffer (ch, 0), n);
+                addInto (r.insertBuffer (k, 1), r.channelBuffer (ch, 1), n);
+            }
+        r.addInsertInput (rack, k, n);
+        r.addMetronome (k, rack.insertCount(), n);
+        r.processInsert (rack, k, n, taps);
     }
 };
 
@@ -1505,9 +1524,10 @@ bool RackRenderer::runTaskGraph (const RackState& rack, int channelCount, int n,
     int q = 0;
     for (int r : rack.rootNodes)
         readyQueue[(size_t) q++].store (r + 1, std::memory_order_relaxed);
-    readyCount.store (q, std::memory_order_release);
+    readyCount.store (q, std::memory_order_relaxed);
+    nodesDone.store (0, std::memory_order_release);
 
-    RackRenderJobs::Context ctx { this, &rack, n, channelCount, nullptr, taps };
+    RackRenderJobs::Context ctx { this, &rack, n, channelCount, nullptr, taps, nodes };
     pool->run (nodes, &ctx, RackRenderJobs::taskNodeJob);
 
     if (rack.insertCount() > 0)
