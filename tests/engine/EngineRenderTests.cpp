@@ -113,6 +113,73 @@ TEST (OfflineRender, SmallSongsSplitOverTheOfflinePoolWithIdenticalSamples)
         unsetenv ("KELV_WORKERS");
 }
 
+TEST (OfflineRender, DenseInsertChainsMatchOnEveryWorkerCountAndRepeat)
+{
+    // One channel per insert, each insert with an equaliser, a compressor and a reverb: every
+    // channel and its insert make one chain that a worker runs from start to end. Sends and a
+    // side-chain between inserts make some chains wait for others.
+    const auto song = []
+    {
+        Song s;
+        s.mixer = makeMixerInserts (10);
+        Pattern pat;
+        for (int c = 0; c < 10; ++c)
+        {
+            ChannelDef ch;
+            ch.name = "Chords " + std::to_string (c);
+            ch.instrument = (std::uint8_t) (c % 2 == 0 ? 26 : 4); // three oscillators, basic synth
+            ch.mixer = 1 + c;
+            ch.volume = 0.3f;
+            s.channels.push_back (ch);
+            for (auto kind : { EffectKind::eq, EffectKind::compressor, EffectKind::reverb })
+                s.mixer[(size_t) ch.mixer].effects.push_back (initEffectSlot (kind));
+            for (int beat = 0; beat < 6; ++beat)
+                for (int k = 0; k < 3; ++k)
+                {
+                    Note n;
+                    n.channel = c;
+                    n.position = beat * 480 + c * 30;
+                    n.length = 400;
+                    n.key = 40 + (c * 5 + beat * 2) % 24 + k * 4;
+                    n.velocity = 0.6f;
+                    pat.notes.push_back (n);
+                }
+        }
+        s.mixer[3].sends.push_back ({ 4, 0.5f });
+        s.mixer[6].sends.push_back ({ 9, 0.4f });
+        s.mixer[8].effects[1].sidechain = 2;
+        s.patterns.push_back (pat);
+        s.mode = 0;
+        return s;
+    }();
+
+    const char* saved = std::getenv ("KELV_WORKERS");
+    const std::string savedValue = saved != nullptr ? saved : "";
+    std::vector<float> reference[2];
+    for (const char* workers : { "0", "1", "3", "15" })
+    {
+        setenv ("KELV_WORKERS", workers, 1);
+        AudioEngine engine (false);
+        engine.setSong (Song (song));
+        for (int pass = 0; pass < 2; ++pass)
+        {
+            engine.setPosition (0.0);
+            const auto out = renderOffline (engine, 1.2, pass == 0 ? 48000.0 : 44100.0);
+            if (reference[pass].empty())
+            {
+                reference[pass] = out;
+                EXPECT_GT (rms (out), 0.001) << "pass " << pass;
+            }
+            else
+                ASSERT_EQ (out, reference[pass]) << workers << " workers, pass " << pass;
+        }
+    }
+    if (saved != nullptr)
+        setenv ("KELV_WORKERS", savedValue.c_str(), 1);
+    else
+        unsetenv ("KELV_WORKERS");
+}
+
 TEST (OfflineRender, SongSoundsAndMatchesRealTimePlayback)
 {
     for (const double rate : { 44100.0, 48000.0 })
