@@ -3,6 +3,7 @@
 #include "fx/EffectFactory.h"
 #include "instruments/RenderState.h"
 #include "script/NoteFxMode.h"
+#include "tests/support/DenseChordSong.h"
 
 #include <gtest/gtest.h>
 
@@ -118,40 +119,10 @@ TEST (OfflineRender, DenseInsertChainsMatchOnEveryWorkerCountAndRepeat)
     // One channel per insert, each insert with an equaliser, a compressor and a reverb: every
     // channel and its insert make one chain that a worker runs from start to end. Sends and a
     // side-chain between inserts make some chains wait for others.
-    const auto song = []
-    {
-        Song s;
-        s.mixer = makeMixerInserts (10);
-        Pattern pat;
-        for (int c = 0; c < 10; ++c)
-        {
-            ChannelDef ch;
-            ch.name = "Chords " + std::to_string (c);
-            ch.instrument = (std::uint8_t) (c % 2 == 0 ? 26 : 4); // three oscillators, basic synth
-            ch.mixer = 1 + c;
-            ch.volume = 0.3f;
-            s.channels.push_back (ch);
-            for (auto kind : { EffectKind::eq, EffectKind::compressor, EffectKind::reverb })
-                s.mixer[(size_t) ch.mixer].effects.push_back (initEffectSlot (kind));
-            for (int beat = 0; beat < 6; ++beat)
-                for (int k = 0; k < 3; ++k)
-                {
-                    Note n;
-                    n.channel = c;
-                    n.position = beat * 480 + c * 30;
-                    n.length = 400;
-                    n.key = 40 + (c * 5 + beat * 2) % 24 + k * 4;
-                    n.velocity = 0.6f;
-                    pat.notes.push_back (n);
-                }
-        }
-        s.mixer[3].sends.push_back ({ 4, 0.5f });
-        s.mixer[6].sends.push_back ({ 9, 0.4f });
-        s.mixer[8].effects[1].sidechain = 2;
-        s.patterns.push_back (pat);
-        s.mode = 0;
-        return s;
-    }();
+    auto song = kelv::testing::denseChordSong (10, [] (int c) { return c % 2 == 0 ? 26 : 4; }, 6, 480, 3, 30); // three oscillators, basic synth
+    song.mixer[3].sends.push_back ({ 4, 0.5f });
+    song.mixer[6].sends.push_back ({ 9, 0.4f });
+    song.mixer[8].effects[1].sidechain = 2;
 
     const char* saved = std::getenv ("KELV_WORKERS");
     const std::string savedValue = saved != nullptr ? saved : "";
