@@ -10,7 +10,7 @@ namespace kelv
 {
 namespace
 {
-constexpr std::int64_t offlineIdleSpinNs = 1000000;
+constexpr std::int64_t offlineIdleSpinNs = 250000;
 
 struct Handshake
 {

@@ -210,7 +210,7 @@ void WorkerPool::workerLoop (const std::function<void()>& threadStart) noexcept
                 if (epochOf (v) == parkedEpoch.load (std::memory_order_acquire) || nowNs() - t0 > spinLimit)
                     break;
                 // A long spin lets other runnable threads on this core go first now and then.
-                if ((spins & 4095u) == 0)
+                if ((spins & 1023u) == 0)
                     std::this_thread::yield();
             }
         }
