@@ -10,8 +10,6 @@ namespace kelv
 {
 namespace
 {
-constexpr std::int64_t offlineIdleSpinNs = 250000;
-
 struct Handshake
 {
     juce::WaitableEvent done;
@@ -69,7 +67,7 @@ WorkerPool* AudioEngine::offlinePool()
             offlineWorkerPool = std::make_unique<WorkerPool> (count);
             // Blocks follow each other with little work between them: workers that slept
             // between blocks would cost a wake-up each per block.
-            offlineWorkerPool->setIdleSpinNanoseconds (offlineIdleSpinNs);
+            offlineWorkerPool->setIdleSpinNanoseconds (WorkerPool::offlineIdleSpinNs);
         }
         catch (const std::system_error&)
         {

@@ -42,6 +42,7 @@ public:
     void setIdleSpinNanoseconds (std::int64_t ns) noexcept { idleSpinNs.store (ns, std::memory_order_relaxed); }
 
     static constexpr std::int64_t defaultIdleSpinNs = 60000;
+    static constexpr std::int64_t offlineIdleSpinNs = 250000;
 
     int getNumThreads() const noexcept { return (int) threads.size(); }
     std::uint64_t getWorkerJobs() const noexcept { return workerJobs.load (std::memory_order_relaxed); }
