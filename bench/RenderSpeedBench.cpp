@@ -40,6 +40,10 @@ void renderDense (benchmark::State& state, int instrument, bool allCores)
         }
         state.counters["realtime_x"] = benchmark::Counter (renderSeconds * (double) state.iterations(), benchmark::Counter::kIsRate);
         state.counters["processors"] = allowedProcessorCount();
+        // Other work on the machine takes cores from the render: the figure means little without it.
+        double load[1] {};
+        if (getloadavg (load, 1) == 1)
+            state.counters["load_average"] = load[0];
     }
     if (saved != nullptr)
         setenv ("KELV_WORKERS", savedValue.c_str(), 1);
