@@ -210,6 +210,10 @@ struct RackRenderJobs
             return;
         }
         const int k = node - nc + 1;
+        if (k >= RackRenderer::maxInserts)
+            return;
+        std::fill_n (r.insertBuffer (k, 0), n, 0.0f);
+        std::fill_n (r.insertBuffer (k, 1), n, 0.0f);
         for (int ch : rack.channelsOfInsert[(size_t) k])
             if (ch < nc && ! r.channelSilent[(size_t) ch])
             {
@@ -1066,8 +1070,11 @@ void RackRenderer::processRack (const RackState& rack, bool playing, double posi
     if (! playing)
         idlePosition += ticksPerSample * n;
 
+    // In the task graph every insert's node clears its own buffer, on the thread that fills it.
+    const int channelCount = rack.channelCount();
+    const bool useTaskGraph = taskGraphUsable (rack, channelCount);
     const int insertCount = std::min (rack.insertCount(), maxInserts);
-    for (int i = 0; i < insertCount; ++i)
+    for (int i = 0; i < (useTaskGraph ? std::min (insertCount, 1) : insertCount); ++i)
     {
         std::fill_n (insertBuffer (i, 0), n, 0.0f);
         std::fill_n (insertBuffer (i, 1), n, 0.0f);
@@ -1155,9 +1162,12 @@ void RackRenderer::processRack (const RackState& rack, bool playing, double posi
         renderEvents.sort();
     }
 
-    const int count = rack.channelCount();
-    const bool graphRan = runTaskGraph (rack, count, n, taps);
-    if (! graphRan)
+    const int count = channelCount;
+    if (useTaskGraph)
+    {
+        runTaskGraph (rack, count, n, taps);
+    }
+    else
     {
         RackRenderJobs::Context ctx { this, &rack, n, count, nullptr, taps };
         if (splitsWork (rack))
@@ -1496,7 +1506,7 @@ void RackRenderer::sumChannelInto (const RackState& rack, int ch, int n) noexcep
     }
 }
 
-bool RackRenderer::runTaskGraph (const RackState& rack, int channelCount, int n, RenderTaps* taps) noexcept
+bool RackRenderer::taskGraphUsable (const RackState& rack, int channelCount) const noexcept
 {
     static const bool enabled = []
     {
@@ -1505,13 +1515,18 @@ bool RackRenderer::runTaskGraph (const RackState& rack, int channelCount, int n,
     }();
     if (! enabled || ! rack.taskGraphReady || ! splitsWork (rack) || rack.channelNodeCount != channelCount)
         return false;
-    const int ni = std::max (rack.insertCount(), 1);
-    const int nodes = rack.channelNodeCount + ni - 1;
+    const int nodes = rack.channelNodeCount + std::max (rack.insertCount(), 1) - 1;
     if (nodes < 1 || nodes > maxNodes || (int) rack.inDegree.size() != nodes)
         return false;
     for (int ch = 0; ch < rack.channelNodeCount; ++ch)
         if (rack.instruments[(size_t) ch] != nullptr && rack.instruments[(size_t) ch]->extraOutputCount() > 0)
             return false;
+    return true;
+}
+
+void RackRenderer::runTaskGraph (const RackState& rack, int channelCount, int n, RenderTaps* taps) noexcept
+{
+    const int nodes = rack.channelNodeCount + std::max (rack.insertCount(), 1) - 1;
 
     for (int i = 0; i < maxInserts; ++i)
         insertRendered[(size_t) i].store (0, std::memory_order_relaxed);
@@ -1541,7 +1556,6 @@ bool RackRenderer::runTaskGraph (const RackState& rack, int channelCount, int n,
         addInsertInput (rack, 0, n);
         addMetronome (0, rack.insertCount(), n);
     }
-    return true;
 }
 
 void RackRenderer::renderChannelTimed (const RackState& rack, int ch, int n) noexcept
