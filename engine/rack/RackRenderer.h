@@ -271,6 +271,7 @@ private:
     std::vector<std::atomic<std::int32_t>> readyQueue;
     std::atomic<std::int32_t> readyCount { 0 };
     std::atomic<std::int32_t> nodesDone { 0 };
+    std::atomic<std::int32_t> nextTicket { 0 };
 
     std::unique_ptr<RenderMeters> meters;
 };

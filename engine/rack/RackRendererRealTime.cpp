@@ -154,22 +154,33 @@ struct RackRenderJobs
         c->renderer->processInsert (*c->rack, (*c->list)[(size_t) i], c->n, c->taps);
     }
 
-    /** Takes the i-th node to become ready and runs it, then keeps running one successor it
-        made ready on this thread (its input is still in this core's cache) and queues the
-        others. Tickets left over at the end, as nodes run that way take none, see every node
-        done and return. */
-    static void taskNodeJob (void* data, int i)
+    /** A runner of the task graph: takes tickets in order, waits for the ticket's node to become
+        ready and runs it, then keeps running one successor it made ready on this thread (its
+        input is still in this core's cache) and queues the others. Nodes run that way take no
+        ticket: a runner whose ticket is never filled sees every node done and returns. */
+    static void taskRunnerJob (void* data, int)
     {
         auto* c = static_cast<Context*> (data);
         const ScopedTransportState ownTransport (c->renderer->transport);
         auto& r = *c->renderer;
-        const auto& rack = *c->rack;
+        for (;;)
+        {
+            const int ticket = r.nextTicket.fetch_add (1, std::memory_order_acq_rel);
+            if (ticket >= c->nodeCount || ! runTicket (r, *c, ticket))
+                return;
+        }
+    }
+
+    /** Runs the chain that starts at a ticket's node; false when every node finished first. */
+    static bool runTicket (RackRenderer& r, const Context& c, int i) noexcept
+    {
+        const auto& rack = *c.rack;
         std::uint16_t spins = 0;
         std::int32_t entry;
         while ((entry = r.readyQueue[(size_t) i].load (std::memory_order_acquire)) == 0)
         {
-            if (r.nodesDone.load (std::memory_order_acquire) >= c->nodeCount)
-                return;
+            if (r.nodesDone.load (std::memory_order_acquire) >= c.nodeCount)
+                return false;
             spinPause();
             if (++spins == 1024)
             {
@@ -179,7 +190,7 @@ struct RackRenderJobs
         }
         for (int node = entry - 1; node >= 0;)
         {
-            runTaskNode (r, rack, node, c->n, c->taps);
+            runTaskNode (r, rack, node, c.n, c.taps);
             int next = -1;
             const int from = rack.successorOffsets[(size_t) node];
             const int to = rack.successorOffsets[(size_t) node + 1];
@@ -199,6 +210,7 @@ struct RackRenderJobs
             r.nodesDone.fetch_add (1, std::memory_order_acq_rel);
             node = next;
         }
+        return true;
     }
 
     static void runTaskNode (RackRenderer& r, const RackState& rack, int node, int n, RenderTaps* taps) noexcept
@@ -1540,10 +1552,13 @@ void RackRenderer::runTaskGraph (const RackState& rack, int channelCount, int n,
     for (int r : rack.rootNodes)
         readyQueue[(size_t) q++].store (r + 1, std::memory_order_relaxed);
     readyCount.store (q, std::memory_order_relaxed);
-    nodesDone.store (0, std::memory_order_release);
+    nodesDone.store (0, std::memory_order_relaxed);
+    nextTicket.store (0, std::memory_order_release);
 
+    // No more runners than the graph can keep busy: idle ones would only spin.
+    const int runners = std::clamp ((int) rack.taskGraphWidth, 1, std::min (nodes, pool->getNumThreads() + 1));
     RackRenderJobs::Context ctx { this, &rack, n, channelCount, nullptr, taps, nodes };
-    pool->run (nodes, &ctx, RackRenderJobs::taskNodeJob);
+    pool->run (runners, &ctx, RackRenderJobs::taskRunnerJob);
 
     if (rack.insertCount() > 0)
     {

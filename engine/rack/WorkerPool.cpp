@@ -189,9 +189,11 @@ void WorkerPool::workerLoop (const std::function<void()>& threadStart) noexcept
 
     while (! stopping.load (std::memory_order_acquire))
     {
-        claimAndRun();
+        // A worker that found nothing to take is one more than the batches need: it spins only
+        // briefly, so that idle workers do not take cores from busy ones.
+        const bool ran = claimAndRun();
         const auto t0 = nowNs();
-        const auto spinLimit = idleSpinNs.load (std::memory_order_relaxed);
+        const auto spinLimit = ran ? idleSpinNs.load (std::memory_order_relaxed) : std::min (idleSpinNs.load (std::memory_order_relaxed), defaultIdleSpinNs);
 
         bool workAppeared = false;
         for (unsigned spins = 1;; ++spins)

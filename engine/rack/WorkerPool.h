@@ -36,9 +36,10 @@ public:
     /** Lets idle workers go to sleep at once instead of spinning (called after each device block). */
     void park() noexcept { parkedEpoch.store (epoch, std::memory_order_release); }
 
-    /** How long an idle worker spins for the next batch before it sleeps. Device blocks keep it
-        short (they park the pool anyway); an offline render, whose batches follow each other
-        closely, spins longer so that no block pays for waking sleepers. */
+    /** How long an idle worker that took a job in the last batch spins for the next batch before
+        it sleeps (one that took none spins at most the default). Device blocks keep it short
+        (they park the pool anyway); an offline render, whose batches follow each other closely,
+        spins longer so that no block pays for waking sleepers. */
     void setIdleSpinNanoseconds (std::int64_t ns) noexcept { idleSpinNs.store (ns, std::memory_order_relaxed); }
 
     static constexpr std::int64_t defaultIdleSpinNs = 60000;
