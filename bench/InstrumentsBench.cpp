@@ -82,15 +82,29 @@ void BM_SamplerVoices (benchmark::State& state)
 BENCHMARK (BM_SamplerVoices)->Arg (1)->Arg (16);
 
 /** Sampler voices per output sample: range(0) voices over samplers of 16 voices each, keys a
-    fifth below to a fifth above the root (half the voices read faster than 1), a stereo sample
-    at 44.1 kHz played at 48 kHz; range(1) = 1 for the render quality (high-quality rendering). */
-void BM_SamplerVoiceCost (benchmark::State& state)
+    fifth below to a fifth above the root (half the voices read faster than 1), a sample at
+    44.1 kHz played at 48 kHz; range(1) = 1 for the render quality (high-quality rendering),
+    range(2) = 1 for a mono sample. Modulated voices have a vibrato on their pitch. */
+void samplerVoiceCost (benchmark::State& state, bool modulated)
 {
     const int voices = (int) state.range (0);
     kelv::setHighQualityRendering (state.range (1) != 0);
-    const auto data = benchSample();
+    auto stereo = benchSample();
+    if (state.range (2) != 0)
+    {
+        auto mono = std::make_shared<kelv::SampleData> (*stereo);
+        mono->right.clear();
+        stereo = mono;
+    }
+    const std::shared_ptr<const kelv::SampleData> data = stereo;
     std::vector<std::unique_ptr<kelv::SamplerInstrument>> samplers;
     kelv::ChannelDef channel;
+    if (modulated)
+    {
+        auto& vibrato = channel.samplerSettings.lfos[3];
+        vibrato.amount = 0.3f;
+        vibrato.period = 0.2f;
+    }
     const auto start = [&]
     {
         for (int v = 0; v < voices; ++v)
@@ -127,7 +141,10 @@ void BM_SamplerVoiceCost (benchmark::State& state)
     state.counters["ns_per_voice_sample"] = benchmark::Counter ((double) voices * blockSize * (double) state.iterations(),
                                                                 benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
+void BM_SamplerVoiceCost (benchmark::State& state) { samplerVoiceCost (state, false); }
+void BM_SamplerVoiceCostModulated (benchmark::State& state) { samplerVoiceCost (state, true); }
 BENCHMARK (BM_SamplerVoiceCost)->ArgsProduct ({ { 16, 64, 256 }, { 0, 1 }, { 0, 1 } });
+BENCHMARK (BM_SamplerVoiceCostModulated)->ArgsProduct ({ { 16, 64 }, { 0, 1 }, { 0, 1 } });
 
 void BM_SamplerVoicesFiltered (benchmark::State& state)
 {

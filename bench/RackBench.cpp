@@ -9,6 +9,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace
@@ -42,6 +43,7 @@ void renderDense (benchmark::State& state, int threads)
 {
     const auto rack = kelv::buildRack (denseBenchSong(), nullptr, benchRate, {});
     kelv::WorkerPool pool (threads);
+    pool.setIdleSpinNanoseconds (kelv::WorkerPool::offlineIdleSpinNs);
     kelv::RackRenderer renderer;
     renderer.pool = &pool;
     renderer.prepare (benchRate, benchBlock);
@@ -77,3 +79,35 @@ static void RackDenseAllCores (benchmark::State& state)
 }
 BENCHMARK (RackDenseOneWorker)->Unit (benchmark::kMillisecond)->UseRealTime();
 BENCHMARK (RackDenseAllCores)->Unit (benchmark::kMillisecond)->UseRealTime();
+
+namespace
+{
+/** A fixed amount of arithmetic, the same on every thread, so that jobs have a length without a clock. */
+void busyWork (int units) noexcept
+{
+    volatile double x = 0.0;
+    for (int i = 0; i < units * 1000; ++i)
+        x = x + (double) i * 0.5;
+}
+
+struct HandOver
+{
+    int units;
+};
+} // namespace
+
+/** The hand-over cost per block: every thread (range(0) workers and the caller) takes one job of
+    range(1) thousand steps, then the caller does a tenth of that alone, as between render blocks. */
+static void PoolBlockHandOver (benchmark::State& state)
+{
+    kelv::WorkerPool pool ((int) state.range (0));
+    pool.setIdleSpinNanoseconds (kelv::WorkerPool::offlineIdleSpinNs);
+    HandOver work { (int) state.range (1) };
+    for (auto _ : state)
+    {
+        pool.run ((int) state.range (0) + 1, &work, [] (void* d, int) { busyWork (static_cast<HandOver*> (d)->units); });
+        busyWork (std::max (1, work.units / 10));
+    }
+    state.counters["wakeups_per_block"] = benchmark::Counter ((double) pool.getWakeups() / (double) state.iterations());
+}
+BENCHMARK (PoolBlockHandOver)->ArgsProduct ({ { 3, 15 }, { 10, 100 } })->UseRealTime();

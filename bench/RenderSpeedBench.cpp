@@ -3,7 +3,7 @@
 // allowed processor, and the cost of building racks of many basic-synth channels.
 #include "engine/AudioEngine.h"
 #include "engine/rack/RackState.h"
-#include "fx/EffectFactory.h"
+#include "tests/support/DenseChordSong.h"
 
 #include <benchmark/benchmark.h>
 
@@ -14,40 +14,6 @@ using namespace kelv;
 namespace
 {
 constexpr double renderSeconds = 8.0;
-
-/** channels channels of the instrument kind, each on its own insert with EQ, compressor and
-    reverb, playing four-note chords on every beat of a four-bar pattern. */
-Song denseChordSong (int channels, int instrument)
-{
-    Song s;
-    s.mixer = makeMixerInserts (channels);
-    Pattern pat;
-    for (int c = 0; c < channels; ++c)
-    {
-        ChannelDef ch;
-        ch.name = "Chords " + std::to_string (c);
-        ch.instrument = (std::uint8_t) instrument;
-        ch.mixer = 1 + c;
-        ch.volume = 0.3f;
-        s.channels.push_back (ch);
-        for (auto kind : { EffectKind::eq, EffectKind::compressor, EffectKind::reverb })
-            s.mixer[(size_t) ch.mixer].effects.push_back (initEffectSlot (kind));
-        for (int beat = 0; beat < 16; ++beat)
-            for (int k = 0; k < 4; ++k)
-            {
-                Note n;
-                n.channel = c;
-                n.position = beat * 960;
-                n.length = 840;
-                n.key = 40 + (c * 5 + beat * 2) % 24 + k * 4;
-                n.velocity = 0.6f;
-                pat.notes.push_back (n);
-            }
-    }
-    s.patterns.push_back (pat);
-    s.mode = 0;
-    return s;
-}
 
 /** Renders the song offline with workers = "0" (one thread) or unset (every allowed processor). */
 void renderDense (benchmark::State& state, int instrument, bool allCores)
@@ -60,7 +26,7 @@ void renderDense (benchmark::State& state, int instrument, bool allCores)
         setenv ("KELV_WORKERS", "0", 1);
     {
         AudioEngine engine (false);
-        engine.setSong (denseChordSong ((int) state.range (0), instrument));
+        engine.setSong (kelv::testing::denseChordSong ((int) state.range (0), [instrument] (int) { return instrument; }));
         AudioEngine::RenderOptions o;
         o.seconds = renderSeconds;
         o.sampleRate = 48000.0;
@@ -74,6 +40,10 @@ void renderDense (benchmark::State& state, int instrument, bool allCores)
         }
         state.counters["realtime_x"] = benchmark::Counter (renderSeconds * (double) state.iterations(), benchmark::Counter::kIsRate);
         state.counters["processors"] = allowedProcessorCount();
+        // Other work on the machine takes cores from the render: the figure means little without it.
+        double load[1] {};
+        if (getloadavg (load, 1) == 1)
+            state.counters["load_average"] = load[0];
     }
     if (saved != nullptr)
         setenv ("KELV_WORKERS", savedValue.c_str(), 1);

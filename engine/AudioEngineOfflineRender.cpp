@@ -30,6 +30,9 @@ WorkerPool* AudioEngine::offlinePool()
         {
             // Normal priority: a long render must not starve the device callback or the interface.
             offlineWorkerPool = std::make_unique<WorkerPool> (count);
+            // Blocks follow each other with little work between them: workers that slept
+            // between blocks would cost a wake-up each per block.
+            offlineWorkerPool->setIdleSpinNanoseconds (WorkerPool::offlineIdleSpinNs);
         }
         catch (const std::system_error&)
         {
@@ -81,6 +84,8 @@ float AudioEngine::renderOffline (const RenderOptions& options)
             e.setPluginsRenderMode (false);
             setHighQualityRendering (false);
             setHighQualityEffects (false);
+            if (e.offlineWorkerPool != nullptr)
+                e.offlineWorkerPool->park();
             if (e.rackProcessor != nullptr)
             {
                 e.rackProcessor->offlinePool.store (nullptr, std::memory_order_release);

@@ -857,10 +857,13 @@ int SamplerInstrument::renderPlainRun (Voice& v, const PlainRun& run, float* out
     float readLeft[chunk], readRight[chunk];
     double positions[chunk];
     const float gainPrefix = v.velocityGain * v.fade;
-    const float volumeMod = v.volumeMod, velocityScale = v.velocityScale, panLeft = v.panLeft, panRight = v.panRight;
+    float volumeMod = v.volumeMod;
+    const float velocityScale = v.velocityScale, panLeft = v.panLeft, panRight = v.panRight;
     const float step = v.step;
     const double rate = sampleRate;
-    const FilterCoefs coefs = sharedCoefs;
+    const FilterCoefs coefs = *run.coefs;
+    const bool volumeRamp = run.volumeRamp;
+    const float volumeModStep = v.volumeModStep;
     const float leftGain = run.leftGain, rightGain = run.rightGain, channelGain = run.channelGain;
     const bool filterOn = run.filterOn;
     double position = v.position;
@@ -875,7 +878,7 @@ int SamplerInstrument::renderPlainRun (Voice& v, const PlainRun& run, float* out
         if (read == 0)
             break;
         int used = 0;
-        if (stage == 2 && ! filterOn)
+        if (stage == 2 && ! filterOn && ! volumeRamp)
         {
             // Sustain: one gain for the chunk.
             const float g = gainPrefix * level * volumeMod * velocityScale;
@@ -896,6 +899,8 @@ int SamplerInstrument::renderPlainRun (Voice& v, const PlainRun& run, float* out
                     yl = coefs.svf (yl, filterLeft);
                     yr = coefs.svf (yr, filterRight);
                 }
+                if (volumeRamp)
+                    volumeMod += volumeModStep;
                 const float g = gainPrefix * level * volumeMod * velocityScale;
                 out0[i + used] += yl * g * leftGain * channelGain * panLeft;
                 out1[i + used] += yr * g * rightGain * channelGain * panRight;
@@ -919,6 +924,7 @@ int SamplerInstrument::renderPlainRun (Voice& v, const PlainRun& run, float* out
     v.position = position;
     v.level = level;
     v.stage = stage;
+    v.volumeMod = volumeMod;
     std::copy (filterLeft, filterLeft + 2, v.filterLeft);
     std::copy (filterRight, filterRight + 2, v.filterRight);
     return i;
@@ -979,14 +985,32 @@ void SamplerInstrument::render (float* left, float* right, int numSamples, float
         const float* dl = d.channelData (0);
         const float* dr = d.channelData (1);
         const double lastFrame = std::min ((double) frameCount (d) - 1.0, v.end);
-        const bool plain = ! v.drVolume && ! slot.active && ! modulation && ! v.reverse && ! (v.clipFadeIn > 0.0f || v.clipFadeOut > 0.0f);
-        const PlainRun run { dl, dr, lastFrame, leftGain, rightGain, channelGain, sustainNow, decayNow, filterOn };
+        const bool runs = ! v.drVolume && ! slot.active && ! v.reverse && ! (v.clipFadeIn > 0.0f || v.clipFadeOut > 0.0f);
+        const PlainRun run { dl, dr, lastFrame, leftGain, rightGain, channelGain, sustainNow, decayNow, filterOn,
+                             modulation && cutoffModulated ? &v.voiceFilter : &sharedCoefs, modulation };
 
         for (int i = 0; i < numSamples; ++i)
         {
-            if (plain && ! v.fading && v.glideSteps <= 0)
+            if (runs && ! v.fading && v.glideSteps <= 0)
             {
-                i = renderPlainRun (v, run, left, right, i, numSamples);
+                if (! modulation)
+                {
+                    i = renderPlainRun (v, run, left, right, i, numSamples);
+                }
+                else if (v.modCountdown > 0)
+                {
+                    // Up to the next modulation update; the update's sample takes the path below.
+                    const int stop = renderPlainRun (v, run, left, right, i, std::min (numSamples, i + v.modCountdown));
+                    for (int k = i; k < stop; ++k)
+                    {
+                        if (filterEnvelope.enabled)
+                            ModEnvelopeShape::tick (filterEnvelope, v.filterEnvState);
+                        if (pitchEnvelope.enabled)
+                            ModEnvelopeShape::tick (pitchEnvelope, v.pitchEnvState);
+                    }
+                    v.modCountdown -= stop - i;
+                    i = stop;
+                }
                 if (i >= numSamples)
                     break;
             }

@@ -179,11 +179,14 @@ private:
         double lastFrame = 0.0;
         float leftGain = 1.0f, rightGain = 1.0f, channelGain = 1.0f, sustain = 1.0f, decay = 0.0f;
         bool filterOn = false;
+        const FilterCoefs* coefs = nullptr;
+        bool volumeRamp = false; // the voice's volume modulation steps every sample
     };
-    /** Renders samples from..to-1 of a voice without modulation, key shift, fades, glide, DR
-        envelopes, reverse play or clip fades, for as long as its window lies inside the sample
-        and before any loop end: the same sums as the per-sample path, with the settings that are
-        constant for the block taken out of the loop. Returns the first sample it did not render. */
+    /** Renders samples from..to-1 of a voice without key shift, fades, glide, DR envelopes,
+        reverse play or clip fades, for as long as its window lies inside the sample and before
+        any loop end: the same sums as the per-sample path, with the settings that are constant
+        for the run taken out of the loop. A modulated voice runs only between two modulation
+        updates, where its speed, filter and pan hold. Returns the first sample it did not render. */
     int renderPlainRun (Voice& v, const PlainRun& run, float* out0, float* out1, int from, int to) noexcept;
     /** One sample of the linear ADSR. */
     void advanceEnvelope (Voice& v, float sustainNow, float decayNow) const noexcept;

@@ -184,6 +184,24 @@ void RackState::buildTaskGraph (const std::vector<std::int32_t>& depth)
     for (int v = 0; v < nodes; ++v)
         if (inDegree[(size_t) v] == 0)
             rootNodes.push_back (v);
+
+    // Levels by longest distance from a root, in topological order.
+    std::vector<std::int32_t> level ((size_t) nodes, 0), pending = inDegree, order = rootNodes;
+    order.reserve ((size_t) nodes);
+    for (size_t k = 0; k < order.size(); ++k)
+    {
+        const int v = order[k];
+        for (int t : succ[(size_t) v])
+        {
+            level[(size_t) t] = std::max (level[(size_t) t], level[(size_t) v] + 1);
+            if (--pending[(size_t) t] == 0)
+                order.push_back (t);
+        }
+    }
+    std::vector<std::int32_t> perLevel ((size_t) nodes, 0);
+    taskGraphWidth = 0;
+    for (int v = 0; v < nodes; ++v)
+        taskGraphWidth = std::max (taskGraphWidth, ++perLevel[(size_t) level[(size_t) v]]);
     taskGraphReady = true;
 }
 } // namespace kelv

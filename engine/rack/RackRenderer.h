@@ -203,7 +203,9 @@ private:
     void addMetronome (int insert, int insertCount, int n) noexcept;
     void addInsertInput (const RackState& rack, int insert, int n) noexcept;
     void writeTaps (int insert, int point, const float* left, const float* right, int n) noexcept;
-    bool runTaskGraph (const RackState& rack, int channelCount, int n, RenderTaps* taps) noexcept;
+    /** Whether this block can run as a task graph of channel and insert nodes. */
+    bool taskGraphUsable (const RackState& rack, int channelCount) const noexcept;
+    void runTaskGraph (const RackState& rack, int channelCount, int n, RenderTaps* taps) noexcept;
     bool splitsWork (const RackState& rack) const noexcept { return pool != nullptr && (rack.useWorkers || splitEveryRack); }
     void clearChannelState (int channel) noexcept;
 
@@ -268,6 +270,8 @@ private:
     std::vector<std::atomic<std::int32_t>> pendingCounts;
     std::vector<std::atomic<std::int32_t>> readyQueue;
     std::atomic<std::int32_t> readyCount { 0 };
+    std::atomic<std::int32_t> nodesDone { 0 };
+    std::atomic<std::int32_t> nextTicket { 0 };
 
     std::unique_ptr<RenderMeters> meters;
 };

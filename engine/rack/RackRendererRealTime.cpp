@@ -128,6 +128,7 @@ struct RackRenderJobs
         int channelLimit;
         const std::vector<std::int32_t>* list;
         RenderTaps* taps;
+        int nodeCount = 0;
     };
 
     static void channelJob (void* data, int i)
@@ -153,16 +154,33 @@ struct RackRenderJobs
         c->renderer->processInsert (*c->rack, (*c->list)[(size_t) i], c->n, c->taps);
     }
 
-    static void taskNodeJob (void* data, int i)
+    /** A runner of the task graph: takes tickets in order, waits for the ticket's node to become
+        ready and runs it, then keeps running one successor it made ready on this thread (its
+        input is still in this core's cache) and queues the others. Nodes run that way take no
+        ticket: a runner whose ticket is never filled sees every node done and returns. */
+    static void taskRunnerJob (void* data, int)
     {
         auto* c = static_cast<Context*> (data);
         const ScopedTransportState ownTransport (c->renderer->transport);
         auto& r = *c->renderer;
-        const auto& rack = *c->rack;
+        for (;;)
+        {
+            const int ticket = r.nextTicket.fetch_add (1, std::memory_order_acq_rel);
+            if (ticket >= c->nodeCount || ! runTicket (r, *c, ticket))
+                return;
+        }
+    }
+
+    /** Runs the chain that starts at a ticket's node; false when every node finished first. */
+    static bool runTicket (RackRenderer& r, const Context& c, int i) noexcept
+    {
+        const auto& rack = *c.rack;
         std::uint16_t spins = 0;
         std::int32_t entry;
         while ((entry = r.readyQueue[(size_t) i].load (std::memory_order_acquire)) == 0)
         {
+            if (r.nodesDone.load (std::memory_order_acquire) >= c.nodeCount)
+                return false;
             spinPause();
             if (++spins == 1024)
             {
@@ -170,36 +188,53 @@ struct RackRenderJobs
                 std::this_thread::yield();
             }
         }
-        const int node = entry - 1;
-        const int nc = rack.channelNodeCount;
-        if (node < nc)
+        for (int node = entry - 1; node >= 0;)
         {
-            r.renderChannelTimed (rack, node, c->n);
-        }
-        else
-        {
-            const int k = node - nc + 1;
-            for (int ch : rack.channelsOfInsert[(size_t) k])
-                if (ch < nc && ! r.channelSilent[(size_t) ch])
-                {
-                    addInto (r.insertBuffer (k, 0), r.channelBuffer (ch, 0), c->n);
-                    addInto (r.insertBuffer (k, 1), r.channelBuffer (ch, 1), c->n);
-                }
-            r.addInsertInput (rack, k, c->n);
-            r.addMetronome (k, rack.insertCount(), c->n);
-            r.processInsert (rack, k, c->n, c->taps);
-        }
-        const int from = rack.successorOffsets[(size_t) node];
-        const int to = rack.successorOffsets[(size_t) node + 1];
-        for (int s = from; s < to; ++s)
-        {
-            const int succ = rack.successors[(size_t) s];
-            if (r.pendingCounts[(size_t) succ].fetch_sub (1, std::memory_order_acq_rel) == 1)
+            runTaskNode (r, rack, node, c.n, c.taps);
+            int next = -1;
+            const int from = rack.successorOffsets[(size_t) node];
+            const int to = rack.successorOffsets[(size_t) node + 1];
+            for (int s = from; s < to; ++s)
             {
+                const int succ = rack.successors[(size_t) s];
+                if (r.pendingCounts[(size_t) succ].fetch_sub (1, std::memory_order_acq_rel) != 1)
+                    continue;
+                if (next < 0)
+                {
+                    next = succ;
+                    continue;
+                }
                 const int q = r.readyCount.fetch_add (1, std::memory_order_acq_rel);
                 r.readyQueue[(size_t) q].store (succ + 1, std::memory_order_release);
             }
+            r.nodesDone.fetch_add (1, std::memory_order_acq_rel);
+            node = next;
         }
+        return true;
+    }
+
+    static void runTaskNode (RackRenderer& r, const RackState& rack, int node, int n, RenderTaps* taps) noexcept
+    {
+        const int nc = rack.channelNodeCount;
+        if (node < nc)
+        {
+            r.renderChannelTimed (rack, node, n);
+            return;
+        }
+        const int k = node - nc + 1;
+        if (k >= RackRenderer::maxInserts)
+            return;
+        std::fill_n (r.insertBuffer (k, 0), n, 0.0f);
+        std::fill_n (r.insertBuffer (k, 1), n, 0.0f);
+        for (int ch : rack.channelsOfInsert[(size_t) k])
+            if (ch < nc && ! r.channelSilent[(size_t) ch])
+            {
+                addInto (r.insertBuffer (k, 0), r.channelBuffer (ch, 0), n);
+                addInto (r.insertBuffer (k, 1), r.channelBuffer (ch, 1), n);
+            }
+        r.addInsertInput (rack, k, n);
+        r.addMetronome (k, rack.insertCount(), n);
+        r.processInsert (rack, k, n, taps);
     }
 };
 
@@ -1047,8 +1082,11 @@ void RackRenderer::processRack (const RackState& rack, bool playing, double posi
     if (! playing)
         idlePosition += ticksPerSample * n;
 
+    // In the task graph every insert's node clears its own buffer, on the thread that fills it.
+    const int channelCount = rack.channelCount();
+    const bool useTaskGraph = taskGraphUsable (rack, channelCount);
     const int insertCount = std::min (rack.insertCount(), maxInserts);
-    for (int i = 0; i < insertCount; ++i)
+    for (int i = 0; i < (useTaskGraph ? std::min (insertCount, 1) : insertCount); ++i)
     {
         std::fill_n (insertBuffer (i, 0), n, 0.0f);
         std::fill_n (insertBuffer (i, 1), n, 0.0f);
@@ -1136,9 +1174,12 @@ void RackRenderer::processRack (const RackState& rack, bool playing, double posi
         renderEvents.sort();
     }
 
-    const int count = rack.channelCount();
-    const bool graphRan = runTaskGraph (rack, count, n, taps);
-    if (! graphRan)
+    const int count = channelCount;
+    if (useTaskGraph)
+    {
+        runTaskGraph (rack, count, n, taps);
+    }
+    else
     {
         RackRenderJobs::Context ctx { this, &rack, n, count, nullptr, taps };
         if (splitsWork (rack))
@@ -1477,7 +1518,7 @@ void RackRenderer::sumChannelInto (const RackState& rack, int ch, int n) noexcep
     }
 }
 
-bool RackRenderer::runTaskGraph (const RackState& rack, int channelCount, int n, RenderTaps* taps) noexcept
+bool RackRenderer::taskGraphUsable (const RackState& rack, int channelCount) const noexcept
 {
     static const bool enabled = []
     {
@@ -1486,13 +1527,18 @@ bool RackRenderer::runTaskGraph (const RackState& rack, int channelCount, int n,
     }();
     if (! enabled || ! rack.taskGraphReady || ! splitsWork (rack) || rack.channelNodeCount != channelCount)
         return false;
-    const int ni = std::max (rack.insertCount(), 1);
-    const int nodes = rack.channelNodeCount + ni - 1;
+    const int nodes = rack.channelNodeCount + std::max (rack.insertCount(), 1) - 1;
     if (nodes < 1 || nodes > maxNodes || (int) rack.inDegree.size() != nodes)
         return false;
     for (int ch = 0; ch < rack.channelNodeCount; ++ch)
         if (rack.instruments[(size_t) ch] != nullptr && rack.instruments[(size_t) ch]->extraOutputCount() > 0)
             return false;
+    return true;
+}
+
+void RackRenderer::runTaskGraph (const RackState& rack, int channelCount, int n, RenderTaps* taps) noexcept
+{
+    const int nodes = rack.channelNodeCount + std::max (rack.insertCount(), 1) - 1;
 
     for (int i = 0; i < maxInserts; ++i)
         insertRendered[(size_t) i].store (0, std::memory_order_relaxed);
@@ -1505,10 +1551,14 @@ bool RackRenderer::runTaskGraph (const RackState& rack, int channelCount, int n,
     int q = 0;
     for (int r : rack.rootNodes)
         readyQueue[(size_t) q++].store (r + 1, std::memory_order_relaxed);
-    readyCount.store (q, std::memory_order_release);
+    readyCount.store (q, std::memory_order_relaxed);
+    nodesDone.store (0, std::memory_order_relaxed);
+    nextTicket.store (0, std::memory_order_release);
 
-    RackRenderJobs::Context ctx { this, &rack, n, channelCount, nullptr, taps };
-    pool->run (nodes, &ctx, RackRenderJobs::taskNodeJob);
+    // No more runners than the graph can keep busy: idle ones would only spin.
+    const int runners = std::clamp ((int) rack.taskGraphWidth, 1, std::min (nodes, pool->getNumThreads() + 1));
+    RackRenderJobs::Context ctx { this, &rack, n, channelCount, nullptr, taps, nodes };
+    pool->run (runners, &ctx, RackRenderJobs::taskRunnerJob);
 
     if (rack.insertCount() > 0)
     {
@@ -1521,7 +1571,6 @@ bool RackRenderer::runTaskGraph (const RackState& rack, int channelCount, int n,
         addInsertInput (rack, 0, n);
         addMetronome (0, rack.insertCount(), n);
     }
-    return true;
 }
 
 void RackRenderer::renderChannelTimed (const RackState& rack, int ch, int n) noexcept

@@ -212,6 +212,9 @@ struct RackState
     std::vector<std::int32_t> successorOffsets;
     std::vector<std::int32_t> successors;
     std::vector<std::int32_t> rootNodes;
+    /** The most nodes on one level of the graph (nodes at the same longest distance from a
+        root): how many threads the graph can keep busy at once. */
+    std::int32_t taskGraphWidth = 0;
 
     // ---- MIDI routes -------------------------------------------------------------------------
     std::vector<std::vector<MidiRoute>> midiRoutesFrom, midiRoutesInto;

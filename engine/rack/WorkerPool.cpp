@@ -103,20 +103,34 @@ WorkerPool::~WorkerPool()
 
 bool WorkerPool::claimAndRun() noexcept
 {
-    bool ranAny = false;
+    std::uint64_t ran = 0;
     for (;;)
     {
         const auto v = packed.load (std::memory_order_acquire);
         if (nextIndexOf (v) >= countOf (v))
-            return ranAny;
+            break;
         const auto claimed = packed.fetch_add (1, std::memory_order_acq_rel);
         if (nextIndexOf (claimed) >= countOf (claimed))
-            return ranAny;
+            break;
         job.load (std::memory_order_acquire) (userData.load (std::memory_order_acquire), (int) nextIndexOf (claimed));
-        workerJobs.fetch_add (1, std::memory_order_relaxed);
         completed.fetch_add (1, std::memory_order_acq_rel);
-        ranAny = true;
+        ++ran;
     }
+    if (ran > 0)
+        workerJobs.fetch_add (ran, std::memory_order_relaxed);
+    return ran > 0;
+}
+
+void WorkerPool::wakeHelpers() noexcept
+{
+    const auto v = packed.load (std::memory_order_seq_cst);
+    const auto next = nextIndexOf (v), count = countOf (v);
+    if (next + 1 >= count)
+        return;
+    const int asleep = sleepers.load (std::memory_order_seq_cst);
+    const int wanted = (int) std::min<std::uint64_t> (count - next - 1, 2);
+    if (asleep > 0)
+        semaphore->release (std::min (wanted, asleep));
 }
 
 void WorkerPool::run (int count, void* data, JobFn fn) noexcept
@@ -136,9 +150,7 @@ void WorkerPool::run (int count, void* data, JobFn fn) noexcept
     ++epoch;
     packed.exchange (((std::uint64_t) epoch << 40) | ((std::uint64_t) count << 20), std::memory_order_seq_cst);
 
-    const int asleep = sleepers.load (std::memory_order_seq_cst);
-    if (asleep > 0)
-        semaphore->release (std::min (count - 1, asleep));
+    wakeHelpers();
 
     for (;;)
     {
@@ -177,8 +189,11 @@ void WorkerPool::workerLoop (const std::function<void()>& threadStart) noexcept
 
     while (! stopping.load (std::memory_order_acquire))
     {
+        // A worker that found nothing to take is one more than the batches need: it spins only
+        // briefly, so that idle workers do not take cores from busy ones.
+        const bool ran = claimAndRun();
         const auto t0 = nowNs();
-        claimAndRun();
+        const auto spinLimit = ran ? idleSpinNs.load (std::memory_order_relaxed) : std::min (idleSpinNs.load (std::memory_order_relaxed), defaultIdleSpinNs);
 
         bool workAppeared = false;
         for (unsigned spins = 1;; ++spins)
@@ -194,8 +209,11 @@ void WorkerPool::workerLoop (const std::function<void()>& threadStart) noexcept
             {
                 if (stopping.load (std::memory_order_acquire))
                     return;
-                if (epochOf (v) == parkedEpoch.load (std::memory_order_acquire) || nowNs() - t0 > 60000)
+                if (epochOf (v) == parkedEpoch.load (std::memory_order_acquire) || nowNs() - t0 > spinLimit)
                     break;
+                // A long spin lets other runnable threads on this core go first now and then.
+                if ((spins & 1023u) == 0)
+                    std::this_thread::yield();
             }
         }
         if (workAppeared)
@@ -211,6 +229,7 @@ void WorkerPool::workerLoop (const std::function<void()>& threadStart) noexcept
         semaphore->wait();
         sleepers.fetch_sub (1, std::memory_order_seq_cst);
         wakeups.fetch_add (1, std::memory_order_relaxed);
+        wakeHelpers();
     }
 }
 } // namespace kelv

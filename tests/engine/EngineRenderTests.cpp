@@ -3,6 +3,7 @@
 #include "fx/EffectFactory.h"
 #include "instruments/RenderState.h"
 #include "script/NoteFxMode.h"
+#include "tests/support/DenseChordSong.h"
 
 #include <gtest/gtest.h>
 
@@ -106,6 +107,43 @@ TEST (OfflineRender, SmallSongsSplitOverTheOfflinePoolWithIdenticalSamples)
         }
         else
             EXPECT_EQ (out, reference) << workers << " workers";
+    }
+    if (saved != nullptr)
+        setenv ("KELV_WORKERS", savedValue.c_str(), 1);
+    else
+        unsetenv ("KELV_WORKERS");
+}
+
+TEST (OfflineRender, DenseInsertChainsMatchOnEveryWorkerCountAndRepeat)
+{
+    // One channel per insert, each insert with an equaliser, a compressor and a reverb: every
+    // channel and its insert make one chain that a worker runs from start to end. Sends and a
+    // side-chain between inserts make some chains wait for others.
+    auto song = kelv::testing::denseChordSong (10, [] (int c) { return c % 2 == 0 ? 26 : 4; }, 6, 480, 3, 30); // three oscillators, basic synth
+    song.mixer[3].sends.push_back ({ 4, 0.5f });
+    song.mixer[6].sends.push_back ({ 9, 0.4f });
+    song.mixer[8].effects[1].sidechain = 2;
+
+    const char* saved = std::getenv ("KELV_WORKERS");
+    const std::string savedValue = saved != nullptr ? saved : "";
+    std::vector<float> reference[2];
+    for (const char* workers : { "0", "1", "3", "15" })
+    {
+        setenv ("KELV_WORKERS", workers, 1);
+        AudioEngine engine (false);
+        engine.setSong (Song (song));
+        for (int pass = 0; pass < 2; ++pass)
+        {
+            engine.setPosition (0.0);
+            const auto out = renderOffline (engine, 1.2, pass == 0 ? 48000.0 : 44100.0);
+            if (reference[pass].empty())
+            {
+                reference[pass] = out;
+                EXPECT_GT (rms (out), 0.001) << "pass " << pass;
+            }
+            else
+                ASSERT_EQ (out, reference[pass]) << workers << " workers, pass " << pass;
+        }
     }
     if (saved != nullptr)
         setenv ("KELV_WORKERS", savedValue.c_str(), 1);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 namespace kelv
 {
@@ -410,6 +411,94 @@ TEST (SamplerInstrument, PlainVoicesSoundTheSameWhateverTheBlockSize)
                 else
                     ASSERT_EQ (all, reference) << "block " << block << " stereo " << stereo << " filtered " << filtered;
             }
+        }
+}
+
+TEST (SamplerInstrument, ModulatedVoicesMatchTheSampleBySamplePath)
+{
+    // Modulated voices render in runs between two modulation updates. A voice with a clip fade-in
+    // of one sample takes the sample-by-sample path all along, and after that first sample its
+    // fade gain is exactly 1: both must give the same samples, whatever the block size.
+    const auto sample = []
+    {
+        auto d = std::make_shared<SampleData>();
+        d->sampleRate = 44100.0;
+        d->left.resize (40000);
+        d->right.resize (40000);
+        for (size_t i = 0; i < d->left.size(); ++i)
+        {
+            d->left[i] = 0.5f * (float) std::sin (0.05 * (double) i) + 0.2f * (float) std::sin (0.31 * (double) i);
+            d->right[i] = 0.4f * (float) std::sin (0.021 * (double) i);
+        }
+        d->loopStart = 12000;
+        d->loopEnd = 12731;
+        return d;
+    }();
+    struct Case
+    {
+        const char* name;
+        std::function<void (SamplerSettings&)> set;
+    };
+    const Case cases[] = {
+        { "vibrato", [] (SamplerSettings& st) { st.lfos[3].amount = 0.4f; st.lfos[3].period = 0.1f; } },
+        { "tremolo and pan", [] (SamplerSettings& st)
+          {
+              st.lfos[1].amount = 0.5f;
+              st.lfos[1].period = 0.07f;
+              st.lfos[1].shape = 1;
+              st.lfos[0].amount = 0.8f;
+              st.lfos[0].period = 0.3f;
+          } },
+        { "filter and pitch envelopes, cut-off LFO", [] (SamplerSettings& st)
+          {
+              st.cutoff = 1200.0f;
+              st.resonance = 0.4f;
+              st.filterEnv.amount = 2.0f;
+              st.filterEnv.time3 = 0.2f;
+              st.pitchEnv.amount = 3.0f;
+              st.pitchEnv.time3 = 0.1f;
+              st.lfos[2].amount = 0.5f;
+              st.lfos[2].period = 0.05f;
+          } },
+    };
+    for (const auto& c : cases)
+        for (int block : { 512, 1, 13, 100 })
+        {
+            std::vector<float> out[2];
+            for (int perSample = 0; perSample < 2; ++perSample)
+            {
+                Sampler s (sample, false, 48000.0);
+                auto& settings = s.channel.samplerSettings;
+                settings.attack = 0.004f;
+                settings.decay = 0.05f;
+                settings.sustain = 0.6f;
+                settings.release = 0.02f;
+                c.set (settings);
+                s.apply();
+                for (int key : { 50, 60, 69 })
+                {
+                    if (perSample != 0)
+                        s.inst.setNextClipParams (0.0f, 1.0e9f, 1.0f, 0.0f, 0);
+                    s.inst.noteOn (key, 0.8f);
+                }
+                const auto run = [&] (int frames)
+                {
+                    const auto part = renderBlocks (s.inst, frames, block);
+                    out[perSample].insert (out[perSample].end(), part.left.begin(), part.left.end());
+                    out[perSample].insert (out[perSample].end(), part.right.begin(), part.right.end());
+                };
+                run (1);
+                s.inst.noteOff (60);
+                run (20000);
+                s.inst.allNotesOff();
+                run (3000);
+            }
+            ASSERT_EQ (out[0].size(), out[1].size());
+            EXPECT_GT (peak (out[0]), 0.1) << c.name;
+            // Sample 0 of each side is where the fade-in differs.
+            out[0][0] = out[1][0] = 0.0f;
+            out[0][1] = out[1][1] = 0.0f;
+            ASSERT_EQ (out[0], out[1]) << c.name << ", block " << block;
         }
 }
 

@@ -294,6 +294,50 @@ TEST (RackRender, OneAndManyWorkerThreadsGiveIdenticalSamples)
     EXPECT_GT (peak, 0.1f);
 }
 
+TEST (RackRender, TaskGraphWidthBoundsTheRunnersAndFanOutsNullAcrossThreads)
+{
+    // Two channels into insert 1, which sends to inserts 2..9: the first level holds the two
+    // channels and insert 10 (no input), the third the eight inserts fed by insert 1, so the
+    // width (and the most runners the graph gets) is eight.
+    auto song = mixerSong (10);
+    song.channels.push_back (toneChannel (220.0, 1));
+    song.channels.push_back (toneChannel (330.0, 1));
+    for (int i = 2; i <= 9; ++i)
+    {
+        song.mixer[1].sends.push_back ({ i, 0.2f + 0.05f * (float) i });
+        song.mixer[(size_t) i].effects.push_back (gainSlot (0.9f));
+    }
+    struct Case
+    {
+        const char* name;
+        kelv::Song song;
+        int width;
+    };
+    const Case cases[] = { { "fan-out", song, 8 }, { "dense", denseSong (32, 12), 32 } };
+    for (const auto& c : cases)
+    {
+        std::vector<float> reference;
+        for (int threads : { 0, 1, 3, 7 })
+        {
+            const auto rack = kelv::buildRack (c.song, nullptr, rate, testFactories());
+            ASSERT_TRUE (rack->taskGraphReady) << c.name;
+            EXPECT_EQ (rack->taskGraphWidth, c.width) << c.name;
+            Rig rig (threads);
+            rig.renderer.splitEveryRack = true;
+            for (int ch = 0; ch < (int) c.song.channels.size(); ++ch)
+                rig.noteOn (ch, 60, 0.4f);
+            const auto out = rig.render (*rack, 12, 256);
+            if (reference.empty())
+            {
+                reference = out;
+                EXPECT_GT (peakOfBlock (out), 0.01f) << c.name;
+            }
+            else
+                ASSERT_EQ (out, reference) << c.name << ", " << threads << " threads";
+        }
+    }
+}
+
 TEST (RackRender, StageSchemeMatchesTheTaskGraph)
 {
     auto song = denseSong (30, 8);

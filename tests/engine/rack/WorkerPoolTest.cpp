@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -110,4 +111,36 @@ TEST (WorkerPool, DestroyingWhileWorkersSleepJoinsThem)
     EXPECT_EQ (ended.load(), 0);
     pool.reset();
     EXPECT_EQ (ended.load(), 4);
+}
+
+TEST (WorkerPool, SleepingWorkersAllWakeForABatchThatNeedsThemAtOnce)
+{
+    // Every job waits until all jobs of the batch have started, so the batch finishes only when
+    // every worker woke, whoever woke it. The hang guard fails the test instead of blocking.
+    constexpr int threads = 7;
+    struct Barrier
+    {
+        std::atomic<int> arrived { 0 };
+        std::atomic<bool> timedOut { false };
+    };
+    kelv::WorkerPool pool (threads);
+    for (int round = 0; round < 20; ++round)
+    {
+        pool.park();
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+        Barrier barrier;
+        pool.run (threads + 1, &barrier, [] (void* d, int) {
+            auto* b = static_cast<Barrier*> (d);
+            b->arrived.fetch_add (1);
+            const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds (60);
+            while (b->arrived.load() < threads + 1)
+                if (std::chrono::steady_clock::now() > giveUp)
+                {
+                    b->timedOut.store (true);
+                    break;
+                }
+        });
+        ASSERT_FALSE (barrier.timedOut.load()) << "round " << round;
+    }
+    EXPECT_GT (pool.getWakeups(), 0u);
 }
