@@ -264,7 +264,8 @@ TEST (DrpInterpretation, LevelAdjustmentScaleByVersion)
         if (version != nullptr)
             e.version (version);
         e.word (64, 0).data (229, Payload (8).u32 (0, 2).u32 (4, (std::uint32_t) -3));
-        const auto& c = read (e).channels.at (0);
+        const auto p = read (e);
+        const auto& c = p.channels.at (0);
         EXPECT_EQ (c.panAdjust, 2 * factor);
         EXPECT_EQ (c.volumeAdjust, -3 * factor);
     }
