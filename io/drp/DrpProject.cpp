@@ -388,14 +388,7 @@ namespace
                 case 42: pendingInsertColourEnabled = e.value != 0 ? 1 : 0; return true;
                 case 147: case 154: case 49: case 165: case 166:
                     if (auto* insert = inMixer ? lastInsert() : nullptr)
-                    {
-                        const auto v = e.value;
-                        if (e.id == 147) insert->output = (std::int32_t) v;
-                        if (e.id == 154) insert->input = std::max ((std::int32_t) v, -1);
-                        if (e.id == 49) insert->latencyMode = (std::int32_t) std::min (v, 2u);
-                        if (e.id == 165) insert->recordSource = (std::int32_t) std::min (v, 5u);
-                        if (e.id == 166) insert->monitorMode = (std::int32_t) std::min (v, 3u);
-                    }
+                        applyInsertSetting (e, *insert);
                     return true;
                 case 235:
                     if (! inMixer)
@@ -429,6 +422,20 @@ namespace
                     return true;
                 case 213: pendingSlotState.assign (e.data, e.data + e.length); return true;
                 default: return false;
+            }
+        }
+
+        static void applyInsertSetting (const Event& e, Insert& insert)
+        {
+            const auto v = e.value;
+            switch (e.id)
+            {
+                case 147: insert.output = (std::int32_t) v; break;
+                case 154: insert.input = std::max ((std::int32_t) v, -1); break;
+                case 49: insert.latencyMode = (std::int32_t) std::min (v, 2u); break;
+                case 165: insert.recordSource = (std::int32_t) std::min (v, 5u); break;
+                case 166: insert.monitorMode = (std::int32_t) std::min (v, 3u); break;
+                default: break;
             }
         }
 
