@@ -395,7 +395,9 @@ TEST (DrpReader, Modes)
     EXPECT_EQ (asPreset.channels[0].name, "Preset channel");
 
     EXPECT_EQ (read (bytes, 0x100 | 1).channels.size(), 1u); // only the low 8 bits count
-    EXPECT_THROW (read (bytes, 2), drp::Error);
+    const auto asMixerState = read (bytes, 2);
+    EXPECT_TRUE (asMixerState.channels.empty());
+    EXPECT_EQ (asMixerState.inserts.size(), 2u);
 }
 
 /** Whether reading refused the bytes (an error) or reported a cut (a warning). */
