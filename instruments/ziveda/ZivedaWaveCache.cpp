@@ -19,6 +19,12 @@ void WaveCache::prepare()
 {
     cache.clear();
     cache.reserve (reservedEntries);
+    spareSamples.resize (reservedEntries);
+    for (auto& buffer : spareSamples)
+    {
+        buffer.clear();
+        buffer.reserve ((size_t) longLength + 1);
+    }
     cacheStamp = 0;
     bins.assign ((size_t) longLength / 2 + 1, {});
     work.assign ((size_t) longLength, {});
@@ -41,6 +47,11 @@ int WaveCache::claimEntry() noexcept
     // Beyond the reserved entries this grows the cache on the audio thread; entries' sample
     // buffers move with their vectors, so tables handed out stay valid.
     cache.emplace_back();
+    if (! spareSamples.empty())
+    {
+        cache.back().samples = std::move (spareSamples.back());
+        spareSamples.pop_back();
+    }
     cache.back().samples.reserve ((size_t) longLength + 1);
     return (int) cache.size() - 1;
 }

@@ -45,6 +45,7 @@ private:
                     int64_t lastHarmonic, int sizeLimit, bool smooth) noexcept;
 
     std::vector<WaveCacheEntry> cache;
+    std::vector<std::vector<float>> spareSamples; // buffers made at prepare for new entries
     int64_t cacheStamp = 0;
     std::vector<std::complex<double>> bins, work, twiddlesShort, twiddlesLong;
     std::vector<double> rebuilt;
