@@ -10,6 +10,7 @@ namespace
 {
 constexpr double maxOmega = 2.849517146113191;
 constexpr double tiny = 5.9604645e-08; // 2^-24
+constexpr double runawayLevel = 1000.0; // 60 dB above full scale
 
 double f32 (double v) noexcept { return (double) (float) v; }
 
@@ -363,6 +364,43 @@ void runAllpassChain (FilterState& state, const FilterSetup& setup, float* sampl
         samples[i] = (float) h;
     }
 }
+bool runaway (double v) noexcept { return ! (std::abs (v) <= runawayLevel); }
+
+/** Coefficients that jump at segment boundaries can pump a resonant recursive stage without
+    bound (each family is stable only while its settings hold still). A stage whose memory
+    leaves +-runawayLevel, or turns non-finite, starts again from silence, and so does the
+    segment's output, so that one wild setting never poisons the mix. */
+void resetRunawayStages (FilterState& state, const FilterSetup& setup, float* samples, int n) noexcept
+{
+    bool reset = false;
+    for (int stage = 0; stage < setup.stages(); ++stage)
+    {
+        auto& s = state.stages[(size_t) stage];
+        if (runaway (s.y1) || runaway (s.y2) || runaway (s.low) || runaway (s.band) || runaway (s.s) || runaway (s.v)
+            || runaway (s.p1) || runaway (s.p2) || runaway (s.p3) || runaway (s.p4) || runaway (s.u))
+        {
+            const auto biquad = s.biquad;
+            const double k = s.k, r = s.r, kTarget = s.kTarget, rTarget = s.rTarget;
+            const double w = s.w, feedback = s.feedback, outGain = s.outGain, inGain = s.inGain;
+            s = FilterStage {};
+            s.biquad = biquad;
+            s.k = k, s.r = r, s.kTarget = kTarget, s.rTarget = rTarget;
+            s.w = w, s.feedback = feedback, s.outGain = outGain, s.inGain = inGain;
+            reset = true;
+        }
+    }
+    bool chainRunaway = runaway (state.allpassMemory);
+    for (double q : state.allpassState)
+        chainRunaway = chainRunaway || runaway (q);
+    if (chainRunaway)
+    {
+        state.allpassMemory = 0.0;
+        state.allpassState.fill (0.0);
+        reset = true;
+    }
+    if (reset)
+        std::fill (samples, samples + n, 0.0f);
+}
 } // namespace
 
 FilterSetup makeFilterSetup (const Section& section, double osRate)
@@ -547,6 +585,7 @@ void processFilterStages (FilterState& state, const FilterSetup& setup, float* s
         case 12: runAllpassChain (state, setup, samples, n); break;
         default: runBiquads (state, setup, samples, n); break;
     }
+    resetRunawayStages (state, setup, samples, n);
 }
 
 void applyFilterShaper (FilterState& state, const FilterSetup& setup, const Patch& patch, int f, double a7, bool highQuality,
