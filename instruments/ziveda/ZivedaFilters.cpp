@@ -635,3 +635,89 @@ void applyFilterShaper (FilterState& state, const FilterSetup& setup, const Patc
     }
 }
 } // namespace kelv::ziveda
+
+namespace kelv::ziveda
+{
+uint32_t initFilterState (FilterState& state, const StateFields& fields, int f, bool previousUnitEnabled, float inputVolume) noexcept
+{
+    state = FilterState {};
+    if (f < 0 || f >= Patch::filterCount)
+        return 0;
+    const int row = 6 + f;
+    uint32_t operators = 0;
+    for (int j = 0; j < Patch::operatorCount; ++j)
+        if (const auto cell = fields.fmCell (row, j); cell != 0 && state.inputCount < (int) state.inputSources.size())
+        {
+            state.inputSources[(size_t) state.inputCount] = j;
+            state.inputAmounts[(size_t) state.inputCount] = matrixGain (cell);
+            ++state.inputCount;
+            operators |= 1u << j;
+        }
+    if (f >= 1 && previousUnitEnabled)
+        if (const auto chain = fields.sections[(size_t) (5 + f)].values[9]; chain != 0)
+        {
+            state.inputSources[(size_t) state.inputCount] = 5 + f;
+            state.inputAmounts[(size_t) state.inputCount] = matrixGain (chain);
+            ++state.inputCount;
+        }
+    state.enabled = state.inputCount > 0 ? 1 : 0;
+    state.outLevel = matrixGain (fields.fmCell (row, 8));
+    state.fxLevel = matrixGain (fields.fmCell (row, 7));
+    state.panOffset = (float) fields.fmCell (row, 6) / 512.0f;
+    state.inputGain = inputVolume;
+    return operators;
+}
+
+void renderFilterUnit (FilterState& state, const FilterSetup& setup, const Patch& patch, int f, const float* const* sources,
+                       const FilterArticulators& a, bool highQuality, float* work, float* out, int len) noexcept
+{
+    if (len <= 0)
+        return;
+    std::fill (out, out + len, 0.0f);
+    for (int input = 0; input < state.inputCount; ++input)
+    {
+        const float* source = sources[state.inputSources[(size_t) input]];
+        const float amount = state.inputAmounts[(size_t) input];
+        if (source != nullptr)
+            for (int i = 0; i < len; ++i)
+                out[i] += amount * source[i];
+    }
+
+    const auto target = (float) a[1];
+    if (state.inputGain != target)
+    {
+        const double step = ((double) target - state.inputGain) / len;
+        for (int i = 0; i < len; ++i)
+        {
+            auto gain = (float) moveToward (state.inputGain, target, step, setup.maxSlope);
+            if (std::abs (gain) < (float) tiny)
+                gain = 0.0f;
+            state.inputGain = gain;
+            out[i] *= gain;
+        }
+    }
+    else if (state.inputGain != 1.0f)
+    {
+        for (int i = 0; i < len; ++i)
+            out[i] *= state.inputGain;
+    }
+
+    setFilterParameters (state, setup, a[2], a[3], a[4], a[5], a[6]);
+    if (setup.filters())
+    {
+        if (setup.doubleRate)
+        {
+            for (int i = 0; i < len; ++i)
+                work[2 * i] = work[2 * i + 1] = out[i];
+            processFilterStages (state, setup, work, 2 * len);
+            for (int i = 0; i < len; ++i)
+                out[i] = (work[2 * i] + work[2 * i + 1]) * 0.5f;
+        }
+        else
+        {
+            processFilterStages (state, setup, out, len);
+        }
+    }
+    applyFilterShaper (state, setup, patch, f, a[7], highQuality, out, len);
+}
+} // namespace kelv::ziveda

@@ -104,6 +104,21 @@ void setFilterParameters (FilterState& state, const FilterSetup& setup, double a
 /** Runs the unit's stages over n samples in place (audio thread; allocates nothing). */
 void processFilterStages (FilterState& state, const FilterSetup& setup, float* samples, int n) noexcept;
 
+/** Voice start for unit f: its inputs (operators with a nonzero matrix cell, and unit f - 1 when
+    that one sounds and section 5 + f asks for it), output levels and starting input gain.
+    Returns the operators the unit reads (bit j for operator j): they run even when silent. */
+uint32_t initFilterState (FilterState& state, const StateFields& fields, int f, bool previousUnitEnabled, float inputVolume) noexcept;
+
+/** Articulator outputs a0..a7 of a unit for one segment: pan, input volume, cutoff, resonance,
+    three type-dependent values and shaper drive. */
+using FilterArticulators = std::array<double, 8>;
+
+/** One segment of unit f: sums its inputs (sources[0..5] operators, [6] and [7] units 1 and 2),
+    ramps the input gain, filters (at twice the rate when the setup says so, using work of at
+    least 2 * len samples), shapes, and leaves the result in out. Allocates nothing. */
+void renderFilterUnit (FilterState& state, const FilterSetup& setup, const Patch& patch, int f, const float* const* sources,
+                       const FilterArticulators& a, bool highQuality, float* work, float* out, int len) noexcept;
+
 /** Passes n samples through filter f's shaper table, mixed in by drive a7 (ramped). */
 void applyFilterShaper (FilterState& state, const FilterSetup& setup, const Patch& patch, int f, double a7, bool highQuality,
                         float* samples, int n) noexcept;

@@ -1,5 +1,6 @@
 #include "instruments/ziveda/ZivedaPatch.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace kelv::ziveda
@@ -56,6 +57,13 @@ int32_t StateFields::rmCell (int row, int column) const noexcept
         return 0;
     const int cell = 9 * row + column;
     return readByte (params, (size_t) (rmOffOffset + cell)) != 0 ? 0 : param (84 + cell);
+}
+
+float matrixGain (int32_t cell) noexcept
+{
+    const double x = std::abs ((double) cell) / 256.0;
+    const double g = x != 1.0 ? (std::pow (11.0, x) - 1.0) / 10.0 : 1.0;
+    return (float) (cell < 0 ? -g : g);
 }
 
 int Patch::articulatorIndex (int section, int k) noexcept

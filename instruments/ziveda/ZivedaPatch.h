@@ -101,6 +101,9 @@ private:
     const std::vector<uint8_t>& bytes;
 };
 
+/** A matrix cell's amount: x = |cell| / 256 mapped to (11^x - 1) / 10 (exactly 1 at x = 1), signed. */
+float matrixGain (int32_t cell) noexcept;
+
 /** The settings of a saved Ziveda sound, field by field. */
 struct StateFields
 {

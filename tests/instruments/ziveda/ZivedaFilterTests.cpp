@@ -284,3 +284,88 @@ TEST (ZivedaFilterUnits, ProcessingAllocatesNothing)
     EXPECT_EQ (kelv::test::countedAllocations.load(), 0);
 }
 } // namespace kelv::ziveda
+
+namespace kelv::ziveda
+{
+namespace
+{
+void putParam (StateFields& fields, int index, int32_t v)
+{
+    if (fields.params.empty())
+        fields.params.assign (StateFields::paramBlockSize, 0);
+    std::memcpy (fields.params.data() + 4 * index, &v, 4);
+}
+} // namespace
+
+TEST (ZivedaFilterUnits, VoiceStartReadsInputsFromTheMatrix)
+{
+    StateFields fields;
+    putParam (fields, 3 + 9 * 6 + 0, 256);  // operator 1 into unit 1 at full amount
+    putParam (fields, 3 + 9 * 6 + 2, -128); // operator 3, negative
+    putParam (fields, 3 + 9 * 6 + 8, 256);  // unit 1 output level
+    putParam (fields, 3 + 9 * 6 + 6, 128);  // unit 1 pan offset
+    putParam (fields, 3 + 9 * 7 + 8, 256);  // unit 2 has an output level but no inputs
+    putParam (fields, 3 + 9 * 8 + 4, 64);   // unit 3 reads operator 5 ...
+    fields.params[(size_t) (StateFields::fmOffOffset + 9 * 8 + 4)] = 1; // ... but the cell is off
+    fields.sections[7].values[9] = 256;     // unit 3 would take unit 2 as an input
+
+    FilterState unit1, unit2, unit3;
+    EXPECT_EQ (initFilterState (unit1, fields, 0, false, 0.5f), 0b101u);
+    EXPECT_EQ (unit1.enabled, 1);
+    ASSERT_EQ (unit1.inputCount, 2);
+    EXPECT_FLOAT_EQ (unit1.inputAmounts[0], 1.0f);
+    EXPECT_FLOAT_EQ (unit1.inputAmounts[1], -(float) ((std::sqrt (11.0) - 1.0) / 10.0));
+    EXPECT_FLOAT_EQ (unit1.outLevel, 1.0f);
+    EXPECT_FLOAT_EQ (unit1.panOffset, 0.25f);
+    EXPECT_FLOAT_EQ (unit1.inputGain, 0.5f);
+
+    EXPECT_EQ (initFilterState (unit2, fields, 1, unit1.enabled != 0, 1.0f), 0u);
+    EXPECT_EQ (unit2.enabled, 0); // section 6 does not chain unit 1 into unit 2
+
+    EXPECT_EQ (initFilterState (unit3, fields, 2, unit2.enabled != 0, 1.0f), 0u);
+    EXPECT_EQ (unit3.enabled, 0);
+    fields.sections[6].values[9] = 256;
+    EXPECT_EQ (initFilterState (unit2, fields, 1, true, 1.0f), 0u);
+    EXPECT_EQ (unit2.enabled, 1);
+    EXPECT_EQ (unit2.inputSources[0], 6); // unit 1's output
+}
+
+TEST (ZivedaFilterUnits, DoubleRateKeepsCutoffAndPassThroughIsExact)
+{
+    Patch patch;
+    for (double rate : { 44100.0, 48000.0 })
+        for (int order : { 0, 1 })
+        {
+            auto section = filterSection (3, order, true);
+            const auto setup = makeFilterSetup (section, rate);
+            ASSERT_TRUE (setup.doubleRate);
+            FilterState state;
+            state.inputCount = 1;
+            state.inputSources[0] = 2;
+            state.inputAmounts[0] = 1.0f;
+            state.inputGain = 1.0f;
+            const FilterArticulators a { 0.0, 1.0, cutoffFor (3, 1000.0), resonanceForQ (std::sqrt (0.5)), 0.0, 0.0, 0.0, 0.0 };
+            const int len = 100;
+            std::vector<float> source ((size_t) len), out ((size_t) len), work (2 * (size_t) len);
+            std::array<const float*, 8> sources {};
+            sources[2] = source.data();
+            double inSum = 0.0, outSum = 0.0;
+            for (int start = 0; start < (int) rate; start += len)
+            {
+                for (int i = 0; i < len; ++i)
+                    source[(size_t) i] = (float) std::sin (2.0 * std::numbers::pi * 1000.0 * (start + i) / rate);
+                renderFilterUnit (state, setup, patch, 0, sources.data(), a, false, work.data(), out.data(), len);
+                if (order == 0)
+                    ASSERT_EQ (out, source);
+                if (start >= (int) rate / 2)
+                    for (int i = 0; i < len; ++i)
+                    {
+                        inSum += (double) source[(size_t) i] * source[(size_t) i];
+                        outSum += (double) out[(size_t) i] * out[(size_t) i];
+                    }
+            }
+            if (order == 1) // cutoff at 1 kHz, measured at the voice rate after averaging back
+                EXPECT_NEAR (10.0 * std::log10 (outSum / inSum), -3.1, 0.3) << rate;
+        }
+}
+} // namespace kelv::ziveda
