@@ -175,7 +175,8 @@ void buildOperatorWaveform (Patch& patch, int j)
     for (int n = 0; n < tableSize; ++n)
     {
         const auto v = (float) samples[(size_t) n];
-        table[(size_t) n] = std::abs (v) < (float) tinyMagnitude ? 0.0f : v;
+        // a garbled block (a NaN or infinite level, bend or curve) must not put NaN into a voice
+        table[(size_t) n] = ! std::isfinite (v) || std::abs (v) < (float) tinyMagnitude ? 0.0f : v;
     }
     table[(size_t) tableSize] = table[0];
 

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 #include <numbers>
+#include <limits>
 #include <random>
 
 namespace kelv::ziveda
@@ -185,6 +186,29 @@ TEST (ZivedaOperatorWaveform, CycleModesRectifyAndSilence)
 
     const auto& truncated = buildTable (patch, ShapeBlock { std::vector<uint8_t> (17, 0xFF) });
     EXPECT_EQ (truncated.size(), 16385u); // short or garbled blocks never crash
+}
+
+TEST (ZivedaOperatorWaveform, RandomAndTruncatedBlocksGiveFiniteTables)
+{
+    std::mt19937 rng (5);
+    std::uniform_int_distribution<int> byte (0, 255);
+    std::uniform_int_distribution<int> size (0, OperatorShape::blockSize + 8);
+    for (int round = 0; round < 12; ++round)
+    {
+        Patch patch;
+        ShapeBlock block { std::vector<uint8_t> ((size_t) size (rng)) };
+        for (auto& b : block.bytes)
+            b = (uint8_t) byte (rng);
+        if (round % 3 == 0 && block.bytes.size() >= 16)
+            block.level (0, std::numeric_limits<float>::quiet_NaN());
+        patch.smoothBandLimitOn = round % 2 == 0;
+        const auto& t = buildTable (patch, block);
+        ASSERT_EQ (t.size(), 16385u);
+        for (float v : t)
+            ASSERT_TRUE (std::isfinite (v) && std::abs (v) <= 4.0f) << "round " << round;
+        for (const auto& c : patch.opSpectra[0])
+            ASSERT_TRUE (std::isfinite (c.real()) && std::isfinite (c.imag()));
+    }
 }
 
 TEST (ZivedaOperatorWaveform, BandLimitKeepsLowBins)
