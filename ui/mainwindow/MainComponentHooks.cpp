@@ -5,7 +5,10 @@
 #include "plugins/PluginGestureHook.h"
 #include "ui/automation/AutomationItems.h"
 #include "ui/automation/TargetNames.h"
+#include "ui/export/ExportPanel.h"
 #include "ui/mainwindow/MainWindowHooks.h"
+#include "ui/mixer/MixerOptions.h"
+#include "ui/mixer/MixerStrips.h"
 #include "ui/project/SecondaryWindows.h"
 #include "ui/toolbar/StartupSound.h"
 #include "ui/widgets/SliderContract.h"
@@ -51,6 +54,24 @@ void MainComponent::installHooks()
         hint.text = trArgs ("Undo left alone what someone else changed since: {0}", { names.joinIntoString (", ") });
         ui::setTransientHint (hint, 4000);
     };
+    // The mixer renders its tracks through the export dialog and leaves option changes to the window.
+    mixerRenderHook = [safe] (std::vector<int> tracks, std::function<void (std::vector<juce::File>)> done) {
+        if (safe == nullptr)
+            return;
+        const auto folder = safe->projectFile.existsAsFile() ? safe->projectFile.getParentDirectory() : juce::File();
+        showRenderMixerTracksPanel (safe->engine, folder, safe->projectName, std::move (tracks),
+                                    [done] (const std::vector<juce::File>& files) {
+                                        if (done)
+                                            done (files);
+                                    });
+    };
+    mixeroptions::onChanged = [safe] {
+        if (safe == nullptr)
+            return;
+        safe->saveUiOptions();
+        safe->mixer.resized();
+        safe->mixer.repaint();
+    };
     if (fullStart)
     {
         // Kept after destruction; the safe pointer makes a late call do nothing.
@@ -92,6 +113,8 @@ void MainComponent::removeHooks()
     editEventsHook() = nullptr;
     pluginGestureHook() = nullptr;
     engine.targetNamer = nullptr;
+    mixerRenderHook = nullptr;
+    mixeroptions::onChanged = nullptr;
 }
 
 void MainComponent::previewSound (const juce::String& path)

@@ -4,6 +4,7 @@
 #include "app/platform/Text.h"
 #include "engine/AudioEngine.h"
 #include "model/edit/PatternOps.h"
+#include "ui/export/RenderToClips.h"
 #include "ui/mainwindow/MainWindowHooks.h"
 #include "ui/widgets/ColourPicker.h"
 #include "ui/widgets/MenuHeader.h"
@@ -199,7 +200,6 @@ juce::PopupMenu MainComponent::makePatternMenu (std::vector<int> patterns)
     const auto bar = (std::int64_t) juce::jmax (song.beatsPerBar, 1) * 960;
     if (patterns.empty())
         patterns = { i };
-    juce::ignoreUnused (patterns);
 
     ui::addMenuHeader (menu, tr ("Pattern"), platform::toText (pattern.name), patternColour (song, i).getARGB(),
                        [this, i] { showRenamePattern (i); });
@@ -235,6 +235,9 @@ juce::PopupMenu MainComponent::makePatternMenu (std::vector<int> patterns)
     menu.addItem (tr ("Move down"), i + 1 < n, false, [this] { movePatternNow (1); });
     menu.addItem (tr ("Split by channel (one new pattern per channel)"), ! pattern.notes.empty(), false,
                   [this] { splitPatternByChannelNow(); });
+    menu.addItem (tr ("Quick render as audio clip"), [this, patterns] { renderPatternsAsAudioClips (engine, patterns, 1); });
+    menu.addItem (tr ("Render as audio clip..."), [this, patterns] { renderPatternsAsAudioClips (engine, patterns, 0); });
+    menu.addItem (tr ("Render and replace..."), [this, patterns] { renderPatternsAsAudioClips (engine, patterns, 2); });
 
     juce::PopupMenu signature;
     for (int beats : { 2, 3, 4, 5, 6, 7, 8, 9, 12 })

@@ -184,6 +184,11 @@ TEST_F (Fixture, PatternMenuEnablesByPosition)
     EXPECT_FALSE (items["Next pattern"]);
     EXPECT_FALSE (items["Move down"]);
     EXPECT_TRUE (items["Delete pattern"]);
+    for (const char* render : { "Quick render as audio clip", "Render as audio clip...", "Render and replace..." })
+    {
+        ASSERT_EQ (items.count (render), 1u) << render;
+        EXPECT_TRUE (items[render]) << render;
+    }
 
     engine.setSong (songWithPatterns (1, false));
     items = enabled();
