@@ -6,6 +6,7 @@
 #include "engine/RenderedFilePlacement.h"
 #include "model/Song.h"
 #include "model/edit/PatternOps.h"
+#include "ui/export/RenderToClips.h"
 #include "ui/mixer/MixerOptions.h"
 #include "ui/mixer/MixerPresets.h"
 #include "ui/mixer/TrackEqEditor.h"
@@ -278,6 +279,8 @@ juce::PopupMenu MixerStrips::buildMenu (int t)
         });
     menu.addItem (tr ("Invert phase"), true, ins.invertPhase, [onTrack] { onTrack ([] (Insert& i) { i.invertPhase = ! i.invertPhase; }); });
     menu.addItem (tr ("Swap left/right"), true, ins.swapChannels, [onTrack] { onTrack ([] (Insert& i) { i.swapChannels = ! i.swapChannels; }); });
+    if (t > 0)
+        menu.addItem (tr ("Render to audio (freeze)..."), [&eng, t] { bounceInsertToAudio (eng, t); });
 
     if (t > 0)
     {

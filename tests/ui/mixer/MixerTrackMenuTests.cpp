@@ -48,7 +48,8 @@ struct TrackMenuFixture : ::testing::Test
 TEST_F (TrackMenuFixture, MasterMenuLeavesOutTrackItems)
 {
     const auto master = strips->buildMenu (0);
-    for (const char* absent : { "Separator", "Create group", "Move left", "Delete", "Insert one", "Insert multiple...", "Allow threaded processing" })
+    for (const char* absent : { "Separator", "Create group", "Move left", "Delete", "Insert one", "Insert multiple...", "Allow threaded processing",
+                                "Render to audio (freeze)..." })
         EXPECT_EQ (find (master, absent), nullptr) << absent;
     for (const char* disabled : { "Sidechain selected to this track", "Route this track to selected", "Solo selected track(s)" })
     {
@@ -56,7 +57,8 @@ TEST_F (TrackMenuFixture, MasterMenuLeavesOutTrackItems)
         EXPECT_FALSE (find (master, disabled)->isEnabled) << disabled;
     }
     const auto track = strips->buildMenu (3);
-    for (const char* present : { "Separator", "Create group", "Move left", "Delete", "Insert one", "Allow threaded processing" })
+    for (const char* present : { "Separator", "Create group", "Move left", "Delete", "Insert one", "Allow threaded processing",
+                                 "Render to audio (freeze)..." })
         EXPECT_NE (find (track, present), nullptr) << present;
     EXPECT_EQ (strips->buildMenu (99).getNumItems(), 0);
 }
