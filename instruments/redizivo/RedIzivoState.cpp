@@ -1,6 +1,7 @@
 #include "instruments/redizivo/RedIzivoState.h"
 
 #include <algorithm>
+#include <limits>
 #include <cmath>
 #include <cstring>
 
@@ -226,7 +227,11 @@ int patchRow (const std::array<double, numValues>& values, const std::array<std:
     // A finite value far outside 0..1 must not overflow the integer.
     const double n = std::floor (spec.scale * std::clamp (x, -1.0e6, 1.0e6));
     if (spec.scale == 20160)
-        return (int) roundHalfEven (n / 420.0) * 420;
-    return (int) n;
+    {
+        // Whole multiples of 420, the largest one an int holds at most.
+        constexpr double largest = 5113056.0 * 420.0;
+        return (int) std::clamp (roundHalfEven (n / 420.0) * 420.0, -largest, largest);
+    }
+    return (int) std::clamp (n, (double) std::numeric_limits<int>::min(), (double) std::numeric_limits<int>::max());
 }
 } // namespace kelv::redizivo

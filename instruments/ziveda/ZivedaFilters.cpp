@@ -373,7 +373,9 @@ bool runaway (double v) noexcept { return ! (std::abs (v) <= runawayLevel); }
 void resetRunawayStages (FilterState& state, const FilterSetup& setup, float* samples, int n) noexcept
 {
     bool reset = false;
-    for (int stage = 0; stage < setup.stages(); ++stage)
+    // The allpass chain counts its sections in the stage count but keeps them in its own state.
+    const int stages = setup.type == 12 ? 0 : std::min (setup.stages(), FilterSetup::maxStages);
+    for (int stage = 0; stage < stages; ++stage)
     {
         auto& s = state.stages[(size_t) stage];
         if (runaway (s.y1) || runaway (s.y2) || runaway (s.low) || runaway (s.band) || runaway (s.s) || runaway (s.v)

@@ -183,7 +183,7 @@ TEST (RedIzivoState, RandomTruncatedAndOversizedBytes)
             EXPECT_TRUE (*read >= 0 && *read <= rowTable()[row].maximum) << row;
         }
         auto written = bytes;
-        EXPECT_EQ (setStateRow (written, row, (int) rng() - (1 << 30)), usable && row < 58);
+        EXPECT_EQ (setStateRow (written, row, (int) ((std::int64_t) rng() - (1LL << 31))), usable && row < 58);
         EXPECT_EQ (written.size(), bytes.size());
         if (usable)
         {
