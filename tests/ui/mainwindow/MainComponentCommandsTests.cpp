@@ -865,9 +865,11 @@ TEST_F (MainWindowFixture, AutosaveClockWaitsForRecordingAndForChanges)
     finishAutosave (*main);
     EXPECT_EQ (autosavedNames().size(), 1);
 
+    // Waiting for the save pumps messages, so the window's own timer may have ticked meanwhile.
     main->autosaveMinutes = 0;
+    const auto ticks = main->autosaveTicks;
     main->tickAutosaveClock();
-    EXPECT_EQ (main->autosaveTicks, 0);
+    EXPECT_EQ (main->autosaveTicks, ticks) << "autosave off: the clock stands still";
     autosaveFolder().deleteRecursively();
 }
 
