@@ -1,5 +1,7 @@
 #pragma once
 
+#include "instruments/NoteGlide.h"
+
 #include "instruments/redizivo/RedIzivoState.h"
 
 #include <array>
@@ -110,8 +112,8 @@ struct VoiceSlot
     std::int32_t rampCount = 0;
     float lastResonanceOffset = 0.0f;
     std::int32_t startStamp = 0, releaseStamp = 0, key = 0, basePitch = 0;
-    float glideCurrent = 0.0f, glideTarget = 0.0f, glideRemaining = 0.0f, glideStep = 0.0f;
-    float bendReference = 0.0f, bendApplied = 0.0f, bendPending = 0.0f;
+    NoteGlide glide;
+    float bendReference = 0.0f, bendApplied = 0.0f;
 };
 
 struct OscillatorSettings

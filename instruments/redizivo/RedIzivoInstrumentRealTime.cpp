@@ -53,17 +53,7 @@ void RedIzivoInstrument::noteOn (int key, float)
     auto& slot = engine.slots[(size_t) voice];
     slot.bendReference = mainPitch.load (std::memory_order_relaxed) + pitchB;
     slot.bendApplied = 0.0f;
-    auto& ctx = threadRenderContext();
-    if (ctx.glideSamples > 0.0f)
-    {
-        const float t = std::max (ctx.glideSamples, 1.0f);
-        slot.glideCurrent = 0.0f;
-        slot.bendPending = 0.0f;
-        slot.glideTarget = -ctx.glideCents;
-        slot.glideRemaining = t;
-        slot.glideStep = -ctx.glideCents / t;
-        ctx.glideTaken = 1;
-    }
+    slot.glide.takePortamento();
     nextPan = nextPitch = 0.0f;
 }
 
@@ -99,16 +89,14 @@ void RedIzivoInstrument::setPitch (float a, float b)
             const float d = total - slot.bendReference;
             if (d != slot.bendApplied)
             {
-                slot.bendPending += d - slot.bendApplied;
+                slot.glide.pendingBend += d - slot.bendApplied;
                 slot.bendApplied = d;
             }
         }
-        if (slot.bendPending != 0.0f)
+        if (slot.glide.pendingBend != 0.0f)
         {
-            slot.glideCurrent += slot.bendPending;
-            slot.glideTarget += slot.bendPending;
-            slot.bendPending = 0.0f;
-            slot.pitch = slot.basePitch + roundAway (slot.glideCurrent);
+            slot.glide.applyBend();
+            slot.pitch = slot.basePitch + roundAway (slot.glide.current);
         }
     }
 }
@@ -124,9 +112,7 @@ void RedIzivoInstrument::slideTo (int key, float cents, float lengthSamples)
         if (v < 0 || ! engine.slots[(size_t) v].active)
             continue;
         auto& slot = engine.slots[(size_t) v];
-        slot.glideTarget = target - (float) slot.basePitch - slot.bendPending;
-        slot.glideRemaining = std::max (lengthSamples, 1.0f);
-        slot.glideStep = (slot.glideTarget - slot.glideCurrent) / slot.glideRemaining;
+        slot.glide.slideTo (target - (float) slot.basePitch, lengthSamples);
     }
 }
 
@@ -166,26 +152,8 @@ void RedIzivoInstrument::render (float* left, float* right, int numSamples, floa
         {
             if (! slot.active)
                 continue;
-            if (slot.bendPending != 0.0f)
-            {
-                slot.glideCurrent += slot.bendPending;
-                slot.glideTarget += slot.bendPending;
-                slot.bendPending = 0.0f;
-            }
-            if (slot.glideRemaining > 0.0f)
-            {
-                if ((float) m >= slot.glideRemaining)
-                {
-                    slot.glideCurrent = slot.glideTarget;
-                    slot.glideRemaining = 0.0f;
-                }
-                else
-                {
-                    slot.glideCurrent += slot.glideStep * (float) m;
-                    slot.glideRemaining -= (float) m;
-                }
-            }
-            slot.pitch = slot.basePitch + roundAway (slot.glideCurrent);
+            slot.glide.advance (m);
+            slot.pitch = slot.basePitch + roundAway (slot.glide.current);
         }
         for (const int v : finished)
         {

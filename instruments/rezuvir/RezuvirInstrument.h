@@ -1,5 +1,7 @@
 #pragma once
 
+#include "instruments/NoteGlide.h"
+
 #include "instruments/Instrument.h"
 #include "instruments/rezuvir/RezuvirEngine.h"
 
@@ -38,10 +40,9 @@ public:
     const rezuvir::Engine& engineState() const noexcept { return *engine; }
 
 private:
-    struct Glide
+    struct Glide : NoteGlide
     {
-        float current = 0.0f, target = 0.0f, remaining = 0.0f, step = 0.0f;
-        float reference = std::nanf (""), bend = 0.0f, pendingBend = 0.0f;
+        float reference = std::nanf (""), bend = 0.0f;
     };
 
     void adopt() noexcept;

@@ -70,14 +70,7 @@ void RezuvirInstrument::noteOn (int key, float velocity)
     auto& g = glides[(size_t) k];
     g = Glide {};
     g.reference = channel + lastFine;
-    auto& ctx = threadRenderContext();
-    if (ctx.glideSamples > 0.0f)
-    {
-        g.target = -ctx.glideCents;
-        g.remaining = std::max (ctx.glideSamples, 1.0f);
-        g.step = -ctx.glideCents / ctx.glideSamples;
-        ctx.glideTaken = 1;
-    }
+    g.takePortamento();
     engine->keyTuning[(size_t) k] = (float) ((g.current + notePitch[(size_t) k]) / 100.0);
     engine->trigger (k, (float) velocityLevel (velocity) / 127.0f);
     nextCents = nextPan = 0.0f;
@@ -118,9 +111,7 @@ void RezuvirInstrument::slideTo (int key, float cents, float lengthSamples)
         if (! held[(size_t) j])
             continue;
         auto& g = glides[(size_t) j];
-        g.target = goal - (float) ((j - 60) * 100 + notePitch[(size_t) j]) - g.pendingBend;
-        g.remaining = std::max (lengthSamples, 1.0f);
-        g.step = (g.target - g.current) / g.remaining;
+        g.slideTo (goal - (float) ((j - 60) * 100 + notePitch[(size_t) j]), lengthSamples);
     }
 }
 
@@ -163,24 +154,9 @@ void RezuvirInstrument::render (float* left, float* right, int numSamples, float
     for (int k = 0; k < 128; ++k)
     {
         auto& g = glides[(size_t) k];
-        if (g.remaining <= 0.0f && g.pendingBend == 0.0f)
+        if (! g.moving())
             continue;
-        g.current += g.pendingBend;
-        g.target += g.pendingBend;
-        g.pendingBend = 0.0f;
-        if (g.remaining > 0.0f)
-        {
-            if ((float) numSamples >= g.remaining)
-            {
-                g.current = g.target;
-                g.remaining = 0.0f;
-            }
-            else
-            {
-                g.current += g.step * (float) numSamples;
-                g.remaining -= (float) numSamples;
-            }
-        }
+        g.advance (numSamples);
         engine->keyTuning[(size_t) k] = (float) ((g.current + notePitch[(size_t) k]) / 100.0);
     }
     for (int offset = 0; offset < numSamples;)
