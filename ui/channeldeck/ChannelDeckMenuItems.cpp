@@ -5,6 +5,7 @@
 #include "app/Translation.h"
 #include "engine/AudioEngine.h"
 #include "instruments/InstrumentKind.h"
+#include "ui/theme/MenuKey.h"
 
 #include <cmath>
 
@@ -100,7 +101,7 @@ juce::PopupMenu ChannelDeckComponent::makeReceiveMenu (int channel, const juce::
     const int boundChannel = c.receiveChannel;
     juce::WeakReference<ChannelDeckComponent> weak (this);
 
-    menu.addItem (tr ("Unlock"), bound.isNotEmpty(), false, [weak, channel] {
+    menu.addItem (theme::markMenuKey (tr ("Unlock"), 'u'), bound.isNotEmpty(), false, [weak, channel] {
         if (weak != nullptr)
             weak->editChannelNow (channel, [] (ChannelDef& d) {
                 d.receiveFrom.clear();

@@ -9,6 +9,7 @@
 #include "plugins/PluginProcessingMenu.h"
 #include "ui/automation/AutomationItems.h"
 #include "ui/channelsettings/ChannelSettingsWindows.h"
+#include "ui/theme/MenuKey.h"
 #include "ui/widgets/ColourPicker.h"
 #include "ui/widgets/MenuHeader.h"
 #include "ui/widgets/SmallDialogs.h"
@@ -279,7 +280,7 @@ juce::PopupMenu ChannelDeckComponent::buildChannelMenu (int channel)
     menu.addItem (tr ("Graph editor") + "\tCtrl+K", true, graphEditorOpen, run ([] (ChannelDeckComponent& d) { d.toggleGraphEditor(); }));
     menu.addSeparator();
 
-    menu.addItem (tr ("Rename and color...") + "\tF2", run ([channel] (ChannelDeckComponent& d) { d.rename (channel); }));
+    menu.addItem (theme::markMenuKey (tr ("Rename and color..."), 'R') + "\tF2", run ([channel] (ChannelDeckComponent& d) { d.rename (channel); }));
     const auto mouse = juce::Desktop::getInstance().getMainMouseSource().getScreenPosition().roundToInt();
     menu.addSubMenu (tr ("Change color"), ui::colourMenu (c.colour, [editChannel] (unsigned colour) {
                          editChannel ([colour] (ChannelDef& d) { d.colour = colour; })();
@@ -298,15 +299,15 @@ juce::PopupMenu ChannelDeckComponent::buildChannelMenu (int channel)
     menu.addItem (tr ("Lock active/mute state"), true, c.soloLock, editChannel ([] (ChannelDef& d) { d.soloLock = ! d.soloLock; }));
     menu.addSeparator();
     const int kind = c.instrument;
-    menu.addItem (tr ("Load sample..."), kind != (int) InstrumentKind::audioClip, false,
+    menu.addItem (theme::markMenuKey (tr ("Load sample..."), 'L'), kind != (int) InstrumentKind::audioClip, false,
                   run ([channel] (ChannelDeckComponent& d) { d.chooseSample (channel, -1); }));
     const bool cuts = c.cutsItself();
-    menu.addItem (tr ("Cut itself"), true, cuts, editChannel ([channel, cuts] (ChannelDef& d) { d.setCutsItself (channel, ! cuts); }));
+    menu.addItem (theme::markMenuKey (tr ("Cut itself"), 't'), true, cuts, editChannel ([channel, cuts] (ChannelDef& d) { d.setCutsItself (channel, ! cuts); }));
     menu.addSeparator();
 
     juce::PopupMenu insert;
     addInstrumentItems (insert, channel);
-    menu.addSubMenu (tr ("Insert"), insert);
+    menu.addSubMenu (theme::markMenuKey (tr ("Insert"), 'I'), insert);
     menu.addSubMenu (tr ("Replace"), makeReplaceMenu (channel));
     const int selectedCount = (int) selection.size();
     menu.addItem (tr ("Nodalize"), selectedCount <= 1 && song.canNodalizeChannel (channel), false, [safe, channel] {
@@ -318,14 +319,14 @@ juce::PopupMenu ChannelDeckComponent::buildChannelMenu (int channel)
     });
     if (selectedCount > 1)
     {
-        menu.addItem (trArgs ("Clone {0} channels", { juce::String (selectedCount) }), run ([] (ChannelDeckComponent& d) { d.cloneSelected(); }));
-        menu.addItem (trArgs ("Delete {0} channels", { juce::String (selectedCount) }) + "\tAlt+Del", selectedCount < count, false,
+        menu.addItem (theme::markMenuKey (trArgs ("Clone {0} channels", { juce::String (selectedCount) }), 'C'), run ([] (ChannelDeckComponent& d) { d.cloneSelected(); }));
+        menu.addItem (theme::markMenuKey (trArgs ("Delete {0} channels", { juce::String (selectedCount) }), 'D') + "\tAlt+Del", selectedCount < count, false,
                       run ([] (ChannelDeckComponent& d) { d.deleteSelected(); }));
     }
     else
     {
-        menu.addItem (tr ("Clone") + "\tAlt+C", run ([] (ChannelDeckComponent& d) { d.cloneSelected(); }));
-        menu.addItem (tr ("Delete...") + "\tAlt+Del", count > 1, false, [safe, channel] {
+        menu.addItem (theme::markMenuKey (tr ("Clone"), 'C') + "\tAlt+C", run ([] (ChannelDeckComponent& d) { d.cloneSelected(); }));
+        menu.addItem (theme::markMenuKey (tr ("Delete..."), 'D') + "\tAlt+Del", count > 1, false, [safe, channel] {
             if (safe == nullptr || ! validChannel (safe->engine.getSong(), channel))
                 return;
             safe->closeChannelWindows (channel);
@@ -381,14 +382,14 @@ juce::PopupMenu ChannelDeckComponent::buildChannelMenu (int channel)
     const bool notesSelected = pattern != nullptr && std::any_of (pattern->notes.begin(), pattern->notes.end(), [&] (const Note& n) {
                                    return std::binary_search (selection.begin(), selection.end(), n.channel);
                                });
-    menu.addItem (tr ("Cut") + "\tCtrl+X", notesSelected, false, run ([] (ChannelDeckComponent& d) { d.cutSelected(); }));
-    menu.addItem (tr ("Copy") + "\tCtrl+C", notesSelected, false, run ([] (ChannelDeckComponent& d) { d.copySelected(); }));
-    menu.addItem (tr ("Paste") + "\tCtrl+V", ! rackClipboard.empty(), false, run ([] (ChannelDeckComponent& d) { d.pasteSelected(); }));
+    menu.addItem (theme::markMenuKey (tr ("Cut"), 't') + "\tCtrl+X", notesSelected, false, run ([] (ChannelDeckComponent& d) { d.cutSelected(); }));
+    menu.addItem (theme::markMenuKey (tr ("Copy"), 'o') + "\tCtrl+C", notesSelected, false, run ([] (ChannelDeckComponent& d) { d.copySelected(); }));
+    menu.addItem (theme::markMenuKey (tr ("Paste"), 'p') + "\tCtrl+V", ! rackClipboard.empty(), false, run ([] (ChannelDeckComponent& d) { d.pasteSelected(); }));
     menu.addSeparator();
     for (const int every : { 2, 4, 8 })
-        menu.addItem (trArgs ("Fill each {0} steps", { juce::String (every) }),
+        menu.addItem (theme::markMenuKey (trArgs ("Fill each {0} steps", { juce::String (every) }), (juce::juce_wchar) ('0' + every)),
                       run ([every] (ChannelDeckComponent& d) { d.fillSelected (every); }));
-    menu.addItem (tr ("Advanced fill..."), run ([channel] (ChannelDeckComponent& d) { d.showAdvancedFill (channel); }));
+    menu.addItem (theme::markMenuKey (tr ("Advanced fill..."), 'f'), run ([channel] (ChannelDeckComponent& d) { d.showAdvancedFill (channel); }));
     menu.addSeparator();
     menu.addItem (tr ("Rotate left") + "\tShift+Ctrl+Left", run ([] (ChannelDeckComponent& d) { d.rotateSelected (-1); }));
     menu.addItem (tr ("Rotate right") + "\tShift+Ctrl+Right", run ([] (ChannelDeckComponent& d) { d.rotateSelected (1); }));
@@ -398,10 +399,10 @@ juce::PopupMenu ChannelDeckComponent::buildChannelMenu (int channel)
     juce::StringArray devices;
     for (const auto& device : juce::MidiInput::getAvailableDevices())
         devices.add (device.name);
-    menu.addSubMenu (receiveTitle, makeReceiveMenu (channel, devices));
+    menu.addSubMenu (theme::markMenuKey (receiveTitle, 'n'), makeReceiveMenu (channel, devices));
     juce::PopupMenu burn;
-    burn.addItem (tr ("Current pattern"), run ([channel] (ChannelDeckComponent& d) { d.burnMidi (channel, false); }));
-    burn.addItem (tr ("New pattern"), run ([channel] (ChannelDeckComponent& d) { d.burnMidi (channel, true); }));
+    burn.addItem (theme::markMenuKey (tr ("Current pattern"), 'c'), run ([channel] (ChannelDeckComponent& d) { d.burnMidi (channel, false); }));
+    burn.addItem (theme::markMenuKey (tr ("New pattern"), 'n'), run ([channel] (ChannelDeckComponent& d) { d.burnMidi (channel, true); }));
     menu.addSubMenu (tr ("Burn MIDI to"), burn);
     const int code = pattern != nullptr ? pattern->channelLoop (channel) : 0;
     menu.addSubMenu (code > 0 && pattern->loopOn ? trArgs ("Loop point ({0} steps)", { juce::String (code) }) : tr ("Loop point"),
@@ -436,7 +437,7 @@ juce::PopupMenu ChannelDeckComponent::buildChannelMenu (int channel)
     }
     menu.addSubMenu (tr ("Sort channels"), sort);
     menu.addItem (tr ("Select unused channels"), run ([] (ChannelDeckComponent& d) { d.selectUnusedChannels(); }));
-    menu.addItem (tr ("Group selected...") + "\tAlt+G", run ([] (ChannelDeckComponent& d) { d.groupSelected(); }));
+    menu.addItem (theme::markMenuKey (tr ("Group selected..."), 'G') + "\tAlt+G", run ([] (ChannelDeckComponent& d) { d.groupSelected(); }));
     return menu;
 }
 

@@ -1,5 +1,6 @@
 #include "ui/theme/LookAndFeel.h"
 
+#include "ui/theme/MenuKey.h"
 #include "ui/theme/Theme.h"
 
 #include <atomic>
@@ -158,15 +159,38 @@ void LookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<in
                                      const juce::String& shortcutKeyText, const juce::Drawable* icon,
                                      const juce::Colour* textColour)
 {
-    const int tab = text.indexOfChar ('\t');
-    if (tab < 0 || shortcutKeyText.isNotEmpty())
-    {
-        LookAndFeel_V4::drawPopupMenuItem (g, area, isSeparator, isActive, isHighlighted, isTicked, hasSubMenu, text,
-                                           shortcutKeyText, icon, textColour);
+    const int tab = shortcutKeyText.isNotEmpty() ? -1 : text.indexOfChar ('\t');
+    const auto label = splitMenuKey (tab < 0 ? text : text.substring (0, tab));
+    const auto shortcut = tab < 0 ? shortcutKeyText : text.substring (tab + 1).trim();
+    LookAndFeel_V4::drawPopupMenuItem (g, area, isSeparator, isActive, isHighlighted, isTicked, hasSubMenu, label.text,
+                                       shortcut, icon, textColour);
+    if (isSeparator || label.keyIndex < 0)
         return;
-    }
-    LookAndFeel_V4::drawPopupMenuItem (g, area, isSeparator, isActive, isHighlighted, isTicked, hasSubMenu,
-                                       text.substring (0, tab), text.substring (tab + 1).trim(), icon, textColour);
+
+    // Underline the key letter where the base drawing put it: the same insets, font and icon column.
+    auto r = area.reduced (1);
+    r.reduce (juce::jmin (5, area.getWidth() / 20), 0);
+    auto font = getPopupMenuFont();
+    const float maxFontHeight = (float) r.getHeight() / 1.3f;
+    if (font.getHeight() > maxFontHeight)
+        font.setHeight (maxFontHeight);
+    r.removeFromLeft (juce::roundToInt (maxFontHeight));
+    if (icon != nullptr)
+        r.removeFromLeft (juce::roundToInt (maxFontHeight * 0.5f));
+    const float x = (float) r.getX() + font.getStringWidthFloat (label.text.substring (0, label.keyIndex));
+    const float width = font.getStringWidthFloat (label.text.substring (label.keyIndex, label.keyIndex + 1));
+    const float y = (float) r.getCentreY() - font.getHeight() * 0.5f + font.getAscent() + 1.0f;
+    const auto colour = isHighlighted && isActive ? findColour (juce::PopupMenu::highlightedTextColourId)
+                                                  : (textColour != nullptr ? *textColour : findColour (juce::PopupMenu::textColourId));
+    g.setColour (colour.withMultipliedAlpha (isActive ? 1.0f : 0.5f));
+    g.fillRect (x, y, width, 1.0f);
+}
+
+void LookAndFeel::getIdealPopupMenuItemSize (const juce::String& text, bool isSeparator, int standardMenuItemHeight,
+                                             int& idealWidth, int& idealHeight)
+{
+    LookAndFeel_V4::getIdealPopupMenuItemSize (splitMenuKey (text).text, isSeparator, standardMenuItemHeight, idealWidth,
+                                               idealHeight);
 }
 
 } // namespace kelv::theme

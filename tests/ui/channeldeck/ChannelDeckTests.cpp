@@ -7,6 +7,8 @@
 #include "ui/theme/LookAndFeel.h"
 #include "ui/theme/Theme.h"
 
+#include "ui/theme/MenuKey.h"
+
 #include <gtest/gtest.h>
 
 namespace kelv
@@ -790,7 +792,7 @@ TEST_F (Deck, ChannelMenuItemsRunTheirActions)
     const auto pick = [&] (const juce::String& text) {
         const auto menu = deck.buildChannelMenu (2);
         for (juce::PopupMenu::MenuItemIterator it (menu, true); it.next();)
-            if (it.getItem().text.upToFirstOccurrenceOf ("\t", false, false) == text)
+            if (theme::splitMenuKey (it.getItem().text.upToFirstOccurrenceOf ("\t", false, false)).text == text)
             {
                 EXPECT_TRUE (it.getItem().isEnabled) << text;
                 if (it.getItem().action)
@@ -811,7 +813,7 @@ TEST_F (Deck, ChannelMenuItemsRunTheirActions)
         if (it.getItem().shouldBreakAfter)
             afterBreak = true;
     }
-    EXPECT_EQ (firstOfSecondColumn, "Cut\tCtrl+X");
+    EXPECT_EQ (firstOfSecondColumn, "Cu&t\tCtrl+X"); // key letter t marked
 
     ASSERT_TRUE (pick ("Lock active/mute state"));
     EXPECT_TRUE (song().channels[2].soloLock);

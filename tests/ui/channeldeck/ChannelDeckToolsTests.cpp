@@ -5,6 +5,7 @@
 #include "ui/channeldeck/EuclideanPanel.h"
 #include "ui/channelsettings/ChannelSettingsWindows.h"
 #include "ui/mainwindow/UiOptions.h"
+#include "ui/theme/MenuKey.h"
 #include "ui/theme/Theme.h"
 #include "ui/workspace/ToolWindow.h"
 
@@ -27,7 +28,7 @@ std::vector<int> stepsOf (const Pattern& p, int channel)
 const juce::PopupMenu::Item* itemNamed (const juce::PopupMenu& menu, const juce::String& text)
 {
     for (juce::PopupMenu::MenuItemIterator it (menu, true); it.next();)
-        if (it.getItem().text.upToFirstOccurrenceOf ("\t", false, false) == text)
+        if (theme::splitMenuKey (it.getItem().text.upToFirstOccurrenceOf ("\t", false, false)).text == text)
             return &it.getItem();
     return nullptr;
 }
@@ -383,8 +384,8 @@ TEST_F (Deck, ChannelMenuInstrumentAndSampleItems)
     // Three selected: counted texts, no shortcut on the clone item; all selected: no delete.
     engine.setChannelSelection ({ 0, 1, 2 }, 0);
     const auto menu = deck.buildChannelMenu (0);
-    EXPECT_NE (test::findItem (test::itemsOf (menu), "Clone 3 channels"), nullptr);
-    EXPECT_NE (test::findItem (test::itemsOf (menu), "Delete 3 channels\tAlt+Del"), nullptr);
+    EXPECT_NE (test::findItem (test::itemsOf (menu), "&Clone 3 channels"), nullptr);
+    EXPECT_NE (test::findItem (test::itemsOf (menu), "&Delete 3 channels\tAlt+Del"), nullptr);
     EXPECT_FALSE (itemNamed (menu, "Nodalize")->isEnabled);
     engine.setChannelSelection ({ 0, 1, 2, 3, 4 }, 0);
     EXPECT_FALSE (itemNamed (deck.buildChannelMenu (0), "Delete 5 channels")->isEnabled);
@@ -409,7 +410,7 @@ TEST_F (Deck, ChannelMenuInstrumentAndSampleItems)
 
     // "Delete..." removes the menu's channel at once.
     engine.setChannelSelection ({ 1 }, 1);
-    EXPECT_NE (test::findItem (test::itemsOf (deck.buildChannelMenu (1)), "Clone\tAlt+C"), nullptr);
+    EXPECT_NE (test::findItem (test::itemsOf (deck.buildChannelMenu (1)), "&Clone\tAlt+C"), nullptr); // key letter C marked
     ASSERT_TRUE (pick (deck.buildChannelMenu (1), "Delete..."));
     ASSERT_EQ (song().channels.size(), 4u);
     EXPECT_EQ (song().channels[1].name, "Hat");
@@ -467,7 +468,7 @@ TEST_F (Deck, MidiInputBindingSubmenu)
     // No device, no binding.
     auto items = test::itemsOf (deck.makeReceiveMenu (2, {}));
     ASSERT_EQ (items.size(), 3u);
-    EXPECT_EQ (items[0].text, "Unlock");
+    EXPECT_EQ (items[0].text, "&Unlock"); // key letter u marked
     EXPECT_FALSE (items[0].isEnabled);
     EXPECT_TRUE (items[1].isSeparator);
     EXPECT_EQ (items[2].text, "No MIDI input device");

@@ -1,6 +1,7 @@
 #include "ui/theme/EditorGlobals.h"
 #include "ui/theme/IconButton.h"
 #include "ui/theme/LookAndFeel.h"
+#include "ui/theme/MenuKey.h"
 #include "ui/theme/Icons.h"
 #include "ui/theme/Palette.h"
 #include "ui/theme/Skin.h"
@@ -207,4 +208,54 @@ TEST (ThemeLookAndFeel, MenuItemTextAfterATabIsDrawnAsARightAlignedShortcut)
     EXPECT_FALSE (anyIn (plain, 200, 300));
     EXPECT_TRUE (anyIn (keyed, 230, 300)); // the shortcut sits at the right edge
     EXPECT_FALSE (anyIn (keyed, 100, 200)); // not next to the text
+}
+
+TEST (MenuKey, MarksTheFirstMatchBeforeTheTabOnce)
+{
+    const struct { const char* text; juce::juce_wchar key; const char* marked; } cases[] = {
+        { "Rename and color...\tF2", 'R', "&Rename and color...\tF2" },
+        { "Cut itself", 't', "Cu&t itself" },
+        { "Copy\tCtrl+C", 'O', "C&opy\tCtrl+C" },        // case-insensitive
+        { "Fill each 4 steps", '4', "Fill each &4 steps" },
+        { "Paste\tCtrl+P", 'C', "Paste\tCtrl+P" },        // only the part before the tab
+        { "&Insert", 'n', "&Insert" },                      // already marked
+        { "Clone", '+', "Clone" },                          // not a letter or digit
+        { "", 'a', "" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (kelv::theme::markMenuKey (c.text, c.key), juce::String (c.marked)) << c.text;
+
+    const auto label = kelv::theme::splitMenuKey ("Cu&t itself");
+    EXPECT_EQ (label.text, "Cut itself");
+    EXPECT_EQ (label.keyIndex, 2);
+    EXPECT_EQ (kelv::theme::splitMenuKey ("Plain").keyIndex, -1);
+    EXPECT_EQ (kelv::theme::splitMenuKey ("Trailing&").keyIndex, -1);
+}
+
+TEST (ThemeLookAndFeel, MarkedKeyLetterIsUnderlinedAndTheMarkerHidden)
+{
+    kelv::theme::LookAndFeel lf;
+    const auto draw = [&lf] (const juce::String& text) {
+        juce::Image image (juce::Image::ARGB, 200, 24, true);
+        juce::Graphics g (image);
+        lf.drawPopupMenuItem (g, image.getBounds(), false, true, false, false, false, text, {}, nullptr, nullptr);
+        return image;
+    };
+    const auto plain = draw ("Delete...");
+    const auto marked = draw ("&Delete...");
+    int differing = 0, rowsWithDifference = 0;
+    for (int y = 0; y < 24; ++y)
+    {
+        int inRow = 0;
+        for (int x = 0; x < 200; ++x)
+            inRow += plain.getPixelAt (x, y) != marked.getPixelAt (x, y) ? 1 : 0;
+        differing += inRow;
+        rowsWithDifference += inRow > 0 ? 1 : 0;
+    }
+    EXPECT_GT (differing, 3);         // a line under the D
+    EXPECT_LE (rowsWithDifference, 2); // and nothing else moved: the marker itself is not drawn
+    int idealPlain = 0, idealMarked = 0, height = 0;
+    lf.getIdealPopupMenuItemSize ("Delete...", false, 20, idealPlain, height);
+    lf.getIdealPopupMenuItemSize ("&Delete...", false, 20, idealMarked, height);
+    EXPECT_EQ (idealPlain, idealMarked);
 }
