@@ -6,9 +6,11 @@
 #include "ui/notetools/NoteSelection.h"
 #include "ui/notetools/Scales.h"
 #include "ui/theme/Icons.h"
+#include "ui/theme/MenuKey.h"
 #include "ui/theme/Theme.h"
 
 #include <cmath>
+#include <tuple>
 
 namespace kelv
 {
@@ -88,8 +90,8 @@ juce::PopupMenu PianoRollComponent::moreMenu()
     const bool scaleChosen = scaleBox.getSelectedId() > 99;
 
     juce::PopupMenu menu;
-    menu.addSubMenu (tr ("Edit"), editMenu());
-    menu.addSubMenu (tr ("View"), viewMenu());
+    menu.addSubMenu (theme::markMenuKey (tr ("Edit"), 'E'), editMenu());
+    menu.addSubMenu (theme::markMenuKey (tr ("View"), 'V'), viewMenu());
     menu.addSubMenu (tr ("Time markers"), markersMenu());
     menu.addSeparator();
     menu.addSectionHeader (tr ("Note operations (selection, or all notes)"));
@@ -116,8 +118,8 @@ juce::PopupMenu PianoRollComponent::moreMenu()
                      }));
                  });
     menu.addSeparator();
-    menu.addSubMenu (tr ("Tools"), toolsMenu());
-    menu.addSubMenu (tr ("Select"), selectMenu());
+    menu.addSubMenu (theme::markMenuKey (tr ("Tools"), 'T'), toolsMenu());
+    menu.addSubMenu (theme::markMenuKey (tr ("Select"), 'S'), selectMenu());
     menu.addSubMenu (tr ("Zoom"), zoomMenu());
     menu.addSeparator();
     addItem (menu, safe, tr ("Snap notes to the scale"), scaleChosen, snapToScaleOn, [] (auto& r) { r.setSnapToScale (! r.snapToScaleOn); });
@@ -165,12 +167,12 @@ juce::PopupMenu PianoRollComponent::editMenu()
     const bool some = ! selectedNotes.empty();
     const bool range = timeSelection[0] >= 0 && timeSelection[0] < timeSelection[1];
     juce::PopupMenu menu;
-    addItem (menu, safe, tr ("Cut") + "\tCtrl+X", some, false, [] (auto& r) { r.cutSelection(); });
-    addItem (menu, safe, tr ("Copy") + "\tCtrl+C", true, false, [] (auto& r) { r.copySelection(); });
-    addItem (menu, safe, tr ("Paste") + "\tCtrl+V", ! noteClipboard().empty(), false, [] (auto& r) { r.paste(); });
-    addItem (menu, safe, tr ("Duplicate") + "\tCtrl+B", true, false, [] (auto& r) { r.duplicateSelection(); });
-    addItem (menu, safe, tr ("Delete") + "\tDel", some, false, [] (auto& r) { r.deleteSelection(); });
-    addItem (menu, safe, tr ("Delete all") + menuKeyText ("pianoRoll.deleteAll"), true, false, [] (auto& r) { r.runAction ("pianoRoll.deleteAll"); });
+    addItem (menu, safe, theme::markMenuKey (tr ("Cut"), 't') + "\tCtrl+X", some, false, [] (auto& r) { r.cutSelection(); });
+    addItem (menu, safe, theme::markMenuKey (tr ("Copy"), 'C') + "\tCtrl+C", true, false, [] (auto& r) { r.copySelection(); });
+    addItem (menu, safe, theme::markMenuKey (tr ("Paste"), 'P') + "\tCtrl+V", ! noteClipboard().empty(), false, [] (auto& r) { r.paste(); });
+    addItem (menu, safe, theme::markMenuKey (tr ("Duplicate"), 'u') + "\tCtrl+B", true, false, [] (auto& r) { r.duplicateSelection(); });
+    addItem (menu, safe, theme::markMenuKey (tr ("Delete"), 'D') + "\tDel", some, false, [] (auto& r) { r.deleteSelection(); });
+    addItem (menu, safe, theme::markMenuKey (tr ("Delete all"), 'a') + menuKeyText ("pianoRoll.deleteAll"), true, false, [] (auto& r) { r.runAction ("pianoRoll.deleteAll"); });
     menu.addSeparator();
     struct Nudge
     {
@@ -241,15 +243,15 @@ juce::PopupMenu PianoRollComponent::selectMenu()
         return [rule] (PianoRollComponent& r) { r.setSelection (rule (r.pattern(), r.visibleNoteIndexes())); };
     };
     juce::PopupMenu menu;
-    addItem (menu, safe, tr ("All") + "\tCtrl+A", true, false, [] (auto& r) { r.selectAll(); });
-    addItem (menu, safe, tr ("Invert selection") + "\tShift+I", true, false, [] (auto& r) { r.runAction ("pianoRoll.invertSelection"); });
-    addItem (menu, safe, tr ("Deselect") + "\tEsc", ! selectedNotes.empty(), false, [] (auto& r) { r.setSelection ({}); });
+    addItem (menu, safe, theme::markMenuKey (tr ("All"), 'a') + "\tCtrl+A", true, false, [] (auto& r) { r.selectAll(); });
+    addItem (menu, safe, theme::markMenuKey (tr ("Invert selection"), 'I') + "\tShift+I", true, false, [] (auto& r) { r.runAction ("pianoRoll.invertSelection"); });
+    addItem (menu, safe, theme::markMenuKey (tr ("Deselect"), 'D') + "\tEsc", ! selectedNotes.empty(), false, [] (auto& r) { r.setSelection ({}); });
     menu.addSeparator();
-    const std::pair<const char*, const char*> rules[] = { { "Select one at random", "pianoRoll.selectRandomOne" },
-                                                          { "Select more at random", "pianoRoll.selectRandomMore" },
-                                                          { "Select odd (swung) notes", "pianoRoll.selectOddSteps" } };
-    for (const auto& [text, id] : rules)
-        addItem (menu, safe, tr (text) + menuKeyText (id), true, false, [id = std::string (id)] (auto& r) { r.runAction (id); });
+    const std::tuple<const char*, char, const char*> rules[] = { { "Select one at random", 'r', "pianoRoll.selectRandomOne" },
+                                                                 { "Select more at random", 'r', "pianoRoll.selectRandomMore" },
+                                                                 { "Select odd (swung) notes", 'o', "pianoRoll.selectOddSteps" } };
+    for (const auto& [text, key, id] : rules)
+        addItem (menu, safe, theme::markMenuKey (tr (text), key) + menuKeyText (id), true, false, [id = std::string (id)] (auto& r) { r.runAction (id); });
     menu.addSeparator();
     addItem (menu, safe, tr ("Odd notes (every other one)"), true, false, byRule (&notetools::everyOtherNote));
     addItem (menu, safe, tr ("Even notes"), true, false, [] (auto& r) {
@@ -259,10 +261,10 @@ juce::PopupMenu PianoRollComponent::selectMenu()
     addItem (menu, safe, tr ("Random (half of the notes)"), true, false, [] (auto& r) {
         r.setSelection (notetools::selectRandomShare (r.pattern(), r.visibleNoteIndexes(), 0.5f, juce::Random::getSystemRandom().nextInt()));
     });
-    addItem (menu, safe, tr ("Muted notes"), true, false, byRule (&notetools::mutedNotes));
+    addItem (menu, safe, theme::markMenuKey (tr ("Muted notes"), 'm'), true, false, byRule (&notetools::mutedNotes));
     addItem (menu, safe, tr ("Overlapping notes"), true, false, byRule (&notetools::overlappingNotes));
     addItem (menu, safe, tr ("Stacked notes (hidden duplicates)"), true, false, byRule (&notetools::stackedNotes));
-    addItem (menu, safe, tr ("Same colour as the selection") + "\tShift+C", true, false, [] (auto& r) { r.runAction ("pianoRoll.selectByColour"); });
+    addItem (menu, safe, theme::markMenuKey (tr ("Same colour as the selection"), 'c') + "\tShift+C", true, false, [] (auto& r) { r.runAction ("pianoRoll.selectByColour"); });
     menu.addSeparator();
     addItem (menu, safe, tr ("Group the selected notes") + "\tShift+G", selectedNotes.size() >= 2, false,
              [] (auto& r) { r.runAction ("pianoRoll.groupNotes"); });

@@ -12,6 +12,7 @@
 #include "model/edit/ClipQueries.h"
 #include "model/edit/EditHelpers.h"
 #include "model/edit/PatternOps.h"
+#include "ui/theme/MenuKey.h"
 #include "ui/theme/Theme.h"
 #include "ui/widgets/ColourPicker.h"
 #include "ui/widgets/MenuHeader.h"
@@ -107,7 +108,7 @@ juce::PopupMenu PlaylistComponent::buildClipMenu (int clipIndex, int x)
     if (isPattern || isAudio)
     {
         if (isPattern && onRenamePattern)
-            menu.addItem (tr ("Rename and color..."), run ([pattern = clip.pattern] (PlaylistComponent& p) {
+            menu.addItem (theme::markMenuKey (tr ("Rename and color..."), 'R'), run ([pattern = clip.pattern] (PlaylistComponent& p) {
                               if (p.onRenamePattern)
                                   p.onRenamePattern (pattern);
                           }));

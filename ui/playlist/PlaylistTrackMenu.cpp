@@ -9,6 +9,7 @@
 #include "model/edit/EditHelpers.h"
 #include "model/edit/PatternOps.h"
 #include "model/edit/TrackOps.h"
+#include "ui/theme/MenuKey.h"
 #include "ui/widgets/ColourPicker.h"
 #include "ui/widgets/MenuHeader.h"
 #include "ui/widgets/SmallDialogs.h"
@@ -142,7 +143,7 @@ juce::PopupMenu PlaylistComponent::buildTrackMenu (int track)
     };
 
     ui::addMenuHeader (menu, tr ("Playlist track"), shownTrackName (s, track), record.colour, {});
-    menu.addItem (tr ("Rename and color..."), run ([track] (PlaylistComponent& p) { p.renameTrack (track); }));
+    menu.addItem (theme::markMenuKey (tr ("Rename and color..."), 'R'), run ([track] (PlaylistComponent& p) { p.renameTrack (track); }));
     menu.addSubMenu (tr ("Change color"), ui::colourMenu (record.colour, [editThis] (unsigned colour) {
                          editThis ([colour] (PlaylistTrack& t) { t.colour = colour; })();
                      }, atMouse()));
@@ -154,7 +155,7 @@ juce::PopupMenu PlaylistComponent::buildTrackMenu (int track)
                       ui::showTrackIconPicker (atMouse(), trackRecord (p.song(), track).icon,
                                                [editThis] (int icon) { editThis ([icon] (PlaylistTrack& t) { t.icon = icon; })(); });
                   }));
-    menu.addItem (tr ("Auto name"), editSong ([set] (Song& song) {
+    menu.addItem (theme::markMenuKey (tr ("Auto name"), 'A'), editSong ([set] (Song& song) {
                       for (int t : set)
                           song.autoNameTrack (t);
                   }));
@@ -168,8 +169,8 @@ juce::PopupMenu PlaylistComponent::buildTrackMenu (int track)
 
     // Track mode.
     juce::PopupMenu mode, instruments;
-    mode.addItem (tr ("Unassigned"), true, record.mode == 0, editSong ([track] (Song& song) { song.unassignTrack (track); }));
-    mode.addItem (tr ("Audio track"), true, record.mode == 1, run ([track] (PlaylistComponent& p) {
+    mode.addItem (theme::markMenuKey (tr ("Unassigned"), 'U'), true, record.mode == 0, editSong ([track] (Song& song) { song.unassignTrack (track); }));
+    mode.addItem (theme::markMenuKey (tr ("Audio track"), 'A'), true, record.mode == 1, run ([track] (PlaylistComponent& p) {
                       bool made = false;
                       p.engine.edit ([track, &made] (Song& song) { made = song.makeAudioTrack ((std::uint32_t) track); }, true);
                       if (! made)
@@ -188,8 +189,8 @@ juce::PopupMenu PlaylistComponent::buildTrackMenu (int track)
                                      warnNoInsert ("Can't create new instrument track");
                              }));
     }
-    mode.addSubMenu (tr ("Instrument track"), instruments, instruments.getNumItems() > 0, nullptr, record.mode == 2);
-    menu.addSubMenu (tr ("Track mode"), mode);
+    mode.addSubMenu (theme::markMenuKey (tr ("Instrument track"), 'I'), instruments, instruments.getNumItems() > 0, nullptr, record.mode == 2);
+    menu.addSubMenu (theme::markMenuKey (tr ("Track mode"), 'T'), mode);
 
     // Performance settings, for the whole set; ticks show the clicked track.
     const auto perf = record.performance;
@@ -224,7 +225,7 @@ juce::PopupMenu PlaylistComponent::buildTrackMenu (int track)
     performance.addItem (tr ("Queue"), true, perf.queue, editSet ([] (TrackPerformance& p) { p.queue = ! p.queue; }));
     performance.addItem (tr ("Tolerant"), true, perf.tolerant, editSet ([] (TrackPerformance& p) { p.tolerant = ! p.tolerant; }));
     addValues ("Position sync", syncTexts, perf.positionSync, &TrackPerformance::positionSync);
-    menu.addSubMenu (tr ("Performance settings"), performance);
+    menu.addSubMenu (theme::markMenuKey (tr ("Performance settings"), 'P'), performance);
     menu.addSeparator();
 
     // Sizes.
@@ -242,8 +243,8 @@ juce::PopupMenu PlaylistComponent::buildTrackMenu (int track)
     }
     size.addSeparator();
     size.addSubMenu (tr ("Every track"), everyTrack);
-    menu.addSubMenu (tr ("Size"), size);
-    menu.addItem (tr ("Lock to this size"), true, record.lockValue > 0, run ([set, currentHeight] (PlaylistComponent& p) {
+    menu.addSubMenu (theme::markMenuKey (tr ("Size"), 'S'), size);
+    menu.addItem (theme::markMenuKey (tr ("Lock to this size"), 'L'), true, record.lockValue > 0, run ([set, currentHeight] (PlaylistComponent& p) {
                       p.engine.edit ([set, currentHeight] (Song& song) { song.lockTrackSize (set, juce::jmax (1, currentHeight)); }, true);
                       p.rebuildTrackTops();
                       p.updateScrollBars();
@@ -254,9 +255,9 @@ juce::PopupMenu PlaylistComponent::buildTrackMenu (int track)
     // Groups.
     const bool grouped = record.grouped && track > 0;
     const int header = s.groupHeader (track);
-    menu.addItem (tr ("Group with above track"), ! record.grouped && track > 0, grouped,
+    menu.addItem (theme::markMenuKey (tr ("Group with above track"), 'G'), ! record.grouped && track > 0, grouped,
                   editSong ([track] (Song& song) { song.groupWithAbove (track); }));
-    menu.addItem (tr ("Ungroup"), grouped, false, editSong ([track] (Song& song) { song.ungroupTrack (track); }));
+    menu.addItem (theme::markMenuKey (tr ("Ungroup"), 'n'), grouped, false, editSong ([track] (Song& song) { song.ungroupTrack (track); }));
     menu.addItem (tr ("Auto color group"), header >= 0, false, editSong ([track] (Song& song) { song.colourGroupLikeHeader (track); }));
     const bool collapsed = header >= 0 && s.groupCollapsed (header);
     menu.addItem (tr ("Collapse grouped tracks"), header >= 0, collapsed,
@@ -324,20 +325,20 @@ juce::PopupMenu PlaylistComponent::buildTrackMenu (int track)
     menu.addSeparator();
 
     // Track order.
-    menu.addItem (tr ("Insert one"), run ([track] (PlaylistComponent& p) {
+    menu.addItem (theme::markMenuKey (tr ("Insert one"), 'I'), run ([track] (PlaylistComponent& p) {
                       p.setSelectedClips ({});
                       p.engine.edit ([track] (Song& song) { song.insertPlaylistTrack (track); }, true);
                       p.rebuildTrackTops();
                   }));
-    menu.addItem (tr ("Clone..."), run ([set] (PlaylistComponent& p) { p.cloneTracksWithDialog (set); }));
-    menu.addItem (tr ("Delete"), run ([track] (PlaylistComponent& p) {
+    menu.addItem (theme::markMenuKey (tr ("Clone..."), 'o'), run ([set] (PlaylistComponent& p) { p.cloneTracksWithDialog (set); }));
+    menu.addItem (theme::markMenuKey (tr ("Delete"), 'e'), run ([track] (PlaylistComponent& p) {
                       p.setSelectedClips ({});
                       p.engine.edit ([track] (Song& song) { song.deletePlaylistTrack (track); }, true);
                       p.rebuildTrackTops();
                   }));
     menu.addSeparator();
-    menu.addItem (tr ("Move up"), track > 0, false, editSong ([track] (Song& song) { song.movePlaylistTrack (track, track - 1); }));
-    menu.addItem (tr ("Move down"), track + 1 < visibleTrackCount(), false,
+    menu.addItem (theme::markMenuKey (tr ("Move up"), 'u'), track > 0, false, editSong ([track] (Song& song) { song.movePlaylistTrack (track, track - 1); }));
+    menu.addItem (theme::markMenuKey (tr ("Move down"), 'd'), track + 1 < visibleTrackCount(), false,
                   editSong ([track] (Song& song) { song.movePlaylistTrack (track, track + 1); }));
     return menu;
 }

@@ -9,6 +9,8 @@
 #include "ui/theme/LookAndFeel.h"
 #include "ui/theme/Theme.h"
 
+#include "ui/theme/MenuKey.h"
+
 #include <gtest/gtest.h>
 
 namespace kelv
@@ -121,7 +123,7 @@ struct PianoRollFixture : public ::testing::Test
 std::optional<juce::PopupMenu::Item> findItem (const juce::PopupMenu& menu, const juce::String& text)
 {
     for (juce::PopupMenu::MenuItemIterator it (menu, true); it.next();)
-        if (it.getItem().text.startsWith (text))
+        if (theme::splitMenuKey (it.getItem().text).text.startsWith (text))
             return it.getItem();
     return std::nullopt;
 }
@@ -1105,6 +1107,8 @@ TEST_F (PianoRollFixture, MoreMenuItemsShowTheirStateAndAct)
         EXPECT_FALSE (findItem (menu, scaleItem)->isEnabled) << scaleItem;
     EXPECT_TRUE (findItem (menu, "Chord stamp: the clicked key is the top note")->isEnabled);
     EXPECT_FALSE (findItem (menu, "Cut")->isEnabled);
+    EXPECT_EQ (findItem (menu, "Cut")->text, "Cu&t\tCtrl+X"); // key letters marked
+    EXPECT_EQ (findItem (menu, "Delete all")->text, "Delete &all");
     EXPECT_FALSE (findItem (menu, "Stamp: none")->isEnabled);
     EXPECT_TRUE (findItem (menu, "Show ghost notes")->isTicked);
 

@@ -6,6 +6,7 @@
 #include "ui/playlist/PlaylistComponent.h"
 #include "ui/theme/EditorGlobals.h"
 #include "ui/theme/LookAndFeel.h"
+#include "ui/theme/MenuKey.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -135,12 +136,12 @@ inline void writeTestWav (const juce::File& file, int frames, int loudFrames, fl
     writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
 }
 
-/** The texts of a menu's items, top level only. */
+/** The texts of a menu's items without their key-letter marks, top level only. */
 inline juce::StringArray menuTexts (const juce::PopupMenu& menu)
 {
     juce::StringArray out;
     for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
-        out.add (it.getItem().text);
+        out.add (theme::splitMenuKey (it.getItem().text).text);
     return out;
 }
 
@@ -148,7 +149,7 @@ inline juce::StringArray menuTexts (const juce::PopupMenu& menu)
 inline const juce::PopupMenu::Item* findMenuItem (const juce::PopupMenu& menu, const juce::String& text)
 {
     for (juce::PopupMenu::MenuItemIterator it (menu, true); it.next();)
-        if (it.getItem().text == text)
+        if (theme::splitMenuKey (it.getItem().text).text == text)
             return &it.getItem();
     return nullptr;
 }
@@ -164,7 +165,7 @@ inline const juce::PopupMenu::Item* menuItemAt (const juce::PopupMenu& menu, std
             return nullptr;
         found = nullptr;
         for (juce::PopupMenu::MenuItemIterator it (*level); it.next();)
-            if (it.getItem().text == text)
+            if (theme::splitMenuKey (it.getItem().text).text == text)
             {
                 found = &it.getItem();
                 break;

@@ -50,6 +50,8 @@ TEST_F (PlaylistTrackMenuFixture, ATrackBeyondTheRecordsShowsDefaults)
     EXPECT_EQ (header->colour, 0u);
 
     EXPECT_TRUE (ticked (menu, { "Track mode", "Unassigned" }));
+    EXPECT_EQ (menuItemAt (menu, { "Track mode" })->text, "&Track mode"); // key letters marked
+    EXPECT_EQ (menuItemAt (menu, { "Ungroup" })->text, "U&ngroup");
     EXPECT_FALSE (ticked (menu, { "Track mode", "Audio track" }));
     EXPECT_TRUE (ticked (menu, { "Performance settings", "Tolerant" }));
     EXPECT_FALSE (ticked (menu, { "Performance settings", "Queue" }));
