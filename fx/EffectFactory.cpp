@@ -11,6 +11,7 @@
 #include "fx/core/ToneEffects.h"
 #include "fx/convolver/ConvolverEffect.h"
 #include "fx/dirarizi/DiraRiziEffect.h"
+#include "fx/extra/SmallExtras.h"
 #include "fx/filters/ClassicFilters.h"
 #include "fx/legacy/LegacyEffects.h"
 #include "fx/mbdelay/MultibandDelayEffect.h"
@@ -19,6 +20,7 @@
 #include "fx/roderizizo/RoderizizoEffect.h"
 #include "fx/rozo/RozoEffect.h"
 #include "fx/splitter/SplitterEffect.h"
+#include "fx/visual/VisualEffect.h"
 #include "fx/vizofildor/FildorEffect.h"
 
 namespace kelv
@@ -107,6 +109,12 @@ std::unique_ptr<Effect> createNativeEffect (EffectKind kind)
         case 61: return mbdelay::createMultibandDelayEffect ({});
         case 62: return fildor::createFildorEffect (EffectSlot {});
         case 106: return hwinsert::createHardwareInsertFx();
+        case 107: return drextra::mute2::createMute2Effect();
+        case 101:
+        case 102:
+        case 108:
+        case 109:
+        case 110: return std::make_unique<visualfx::VisualEffect>();
         case 0:
         case 4:
             return std::make_unique<Eq>();

@@ -8,6 +8,7 @@
 #include "fx/drmap/DrBytes.h"
 #include "fx/convolver/ConvolverEffect.h"
 #include "fx/dirarizi/DiraRiziParams.h"
+#include "fx/extra/SmallExtras.h"
 #include "fx/drmap/VadezizavovorState.h"
 #include "fx/filters/ClassicFilters.h"
 #include "fx/mbdelay/MultibandDelayEffect.h"
@@ -126,11 +127,19 @@ std::optional<EffectSlot> nativeSlotFromDrState (const std::string& name, const 
     if (name == "Tonovo" || name == "Zizidar")
         return initEffectSlot (name == "Tonovo" ? EffectKind::tonovo : EffectKind::zizidar);
     if (name == "Rurodi Mute 2")
-        return initEffectSlot (EffectKind::rurodiMute2);
+    {
+        auto slot = initEffectSlot (EffectKind::rurodiMute2);
+        drextra::mute2::applyDrState (st, slot);
+        return slot;
+    }
     if (name == "Rurodi Big Clock")
         return initEffectSlot (EffectKind::bigClock);
     if (name == "Tuner")
-        return initEffectSlot (EffectKind::tuner);
+    {
+        auto slot = initEffectSlot (EffectKind::tuner);
+        drextra::tuner::applyDrState (st, slot);
+        return slot;
+    }
     if (name == "Rurodi Scratcher")
         return initEffectSlot (EffectKind::rurodiScratcher);
     if (name == "Emitora")

@@ -1,0 +1,55 @@
+// Mute 2 and the display tap per 256-sample stereo block at 48 kHz, and one tuner analysis.
+#include "fx/EffectDescriptors.h"
+#include "fx/EffectFactory.h"
+#include "fx/extra/TunerDetector.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <vector>
+
+namespace
+{
+void runExtraKind (benchmark::State& state, kelv::EffectKind kind, float muteParam)
+{
+    auto fx = kelv::createNativeEffect (kind);
+    fx->prepare (48000.0);
+    auto slot = kelv::initEffectSlot (kind);
+    slot.params[0] = muteParam;
+    std::vector<float> left (256, 0.25f), right (256, -0.25f);
+    for (auto _ : state)
+    {
+        fx->process (left.data(), right.data(), 256, slot.params.data(), 120.0);
+        benchmark::DoNotOptimize (left.data());
+    }
+}
+
+void BM_ExtraMute2Block (benchmark::State& state) { runExtraKind (state, kelv::EffectKind::rurodiMute2, 0.0f); }
+void BM_ExtraDisplayTapBlock (benchmark::State& state) { runExtraKind (state, kelv::EffectKind::tuner, 0.5f); }
+
+// One analysis per iteration (a hop of input), at the fastest setting and with Bass (the longest lags).
+void BM_TunerAnalysis (benchmark::State& state)
+{
+    kelv::drextra::tuner::TunerDetector detector;
+    detector.prepare (48000.0);
+    detector.configure (440.0, 1.0f, state.range (0) != 0);
+    std::vector<float> tone (48000);
+    for (size_t i = 0; i < tone.size(); ++i)
+        tone[i] = 0.5f * (float) std::sin (6.283185307179586 * 110.0 * (double) i / 48000.0);
+    detector.analyse (tone.data(), 24000);
+    const int hop = detector.hop();
+    size_t at = 0;
+    for (auto _ : state)
+    {
+        if (at + (size_t) hop > tone.size())
+            at = 0;
+        detector.analyse (tone.data() + at, hop);
+        at += (size_t) hop;
+        benchmark::DoNotOptimize (detector.reading().frequency);
+    }
+}
+} // namespace
+
+BENCHMARK (BM_ExtraMute2Block);
+BENCHMARK (BM_ExtraDisplayTapBlock);
+BENCHMARK (BM_TunerAnalysis)->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond);
