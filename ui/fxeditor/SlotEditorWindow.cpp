@@ -4,6 +4,7 @@
 #include "fx/EffectDescriptors.h"
 #include "fx/ParamText.h"
 #include "model/Song.h"
+#include "ui/extrafx/ExtraWindows.h"
 #include "ui/theme/Theme.h"
 #include "ui/widgets/Knob.h"
 
@@ -154,6 +155,8 @@ void openMixerSlotEditor (AudioEngine& engine, int insert, int slot)
         return;
     if (auto* open = findSlotEditor (engine, insert, slot))
         return open->toFront (true);
+    if (drextra::openExtraWindow (engine, insert, slot))
+        return;
     const auto& s = song.mixer[(size_t) insert].effects[(size_t) slot];
     if (! hasEditorWindow ((EffectKind) s.kind))
         return;
@@ -165,6 +168,7 @@ void openMixerSlotEditor (AudioEngine& engine, int insert, int slot)
 
 void closeAllSlotEditors (AudioEngine& engine)
 {
+    drextra::closeAllExtraWindows();
     auto* open = OpenEditors::getInstanceWithoutCreating();
     if (open == nullptr)
         return;

@@ -1,0 +1,292 @@
+// The extra effects' controls and editors driven with synthesised mouse events, and the tuner fed
+// through a live display tap.
+#include "tests/ui/widgets/WidgetTestSupport.h"
+
+#include "engine/AudioEngine.h"
+#include "fx/EffectDescriptors.h"
+#include "fx/EffectFactory.h"
+#include "fx/EffectSlotRules.h"
+#include "fx/visual/VisualEffect.h"
+#include "model/Song.h"
+#include "ui/extrafx/BigClockEditor.h"
+#include "ui/extrafx/ExtraControls.h"
+#include "ui/extrafx/ExtraWindows.h"
+#include "ui/extrafx/TunerEditor.h"
+#include "ui/theme/LookAndFeel.h"
+#include "ui/theme/Theme.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace kelv
+{
+namespace
+{
+struct ExtraEditorFixture : ::testing::Test
+{
+    ExtraEditorFixture()
+    {
+        engine.edit ([] (Song& s) {
+            if (s.mixer.size() < 5)
+                s.mixer.resize (5);
+            s.mixer[2].effects.resize (2);
+            s.mixer[2].effects[0] = initEffectSlot (EffectKind::tuner);
+            s.mixer[2].effects[1] = initEffectSlot (EffectKind::bigClock);
+            s.mixer[4].name.clear();
+            s.mixer[4].effects.resize (1);
+            s.mixer[4].effects[0] = initEffectSlot (EffectKind::rurodiMute2);
+        }, false);
+    }
+    const EffectSlot& slot (int insert, int index) const { return engine.getSong().mixer[(size_t) insert].effects[(size_t) index]; }
+
+    static juce::MouseEvent event (juce::Component& c, juce::Point<float> at)
+    {
+        return test::mouseAt (c, at, juce::ModifierKeys::leftButtonModifier);
+    }
+
+    theme::LookAndFeel lookAndFeel;
+    AudioEngine engine { false };
+};
+
+/** A target whose live effect is a tap the test feeds itself. */
+VisualTarget tappedTarget (AudioEngine& engine, std::shared_ptr<Effect> tap)
+{
+    auto target = drextra::slotTarget (engine, 2, 0);
+    target.effect = [tap] { return tap; };
+    return target;
+}
+
+void feedTap (Effect& tap, double hz, double rate, int samples, double& phase)
+{
+    std::vector<float> left (480), right (480);
+    const float params[192] {};
+    for (int done = 0; done < samples; done += 480)
+    {
+        for (size_t i = 0; i < 480; ++i)
+        {
+            left[i] = right[i] = 0.5f * (float) std::sin (phase);
+            phase += 6.283185307179586 * hz / rate;
+        }
+        tap.process (left.data(), right.data(), 480, params, 120.0);
+    }
+}
+} // namespace
+
+TEST_F (ExtraEditorFixture, SwitchWritesItsHalfAndKnobResetsWithUndo)
+{
+    drextra::Switch bass (drextra::slotTarget (engine, 2, 0), 2, "Off", "On", "Bass");
+    bass.setSize (100, 60);
+    EXPECT_FALSE (bass.isOn());
+    bass.mouseUp (event (bass, { 50.0f, 20.0f }));
+    EXPECT_EQ (slot (2, 0).params[2], 1.0f);
+    EXPECT_TRUE (engine.canUndo());
+    bass.mouseUp (event (bass, { 49.9f, 20.0f }));
+    EXPECT_EQ (slot (2, 0).params[2], 0.0f);
+    bass.mouseUp (event (bass, { 120.0f, 20.0f })); // released outside: nothing
+    EXPECT_EQ (slot (2, 0).params[2], 0.0f);
+
+    auto knob = drextra::makeExtraKnob (drextra::slotTarget (engine, 2, 0), EffectKind::tuner, 1);
+    EXPECT_EQ (knob->getSpec().name, "Reactivity");
+    ASSERT_TRUE (knob->getSpec().target.has_value());
+    EXPECT_EQ (knob->getSpec().target->b, 0);
+    EXPECT_EQ (knob->getSpec().toText (0.75), "Fast 50%");
+    engine.edit ([] (Song& s) { s.mixer[2].effects[0].params[1] = 0.2f; }, false);
+    knob->setSize (60, 40);
+    knob->mouseDoubleClick (event (*knob, { 30.0f, 20.0f }));
+    EXPECT_EQ (slot (2, 0).params[1], 1.0f);
+    engine.undo();
+    EXPECT_EQ (slot (2, 0).params[1], 0.2f);
+
+    // A binding outside the mixer has no automation target; a gone slot shows the default.
+    auto loose = drextra::slotTarget (engine, 2, 0);
+    loose.insert = -1;
+    EXPECT_FALSE (drextra::makeExtraKnob (loose, EffectKind::tuner, 0)->getSpec().target.has_value());
+    engine.edit ([] (Song& s) { s.mixer[2].effects[0] = initEffectSlot (EffectKind::rurodiMute2); }, false);
+    EXPECT_FALSE (bass.isOn());
+    bass.mouseUp (event (bass, { 90.0f, 20.0f }));
+    EXPECT_EQ (slot (2, 0).params[2], 0.0f); // the Mute 2 slot is not the tuner's
+}
+
+TEST (BigClockPosition, FormatsEachDisplay)
+{
+    Song song;
+    song.bpm = 120.0;
+    using drextra::bigclock::Display;
+    const struct { double ticks; int beatsPerBar; Display display; const char* text; } cases[] = {
+        { 4800.0, 4, Display::barBeatTick, "2:02:00" },
+        { 4800.0, 4, Display::barStepTick, "2:05:00" },
+        { 1234.0, 4, Display::barBeatTick, "1:02:27" },
+        { 44570.0, 4, Display::barBeatTick, "12:03:41" },
+        { 117613.44, 4, Display::minSecHundredths, "1:01:25" }, // 61.257 s at 120 BPM
+        { 1920.0, 0, Display::barBeatTick, "3:01:00" },          // bars of one beat
+        { 1920.0, 1, Display::barBeatTick, "3:01:00" },
+        { -50.0, 4, Display::barBeatTick, "1:01:00" },
+        { 75.0 * 60.0 * 1920.0, 4, Display::minSecHundredths, "75:00:00" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (drextra::bigclock::formatPosition (song, c.ticks, c.beatsPerBar, c.display, false), c.text) << c.ticks;
+}
+
+TEST_F (ExtraEditorFixture, BigClockCyclesItsDisplayOnAClick)
+{
+    drextra::BigClockEditor clock (drextra::slotTarget (engine, 2, 1), true);
+    clock.fixedPosition = 44570.0;
+    engine.getTransport().beatsPerBar = 4;
+    clock.refresh();
+    EXPECT_EQ (clock.shownText(), "12:03:41");
+    EXPECT_EQ (clock.getWidth(), 420);
+    clock.mouseUp (event (clock, { 100.0f, 50.0f }));
+    EXPECT_EQ (clock.currentDisplay(), drextra::bigclock::minSecHundredths);
+    EXPECT_FLOAT_EQ (slot (2, 1).params[0], 0.5f);
+    clock.mouseUp (event (clock, { 100.0f, 50.0f }));
+    clock.mouseUp (event (clock, { 100.0f, 50.0f }));
+    EXPECT_EQ (clock.currentDisplay(), drextra::bigclock::barBeatTick);
+    engine.undo();
+    EXPECT_EQ (clock.currentDisplay(), drextra::bigclock::barStepTick);
+    clock.refresh();
+    EXPECT_EQ (clock.shownText(), "12:10:17");
+
+    juce::Image image (juce::Image::ARGB, 420, 150, true);
+    juce::Graphics g (image);
+    clock.paintEntireComponent (g, false);
+    EXPECT_EQ (image.getPixelAt (2, 2), theme::darkest);
+    if (const auto folder = juce::SystemStats::getEnvironmentVariable ("KELV_SHOT_DIR", {}); folder.isNotEmpty())
+    {
+        juce::FileOutputStream out (juce::File (folder).getChildFile ("big-clock.png"));
+        juce::PNGImageFormat().writeImageToStream (image, out);
+    }
+}
+
+TEST_F (ExtraEditorFixture, TunerThumbnailReadsItsTestTone)
+{
+    drextra::TunerEditor tuner (drextra::slotTarget (engine, 2, 0), true);
+    const auto& r = tuner.shownReading();
+    ASSERT_TRUE (r.detected);
+    EXPECT_EQ (r.note, 69);
+    EXPECT_NEAR (r.cents, 9.0, 0.6);
+    EXPECT_EQ (tuner.readoutText(), "442.3 Hz   +9 cent");
+    EXPECT_EQ (juce::String (drextra::tuner::noteName (-3)), "A");
+    EXPECT_EQ (drextra::tuner::octaveOf (59), 3);
+    EXPECT_EQ (drextra::tuner::octaveOf (60), 4);
+
+    EXPECT_EQ (drextra::TunerEditor::levelColour (3.0), theme::lightGreen);
+    EXPECT_EQ (drextra::TunerEditor::levelColour (-3.1), theme::meterMid);
+    EXPECT_EQ (drextra::TunerEditor::levelColour (15.1), theme::accent);
+
+    // Layout at the first size and at the window's minimum.
+    EXPECT_EQ (tuner.getDisplayArea(), juce::Rectangle<float> (8, 8, 344, 230));
+    EXPECT_EQ (tuner.reference().getBounds(), juce::Rectangle<int> (12, 244, 78, 78));
+    EXPECT_EQ (tuner.visual().getBounds(), juce::Rectangle<int> (270, 244, 78, 58));
+    tuner.setSize (300, 300);
+    EXPECT_EQ (tuner.getDisplayArea(), juce::Rectangle<float> (8, 8, 284, 200));
+
+    // The Visual switch turns the meter into a dial at the next paint.
+    tuner.setSize (360, 330);
+    const auto picture = [&tuner] {
+        juce::Image image (juce::Image::ARGB, 360, 330, true);
+        juce::Graphics g (image);
+        tuner.paintEntireComponent (g, false);
+        return image;
+    };
+    engine.edit ([] (Song& s) { s.mixer[2].effects[0].params[3] = 0.0f; }, false);
+    const auto basic = picture();
+    tuner.visual().mouseUp (event (tuner.visual(), { 70.0f, 20.0f }));
+    EXPECT_EQ (slot (2, 0).params[3], 1.0f);
+    const auto dial = picture();
+    int differing = 0;
+    for (int y = 8; y < 238; y += 2)
+        for (int x = 8; x < 352; x += 2)
+            differing += basic.getPixelAt (x, y) != dial.getPixelAt (x, y) ? 1 : 0;
+    EXPECT_GT (differing, 500);
+    if (const auto folder = juce::SystemStats::getEnvironmentVariable ("KELV_SHOT_DIR", {}); folder.isNotEmpty())
+    {
+        juce::FileOutputStream basicOut (juce::File (folder).getChildFile ("tuner-basic.png"));
+        juce::PNGImageFormat().writeImageToStream (basic, basicOut);
+        juce::FileOutputStream dialOut (juce::File (folder).getChildFile ("tuner-dial.png"));
+        juce::PNGImageFormat().writeImageToStream (dial, dialOut);
+    }
+}
+
+TEST_F (ExtraEditorFixture, TunerFollowsItsTapAndRestartsOnARateChange)
+{
+    auto tap = std::shared_ptr<Effect> (createNativeEffect (EffectKind::tuner));
+    tap->prepare (44100.0);
+    drextra::TunerEditor tuner (tappedTarget (engine, tap), false);
+    double phase = 0.0;
+    feedTap (*tap, 330.0, 44100.0, 4800, phase);
+    tuner.tick(); // the first look only notes the rate: older samples are not analysed
+    EXPECT_FALSE (tuner.shownReading().detected);
+    for (int i = 0; i < 20; ++i)
+    {
+        feedTap (*tap, 330.0, 44100.0, 1440, phase);
+        tuner.tick();
+    }
+    ASSERT_TRUE (tuner.shownReading().detected);
+    EXPECT_EQ (tuner.shownReading().note, 64); // E4
+    EXPECT_NEAR (tuner.shownReading().cents, 1200.0 * std::log2 (330.0 / 329.6276), 1.0);
+
+    // The Reference knob retunes at the next tick: A4 = 450 Hz puts E4 about 39 cents low.
+    engine.edit ([] (Song& s) { s.mixer[2].effects[0].params[0] = 50.0f / 80.0f; }, false);
+    for (int i = 0; i < 20; ++i)
+    {
+        feedTap (*tap, 330.0, 44100.0, 1440, phase);
+        tuner.tick();
+    }
+    EXPECT_NEAR (tuner.shownReading().cents + (tuner.shownReading().note - 64) * 100.0, 1200.0 * std::log2 (330.0 / (450.0 * std::pow (2.0, -5.0 / 12.0))), 1.0);
+
+    tap->prepare (96000.0);
+    tuner.tick();
+    EXPECT_FALSE (tuner.shownReading().detected);
+}
+
+TEST (ExtraWindows, KindsTitlesAndEditors)
+{
+    for (int kind = 100; kind <= 115; ++kind)
+        EXPECT_EQ (drextra::hasExtraWindow ((EffectKind) kind), kind >= 108 && kind <= 111) << kind;
+}
+
+TEST_F (ExtraEditorFixture, WindowTitlesAndSlotBindings)
+{
+    EXPECT_EQ (drextra::extraWindowTitle (engine, 0, 0, EffectKind::tuner), "Tuner - Master (slot 1)");
+    EXPECT_EQ (drextra::extraWindowTitle (engine, 4, 2, EffectKind::bigClock), "Rurodi Big Clock - Insert 4 (slot 3)");
+    EXPECT_NE (drextra::makeExtraEditorForSlot (engine, 2, 1, true), nullptr);
+    EXPECT_EQ (drextra::makeExtraEditorForSlot (engine, 4, 0, true), nullptr); // Mute 2
+    EXPECT_EQ (drextra::makeExtraEditorForSlot (engine, 2, 5, true), nullptr);
+    EXPECT_EQ (drextra::makeExtraEditorForSlot (engine, -1, 0, true), nullptr);
+    const auto target = drextra::slotTarget (engine, 2, 0);
+    EXPECT_NE (target.currentSlot(), nullptr);
+    engine.edit ([] (Song& s) { s.mixer[2].effects[0] = initEffectSlot (EffectKind::rurodiMute2); }, false);
+    EXPECT_EQ (target.currentSlot(), nullptr); // another kind: the binding lets go
+}
+
+struct ScreenExtraWindows : ExtraEditorFixture
+{
+};
+
+TEST_F (ScreenExtraWindows, OnePerSlotClosedWhenTheEffectLeaves)
+{
+    KELV_NEEDS_DISPLAY();
+    drextra::closeAllExtraWindows();
+    ASSERT_TRUE (drextra::openExtraWindow (engine, 2, 0));
+    auto* window = drextra::findExtraWindow ("mixer-2-0-109");
+    ASSERT_NE (window, nullptr);
+    EXPECT_TRUE (window->isVisible());
+    ASSERT_TRUE (drextra::openExtraWindow (engine, 2, 0));
+    EXPECT_EQ (drextra::findExtraWindow ("mixer-2-0-109"), window);
+    EXPECT_FALSE (drextra::openExtraWindow (engine, 4, 0)); // Mute 2 has the generic editor
+
+    engine.edit ([] (Song& s) { s.mixer[2].effects[0] = initEffectSlot (EffectKind::rurodiMute2); }, false);
+    const auto until = juce::Time::getMillisecondCounter() + 3000;
+    while (drextra::findExtraWindow ("mixer-2-0-109") != nullptr && juce::Time::getMillisecondCounter() < until)
+    {
+        test::pumpMessages();
+        juce::Thread::sleep (10);
+    }
+    EXPECT_EQ (drextra::findExtraWindow ("mixer-2-0-109"), nullptr);
+
+    ASSERT_TRUE (drextra::openExtraWindow (engine, 2, 1));
+    drextra::closeAllExtraWindows();
+    EXPECT_EQ (drextra::findExtraWindow ("mixer-2-1-108"), nullptr);
+}
+} // namespace kelv
