@@ -1,6 +1,8 @@
 // Mute 2 and the display tap per 256-sample stereo block at 48 kHz, and one tuner analysis.
 #include "fx/EffectDescriptors.h"
+#include "fx/EffectSlotRules.h"
 #include "fx/EffectFactory.h"
+#include "fx/emitora/EmitoraEffect.h"
 #include "fx/extra/TunerDetector.h"
 
 #include <benchmark/benchmark.h>
@@ -48,8 +50,33 @@ void BM_TunerAnalysis (benchmark::State& state)
         benchmark::DoNotOptimize (detector.reading().frequency);
     }
 }
+// Emitora per 256-sample block: default (saturation and diffusion) and both parts on bounce (32 taps a channel).
+void BM_EmitoraBlock (benchmark::State& state)
+{
+    auto slot = kelv::initEffectSlot (kelv::EffectKind::emitora);
+    if (state.range (0) != 0)
+    {
+        slot.params[38] = kelv::emitora::fromSteps (38, 1);
+        slot.params[39] = kelv::emitora::fromSteps (39, 1);
+    }
+    auto fx = kelv::createEffectForSlot (slot);
+    fx->prepare (48000.0);
+    std::vector<float> left (256), right (256);
+    unsigned noise = 1;
+    for (auto _ : state)
+    {
+        for (size_t i = 0; i < 256; ++i)
+        {
+            noise = noise * 1664525u + 1013904223u;
+            left[i] = right[i] = (float) (noise >> 9) / 8388608.0f - 1.0f;
+        }
+        fx->process (left.data(), right.data(), 256, slot.params.data(), 120.0);
+        benchmark::DoNotOptimize (left.data());
+    }
+}
 } // namespace
 
+BENCHMARK (BM_EmitoraBlock)->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_ExtraMute2Block);
 BENCHMARK (BM_ExtraDisplayTapBlock);
 BENCHMARK (BM_TunerAnalysis)->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond);

@@ -11,6 +11,7 @@
 #include "fx/core/ToneEffects.h"
 #include "fx/convolver/ConvolverEffect.h"
 #include "fx/dirarizi/DiraRiziEffect.h"
+#include "fx/emitora/EmitoraEffect.h"
 #include "fx/extra/SmallExtras.h"
 #include "fx/filters/ClassicFilters.h"
 #include "fx/legacy/LegacyEffects.h"
@@ -110,6 +111,7 @@ std::unique_ptr<Effect> createNativeEffect (EffectKind kind)
         case 62: return fildor::createFildorEffect (EffectSlot {});
         case 106: return hwinsert::createHardwareInsertFx();
         case 107: return drextra::mute2::createMute2Effect();
+        case 112: return emitora::createEmitoraEffect();
         case 101:
         case 102:
         case 108:

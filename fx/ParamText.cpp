@@ -4,6 +4,7 @@
 #include "fx/core/HardwareInsert.h"
 #include "fx/convolver/ConvolverEffect.h"
 #include "fx/dirarizi/DiraRiziParams.h"
+#include "fx/emitora/EmitoraEffect.h"
 #include "fx/extra/SmallExtras.h"
 #include "fx/filters/ClassicFilters.h"
 #include "fx/legacy/LegacyEffects.h"
@@ -426,6 +427,7 @@ std::string byKind (int kind, std::uint32_t i, float v, double tempo)
         case 107: return drextra::mute2::formatParam ((int) i, v);
         case 108: return drextra::bigclock::formatParam ((int) i, v);
         case 109: return drextra::tuner::formatParam ((int) i, v);
+        case 112: return emitora::formatParam ((int) i, v);
         case 4:
         case 15:
         case 25:

@@ -8,6 +8,7 @@
 #include "fx/drmap/DrBytes.h"
 #include "fx/convolver/ConvolverEffect.h"
 #include "fx/dirarizi/DiraRiziParams.h"
+#include "fx/emitora/EmitoraEffect.h"
 #include "fx/extra/SmallExtras.h"
 #include "fx/drmap/VadezizavovorState.h"
 #include "fx/filters/ClassicFilters.h"
@@ -143,7 +144,7 @@ std::optional<EffectSlot> nativeSlotFromDrState (const std::string& name, const 
     if (name == "Rurodi Scratcher")
         return initEffectSlot (EffectKind::rurodiScratcher);
     if (name == "Emitora")
-        return initEffectSlot (EffectKind::emitora);
+        return emitora::slotFromDrState (st);
     if (name == "Rurodi HTML Notebook")
         return initEffectSlot (EffectKind::htmlNotebook);
     if (name == "Zevo Zuzir")
