@@ -4,6 +4,7 @@
 #include "fx/EffectFactory.h"
 #include "fx/emitora/EmitoraEffect.h"
 #include "fx/extra/TunerDetector.h"
+#include "fx/scratcher/ScratcherEffect.h"
 
 #include <benchmark/benchmark.h>
 
@@ -74,8 +75,34 @@ void BM_EmitoraBlock (benchmark::State& state)
         benchmark::DoNotOptimize (left.data());
     }
 }
+// Scratcher per 256-sample block with a one-second platter: motor (free) mode and timecode mode.
+void BM_ScratcherBlock (benchmark::State& state)
+{
+    std::vector<float> wave (44100);
+    for (size_t i = 0; i < wave.size(); ++i)
+        wave[i] = 0.5f * (float) std::sin (0.0628 * (double) i);
+    kelv::scratcher::ScratcherEffect fx (kelv::scratcher::makeTurntable (wave.data(), nullptr, wave.size(), 44100.0));
+    fx.prepare (48000.0);
+    auto slot = kelv::initEffectSlot (kelv::EffectKind::rurodiScratcher);
+    slot.params[8] = 1.0f;
+    if (state.range (0) != 0)
+        slot.params[14] = kelv::scratcher::timecodeValue (3);
+    std::vector<float> left (256), right (256);
+    double phase = 0.0;
+    for (auto _ : state)
+    {
+        for (size_t i = 0; i < 256; ++i, phase += 0.1309)
+        {
+            left[i] = 0.4f * (float) std::cos (phase);
+            right[i] = 0.4f * (float) std::sin (phase);
+        }
+        fx.process (left.data(), right.data(), 256, slot.params.data(), 120.0);
+        benchmark::DoNotOptimize (left.data());
+    }
+}
 } // namespace
 
+BENCHMARK (BM_ScratcherBlock)->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_EmitoraBlock)->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_ExtraMute2Block);
 BENCHMARK (BM_ExtraDisplayTapBlock);

@@ -20,6 +20,7 @@
 #include "fx/revora/RevoraEffects.h"
 #include "fx/roderizizo/RoderizizoEffect.h"
 #include "fx/rozo/RozoEffect.h"
+#include "fx/scratcher/ScratcherEffect.h"
 #include "fx/splitter/SplitterEffect.h"
 #include "fx/visual/VisualEffect.h"
 #include "fx/vizofildor/FildorEffect.h"
@@ -111,6 +112,7 @@ std::unique_ptr<Effect> createNativeEffect (EffectKind kind)
         case 62: return fildor::createFildorEffect (EffectSlot {});
         case 106: return hwinsert::createHardwareInsertFx();
         case 107: return drextra::mute2::createMute2Effect();
+        case 111: return scratcher::createScratcherEffect();
         case 112: return emitora::createEmitoraEffect();
         case 101:
         case 102:

@@ -13,6 +13,7 @@
 #include "fx/revora/RevoraEffects.h"
 #include "fx/roderizizo/RoderizizoEffect.h"
 #include "fx/rozo/RozoState.h"
+#include "fx/scratcher/ScratcherParams.h"
 #include "fx/splitter/SplitterEffect.h"
 #include "fx/vizofildor/FildorState.h"
 
@@ -427,6 +428,7 @@ std::string byKind (int kind, std::uint32_t i, float v, double tempo)
         case 107: return drextra::mute2::formatParam ((int) i, v);
         case 108: return drextra::bigclock::formatParam ((int) i, v);
         case 109: return drextra::tuner::formatParam ((int) i, v);
+        case 111: return scratcher::formatScratcherParam ((int) i, v);
         case 112: return emitora::formatParam ((int) i, v);
         case 4:
         case 15:

@@ -5,6 +5,7 @@
 #include "engine/rack/SamplePrecompute.h"
 #include "engine/samples/SampleData.h"
 #include "fx/EffectFactory.h"
+#include "fx/scratcher/ScratcherEffect.h"
 #include "instruments/GeneratorCreators.h"
 #include "instruments/InstrumentFactory.h"
 #include "instruments/RoReveIndex.h"
@@ -193,6 +194,24 @@ std::shared_ptr<Instrument> makeChannelInstrument (const ChannelDef& channel, do
     return inst;
 }
 
+namespace
+{
+// The turntable plays the slot's sample; a rack with a decodable timecode type is published only
+// once that type's position table exists.
+std::shared_ptr<Effect> makeScratcherEffect (const EffectSlot& slot, double sampleRate, const RackState::Factories& factories)
+{
+    std::shared_ptr<const scratcher::Turntable> table;
+    if (! slot.sample.empty() && factories.loadSample)
+        if (const auto sample = factories.loadSample (slot.sample); sample != nullptr && sample->frames() >= 2)
+            table = scratcher::makeTurntable (sample->channelData (0), sample->isStereo() ? sample->channelData (1) : nullptr,
+                                              (std::uint64_t) sample->frames(), sample->sampleRate);
+    std::shared_ptr<Effect> fx (scratcher::createScratcherEffect (std::move (table)));
+    fx->prepare (sampleRate);
+    scratcher::ensureTimecodeTable (scratcher::timecodeTypeOf (slot.params[14]), true);
+    return fx;
+}
+} // namespace
+
 std::shared_ptr<Effect> makeSlotEffect (const EffectSlot& slot, double sampleRate, const RackState::Factories& factories)
 {
     if (slot.kind == 4)
@@ -203,6 +222,8 @@ std::shared_ptr<Effect> makeSlotEffect (const EffectSlot& slot, double sampleRat
         return std::make_shared<BypassEffect>();
     }
     LoadTracker::ScopedPhase phase ("rack_builtin_fx");
+    if (slot.kind == (int) EffectKind::rurodiScratcher)
+        return makeScratcherEffect (slot, sampleRate, factories);
     std::shared_ptr<Effect> fx (createEffectForSlot (slot));
     if (fx == nullptr)
         fx = std::make_shared<BypassEffect>();

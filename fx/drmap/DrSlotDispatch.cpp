@@ -17,6 +17,7 @@
 #include "fx/revora/RevoraEffects.h"
 #include "fx/roderizizo/RoderizizoState.h"
 #include "fx/rozo/RozoState.h"
+#include "fx/scratcher/ScratcherParams.h"
 #include "fx/splitter/SplitterEffect.h"
 #include "fx/vizofildor/FildorState.h"
 
@@ -142,7 +143,17 @@ std::optional<EffectSlot> nativeSlotFromDrState (const std::string& name, const 
         return slot;
     }
     if (name == "Rurodi Scratcher")
-        return initEffectSlot (EffectKind::rurodiScratcher);
+    {
+        auto slot = initEffectSlot (EffectKind::rurodiScratcher);
+        if (const auto state = scratcher::parseDrState (st); state.ok)
+        {
+            for (int i = 0; i < scratcher::steppedParams; ++i)
+                slot.params[(size_t) i] = state.values[(size_t) i];
+            slot.params[14] = scratcher::timecodeValue (state.timecodeType);
+            slot.params[15] = state.riaa ? 1.0f : 0.0f;
+        }
+        return slot;
+    }
     if (name == "Emitora")
         return emitora::slotFromDrState (st);
     if (name == "Rurodi HTML Notebook")
