@@ -9,6 +9,7 @@
 #include "fx/convolver/ConvolverEffect.h"
 #include "fx/dirarizi/DiraRiziParams.h"
 #include "fx/emitora/EmitoraEffect.h"
+#include "fx/extra/HtmlNotebook.h"
 #include "fx/extra/SmallExtras.h"
 #include "fx/drmap/VadezizavovorState.h"
 #include "fx/filters/ClassicFilters.h"
@@ -157,7 +158,11 @@ std::optional<EffectSlot> nativeSlotFromDrState (const std::string& name, const 
     if (name == "Emitora")
         return emitora::slotFromDrState (st);
     if (name == "Rurodi HTML Notebook")
-        return initEffectSlot (EffectKind::htmlNotebook);
+    {
+        auto slot = initEffectSlot (EffectKind::htmlNotebook);
+        slot.state = drextra::encodeTextState (drextra::decodeTextState (st));
+        return slot;
+    }
     if (name == "Zevo Zuzir")
         return initEffectSlot (EffectKind::zevoZuzir);
     if (name == "Rurodi dB Meter" || name == "Rurodi Spectrovis")

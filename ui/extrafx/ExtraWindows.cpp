@@ -5,6 +5,7 @@
 #include "fx/EffectDescriptors.h"
 #include "model/Song.h"
 #include "ui/extrafx/BigClockEditor.h"
+#include "ui/extrafx/HtmlNotebookEditor.h"
 #include "ui/extrafx/TunerEditor.h"
 #include "ui/project/SecondaryWindows.h"
 #include "ui/theme/Theme.h"
@@ -66,10 +67,10 @@ struct Limits
     int minW, minH, maxW, maxH;
 };
 
-// The notebook and the turntable editors are not part of this build yet.
+// The turntable's editor is not part of this build yet.
 bool extraEditorBuilt (EffectKind kind)
 {
-    return kind == EffectKind::bigClock || kind == EffectKind::tuner;
+    return kind == EffectKind::bigClock || kind == EffectKind::tuner || kind == EffectKind::htmlNotebook;
 }
 
 Limits limitsFor (EffectKind kind)
@@ -112,6 +113,7 @@ std::unique_ptr<juce::Component> makeExtraEditor (const VisualTarget& target, Ef
     {
         case 108: return std::make_unique<BigClockEditor> (target, forThumbnail);
         case 109: return std::make_unique<TunerEditor> (target, forThumbnail);
+        case 110: return std::make_unique<HtmlNotebookEditor> (target, forThumbnail);
         default: return nullptr;
     }
 }

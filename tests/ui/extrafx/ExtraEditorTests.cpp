@@ -11,6 +11,7 @@
 #include "ui/extrafx/BigClockEditor.h"
 #include "ui/extrafx/ExtraControls.h"
 #include "ui/extrafx/ExtraWindows.h"
+#include "ui/extrafx/HtmlNotebookEditor.h"
 #include "ui/extrafx/TunerEditor.h"
 #include "ui/theme/LookAndFeel.h"
 #include "ui/theme/Theme.h"
@@ -289,4 +290,129 @@ TEST_F (ScreenExtraWindows, OnePerSlotClosedWhenTheEffectLeaves)
     drextra::closeAllExtraWindows();
     EXPECT_EQ (drextra::findExtraWindow ("mixer-2-1-108"), nullptr);
 }
+
+TEST (NotebookPageView, LayoutSizesAndLinks)
+{
+    theme::LookAndFeel lookAndFeel;
+    drextra::PageView view;
+    view.layout (80);
+    EXPECT_EQ (view.getWidth(), 120);
+    EXPECT_EQ (view.getHeight(), 20); // an empty page without a message
+
+    view.setPage (drextra::parseHtml ("<ul><li>item</li></ul><hr><p>go <a href='a.html'>first</a> <a href='b.html'>second</a></p>"
+                                      "<pre>a very long preformatted line that does not wrap at all in a narrow view</pre>"),
+                  "Message");
+    view.layout (400);
+    const auto& laid = view.laidBlocks();
+    ASSERT_EQ (laid.size(), 5u);
+    EXPECT_EQ (laid[0].y, 10.0f); // the message first
+    EXPECT_EQ (laid[1].y, 10.0f + laid[0].layout.getHeight() + 10.0f);
+    EXPECT_EQ (laid[1].indent, 16.0f);
+    EXPECT_EQ (laid[4].layout.getNumLines(), 1);
+
+    // Each link gives its own target; the plain space between them gives nothing.
+    const auto& para = laid[3];
+    const auto& line = para.layout.getLine (0);
+    const float y = para.y + line.lineOrigin.y - 2.0f;
+    std::vector<std::string> found;
+    for (float x = 12.0f; x < 300.0f; x += 1.0f)
+    {
+        const auto href = view.linkAt ({ x, y });
+        if (found.empty() || found.back() != href)
+            found.push_back (href);
+    }
+    EXPECT_EQ (found, (std::vector<std::string> { "", "a.html", "", "b.html", "" }));
+
+    std::string followed;
+    view.onLink = [&followed] (const std::string& href) { followed = href; };
+    for (float x = 12.0f; x < 300.0f && followed.empty(); x += 1.0f)
+        view.mouseUp (test::mouseAt (view, { x, y }));
+    EXPECT_EQ (followed, "a.html");
+
+    juce::Image image (juce::Image::ARGB, view.getWidth(), view.getHeight(), true);
+    juce::Graphics g (image);
+    view.paintEntireComponent (g, false);
+    EXPECT_EQ (image.getPixelAt (18, (int) laid[1].y + 8), theme::textFaint);          // the bullet
+    EXPECT_EQ (image.getPixelAt (50, (int) laid[2].y + 6), theme::border);             // the rule
+}
+
+TEST_F (ExtraEditorFixture, NotebookShowsLocalPagesAndNeverLoadsTheWeb)
+{
+    const auto folder = juce::File::createTempFile ("notebook");
+    folder.createDirectory();
+    folder.getChildFile ("index.html").replaceWithText ("<h1>Index</h1><p>See <a href='other.HTM#part'>other</a>.</p>");
+    folder.getChildFile ("other.HTM").replaceWithText ("<p>Other page</p>");
+    folder.getChildFile ("empty.html").replaceWithText ("<script>only()</script>");
+    engine.edit ([] (Song& s) { s.mixer[2].effects[1] = initEffectSlot (EffectKind::htmlNotebook); }, false);
+    const auto target = drextra::slotTarget (engine, 2, 1);
+
+    drextra::HtmlNotebookEditor editor (target, false);
+    EXPECT_FALSE (editor.openButton.isEnabled());
+    ASSERT_FALSE (editor.pageView.laidBlocks().empty());
+
+    const auto index = folder.getChildFile ("index.html").getFullPathName();
+    editor.addressBox.setText (index);
+    editor.addressBox.onReturnKey();
+    EXPECT_EQ (editor.storedAddress(), index.toStdString());
+    EXPECT_TRUE (editor.openButton.isEnabled());
+    EXPECT_EQ (editor.pageView.laidBlocks().size(), 2u);
+    editor.addressBox.onReturnKey(); // Return commits even an unchanged address: one more undo step
+    engine.undo();
+    EXPECT_EQ (editor.storedAddress(), index.toStdString());
+    editor.addressBox.onFocusLost(); // unchanged: no edit
+    engine.undo();
+    EXPECT_EQ (editor.storedAddress(), "");
+    editor.setAddress (index.toStdString());
+
+    editor.followLink ("other.HTM#part");
+    EXPECT_EQ (editor.storedAddress(), folder.getChildFile ("other.HTM").getFullPathName().toStdString());
+    editor.followLink ("missing.html");
+    EXPECT_EQ (editor.storedAddress(), folder.getChildFile ("other.HTM").getFullPathName().toStdString());
+
+    editor.setAddress (folder.getChildFile ("empty.html").getFullPathName().toStdString());
+    ASSERT_EQ (editor.pageView.laidBlocks().size(), 1u); // the message alone
+    editor.setAddress (folder.getFullPathName().toStdString()); // a folder is no page
+    EXPECT_EQ (editor.pageView.laidBlocks().size(), 1u);
+    editor.setAddress ("www.example.test");
+    EXPECT_EQ (editor.pageView.laidBlocks().size(), 1u);
+
+    // Sizes of the top row.
+    editor.setSize (360, 300);
+    EXPECT_EQ (editor.addressBox.getWidth(), 82);
+    editor.setSize (200, 300);
+    EXPECT_EQ (editor.reloadButton.getWidth(), 64);
+    EXPECT_EQ (editor.openButton.getWidth(), 110);
+    EXPECT_EQ (editor.browseButton.getWidth(), 6);
+    EXPECT_EQ (editor.addressBox.getWidth(), 0);
+
+    // A picture shows the file name only, read-only.
+    editor.setAddress (index.toStdString());
+    drextra::HtmlNotebookEditor thumbnail (target, true);
+    EXPECT_EQ (thumbnail.addressBox.getText(), "index.html");
+    EXPECT_TRUE (thumbnail.addressBox.isReadOnly());
+    if (const auto shots = juce::SystemStats::getEnvironmentVariable ("KELV_SHOT_DIR", {}); shots.isNotEmpty())
+    {
+        juce::Image image (juce::Image::ARGB, 560, 460, true);
+        editor.setSize (560, 460);
+        juce::Graphics g (image);
+        editor.paintEntireComponent (g, false);
+        juce::FileOutputStream out (juce::File (shots).getChildFile ("notebook.png"));
+        juce::PNGImageFormat().writeImageToStream (image, out);
+    }
+    folder.deleteRecursively();
+
+    // Files a page may link to are opened only when nothing in them can run.
+    const auto script = juce::File::createTempFile (".sh");
+    script.replaceWithText ("echo");
+    EXPECT_FALSE (drextra::safeToOpen (script));
+    const auto program = juce::File::createTempFile (".dat");
+    program.replaceWithText ("data");
+    program.setExecutePermission (true);
+    EXPECT_FALSE (drextra::safeToOpen (program));
+    program.setExecutePermission (false);
+    EXPECT_TRUE (drextra::safeToOpen (program));
+    script.deleteFile();
+    program.deleteFile();
+}
+
 } // namespace kelv
