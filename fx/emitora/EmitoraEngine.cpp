@@ -230,8 +230,13 @@ float EmitoraEngine::detect (float d) noexcept
         auto& b = bands[(size_t) k];
         const float e = band[k] * band[k];
         const float ratio = std::max (e / (b.env[3] > epsilon ? b.env[3] : epsilon), epsilon);
-        const float r = std::max (1.0f, std::log (ratio));
-        const float attack = std::exp (-beta / std::max (baseTime / (r * r), epsilon));
+        // Below e the logarithm is at most 1 and the attack is the band's plain one: skip both.
+        float attack = plainAttack;
+        if (ratio > 2.7182817f)
+        {
+            const float r = std::max (1.0f, std::log (ratio));
+            attack = std::exp (-beta / std::max (baseTime / (r * r), epsilon));
+        }
         float x = e;
         for (auto& stage : b.env)
             x = follow (stage, x, attack, b.release);
@@ -309,6 +314,7 @@ void EmitoraEngine::run (const float* inL, const float* inR, float* outL, float*
         const float u = mode < 1 ? 0.05f : (mode == 1 ? 0.02f : 0.005f);
         baseTime = mode < 1 ? 0.1f : (mode == 1 ? 0.05f : 0.04f);
         minInterval = (float) (u * fs - 1.0);
+        plainAttack = std::exp (-beta / std::max (baseTime, epsilon));
         for (int k = 0; k < 8; ++k)
             bands[(size_t) k].release = std::exp (-beta / std::max (2.0f * baseTime - 0.01f * (float) k, epsilon));
     }

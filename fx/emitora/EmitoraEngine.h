@@ -95,7 +95,7 @@ private:
     float fluxMean[4] {};
     bool firstSample = true;
     int cachedMode = -1;
-    float baseTime = 0.05f, minInterval = 0.0f;
+    float baseTime = 0.05f, minInterval = 0.0f, plainAttack = 0.0f;
     std::int64_t sinceOnset = 0;
     Smoother lookaheadTime, holdTime, releaseTime;
     std::array<HoldStage, 8> holds {};
