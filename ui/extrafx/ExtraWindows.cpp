@@ -6,6 +6,7 @@
 #include "model/Song.h"
 #include "ui/extrafx/BigClockEditor.h"
 #include "ui/extrafx/HtmlNotebookEditor.h"
+#include "ui/extrafx/ScratcherEditor.h"
 #include "ui/extrafx/TunerEditor.h"
 #include "ui/project/SecondaryWindows.h"
 #include "ui/theme/Theme.h"
@@ -67,12 +68,6 @@ struct Limits
     int minW, minH, maxW, maxH;
 };
 
-// The turntable's editor is not part of this build yet.
-bool extraEditorBuilt (EffectKind kind)
-{
-    return kind == EffectKind::bigClock || kind == EffectKind::tuner || kind == EffectKind::htmlNotebook;
-}
-
 Limits limitsFor (EffectKind kind)
 {
     switch ((int) kind)
@@ -113,8 +108,8 @@ std::unique_ptr<juce::Component> makeExtraEditor (const VisualTarget& target, Ef
     {
         case 108: return std::make_unique<BigClockEditor> (target, forThumbnail);
         case 109: return std::make_unique<TunerEditor> (target, forThumbnail);
-        case 110: return std::make_unique<HtmlNotebookEditor> (target, forThumbnail);
-        default: return nullptr;
+        case 111: return std::make_unique<ScratcherEditor> (target, forThumbnail);
+        default: return std::make_unique<HtmlNotebookEditor> (target, forThumbnail);
     }
 }
 
@@ -161,7 +156,7 @@ bool openExtraWindow (AudioEngine& engine, int insert, int slot)
     if (! validSlot (song, insert, slot))
         return false;
     const auto kind = (EffectKind) song.mixer[(size_t) insert].effects[(size_t) slot].kind;
-    if (! hasExtraWindow (kind) || ! extraEditorBuilt (kind))
+    if (! hasExtraWindow (kind))
         return false;
     const auto key = "mixer-" + juce::String (insert) + "-" + juce::String (slot) + "-" + juce::String ((int) kind);
     showExtraWindow (slotTarget (engine, insert, slot), kind, extraWindowTitle (engine, insert, slot, kind), key);

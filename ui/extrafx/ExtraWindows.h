@@ -22,7 +22,7 @@ bool hasExtraWindow (EffectKind kind) noexcept;
 /** A binding to a mixer slot that holds an extra-window kind (null slot otherwise). */
 VisualTarget slotTarget (AudioEngine& engine, int insert, int slot);
 
-/** The editor of an extra kind; null for the kinds whose editor is not part of this build. */
+/** The editor of an extra kind (108 clock, 109 tuner, 111 turntable, any other the notebook). */
 std::unique_ptr<juce::Component> makeExtraEditor (const VisualTarget& target, EffectKind kind, bool forThumbnail);
 std::unique_ptr<juce::Component> makeExtraEditorForSlot (AudioEngine& engine, int insert, int slot, bool forThumbnail);
 

@@ -12,6 +12,8 @@
 #include "ui/extrafx/ExtraControls.h"
 #include "ui/extrafx/ExtraWindows.h"
 #include "ui/extrafx/HtmlNotebookEditor.h"
+#include "ui/extrafx/ScratcherEditor.h"
+#include "fx/scratcher/ScratcherParams.h"
 #include "ui/extrafx/TunerEditor.h"
 #include "ui/theme/LookAndFeel.h"
 #include "ui/theme/Theme.h"
@@ -413,6 +415,88 @@ TEST_F (ExtraEditorFixture, NotebookShowsLocalPagesAndNeverLoadsTheWeb)
     EXPECT_TRUE (drextra::safeToOpen (program));
     script.deleteFile();
     program.deleteFile();
+}
+
+
+TEST_F (ExtraEditorFixture, ScratcherEditorScratchesLoadsAndPicksItsTimecode)
+{
+    engine.edit ([] (Song& s) { s.mixer[2].effects[1] = initEffectSlot (EffectKind::rurodiScratcher); }, false);
+    const auto target = drextra::slotTarget (engine, 2, 1);
+    drextra::ScratcherEditor editor (target, false);
+    const auto params = [this] { return slot (2, 1).params; };
+
+    // The timecode choice and its note.
+    editor.timecodeBox.setSelectedId (2, juce::sendNotificationSync); // position 1
+    EXPECT_FLOAT_EQ (params()[14], 0.125f);
+    engine.edit ([] (Song& s) { s.mixer[2].effects[1].params[14] = 1.0f; }, false);
+    editor.syncControls();
+    EXPECT_EQ (editor.timecodeBox.getSelectedId(), 9);
+    EXPECT_TRUE (editor.timecodeBox.getText().endsWith ("(not decoded yet)"));
+    engine.edit ([] (Song& s) { s.mixer[2].effects[1].params[14] = 0.0f; }, false);
+
+    // Files the platter takes.
+    EXPECT_FALSE (editor.isInterestedInFileDrag ({ "/a/b.wav", "/a/c.wav" }));
+    EXPECT_FALSE (editor.isInterestedInFileDrag ({ "/a/song.drp" }));
+    EXPECT_TRUE (editor.isInterestedInFileDrag ({ "/a/LOOP.WAV" }));
+    EXPECT_FALSE (drextra::isAudioFileName ("/a/noextension."));
+
+    // A real file on the platter: its path in the slot and its waveform in the strip.
+    const auto wav = juce::File::createTempFile (".wav");
+    {
+        juce::WavAudioFormat format;
+        std::unique_ptr<juce::AudioFormatWriter> writer (format.createWriterFor (new juce::FileOutputStream (wav), 44100.0, 1, 16, {}, 0));
+        juce::AudioBuffer<float> buffer (1, 4410);
+        for (int i = 0; i < 4410; ++i)
+            buffer.setSample (0, i, 0.5f * (float) std::sin (i * 0.05));
+        writer->writeFromAudioSampleBuffer (buffer, 0, 4410);
+    }
+    editor.useSample (wav);
+    EXPECT_EQ (slot (2, 1).sample, wav.getFullPathName().toStdString());
+    EXPECT_EQ (editor.statusText(), wav.getFileName());
+    ASSERT_EQ ((int) editor.stripPeaks().size(), editor.getStripArea().getWidth()) << editor.statusText();
+    // Column 2 holds frames 14..21 of the rising sine: its top is the last of them, its bottom 0.
+    EXPECT_NEAR (editor.stripPeaks()[2].second, 0.5f * (float) std::sin (21 * 0.05), 1e-3f);
+    EXPECT_EQ (editor.stripPeaks()[2].first, 0.0f);
+
+    // Scratching: horizontal on the strip, vertical on the platter, nothing elsewhere.
+    const auto strip = editor.getStripArea().toFloat();
+    editor.mouseDown (test::mouseAt (editor, strip.getCentre()));
+    ASSERT_TRUE (editor.isScratching());
+    EXPECT_EQ (params()[6], 1.0f);
+    const float start = params()[0];
+    editor.mouseDrag (test::mouseAt (editor, strip.getCentre() + juce::Point<float> (80.0f, 30.0f)));
+    EXPECT_NEAR (params()[0], start + 80.0f * 0.0025f * 0.5f, 1e-5);
+    editor.mouseDrag (test::mouseAt (editor, strip.getCentre() + juce::Point<float> (2000.0f, 0.0f)));
+    EXPECT_EQ (scratcher::rotationsOf (params()[13]), 11); // carried into whole turns
+    editor.mouseUp (test::mouseAt (editor, strip.getCentre()));
+    EXPECT_EQ (params()[6], 0.0f); // Hold back to its value before the scratch
+
+    const auto platter = editor.getPlatterArea();
+    editor.mouseDown (test::mouseAt (editor, platter.getCentre()));
+    const float before = params()[0];
+    editor.mouseDrag (test::mouseAt (editor, platter.getCentre() + juce::Point<float> (50.0f, -40.0f)));
+    EXPECT_NEAR (params()[0], std::clamp (before + 40.0f * 0.0025f * 0.5f, 0.0f, 1.0f), 1e-5);
+    editor.mouseUp (test::mouseAt (editor, platter.getCentre()));
+    editor.mouseDown (test::mouseAt (editor, { 2.0f, 2.0f }));
+    EXPECT_FALSE (editor.isScratching());
+
+    // The transport thirds.
+    const struct { float x; float value; } thirds[] = { { 0.1f, 0.0f }, { 0.5f, 0.5f }, { 0.9f, 1.0f } };
+    for (const auto& t : thirds)
+    {
+        editor.transport.mouseUp (test::mouseAt (editor.transport, { t.x * (float) editor.transport.getWidth(), 10.0f }));
+        EXPECT_EQ (params()[8], t.value) << t.x;
+    }
+
+    if (const auto shots = juce::SystemStats::getEnvironmentVariable ("KELV_SHOT_DIR", {}); shots.isNotEmpty())
+    {
+        juce::Image image (juce::Image::ARGB, editor.getWidth(), editor.getHeight(), true);
+        juce::Graphics g (image);
+        editor.paintEntireComponent (g, false);
+        juce::FileOutputStream out (juce::File (shots).getChildFile ("scratcher.png"));
+        juce::PNGImageFormat().writeImageToStream (image, out);
+    }
+    wav.deleteFile();
 }
 
 } // namespace kelv
