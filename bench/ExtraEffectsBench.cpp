@@ -4,6 +4,7 @@
 #include "fx/EffectFactory.h"
 #include "fx/emitora/EmitoraEffect.h"
 #include "fx/extra/TunerDetector.h"
+#include "fx/pitch/PitchDetector.h"
 #include "fx/scratcher/ScratcherEffect.h"
 
 #include <benchmark/benchmark.h>
@@ -100,8 +101,22 @@ void BM_ScratcherBlock (benchmark::State& state)
         benchmark::DoNotOptimize (left.data());
     }
 }
+// The pitch track of 60 s of a sung-like tone at 44.1 kHz (one frame every 256 samples).
+void BM_PitchTrackMinute (benchmark::State& state)
+{
+    std::vector<float> voice (44100 * 60);
+    double phase = 0.0;
+    for (size_t i = 0; i < voice.size(); ++i)
+    {
+        phase += 6.283185307179586 * (220.0 + 6.0 * std::sin ((double) i * 0.0006)) / 44100.0;
+        voice[i] = (float) (0.3 * std::sin (phase) + 0.15 * std::sin (2.0 * phase) + 0.08 * std::sin (3.0 * phase));
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize (kelv::pitch::detectPitchTrack (voice.data(), (int) voice.size(), 44100.0, 256, 70.0, 1000.0, 0.15f));
+}
 } // namespace
 
+BENCHMARK (BM_PitchTrackMinute)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_ScratcherBlock)->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_EmitoraBlock)->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_ExtraMute2Block);
