@@ -20,6 +20,16 @@ struct Note
     bool on = true;
 };
 
+struct ScoreEvent
+{
+    double start = 0.0, length = 0.0;
+    std::int32_t key = 60;
+    float velocity = 0.78f;
+};
+
+/** The pitch in semitones of a source range, 0 or less when it has none. */
+using PitchOfRange = double (*) (void* context, std::int64_t first, std::int64_t end);
+
 struct EditModel
 {
     std::int32_t trackNum = 0;
@@ -31,7 +41,24 @@ struct EditModel
     bool edited = false;
     std::vector<Note> notes;
     double formant = 1.0, center = 0.0, variation = 1.0, transition = 1.0;
+
+    // Note indexes of the editor's selection: empty means every note; others than notes are skipped.
+    bool splitNote (int index, std::int64_t outputSample, PitchOfRange pitchOf = nullptr, void* context = nullptr);
+    bool glueNote (int index);
+    bool setCenter (double amount, const std::vector<int>& indexes);
+    bool setVariation (double amount, const std::vector<int>& indexes);
+    bool setTransition (double amount, const std::vector<int>& indexes);
+    bool snapToScale (int root, std::uint32_t scaleMask, const std::vector<int>& indexes);
+    /** Notes that sound, in units of `unit` output samples. */
+    std::vector<ScoreEvent> scoreEvents (double unit) const;
+    /** Refreshes noteCount and edited after a change of the notes. */
+    void refresh();
 };
+
+/** The whole semitone of the scale nearest a pitch (the lower of two equally near). */
+double nearestScalePitch (double pitch, int root, std::uint32_t scaleMask);
+/** A position moved to the nearest grid line of `divisions` per beat. */
+std::int64_t snapToGrid (std::int64_t position, double sampleRate, double bpm, std::int32_t divisions);
 
 /** True as soon as one field of the note departs from neutral (by more than 1e-6 for the factors
     and offsets), the caller's track-wide formant factor multiplying the note's. */
