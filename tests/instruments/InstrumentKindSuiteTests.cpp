@@ -7,6 +7,7 @@
 #include "instruments/RoReveState.h"
 #include "instruments/redizivo/RedIzivoState.h"
 #include "instruments/rezuvir/RezuvirState.h"
+#include "instruments/ziveda/ZivedaState.h"
 #include "model/ChannelDef.h"
 #include "plugins/PluginHost.h"
 #include "tests/support/TestPlugins.h"
@@ -14,6 +15,7 @@
 #include "InstrumentFixtures.h"
 #include "RezuvirFixtures.h"
 #include "TestSignals.h"
+#include "ziveda/ZivedaSoundFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -93,7 +95,19 @@ const std::vector<KindRow>& kindRows()
         { "vuraduv", K::vuraduv, 60, false },
         { "ziruredid", K::ziruredid, 60, false },
         { "harmova", K::harmova, 60, false },
-        { "ziveda", K::ziveda, 60, false },
+        { "ziveda", K::ziveda, 60, true, true, true, true, false, [] (ChannelDef& c) { c.pluginState = ZivedaSound {}.state(); },
+          [] (const ChannelDef& c)
+          {
+              // A single parameter written into the state, a richer sound, and a mono channel.
+              std::vector<ChannelDef> v (3, c);
+              ziveda::setStateParam (v[0].pluginState, 11, 3);
+              ZivedaSound rich;
+              rich.fm (0, 1, 120).harmonic (1, 0, 1.0f).shapeI32 (1, 2076, 128).volumeEnvelope (0, 0.01, 0.1, 0.5, 0.1);
+              rich.params[181] = 2;
+              v[1].pluginState = rich.state();
+              v[2].maxPolyphony = 1;
+              return v;
+          } },
         { "vozude", K::vozude, 60, false },
         { "rur", K::rur, 60, false },
         { "morvane", K::morvane, 60, false },

@@ -63,28 +63,6 @@ double rmsAt (const std::vector<float>& x, double rate, double from, double to)
     return test::rms (x, (size_t) (from * rate), (size_t) (to * rate));
 }
 
-/** A sound worth splitting: FM, feedback, a filter unit, an envelope, chorus and reverb, oversampled. */
-ZivedaSound richSound()
-{
-    ZivedaSound s;
-    s.harmonic (1, 0, 1.0f).shapeI32 (1, 2076, 128).ratio (1, 40000);
-    s.fm (0, 1, 160).fm (1, 1, 100).fm (0, 8, 180);
-    s.fm (6, 0, 256).fm (6, 8, 200); // filter 1 takes operator 1
-    s.sections[6].values[0] = 2;      // two stages
-    s.sections[6].values[2] = 100;    // cut-off
-    s.sections[6].articulators[1].head2 = 1.0f;
-    std::memcpy (s.sections[6].filterBlock.data() + 44, "\x03\x00\x00\x00", 4);
-    s.volumeEnvelope (0, 0.01, 0.05, 0.6, 0.1);
-    s.params[195] = 1;             // twice oversampled
-    s.params[181] = 2;             // chorus voices
-    s.params[182] = 200, s.params[183] = 300, s.params[184] = 20, s.params[187] = 64;
-    s.fm (0, 7, 128);              // FX send
-    s.reverb = std::vector<uint8_t> (38, 0);
-    const int32_t reverbFields[9] = { 19, 221, 10, 60, 50, 20, 80, 2, 100 };
-    std::memcpy (s.reverb.data(), reverbFields, sizeof reverbFields);
-    s.reverb[36] = 1;
-    return s;
-}
 } // namespace
 
 TEST (ZivedaEngine, SineNotesGiveTheirPitchAndLevelAtEveryRate)
@@ -316,7 +294,7 @@ TEST (ZivedaEngine, PortamentoGlidesFromThePreviousNote)
 TEST (ZivedaEngine, BlockSplitsGiveTheSameOutput)
 {
     const auto play = [] (int block) {
-        auto synth = makeEngine (richSound());
+        auto synth = makeEngine (test::richZivedaSound());
         Output out;
         synth->startNote (note (57, 0.9f));
         out = render (*synth, 3000, block, out);
@@ -340,14 +318,7 @@ TEST (ZivedaEngine, BlockSplitsGiveTheSameOutput)
 
 TEST (ZivedaEngine, PlayingAllocatesNothing)
 {
-    auto sound = richSound();
-    // A band-limited saw and a plucked string as well.
-    sound.harmonic (2, 0, 1.0f).shapeI32 (2, 2060, 256).shapeI32 (2, 2076, 128).fm (2, 8, 100);
-    sound.sections[2].shapeBlock[2087] = 1;
-    sound.harmonic (3, 0, 1.0f).shapeI32 (3, 2076, 128).fm (3, 8, 100).shapeI32 (3, 8, 40);
-    sound.sections[3].shapeBlock[2086] = 1;
-    sound.params[173] = 3;
-    sound.delays[0] = { 64, 0, 0, 0, 40, 0, 0, 0, 0, 0, 0, 0, 100, 0, 0, 0, 2, 0, 0, 0, 0, 0, 1 };
+    const auto sound = test::busyZivedaSound();
     auto synth = makeEngine (sound, 48000.0);
     std::vector<float> l (512), r (512);
     test::countAllocationsOnThisThread (true);
@@ -369,7 +340,7 @@ TEST (ZivedaEngine, PlayingAllocatesNothing)
 
 TEST (ZivedaEngine, IdleEngineStopsTouchingTheOutput)
 {
-    auto sound = richSound();
+    auto sound = test::richZivedaSound();
     auto synth = makeEngine (sound);
     synth->startNote (note (60));
     render (*synth, 4410);
