@@ -8,6 +8,7 @@
 #include "instruments/RoReveIndex.h"
 #include "instruments/redizivo/RedIzivoState.h"
 #include "instruments/rezuvir/RezuvirState.h"
+#include "instruments/ziveda/ZivedaState.h"
 #include "model/PluginStateBlobs.h"
 #include "services/SampleSafety.h"
 
@@ -184,8 +185,14 @@ namespace
             s.stretchBeats = stretchBeatsWithin (tempo * seconds * multiplier / 60.0);
     }
 
+    /** A DR Ziveda channel plays on the built-in engine when its state reads as a patch. */
+    bool readsAsZiveda (const std::string& lowerName, const std::vector<std::uint8_t>& state)
+    {
+        return lowerName == "ziveda" && ziveda::canParse (state);
+    }
+
     /** A DR channel whose generator has a built-in twin keeps its state bytes unchanged in the
-        new channel: RedIzivo and Rezuvir when their states read, Vida always (its state is kept
+        new channel: RedIzivo, Rezuvir and Ziveda when their states read, Vida always (its state is kept
         unread); a Zadodezo state becomes the model parameters of a Zadodezo channel. */
     bool importBuiltInGenerator (const drp::Channel& dr, ChannelDef& c)
     {
@@ -195,6 +202,8 @@ namespace
             kind = InstrumentKind::redizivo;
         else if (lower == "rezuvir" && isRezuvirState (dr.pluginState))
             kind = InstrumentKind::rezuvir;
+        else if (readsAsZiveda (lower, dr.pluginState))
+            kind = InstrumentKind::ziveda;
         else if (lower == "vesp" || lower == "vesp xt")
             kind = InstrumentKind::vesp;
         else if (lower == "zadodezo")
@@ -241,7 +250,7 @@ namespace
         if (c.instrument == kindOf (InstrumentKind::vesp))
             return; // kept with its settings, silent: neither converted nor played with a preset
         if ((lower == "ro reve" && ! c.zones.empty()) || c.instrument == kindOf (InstrumentKind::redizivo)
-            || c.instrument == kindOf (InstrumentKind::rezuvir))
+            || c.instrument == kindOf (InstrumentKind::rezuvir) || c.instrument == kindOf (InstrumentKind::ziveda))
         {
             DrpImportReport::count (report.converted, dr.pluginName);
             return;

@@ -4,6 +4,7 @@
 #include "instruments/RoReveIndex.h"
 #include "instruments/RoReveState.h"
 #include "instruments/redizivo/RedIzivoState.h"
+#include "tests/instruments/ziveda/ZivedaSoundFixture.h"
 #include "io/drp/DrpImport.h"
 #include "tests/support/DrpFixture.h"
 
@@ -424,6 +425,21 @@ TEST (DrpImport, RedIzivoAndVidaChannelsKeepTheirStateBytes)
     EXPECT_EQ (song.channels[2].pluginState, vida);
     EXPECT_EQ (disk.report.converted.at ("RedIzivo"), 1);
     EXPECT_EQ (disk.report.playedWithPreset.count ("Vesp XT"), 0u);
+}
+
+TEST (DrpImport, ZivedaChannelsPlayTheirStateWhenItReads)
+{
+    const auto state = test::ZivedaSound {}.state();
+    DrpFile file;
+    file.channels.push_back ({ .number = 0, .type = 2, .name = "Bell", .pluginName = "Ziveda", .pluginState = state });
+    file.channels.push_back ({ .number = 1, .type = 2, .name = "Broken", .pluginName = "Ziveda", .pluginState = { 25, 0, 0, 0, 1 } });
+    FakeDisk disk;
+    const auto song = importDrp (drp::readProject (drpBytes (file), 0), disk.options());
+    ASSERT_EQ (song.channels.size(), 2u);
+    EXPECT_EQ (song.channels[0].instrument, kindOf (InstrumentKind::ziveda));
+    EXPECT_EQ (song.channels[0].pluginState, state);
+    EXPECT_NE (song.channels[1].instrument, kindOf (InstrumentKind::ziveda));
+    EXPECT_EQ (disk.report.converted.at ("Ziveda"), 1);
 }
 
 TEST (DrpImport, RoReveChannelsFindTheirSampleSetBelowTheInstallation)
