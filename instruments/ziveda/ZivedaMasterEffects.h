@@ -86,6 +86,9 @@ public:
     void advanceChorus (int n) noexcept;
     void dcFilter (double* left, double* right, int n) noexcept;
 
+    const std::vector<ChorusTap>& chorusTaps() const noexcept { return taps; }
+    const std::array<EqStage, 3>& eqBands() const noexcept { return eq; }
+
     int effectExponent = 0;
     bool chorusOn = false, chorusToFx = false, reverbOn = false, dcOn = false;
     int32_t eqMode = 0;
