@@ -8,6 +8,7 @@
 #include "instruments/redizivo/RedIzivoState.h"
 #include "instruments/rezuvir/RezuvirState.h"
 #include "instruments/ziveda/ZivedaState.h"
+#include "instruments/zizuzuroza/ZizuzurozaState.h"
 #include "model/ChannelDef.h"
 #include "plugins/PluginHost.h"
 #include "tests/support/TestPlugins.h"
@@ -165,7 +166,22 @@ const std::vector<KindRow>& kindRows()
               return v;
           } },
         { "drkeys", K::drkeys, 60, true, true, true, true, false, roReveChannel },
-        { "zizuzuroza", K::zizuzuroza, 60, false, false, false, false, false, withSample },
+        // Grains restart the sample every grain, so a pitch moved off the sample's own rate is measured
+        // by the engine's own tests rather than by zero crossings here.
+        { "zizuzuroza", K::zizuzuroza, 60, true, false, false, false, false, [] (ChannelDef& c)
+          {
+              c.sample = "sine.wav";
+              c.pluginState = zizuzuroza::defaultState();
+              zizuzuroza::setParam (c.pluginState, 8, 1); // loop, so the note outlasts the sample
+          },
+          [] (const ChannelDef& c)
+          {
+              std::vector<ChannelDef> v (3, c);
+              zizuzuroza::setParam (v[0].pluginState, 3, -400);
+              zizuzuroza::setChoice (v[1].pluginState, 1, 1);
+              zizuzuroza::setChoice (v[2].pluginState, 0, 2);
+              return v;
+          } },
         { "rezuvir", K::rezuvir, 60, true, false, false, false, false, [] (ChannelDef& c) { c.pluginState = rezuvirState (rezuvirDrumParams()); },
           [] (const ChannelDef& c)
           {
