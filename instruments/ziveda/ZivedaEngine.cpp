@@ -29,6 +29,13 @@ uint32_t jumpRandom (uint32_t x, uint64_t n) noexcept
     return accA * x + accC;
 }
 
+uint64_t stringIncrementOf (double increment, double loopLength) noexcept
+{
+    const double a = std::isfinite (increment) ? std::clamp (increment, 0.0, 0.5) : 0.0;
+    const double steps = std::isfinite (loopLength) ? std::clamp (a * loopLength, 0.0, 4194304.0) : 0.0;
+    return (uint64_t) std::nearbyint (steps * 4294967296.0);
+}
+
 Engine::Engine() = default;
 
 bool Engine::computeNeedsContinuousRun() const noexcept

@@ -289,6 +289,10 @@ public:
     uint32_t noteLimit = Engine::unlimitedNotes;
 };
 
+/** The 32.32 read step of a string loop for an increment in cycles per sample; held below half
+    a cycle per sample so that a damaged sound cannot ask for endless line steps. */
+uint64_t stringIncrementOf (double increment, double loopLength) noexcept;
+
 /** The state of x -> 134775813 x + 1 after n steps, computed in closed form. */
 uint32_t jumpRandom (uint32_t x, uint64_t n) noexcept;
 } // namespace kelv::ziveda

@@ -43,10 +43,10 @@ void MasterDelay::prepare (const std::vector<uint8_t>& block, double effectRate,
     leftOffset = stereo < 0 ? offset : 0;
     rightOffset = stereo > 0 ? offset : 0;
     lineLength = offset + chunkCapacity + length;
-    feedbackTarget = i32At (block, 0) / 128.0;
+    feedbackTarget = std::clamp (i32At (block, 0), -128, 128) / 128.0; // beyond 1 the repeats would run away
     feedback = highQuality ? feedbackTarget : 0.5;
     slope = 44.1 / effectRate;
-    const int32_t vol = i32At (block, 12);
+    const int32_t vol = std::clamp (i32At (block, 12), -128, 128);
     volume = vol == 0 ? 0.0 : levelCurve (vol, 128.0);
     mode = i32At (block, 16);
     feedNext = block[21] != 0;
@@ -69,7 +69,7 @@ void PlateReverb::prepare (const std::vector<uint8_t>& block, double effectRate,
     const double nyquist = f / 2.0;
     const double pre = sync ? field (2) * f * 0.3125 / std::max (tempo, 1.0) : field (2) * f / 384.0;
     predelay.assign ((size_t) std::clamp<int64_t> ((int64_t) pre, 1, rate * 10), 0.0);
-    wet = field (8) / 256.0;
+    wet = std::clamp (field (8), -512.0, 512.0) / 256.0;
 
     const double low = field (0);
     lowCut = 0.0;
@@ -174,13 +174,15 @@ void MasterEffects::prepare (const Patch& patch, double sampleRate, int exponent
     chorusLength = 0;
     if (chorusOn)
     {
-        const double depth = (std::pow (11.0, s.param (182) / 1024.0) - 1.0) * 109.25;
-        const double sp = std::pow (101.0, 1.0 - s.param (183) / 1024.0);
+        // Settings are held to the ranges a saved sound can carry, so a damaged one stays finite.
+        const auto setting = [&s] (int index, int low, int high) { return (double) std::clamp (s.param (index), low, high); };
+        const double depth = (std::pow (11.0, setting (182, 0, 1024) / 1024.0) - 1.0) * 109.25;
+        const double sp = std::pow (101.0, 1.0 - setting (183, 0, 1024) / 1024.0);
         const double base = 2147483648.0 / ((sp - 1.0) * 75000.0 + 50000.0) * 500.0;
-        const double delay = (std::pow (11.0, s.param (184) / 128.0) - 1.0) * 441.0;
-        const double spread = (std::pow (1001.0, s.param (185) / 128.0) - 1.0) / 1000.0;
-        const double cross = s.param (186) / 128.0;
-        const double mix = s.param (187) / 128.0;
+        const double delay = (std::pow (11.0, setting (184, 0, 256) / 128.0) - 1.0) * 441.0;
+        const double spread = (std::pow (1001.0, setting (185, 0, 128) / 128.0) - 1.0) / 1000.0;
+        const double cross = setting (186, -128, 128) / 128.0;
+        const double mix = setting (187, -256, 256) / 128.0;
         const double k44 = 44100.0 / rate;
         double largest = 0.0, sum = 0.0;
         for (int t = 0; t < 2 * n; ++t)
@@ -240,18 +242,18 @@ void MasterEffects::prepare (const Patch& patch, double sampleRate, int exponent
             continue;
         const auto& v = s.eqBands[b].values;
         band.present = true;
-        const double a = std::pow (10.0, v[0] * 0.01 * 0.025);
-        const double freq = std::min (0.4999 * rate, (std::pow (101.0, v[1] / 65536.0) - 1.0) * 159.9 + 10.0);
+        const double a = std::pow (10.0, std::clamp (v[0], -10000, 10000) * 0.01 * 0.025);
+        const double freq = std::min (0.4999 * rate, (std::pow (101.0, std::clamp (v[1], 0, 65536) / 65536.0) - 1.0) * 159.9 + 10.0);
         const double w = 2.0 * std::numbers::pi * freq / rate;
         const double sinW = std::sin (w), cosW = std::cos (w);
         if (v[3] == 1)
         {
-            const double q = (std::pow (1001.0, v[2] / 65536.0) - 1.0) * 0.0999 + 0.1;
+            const double q = (std::pow (1001.0, std::clamp (v[2], 0, 65536) / 65536.0) - 1.0) * 0.0999 + 0.1;
             band.c = biquadCoefficients (BiquadResponse::peak, a, sinW / (2.0 * q), sinW, cosW);
         }
         else
         {
-            const double slope = v[2] / 65536.0 * 1.9 + 0.1;
+            const double slope = std::clamp (v[2], 0, 65536) / 65536.0 * 1.9 + 0.1;
             const double beta = sinW * std::sqrt (std::max ((a * a + 1.0) / slope - (a - 1.0) * (a - 1.0), 0.0));
             band.c = biquadCoefficients (v[3] == 0 ? BiquadResponse::lowShelf : BiquadResponse::highShelf, a, beta, sinW, cosW);
         }

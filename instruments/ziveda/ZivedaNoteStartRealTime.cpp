@@ -720,9 +720,9 @@ void Engine::initString (Voice& v, int j) noexcept
     op.undamped = 1.0 - op.damping;
     const double inv = 1.0 / length;
     op.loopLength = (std::sin (inv) * op.undamped / (1.0 - std::cos (inv) * op.undamped) + 1.0) * length;
-    op.stringIncrement = (uint64_t) std::nearbyint (std::max (op.baseIncrement * op.pitchRatio, 0.0) * op.loopLength * 4294967296.0);
+    op.stringIncrement = stringIncrementOf (op.baseIncrement * op.pitchRatio, op.loopLength);
 
-    const double phaseFraction = op.phase - std::floor (op.phase);
+    const double phaseFraction = std::isfinite (op.phase) ? op.phase - std::floor (op.phase) : 0.0;
     const auto s0 = (uint32_t) (uint64_t) (phaseFraction * 4294967296.0);
     const auto step = (uint32_t) (uint64_t) std::nearbyint (4294967296.0 / op.loopLength);
     const int32_t noise = OperatorShape (patch->state.sections[(size_t) j].shapeBlock).noise();
@@ -910,7 +910,7 @@ void Engine::initOperators (Voice& v) noexcept
         double length = n >= 1.0 ? std::max ((0.775 - v.velocity) * n, 0.0) * unit : 0.0;
         if (OperatorShape (s.sections[(size_t) j].shapeBlock).extraAttackSmoothing())
             length += unit;
-        const auto samples = (int32_t) std::nearbyint (std::min (length, 1.0e9));
+        const auto samples = (int32_t) std::nearbyint (length >= 0.0 && length < 1.0e9 ? length : (length >= 1.0e9 ? 1.0e9 : 0.0));
         if (samples > 0)
         {
             op.smoothRemaining = samples;

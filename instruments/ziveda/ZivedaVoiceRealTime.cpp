@@ -15,6 +15,9 @@ constexpr double tiny = 5.9604644775390625e-08; // 2^-24
 
 double limited (double step, double limit) noexcept { return std::clamp (step, -limit, limit); }
 
+/** A table position as a whole number; a position a damaged sound drove out of range reads 0. */
+int64_t wholePosition (double n) noexcept { return std::abs (n) < 9.0e18 ? (int64_t) n : 0; }
+
 /** Shapes a ramp value s (-1..1) of the LFO by the articulator's curvature. */
 double shapeLfo (const ArticulatorState& st, double s) noexcept
 {
@@ -62,7 +65,7 @@ float stringStep (OperatorState& op) noexcept
 {
     const uint64_t sum = (uint64_t) op.fraction + (op.stringIncrement & 0xffffffffu);
     op.fraction = (uint32_t) sum;
-    op.pendingSamples += (int32_t) (op.stringIncrement >> 32) + (int32_t) (sum >> 32);
+    op.pendingSamples = std::min (op.pendingSamples + (int32_t) (op.stringIncrement >> 32) + (int32_t) (sum >> 32), op.lineLength);
     for (; op.pendingSamples > 0; --op.pendingSamples)
     {
         op.previousSample = op.currentSample;
@@ -81,7 +84,7 @@ void updateStringLoop (OperatorState& op, double increment, bool dampingChanged)
         const double inv = 1.0 / op.lineLength;
         op.loopLength = (std::sin (inv) * op.undamped / (1.0 - std::cos (inv) * op.undamped) + 1.0) * op.lineLength;
     }
-    op.stringIncrement = (uint64_t) std::nearbyint (std::max (increment, 0.0) * op.loopLength * 4294967296.0);
+    op.stringIncrement = stringIncrementOf (increment, op.loopLength);
 }
 } // namespace
 
@@ -285,8 +288,7 @@ void Engine::renderModulators (Voice& v, const std::array<int, 6>& list, int cou
                 v.fm[(size_t) j] = 0.0;
                 op.phase += op.tableIncrement;
                 const double n = std::floor (p);
-                const auto whole = (int64_t) n;
-                const auto at = (size_t) (whole & (op.tableLength - 1));
+                const auto at = (size_t) (wholePosition (n) & (op.tableLength - 1));
                 y = op.table[at] + (p - n) * (op.table[at + 1] - op.table[at]);
             }
             if (op.noise != 0)
@@ -329,7 +331,7 @@ void Engine::renderCarriers (Voice& v, int samples) noexcept
             op.volume += op.volumeStep;
             const double p = op.phase + i * op.tableIncrement;
             const double n = std::floor (p);
-            const auto at = (size_t) ((int64_t) n & mask);
+            const auto at = (size_t) (wholePosition (n) & mask);
             out[i] = (float) (op.volume * (op.table[at] + (p - n) * (op.table[at + 1] - op.table[at])));
         }
         op.phase += op.tableIncrement * samples;
@@ -585,6 +587,10 @@ void Engine::renderChunk (float* left, float* right, int n, float volume, float 
     effects.dcFilter (mainBus64[0].data(), mainBus64[1].data(), n);
 
     bool quiet = voices.empty();
+    for (size_t c = 0; c < 2; ++c)
+        for (int i = 0; i < n; ++i)
+            if (! std::isfinite (mainBus64[c][(size_t) i]))
+                mainBus64[c][(size_t) i] = 0.0; // a damaged sound must not poison the mix
     for (int i = 0; i < n; ++i)
     {
         left[i] += (float) mainBus64[0][(size_t) i];

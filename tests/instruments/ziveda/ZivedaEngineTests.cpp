@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
+#include <random>
 
 namespace kelv::ziveda
 {
@@ -353,5 +355,49 @@ TEST (ZivedaEngine, IdleEngineStopsTouchingTheOutput)
     for (float x : l)
         ASSERT_EQ (x, 0.25f);
     EXPECT_FALSE (synth->engine->needsContinuousRun);
+}
+} // namespace kelv::ziveda
+
+namespace kelv::ziveda
+{
+TEST (ZivedaEngine, DamagedSoundsPlayFiniteWithoutCrashing)
+{
+    const auto stream = test::busyZivedaSound().bytes();
+    std::mt19937 random (99);
+    int played = 0;
+    for (int round = 0; round < 60; ++round)
+    {
+        auto changed = stream;
+        // Wild values in the parameter block (the settings every stage reads), then bytes anywhere.
+        for (int k = 0; k < 8; ++k)
+        {
+            const auto at = (size_t) (random() % 200) * 4;
+            const int32_t wild[] = { INT32_MIN, INT32_MAX, -1, 1 << 20, (int32_t) random() };
+            const auto v = wild[random() % 5];
+            std::memcpy (changed.data() + at, &v, 4);
+        }
+        for (int k = 0; k < 4; ++k)
+            changed[random() % changed.size()] = (uint8_t) random();
+        const auto patch = parsePatch (ZivedaSound::wrap (25, changed));
+        if (patch == nullptr)
+            continue;
+        ++played;
+        Synth synth;
+        synth.prepare (44100.0, round % 2 == 0, 512);
+        synth.setPatch (patch);
+        synth.startNote (note (60));
+        synth.startNote (note (30 + round % 60, 0.3f));
+        std::vector<float> l (256), r (256);
+        for (int b = 0; b < 12; ++b)
+        {
+            synth.render (l.data(), r.data(), 256, 1.0f, 0.0f);
+            if (b == 6)
+                for (auto* v : synth.engine->voices)
+                    v->release();
+        }
+        for (size_t i = 0; i < l.size(); ++i)
+            ASSERT_TRUE (std::isfinite (l[i]) && std::isfinite (r[i])) << round;
+    }
+    EXPECT_GT (played, 20);
 }
 } // namespace kelv::ziveda
