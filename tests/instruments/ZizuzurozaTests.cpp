@@ -285,3 +285,47 @@ TEST (ZizuzurozaInstrument, SameSettingsPublishNothingAndPlayingAllocatesNothing
     EXPECT_EQ (test::countedAllocations.load(), 0);
 }
 } // namespace kelv
+
+namespace kelv
+{
+TEST (ZizuzurozaInstrument, ReadPositionFollowsSpacingHoldAndTransients)
+{
+    auto marked = std::make_shared<SampleData> (*test::sineSample (441.0, 22050));
+    marked->markers = { 1000, 5000, 9000, 15000 };
+    const std::shared_ptr<const SampleData> sample = marked;
+    struct Case
+    {
+        const char* name;
+        std::function<void (std::vector<std::uint8_t>&)> edit;
+        int key;
+        int renderSamples;
+        std::function<void (const zizuzuroza::Engine::Voice&, const ZizuzurozaInstrument&)> check;
+    };
+    const std::vector<Case> cases = {
+        { "frozen by wave spacing 0", [] (auto& s) { setParam (s, 3, 0); }, 60, 20000,
+          [] (const auto& v, const auto&) { EXPECT_FLOAT_EQ (v.readPosition, 0.0f); } },
+        { "frozen by hold", [] (auto& s) { setParam (s, 9, 1); setParam (s, 10, 2048); }, 60, 20000,
+          [] (const auto& v, const auto&) { EXPECT_FLOAT_EQ (v.readPosition, 11024.0f); } },
+        { "backwards never ends", [] (auto& s) { setParam (s, 3, -611); }, 60, 88200,
+          [] (const auto& v, const auto& inst) {
+              EXPECT_FALSE (v.sourceEnded);
+              EXPECT_FALSE (inst.getEngine().activeCount == 0);
+          } },
+        { "key to transient 1", [] (auto& s) { setChoice (s, 0, 1); setChoice (s, 1, 3); }, 61, 0,
+          [] (const auto& v, const auto&) { EXPECT_FLOAT_EQ (v.readPosition, 5000.0f); } },
+        { "key to transient 0 again", [] (auto& s) { setChoice (s, 0, 1); setChoice (s, 1, 3); }, 64, 0,
+          [] (const auto& v, const auto&) { EXPECT_FLOAT_EQ (v.readPosition, 1000.0f); } },
+    };
+    for (const auto& c : cases)
+    {
+        auto inst = makeGrains (grainChannel (c.edit), sample);
+        test::renderBlocks (*inst, 64); // the settings are taken over
+        inst->noteOn (c.key, 0.8f);
+        if (c.renderSamples > 0)
+            test::renderBlocks (*inst, c.renderSamples);
+        const auto& e = inst->getEngine();
+        ASSERT_EQ (e.activeCount, 1) << c.name;
+        c.check (e.voices[(size_t) e.active[0]], *inst);
+    }
+}
+} // namespace kelv
