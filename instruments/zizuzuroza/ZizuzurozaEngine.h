@@ -33,6 +33,9 @@ struct Grain
     int32_t width = 12, baseWidth = 12, wraps = 0;
     double position = 0.0, step = 1.0;
     double omega = 3.141592653589793;
+    // Kernel constants of the width and cut-off: the turns from the fraction to the first taps.
+    double sinOmegaW = 0.0, cosOmegaW = 1.0, sinOmegaW1 = 0.0, cosOmegaW1 = 1.0, sinWindow1 = 0.0, cosWindow1 = 1.0;
+    double twoCosOmega = 2.0, twoCosWindow = 2.0;
     bool integral = true;
     float gain = 0.0f, gainStep = 0.0f, gainLeft = 1.0f, gainRight = 1.0f;
     int32_t envelopePosition = 0, holdLength = 0, envelopeEnd = 0, startOffset = 0;

@@ -219,6 +219,15 @@ void Engine::launch (Voice& v, int blockStart) noexcept
         g.omega = std::abs (g.step) > 1.0 ? pi / std::abs (g.step) : pi;
         const int widened = ((int) std::lround (std::abs (g.step)) + 3) / 4 * 4;
         g.width = std::min (512, std::max (std::clamp (interpolationWidth, 1, 512), widened));
+        const double window = pi / g.width;
+        g.sinOmegaW = std::sin (g.omega * g.width);
+        g.cosOmegaW = std::cos (g.omega * g.width);
+        g.sinOmegaW1 = std::sin (g.omega * (g.width - 1));
+        g.cosOmegaW1 = std::cos (g.omega * (g.width - 1));
+        g.sinWindow1 = std::sin (pi - window);
+        g.cosWindow1 = std::cos (pi - window);
+        g.twoCosOmega = 2.0 * std::cos (g.omega);
+        g.twoCosWindow = 2.0 * std::cos (window);
         const auto a = (int32_t) std::nearbyintf (attack);
         g.holdLength = (int32_t) std::nearbyintf (holdTime);
         g.envelopePosition = -a;
@@ -287,18 +296,23 @@ void Engine::interpolate (const Grain& g, int64_t i, double f, float& left, floa
     const int w = g.width;
     const double fp = std::max (f, 1.0e-25);
     const double window = pi / w;
-    // sin (omega (fp - j)) and cos (pi (fp - j) / w) by recurrence over j, starting at j = -w + 1.
-    const double twoCosOmega = 2.0 * std::cos (g.omega), twoCosWindow = 2.0 * std::cos (window);
-    double s0 = std::sin (g.omega * (fp + w)), s1 = std::sin (g.omega * (fp + w - 1));
-    double c0 = std::cos (window * (fp + w)), c1 = std::cos (window * (fp + w - 1));
+    // sin (omega (fp - j)) and cos (pi (fp - j) / w) by recurrence over j from j = -w + 1, their two
+    // starting values turned from one sine and cosine of the fraction each.
+    const double sa = std::sin (g.omega * fp), ca = std::cos (g.omega * fp);
+    const double sw = std::sin (window * fp), cw = std::cos (window * fp);
+    double s0 = sa * g.cosOmegaW + ca * g.sinOmegaW, s1 = sa * g.cosOmegaW1 + ca * g.sinOmegaW1;
+    double c0 = -cw, c1 = cw * g.cosWindow1 - sw * g.sinWindow1;
+    const double twoCosOmega = g.twoCosOmega, twoCosWindow = g.twoCosWindow;
     double sumLeft = 0.0, sumRight = 0.0;
+    const bool direct = i - w + 1 >= std::max<int64_t> (g.wraps > 0 ? g.loopStart : 0, 0) && i + w < (g.loop ? g.loopEnd : (int64_t) sample.length)
+                        && i + w < (int64_t) sample.length;
     for (int j = -w + 1; j <= w; ++j)
     {
         const double arg = fp - j;
         // Next to the tap the sine ratio is taken at its limit: the recurrence cannot resolve it.
         const double ratio = std::abs (arg) < 1.0e-6 ? g.omega / pi : s1 / (pi * arg);
         const double weight = ratio * (0.64 * c1 * c1 + c1 + 0.36);
-        const auto k = tap (j);
+        const auto k = direct ? (size_t) (i + j) : tap (j);
         sumLeft += sample.left[k] * weight;
         sumRight += sample.right[k] * weight;
         const double s2 = twoCosOmega * s1 - s0, c2 = twoCosWindow * c1 - c0;
