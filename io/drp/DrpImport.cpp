@@ -9,6 +9,7 @@
 #include "instruments/redizivo/RedIzivoState.h"
 #include "instruments/rezuvir/RezuvirState.h"
 #include "instruments/ziveda/ZivedaState.h"
+#include "instruments/zizuzuroza/ZizuzurozaState.h"
 #include "model/PluginStateBlobs.h"
 #include "services/SampleSafety.h"
 
@@ -185,6 +186,18 @@ namespace
             s.stretchBeats = stretchBeatsWithin (tempo * seconds * multiplier / 60.0);
     }
 
+    /** A DR Zizuzuroza channel keeps its settings, converted to the built-in form, and plays the
+        sample the DR channel names when that is found. */
+    bool importZizuzuroza (const drp::Channel& dr, ChannelDef& c, const std::string& label, const DrpImportOptions& options)
+    {
+        if (lowerAscii (dr.pluginName) != "rurodi zizuzuroza" || ! zizuzuroza::isDrState (dr.pluginState))
+            return false;
+        c.instrument = kindOf (InstrumentKind::zizuzuroza);
+        c.pluginState = zizuzuroza::importDrState (dr.pluginState, {});
+        c.sample = resolveDrSamplePath (options, label, dr.samplePath, true);
+        return true;
+    }
+
     /** A DR Ziveda channel plays on the built-in engine when its state reads as a patch. */
     bool readsAsZiveda (const std::string& lowerName, const std::vector<std::uint8_t>& state)
     {
@@ -250,7 +263,8 @@ namespace
         if (c.instrument == kindOf (InstrumentKind::vesp))
             return; // kept with its settings, silent: neither converted nor played with a preset
         if ((lower == "ro reve" && ! c.zones.empty()) || c.instrument == kindOf (InstrumentKind::redizivo)
-            || c.instrument == kindOf (InstrumentKind::rezuvir) || c.instrument == kindOf (InstrumentKind::ziveda))
+            || c.instrument == kindOf (InstrumentKind::rezuvir) || c.instrument == kindOf (InstrumentKind::ziveda)
+            || c.instrument == kindOf (InstrumentKind::zizuzuroza))
         {
             DrpImportReport::count (report.converted, dr.pluginName);
             return;
@@ -298,7 +312,7 @@ namespace
         }
         else if (dr.pluginName == "RO Reve")
             importRoReve (dr, c, options);
-        else
+        else if (! importZizuzuroza (dr, c, label, options))
             importBuiltInGenerator (dr, c);
 
         applyTimeStretch (dr, c, tempo, options);

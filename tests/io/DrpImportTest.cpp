@@ -4,6 +4,7 @@
 #include "instruments/RoReveIndex.h"
 #include "instruments/RoReveState.h"
 #include "instruments/redizivo/RedIzivoState.h"
+#include "instruments/zizuzuroza/ZizuzurozaState.h"
 #include "tests/instruments/ziveda/ZivedaSoundFixture.h"
 #include "io/drp/DrpImport.h"
 #include "tests/support/DrpFixture.h"
@@ -440,6 +441,30 @@ TEST (DrpImport, ZivedaChannelsPlayTheirStateWhenItReads)
     EXPECT_EQ (song.channels[0].pluginState, state);
     EXPECT_NE (song.channels[1].instrument, kindOf (InstrumentKind::ziveda));
     EXPECT_EQ (disk.report.converted.at ("Ziveda"), 1);
+}
+
+TEST (DrpImport, ZizuzurozaChannelsConvertTheirStateAndFindTheirSample)
+{
+    std::vector<std::uint8_t> state (64, 0);
+    state[0] = 7;
+    state[4] = 100; // grain attack
+    state[56] = 3;  // "Key to" transient slices
+    FakeDisk disk;
+    disk.files = { "C:\\Samples\\voice.wav" };
+    DrpFile file;
+    file.channels.push_back ({ .number = 0, .type = 2, .name = "Grains", .samplePath = "C:\\Samples\\voice.wav", .pluginName = "Rurodi Zizuzuroza",
+                               .pluginState = state });
+    file.channels.push_back ({ .number = 1, .type = 2, .name = "Odd", .pluginName = "Rurodi Zizuzuroza", .pluginState = { 9, 0, 0, 0, 0, 0, 0, 0 } });
+    const auto song = importDrp (drp::readProject (drpBytes (file), 0), disk.options());
+    ASSERT_EQ (song.channels.size(), 2u);
+    const auto& grains = song.channels[0];
+    EXPECT_EQ (grains.instrument, kindOf (InstrumentKind::zizuzuroza));
+    ASSERT_TRUE (zizuzuroza::isValidState (grains.pluginState));
+    EXPECT_EQ (*zizuzuroza::param (grains.pluginState, 0), 100);
+    EXPECT_EQ (*zizuzuroza::choice (grains.pluginState, 0), 2);
+    EXPECT_EQ (grains.sample, "C:\\Samples\\voice.wav");
+    EXPECT_NE (song.channels[1].instrument, kindOf (InstrumentKind::zizuzuroza));
+    EXPECT_EQ (disk.report.converted.at ("Rurodi Zizuzuroza"), 1);
 }
 
 TEST (DrpImport, RoReveChannelsFindTheirSampleSetBelowTheInstallation)
