@@ -84,7 +84,11 @@ void Engine::setSample (const SampleData* data) noexcept
 
 void Engine::updateDerived() noexcept
 {
-    const auto& p = settings.params;
+    // Converted states keep their values as read: the times are worked out from values held to
+    // the parameters' limits.
+    std::array<int32_t, 12> p {};
+    for (int i = 0; i < 12; ++i)
+        p[(size_t) i] = std::clamp (settings.params[(size_t) i], paramLimits (i).first, paramLimits (i).second);
     const auto samples = [this] (int32_t v) { return (float) (sampleRate * grainMilliseconds (v) * 0.0010000000474974513); };
     tempoLockLength = (float) tempo > 0.0f ? (int32_t) std::lround ((float) sampleRate * (beats * 60.0f) / (float) tempo) : 0;
     attack = samples (p[0]);
@@ -105,8 +109,8 @@ void Engine::updateDerived() noexcept
     }
     outputPerSource = grainLength / std::max (1.0f, waveStep);
     effectDepth = (float) p[4] / 256.0f;
-    effectPhaseStep = (float) (pi / (204 - std::clamp (p[5], 4, 200)));
-    startOffset = sample.length > 0 ? (int32_t) ((int64_t) std::clamp (p[10], 0, 4096) * lastIndex / 4096) : 0;
+    effectPhaseStep = (float) (pi / (204 - p[5]));
+    startOffset = sample.length > 0 ? (int32_t) ((int64_t) p[10] * lastIndex / 4096) : 0;
     regionLength = lastIndex + 1;
 }
 
@@ -164,7 +168,9 @@ void Engine::launch (Voice& v, int blockStart) noexcept
     double pos = v.readPosition;
     auto i0 = (int64_t) std::nearbyint (pos);
     float holdTime = hold, u = 1.0f;
-    const float pitch = v.effectivePitch + v.keyOffset;
+    // Ten octaves either way is beyond any key and envelope a sound uses; a damaged envelope stays finite.
+    const float rawPitch = v.effectivePitch + v.keyOffset;
+    const float pitch = std::isfinite (rawPitch) ? std::clamp (rawPitch, -12000.0f, 12000.0f) : 0.0f;
     bool randomStart = false;
     if (p[6] > 0 && p[9] == 0)
     {
@@ -215,6 +221,8 @@ void Engine::launch (Voice& v, int blockStart) noexcept
         g.baseWidth = interpolationWidth;
         g.position = (double) std::clamp<int64_t> (i0, 0, sample.length - 1);
         g.step = pitch == 0.0f && rateRatio == 1.0 ? 1.0 : rateRatio * std::exp (pitch * std::numbers::ln2 / 1200.0);
+        // Envelope pitch far outside any key range would ask for no movement or for endless taps.
+        g.step = std::isfinite (g.step) ? std::clamp (g.step, 1.0 / 65536.0, 512.0) : 1.0;
         g.integral = g.step == 1.0;
         g.omega = std::abs (g.step) > 1.0 ? pi / std::abs (g.step) : pi;
         const int widened = ((int) std::lround (std::abs (g.step)) + 3) / 4 * 4;

@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
+#include <random>
 
 namespace kelv
 {
@@ -326,6 +328,50 @@ TEST (ZizuzurozaInstrument, ReadPositionFollowsSpacingHoldAndTransients)
         const auto& e = inst->getEngine();
         ASSERT_EQ (e.activeCount, 1) << c.name;
         c.check (e.voices[(size_t) e.active[0]], *inst);
+    }
+}
+} // namespace kelv
+
+namespace kelv
+{
+TEST (ZizuzurozaEngine, DamagedSettingsPlayWithoutCrashing)
+{
+    SampleData sample;
+    sample.left.resize (20000);
+    for (size_t i = 0; i < sample.left.size(); ++i)
+        sample.left[i] = (float) std::sin ((double) i * 0.05);
+    const std::vector<std::int64_t> marks { 100, 5000, 19999 };
+    std::mt19937 random (5);
+    std::vector<float> l (512), r (512);
+    for (int round = 0; round < 120; ++round)
+    {
+        // Converted states keep their values unclamped, and envelope bytes may be anything.
+        auto state = defaultState();
+        for (int k = 0; k < 6; ++k)
+        {
+            const std::int32_t wild[] = { INT32_MIN, INT32_MAX, -1, 1 << 20, (std::int32_t) random(), 0, 3 };
+            const auto v = wild[random() % 7];
+            std::memcpy (state.data() + 4 + (random() % 15) * 4, &v, 4);
+        }
+        for (int k = 0; k < 4; ++k)
+            state[64 + random() % 364] = (std::uint8_t) random();
+        zizuzuroza::Engine e;
+        e.setSample (&sample);
+        e.sampleRate = round % 2 ? 48000 : 44100;
+        e.settings = *decodeState (state);
+        e.transients = marks.data();
+        e.transientCount = (int) marks.size();
+        e.beats = (float) (random() % 8);
+        e.tempo = 30.0 + random() % 300;
+        reconfigureEnvelopes (e.envelopes, state.data() + 64, 364, 96, e.tempo, e.sampleRate);
+        e.updateDerived();
+        e.startVoice ((int) (random() % 128), (float) (random() % 12800), (float) ((int) (random() % 4800) - 2400), 0.8f, 0.0f);
+        e.startVoice (60, 6000.0f, 0.0f, 0.5f, 0.3f);
+        for (int b = 0; b < 30; ++b)
+        {
+            e.tickBoundary = b % 3 == 0;
+            e.render (l.data(), r.data(), 100 + b * 10);
+        }
     }
 }
 } // namespace kelv
