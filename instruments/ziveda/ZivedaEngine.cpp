@@ -36,6 +36,24 @@ uint64_t stringIncrementOf (double increment, double loopLength) noexcept
     return (uint64_t) std::nearbyint (steps * 4294967296.0);
 }
 
+StringNoise::StringNoise (uint32_t seed) noexcept
+    : x (475559465u * seed + 924302730u), y (69069u * seed + 1013904243u), z (seed)
+{
+}
+
+int32_t StringNoise::next() noexcept
+{
+    uint32_t d = y - x - borrow;
+    borrow = (int32_t) d < 0 ? 1u : 0u;
+    if (borrow != 0)
+        d -= 18u;
+    x = y;
+    y = z;
+    z = d;
+    n = 69069u * n + 1013904243u;
+    return (int32_t) (z + n);
+}
+
 Engine::Engine() = default;
 
 bool Engine::computeNeedsContinuousRun() const noexcept

@@ -289,6 +289,17 @@ public:
     uint32_t noteLimit = Engine::unlimitedNotes;
 };
 
+/** The noise that excites a plucked string: a subtract-with-borrow generator mixed with a
+    congruential one, seeded from the operator's start phase as a 32-bit fraction. */
+struct StringNoise
+{
+    explicit StringNoise (uint32_t seed) noexcept;
+    /** The next draw as a signed 32-bit value. */
+    int32_t next() noexcept;
+
+    uint32_t x, y, z, borrow = 1, n = 1131199209u;
+};
+
 /** The 32.32 read step of a string loop for an increment in cycles per sample; held below half
     a cycle per sample so that a damaged sound cannot ask for endless line steps. */
 uint64_t stringIncrementOf (double increment, double loopLength) noexcept;

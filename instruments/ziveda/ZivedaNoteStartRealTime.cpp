@@ -727,7 +727,7 @@ void Engine::initString (Voice& v, int j) noexcept
     const auto step = (uint32_t) (uint64_t) std::nearbyint (4294967296.0 / op.loopLength);
     const int32_t noise = OperatorShape (patch->state.sections[(size_t) j].shapeBlock).noise();
     const double w = noise != 0 ? levelCurve (noise, 128.0) : 0.0;
-    uint32_t x = 475559465u * s0 + 924302730u, y = 69069u * s0 + 1013904243u, z = s0, borrow = 1u, n = 1131199209u;
+    StringNoise noiseSource (s0);
     uint32_t readPhase = s0;
     double sum = 0.0;
     for (int k = 0; k < length; ++k)
@@ -735,24 +735,7 @@ void Engine::initString (Voice& v, int j) noexcept
         double value = table.empty() ? 0.0 : table[(size_t) std::min<uint32_t> (readPhase >> 18, (uint32_t) table.size() - 1)];
         readPhase += step;
         if (noise != 0)
-        {
-            uint32_t dNew = y - x - borrow;
-            if ((int32_t) dNew < 0)
-            {
-                dNew -= 18u;
-                borrow = 1u;
-            }
-            else
-            {
-                borrow = 0u;
-            }
-            x = y;
-            y = z;
-            z = dNew;
-            n = 69069u * n + 1013904243u;
-            const double draw = (int32_t) (z + n) / 2147483648.0;
-            value = value * (1.0 - w) + draw * 1.5 * w;
-        }
+            value = value * (1.0 - w) + noiseSource.next() / 2147483648.0 * 1.5 * w;
         op.line[(size_t) k] = (float) value;
         sum += value;
     }

@@ -401,3 +401,60 @@ TEST (ZivedaEngine, DamagedSoundsPlayFiniteWithoutCrashing)
     EXPECT_GT (played, 20);
 }
 } // namespace kelv::ziveda
+
+namespace kelv::ziveda
+{
+TEST (ZivedaEngine, PluckedStringsSoundAtTheirPitch)
+{
+    StringNoise noise (0);
+    EXPECT_EQ (noise.next(), -2143376656);
+    EXPECT_EQ (noise.next(), -1588453546);
+    EXPECT_EQ (noise.next(), -1238212167);
+
+    for (int32_t noiseAmount : { 0, 64 })
+    {
+        ZivedaSound s;
+        s.sections[0].shapeBlock[2086] = 1; // string mode
+        s.shapeI32 (0, 8, noiseAmount);
+        // Damping 0.3 (through a flat key mapping), so the noise of the pluck dies away.
+        s.sections[0].articulators[5].mapping[0] = { 0, 2, { { 0.0, 0.3 }, { 1.0, 0.3 } }, 0, 1 };
+        auto synth = makeEngine (s);
+        synth->startNote (note (57)); // 440 Hz
+        ASSERT_EQ (synth->engine->voices.size(), 1u);
+        EXPECT_EQ (synth->engine->voices[0]->operators[0].lineLength, 200);
+        const auto out = render (*synth, 22050);
+        EXPECT_GT (test::rms (out.left, 0, 4410), 0.01) << noiseAmount;
+        double best = 0.0, bestHz = 0.0;
+        for (double hz = 400.0; hz < 480.0; hz += 0.5)
+            if (const double level = test::toneLevel (out.left, hz, 44100.0, 2000, 22050); level > best)
+                best = level, bestHz = hz;
+        EXPECT_NEAR (bestHz, 440.0, 4.4) << noiseAmount;
+    }
+}
+
+TEST (ZivedaEngine, LfoWaitsForTheFirstSegmentOfItsCurve)
+{
+    ZivedaSound s;
+    s.params[1] = 128; // full master LFO depth
+    auto& pitch = s.sections[0].articulators[3];
+    pitch.curveB = { 0, 2, { { 2.0, 1.0 } }, 0, 1 }; // one second before it moves (durations in half-seconds)
+    pitch.settingsB[0] = 50000;                       // a few cycles a second
+    s.sections[0].values[2] = 100;
+    auto synth = makeEngine (s);
+    synth->startNote (note (60));
+    const auto out = render (*synth, 88200);
+    EXPECT_NEAR (zeroCrossingHz (out.left, 44100.0, 4410, 39690), c5, 0.3);
+    double low = 1.0e9, high = 0.0;
+    for (size_t from = 46305; from + 2205 < 88200; from += 2205)
+    {
+        const double hz = zeroCrossingHz (out.left, 44100.0, from, from + 2205);
+        low = std::min (low, hz);
+        high = std::max (high, hz);
+    }
+    // Up to a semitone either way: the curve's level (0.5 above its centre) times the depth.
+    EXPECT_LT (high, c5 * std::pow (2.0, 110.0 / 1200.0));
+    EXPECT_GT (low, c5 * std::pow (2.0, -110.0 / 1200.0));
+    EXPECT_GT (high, c5 * std::pow (2.0, 40.0 / 1200.0));
+    EXPECT_LT (low, c5 * std::pow (2.0, -40.0 / 1200.0));
+}
+} // namespace kelv::ziveda
