@@ -562,6 +562,9 @@ void Engine::startNote (const NoteEvent& event, uint32_t noteLimit)
             voices.push_back (started[(size_t) r]);
         return;
     }
+    // Linked layers mix into one voice, which pans from the centre.
+    for (int r = 0; r < records; ++r)
+        started[(size_t) r]->unisonPan = 0.5f;
     Voice& main = *started[0];
     main.mixGain = main.unisonGain;
     main.unisonGain = 1.0f;

@@ -12,6 +12,7 @@
 #include <climits>
 #include <cmath>
 #include <random>
+#include <tuple>
 
 namespace kelv::ziveda
 {
@@ -456,5 +457,41 @@ TEST (ZivedaEngine, LfoWaitsForTheFirstSegmentOfItsCurve)
     EXPECT_GT (low, c5 * std::pow (2.0, -110.0 / 1200.0));
     EXPECT_GT (high, c5 * std::pow (2.0, 40.0 / 1200.0));
     EXPECT_LT (low, c5 * std::pow (2.0, -40.0 / 1200.0));
+}
+} // namespace kelv::ziveda
+
+namespace kelv::ziveda
+{
+TEST (ZivedaEngine, LinkedUnisonSumsItsLayersIntoOneVoice)
+{
+    const auto play = [] (bool linked, int retriggers) {
+        ZivedaSound s;
+        s.params[173] = 3;
+        s.params[176] = 100; // detuned layers
+        s.params[177] = 32;  // and a sub layer
+        s.linkedUnison = linked ? 1 : 0;
+        s.params[197] = retriggers << 24;
+        auto synth = makeEngine (s);
+        synth->startNote (note (60));
+        const auto listed = synth->engine->voices.size();
+        auto out = render (*synth, 4410);
+        synth->startNote (note (60));
+        render (*synth, 2048, 256, out);
+        return std::make_tuple (listed, out, synth->engine->voices.size());
+    };
+    const auto [separateCount, separate, separateAfter] = play (false, 0);
+    const auto [linkedCount, linked, linkedAfter] = play (true, 0);
+    EXPECT_EQ (separateCount, 6u);
+    EXPECT_EQ (linkedCount, 1u);
+    ASSERT_GT (test::rms (separate.left), 0.1);
+    double worst = 0.0;
+    for (size_t i = 0; i < 4410; ++i)
+        worst = std::max (worst, (double) std::abs (separate.left[i] - linked.left[i]));
+    EXPECT_LT (worst, 1.0e-4); // the same layers, summed before or after the output stage
+
+    // With retrigger on, the second note of a key cuts the first one's voices.
+    EXPECT_EQ (linkedAfter, 2u);
+    EXPECT_EQ (std::get<2> (play (true, 1)), 1u);
+    EXPECT_EQ (std::get<2> (play (false, 1)), 6u);
 }
 } // namespace kelv::ziveda
