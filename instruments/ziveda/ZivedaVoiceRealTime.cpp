@@ -15,8 +15,15 @@ constexpr double tiny = 5.9604644775390625e-08; // 2^-24
 
 double limited (double step, double limit) noexcept { return std::clamp (step, -limit, limit); }
 
-/** A table position as a whole number; a position a damaged sound drove out of range reads 0. */
-int64_t wholePosition (double n) noexcept { return std::abs (n) < 9.0e18 ? (int64_t) n : 0; }
+/** The whole part (rounded down) of a table position, without a library call on every sample;
+    a position a damaged sound drove out of range reads 0. */
+int64_t wholePosition (double p) noexcept
+{
+    if (! (std::abs (p) < 9.0e18))
+        return 0;
+    const auto whole = (int64_t) p;
+    return (double) whole > p ? whole - 1 : whole;
+}
 
 /** Shapes a ramp value s (-1..1) of the LFO by the articulator's curvature. */
 double shapeLfo (const ArticulatorState& st, double s) noexcept
@@ -287,9 +294,9 @@ void Engine::renderModulators (Voice& v, const std::array<int, 6>& list, int cou
                 const double p = op.phase + op.modDepth * v.fm[(size_t) j];
                 v.fm[(size_t) j] = 0.0;
                 op.phase += op.tableIncrement;
-                const double n = std::floor (p);
-                const auto at = (size_t) (wholePosition (n) & (op.tableLength - 1));
-                y = op.table[at] + (p - n) * (op.table[at + 1] - op.table[at]);
+                const auto whole = wholePosition (p);
+                const auto at = (size_t) (whole & (op.tableLength - 1));
+                y = op.table[at] + (p - (double) whole) * (op.table[at + 1] - op.table[at]);
             }
             if (op.noise != 0)
             {
@@ -330,9 +337,9 @@ void Engine::renderCarriers (Voice& v, int samples) noexcept
         {
             op.volume += op.volumeStep;
             const double p = op.phase + i * op.tableIncrement;
-            const double n = std::floor (p);
-            const auto at = (size_t) (wholePosition (n) & mask);
-            out[i] = (float) (op.volume * (op.table[at] + (p - n) * (op.table[at + 1] - op.table[at])));
+            const auto whole = wholePosition (p);
+            const auto at = (size_t) (whole & mask);
+            out[i] = (float) (op.volume * (op.table[at] + (p - (double) whole) * (op.table[at + 1] - op.table[at])));
         }
         op.phase += op.tableIncrement * samples;
     }
