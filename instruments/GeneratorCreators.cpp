@@ -28,9 +28,7 @@ std::unique_ptr<Instrument> make (int mode = 0)
 } // namespace
 
 std::unique_ptr<Instrument> createVespInstrument() { return std::make_unique<VespInstrument>(); }
-std::unique_ptr<Instrument> createZizuzurozaInstrument (std::shared_ptr<const SampleData>) { return make<35>(); }
 std::unique_ptr<Instrument> createVaylerInstrument() { return make<37>(); }
-std::unique_ptr<Instrument> createZivedaInstrument() { return make<14>(); }
 
 std::unique_ptr<Instrument> createTranziraBassInstrument() { return make<28>(); }
 std::unique_ptr<Instrument> createRerozaInstrument() { return make<9>(); }

@@ -59,12 +59,14 @@ int32_t StateFields::rmCell (int row, int column) const noexcept
     return readByte (params, (size_t) (rmOffOffset + cell)) != 0 ? 0 : param (84 + cell);
 }
 
-float matrixGain (int32_t cell) noexcept
+double levelCurve (double v, double scale) noexcept
 {
-    const double x = std::abs ((double) cell) / 256.0;
+    const double x = std::abs (v) / scale;
     const double g = x != 1.0 ? (std::pow (11.0, x) - 1.0) / 10.0 : 1.0;
-    return (float) (cell < 0 ? -g : g);
+    return v < 0.0 ? -g : g;
 }
+
+float matrixGain (int32_t cell) noexcept { return (float) levelCurve (cell, 256.0); }
 
 int Patch::articulatorIndex (int section, int k) noexcept
 {

@@ -104,6 +104,9 @@ private:
 /** A matrix cell's amount: x = |cell| / 256 mapped to (11^x - 1) / 10 (exactly 1 at x = 1), signed. */
 float matrixGain (int32_t cell) noexcept;
 
+/** The level a setting gives: x = |v| / scale mapped to (11^x - 1) / 10 (exactly 1 at x = 1), signed. */
+double levelCurve (double v, double scale) noexcept;
+
 /** The settings of a saved Ziveda sound, field by field. */
 struct StateFields
 {

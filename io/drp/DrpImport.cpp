@@ -8,6 +8,8 @@
 #include "instruments/RoReveIndex.h"
 #include "instruments/redizivo/RedIzivoState.h"
 #include "instruments/rezuvir/RezuvirState.h"
+#include "instruments/ziveda/ZivedaState.h"
+#include "instruments/zizuzuroza/ZizuzurozaState.h"
 #include "model/PluginStateBlobs.h"
 #include "services/SampleSafety.h"
 
@@ -184,8 +186,26 @@ namespace
             s.stretchBeats = stretchBeatsWithin (tempo * seconds * multiplier / 60.0);
     }
 
+    /** A DR Zizuzuroza channel keeps its settings, converted to the built-in form, and plays the
+        sample the DR channel names when that is found. */
+    bool importZizuzuroza (const drp::Channel& dr, ChannelDef& c, const std::string& label, const DrpImportOptions& options)
+    {
+        if (lowerAscii (dr.pluginName) != "rurodi zizuzuroza" || ! zizuzuroza::isDrState (dr.pluginState))
+            return false;
+        c.instrument = kindOf (InstrumentKind::zizuzuroza);
+        c.pluginState = zizuzuroza::importDrState (dr.pluginState, {});
+        c.sample = resolveDrSamplePath (options, label, dr.samplePath, true);
+        return true;
+    }
+
+    /** A DR Ziveda channel plays on the built-in engine when its state reads as a patch. */
+    bool readsAsZiveda (const std::string& lowerName, const std::vector<std::uint8_t>& state)
+    {
+        return lowerName == "ziveda" && ziveda::canParse (state);
+    }
+
     /** A DR channel whose generator has a built-in twin keeps its state bytes unchanged in the
-        new channel: RedIzivo and Rezuvir when their states read, Vida always (its state is kept
+        new channel: RedIzivo, Rezuvir and Ziveda when their states read, Vida always (its state is kept
         unread); a Zadodezo state becomes the model parameters of a Zadodezo channel. */
     bool importBuiltInGenerator (const drp::Channel& dr, ChannelDef& c)
     {
@@ -195,6 +215,8 @@ namespace
             kind = InstrumentKind::redizivo;
         else if (lower == "rezuvir" && isRezuvirState (dr.pluginState))
             kind = InstrumentKind::rezuvir;
+        else if (readsAsZiveda (lower, dr.pluginState))
+            kind = InstrumentKind::ziveda;
         else if (lower == "vesp" || lower == "vesp xt")
             kind = InstrumentKind::vesp;
         else if (lower == "zadodezo")
@@ -241,7 +263,8 @@ namespace
         if (c.instrument == kindOf (InstrumentKind::vesp))
             return; // kept with its settings, silent: neither converted nor played with a preset
         if ((lower == "ro reve" && ! c.zones.empty()) || c.instrument == kindOf (InstrumentKind::redizivo)
-            || c.instrument == kindOf (InstrumentKind::rezuvir))
+            || c.instrument == kindOf (InstrumentKind::rezuvir) || c.instrument == kindOf (InstrumentKind::ziveda)
+            || c.instrument == kindOf (InstrumentKind::zizuzuroza))
         {
             DrpImportReport::count (report.converted, dr.pluginName);
             return;
@@ -289,7 +312,7 @@ namespace
         }
         else if (dr.pluginName == "RO Reve")
             importRoReve (dr, c, options);
-        else
+        else if (! importZizuzuroza (dr, c, label, options))
             importBuiltInGenerator (dr, c);
 
         applyTimeStretch (dr, c, tempo, options);

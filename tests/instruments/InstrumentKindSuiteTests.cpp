@@ -7,6 +7,8 @@
 #include "instruments/RoReveState.h"
 #include "instruments/redizivo/RedIzivoState.h"
 #include "instruments/rezuvir/RezuvirState.h"
+#include "instruments/ziveda/ZivedaState.h"
+#include "instruments/zizuzuroza/ZizuzurozaState.h"
 #include "model/ChannelDef.h"
 #include "plugins/PluginHost.h"
 #include "tests/support/TestPlugins.h"
@@ -14,6 +16,7 @@
 #include "InstrumentFixtures.h"
 #include "RezuvirFixtures.h"
 #include "TestSignals.h"
+#include "ziveda/ZivedaSoundFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -93,7 +96,19 @@ const std::vector<KindRow>& kindRows()
         { "vuraduv", K::vuraduv, 60, false },
         { "ziruredid", K::ziruredid, 60, false },
         { "harmova", K::harmova, 60, false },
-        { "ziveda", K::ziveda, 60, false },
+        { "ziveda", K::ziveda, 60, true, true, true, true, false, [] (ChannelDef& c) { c.pluginState = ZivedaSound {}.state(); },
+          [] (const ChannelDef& c)
+          {
+              // A single parameter written into the state, a richer sound, and a mono channel.
+              std::vector<ChannelDef> v (3, c);
+              ziveda::setStateParam (v[0].pluginState, 11, 3);
+              ZivedaSound rich;
+              rich.fm (0, 1, 120).harmonic (1, 0, 1.0f).shapeI32 (1, 2076, 128).volumeEnvelope (0, 0.01, 0.1, 0.5, 0.1);
+              rich.params[181] = 2;
+              v[1].pluginState = rich.state();
+              v[2].maxPolyphony = 1;
+              return v;
+          } },
         { "vozude", K::vozude, 60, false },
         { "rur", K::rur, 60, false },
         { "morvane", K::morvane, 60, false },
@@ -151,7 +166,22 @@ const std::vector<KindRow>& kindRows()
               return v;
           } },
         { "drkeys", K::drkeys, 60, true, true, true, true, false, roReveChannel },
-        { "zizuzuroza", K::zizuzuroza, 60, false, false, false, false, false, withSample },
+        // Grains restart the sample every grain, so a pitch moved off the sample's own rate is measured
+        // by the engine's own tests rather than by zero crossings here.
+        { "zizuzuroza", K::zizuzuroza, 60, true, false, false, false, false, [] (ChannelDef& c)
+          {
+              c.sample = "sine.wav";
+              c.pluginState = zizuzuroza::defaultState();
+              zizuzuroza::setParam (c.pluginState, 8, 1); // loop, so the note outlasts the sample
+          },
+          [] (const ChannelDef& c)
+          {
+              std::vector<ChannelDef> v (3, c);
+              zizuzuroza::setParam (v[0].pluginState, 3, -400);
+              zizuzuroza::setChoice (v[1].pluginState, 1, 1);
+              zizuzuroza::setChoice (v[2].pluginState, 0, 2);
+              return v;
+          } },
         { "rezuvir", K::rezuvir, 60, true, false, false, false, false, [] (ChannelDef& c) { c.pluginState = rezuvirState (rezuvirDrumParams()); },
           [] (const ChannelDef& c)
           {

@@ -19,6 +19,8 @@
 #include "instruments/redizivo/RedIzivoState.h"
 #include "instruments/rezuvir/RezuvirInstrument.h"
 #include "RezuvirFixtures.h"
+#include "instruments/ziveda/ZivedaInstrument.h"
+#include "ziveda/ZivedaSoundFixture.h"
 
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
@@ -120,6 +122,7 @@ TEST (RealTimeAllocation, InstrumentsRenderWithoutAllocating)
     cases.push_back ({ "zezad", std::make_unique<ZezadInstrument>() });
     cases.push_back ({ "redizivo", std::make_unique<RedIzivoInstrument>() });
     cases.push_back ({ "rezuvir", std::make_unique<RezuvirInstrument>() });
+    cases.push_back ({ "ziveda", std::make_unique<ZivedaInstrument>() });
     for (auto& c : cases)
     {
         c.inst->prepare (48000.0);
@@ -165,6 +168,8 @@ TEST (RealTimeAllocation, InstrumentsRenderWithoutAllocating)
                 redizivo::setStateRow (channel.pluginState, row, 1);
             redizivo::setStateRow (channel.pluginState, 56, 3);
         }
+        if (name == "ziveda")
+            channel.pluginState = test::busyZivedaSound().state();
         channel.samplerSettings.keepPitch = name == "sampler keeping pitch";
         c.inst->configure (channel, 128.0);
         c.inst->prepareKeyShift (48000.0);

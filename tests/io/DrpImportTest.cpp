@@ -4,6 +4,8 @@
 #include "instruments/RoReveIndex.h"
 #include "instruments/RoReveState.h"
 #include "instruments/redizivo/RedIzivoState.h"
+#include "instruments/zizuzuroza/ZizuzurozaState.h"
+#include "tests/instruments/ziveda/ZivedaSoundFixture.h"
 #include "io/drp/DrpImport.h"
 #include "tests/support/DrpFixture.h"
 
@@ -424,6 +426,45 @@ TEST (DrpImport, RedIzivoAndVidaChannelsKeepTheirStateBytes)
     EXPECT_EQ (song.channels[2].pluginState, vida);
     EXPECT_EQ (disk.report.converted.at ("RedIzivo"), 1);
     EXPECT_EQ (disk.report.playedWithPreset.count ("Vesp XT"), 0u);
+}
+
+TEST (DrpImport, ZivedaChannelsPlayTheirStateWhenItReads)
+{
+    const auto state = test::ZivedaSound {}.state();
+    DrpFile file;
+    file.channels.push_back ({ .number = 0, .type = 2, .name = "Bell", .pluginName = "Ziveda", .pluginState = state });
+    file.channels.push_back ({ .number = 1, .type = 2, .name = "Broken", .pluginName = "Ziveda", .pluginState = { 25, 0, 0, 0, 1 } });
+    FakeDisk disk;
+    const auto song = importDrp (drp::readProject (drpBytes (file), 0), disk.options());
+    ASSERT_EQ (song.channels.size(), 2u);
+    EXPECT_EQ (song.channels[0].instrument, kindOf (InstrumentKind::ziveda));
+    EXPECT_EQ (song.channels[0].pluginState, state);
+    EXPECT_NE (song.channels[1].instrument, kindOf (InstrumentKind::ziveda));
+    EXPECT_EQ (disk.report.converted.at ("Ziveda"), 1);
+}
+
+TEST (DrpImport, ZizuzurozaChannelsConvertTheirStateAndFindTheirSample)
+{
+    std::vector<std::uint8_t> state (64, 0);
+    state[0] = 7;
+    state[4] = 100; // grain attack
+    state[56] = 3;  // "Key to" transient slices
+    FakeDisk disk;
+    disk.files = { "C:\\Samples\\voice.wav" };
+    DrpFile file;
+    file.channels.push_back ({ .number = 0, .type = 2, .name = "Grains", .samplePath = "C:\\Samples\\voice.wav", .pluginName = "Rurodi Zizuzuroza",
+                               .pluginState = state });
+    file.channels.push_back ({ .number = 1, .type = 2, .name = "Odd", .pluginName = "Rurodi Zizuzuroza", .pluginState = { 9, 0, 0, 0, 0, 0, 0, 0 } });
+    const auto song = importDrp (drp::readProject (drpBytes (file), 0), disk.options());
+    ASSERT_EQ (song.channels.size(), 2u);
+    const auto& grains = song.channels[0];
+    EXPECT_EQ (grains.instrument, kindOf (InstrumentKind::zizuzuroza));
+    ASSERT_TRUE (zizuzuroza::isValidState (grains.pluginState));
+    EXPECT_EQ (*zizuzuroza::param (grains.pluginState, 0), 100);
+    EXPECT_EQ (*zizuzuroza::choice (grains.pluginState, 0), 2);
+    EXPECT_EQ (grains.sample, "C:\\Samples\\voice.wav");
+    EXPECT_NE (song.channels[1].instrument, kindOf (InstrumentKind::zizuzuroza));
+    EXPECT_EQ (disk.report.converted.at ("Rurodi Zizuzuroza"), 1);
 }
 
 TEST (DrpImport, RoReveChannelsFindTheirSampleSetBelowTheInstallation)
