@@ -100,6 +100,19 @@ CommandLineRequest parseCommandLine (const juce::StringArray& args)
                 return refuse ("--render needs the WAV file to write (or .flac, .mp3, .ogg)");
             return request;
         }
+        if (arg == "--drextrashot")
+        {
+            CommandLineRequest shots;
+            if (i + 1 >= args.size() || args[i + 1].unquoted().trim().isEmpty())
+            {
+                shots.mode = CommandLineRequest::Mode::badArgument;
+                shots.problem = "--drextrashot needs the folder to write the pictures to";
+                return shots;
+            }
+            shots.mode = CommandLineRequest::Mode::extraShots;
+            shots.shotFolder = args[i + 1].unquoted();
+            return shots;
+        }
         if (arg == "--lang")
         {
             if (i + 1 < args.size())
@@ -131,7 +144,10 @@ juce::String helpText()
            "                  or the starter song when none is given, to the format\n"
            "                  the output name ends in (.wav, .flac, .mp3 or .ogg)\n"
            "                  without opening a window, then quit; HZ is 44100,\n"
-           "                  48000, 88200, 96000 or 192000\n";
+           "                  48000, 88200, 96000 or 192000\n"
+           "  --drextrashot FOLDER\n"
+           "                  draw the editors of the extra effects into pictures in\n"
+           "                  FOLDER with a report, then quit\n";
 }
 
 juce::String versionText()

@@ -13,6 +13,7 @@ struct CommandLineRequest
         showHelp,
         showVersion,
         render,
+        extraShots,
         unknownOption,
         badArgument // a missing, stray or unusable argument; `problem` says which
     };
@@ -28,6 +29,9 @@ struct CommandLineRequest
     juce::String renderProject;
     double renderSeconds = 0.0; // 0: the length of the song
     double renderRate = 44100.0;
+
+    // --drextrashot FOLDER: pictures of the extra effects' editors
+    juce::String shotFolder;
 };
 
 /** The longest render the command line asks for: a day. */

@@ -7,6 +7,8 @@
 #include "app/Version.h"
 #include "engine/AudioEngine.h"
 #include "io/ProjectFile.h"
+#include "ui/extrafx/ExtraShots.h"
+#include "ui/fxeditor/SlotEditorWindow.h"
 #include "ui/mainwindow/MainComponent.h"
 #include "ui/theme/LookAndFeel.h"
 #include "ui/theme/Theme.h"
@@ -121,6 +123,23 @@ void KelvApplication::initialise (const juce::String& commandLine)
             const auto result = renderToFile (render);
             (result.ok ? std::cout : std::cerr) << (result.ok ? "" : "Tavlen: ") << result.message << std::endl;
             setApplicationReturnValue (result.ok ? 0 : 1);
+            quit();
+            return;
+        }
+        case CommandLineRequest::Mode::extraShots:
+        {
+            lookAndFeel = std::make_unique<theme::LookAndFeel>();
+            juce::LookAndFeel::setDefaultLookAndFeel (lookAndFeel.get());
+            bool ok = false;
+            {
+                AudioEngine engine (false);
+                const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile (request.shotFolder);
+                ok = runDrExtraShots (engine, folder);
+                closeAllSlotEditors (engine);
+                (ok ? std::cout : std::cerr) << (ok ? "" : "Tavlen: ") << "pictures and report in " << folder.getFullPathName()
+                                             << (ok ? "" : " (some failed; see report.txt)") << std::endl;
+            }
+            setApplicationReturnValue (ok ? 0 : 1);
             quit();
             return;
         }

@@ -100,4 +100,15 @@ TEST (CommandLine, unusableRenderArgumentsAreRefused)
         EXPECT_EQ (r.renderRate, rate) << line;
     }
 }
+
+TEST (CommandLine, extraShotsNeedAFolder)
+{
+    using Mode = CommandLineRequest::Mode;
+    const auto r = parseCommandLine (juce::StringArray::fromTokens ("--drextrashot \"my shots\"", true));
+    EXPECT_EQ (r.mode, Mode::extraShots);
+    EXPECT_EQ (r.shotFolder, "my shots");
+    EXPECT_EQ (parseCommandLine (juce::StringArray::fromTokens ("--drextrashot", true)).mode, Mode::badArgument);
+    EXPECT_TRUE (helpText().contains ("--drextrashot FOLDER"));
+}
+
 } // namespace kelv

@@ -17,17 +17,14 @@ namespace kelv
 {
 namespace
 {
-/** The built-in editor: one knob per parameter of the slot's kind. It watches its slot by
-    (insert, index, kind) and closes itself when the slot is gone or changed kind. */
-class SlotEditorWindow final : public juce::DocumentWindow, private juce::ChangeListener
+/** The generic built-in editor: one knob per parameter of the slot's kind, reading the slot by
+    (insert, index, kind). */
+class NativeKnobPanel final : public juce::Component
 {
 public:
-    SlotEditorWindow (AudioEngine& e, int insertIndex, int slotIndex, int slotKind)
-        : juce::DocumentWindow ({}, theme::boxFill, juce::DocumentWindow::closeButton), engine (e), insert (insertIndex),
-          slot (slotIndex), kind (slotKind)
+    NativeKnobPanel (AudioEngine& e, int insertIndex, int slotIndex, int slotKind)
+        : engine (e), insert (insertIndex), slot (slotIndex), kind (slotKind)
     {
-        setUsingNativeTitleBar (false);
-        auto content = std::make_unique<juce::Component>();
         const auto& descriptor = describeNativeEffect ((EffectKind) kind);
         const int count = (int) descriptor.params.size();
         // about twice as wide as high, so that effects with many parameters still fit a screen
@@ -58,28 +55,13 @@ public:
                     }, true);
                 });
             knob->setBounds (8 + 76 * (k % columns), 8 + 84 * (k / columns), 72, 80);
-            content->addAndMakeVisible (*knob);
+            addAndMakeVisible (*knob);
             knobs.push_back (std::move (knob));
         }
-        content->setSize (16 + 76 * columns, 16 + 84 * std::max (1, (count + columns - 1) / columns));
-        setContentOwned (content.release(), true);
-        refreshTitle();
-        engine.addChangeListener (this);
+        setSize (16 + 76 * columns, 16 + 84 * std::max (1, (count + columns - 1) / columns));
     }
 
-    ~SlotEditorWindow() override { engine.removeChangeListener (this); }
-
-    bool watches (const AudioEngine& e, int i, int s) const { return &e == &engine && i == insert && s == slot; }
-    bool uses (const AudioEngine& e) const { return &e == &engine; }
-
-    void closeButtonPressed() override { closeLater(); }
-
-    void closeLater();
-
-private:
-    AudioEngine& engine;
-    const int insert, slot, kind;
-    std::vector<std::unique_ptr<ctlui::Knob>> knobs;
+    void paint (juce::Graphics& g) override { g.fillAll (theme::boxFill); }
 
     const EffectSlot* watched() const
     {
@@ -89,6 +71,44 @@ private:
         const auto& s = song.mixer[(size_t) insert].effects[(size_t) slot];
         return s.kind == kind ? &s : nullptr;
     }
+    void repaintKnobs()
+    {
+        for (auto& knob : knobs)
+            knob->repaint();
+    }
+
+private:
+    AudioEngine& engine;
+    const int insert, slot, kind;
+    std::vector<std::unique_ptr<ctlui::Knob>> knobs;
+};
+
+/** The window of the built-in editor. It watches its slot by (insert, index, kind) and closes
+    itself when the slot is gone or changed kind. */
+class SlotEditorWindow final : public juce::DocumentWindow, private juce::ChangeListener
+{
+public:
+    SlotEditorWindow (AudioEngine& e, int insertIndex, int slotIndex, int slotKind)
+        : juce::DocumentWindow ({}, theme::boxFill, juce::DocumentWindow::closeButton), engine (e), insert (insertIndex),
+          slot (slotIndex), kind (slotKind)
+    {
+        setUsingNativeTitleBar (false);
+        panel = new NativeKnobPanel (engine, insert, slot, kind);
+        setContentOwned (panel, true);
+        refreshTitle();
+        engine.addChangeListener (this);
+    }
+    ~SlotEditorWindow() override { engine.removeChangeListener (this); }
+
+    bool watches (const AudioEngine& e, int i, int s) const { return &e == &engine && i == insert && s == slot; }
+    bool uses (const AudioEngine& e) const { return &e == &engine; }
+    void closeButtonPressed() override { closeLater(); }
+    void closeLater();
+
+private:
+    AudioEngine& engine;
+    const int insert, slot, kind;
+    NativeKnobPanel* panel = nullptr; // owned by the window
 
     void refreshTitle()
     {
@@ -96,14 +116,12 @@ private:
         const auto insertName = insert < (int) song.mixer.size() ? juce::String::fromUTF8 (song.mixer[(size_t) insert].name.c_str()) : juce::String();
         setName (insertName + " - " + juce::String::fromUTF8 (describeNativeEffect ((EffectKind) kind).name));
     }
-
     void changeListenerCallback (juce::ChangeBroadcaster*) override
     {
-        if (watched() == nullptr)
+        if (panel->watched() == nullptr)
             return closeLater();
         refreshTitle();
-        for (auto& knob : knobs)
-            knob->repaint();
+        panel->repaintKnobs();
     }
 };
 
@@ -134,6 +152,18 @@ void SlotEditorWindow::closeLater()
     engine.removeChangeListener (this);
 }
 } // namespace
+
+std::unique_ptr<juce::Component> makeNativeEffectEditor (AudioEngine& engine, int insert, int slot, float scale, int flags)
+{
+    juce::ignoreUnused (scale, flags);
+    const auto& song = engine.getSong();
+    if (insert < 0 || insert >= (int) song.mixer.size() || slot < 0 || slot >= (int) song.mixer[(size_t) insert].effects.size())
+        return nullptr;
+    const int kind = song.mixer[(size_t) insert].effects[(size_t) slot].kind;
+    if (! hasEditorWindow ((EffectKind) kind))
+        return nullptr;
+    return std::make_unique<NativeKnobPanel> (engine, insert, slot, kind);
+}
 
 bool hasEditorWindow (EffectKind kind)
 {

@@ -10,6 +10,7 @@
 #include "model/Song.h"
 #include "ui/extrafx/BigClockEditor.h"
 #include "ui/extrafx/ExtraControls.h"
+#include "ui/extrafx/ExtraShots.h"
 #include "ui/extrafx/ExtraWindows.h"
 #include "ui/extrafx/HtmlNotebookEditor.h"
 #include "ui/extrafx/ScratcherEditor.h"
@@ -497,6 +498,35 @@ TEST_F (ExtraEditorFixture, ScratcherEditorScratchesLoadsAndPicksItsTimecode)
         juce::PNGImageFormat().writeImageToStream (image, out);
     }
     wav.deleteFile();
+}
+
+
+TEST (ExtraShots, PicturesReportAndDropTest)
+{
+    theme::LookAndFeel lookAndFeel;
+    juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
+    const auto folder = juce::File::createTempFile ("extrashots");
+    bool ok = false;
+    {
+        AudioEngine engine (false);
+        ok = runDrExtraShots (engine, folder);
+    }
+    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+    EXPECT_TRUE (ok);
+    juce::StringArray lines;
+    lines.addLines (folder.getChildFile ("report.txt").loadFileAsString());
+    lines.removeEmptyStrings();
+    ASSERT_EQ (lines.size(), 19);
+    EXPECT_EQ (lines[0], "bigclock-0 ok");
+    EXPECT_EQ (lines[17], "scratcher-drops ok (refuses other files yes, OS drop loaded, Browser drag loaded)");
+    EXPECT_EQ (lines[18], "scratcher-dropped ok");
+    EXPECT_TRUE (folder.getChildFile ("report.txt").loadFileAsString().contains ("\r\n"));
+    EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false, "*.png").size(), 18);
+    EXPECT_TRUE (folder.getChildFile ("sample-page.html").existsAsFile());
+    EXPECT_TRUE (folder.getChildFile ("scratcher-loop.wav").existsAsFile());
+    const auto tuner = juce::ImageFileFormat::loadFrom (folder.getChildFile ("tuner-basic.png"));
+    EXPECT_EQ (tuner.getWidth(), 360);
+    folder.deleteRecursively();
 }
 
 } // namespace kelv
