@@ -9,6 +9,7 @@
 #include "fx/core/PitchEffects.h"
 #include "fx/core/TimeEffects.h"
 #include "fx/core/ToneEffects.h"
+#include "fx/classic4/RapidDistEffect.h"
 #include "fx/convolver/ConvolverEffect.h"
 #include "fx/dirarizi/DiraRiziEffect.h"
 #include "fx/filters/ClassicFilters.h"
@@ -94,6 +95,7 @@ std::unique_ptr<Effect> createNativeEffect (EffectKind kind)
         case 52: return convolver::createDefaultConvolverEffect();
         case 53: return rozofx::createRozoEffect ({});
         case 54: return psdr::createPitchShifterEffect();
+        case 48: return rapiddistfx::createRapidDistEffect();
         case 96: return drlegacy::createPhaseInverterEffect();
         case 97: return drlegacy::createCenterEffect();
         case 98: return drlegacy::createBassBoostEffect();

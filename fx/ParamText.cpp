@@ -1,6 +1,7 @@
 #include "fx/ParamText.h"
 
 #include "fx/NativeParams.h"
+#include "fx/classic4/RapidDistEffect.h"
 #include "fx/core/HardwareInsert.h"
 #include "fx/convolver/ConvolverEffect.h"
 #include "fx/dirarizi/DiraRiziParams.h"
@@ -416,6 +417,7 @@ std::string byKind (int kind, std::uint32_t i, float v, double tempo)
         case 51: return formatDiraRiziParam ((int) i, v);
         case 52: return convolver::formatParam ((int) i, v);
         case 53: return rozofx::formatRozoParam ((int) i, v);
+        case 48: return rapiddistfx::formatParam ((int) i, v);
         case 54: return psdr::formatPitchShifterParam ((int) i, v);
         case 96: return drlegacy::formatPhaseInverterParam ((int) i, v);
         case 97: return drlegacy::formatCenterParam ((int) i, v);

@@ -6,6 +6,7 @@
 
 #include "fx/EffectSlotRules.h"
 #include "fx/drmap/DrBytes.h"
+#include "fx/classic4/RapidDistEffect.h"
 #include "fx/convolver/ConvolverEffect.h"
 #include "fx/dirarizi/DiraRiziParams.h"
 #include "fx/drmap/VadezizavovorState.h"
@@ -183,6 +184,9 @@ std::optional<EffectSlot> nativeSlotFromDrState (const std::string& name, const 
             return slot;
     if (name == "Rurodi Delay Bank")
         if (auto slot = delayBankSlotFromDr (st))
+            return slot;
+    if (name == "Rurodi Rapid Dist")
+        if (auto slot = rapiddistfx::slotFromDrState (st))
             return slot;
     if (name == "Zavovar")
         if (auto slot = zavovarSlotFromDr (st))

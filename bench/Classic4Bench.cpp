@@ -1,0 +1,52 @@
+// Classic effects IV: cost of one 256-sample stereo block at 48 kHz, default and most expensive
+// settings of each engine.
+
+#include "fx/EffectFactory.h"
+#include "instruments/RenderState.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace
+{
+constexpr int classic4Block = 256;
+
+/** A tone with a little of its octave: enough movement for every engine to do its full work. */
+std::vector<float> classic4Signal (double phase)
+{
+    std::vector<float> v (classic4Block);
+    for (size_t i = 0; i < v.size(); ++i)
+        v[i] = (float) (0.4 * std::sin (0.05 * (double) i + phase) + 0.1 * std::sin (0.1 * (double) i));
+    return v;
+}
+
+void runClassic4 (benchmark::State& state, kelv::EffectKind kind, std::initializer_list<std::pair<int, float>> values, bool highQuality = false)
+{
+    auto slot = kelv::initEffectSlot (kind);
+    for (auto [i, v] : values)
+        slot.params[(size_t) i] = v;
+    auto fx = kelv::createEffectForSlot (slot);
+    fx->prepare (48000.0);
+    kelv::setHighQualityRendering (highQuality);
+    const auto inL = classic4Signal (0.0), inR = classic4Signal (1.0);
+    auto left = inL, right = inR;
+    for (auto _ : state)
+    {
+        std::copy (inL.begin(), inL.end(), left.begin());
+        std::copy (inR.begin(), inR.end(), right.begin());
+        fx->process (left.data(), right.data(), classic4Block, slot.params.data(), 120.0);
+        benchmark::DoNotOptimize (left.data());
+    }
+    kelv::setHighQualityRendering (false);
+    state.SetItemsProcessed (state.iterations() * classic4Block);
+}
+
+void Classic4RapidDistDefault (benchmark::State& s) { runClassic4 (s, kelv::EffectKind::rurodiRapidDist, {}); }
+void Classic4RapidDistInterpolating (benchmark::State& s) { runClassic4 (s, kelv::EffectKind::rurodiRapidDist, { { 0, 1.0f }, { 3, 0.5f } }, true); }
+} // namespace
+
+BENCHMARK (Classic4RapidDistDefault);
+BENCHMARK (Classic4RapidDistInterpolating);
