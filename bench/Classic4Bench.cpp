@@ -2,6 +2,7 @@
 // settings of each engine.
 
 #include "fx/EffectFactory.h"
+#include "fx/dsp/FftFilter.h"
 #include "instruments/RenderState.h"
 
 #include <benchmark/benchmark.h>
@@ -46,7 +47,24 @@ void runClassic4 (benchmark::State& state, kelv::EffectKind kind, std::initializ
 
 void Classic4RapidDistDefault (benchmark::State& s) { runClassic4 (s, kelv::EffectKind::rurodiRapidDist, {}); }
 void Classic4RapidDistInterpolating (benchmark::State& s) { runClassic4 (s, kelv::EffectKind::rurodiRapidDist, { { 0, 1.0f }, { 3, 0.5f } }, true); }
+
+/** The linear-phase filter at a size the equaliser uses: one 256-sample stereo block. */
+void Classic4FftFilter4096 (benchmark::State& state)
+{
+    kelv::peqdr::FftFilter filter;
+    filter.prepare (4096);
+    filter.setResponse (std::vector<float> (2049, 0.5f));
+    auto left = classic4Signal (0.0), right = classic4Signal (1.0);
+    for (auto _ : state)
+    {
+        for (int i = 0; i < classic4Block; ++i)
+            filter.processSample (left[(size_t) i], right[(size_t) i]);
+        benchmark::DoNotOptimize (left.data());
+    }
+    state.SetItemsProcessed (state.iterations() * classic4Block);
+}
 } // namespace
 
+BENCHMARK (Classic4FftFilter4096);
 BENCHMARK (Classic4RapidDistDefault);
 BENCHMARK (Classic4RapidDistInterpolating);
