@@ -2,6 +2,7 @@
 // settings of each engine.
 
 #include "fx/EffectFactory.h"
+#include "fx/core/PeqDrState.h"
 #include "fx/dsp/FftFilter.h"
 #include "instruments/RenderState.h"
 
@@ -24,11 +25,8 @@ std::vector<float> classic4Signal (double phase)
     return v;
 }
 
-void runClassic4 (benchmark::State& state, kelv::EffectKind kind, std::initializer_list<std::pair<int, float>> values, bool highQuality = false)
+void runClassic4Slot (benchmark::State& state, const kelv::EffectSlot& slot, bool highQuality = false)
 {
-    auto slot = kelv::initEffectSlot (kind);
-    for (auto [i, v] : values)
-        slot.params[(size_t) i] = v;
     auto fx = kelv::createEffectForSlot (slot);
     fx->prepare (48000.0);
     kelv::setHighQualityRendering (highQuality);
@@ -44,6 +42,40 @@ void runClassic4 (benchmark::State& state, kelv::EffectKind kind, std::initializ
     kelv::setHighQualityRendering (false);
     state.SetItemsProcessed (state.iterations() * classic4Block);
 }
+
+void runClassic4 (benchmark::State& state, kelv::EffectKind kind, std::initializer_list<std::pair<int, float>> values, bool highQuality = false)
+{
+    auto slot = kelv::initEffectSlot (kind);
+    for (auto [i, v] : values)
+        slot.params[(size_t) i] = v;
+    runClassic4Slot (state, slot, highQuality);
+}
+
+/** The equaliser in its EQ 2 mode: one peak band plain, or seven steep bands with FIR
+    oversampling, or the linear-phase stage at its largest size. */
+void runClassic4Peq (benchmark::State& state, int bands, int order, int quality, bool linear, int lpSize)
+{
+    kelv::peqdr::EqState eq;
+    for (int b = 0; b < bands; ++b)
+    {
+        eq.type[b] = 6;
+        eq.freq[b] = 8000 * (b + 1);
+        eq.gain[b] = 600;
+        eq.width[b] = 20000;
+        eq.order[b] = order;
+    }
+    eq.quality = quality;
+    eq.linear = linear;
+    eq.lpSize = lpSize;
+    auto slot = kelv::initEffectSlot (kelv::EffectKind::peq);
+    eq.toParams (slot.params.data());
+    runClassic4Slot (state, slot);
+}
+
+void Classic4PeqDrOneBand (benchmark::State& s) { runClassic4Peq (s, 1, 0, 0, false, 2); }
+void Classic4PeqDrSevenSteepFir (benchmark::State& s) { runClassic4Peq (s, 7, -3, 2, false, 2); }
+void Classic4PeqDrSevenSteepMatched (benchmark::State& s) { runClassic4Peq (s, 7, -3, 3, false, 2); }
+void Classic4PeqDrLinearLargest (benchmark::State& s) { runClassic4Peq (s, 7, -3, 0, true, 7); }
 
 void Classic4RapidDistDefault (benchmark::State& s) { runClassic4 (s, kelv::EffectKind::rurodiRapidDist, {}); }
 void Classic4RapidDistInterpolating (benchmark::State& s) { runClassic4 (s, kelv::EffectKind::rurodiRapidDist, { { 0, 1.0f }, { 3, 0.5f } }, true); }
@@ -66,5 +98,9 @@ void Classic4FftFilter4096 (benchmark::State& state)
 } // namespace
 
 BENCHMARK (Classic4FftFilter4096);
+BENCHMARK (Classic4PeqDrOneBand);
+BENCHMARK (Classic4PeqDrSevenSteepFir);
+BENCHMARK (Classic4PeqDrSevenSteepMatched);
+BENCHMARK (Classic4PeqDrLinearLargest);
 BENCHMARK (Classic4RapidDistDefault);
 BENCHMARK (Classic4RapidDistInterpolating);

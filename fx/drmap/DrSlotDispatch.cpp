@@ -8,6 +8,7 @@
 #include "fx/drmap/DrBytes.h"
 #include "fx/classic4/RapidDistEffect.h"
 #include "fx/convolver/ConvolverEffect.h"
+#include "fx/core/PeqDrState.h"
 #include "fx/dirarizi/DiraRiziParams.h"
 #include "fx/drmap/VadezizavovorState.h"
 #include "fx/filters/ClassicFilters.h"
@@ -53,7 +54,8 @@ std::optional<EffectSlot> fallback (const std::string& name, const Bytes& st, do
         parametricEq2ToBasic (st, slot);
     else if (n == "rurodi parametric eq")
     {
-        // The first DR equaliser's reader belongs to the parametric EQ family.
+        if (const auto state = peqdr::readEq1State (st))
+            state->toParams (slot.params.data());
     }
     else if (n == "rurodi limiter")
         drLimiterToBasic (st, slot, false);

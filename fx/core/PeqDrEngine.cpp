@@ -1,0 +1,487 @@
+#include "fx/core/PeqDrEngine.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace kelv::peqdr
+{
+namespace
+{
+constexpr int asleep = -1073741823;
+constexpr double flushLimit = 0x1p-24;
+
+constexpr double chainA[3] = { 0.039151597734460045, 0.3026468483284934, 0.6746159185469639 };
+constexpr double chainB[3] = { 0.1473771136010466, 0.48246854276970014, 0.8830050257693731 };
+
+/** The 176-tap half-band decimator: a windowed sinc at half the oversampled band. */
+const std::array<float, 176>& halfbandTaps()
+{
+    static const std::array<float, 176> taps = [] {
+        std::array<float, 176> t {};
+        constexpr double pi = 3.141592653589793;
+        for (int k = 0; k < 176; ++k)
+        {
+            const int a = k - 89;
+            const double sinc = a == 0 ? 1.0 : std::sin (a * pi / 2.0) / (a * pi / 2.0);
+            t[(size_t) k] = (float) (0.5 * sinc * std::sin (k * pi / 176.0));
+        }
+        return t;
+    }();
+    return taps;
+}
+
+/** Three first-order allpass sections y = a (x - y1) + x1; h holds x1, y1 per section. */
+double allpassChain (const double* coefficients, double* h, double x) noexcept
+{
+    for (int i = 0; i < 3; ++i)
+    {
+        const double y = coefficients[i] * (x - h[2 * i + 1]) + h[2 * i];
+        h[2 * i] = x;
+        h[2 * i + 1] = y;
+        x = y;
+    }
+    return x;
+}
+
+void flushOutputs (double* h, int sections) noexcept
+{
+    for (int i = 0; i < sections; ++i)
+        if (std::abs (h[2 * i + 1]) < flushLimit)
+            h[2 * i + 1] = 0.0;
+}
+
+void flush (double& v) noexcept
+{
+    if (std::abs (v) < flushLimit)
+        v = 0.0;
+}
+
+void runSection (Section& s, float* frames, int n) noexcept
+{
+    for (int c = 0; c < 2; ++c)
+    {
+        double x1 = s.x1[c], x2 = s.x2[c], y1 = s.y1[c], y2 = s.y2[c];
+        for (int k = 0; k < n; ++k)
+        {
+            const double x = frames[2 * k + c];
+            const double y = s.b0 * x + s.b1 * x1 + s.b2 * x2 - s.a1 * y1 - s.a2 * y2;
+            x2 = x1;
+            x1 = x;
+            y2 = y1;
+            y1 = y;
+            frames[2 * k + c] = (float) y;
+        }
+        flush (x1);
+        flush (x2);
+        flush (y1);
+        flush (y2);
+        s.x1[c] = x1;
+        s.x2[c] = x2;
+        s.y1[c] = y1;
+        s.y2[c] = y2;
+    }
+}
+
+void scale (float* frames, int n, float gain) noexcept
+{
+    if (gain == 1.0f)
+        return;
+    for (int i = 0; i < 2 * n; ++i)
+        frames[i] = gain == 0.0f ? 0.0f : frames[i] * gain;
+}
+} // namespace
+
+void applyGainRamp (float* frames, int n, float target, float& current, float limit, bool restart) noexcept
+{
+    if (n <= 0)
+        return;
+    if (restart)
+        current = target;
+    if (target == current)
+    {
+        scale (frames, n, current);
+        return;
+    }
+    const float start = current;
+    float inc = (target - current) / (float) n;
+    if (std::abs (inc) > limit)
+    {
+        inc = inc > 0.0f ? limit : -limit;
+        current = current + (float) n * inc;
+        if (std::abs (current) < 0x1p-24f)
+        {
+            current = 0.0f;
+            inc = -start / (float) n;
+        }
+    }
+    else
+        current = target;
+    for (int k = 0; k < n; ++k)
+    {
+        const float g = start + (float) k * inc;
+        frames[2 * k] *= g;
+        frames[2 * k + 1] *= g;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+
+int LinearPhaseStage::fftSizeFor (int sizeIndex, int rate) noexcept
+{
+    int n = 512 << std::clamp (sizeIndex, 0, 7);
+    if (rate > 44099)
+    {
+        const int shift = std::max (0, (int) std::lround (std::log2 (rate / 44100.0)));
+        n = (int) std::min<long long> ((long long) n << shift, 1 << 20);
+        if (n >= 65025)
+            n = 65536;
+    }
+    else
+        n /= 2;
+    return n;
+}
+
+void LinearPhaseStage::setSizes (int sizeIdx, int crossfadeIdx) noexcept
+{
+    sizeIndex = std::clamp (sizeIdx, 0, 7);
+    crossfadeIndex = std::clamp (crossfadeIdx, 0, 3);
+}
+
+void LinearPhaseStage::prepare (int rate)
+{
+    sampleRate = rate > 0 ? rate : 44100;
+    size = fftSizeFor (sizeIndex, sampleRate);
+    for (auto& f : filters)
+        f.prepare (size);
+    historyLeft.assign ((size_t) size, 0.0f);
+    historyRight.assign ((size_t) size, 0.0f);
+    response.assign ((size_t) size / 2 + 1, 0.0f);
+    silence.assign ((size_t) size / 2 + 1, 0.0f);
+    reset();
+}
+
+void LinearPhaseStage::configure (const Engine& engine)
+{
+    state = engine.currentState();
+    gainTarget = mainGainStyle1 (state.main);
+    const double designRate = designRateOf (state, (double) sampleRate);
+    rampLimit = (float) (0.001 * 44100.0 / designRate);
+    if (size != fftSizeFor (sizeIndex, sampleRate) || filters[0].size() != size)
+        prepare (sampleRate);
+    Engine::linearResponse (state, (double) sampleRate, size, response.data());
+    pending = true;
+    valid = true;
+}
+
+void LinearPhaseStage::reset() noexcept
+{
+    for (auto& f : filters)
+        f.reset();
+    std::fill (historyLeft.begin(), historyLeft.end(), 0.0f);
+    std::fill (historyRight.begin(), historyRight.end(), 0.0f);
+    historyPos = 0;
+    crossfadeCounter = crossfadeLength = active = 0;
+    firstRamp = true;
+    if (valid)
+    {
+        // Both filters fall silent so that the output fades in from nothing.
+        for (auto& f : filters)
+            f.setResponse (silence);
+        pending = true;
+    }
+}
+
+void LinearPhaseStage::startCrossfade() noexcept
+{
+    static constexpr double seconds[4] = { 0.1, 0.25, 0.01, 0.02 };
+    pending = false;
+    crossfadeCounter = 0;
+    crossfadeLength = (int) (sampleRate * seconds[crossfadeIndex]);
+    auto& f = filters[active];
+    f.reset();
+    f.setResponse (response);
+    // Prime with the history, oldest first, so the new filter is valid from its first frame.
+    for (int i = 0; i < size; ++i)
+    {
+        const int at = (historyPos + i) % size;
+        float l = historyLeft[(size_t) at], r = historyRight[(size_t) at];
+        f.processSample (l, r);
+    }
+    active = 1 - active;
+}
+
+void LinearPhaseStage::process (float* frames, int n) noexcept
+{
+    if (! valid || size == 0)
+        return;
+    applyGainRamp (frames, n, gainTarget, gainCurrent, rampLimit, firstRamp);
+    firstRamp = false;
+    for (int k = 0; k < n; ++k)
+    {
+        if (crossfadeCounter >= crossfadeLength && pending)
+            startCrossfade();
+        float& l = frames[2 * k];
+        float& r = frames[2 * k + 1];
+        historyLeft[(size_t) historyPos] = l;
+        historyRight[(size_t) historyPos] = r;
+        historyPos = (historyPos + 1) % size;
+        if (crossfadeCounter >= crossfadeLength)
+        {
+            filters[1 - active].processSample (l, r);
+            continue;
+        }
+        float la = l, ra = r, lb = l, rb = r;
+        filters[0].processSample (la, ra);
+        filters[1].processSample (lb, rb);
+        const float fr = (float) crossfadeCounter / (float) crossfadeLength;
+        const float m = active == 1 ? fr : 1.0f - fr;
+        l = m * la + (1.0f - m) * lb;
+        r = m * ra + (1.0f - m) * rb;
+        ++crossfadeCounter;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+
+Engine::Engine() = default;
+Engine::~Engine() = default;
+
+void Engine::clearHistories() noexcept
+{
+    for (auto& band : bands)
+        for (auto& s : band.sections)
+            s.clearHistory();
+}
+
+void Engine::clearOversamplers() noexcept
+{
+    std::fill (std::begin (upsampler), std::end (upsampler), 0.0);
+    std::fill (std::begin (downsampler), std::end (downsampler), 0.0);
+    for (auto& ring : firRing)
+        std::fill (std::begin (ring), std::end (ring), 0.0f);
+    firPos[0] = firPos[1] = 0;
+}
+
+void Engine::redesignAll() noexcept
+{
+    const double rate = designRateOf (state, sampleRate);
+    for (int b = 0; b < 7; ++b)
+        designBand (b, rate, bands[b]);
+}
+
+void Engine::prepare (double rate)
+{
+    sampleRate = rate > 0.0 ? rate : 44100.0;
+    tailLength = (int) sampleRate / 5;
+    work.assign (1024, 0.0f);
+    oversampled.assign (2048, 0.0f);
+    halfbandTaps();
+    if (configured)
+        redesignAll();
+    if (stage != nullptr)
+    {
+        stage->prepare ((int) sampleRate);
+        stage->configure (*this);
+    }
+    reset();
+}
+
+void Engine::reset() noexcept
+{
+    clearHistories();
+    clearOversamplers();
+    tailCounter = 0;
+    restartRamp = true;
+    if (stage != nullptr)
+        stage->reset();
+    if (configured)
+        redesignAll();
+}
+
+void Engine::configure (const EqState& next)
+{
+    const bool wasOversampling = oversampling();
+    const EqState previous = state;
+    const bool wasConfigured = configured;
+    state = next;
+    const bool rebuildAll = ! wasConfigured || wasOversampling != oversampling();
+    gainTarget = state.style == 2 ? mainGainStyle2 (state.main) : (float) std::exp ((double) state.main * 0.01 * 0.115129255);
+
+    const double rate = designRateOf (state, sampleRate);
+    for (int b = 0; b < 7; ++b)
+    {
+        const bool sameShape = previous.type[b] == next.type[b] && previous.order[b] == next.order[b];
+        const bool sameValues = previous.gain[b] == next.gain[b] && previous.freq[b] == next.freq[b] && previous.width[b] == next.width[b];
+        const bool sameStyle = previous.style == next.style;
+        if (wasConfigured && sameStyle && sameShape && sameValues && ! rebuildAll)
+            continue;
+        if (! (wasConfigured && sameStyle && sameShape))
+            for (auto& s : bands[b].sections)
+                s.clearHistory();
+        designBand (b, rate, bands[b]);
+    }
+    if (rebuildAll)
+        clearOversamplers();
+
+    if (state.style == 1 && state.linear)
+    {
+        if (stage == nullptr)
+        {
+            stage = std::make_unique<LinearPhaseStage>();
+            stage->setSizes (state.lpSize, state.lpCrossfade);
+            stage->prepare ((int) sampleRate);
+        }
+        else
+            stage->setSizes (state.lpSize, state.lpCrossfade);
+        stage->configure (*this);
+    }
+    else
+        stage.reset();
+    configured = true;
+}
+
+int Engine::latencySamples() const noexcept
+{
+    if (! configured || state.style != 1)
+        return 0;
+    if (stage != nullptr && state.linear)
+        return (3 * stage->fftSize()) / 4;
+    return state.quality == 2 ? 44 : 0;
+}
+
+void Engine::process (float* left, float* right, int n) noexcept
+{
+    if (n < 1 || ! configured || work.size() < 1024)
+        return;
+    for (int start = 0; start < n; start += 512)
+    {
+        const int m = std::min (512, n - start);
+        for (int k = 0; k < m; ++k)
+        {
+            work[(size_t) (2 * k)] = left[start + k];
+            work[(size_t) (2 * k + 1)] = right[start + k];
+        }
+        processInterleaved (work.data(), m);
+        for (int k = 0; k < m; ++k)
+        {
+            left[start + k] = work[(size_t) (2 * k)];
+            right[start + k] = work[(size_t) (2 * k + 1)];
+        }
+    }
+}
+
+void Engine::processInterleaved (float* frames, int n) noexcept
+{
+    if (state.style == 1)
+    {
+        bool loud = false;
+        for (int i = 0; i < 2 * n && ! loud; ++i)
+            loud = std::abs (frames[i]) > 1e-6f;
+        if (loud || state.linear)
+            tailCounter = tailLength;
+        else
+            tailCounter -= n;
+        if (tailCounter <= -n)
+        {
+            if (tailCounter >= -1073741822)
+            {
+                clearHistories();
+                std::fill (std::begin (upsampler), std::end (upsampler), 0.0);
+                std::fill (std::begin (downsampler), std::end (downsampler), 0.0);
+                restartRamp = true;
+            }
+            tailCounter = asleep;
+            return;
+        }
+        if (stage != nullptr && state.linear)
+        {
+            stage->process (frames, n);
+            return;
+        }
+        const double designRate = designRateOf (state, sampleRate);
+        applyGainRamp (frames, n, gainTarget, gainCurrent, (float) (0.001 * 44100.0 / designRate), restartRamp);
+        restartRamp = false;
+    }
+    else
+        scale (frames, n, gainTarget);
+
+    // Up to twice the rate.
+    const bool up = state.style == 1 && (state.quality == 1 || state.quality == 2);
+    float* data = frames;
+    int frameCount = n;
+    if (up)
+    {
+        data = oversampled.data();
+        frameCount = 2 * n;
+        for (int k = 0; k < n; ++k)
+            for (int c = 0; c < 2; ++c)
+            {
+                const double x = frames[2 * k + c];
+                if (state.quality == 1)
+                {
+                    data[4 * k + c] = (float) allpassChain (chainA, upsampler + 12 * c, x);
+                    data[4 * k + 2 + c] = (float) allpassChain (chainB, upsampler + 12 * c + 6, x);
+                }
+                else
+                {
+                    data[4 * k + c] = (float) (2.0 * x);
+                    data[4 * k + 2 + c] = 0.0f;
+                }
+            }
+    }
+
+    for (int b = 0; b < 7; ++b)
+    {
+        auto& band = bands[b];
+        if (band.active == 0 || (state.style == 1 && ((state.mask >> b) & 1) == 0))
+            continue;
+        for (int i = 0; i < band.count; ++i)
+            runSection (band.sections[i], data, frameCount);
+        if (band.active > 0)
+        {
+            band.active = std::max (0, band.active - frameCount);
+            if (band.active == 0)
+                for (auto& s : band.sections)
+                    s.clearHistory();
+        }
+    }
+
+    if (! up)
+        return;
+    if (state.quality == 1)
+    {
+        for (int k = 0; k < n; ++k)
+            for (int c = 0; c < 2; ++c)
+            {
+                const double b = allpassChain (chainB, downsampler + 12 * c + 6, data[4 * k + c]);
+                const double a = allpassChain (chainA, downsampler + 12 * c, data[4 * k + 2 + c]);
+                frames[2 * k + c] = (float) ((a + b) / 2.0);
+            }
+        for (int c = 0; c < 4; ++c)
+        {
+            flushOutputs (upsampler + 6 * c, 3);
+            flushOutputs (downsampler + 6 * c, 3);
+        }
+        return;
+    }
+    // The ring is kept twice over, so that the 176 taps always read one contiguous run.
+    const float* taps = halfbandTaps().data();
+    for (int k = 0; k < n; ++k)
+        for (int c = 0; c < 2; ++c)
+        {
+            float* ring = firRing[c];
+            int& p = firPos[c];
+            const int second = (p + 255) & 255;
+            ring[p] = ring[p + 256] = data[4 * k + c];
+            ring[second] = ring[second + 256] = data[4 * k + 2 + c];
+            const float* run = ring + second;
+            float sums[4] {};
+            for (int t = 0; t < 176; t += 4)
+                for (int j = 0; j < 4; ++j)
+                    sums[j] += run[t + j] * taps[t + j];
+            frames[2 * k + c] = (sums[0] + sums[1]) + (sums[2] + sums[3]);
+            p = (p + 254) & 255;
+        }
+}
+} // namespace kelv::peqdr
