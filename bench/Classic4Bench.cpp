@@ -77,6 +77,34 @@ void Classic4PeqDrSevenSteepFir (benchmark::State& s) { runClassic4Peq (s, 7, -3
 void Classic4PeqDrSevenSteepMatched (benchmark::State& s) { runClassic4Peq (s, 7, -3, 3, false, 2); }
 void Classic4PeqDrLinearLargest (benchmark::State& s) { runClassic4Peq (s, 7, -3, 0, true, 7); }
 
+void Classic4PanziraDefault (benchmark::State& s) { runClassic4 (s, kelv::EffectKind::rurodiPanzira, {}); }
+void Classic4PanziraLfo (benchmark::State& s) { runClassic4 (s, kelv::EffectKind::rurodiPanzira, { { 0, 0.3f }, { 3, 0.5f }, { 4, 1.0f }, { 5, 1.0f } }); }
+void Classic4BalanceDefault (benchmark::State& s) { runClassic4 (s, kelv::EffectKind::rurodiBalance, {}); }
+void Classic4BalanceTurned (benchmark::State& s) { runClassic4 (s, kelv::EffectKind::rurodiBalance, { { 0, 0.8f }, { 1, 0.5f } }); }
+void Classic4SendDefault (benchmark::State& s) { runClassic4 (s, kelv::EffectKind::rurodiSend, {}); }
+
+/** A send with a target, a pan and a dry level, into a buffer pair given every block. */
+void Classic4SendPanned (benchmark::State& state)
+{
+    auto slot = kelv::initEffectSlot (kelv::EffectKind::rurodiSend);
+    slot.params[0] = 0.7f;
+    slot.params[2] = 0.5f;
+    slot.params[3] = 0.01f;
+    auto fx = kelv::createEffectForSlot (slot);
+    fx->prepare (48000.0);
+    const auto inL = classic4Signal (0.0), inR = classic4Signal (1.0);
+    auto left = inL, right = inR, sendL = inL, sendR = inR;
+    for (auto _ : state)
+    {
+        std::copy (inL.begin(), inL.end(), left.begin());
+        std::copy (inR.begin(), inR.end(), right.begin());
+        fx->setSendOutputAt (0, sendL.data(), sendR.data());
+        fx->process (left.data(), right.data(), classic4Block, slot.params.data(), 120.0);
+        benchmark::DoNotOptimize (sendL.data());
+    }
+    state.SetItemsProcessed (state.iterations() * classic4Block);
+}
+
 void Classic4RapidDistDefault (benchmark::State& s) { runClassic4 (s, kelv::EffectKind::rurodiRapidDist, {}); }
 void Classic4RapidDistInterpolating (benchmark::State& s) { runClassic4 (s, kelv::EffectKind::rurodiRapidDist, { { 0, 1.0f }, { 3, 0.5f } }, true); }
 
@@ -102,5 +130,11 @@ BENCHMARK (Classic4PeqDrOneBand);
 BENCHMARK (Classic4PeqDrSevenSteepFir);
 BENCHMARK (Classic4PeqDrSevenSteepMatched);
 BENCHMARK (Classic4PeqDrLinearLargest);
+BENCHMARK (Classic4PanziraDefault);
+BENCHMARK (Classic4PanziraLfo);
+BENCHMARK (Classic4BalanceDefault);
+BENCHMARK (Classic4BalanceTurned);
+BENCHMARK (Classic4SendDefault);
+BENCHMARK (Classic4SendPanned);
 BENCHMARK (Classic4RapidDistDefault);
 BENCHMARK (Classic4RapidDistInterpolating);

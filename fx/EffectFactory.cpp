@@ -11,6 +11,8 @@
 #include "fx/core/ToneEffects.h"
 #include "fx/classic4/RapidDistEffect.h"
 #include "fx/convolver/ConvolverEffect.h"
+#include "fx/drbasic/PanziraBalance.h"
+#include "fx/drbasic/SendEffect.h"
 #include "fx/dirarizi/DiraRiziEffect.h"
 #include "fx/filters/ClassicFilters.h"
 #include "fx/legacy/LegacyEffects.h"
@@ -96,6 +98,9 @@ std::unique_ptr<Effect> createNativeEffect (EffectKind kind)
         case 53: return rozofx::createRozoEffect ({});
         case 54: return psdr::createPitchShifterEffect();
         case 48: return rapiddistfx::createRapidDistEffect();
+        case 42: return drbasic::createPanziraEffect();
+        case 43: return drbasic::createBalanceEffect();
+        case 84: return drbasic::createSendEffect();
         case 96: return drlegacy::createPhaseInverterEffect();
         case 97: return drlegacy::createCenterEffect();
         case 98: return drlegacy::createBassBoostEffect();

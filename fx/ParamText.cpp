@@ -3,6 +3,8 @@
 #include "fx/NativeParams.h"
 #include "fx/classic4/RapidDistEffect.h"
 #include "fx/core/HardwareInsert.h"
+#include "fx/drbasic/PanziraBalance.h"
+#include "fx/drbasic/SendEffect.h"
 #include "fx/convolver/ConvolverEffect.h"
 #include "fx/dirarizi/DiraRiziParams.h"
 #include "fx/filters/ClassicFilters.h"
@@ -418,6 +420,9 @@ std::string byKind (int kind, std::uint32_t i, float v, double tempo)
         case 52: return convolver::formatParam ((int) i, v);
         case 53: return rozofx::formatRozoParam ((int) i, v);
         case 48: return rapiddistfx::formatParam ((int) i, v);
+        case 42: return drbasic::panziraParamText ((int) i, v);
+        case 43: return drbasic::balanceParamText ((int) i, v);
+        case 84: return drbasic::sendParamText ((int) i, v);
         case 54: return psdr::formatPitchShifterParam ((int) i, v);
         case 96: return drlegacy::formatPhaseInverterParam ((int) i, v);
         case 97: return drlegacy::formatCenterParam ((int) i, v);

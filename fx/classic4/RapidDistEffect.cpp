@@ -4,6 +4,7 @@
 #include "fx/dsp/DrGain.h"
 #include "fx/dsp/DrGrid.h"
 #include "fx/dsp/RapidDistTable.h"
+#include "fx/drbasic/DrBasicGains.h"
 #include "fx/drmap/DrBytes.h"
 #include "instruments/RenderState.h"
 
@@ -69,12 +70,7 @@ std::string paramName (int index)
     return index >= 0 && index < 5 ? names[index] : "";
 }
 
-std::string formatGainDb (float gain)
-{
-    if (! (gain > 0.0f))
-        return "-inf dB";
-    return dsp::drText ("%+.1f dB", 20.0 * std::log10 ((double) gain));
-}
+std::string formatGainDb (float gain) { return drbasic::gainDbText (gain); }
 
 std::string formatParam (int index, float value)
 {

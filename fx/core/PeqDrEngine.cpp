@@ -1,5 +1,7 @@
 #include "fx/core/PeqDrEngine.h"
 
+#include "fx/dsp/DrGain.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -103,23 +105,10 @@ void applyGainRamp (float* frames, int n, float target, float& current, float li
         scale (frames, n, current);
         return;
     }
-    const float start = current;
-    float inc = (target - current) / (float) n;
-    if (std::abs (inc) > limit)
-    {
-        inc = inc > 0.0f ? limit : -limit;
-        current = current + (float) n * inc;
-        if (std::abs (current) < 0x1p-24f)
-        {
-            current = 0.0f;
-            inc = -start / (float) n;
-        }
-    }
-    else
-        current = target;
+    const auto ramp = dsp::drRampStep (current, target, n, limit);
     for (int k = 0; k < n; ++k)
     {
-        const float g = start + (float) k * inc;
+        const float g = ramp.start + (float) k * ramp.inc;
         frames[2 * k] *= g;
         frames[2 * k + 1] *= g;
     }

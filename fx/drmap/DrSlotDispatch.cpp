@@ -9,6 +9,8 @@
 #include "fx/classic4/RapidDistEffect.h"
 #include "fx/convolver/ConvolverEffect.h"
 #include "fx/core/PeqDrState.h"
+#include "fx/drbasic/PanziraBalance.h"
+#include "fx/drbasic/SendEffect.h"
 #include "fx/dirarizi/DiraRiziParams.h"
 #include "fx/drmap/VadezizavovorState.h"
 #include "fx/filters/ClassicFilters.h"
@@ -35,6 +37,18 @@ std::string lowered (const std::string& s)
     for (auto& c : out)
         c = (char) std::tolower ((unsigned char) c);
     return out;
+}
+
+/** The DR panner, balance and send when their states read. */
+std::optional<EffectSlot> drBasicSlotFromDrState (const std::string& name, const Bytes& st)
+{
+    if (name == "Rurodi Panzira")
+        return drbasic::panziraSlotFromDrState (st);
+    if (name == "Rurodi Balance")
+        return drbasic::balanceSlotFromDrState (st);
+    if (name == "Rurodi Send")
+        return drbasic::sendSlotFromDrState (st);
+    return std::nullopt;
 }
 
 std::optional<EffectSlot> fallback (const std::string& name, const Bytes& st, double tempo)
@@ -187,6 +201,8 @@ std::optional<EffectSlot> nativeSlotFromDrState (const std::string& name, const 
     if (name == "Rurodi Delay Bank")
         if (auto slot = delayBankSlotFromDr (st))
             return slot;
+    if (auto slot = drBasicSlotFromDrState (name, st))
+        return slot;
     if (name == "Rurodi Rapid Dist")
         if (auto slot = rapiddistfx::slotFromDrState (st))
             return slot;

@@ -21,4 +21,32 @@ inline float drGainSigned (int knob) noexcept
     const float g = drGain ((float) std::abs (knob) / 128.0f);
     return knob < 0 ? -g : g;
 }
+/** One gain's rate-limited ramp over a chunk of len samples: sample k uses start + k * inc. The
+    current value moves to the target, or by at most len * limit towards it; a value that ends
+    within 2^-24 of zero lands on exactly zero. */
+struct DrRamp
+{
+    float start = 0.0f, inc = 0.0f;
+};
+
+inline DrRamp drRampStep (float& current, float target, int len, float limit) noexcept
+{
+    const float start = current;
+    const float delta = target - current;
+    if (delta == 0.0f || len <= 0)
+        return { start, 0.0f };
+    float inc = delta / (float) len;
+    current = target;
+    if (std::abs (inc) > limit)
+    {
+        inc = delta > 0.0f ? limit : -limit;
+        current = start + (float) len * inc;
+        if (std::abs (current) < 0x1p-24f)
+        {
+            current = 0.0f;
+            inc = -start / (float) len;
+        }
+    }
+    return { start, inc };
+}
 } // namespace kelv::dsp
