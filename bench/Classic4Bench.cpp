@@ -105,6 +105,9 @@ void Classic4SendPanned (benchmark::State& state)
     state.SetItemsProcessed (state.iterations() * classic4Block);
 }
 
+void Classic4ZorodDefault (benchmark::State& s) { runClassic4 (s, kelv::EffectKind::rurodiZorodUzuzozude, {}); }
+void Classic4ZorodDriven (benchmark::State& s) { runClassic4 (s, kelv::EffectKind::rurodiZorodUzuzozude, { { 0, 0.6f }, { 2, 1.0f }, { 3, 1.0f }, { 4, 1.0f } }); }
+
 void Classic4RapidDistDefault (benchmark::State& s) { runClassic4 (s, kelv::EffectKind::rurodiRapidDist, {}); }
 void Classic4RapidDistInterpolating (benchmark::State& s) { runClassic4 (s, kelv::EffectKind::rurodiRapidDist, { { 0, 1.0f }, { 3, 0.5f } }, true); }
 
@@ -136,5 +139,7 @@ BENCHMARK (Classic4BalanceDefault);
 BENCHMARK (Classic4BalanceTurned);
 BENCHMARK (Classic4SendDefault);
 BENCHMARK (Classic4SendPanned);
+BENCHMARK (Classic4ZorodDefault);
+BENCHMARK (Classic4ZorodDriven);
 BENCHMARK (Classic4RapidDistDefault);
 BENCHMARK (Classic4RapidDistInterpolating);

@@ -13,6 +13,7 @@
 #include "fx/convolver/ConvolverEffect.h"
 #include "fx/drbasic/PanziraBalance.h"
 #include "fx/drbasic/SendEffect.h"
+#include "fx/drbasic/ZorodUzuzozude.h"
 #include "fx/dirarizi/DiraRiziEffect.h"
 #include "fx/filters/ClassicFilters.h"
 #include "fx/legacy/LegacyEffects.h"
@@ -101,6 +102,7 @@ std::unique_ptr<Effect> createNativeEffect (EffectKind kind)
         case 42: return drbasic::createPanziraEffect();
         case 43: return drbasic::createBalanceEffect();
         case 84: return drbasic::createSendEffect();
+        case 44: return drbasic::createZorodUzuzozudeEffect();
         case 96: return drlegacy::createPhaseInverterEffect();
         case 97: return drlegacy::createCenterEffect();
         case 98: return drlegacy::createBassBoostEffect();

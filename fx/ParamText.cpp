@@ -5,6 +5,7 @@
 #include "fx/core/HardwareInsert.h"
 #include "fx/drbasic/PanziraBalance.h"
 #include "fx/drbasic/SendEffect.h"
+#include "fx/drbasic/ZorodUzuzozude.h"
 #include "fx/convolver/ConvolverEffect.h"
 #include "fx/dirarizi/DiraRiziParams.h"
 #include "fx/filters/ClassicFilters.h"
@@ -423,6 +424,7 @@ std::string byKind (int kind, std::uint32_t i, float v, double tempo)
         case 42: return drbasic::panziraParamText ((int) i, v);
         case 43: return drbasic::balanceParamText ((int) i, v);
         case 84: return drbasic::sendParamText ((int) i, v);
+        case 44: return drbasic::zorodUzuzozudeParamText ((int) i, v);
         case 54: return psdr::formatPitchShifterParam ((int) i, v);
         case 96: return drlegacy::formatPhaseInverterParam ((int) i, v);
         case 97: return drlegacy::formatCenterParam ((int) i, v);

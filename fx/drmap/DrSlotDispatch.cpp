@@ -11,6 +11,7 @@
 #include "fx/core/PeqDrState.h"
 #include "fx/drbasic/PanziraBalance.h"
 #include "fx/drbasic/SendEffect.h"
+#include "fx/drbasic/ZorodUzuzozude.h"
 #include "fx/dirarizi/DiraRiziParams.h"
 #include "fx/drmap/VadezizavovorState.h"
 #include "fx/filters/ClassicFilters.h"
@@ -48,6 +49,8 @@ std::optional<EffectSlot> drBasicSlotFromDrState (const std::string& name, const
         return drbasic::balanceSlotFromDrState (st);
     if (name == "Rurodi Send")
         return drbasic::sendSlotFromDrState (st);
+    if (name == "Rurodi Zorod Uzuzozude")
+        return drbasic::zorodUzuzozudeSlotFromDrState (st);
     return std::nullopt;
 }
 
