@@ -108,6 +108,9 @@ void Classic4SendPanned (benchmark::State& state)
 void Classic4ZorodDefault (benchmark::State& s) { runClassic4 (s, kelv::EffectKind::rurodiZorodUzuzozude, {}); }
 void Classic4ZorodDriven (benchmark::State& s) { runClassic4 (s, kelv::EffectKind::rurodiZorodUzuzozude, { { 0, 0.6f }, { 2, 1.0f }, { 3, 1.0f }, { 4, 1.0f } }); }
 
+void Classic4ZangorDefault (benchmark::State& s) { runClassic4 (s, kelv::EffectKind::rurodiZangor, {}); }
+void Classic4ZangorNineVoices (benchmark::State& s) { runClassic4 (s, kelv::EffectKind::rurodiZangor, { { 0, 1.0f }, { 1, 1.0f }, { 3, 1.0f } }); }
+
 void Classic4RapidDistDefault (benchmark::State& s) { runClassic4 (s, kelv::EffectKind::rurodiRapidDist, {}); }
 void Classic4RapidDistInterpolating (benchmark::State& s) { runClassic4 (s, kelv::EffectKind::rurodiRapidDist, { { 0, 1.0f }, { 3, 0.5f } }, true); }
 
@@ -141,5 +144,7 @@ BENCHMARK (Classic4SendDefault);
 BENCHMARK (Classic4SendPanned);
 BENCHMARK (Classic4ZorodDefault);
 BENCHMARK (Classic4ZorodDriven);
+BENCHMARK (Classic4ZangorDefault);
+BENCHMARK (Classic4ZangorNineVoices);
 BENCHMARK (Classic4RapidDistDefault);
 BENCHMARK (Classic4RapidDistInterpolating);

@@ -10,6 +10,7 @@
 #include "fx/core/TimeEffects.h"
 #include "fx/core/ToneEffects.h"
 #include "fx/classic4/RapidDistEffect.h"
+#include "fx/classic4/ZangorEffect.h"
 #include "fx/convolver/ConvolverEffect.h"
 #include "fx/drbasic/PanziraBalance.h"
 #include "fx/drbasic/SendEffect.h"
@@ -103,6 +104,7 @@ std::unique_ptr<Effect> createNativeEffect (EffectKind kind)
         case 43: return drbasic::createBalanceEffect();
         case 84: return drbasic::createSendEffect();
         case 44: return drbasic::createZorodUzuzozudeEffect();
+        case 49: return zangorfx::createZangorEffect();
         case 96: return drlegacy::createPhaseInverterEffect();
         case 97: return drlegacy::createCenterEffect();
         case 98: return drlegacy::createBassBoostEffect();

@@ -2,6 +2,7 @@
 
 #include "fx/NativeParams.h"
 #include "fx/classic4/RapidDistEffect.h"
+#include "fx/classic4/ZangorEffect.h"
 #include "fx/core/HardwareInsert.h"
 #include "fx/drbasic/PanziraBalance.h"
 #include "fx/drbasic/SendEffect.h"
@@ -425,6 +426,7 @@ std::string byKind (int kind, std::uint32_t i, float v, double tempo)
         case 43: return drbasic::balanceParamText ((int) i, v);
         case 84: return drbasic::sendParamText ((int) i, v);
         case 44: return drbasic::zorodUzuzozudeParamText ((int) i, v);
+        case 49: return zangorfx::formatParam ((int) i, v);
         case 54: return psdr::formatPitchShifterParam ((int) i, v);
         case 96: return drlegacy::formatPhaseInverterParam ((int) i, v);
         case 97: return drlegacy::formatCenterParam ((int) i, v);

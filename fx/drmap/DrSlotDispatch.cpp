@@ -7,6 +7,7 @@
 #include "fx/EffectSlotRules.h"
 #include "fx/drmap/DrBytes.h"
 #include "fx/classic4/RapidDistEffect.h"
+#include "fx/classic4/ZangorEffect.h"
 #include "fx/convolver/ConvolverEffect.h"
 #include "fx/core/PeqDrState.h"
 #include "fx/drbasic/PanziraBalance.h"
@@ -208,6 +209,9 @@ std::optional<EffectSlot> nativeSlotFromDrState (const std::string& name, const 
         return slot;
     if (name == "Rurodi Rapid Dist")
         if (auto slot = rapiddistfx::slotFromDrState (st))
+            return slot;
+    if (name == "Rurodi Zangor")
+        if (auto slot = zangorfx::slotFromDrState (st))
             return slot;
     if (name == "Zavovar")
         if (auto slot = zavovarSlotFromDr (st))
