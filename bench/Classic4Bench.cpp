@@ -111,6 +111,11 @@ void Classic4ZorodDriven (benchmark::State& s) { runClassic4 (s, kelv::EffectKin
 void Classic4ZangorDefault (benchmark::State& s) { runClassic4 (s, kelv::EffectKind::rurodiZangor, {}); }
 void Classic4ZangorNineVoices (benchmark::State& s) { runClassic4 (s, kelv::EffectKind::rurodiZangor, { { 0, 1.0f }, { 1, 1.0f }, { 3, 1.0f } }); }
 
+void Classic4FlangerDefault (benchmark::State& s) { runClassic4 (s, kelv::EffectKind::rurodiFlanger, {}); }
+void Classic4FlangerDeep (benchmark::State& s) { runClassic4 (s, kelv::EffectKind::rurodiFlanger, { { 1, 1.0f }, { 2, 1.0f }, { 5, 0.5f }, { 6, 1.0f } }); }
+void Classic4PhaserDefault (benchmark::State& s) { runClassic4 (s, kelv::EffectKind::rurodiPhaser, {}); }
+void Classic4PhaserMostStages (benchmark::State& s) { runClassic4 (s, kelv::EffectKind::rurodiPhaser, { { 5, 1.0f }, { 0, 1.0f } }); }
+
 void Classic4RapidDistDefault (benchmark::State& s) { runClassic4 (s, kelv::EffectKind::rurodiRapidDist, {}); }
 void Classic4RapidDistInterpolating (benchmark::State& s) { runClassic4 (s, kelv::EffectKind::rurodiRapidDist, { { 0, 1.0f }, { 3, 0.5f } }, true); }
 
@@ -146,5 +151,9 @@ BENCHMARK (Classic4ZorodDefault);
 BENCHMARK (Classic4ZorodDriven);
 BENCHMARK (Classic4ZangorDefault);
 BENCHMARK (Classic4ZangorNineVoices);
+BENCHMARK (Classic4FlangerDefault);
+BENCHMARK (Classic4FlangerDeep);
+BENCHMARK (Classic4PhaserDefault);
+BENCHMARK (Classic4PhaserMostStages);
 BENCHMARK (Classic4RapidDistDefault);
 BENCHMARK (Classic4RapidDistInterpolating);

@@ -10,6 +10,8 @@
 #include "fx/core/TimeEffects.h"
 #include "fx/core/ToneEffects.h"
 #include "fx/classic4/RapidDistEffect.h"
+#include "fx/classic4/FlangerEffect.h"
+#include "fx/classic4/PhaserEffect.h"
 #include "fx/classic4/ZangorEffect.h"
 #include "fx/convolver/ConvolverEffect.h"
 #include "fx/drbasic/PanziraBalance.h"
@@ -105,6 +107,8 @@ std::unique_ptr<Effect> createNativeEffect (EffectKind kind)
         case 84: return drbasic::createSendEffect();
         case 44: return drbasic::createZorodUzuzozudeEffect();
         case 49: return zangorfx::createZangorEffect();
+        case 50: return flangerfx::createFlangerEffect();
+        case 73: return phaserfx::createPhaserEffect();
         case 96: return drlegacy::createPhaseInverterEffect();
         case 97: return drlegacy::createCenterEffect();
         case 98: return drlegacy::createBassBoostEffect();

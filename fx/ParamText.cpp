@@ -2,6 +2,8 @@
 
 #include "fx/NativeParams.h"
 #include "fx/classic4/RapidDistEffect.h"
+#include "fx/classic4/FlangerEffect.h"
+#include "fx/classic4/PhaserEffect.h"
 #include "fx/classic4/ZangorEffect.h"
 #include "fx/core/HardwareInsert.h"
 #include "fx/drbasic/PanziraBalance.h"
@@ -427,6 +429,8 @@ std::string byKind (int kind, std::uint32_t i, float v, double tempo)
         case 84: return drbasic::sendParamText ((int) i, v);
         case 44: return drbasic::zorodUzuzozudeParamText ((int) i, v);
         case 49: return zangorfx::formatParam ((int) i, v);
+        case 50: return flangerfx::formatParam ((int) i, v);
+        case 73: return phaserfx::formatParam ((int) i, v);
         case 54: return psdr::formatPitchShifterParam ((int) i, v);
         case 96: return drlegacy::formatPhaseInverterParam ((int) i, v);
         case 97: return drlegacy::formatCenterParam ((int) i, v);
@@ -464,6 +468,8 @@ std::string formatEffectParam (EffectKind kind, std::uint32_t index, float value
         if ((index & 3) == 3)
             return natives::peqWidthText (copy.data(), (int) index / 4);
     }
+    if (kind == EffectKind::rurodiPhaser && index == 0 && params != nullptr)
+        return phaserfx::formatSweep (value, params[3] > 0.5f);
     return formatNativeParam (kind, index, value, tempo);
 }
 } // namespace kelv

@@ -5,7 +5,7 @@
 #include "fx/dsp/DrGrid.h"
 #include "fx/dsp/RapidDistTable.h"
 #include "fx/drbasic/DrBasicGains.h"
-#include "fx/drmap/DrBytes.h"
+#include "fx/drmap/DrSlotOf.h"
 #include "instruments/RenderState.h"
 
 #include <algorithm>
@@ -87,12 +87,7 @@ std::string formatParam (int index, float value)
 
 std::optional<EffectSlot> slotFromDrState (const std::vector<std::uint8_t>& bytes)
 {
-    const auto state = parseState (bytes);
-    if (! state)
-        return std::nullopt;
-    auto slot = initEffectSlot (EffectKind::rurodiRapidDist);
-    paramsFromState (*state, slot.params.data());
-    return slot;
+    return drbytes::slotOf (EffectKind::rurodiRapidDist, parseState (bytes), paramsFromState);
 }
 
 std::unique_ptr<Effect> createRapidDistEffect()

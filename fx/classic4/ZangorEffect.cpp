@@ -4,7 +4,8 @@
 #include "fx/classic4/RapidDistEffect.h"
 #include "fx/dsp/DrGain.h"
 #include "fx/dsp/DrGrid.h"
-#include "fx/drmap/DrBytes.h"
+#include "fx/dsp/InterleavedChunks.h"
+#include "fx/drmap/DrSlotOf.h"
 
 #include <algorithm>
 #include <cmath>
@@ -87,12 +88,7 @@ std::string formatParam (int index, float value)
 
 std::optional<EffectSlot> slotFromDrState (const std::vector<std::uint8_t>& bytes)
 {
-    const auto s = parseState (bytes);
-    if (! s)
-        return std::nullopt;
-    auto slot = initEffectSlot (EffectKind::rurodiZangor);
-    paramsFromState (*s, slot.params.data());
-    return slot;
+    return drbytes::slotOf (EffectKind::rurodiZangor, parseState (bytes), paramsFromState);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -290,20 +286,6 @@ void ZangorEffect::process (float* left, float* right, int n, const float* param
         engine->resetEngine();
         resetPending = 0;
     }
-    for (int start = 0; start < n; start += 512)
-    {
-        const int m = std::min (512, n - start);
-        for (int f = 0; f < m; ++f)
-        {
-            scratch[2 * f] = left[start + f];
-            scratch[2 * f + 1] = right[start + f];
-        }
-        engine->processInterleaved (scratch, scratch, m);
-        for (int f = 0; f < m; ++f)
-        {
-            left[start + f] = scratch[2 * f];
-            right[start + f] = scratch[2 * f + 1];
-        }
-    }
+    dsp::runInterleavedChunks (left, right, n, scratch, [this] (float* frames, int m) { engine->processInterleaved (frames, frames, m); });
 }
 } // namespace kelv::zangorfx

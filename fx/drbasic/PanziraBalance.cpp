@@ -2,7 +2,7 @@
 
 #include "fx/EffectSlotRules.h"
 #include "fx/dsp/DrGrid.h"
-#include "fx/drmap/DrBytes.h"
+#include "fx/drmap/DrSlotOf.h"
 
 #include <algorithm>
 #include <cmath>
@@ -103,12 +103,7 @@ std::string panziraParamText (int index, float v)
 
 std::optional<EffectSlot> panziraSlotFromDrState (const std::vector<std::uint8_t>& bytes)
 {
-    const auto s = readPanziraState (bytes);
-    if (! s)
-        return std::nullopt;
-    auto slot = initEffectSlot (EffectKind::rurodiPanzira);
-    panziraParamsFromState (*s, slot.params.data());
-    return slot;
+    return drbytes::slotOf (EffectKind::rurodiPanzira, readPanziraState (bytes), panziraParamsFromState);
 }
 
 std::unique_ptr<Effect> createPanziraEffect()
@@ -224,12 +219,7 @@ std::string balanceParamText (int index, float v)
 
 std::optional<EffectSlot> balanceSlotFromDrState (const std::vector<std::uint8_t>& bytes)
 {
-    const auto s = readBalanceState (bytes);
-    if (! s)
-        return std::nullopt;
-    auto slot = initEffectSlot (EffectKind::rurodiBalance);
-    balanceParamsFromState (*s, slot.params.data());
-    return slot;
+    return drbytes::slotOf (EffectKind::rurodiBalance, readBalanceState (bytes), balanceParamsFromState);
 }
 
 std::unique_ptr<Effect> createBalanceEffect() { return std::make_unique<BalanceEffect>(); }

@@ -2,7 +2,7 @@
 
 #include "fx/EffectSlotRules.h"
 #include "fx/dsp/DrGrid.h"
-#include "fx/drmap/DrBytes.h"
+#include "fx/drmap/DrSlotOf.h"
 
 #include <algorithm>
 #include <cmath>
@@ -51,12 +51,7 @@ std::string sendParamText (int index, float v)
 
 std::optional<EffectSlot> sendSlotFromDrState (const std::vector<std::uint8_t>& bytes)
 {
-    const auto s = readSendState (bytes);
-    if (! s)
-        return std::nullopt;
-    auto slot = initEffectSlot (EffectKind::rurodiSend);
-    sendParamsFromState (*s, slot.params.data());
-    return slot;
+    return drbytes::slotOf (EffectKind::rurodiSend, readSendState (bytes), sendParamsFromState);
 }
 
 std::unique_ptr<Effect> createSendEffect() { return std::make_unique<SendEffect>(); }

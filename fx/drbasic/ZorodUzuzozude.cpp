@@ -2,7 +2,7 @@
 
 #include "fx/EffectSlotRules.h"
 #include "fx/dsp/DrGrid.h"
-#include "fx/drmap/DrBytes.h"
+#include "fx/drmap/DrSlotOf.h"
 
 #include <algorithm>
 #include <cmath>
@@ -42,10 +42,7 @@ std::optional<ZorodState> readZorodUzuzozudeState (const std::vector<std::uint8_
 {
     if (st.size() < 28 || drbytes::i32 (st, 0) > 3)
         return std::nullopt;
-    ZorodState s;
-    for (size_t i = 0; i < 6; ++i)
-        s[i] = drbytes::i32 (st, 4 + 4 * i);
-    return s;
+    return drbytes::words<6> (st, 4);
 }
 
 void zorodUzuzozudeParamsFromState (const ZorodState& s, float* p) noexcept
@@ -73,12 +70,7 @@ std::string zorodUzuzozudeParamText (int index, float v)
 
 std::optional<EffectSlot> zorodUzuzozudeSlotFromDrState (const std::vector<std::uint8_t>& bytes)
 {
-    const auto s = readZorodUzuzozudeState (bytes);
-    if (! s)
-        return std::nullopt;
-    auto slot = initEffectSlot (EffectKind::rurodiZorodUzuzozude);
-    zorodUzuzozudeParamsFromState (*s, slot.params.data());
-    return slot;
+    return drbytes::slotOf (EffectKind::rurodiZorodUzuzozude, readZorodUzuzozudeState (bytes), zorodUzuzozudeParamsFromState);
 }
 
 std::unique_ptr<Effect> createZorodUzuzozudeEffect()

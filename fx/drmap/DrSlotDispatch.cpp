@@ -7,6 +7,8 @@
 #include "fx/EffectSlotRules.h"
 #include "fx/drmap/DrBytes.h"
 #include "fx/classic4/RapidDistEffect.h"
+#include "fx/classic4/FlangerEffect.h"
+#include "fx/classic4/PhaserEffect.h"
 #include "fx/classic4/ZangorEffect.h"
 #include "fx/convolver/ConvolverEffect.h"
 #include "fx/core/PeqDrState.h"
@@ -212,6 +214,12 @@ std::optional<EffectSlot> nativeSlotFromDrState (const std::string& name, const 
             return slot;
     if (name == "Rurodi Zangor")
         if (auto slot = zangorfx::slotFromDrState (st))
+            return slot;
+    if (name == "Rurodi Flanger")
+        if (auto slot = flangerfx::slotFromDrState (st))
+            return slot;
+    if (name == "Rurodi Phaser")
+        if (auto slot = phaserfx::slotFromDrState (st))
             return slot;
     if (name == "Zavovar")
         if (auto slot = zavovarSlotFromDr (st))
