@@ -1,6 +1,7 @@
 #include "fx/core/PeqDrEngine.h"
 
 #include "fx/dsp/DrGain.h"
+#include "fx/dsp/HalfbandStage.h"
 
 #include <algorithm>
 #include <array>
@@ -12,9 +13,6 @@ namespace
 {
 constexpr int asleep = -1073741823;
 constexpr double flushLimit = 0x1p-24;
-
-constexpr double chainA[3] = { 0.039151597734460045, 0.3026468483284934, 0.6746159185469639 };
-constexpr double chainB[3] = { 0.1473771136010466, 0.48246854276970014, 0.8830050257693731 };
 
 /** The 176-tap half-band decimator: a windowed sinc at half the oversampled band. */
 const std::array<float, 176>& halfbandTaps()
@@ -31,26 +29,6 @@ const std::array<float, 176>& halfbandTaps()
         return t;
     }();
     return taps;
-}
-
-/** Three first-order allpass sections y = a (x - y1) + x1; h holds x1, y1 per section. */
-double allpassChain (const double* coefficients, double* h, double x) noexcept
-{
-    for (int i = 0; i < 3; ++i)
-    {
-        const double y = coefficients[i] * (x - h[2 * i + 1]) + h[2 * i];
-        h[2 * i] = x;
-        h[2 * i + 1] = y;
-        x = y;
-    }
-    return x;
-}
-
-void flushOutputs (double* h, int sections) noexcept
-{
-    for (int i = 0; i < sections; ++i)
-        if (std::abs (h[2 * i + 1]) < flushLimit)
-            h[2 * i + 1] = 0.0;
 }
 
 void flush (double& v) noexcept
@@ -245,8 +223,8 @@ void Engine::clearHistories() noexcept
 
 void Engine::clearOversamplers() noexcept
 {
-    std::fill (std::begin (upsampler), std::end (upsampler), 0.0);
-    std::fill (std::begin (downsampler), std::end (downsampler), 0.0);
+    upsampler = dsp::HalfbandStage {};
+    downsampler = dsp::HalfbandStage {};
     for (auto& ring : firRing)
         std::fill (std::begin (ring), std::end (ring), 0.0f);
     firPos[0] = firPos[1] = 0;
@@ -376,8 +354,8 @@ void Engine::processInterleaved (float* frames, int n) noexcept
             if (tailCounter >= -1073741822)
             {
                 clearHistories();
-                std::fill (std::begin (upsampler), std::end (upsampler), 0.0);
-                std::fill (std::begin (downsampler), std::end (downsampler), 0.0);
+                upsampler = dsp::HalfbandStage {};
+                downsampler = dsp::HalfbandStage {};
                 restartRamp = true;
             }
             tailCounter = asleep;
@@ -403,21 +381,15 @@ void Engine::processInterleaved (float* frames, int n) noexcept
     {
         data = oversampled.data();
         frameCount = 2 * n;
-        for (int k = 0; k < n; ++k)
-            for (int c = 0; c < 2; ++c)
-            {
-                const double x = frames[2 * k + c];
-                if (state.quality == 1)
+        if (state.quality == 1)
+            upsampler.upsample (frames, data, n);
+        else
+            for (int k = 0; k < n; ++k)
+                for (int c = 0; c < 2; ++c)
                 {
-                    data[4 * k + c] = (float) allpassChain (chainA, upsampler + 12 * c, x);
-                    data[4 * k + 2 + c] = (float) allpassChain (chainB, upsampler + 12 * c + 6, x);
-                }
-                else
-                {
-                    data[4 * k + c] = (float) (2.0 * x);
+                    data[4 * k + c] = 2.0f * frames[2 * k + c];
                     data[4 * k + 2 + c] = 0.0f;
                 }
-            }
     }
 
     for (int b = 0; b < 7; ++b)
@@ -440,18 +412,9 @@ void Engine::processInterleaved (float* frames, int n) noexcept
         return;
     if (state.quality == 1)
     {
-        for (int k = 0; k < n; ++k)
-            for (int c = 0; c < 2; ++c)
-            {
-                const double b = allpassChain (chainB, downsampler + 12 * c + 6, data[4 * k + c]);
-                const double a = allpassChain (chainA, downsampler + 12 * c, data[4 * k + 2 + c]);
-                frames[2 * k + c] = (float) ((a + b) / 2.0);
-            }
-        for (int c = 0; c < 4; ++c)
-        {
-            flushOutputs (upsampler + 6 * c, 3);
-            flushOutputs (downsampler + 6 * c, 3);
-        }
+        downsampler.downsample (data, frames, n);
+        upsampler.flush (false);
+        downsampler.flush (false);
         return;
     }
     // The ring is kept twice over, so that the 176 taps always read one contiguous run.

@@ -2,6 +2,7 @@
 
 #include "fx/core/PeqDrState.h"
 #include "fx/dsp/FftFilter.h"
+#include "fx/dsp/HalfbandStage.h"
 
 #include <memory>
 #include <vector>
@@ -128,7 +129,7 @@ private:
     bool restartRamp = true;
     std::unique_ptr<LinearPhaseStage> stage;
     Band bands[7];
-    double upsampler[24] {}, downsampler[24] {};
+    dsp::HalfbandStage upsampler, downsampler;
     float firRing[2][512] {}; // 256 entries, mirrored
     int firPos[2] {};
     std::vector<float> work, oversampled;
