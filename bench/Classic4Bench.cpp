@@ -2,6 +2,7 @@
 // settings of each engine.
 
 #include "fx/EffectFactory.h"
+#include "fx/classic4/DelayBankEffect.h"
 #include "fx/core/PeqDrState.h"
 #include "fx/dsp/FftFilter.h"
 #include "instruments/RenderState.h"
@@ -116,6 +117,28 @@ void Classic4FlangerDeep (benchmark::State& s) { runClassic4 (s, kelv::EffectKin
 void Classic4PhaserDefault (benchmark::State& s) { runClassic4 (s, kelv::EffectKind::rurodiPhaser, {}); }
 void Classic4PhaserMostStages (benchmark::State& s) { runClassic4 (s, kelv::EffectKind::rurodiPhaser, { { 5, 1.0f }, { 0, 1.0f } }); }
 
+void Classic4DelayBankDefault (benchmark::State& s) { runClassic4 (s, kelv::EffectKind::rurodiDelayBank, {}); }
+
+/** All eight banks on with both filters at three sections, windows and sends, at 4x. */
+void Classic4DelayBankBusy (benchmark::State& state)
+{
+    auto busy = kelv::drdbank::defaultState();
+    for (size_t b = 0; b < 8; ++b)
+    {
+        auto& r = busy.records[b];
+        r.on = true;
+        r.filter1Type = 6;
+        r.filter2Type = 1;
+        r.filter1Order = r.filter2Order = 2;
+        r.steps = 4;
+        busy.values[(size_t) kelv::drdbank::bankValue ((int) b, 15)] = 60;
+    }
+    busy.values[kelv::drdbank::oversamplingIndex] = 2;
+    auto slot = kelv::initEffectSlot (kelv::EffectKind::rurodiDelayBank);
+    slot.state = kelv::drdbank::writeState (busy);
+    runClassic4Slot (state, slot);
+}
+
 void Classic4RapidDistDefault (benchmark::State& s) { runClassic4 (s, kelv::EffectKind::rurodiRapidDist, {}); }
 void Classic4RapidDistInterpolating (benchmark::State& s) { runClassic4 (s, kelv::EffectKind::rurodiRapidDist, { { 0, 1.0f }, { 3, 0.5f } }, true); }
 
@@ -155,5 +178,7 @@ BENCHMARK (Classic4FlangerDefault);
 BENCHMARK (Classic4FlangerDeep);
 BENCHMARK (Classic4PhaserDefault);
 BENCHMARK (Classic4PhaserMostStages);
+BENCHMARK (Classic4DelayBankDefault);
+BENCHMARK (Classic4DelayBankBusy);
 BENCHMARK (Classic4RapidDistDefault);
 BENCHMARK (Classic4RapidDistInterpolating);

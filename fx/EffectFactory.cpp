@@ -10,6 +10,7 @@
 #include "fx/core/TimeEffects.h"
 #include "fx/core/ToneEffects.h"
 #include "fx/classic4/RapidDistEffect.h"
+#include "fx/classic4/DelayBankEffect.h"
 #include "fx/classic4/FlangerEffect.h"
 #include "fx/classic4/PhaserEffect.h"
 #include "fx/classic4/ZangorEffect.h"
@@ -53,6 +54,8 @@ std::unique_ptr<Effect> createEffectForSlot (const EffectSlot& slot)
             return createVocoder (slot.state);
         case 52:
             return convolver::createConvolverEffect (slot.state);
+        case 46:
+            return drdbank::createDelayBankEffect (slot.state);
         case 53:
             return rozofx::createRozoEffect (slot.state);
         case 55:
@@ -109,6 +112,7 @@ std::unique_ptr<Effect> createNativeEffect (EffectKind kind)
         case 49: return zangorfx::createZangorEffect();
         case 50: return flangerfx::createFlangerEffect();
         case 73: return phaserfx::createPhaserEffect();
+        case 46: return drdbank::createDelayBankEffect ({});
         case 96: return drlegacy::createPhaseInverterEffect();
         case 97: return drlegacy::createCenterEffect();
         case 98: return drlegacy::createBassBoostEffect();

@@ -1,5 +1,6 @@
 #include "fx/core/PeqDrEngine.h"
 
+#include "fx/dsp/BiquadDf1.h"
 #include "fx/dsp/DrGain.h"
 #include "fx/dsp/HalfbandStage.h"
 
@@ -12,7 +13,6 @@ namespace kelv::peqdr
 namespace
 {
 constexpr int asleep = -1073741823;
-constexpr double flushLimit = 0x1p-24;
 
 /** The 176-tap half-band decimator: a windowed sinc at half the oversampled band. */
 const std::array<float, 176>& halfbandTaps()
@@ -29,38 +29,6 @@ const std::array<float, 176>& halfbandTaps()
         return t;
     }();
     return taps;
-}
-
-void flush (double& v) noexcept
-{
-    if (std::abs (v) < flushLimit)
-        v = 0.0;
-}
-
-void runSection (Section& s, float* frames, int n) noexcept
-{
-    for (int c = 0; c < 2; ++c)
-    {
-        double x1 = s.x1[c], x2 = s.x2[c], y1 = s.y1[c], y2 = s.y2[c];
-        for (int k = 0; k < n; ++k)
-        {
-            const double x = frames[2 * k + c];
-            const double y = s.b0 * x + s.b1 * x1 + s.b2 * x2 - s.a1 * y1 - s.a2 * y2;
-            x2 = x1;
-            x1 = x;
-            y2 = y1;
-            y1 = y;
-            frames[2 * k + c] = (float) y;
-        }
-        flush (x1);
-        flush (x2);
-        flush (y1);
-        flush (y2);
-        s.x1[c] = x1;
-        s.x2[c] = x2;
-        s.y1[c] = y1;
-        s.y2[c] = y2;
-    }
 }
 
 void scale (float* frames, int n, float gain) noexcept
@@ -398,7 +366,7 @@ void Engine::processInterleaved (float* frames, int n) noexcept
         if (band.active == 0 || (state.style == 1 && ((state.mask >> b) & 1) == 0))
             continue;
         for (int i = 0; i < band.count; ++i)
-            runSection (band.sections[i], data, frameCount);
+            dsp::runBiquadDf1 (band.sections[i], data, frameCount);
         if (band.active > 0)
         {
             band.active = std::max (0, band.active - frameCount);

@@ -4,6 +4,7 @@
 
 #include "fx/EffectSlotRules.h"
 #include "fx/blocks/BandEngine.h"
+#include "fx/classic4/DelayBankState.h"
 #include "fx/drmap/DrBytes.h"
 #include "fx/drmap/VadezizavovorState.h"
 
@@ -104,18 +105,7 @@ std::optional<EffectSlot> vocoderSlotFromDr (const Bytes& st)
 
 std::optional<EffectSlot> delayBankSlotFromDr (const Bytes& st)
 {
-    // Accepted states: at least 792 bytes, version 15 or 16. The engine's own state is written
-    // by the delay-bank family; the slot keeps the DR bytes for it.
-    if (st.size() < 792)
-        return std::nullopt;
-    const auto version = drbytes::version (drbytes::u32 (st, 0));
-    if (version != 15 && version != 16)
-        return std::nullopt;
-    auto slot = initEffectSlot (EffectKind::rurodiDelayBank);
-    slot.state.assign (st.begin(), st.begin() + 792);
-    for (int i = 0; i < 4; ++i)
-        slot.params[(size_t) i] = (float) std::clamp (drbytes::i32 (st, 4 + 4 * (size_t) i), 0, 128) / 128.0f;
-    return slot;
+    return drdbank::slotFromDrState (st);
 }
 
 std::optional<EffectSlot> multibandSlotFromDr (const Bytes&)
