@@ -139,6 +139,9 @@ void Classic4DelayBankBusy (benchmark::State& state)
     runClassic4Slot (state, slot);
 }
 
+void Classic4MultibandDefault (benchmark::State& s) { runClassic4 (s, kelv::EffectKind::rurodiMultiband, {}); }
+void Classic4MultibandLinearLimited (benchmark::State& s) { runClassic4 (s, kelv::EffectKind::rurodiMultiband, { { 1, 1.0f }, { 2, 1.0f } }); }
+
 void Classic4RapidDistDefault (benchmark::State& s) { runClassic4 (s, kelv::EffectKind::rurodiRapidDist, {}); }
 void Classic4RapidDistInterpolating (benchmark::State& s) { runClassic4 (s, kelv::EffectKind::rurodiRapidDist, { { 0, 1.0f }, { 3, 0.5f } }, true); }
 
@@ -180,5 +183,7 @@ BENCHMARK (Classic4PhaserDefault);
 BENCHMARK (Classic4PhaserMostStages);
 BENCHMARK (Classic4DelayBankDefault);
 BENCHMARK (Classic4DelayBankBusy);
+BENCHMARK (Classic4MultibandDefault);
+BENCHMARK (Classic4MultibandLinearLimited);
 BENCHMARK (Classic4RapidDistDefault);
 BENCHMARK (Classic4RapidDistInterpolating);

@@ -12,6 +12,7 @@
 #include "fx/classic4/RapidDistEffect.h"
 #include "fx/classic4/DelayBankEffect.h"
 #include "fx/classic4/FlangerEffect.h"
+#include "fx/classic4/MultibandEffect.h"
 #include "fx/classic4/PhaserEffect.h"
 #include "fx/classic4/ZangorEffect.h"
 #include "fx/convolver/ConvolverEffect.h"
@@ -56,6 +57,8 @@ std::unique_ptr<Effect> createEffectForSlot (const EffectSlot& slot)
             return convolver::createConvolverEffect (slot.state);
         case 46:
             return drdbank::createDelayBankEffect (slot.state);
+        case 47:
+            return drmb::createMultibandEffectFromState (slot.state);
         case 53:
             return rozofx::createRozoEffect (slot.state);
         case 55:
@@ -113,6 +116,7 @@ std::unique_ptr<Effect> createNativeEffect (EffectKind kind)
         case 50: return flangerfx::createFlangerEffect();
         case 73: return phaserfx::createPhaserEffect();
         case 46: return drdbank::createDelayBankEffect ({});
+        case 47: return drmb::createMultibandEffect();
         case 96: return drlegacy::createPhaseInverterEffect();
         case 97: return drlegacy::createCenterEffect();
         case 98: return drlegacy::createBassBoostEffect();

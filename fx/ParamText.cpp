@@ -4,6 +4,7 @@
 #include "fx/classic4/RapidDistEffect.h"
 #include "fx/classic4/DelayBankState.h"
 #include "fx/classic4/FlangerEffect.h"
+#include "fx/classic4/MultibandEffect.h"
 #include "fx/classic4/PhaserEffect.h"
 #include "fx/classic4/ZangorEffect.h"
 #include "fx/core/HardwareInsert.h"
@@ -433,6 +434,7 @@ std::string byKind (int kind, std::uint32_t i, float v, double tempo)
         case 50: return flangerfx::formatParam ((int) i, v);
         case 73: return phaserfx::formatParam ((int) i, v);
         case 46: return drdbank::formatParam ((int) i, v);
+        case 47: return drmb::paramText (i, v);
         case 54: return psdr::formatPitchShifterParam ((int) i, v);
         case 96: return drlegacy::formatPhaseInverterParam ((int) i, v);
         case 97: return drlegacy::formatCenterParam ((int) i, v);

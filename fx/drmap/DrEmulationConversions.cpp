@@ -5,6 +5,7 @@
 #include "fx/EffectSlotRules.h"
 #include "fx/blocks/BandEngine.h"
 #include "fx/classic4/DelayBankState.h"
+#include "fx/classic4/MultibandEffect.h"
 #include "fx/drmap/DrBytes.h"
 #include "fx/drmap/VadezizavovorState.h"
 
@@ -108,11 +109,9 @@ std::optional<EffectSlot> delayBankSlotFromDr (const Bytes& st)
     return drdbank::slotFromDrState (st);
 }
 
-std::optional<EffectSlot> multibandSlotFromDr (const Bytes&)
+std::optional<EffectSlot> multibandSlotFromDr (const Bytes& st)
 {
-    // The DR multiband compressor's reader belongs to its effect family, which is not part of
-    // this build: the fallback makes a basic compressor instead.
-    return std::nullopt;
+    return drmb::slotFromDrState (st);
 }
 
 std::optional<EffectSlot> zavovarSlotFromDr (const Bytes& st)

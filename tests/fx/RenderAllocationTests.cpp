@@ -92,6 +92,7 @@ TEST (RenderAllocation, ClassicFourKindsWithMovingSettings)
         { EffectKind::rurodiFlanger, { { 1, 1.0f }, { 5, 0.5f }, { 6, 1.0f } } },
         { EffectKind::rurodiPhaser, { { 5, 1.0f }, { 6, 0.9f } } },
         { EffectKind::rurodiDelayBank, { { 0, 0.5f }, { 3, 0.7f } } },
+        { EffectKind::rurodiMultiband, { { 1, 1.0f }, { 2, 1.0f }, { 4, 0.3f } } },
         { EffectKind::rurodiZorodUzuzozude, { { 0, 0.5f }, { 2, 1.0f }, { 3, 1.0f } } },
         { EffectKind::peq, { { 0, 1.0f / 7.0f }, { 2, 0.8f }, { 29, 0.0f }, { 36, 0.5f }, { 37, 2.0f / 3.0f } } },
         { EffectKind::peq, { { 0, 1.0f / 7.0f }, { 2, 0.8f }, { 36, 1.0f } } },
