@@ -142,6 +142,9 @@ void Classic4DelayBankBusy (benchmark::State& state)
 void Classic4MultibandDefault (benchmark::State& s) { runClassic4 (s, kelv::EffectKind::rurodiMultiband, {}); }
 void Classic4MultibandLinearLimited (benchmark::State& s) { runClassic4 (s, kelv::EffectKind::rurodiMultiband, { { 1, 1.0f }, { 2, 1.0f } }); }
 
+void Classic4VocoderDefault (benchmark::State& s) { runClassic4 (s, kelv::EffectKind::vocoder, {}); }
+void Classic4Vocoder128Bands (benchmark::State& s) { runClassic4 (s, kelv::EffectKind::vocoder, { { 0, 1.0f }, { 1, 1.0f } }); }
+
 void Classic4RapidDistDefault (benchmark::State& s) { runClassic4 (s, kelv::EffectKind::rurodiRapidDist, {}); }
 void Classic4RapidDistInterpolating (benchmark::State& s) { runClassic4 (s, kelv::EffectKind::rurodiRapidDist, { { 0, 1.0f }, { 3, 0.5f } }, true); }
 
@@ -185,5 +188,7 @@ BENCHMARK (Classic4DelayBankDefault);
 BENCHMARK (Classic4DelayBankBusy);
 BENCHMARK (Classic4MultibandDefault);
 BENCHMARK (Classic4MultibandLinearLimited);
+BENCHMARK (Classic4VocoderDefault);
+BENCHMARK (Classic4Vocoder128Bands);
 BENCHMARK (Classic4RapidDistDefault);
 BENCHMARK (Classic4RapidDistInterpolating);

@@ -3,7 +3,7 @@
 #include "fx/drmap/DrEffectConversion.h"
 
 #include "fx/EffectSlotRules.h"
-#include "fx/blocks/BandEngine.h"
+#include "fx/blocks/VocoderBank.h"
 #include "fx/classic4/DelayBankState.h"
 #include "fx/classic4/MultibandEffect.h"
 #include "fx/drmap/DrBytes.h"
@@ -88,17 +88,17 @@ std::optional<EffectSlot> vocoderSlotFromDr (const Bytes& st)
     if (! bands)
         return std::nullopt;
     auto slot = initEffectSlot (EffectKind::vocoder);
-    const int n = bands->bandCount;
+    const int n = (int) bands->bands;
     const int x = n < 5 ? 0 : n < 9 ? 1 : n <= 16 ? 2 : n <= 32 ? 3 : n <= 64 ? 4 : 5;
     slot.params[0] = (float) x / 5.0f;
     slot.params[1] = (float) (std::clamp (bands->order, 1, 3) - 1) / 2.0f;
     slot.params[2] = (float) std::clamp (bands->listen, 1, 2) / 2.0f;
-    slot.params[3] = bands->swap != 0 ? 1.0f : 0.0f;
+    slot.params[3] = bands->swap ? 1.0f : 0.0f;
     for (int i = 0; i < 12; ++i)
     {
-        const auto r = ravizad::valueRange (i);
-        const int v = bands->values[(size_t) i];
-        slot.params[(size_t) (4 + i)] = v < r.low ? 0.0f : (float) (std::clamp (v, r.low, r.high) - r.low) / (float) (r.high - r.low);
+        const int lo = ravizad::paramMin (i), hi = ravizad::paramMax (i);
+        const int v = bands->params[(size_t) i];
+        slot.params[(size_t) (4 + i)] = v < lo ? 0.0f : (float) (std::clamp (v, lo, hi) - lo) / (float) (hi - lo);
     }
     slot.state = st;
     return slot;
