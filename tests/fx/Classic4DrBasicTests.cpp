@@ -5,6 +5,7 @@
 
 #include "fx/drbasic/PanziraBalance.h"
 #include "fx/drbasic/SendEffect.h"
+#include "fx/drbasic/SendTarget.h"
 #include "fx/drmap/DrEffectConversion.h"
 
 #include <gtest/gtest.h>
@@ -301,4 +302,23 @@ TEST (Classic4DrBasic, DrStates)
                 for (int i = 0; i < 6; ++i)
                     ASSERT_TRUE (s->params[(size_t) i] >= 0.0f && s->params[(size_t) i] <= 1.0f) << name;
         }
+}
+
+TEST (Classic4DrBasic, SendSpanOfValues)
+{
+    struct Case
+    {
+        std::vector<float> values;
+        int span;
+    };
+    const Case cases[] = {
+        { {}, 127 }, { { 0.0f }, 127 }, { { 127.0f / 500.0f }, 127 }, { { 128.0f / 500.0f }, 500 },
+        { { 0.01f, 0.9f }, 500 }, { { 2.0f }, 500 }, { { -1.0f, std::numeric_limits<float>::quiet_NaN() }, 127 },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (drbasic::sendSpanForValues (c.values), c.span) << c.values.size();
+    // Insert 5 on the 127 scale and back: stored as 5/127, read as 5/500.
+    const float stored = drbasic::sendTargetToSpan (drbasic::sendTargetFromInsert (5), 127);
+    EXPECT_FLOAT_EQ (stored, 5.0f / 127.0f);
+    EXPECT_EQ (drbasic::sendTargetInsert (drbasic::sendTargetFromSpan (stored, 127)), 5);
 }
