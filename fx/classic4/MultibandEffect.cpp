@@ -57,12 +57,14 @@ float flushTiny (float v) noexcept { return std::abs (v) < std::numeric_limits<f
 
 void firFilter (const std::array<float, firTaps>& k, std::array<float, firTaps>& line, const float* in, float* out, int n) noexcept
 {
+    const float* __restrict taps = k.data();
+    float* __restrict state = line.data();
     for (int s = 0; s < n; ++s)
     {
         const float x = in[s];
-        out[s] = k[0] * x + line[0];
+        out[s] = taps[0] * x + state[0];
         for (int i = 0; i < firTaps - 1; ++i)
-            line[(size_t) i] = k[(size_t) i + 1] * x + line[(size_t) i + 1];
+            state[i] = taps[i + 1] * x + state[i + 1];
     }
 }
 } // namespace
