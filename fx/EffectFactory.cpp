@@ -9,7 +9,16 @@
 #include "fx/core/PitchEffects.h"
 #include "fx/core/TimeEffects.h"
 #include "fx/core/ToneEffects.h"
+#include "fx/classic4/RapidDistEffect.h"
+#include "fx/classic4/DelayBankEffect.h"
+#include "fx/classic4/FlangerEffect.h"
+#include "fx/classic4/MultibandEffect.h"
+#include "fx/classic4/PhaserEffect.h"
+#include "fx/classic4/ZangorEffect.h"
 #include "fx/convolver/ConvolverEffect.h"
+#include "fx/drbasic/PanziraBalance.h"
+#include "fx/drbasic/SendEffect.h"
+#include "fx/drbasic/ZorodUzuzozude.h"
 #include "fx/dirarizi/DiraRiziEffect.h"
 #include "fx/emitora/EmitoraEffect.h"
 #include "fx/extra/SmallExtras.h"
@@ -50,6 +59,10 @@ std::unique_ptr<Effect> createEffectForSlot (const EffectSlot& slot)
             return createVocoder (slot.state);
         case 52:
             return convolver::createConvolverEffect (slot.state);
+        case 46:
+            return drdbank::createDelayBankEffect (slot.state);
+        case 47:
+            return drmb::createMultibandEffectFromState (slot.state);
         case 53:
             return rozofx::createRozoEffect (slot.state);
         case 55:
@@ -98,6 +111,16 @@ std::unique_ptr<Effect> createNativeEffect (EffectKind kind)
         case 52: return convolver::createDefaultConvolverEffect();
         case 53: return rozofx::createRozoEffect ({});
         case 54: return psdr::createPitchShifterEffect();
+        case 48: return rapiddistfx::createRapidDistEffect();
+        case 42: return drbasic::createPanziraEffect();
+        case 43: return drbasic::createBalanceEffect();
+        case 84: return drbasic::createSendEffect();
+        case 44: return drbasic::createZorodUzuzozudeEffect();
+        case 49: return zangorfx::createZangorEffect();
+        case 50: return flangerfx::createFlangerEffect();
+        case 73: return phaserfx::createPhaserEffect();
+        case 46: return drdbank::createDelayBankEffect ({});
+        case 47: return drmb::createMultibandEffect();
         case 96: return drlegacy::createPhaseInverterEffect();
         case 97: return drlegacy::createCenterEffect();
         case 98: return drlegacy::createBassBoostEffect();

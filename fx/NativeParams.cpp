@@ -1,5 +1,7 @@
 #include "fx/NativeParams.h"
 
+#include "fx/core/PeqDrEngine.h"
+
 #include <algorithm>
 #include <cmath>
 #include <complex>
@@ -120,7 +122,8 @@ int peqBandDesign (const float* p, int b, double fs, PeqSection* out) noexcept
 
 double peqBandResponse (const float* p, double fs, double hz) noexcept
 {
-    // The DR-compatible modes use the same band shapes here.
+    if (peqdr::modeOf (p) != 0)
+        return peqdr::Engine::responseDb (peqdr::EqState::fromParams (p), fs, hz);
     const double w = hz < 1.0 ? 2.0 * dsp::pi / fs : 2.0 * dsp::pi * std::min (hz, 0.499 * fs) / fs;
     double result = paramToGainDb (p[28]);
     const std::complex<double> z1 = std::polar (1.0, -w), z2 = std::polar (1.0, -2.0 * w);

@@ -1,7 +1,16 @@
 #include "fx/ParamText.h"
 
 #include "fx/NativeParams.h"
+#include "fx/classic4/RapidDistEffect.h"
+#include "fx/classic4/DelayBankState.h"
+#include "fx/classic4/FlangerEffect.h"
+#include "fx/classic4/MultibandEffect.h"
+#include "fx/classic4/PhaserEffect.h"
+#include "fx/classic4/ZangorEffect.h"
 #include "fx/core/HardwareInsert.h"
+#include "fx/drbasic/PanziraBalance.h"
+#include "fx/drbasic/SendEffect.h"
+#include "fx/drbasic/ZorodUzuzozude.h"
 #include "fx/convolver/ConvolverEffect.h"
 #include "fx/dirarizi/DiraRiziParams.h"
 #include "fx/emitora/EmitoraEffect.h"
@@ -419,6 +428,16 @@ std::string byKind (int kind, std::uint32_t i, float v, double tempo)
         case 51: return formatDiraRiziParam ((int) i, v);
         case 52: return convolver::formatParam ((int) i, v);
         case 53: return rozofx::formatRozoParam ((int) i, v);
+        case 48: return rapiddistfx::formatParam ((int) i, v);
+        case 42: return drbasic::panziraParamText ((int) i, v);
+        case 43: return drbasic::balanceParamText ((int) i, v);
+        case 84: return drbasic::sendParamText ((int) i, v);
+        case 44: return drbasic::zorodUzuzozudeParamText ((int) i, v);
+        case 49: return zangorfx::formatParam ((int) i, v);
+        case 50: return flangerfx::formatParam ((int) i, v);
+        case 73: return phaserfx::formatParam ((int) i, v);
+        case 46: return drdbank::formatParam ((int) i, v);
+        case 47: return drmb::paramText (i, v);
         case 54: return psdr::formatPitchShifterParam ((int) i, v);
         case 96: return drlegacy::formatPhaseInverterParam ((int) i, v);
         case 97: return drlegacy::formatCenterParam ((int) i, v);
@@ -461,6 +480,8 @@ std::string formatEffectParam (EffectKind kind, std::uint32_t index, float value
         if ((index & 3) == 3)
             return natives::peqWidthText (copy.data(), (int) index / 4);
     }
+    if (kind == EffectKind::rurodiPhaser && index == 0 && params != nullptr)
+        return phaserfx::formatSweep (value, params[3] > 0.5f);
     return formatNativeParam (kind, index, value, tempo);
 }
 } // namespace kelv

@@ -4,35 +4,6 @@
 
 namespace kelv::peqdr
 {
-Settings settingsFromParams (const float* params) noexcept
-{
-    Settings s;
-    for (int i = 0; i < 192; ++i)
-        s.params[(size_t) i] = params[i];
-    return s;
-}
-
-void BandEngine::prepare (double rate) noexcept
-{
-    sampleRate = rate > 0.0 ? rate : 44100.0;
-    configure (settings);
-}
-
-void BandEngine::reset() noexcept
-{
-    for (auto& s : sections)
-        s.state[0] = s.state[1] = s.state[2] = s.state[3] = 0.0;
-}
-
-void BandEngine::configure (const Settings& s) noexcept
-{
-    settings = s;
-    for (int b = 0; b < 7; ++b)
-        counts[b] = natives::peqBandDesign (settings.params.data(), b, sampleRate, &sections[b * 4]);
-    const float o = settings.params[28];
-    outputGain = o < 0.0f ? (float) std::pow (10.0, -0.9) : (float) std::pow (10.0, (dsp::clamp01 (o) - 0.5) * 36.0 / 20.0);
-}
-
 static inline double runSection (natives::PeqSection& s, double x, int side) noexcept
 {
     double& s1 = s.state[side * 2];
@@ -41,26 +12,6 @@ static inline double runSection (natives::PeqSection& s, double x, int side) noe
     s1 = s.b1 * x - s.a1 * y + s2;
     s2 = s.b2 * x - s.a2 * y;
     return y;
-}
-
-void BandEngine::process (float* left, float* right, int n) noexcept
-{
-    for (int b = 0; b < 7; ++b)
-        for (int k = 0; k < counts[b]; ++k)
-        {
-            auto& s = sections[b * 4 + k];
-            for (int i = 0; i < n; ++i)
-            {
-                left[i] = (float) runSection (s, left[i], 0);
-                right[i] = (float) runSection (s, right[i], 1);
-            }
-        }
-    if (outputGain != 1.0f)
-        for (int i = 0; i < n; ++i)
-        {
-            left[i] *= outputGain;
-            right[i] *= outputGain;
-        }
 }
 } // namespace kelv::peqdr
 
@@ -75,7 +26,7 @@ ParametricEq::ParametricEq()
 ParametricEq::ParametricEq (const float* drParams)
 {
     takeCopy (drParams);
-    engine.configure (peqdr::settingsFromParams (drParams));
+    engine.configure (peqdr::EqState::fromParams (drParams));
     drConfigured.store (true, std::memory_order_release);
 }
 
@@ -129,7 +80,7 @@ void ParametricEq::process (float* left, float* right, int n, const float* p, do
         if (copyDiffers (p) || ! drConfigured.load (std::memory_order_acquire))
         {
             takeCopy (p);
-            engine.configure (peqdr::settingsFromParams (p));
+            engine.configure (peqdr::EqState::fromParams (p));
             drConfigured.store (true, std::memory_order_release);
         }
         engine.process (left, right, n);

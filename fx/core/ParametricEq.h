@@ -2,39 +2,10 @@
 
 #include "fx/Effect.h"
 #include "fx/NativeParams.h"
+#include "fx/core/PeqDrEngine.h"
 
 #include <array>
 #include <atomic>
-
-namespace kelv::peqdr
-{
-/** Settings of the DR-compatible band engine: the equaliser's parameter block. */
-struct Settings
-{
-    std::array<float, 192> params {};
-};
-
-Settings settingsFromParams (const float* params) noexcept;
-
-/** Band engine of the DR-compatible modes. This build runs the DR modes on the built-in band
-    shapes (no look-ahead, no latency). Render-thread class. */
-class BandEngine
-{
-public:
-    void prepare (double rate) noexcept;
-    void reset() noexcept;
-    void configure (const Settings& settings) noexcept;
-    void process (float* left, float* right, int n) noexcept;
-    int latencySamples() const noexcept { return 0; }
-
-private:
-    double sampleRate = 44100.0;
-    Settings settings;
-    natives::PeqSection sections[7 * 4];
-    int counts[7] {};
-    float outputGain = 1.0f;
-};
-} // namespace kelv::peqdr
 
 namespace kelv
 {
@@ -63,7 +34,7 @@ private:
     int activeCount = 0;
     float outputGain = 1.0f;
     std::array<std::atomic<float>, 192> copy;
-    peqdr::BandEngine engine;
+    peqdr::Engine engine;
     std::atomic<bool> drConfigured { false };
 
     bool copyDiffers (const float* p) const noexcept;

@@ -1,5 +1,6 @@
 #include "fx/core/Vocoder.h"
 
+#include "fx/core/Biquad.h"
 #include "fx/core/CoreEffects.h"
 
 #include <algorithm>
@@ -44,20 +45,20 @@ void Vocoder::process (float* left, float* right, int n, const float* p, double)
     if (changed)
     {
         std::copy (p, p + 16, lastParams);
-        auto c = engine.configuration();
+        VocoderBandState c;
         const long k = std::lround (5.0 * p[0]);
-        c.bandCount = 4 << std::clamp ((int) k, 0, 5);
+        c.bands = k < 0 ? 4u : 4u << std::min ((int) k, 5);
         const long order = std::lround (2.0 * p[1]) + 1;
         c.order = std::clamp ((int) order, 1, 3);
         c.listen = std::clamp ((int) std::lround (2.0 * p[2]), 0, 2);
-        c.swap = p[3] > 0.5f ? 1 : 0;
+        c.swap = p[3] > 0.5f;
         for (int i = 0; i < 12; ++i)
-            c.values[(size_t) i] = ravizad::paramValue (p[4 + i], i, storedBands.values[(size_t) i]);
-        if (storedBands.bandCount == c.bandCount)
+            c.params[(size_t) i] = ravizad::paramValue (p[4 + i], i, storedBands.params[(size_t) i]);
+        if (storedBands.bands == c.bands)
             c.levels = storedBands.levels;
         else
             c.levels.fill (1.0f);
-        engine.configure (c);
+        engine.apply (c);
     }
 
     const bool useFirst = firstSet, useSecond = secondSet;
@@ -67,7 +68,7 @@ void Vocoder::process (float* left, float* right, int n, const float* p, double)
 
     if (p[16] <= 0.5f)
     {
-        engine.processStereo (left, right, n);
+        engine.processLeftRight (left, right, n);
         return;
     }
 
@@ -80,14 +81,14 @@ void Vocoder::process (float* left, float* right, int n, const float* p, double)
                 dest[i] = (ownL[i] + ownR[i]) * 0.5f;
         }
     };
-    for (int start = 0; start < n; start += ravizad::BandEngine::pieceSize)
+    for (int start = 0; start < n; start += VocoderBank::pieceSize)
     {
-        const int m = std::min (ravizad::BandEngine::pieceSize, n - start);
+        const int m = std::min (VocoderBank::pieceSize, n - start);
         fill (modulator, useFirst, useFirst && firstL ? firstL + start : nullptr, useFirst && firstR ? firstR + start : nullptr,
               left + start, right + start, m);
         fill (carrier, useSecond, useSecond && secondL ? secondL + start : nullptr, useSecond && secondR ? secondR + start : nullptr,
               left + start, right + start, m);
-        engine.process (modulator, carrier, left + start, m);
+        engine.processMono (modulator, carrier, left + start, m);
         std::copy (left + start, left + start + m, right + start);
     }
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "fx/Effect.h"
-#include "fx/blocks/BandEngine.h"
+#include "fx/blocks/VocoderBank.h"
 
 #include <cstdint>
 #include <vector>
@@ -21,18 +21,18 @@ public:
     void setSidechain (const float* left, const float* right) noexcept override;
     void setCarrier (const float* left, const float* right) noexcept override;
 
-    const ravizad::BandConfig& configuration() const noexcept { return engine.configuration(); }
+    const VocoderBandState& configuration() const noexcept { return engine.state(); }
 
 private:
-    ravizad::BandEngine engine;
-    ravizad::BandConfig storedBands;
+    VocoderBank engine;
+    VocoderBandState storedBands;
     float lastParams[16];
     const float* firstL = nullptr;
     const float* firstR = nullptr;
     const float* secondL = nullptr;
     const float* secondR = nullptr;
     bool firstSet = false, secondSet = false;
-    float modulator[ravizad::BandEngine::pieceSize] {};
-    float carrier[ravizad::BandEngine::pieceSize] {};
+    float modulator[VocoderBank::pieceSize] {};
+    float carrier[VocoderBank::pieceSize] {};
 };
 } // namespace kelv

@@ -45,33 +45,37 @@ float sendTargetFromSpan (float x, int n) noexcept
     return rescale (x, n, 500);
 }
 
-bool isSendTargetParam (const Song& song, const AutomationTarget& t)
+int sendSpanForValues (const std::vector<float>& values) noexcept
 {
-    return t.type == AutomationTarget::effectParam && t.c == targetParam && sendSlot (song, t.a, t.b) != nullptr;
+    return std::any_of (values.begin(), values.end(), beyond127) ? 500 : 127;
 }
+
+const EffectSlot* sendSlotForTarget (const Song& song, const AutomationTarget& t)
+{
+    return t.type == AutomationTarget::effectParam && t.c == targetParam ? sendSlot (song, t.a, t.b) : nullptr;
+}
+
+bool isSendTargetParam (const Song& song, const AutomationTarget& t) { return sendSlotForTarget (song, t) != nullptr; }
 
 int sendSpanFor (const Song& song, int insert, int slot)
 {
     const auto* s = sendSlot (song, insert, slot);
     if (s == nullptr)
         return 127;
-    if (beyond127 (s->params[targetParam]))
-        return 500;
-    if (s->abOther.size() > (size_t) targetParam && beyond127 (s->abOther[targetParam]))
-        return 500;
-
+    // Every value the target ever takes: the parameter, its A/B other value and all points aimed at it.
+    std::vector<float> values { s->params[targetParam] };
+    if (s->abOther.size() > (size_t) targetParam)
+        values.push_back (s->abOther[targetParam]);
     const AutomationTarget target { AutomationTarget::effectParam, insert, slot, targetParam };
     for (const auto& a : song.automations)
         if (a.target == target)
             for (const auto& p : a.points)
-                if (beyond127 (p.value))
-                    return 500;
+                values.push_back (p.value);
     for (const auto& pattern : song.patterns)
         for (const auto& lane : pattern.events)
             if (lane.target == target)
                 for (const auto& p : lane.points)
-                    if (beyond127 (p.value))
-                        return 500;
-    return 127;
+                    values.push_back (p.value);
+    return sendSpanForValues (values);
 }
 } // namespace kelv::drbasic

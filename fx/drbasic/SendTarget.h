@@ -10,6 +10,12 @@ float sendTargetToSpan (float x, int n) noexcept;
 /** The reverse of sendTargetToSpan. */
 float sendTargetFromSpan (float x, int n) noexcept;
 
+/** 500 when any value names insert 128 or above (round(clamp(v) * 500)), else 127 (also for none). */
+int sendSpanForValues (const std::vector<float>& values) noexcept;
+
+/** The Send slot that an automation target addresses (parameter 3 of a kind-84 slot), or null. */
+const EffectSlot* sendSlotForTarget (const Song& song, const AutomationTarget& t);
+
 /** True when t is parameter 3 of an existing effect slot of kind 84 (Send). */
 bool isSendTargetParam (const Song& song, const AutomationTarget& t);
 

@@ -5,6 +5,7 @@
 
 #include "fx/EffectSlotRules.h"
 #include "fx/NativeParams.h"
+#include "fx/core/PeqDrState.h"
 #include "fx/drmap/DrBytes.h"
 #include "fx/drmap/VadezizavovorState.h"
 
@@ -261,8 +262,12 @@ void emphasisToBasic (const Bytes& st, EffectSlot& slot)
 
 void parametricEq2ToBasic (const Bytes& st, EffectSlot& slot)
 {
-    // The parametric EQ family's own reader of this state is not part of this build: the fixed
-    // layout below is read instead.
+    if (const auto state = peqdr::readEq2State (st))
+    {
+        state->toParams (slot.params.data());
+        return;
+    }
+    // States too short for the equaliser's DR mode: the fixed layout below is read instead.
     if (st.size() < 148)
         return;
     const int mask = (st.size() < 322 || i32 (st, 0) < 4) ? 127 : i32 (st, 318);

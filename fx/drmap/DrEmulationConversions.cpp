@@ -3,7 +3,9 @@
 #include "fx/drmap/DrEffectConversion.h"
 
 #include "fx/EffectSlotRules.h"
-#include "fx/blocks/BandEngine.h"
+#include "fx/blocks/VocoderBank.h"
+#include "fx/classic4/DelayBankState.h"
+#include "fx/classic4/MultibandEffect.h"
 #include "fx/drmap/DrBytes.h"
 #include "fx/drmap/VadezizavovorState.h"
 
@@ -86,17 +88,17 @@ std::optional<EffectSlot> vocoderSlotFromDr (const Bytes& st)
     if (! bands)
         return std::nullopt;
     auto slot = initEffectSlot (EffectKind::vocoder);
-    const int n = bands->bandCount;
+    const int n = (int) bands->bands;
     const int x = n < 5 ? 0 : n < 9 ? 1 : n <= 16 ? 2 : n <= 32 ? 3 : n <= 64 ? 4 : 5;
     slot.params[0] = (float) x / 5.0f;
     slot.params[1] = (float) (std::clamp (bands->order, 1, 3) - 1) / 2.0f;
     slot.params[2] = (float) std::clamp (bands->listen, 1, 2) / 2.0f;
-    slot.params[3] = bands->swap != 0 ? 1.0f : 0.0f;
+    slot.params[3] = bands->swap ? 1.0f : 0.0f;
     for (int i = 0; i < 12; ++i)
     {
-        const auto r = ravizad::valueRange (i);
-        const int v = bands->values[(size_t) i];
-        slot.params[(size_t) (4 + i)] = v < r.low ? 0.0f : (float) (std::clamp (v, r.low, r.high) - r.low) / (float) (r.high - r.low);
+        const int lo = ravizad::paramMin (i), hi = ravizad::paramMax (i);
+        const int v = bands->params[(size_t) i];
+        slot.params[(size_t) (4 + i)] = v < lo ? 0.0f : (float) (std::clamp (v, lo, hi) - lo) / (float) (hi - lo);
     }
     slot.state = st;
     return slot;
@@ -104,25 +106,12 @@ std::optional<EffectSlot> vocoderSlotFromDr (const Bytes& st)
 
 std::optional<EffectSlot> delayBankSlotFromDr (const Bytes& st)
 {
-    // Accepted states: at least 792 bytes, version 15 or 16. The engine's own state is written
-    // by the delay-bank family; the slot keeps the DR bytes for it.
-    if (st.size() < 792)
-        return std::nullopt;
-    const auto version = drbytes::version (drbytes::u32 (st, 0));
-    if (version != 15 && version != 16)
-        return std::nullopt;
-    auto slot = initEffectSlot (EffectKind::rurodiDelayBank);
-    slot.state.assign (st.begin(), st.begin() + 792);
-    for (int i = 0; i < 4; ++i)
-        slot.params[(size_t) i] = (float) std::clamp (drbytes::i32 (st, 4 + 4 * (size_t) i), 0, 128) / 128.0f;
-    return slot;
+    return drdbank::slotFromDrState (st);
 }
 
-std::optional<EffectSlot> multibandSlotFromDr (const Bytes&)
+std::optional<EffectSlot> multibandSlotFromDr (const Bytes& st)
 {
-    // The DR multiband compressor's reader belongs to its effect family, which is not part of
-    // this build: the fallback makes a basic compressor instead.
-    return std::nullopt;
+    return drmb::slotFromDrState (st);
 }
 
 std::optional<EffectSlot> zavovarSlotFromDr (const Bytes& st)

@@ -6,7 +6,15 @@
 
 #include "fx/EffectSlotRules.h"
 #include "fx/drmap/DrBytes.h"
+#include "fx/classic4/RapidDistEffect.h"
+#include "fx/classic4/FlangerEffect.h"
+#include "fx/classic4/PhaserEffect.h"
+#include "fx/classic4/ZangorEffect.h"
 #include "fx/convolver/ConvolverEffect.h"
+#include "fx/core/PeqDrState.h"
+#include "fx/drbasic/PanziraBalance.h"
+#include "fx/drbasic/SendEffect.h"
+#include "fx/drbasic/ZorodUzuzozude.h"
 #include "fx/dirarizi/DiraRiziParams.h"
 #include "fx/emitora/EmitoraEffect.h"
 #include "fx/extra/HtmlNotebook.h"
@@ -39,6 +47,20 @@ std::string lowered (const std::string& s)
     return out;
 }
 
+/** The DR panner, balance and send when their states read. */
+std::optional<EffectSlot> drBasicSlotFromDrState (const std::string& name, const Bytes& st)
+{
+    if (name == "Rurodi Panzira")
+        return drbasic::panziraSlotFromDrState (st);
+    if (name == "Rurodi Balance")
+        return drbasic::balanceSlotFromDrState (st);
+    if (name == "Rurodi Send")
+        return drbasic::sendSlotFromDrState (st);
+    if (name == "Rurodi Zorod Uzuzozude")
+        return drbasic::zorodUzuzozudeSlotFromDrState (st);
+    return std::nullopt;
+}
+
 std::optional<EffectSlot> fallback (const std::string& name, const Bytes& st, double tempo)
 {
     const auto lookup = drEffectKind (name);
@@ -56,7 +78,8 @@ std::optional<EffectSlot> fallback (const std::string& name, const Bytes& st, do
         parametricEq2ToBasic (st, slot);
     else if (n == "rurodi parametric eq")
     {
-        // The first DR equaliser's reader belongs to the parametric EQ family.
+        if (const auto state = peqdr::readEq1State (st))
+            state->toParams (slot.params.data());
     }
     else if (n == "rurodi limiter")
         drLimiterToBasic (st, slot, false);
@@ -209,6 +232,20 @@ std::optional<EffectSlot> nativeSlotFromDrState (const std::string& name, const 
             return slot;
     if (name == "Rurodi Delay Bank")
         if (auto slot = delayBankSlotFromDr (st))
+            return slot;
+    if (auto slot = drBasicSlotFromDrState (name, st))
+        return slot;
+    if (name == "Rurodi Rapid Dist")
+        if (auto slot = rapiddistfx::slotFromDrState (st))
+            return slot;
+    if (name == "Rurodi Zangor")
+        if (auto slot = zangorfx::slotFromDrState (st))
+            return slot;
+    if (name == "Rurodi Flanger")
+        if (auto slot = flangerfx::slotFromDrState (st))
+            return slot;
+    if (name == "Rurodi Phaser")
+        if (auto slot = phaserfx::slotFromDrState (st))
             return slot;
     if (name == "Zavovar")
         if (auto slot = zavovarSlotFromDr (st))

@@ -163,4 +163,109 @@ void fastSinCos (float x, float* sine, float* cosine) noexcept
     *sine = x < 0.0f ? -s : s;
     *cosine = sineOfPositive (a + 1.5707964f);
 }
+
+double exp (double x) noexcept
+{
+    const int e = biasedExponent (x);
+    if (e == 0)
+        return 1.0;
+    if (e == 0x7FF)
+        return std::isnan (x) ? x : (x > 0.0 ? x : 0.0);
+    if (x > 709.782712893384)
+        return std::numeric_limits<double>::infinity();
+    if (x < -745.1332191019411)
+        return 0.0;
+    const double scaled = x / 0.6931471805599453;
+    if (scaled <= -1075.0)
+        return 0.0;
+    if (scaled <= -1074.5)
+        return std::numeric_limits<double>::denorm_min();
+    return std::exp (x);
+}
+
+double log (double x) noexcept
+{
+    if (std::isnan (x))
+        return std::numeric_limits<double>::quiet_NaN();
+    if (x == 0.0)
+        return -std::numeric_limits<double>::infinity();
+    if (x < 0.0)
+        return std::numeric_limits<double>::quiet_NaN();
+    return std::log (x);
+}
+
+double sincos (double x, double* sinOut, double* cosOut) noexcept
+{
+    const double s = std::sin (x), c = std::cos (x);
+    if (sinOut != nullptr)
+        *sinOut = s;
+    if (cosOut != nullptr)
+        *cosOut = c;
+    return c;
+}
+
+double sinOf (double x) noexcept
+{
+    double s = 0.0;
+    sincos (x, &s, nullptr);
+    return s;
+}
+
+double cosOf (double x) noexcept { return sincos (x, nullptr, nullptr); }
+
+double sinh (double x) noexcept
+{
+    if (std::abs (x) <= 1e-12)
+        return 0.0;
+    return (exp (x) - exp (-x)) * 0.5;
+}
+
+double tanh (double x) noexcept
+{
+    if (std::isnan (x))
+        return x;
+    const double y = std::abs (x);
+    double r;
+    if (y > 23.0)
+        r = 1.0;
+    else if (y < 1.81458605194507e-5)
+        r = y - y * y * y / 3.0;
+    else if (y >= 0.34657359027997264)
+        r = 1.0 - 2.0 / (exp (2.0 * y) + 1.0);
+    else
+    {
+        const double em1 = std::expm1 (2.0 * y);
+        r = em1 / (2.0 + em1);
+    }
+    return x < 0.0 ? -r : r;
+}
+
+double ipow (double x, std::int64_t n) noexcept
+{
+    if (n == 0)
+        return 1.0;
+    // The magnitude as unsigned, so that the most negative n does not overflow.
+    std::uint64_t m = n < 0 ? 0 - (std::uint64_t) n : (std::uint64_t) n;
+    double result = 1.0, base = x;
+    while (m != 0)
+    {
+        if ((m & 1u) != 0)
+            result *= base;
+        m >>= 1;
+        if (m != 0)
+            base *= base;
+    }
+    return n < 0 ? 1.0 / result : result;
+}
+
+double pow (double a, double b) noexcept
+{
+    if (b == 0.0)
+        return 1.0;
+    if (a == 0.0 && b > 0.0)
+        return 0.0;
+    if (std::trunc (b) == b && std::abs (b) <= 2147483647.0)
+        return ipow (a, (std::int64_t) b);
+    return exp (log (a) * b);
+}
 } // namespace kelv::dsp

@@ -2,6 +2,8 @@
 
 // Scalar single-precision math with fixed edge behaviour, shared by effects and instrument
 // engines. Pure functions, allocation-free, safe on the audio thread.
+#include <cstdint>
+
 namespace kelv::dsp
 {
 /** a * b + c with one rounding. */
@@ -22,4 +24,32 @@ float log10f (float x) noexcept;
 
 /** Sine and cosine in single precision; expects the round-to-nearest mode. */
 void fastSinCos (float x, float* sine, float* cosine) noexcept;
+
+// Double-precision routines for filter and curve design, accurate to about one unit in the last
+// place, with fixed results at the edges.
+
+/** e^x: zero and subnormal x give exactly 1; above 709.782712893384 +inf; below the smallest
+    subnormal result 0; NaN comes back unchanged. */
+double exp (double x) noexcept;
+
+/** Natural logarithm: +0 and -0 give -inf, other negatives and NaN the quiet NaN. */
+double log (double x) noexcept;
+
+/** Writes the sine and the cosine of x and returns the cosine. */
+double sincos (double x, double* sinOut, double* cosOut) noexcept;
+double sinOf (double x) noexcept;
+double cosOf (double x) noexcept;
+
+/** 0 for |x| <= 1e-12, else (e^x - e^-x) / 2. */
+double sinh (double x) noexcept;
+
+/** Exactly +-1 beyond |x| > 23. */
+double tanh (double x) noexcept;
+
+/** x^n by repeated squaring; n = 0 gives 1. */
+double ipow (double x, std::int64_t n) noexcept;
+
+/** a^b: b = 0 gives 1, a = 0 with b > 0 gives 0, whole b up to 2^31 - 1 in magnitude by repeated
+    squaring, else e^(b ln a) (NaN for a negative a). */
+double pow (double a, double b) noexcept;
 } // namespace kelv::dsp

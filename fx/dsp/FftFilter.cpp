@@ -117,6 +117,12 @@ void FftFilter::setResponse (const float* magnitudes) noexcept
     spectrum = scratch; // same size: copies without allocating
 }
 
+void FftFilter::setResponse (const std::vector<float>& magnitudes) noexcept
+{
+    if ((int) magnitudes.size() > n / 2)
+        setResponse (magnitudes.data());
+}
+
 void FftFilter::processSample (float& left, float& right) noexcept
 {
     if (n == 0)
@@ -134,6 +140,8 @@ void FftFilter::processSample (float& left, float& right) noexcept
 
 void FftFilter::processBlock() noexcept
 {
+    if (n < 4)
+        return;
     filterChannel (inputLeft, outputLeft);
     filterChannel (inputRight, outputRight);
 }

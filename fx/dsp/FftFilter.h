@@ -43,12 +43,24 @@ public:
     /** n/2 + 1 bin magnitudes from 0 Hz to Nyquist; builds the windowed kernel's spectrum. */
     void setResponse (const float* magnitudes) noexcept;
 
+    /** The same from a vector; a vector shorter than n/2 + 1 leaves the response unchanged. */
+    void setResponse (const std::vector<float>& magnitudes) noexcept;
+
     void processSample (float& left, float& right) noexcept;
+
+    /** Filters the gathered block of both channels; processSample calls it every n/2 samples, and
+        callers that fill the input blocks themselves to prime the filter call it directly. */
+    void processBlock() noexcept;
+
+    /** The half-length input blocks gathered so far (for priming with history). */
+    float* inputBlock (int channel) noexcept { return (channel == 0 ? inputLeft : inputRight).data(); }
 
     int size() const noexcept { return n; }
 
+    /** The shared tables this filter uses (empty before prepare). */
+    const std::shared_ptr<const Twiddles>& tables() const noexcept { return twiddles; }
+
 private:
-    void processBlock() noexcept;
     void filterChannel (std::vector<float>& input, std::vector<float>& output) noexcept;
 
     int n = 0, half = 0, pos = 0;

@@ -57,12 +57,18 @@ TEST (EffectFactory, KindsWithoutAClassGiveTheBasicEq)
     EXPECT_NE (dynamic_cast<ParametricEq*> (createNativeEffect (EffectKind::peq).get()), nullptr);
 
     // A family kind outside this build still passes its signal.
-    auto family = createNativeEffect (EffectKind::rurodiFlanger);
-    family->prepare (48000.0);
-    auto s = noise (256);
-    const auto in = s.left;
-    render (*family, s, initEffectSlot (EffectKind::rurodiFlanger).params.data());
-    EXPECT_EQ (s.left, in);
+    for (int kind = 1; kind <= lastEffectKind; ++kind)
+    {
+        auto family = createNativeEffect (toEffectKind ((std::uint8_t) kind));
+        if (dynamic_cast<BypassEffect*> (family.get()) == nullptr)
+            continue;
+        family->prepare (48000.0);
+        auto s = noise (256);
+        const auto in = s.left;
+        render (*family, s, initEffectSlot (toEffectKind ((std::uint8_t) kind)).params.data());
+        EXPECT_EQ (s.left, in) << kind;
+        break;
+    }
 }
 
 TEST (CoreParallel, MixThresholdsAndPieces)

@@ -79,3 +79,42 @@ TEST (RenderAllocation, DescriptorLookupAfterFirstUseAllocatesNothing)
     EXPECT_EQ (allocations.load(), 0);
     EXPECT_GT (sum, 0.0f);
 }
+
+TEST (RenderAllocation, ClassicFourKindsWithMovingSettings)
+{
+    // Settings that make these kinds do all their work: LFOs, targets, cross gains, DR modes.
+    const std::pair<EffectKind, std::vector<std::pair<int, float>>> cases[] = {
+        { EffectKind::rurodiRapidDist, { { 0, 1.0f }, { 2, 1.0f }, { 3, 0.5f } } },
+        { EffectKind::rurodiPanzira, { { 2, 1.0f }, { 3, 0.5f }, { 4, 1.0f }, { 5, 1.0f } } },
+        { EffectKind::rurodiBalance, { { 0, 0.9f } } },
+        { EffectKind::rurodiSend, { { 0, 0.2f }, { 2, 0.5f }, { 3, 0.01f } } },
+        { EffectKind::rurodiZangor, { { 0, 1.0f }, { 1, 1.0f }, { 3, 1.0f } } },
+        { EffectKind::rurodiFlanger, { { 1, 1.0f }, { 5, 0.5f }, { 6, 1.0f } } },
+        { EffectKind::rurodiPhaser, { { 5, 1.0f }, { 6, 0.9f } } },
+        { EffectKind::rurodiDelayBank, { { 0, 0.5f }, { 3, 0.7f } } },
+        { EffectKind::rurodiMultiband, { { 1, 1.0f }, { 2, 1.0f }, { 4, 0.3f } } },
+        { EffectKind::rurodiZorodUzuzozude, { { 0, 0.5f }, { 2, 1.0f }, { 3, 1.0f } } },
+        { EffectKind::peq, { { 0, 1.0f / 7.0f }, { 2, 0.8f }, { 29, 0.0f }, { 36, 0.5f }, { 37, 2.0f / 3.0f } } },
+        { EffectKind::peq, { { 0, 1.0f / 7.0f }, { 2, 0.8f }, { 36, 1.0f } } },
+    };
+    float sendL[512] {}, sendR[512] {};
+    for (const auto& [kind, values] : cases)
+    {
+        auto slot = initEffectSlot (kind);
+        for (auto [i, v] : values)
+            slot.params[(size_t) i] = v;
+        auto fx = createEffectForSlot (slot);
+        fx->prepare (48000.0);
+        auto s = noise (8192, 7);
+        allocations = 0;
+        kelv::test::countAllocationsOnThisThread (true);
+        for (size_t start = 0; start < s.size(); start += 512)
+        {
+            fx->setSendOutputAt (0, sendL, sendR);
+            fx->process (s.left.data() + start, s.right.data() + start, 512, slot.params.data(), 128.0);
+        }
+        fx->reset();
+        kelv::test::countAllocationsOnThisThread (false);
+        EXPECT_EQ (allocations.load(), 0) << effectKindName (kind);
+    }
+}

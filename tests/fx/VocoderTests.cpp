@@ -22,7 +22,7 @@ TEST (Vocoder, BandsParameterAndFlatLevels)
         v.prepare (48000.0);
         Stereo s (64);
         v.process (s.left.data(), s.right.data(), 64, slot.params.data(), 120.0);
-        EXPECT_EQ (v.configuration().bandCount, c.count);
+        EXPECT_EQ ((int) v.configuration().bands, c.count);
         EXPECT_EQ (v.configuration().levels[0], 1.0f);
     }
 }
