@@ -1,8 +1,10 @@
 #include "model/ChannelDef.h"
 
 #include "model/RuntimeId.h"
+#include "model/ValueLaws.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace kelv
 {
@@ -74,6 +76,32 @@ void ChannelDef::setPorta (bool on, float time) noexcept
     const float t = std::clamp (time, 0.0f, 4.0f);
     samplerSettings.porta = synthSettings.porta = misc.porta = on;
     samplerSettings.portaTime = synthSettings.portaTime = misc.portaTime = t;
+}
+
+float ChannelDef::volumeGain() const noexcept
+{
+    return powerCurve11 (std::clamp (volume, 0.0f, 1.0f));
+}
+
+float ChannelDef::pitchOffsetCents() const noexcept
+{
+    return samplerSettings.pitch * 100.0f - (float) (misc.rootNote - 60) * 100.0f;
+}
+
+int ChannelDef::moveRootNote (int key) noexcept
+{
+    const int target = std::clamp (key, 0, 127);
+    if (instrument != 5)
+    {
+        misc.rootNote = target;
+        return target;
+    }
+    const float p = samplerSettings.pitch;
+    const float moved = std::clamp ((float) (misc.rootNote - target) + p, -24.0f, 24.0f);
+    const int shift = (int) std::lround (moved - p);
+    samplerSettings.pitch = moved;
+    misc.rootNote = std::clamp (misc.rootNote - shift, 0, 127);
+    return shift;
 }
 
 bool ChannelDef::cutsItself() const noexcept

@@ -319,6 +319,14 @@ struct ChannelDef
     bool cutsItself() const noexcept;
     /** Puts the channel in its own cut group (channelIndex + 1000) or clears it; returns the group. */
     int setCutsItself (int channelIndex, bool on) noexcept;
+
+    /** The channel volume as a gain (the power curve: 0.78 gives about 0.549). */
+    float volumeGain() const noexcept;
+    /** Cents a layer adds to the notes it passes on: the sampler pitch less the root-note shift. */
+    float pitchOffsetCents() const noexcept;
+    /** Moves the root note to a key: a sampler keeps its sound's pitch by moving its pitch (within
+        two octaves) and returns the semitones moved; other kinds take the key and return it. */
+    int moveRootNote (int key) noexcept;
 };
 
 /** "--" for no group, "self" for the channel's own group, else the number. */

@@ -161,3 +161,20 @@ std::vector<MidiLink> mergeMidiLinks (const std::vector<MidiLink>& primary, cons
     return result;
 }
 } // namespace kelv
+
+namespace kelv
+{
+void Song::setLayerChildren (int layer, std::vector<std::int32_t> children)
+{
+    if (layer < 0 || layer >= (int) channels.size())
+        return;
+    std::sort (children.begin(), children.end());
+    children.erase (std::unique (children.begin(), children.end()), children.end());
+    children.erase (std::remove_if (children.begin(), children.end(),
+                                    [this, layer] (std::int32_t c) {
+                                        return c < 0 || c == layer || c >= (int) channels.size() || channels[(size_t) c].instrument == 43;
+                                    }),
+                    children.end());
+    channels[(size_t) layer].layer.children = std::move (children);
+}
+} // namespace kelv

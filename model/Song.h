@@ -213,6 +213,9 @@ struct Song
 
     // ---- Nodalize -----------------------------------------------------------------------------
     bool canNodalizeChannel (int channel) const noexcept;
+    /** A layer's child list: sorted, each channel once, only valid children (other channels that
+        are not layers); nothing for an index that is not a channel. */
+    void setLayerChildren (int layer, std::vector<std::int32_t> children);
     /** Wraps a channel into a patcher channel, moving its parameter automation onto published controls. */
     bool nodalizeChannel (int channel);
     bool canNodalizeSlot (int insert, int slot) const noexcept;

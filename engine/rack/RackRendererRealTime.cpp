@@ -1376,7 +1376,7 @@ void RackRenderer::expandLayers (const RackState& rack) noexcept
             continue;
         RenderEvent copy = e;
         copy.pan = std::clamp (def.pan + e.pan, -1.0f, 1.0f);
-        copy.finePitch = e.finePitch + def.samplerSettings.pitch * 100.0f - (float) (def.misc.rootNote - 60) * 100.0f;
+        copy.finePitch = e.finePitch + def.pitchOffsetCents();
         const bool oneChild = def.layer.random || def.layer.sequential;
         const int key = std::clamp (e.key, 0, 127);
         auto& remembered = keyVoiceTable[(size_t) e.channel * 128 + (size_t) key];
@@ -1393,7 +1393,7 @@ void RackRenderer::expandLayers (const RackState& rack) noexcept
             if (def.muted)
                 continue;
             const int count = layer::pickChildren (e.channel, e.key, channels, layerRandom[(size_t) e.channel], layerCounter[(size_t) e.channel], picks, 64);
-            const float level = powerCurve11 (def.volume);
+            const float level = def.volumeGain();
             for (int k = 0; k < count; ++k)
                 sendTo (picks[k].channel, level * picks[k].gain);
             if (oneChild)
