@@ -192,10 +192,8 @@ TEST (SoundFontInstrument, DrumModeIgnoresNoteOffOfUnloopedSamples)
         inst->noteOff (69);
         const auto out = renderBlocks (*inst, 22050);
         // The unlooped sample (about 0.9 s) plays on; a looped one is released.
-        if (looped)
-            EXPECT_LT (peak (out.left, 11025), 1e-4);
-        else
-            EXPECT_NEAR (peak (out.left, 11025), 0.5, 0.01);
+        const double after = peak (out.left, 11025);
+        EXPECT_NEAR (after, looped ? 0.0 : 0.5, looped ? 1e-4 : 0.01) << looped;
     }
 }
 
