@@ -52,7 +52,7 @@ std::string FontCache::keyOf (const std::string& path)
 {
     namespace fs = std::filesystem;
     std::error_code ec;
-    const fs::path file = fs::u8path (path);
+    const fs::path file = fs::path (path);
     const auto size = fs::file_size (file, ec);
     if (ec)
         return path + "|missing";

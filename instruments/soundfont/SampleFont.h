@@ -132,7 +132,4 @@ FontInfo listPresets (const ChunkIndex& index);
 
 /** Display name of a 20-byte name field. */
 std::string presetName (const char* field, std::size_t maxBytes = 20);
-
-/** True for a path ending in ".sfz" in any letter case. */
-bool isSfzPath (const std::string& path);
 } // namespace kelv::sf

@@ -539,16 +539,6 @@ struct FileCloser
 };
 } // namespace
 
-bool isSfzPath (const std::string& path)
-{
-    if (path.size() < 5)
-        return false;
-    std::string tail = path.substr (path.size() - 4);
-    for (auto& c : tail)
-        c = (char) std::tolower ((unsigned char) c);
-    return tail == ".sfz";
-}
-
 std::string presetName (const char* field, std::size_t maxBytes)
 {
     std::string name;
@@ -635,7 +625,7 @@ FontInfo listPresets (const ChunkIndex& index)
 
 FontInfo readPresetList (const std::string& path)
 {
-    if (isSfzPath (path))
+    if (sfz::isSfzPath (path))
         return sfz::scanFile (path);
     FontInfo invalid;
     std::FILE* file = openRead (path);
@@ -728,8 +718,8 @@ std::shared_ptr<Font> loadFromMemory (const std::vector<std::uint8_t>& bytes, st
 
 std::shared_ptr<Font> loadFile (const std::string& path, std::string* errorText)
 {
-    if (isSfzPath (path))
-        return sfz::loadFont (path, errorText);
+    if (sfz::isSfzPath (path))
+        return sfz::loadFile (path, errorText, nullptr);
     std::FILE* file = openRead (path);
     if (file == nullptr)
     {

@@ -1,4 +1,5 @@
 #include "instruments/soundfont/SampleFont.h"
+#include "instruments/soundfont/SfzReader.h"
 #include "FontBuilder.h"
 
 #include <gtest/gtest.h>
@@ -243,8 +244,8 @@ TEST (SoundFontReader, FileEntryPoints)
     TempFile sfz ("Piano.SFZ", buildFont (sineFont()));
     EXPECT_EQ (sf::loadFile (sfz.str(), &error), nullptr);
     EXPECT_NE (error, "");
-    EXPECT_TRUE (sf::isSfzPath ("a.Sfz"));
-    EXPECT_FALSE (sf::isSfzPath (".sfz"));
+    EXPECT_TRUE (sfz::isSfzPath ("a.Sfz"));
+    EXPECT_FALSE (sfz::isSfzPath (".sfz"));
 }
 
 TEST (SoundFontReader, PresetListReadsOnlyTheHeadersOfHugeSampleData)
