@@ -5,6 +5,8 @@
 #include "instruments/soundfont/SampleFont.h"
 
 #include <cmath>
+#include <filesystem>
+#include <unistd.h>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -263,6 +265,19 @@ inline FontSpec sineFont (std::vector<Gen> zoneGens = {}, bool looped = true, st
     spec.presets.push_back ({ "Sine", 0, 0, { { useInstrument (0) } } });
     return spec;
 }
+
+/** A folder of its own below the temporary folder, removed with the object. */
+struct ScratchFolder
+{
+    std::filesystem::path root;
+    explicit ScratchFolder (const std::string& kind)
+    {
+        static int count = 0;
+        root = std::filesystem::temp_directory_path() / (kind + "-" + std::to_string (::getpid()) + "-" + std::to_string (count++));
+        std::filesystem::create_directories (root);
+    }
+    ~ScratchFolder() { std::filesystem::remove_all (root); }
+};
 
 /** A ready handle holding a font. */
 inline std::shared_ptr<sf::FontHandle> handleOf (std::shared_ptr<sf::Font> font)

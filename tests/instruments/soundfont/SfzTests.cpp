@@ -20,16 +20,9 @@ namespace
 namespace fs = std::filesystem;
 
 /** A scratch folder of SFZ texts and WAVE files, removed with the object. */
-struct SfzFolder
+struct SfzFolder : sftest::ScratchFolder
 {
-    fs::path root = fs::temp_directory_path() / ("sfz-tests-" + std::to_string (::getpid()) + "-" + std::to_string (counter()++));
-    SfzFolder() { fs::create_directories (root); }
-    ~SfzFolder() { fs::remove_all (root); }
-    static int& counter()
-    {
-        static int n = 0;
-        return n;
-    }
+    SfzFolder() : ScratchFolder ("sfz-tests") {}
 
     std::string write (const std::string& name, const std::string& text) const
     {

@@ -21,16 +21,9 @@ namespace fs = std::filesystem;
 using namespace sftest;
 
 /** A folder of font files, removed with the object. */
-struct FontFolder
+struct FontFolder : ScratchFolder
 {
-    fs::path root = fs::temp_directory_path() / ("sf-library-" + std::to_string (::getpid()) + "-" + std::to_string (next()++));
-    FontFolder() { fs::create_directories (root); }
-    ~FontFolder() { fs::remove_all (root); }
-    static int& next()
-    {
-        static int n = 0;
-        return n;
-    }
+    FontFolder() : ScratchFolder ("sf-library") {}
 
     std::string font (const std::string& name, std::vector<std::tuple<std::string, int, int>> presets, const std::string& fontName = "")
     {
