@@ -18,7 +18,7 @@ const std::vector<std::uint8_t>& fiftyMegabyteFont()
 {
     static const auto bytes = []
     {
-        FontSpec spec;
+        FontPlan plan;
         for (int s = 0; s < 64; ++s)
         {
             TestSample sample;
@@ -27,13 +27,13 @@ const std::vector<std::uint8_t>& fiftyMegabyteFont()
                 sample.frames[i] = (std::int16_t) (12000.0 * std::sin ((double) i * (0.01 + 0.001 * s)));
             sample.loopStart = 300000;
             sample.loopEnd = 399000;
-            spec.samples.push_back (std::move (sample));
-            spec.instruments.push_back ({ { keyRange (0, 63), amount (54, 1), useSample (s) },
+            plan.samples.push_back (std::move (sample));
+            plan.instruments.push_back ({ { keyRange (0, 63), amount (54, 1), useSample (s) },
                                           { keyRange (64, 127), amount (54, 1), useSample ((s + 1) % 64) } });
         }
         for (int p = 0; p < 128; ++p)
-            spec.presets.push_back ({ "Preset " + std::to_string (p), p, 0, { { useInstrument (p % 64) } } });
-        return buildFont (spec);
+            plan.presets.push_back ({ "Preset " + std::to_string (p), p, 0, { { useInstrument (p % 64) } } });
+        return buildFont (plan);
     }();
     return bytes;
 }

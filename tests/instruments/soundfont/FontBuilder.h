@@ -47,7 +47,7 @@ struct TestPreset
     std::vector<std::vector<Gen>> zones;
 };
 
-struct FontSpec
+struct FontPlan
 {
     std::string name = "Test Font";
     std::vector<TestSample> samples;
@@ -94,18 +94,18 @@ inline std::vector<std::uint8_t> list (const char* type, const std::vector<std::
     return chunk ("LIST", body.bytes);
 }
 
-inline std::vector<std::uint8_t> buildFont (const FontSpec& spec)
+inline std::vector<std::uint8_t> buildFont (const FontPlan& plan)
 {
     const auto wanted = [&] (const char* id)
     {
-        for (const auto& s : spec.leaveOut)
+        for (const auto& s : plan.leaveOut)
             if (s == id)
                 return false;
         return true;
     };
     // Sample data: each sample followed by 46 zero frames; compressed ones as Ogg bytes.
     Writer smpl, shdr;
-    for (const auto& s : spec.samples)
+    for (const auto& s : plan.samples)
     {
         std::uint32_t start, end;
         std::uint16_t type = 1;
@@ -148,7 +148,7 @@ inline std::vector<std::uint8_t> buildFont (const FontSpec& spec)
         shdr.u8 (0);
 
     Writer inst, ibag, igen;
-    for (const auto& instrument : spec.instruments)
+    for (const auto& instrument : plan.instruments)
     {
         inst.name20 ("inst");
         inst.u16 ((std::uint16_t) (ibag.bytes.size() / 4));
@@ -170,7 +170,7 @@ inline std::vector<std::uint8_t> buildFont (const FontSpec& spec)
     igen.u32 (0);
 
     Writer phdr, pbag, pgen;
-    for (const auto& p : spec.presets)
+    for (const auto& p : plan.presets)
     {
         phdr.name20 (p.name);
         phdr.u16 ((std::uint16_t) p.program);
@@ -203,9 +203,9 @@ inline std::vector<std::uint8_t> buildFont (const FontSpec& spec)
 
     std::vector<std::vector<std::uint8_t>> info;
     info.push_back (chunk ("ifil", { 2, 0, 1, 0 }));
-    if (! spec.name.empty())
+    if (! plan.name.empty())
     {
-        std::vector<std::uint8_t> text (spec.name.begin(), spec.name.end());
+        std::vector<std::uint8_t> text (plan.name.begin(), plan.name.end());
         text.push_back (0);
         info.push_back (chunk ("INAM", text));
     }
@@ -220,12 +220,12 @@ inline std::vector<std::uint8_t> buildFont (const FontSpec& spec)
     };
     add ("phdr", phdr.bytes);
     add ("pbag", pbag.bytes);
-    if (spec.withModulators)
+    if (plan.withModulators)
         add ("pmod", std::vector<std::uint8_t> (10, 0));
     add ("pgen", pgen.bytes);
     add ("inst", inst.bytes);
     add ("ibag", ibag.bytes);
-    if (spec.withModulators)
+    if (plan.withModulators)
         add ("imod", std::vector<std::uint8_t> (10, 0));
     add ("igen", igen.bytes);
     add ("shdr", shdr.bytes);
@@ -254,16 +254,16 @@ inline TestSample sineSample (double hz, std::uint32_t rate = 44100, int cycles 
 
 /** One preset (bank 0, program 0) playing a 440 Hz sine rooted at key 69 over every key, with
     the instrument zone's extra generators placed before the sample. */
-inline FontSpec sineFont (std::vector<Gen> zoneGens = {}, bool looped = true, std::uint32_t rate = 44100)
+inline FontPlan sineFont (std::vector<Gen> zoneGens = {}, bool looped = true, std::uint32_t rate = 44100)
 {
-    FontSpec spec;
-    spec.samples.push_back (sineSample (440.0, rate));
+    FontPlan plan;
+    plan.samples.push_back (sineSample (440.0, rate));
     if (looped)
         zoneGens.push_back (amount (54, 1));
     zoneGens.push_back (useSample (0));
-    spec.instruments.push_back ({ zoneGens });
-    spec.presets.push_back ({ "Sine", 0, 0, { { useInstrument (0) } } });
-    return spec;
+    plan.instruments.push_back ({ zoneGens });
+    plan.presets.push_back ({ "Sine", 0, 0, { { useInstrument (0) } } });
+    return plan;
 }
 
 /** A folder of its own below the temporary folder, removed with the object. */
@@ -287,10 +287,10 @@ inline std::shared_ptr<sf::FontHandle> handleOf (std::shared_ptr<sf::Font> font)
     return handle;
 }
 
-inline std::shared_ptr<sf::FontHandle> handleOf (const FontSpec& spec)
+inline std::shared_ptr<sf::FontHandle> handleOf (const FontPlan& plan)
 {
     std::string error;
-    auto font = sf::loadFromMemory (buildFont (spec), &error);
+    auto font = sf::loadFromMemory (buildFont (plan), &error);
     return handleOf (std::move (font));
 }
 } // namespace kelv::sftest

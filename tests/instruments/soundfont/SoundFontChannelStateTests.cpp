@@ -197,9 +197,9 @@ TEST (SoundFontParamsFuzz, PlayerStatesNeverReadPastTheEnd)
 struct FontFileForCache
 {
     std::filesystem::path path = std::filesystem::temp_directory_path() / ("fontcache-" + std::to_string (::getpid()) + ".sf2");
-    void write (const FontSpec& spec)
+    void write (const FontPlan& plan)
     {
-        const auto bytes = buildFont (spec);
+        const auto bytes = buildFont (plan);
         std::ofstream out (path, std::ios::binary | std::ios::trunc);
         out.write ((const char*) bytes.data(), (std::streamsize) bytes.size());
     }
@@ -228,9 +228,9 @@ TEST (SoundFontCache, SharesOneLoadPerFileVersion)
 
     // A changed file gets a new handle while the old one keeps its font.
     auto old = sf::acquireFontAndWait (cache, file.path.string());
-    auto spec = sineFont();
-    spec.presets.push_back ({ "More", 1, 0, { { useInstrument (0) } } });
-    file.write (spec);
+    auto plan = sineFont();
+    plan.presets.push_back ({ "More", 1, 0, { { useInstrument (0) } } });
+    file.write (plan);
     auto fresh = sf::acquireFontAndWait (cache, file.path.string());
     EXPECT_NE (old, fresh);
     EXPECT_EQ (old->font->presets.size(), 1u);

@@ -34,9 +34,9 @@ ChannelDef channelWith (const Setup& setup)
     return c;
 }
 
-std::unique_ptr<sf::SoundFontInstrument> play (const FontSpec& spec, const Setup& setup = {})
+std::unique_ptr<sf::SoundFontInstrument> play (const FontPlan& plan, const Setup& setup = {})
 {
-    auto inst = std::make_unique<sf::SoundFontInstrument> (handleOf (spec));
+    auto inst = std::make_unique<sf::SoundFontInstrument> (handleOf (plan));
     inst->prepare (setup.rate);
     inst->configure (channelWith (setup), 120.0);
     return inst;
@@ -184,9 +184,9 @@ TEST (SoundFontInstrument, DrumModeIgnoresNoteOffOfUnloopedSamples)
 {
     for (bool looped : { false, true })
     {
-        auto spec = sineFont ({ amount (38, timecents (0.05)) }, looped);
-        spec.presets[0].bank = 128;
-        auto inst = play (spec, { 44100.0, { { 0, 128 } } });
+        auto plan = sineFont ({ amount (38, timecents (0.05)) }, looped);
+        plan.presets[0].bank = 128;
+        auto inst = play (plan, { 44100.0, { { 0, 128 } } });
         inst->noteOn (69, 1.0f);
         renderBlocks (*inst, 4410);
         inst->noteOff (69);
@@ -213,10 +213,10 @@ TEST (SoundFontInstrument, SustainPedalHoldsReleasedKeys)
 
 TEST (SoundFontInstrument, ExclusiveClassChokesTheSamePresetOnly)
 {
-    auto spec = sineFont();
-    spec.instruments[0] = { { keyRange (0, 63), amount (57, 1), amount (54, 1), useSample (0) },
+    auto plan = sineFont();
+    plan.instruments[0] = { { keyRange (0, 63), amount (57, 1), amount (54, 1), useSample (0) },
                             { keyRange (64, 127), amount (57, 1), amount (54, 1), useSample (0) } };
-    auto inst = play (spec);
+    auto inst = play (plan);
     inst->noteOn (60, 1.0f);
     renderBlocks (*inst, 256);
     inst->noteOn (70, 1.0f);

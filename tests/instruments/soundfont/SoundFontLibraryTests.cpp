@@ -27,12 +27,12 @@ struct FontFolder : ScratchFolder
 
     std::string font (const std::string& name, std::vector<std::tuple<std::string, int, int>> presets, const std::string& fontName = "")
     {
-        auto spec = sineFont();
-        spec.name = fontName;
-        spec.presets.clear();
+        auto plan = sineFont();
+        plan.name = fontName;
+        plan.presets.clear();
         for (const auto& [presetName, bank, program] : presets)
-            spec.presets.push_back ({ presetName, program, bank, { { useInstrument (0) } } });
-        const auto bytes = buildFont (spec);
+            plan.presets.push_back ({ presetName, program, bank, { { useInstrument (0) } } });
+        const auto bytes = buildFont (plan);
         const auto path = root / name;
         fs::create_directories (path.parent_path());
         std::ofstream (path, std::ios::binary).write ((const char*) bytes.data(), (std::streamsize) bytes.size());

@@ -16,9 +16,9 @@ namespace
 {
 using namespace sftest;
 
-std::shared_ptr<sf::Font> load (const FontSpec& spec, std::string* error = nullptr)
+std::shared_ptr<sf::Font> load (const FontPlan& plan, std::string* error = nullptr)
 {
-    return sf::loadFromMemory (buildFont (spec), error);
+    return sf::loadFromMemory (buildFont (plan), error);
 }
 
 std::string loadError (const std::vector<std::uint8_t>& bytes)
@@ -67,10 +67,10 @@ void expectZoneInvariants (const sf::Font& font)
 
 TEST (SoundFontReader, LoadsPresetsZonesAndPool)
 {
-    auto spec = sineFont ({ amount (48, 200), amount (17, 250), amount (34, timecents (0.1)) });
-    spec.presets.push_back ({ "Second", 5, 1, { { useInstrument (0) } } });
-    spec.presets.push_back ({ "First", 3, 0, { { useInstrument (0) } } });
-    const auto font = load (spec);
+    auto plan = sineFont ({ amount (48, 200), amount (17, 250), amount (34, timecents (0.1)) });
+    plan.presets.push_back ({ "Second", 5, 1, { { useInstrument (0) } } });
+    plan.presets.push_back ({ "First", 3, 0, { { useInstrument (0) } } });
+    const auto font = load (plan);
     ASSERT_NE (font, nullptr);
     EXPECT_EQ (font->name, "Test Font");
     expectZoneInvariants (*font);
@@ -96,7 +96,7 @@ TEST (SoundFontReader, LoadsPresetsZonesAndPool)
     EXPECT_FALSE (z.fromSfz);
     EXPECT_EQ (z.swLast, -1);
     // The sample's first frames sit in the pool as written.
-    EXPECT_EQ (font->samples[z.start + 10], spec.samples[0].frames[10]);
+    EXPECT_EQ (font->samples[z.start + 10], plan.samples[0].frames[10]);
 }
 
 TEST (SoundFontReader, DamagedFilesGiveTheirMessage)
@@ -150,10 +150,10 @@ TEST (SoundFontReader, DamagedFilesGiveTheirMessage)
 
 TEST (SoundFontReader, PresetNamesAndRanges)
 {
-    auto spec = sineFont();
-    spec.instruments[0] = { { keyRange (48, 64), amount (54, 1), useSample (0) }, { keyRange (0, 59), useSample (0) } };
-    spec.presets[0] = { "ABCDEFGHIJKLMNOPQRST", 0, 0, { { keyRange (60, 72), useInstrument (0) } } };
-    const auto bytes = buildFont (spec);
+    auto plan = sineFont();
+    plan.instruments[0] = { { keyRange (48, 64), amount (54, 1), useSample (0) }, { keyRange (0, 59), useSample (0) } };
+    plan.presets[0] = { "ABCDEFGHIJKLMNOPQRST", 0, 0, { { keyRange (60, 72), useInstrument (0) } } };
+    const auto bytes = buildFont (plan);
     const auto font = sf::loadFromMemory (bytes, nullptr);
     ASSERT_NE (font, nullptr);
     EXPECT_EQ (font->presets[0].name, "ABCDEFGHIJKLMNOPQRS");
@@ -190,11 +190,11 @@ TEST (SoundFontReader, UnusableRangesAndLoopsAreDropped)
     };
     for (const auto& c : cases)
     {
-        auto spec = sineFont (c.gens, false);
-        spec.samples[0].loopStart = c.loopStart;
-        spec.samples[0].loopEnd = c.loopEnd;
-        spec.samples[0].rate = c.rate;
-        const auto font = load (spec);
+        auto plan = sineFont (c.gens, false);
+        plan.samples[0].loopStart = c.loopStart;
+        plan.samples[0].loopEnd = c.loopEnd;
+        plan.samples[0].rate = c.rate;
+        const auto font = load (plan);
         ASSERT_NE (font, nullptr) << c.name;
         expectZoneInvariants (*font);
         ASSERT_EQ (font->presets[0].zones.size(), c.zone ? 1u : 0u) << c.name;
@@ -225,9 +225,9 @@ TEST (SoundFontReader, KeyScaledTimesStayInTimecents)
 TEST (SoundFontReader, FileEntryPoints)
 {
     TempFile file ("Unnamed Bank.sf2", [] {
-        auto spec = sineFont();
-        spec.name.clear();
-        return buildFont (spec);
+        auto plan = sineFont();
+        plan.name.clear();
+        return buildFont (plan);
     }());
     std::string error = "kept";
     const auto font = sf::loadFile (file.str(), &error);
@@ -251,9 +251,9 @@ TEST (SoundFontReader, FileEntryPoints)
 TEST (SoundFontReader, PresetListReadsOnlyTheHeadersOfHugeSampleData)
 {
     // A sample list declared as 1 GB, written sparse: only its headers are read.
-    auto spec = sineFont();
-    spec.presets.push_back ({ "Other", 7, 0, { { useInstrument (0) } } });
-    const auto bytes = buildFont (spec);
+    auto plan = sineFont();
+    plan.presets.push_back ({ "Other", 7, 0, { { useInstrument (0) } } });
+    const auto bytes = buildFont (plan);
     const auto index = sf::indexChunks (bytes.data(), bytes.size(), true);
     const size_t sdtaStart = (size_t) (index.smpl.data - bytes.data()) - 20;
     const size_t pdtaStart = (size_t) (index.smpl.data - bytes.data()) + index.smpl.size + (index.smpl.size & 1);
@@ -306,7 +306,7 @@ TEST (SoundFontReader, CompressedSamplesDecodeIntoThePool)
     std::vector<float> sine (44100);
     for (size_t i = 0; i < sine.size(); ++i)
         sine[i] = 0.5f * (float) std::sin (2.0 * M_PI * 440.0 * (double) i / 44100.0);
-    FontSpec spec;
+    FontPlan plan;
     TestSample compressed;
     compressed.ogg = oggOf (sine, 44100);
     ASSERT_FALSE (compressed.ogg.empty());
@@ -314,15 +314,15 @@ TEST (SoundFontReader, CompressedSamplesDecodeIntoThePool)
     compressed.loopEnd = 1100;
     TestSample broken;
     broken.ogg = { 'N', 'o', 't', 'O', 'g', 'g' };
-    spec.samples = { compressed, broken, sineSample (220.0) };
-    spec.instruments.push_back ({ { useSample (0) } });
-    spec.instruments.push_back ({ { useSample (1) } });
-    spec.instruments.push_back ({ { useSample (2) } });
-    spec.presets.push_back ({ "Ogg", 0, 0, { { useInstrument (0) } } });
-    spec.presets.push_back ({ "Broken", 1, 0, { { useInstrument (1) } } });
-    spec.presets.push_back ({ "Plain", 2, 0, { { useInstrument (2) } } });
+    plan.samples = { compressed, broken, sineSample (220.0) };
+    plan.instruments.push_back ({ { useSample (0) } });
+    plan.instruments.push_back ({ { useSample (1) } });
+    plan.instruments.push_back ({ { useSample (2) } });
+    plan.presets.push_back ({ "Ogg", 0, 0, { { useInstrument (0) } } });
+    plan.presets.push_back ({ "Broken", 1, 0, { { useInstrument (1) } } });
+    plan.presets.push_back ({ "Plain", 2, 0, { { useInstrument (2) } } });
     std::string error;
-    const auto font = load (spec, &error);
+    const auto font = load (plan, &error);
     ASSERT_NE (font, nullptr) << error;
     expectZoneInvariants (*font);
     const auto& z = font->presets[0].zones.at (0);
@@ -342,28 +342,28 @@ TEST (SoundFontReader, CompressedSamplesDecodeIntoThePool)
     // The plain sample follows the decoded one and keeps its frames.
     const auto& plain = font->presets[2].zones.at (0);
     EXPECT_GE (plain.start + 1, z.end); // a zone's end takes one frame past its header's
-    EXPECT_EQ (font->samples[plain.start + 7], spec.samples[2].frames[7]);
+    EXPECT_EQ (font->samples[plain.start + 7], plan.samples[2].frames[7]);
 }
 
 TEST (SoundFontReader, UndecodableCompressedStreamFails)
 {
-    FontSpec spec;
+    FontPlan plan;
     TestSample bad;
     bad.ogg = { 'O', 'g', 'g', 'S', 1, 2, 3, 4, 5, 6 };
-    spec.samples = { bad };
-    spec.instruments.push_back ({ { useSample (0) } });
-    spec.presets.push_back ({ "Bad", 0, 0, { { useInstrument (0) } } });
+    plan.samples = { bad };
+    plan.instruments.push_back ({ { useSample (0) } });
+    plan.presets.push_back ({ "Bad", 0, 0, { { useInstrument (0) } } });
     std::string error;
-    EXPECT_EQ (load (spec, &error), nullptr);
+    EXPECT_EQ (load (plan, &error), nullptr);
     EXPECT_EQ (error, "could not decode the SF3 samples");
 }
 
 /** Random, truncated and mutated images never crash a reader and never make a broken font. */
 TEST (SoundFontReaderFuzz, RandomTruncatedAndMutatedImages)
 {
-    auto spec = sineFont ({ keyRange (10, 100), amount (0, 5), amount (3, -7) });
-    spec.presets.push_back ({ "Two", 3, 128, { { keyRange (0, 50) }, { useInstrument (0) } } });
-    const auto good = buildFont (spec);
+    auto plan = sineFont ({ keyRange (10, 100), amount (0, 5), amount (3, -7) });
+    plan.presets.push_back ({ "Two", 3, 128, { { keyRange (0, 50) }, { useInstrument (0) } } });
+    const auto good = buildFont (plan);
     std::mt19937 random (1234);
     const auto check = [] (const std::vector<std::uint8_t>& bytes)
     {
