@@ -4,6 +4,7 @@
 #include "engine/AudioEngine.h"
 #include "instruments/InstrumentKind.h"
 #include "ui/mainwindow/MainWindowHooks.h"
+#include "ui/soundfont/SoundFontEditor.h"
 #include "ui/theme/Palette.h"
 
 #include <algorithm>
@@ -59,10 +60,15 @@ public:
         {
             auto tabs = std::make_unique<juce::TabbedComponent> (juce::TabbedButtonBar::TabsAtTop);
             const auto background = theme::paletteSnapshot()[2];
-            tabs->addTab (tr ("Channel"), background, new ChannelPage (engine, channel, tr ("Channel")), true);
+            // A SoundFont channel's instrument page is its SoundFont editor.
+            const bool soundFont = engine.getSong().channels[(size_t) channel].instrument == (int) InstrumentKind::soundfont;
+            if (soundFont)
+                tabs->addTab (tr ("Channel"), background, makeSoundFontEditor (engine, channel).release(), true);
+            else
+                tabs->addTab (tr ("Channel"), background, new ChannelPage (engine, channel, tr ("Channel")), true);
             tabs->addTab (tr ("Miscellaneous functions"), background,
                           new ChannelPage (engine, channel, tr ("Miscellaneous functions")), true);
-            tabs->setSize (420, 300);
+            tabs->setSize (soundFont ? 800 : 420, soundFont ? 530 : 300);
             setContentOwned (tabs.release(), true);
         }
         else
