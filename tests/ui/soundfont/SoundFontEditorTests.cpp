@@ -237,3 +237,27 @@ TEST (SoundFontEditor, LayoutFollowsTheWidth)
     EXPECT_NE (image.getPixelAt (editor->list.getX() - 1, editor->list.getY() + 40), image.getPixelAt (4, 4));
 }
 } // namespace
+
+#include "ui/channelsettings/ChannelSettingsWindows.h"
+
+namespace
+{
+TEST (ScreenSoundFontEditor, ChannelSettingsOfASoundFontChannelShowTheEditor)
+{
+    KELV_NEEDS_DISPLAY();
+    EditorFixture f;
+    test::AppLook look;
+    showChannelSettings (f.engine, 0);
+    test::pumpMessages();
+    sf::SoundFontEditor* editor = nullptr;
+    for (int i = juce::Desktop::getInstance().getNumComponents(); --i >= 0;)
+        if (auto* found = test::firstDescendant<sf::SoundFontEditor> (*juce::Desktop::getInstance().getComponent (i)))
+            editor = found;
+    ASSERT_NE (editor, nullptr);
+    EXPECT_TRUE (editor->isShowing());
+    EXPECT_EQ (editor->titleText, "Keys  (Keys.sf2)");
+    test::saveShot (editor->createComponentSnapshot (editor->getLocalBounds()), "soundfont-editor-window", 1);
+    closeChannelSettings (0);
+    test::pumpMessages();
+}
+} // namespace
