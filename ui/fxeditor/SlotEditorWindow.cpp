@@ -4,6 +4,7 @@
 #include "fx/EffectDescriptors.h"
 #include "fx/ParamText.h"
 #include "model/Song.h"
+#include "ui/formula/FormulaEditor.h"
 #include "ui/theme/Theme.h"
 #include "ui/widgets/Knob.h"
 
@@ -155,6 +156,8 @@ void openMixerSlotEditor (AudioEngine& engine, int insert, int slot)
     if (auto* open = findSlotEditor (engine, insert, slot))
         return open->toFront (true);
     const auto& s = song.mixer[(size_t) insert].effects[(size_t) slot];
+    if (s.kind == (int) EffectKind::formulaController)
+        return openFormulaWindow (engine, insert, slot);
     if (! hasEditorWindow ((EffectKind) s.kind))
         return;
     auto window = std::make_unique<SlotEditorWindow> (engine, insert, slot, s.kind);
@@ -165,6 +168,7 @@ void openMixerSlotEditor (AudioEngine& engine, int insert, int slot)
 
 void closeAllSlotEditors (AudioEngine& engine)
 {
+    FormulaWindow::closeAll();
     auto* open = OpenEditors::getInstanceWithoutCreating();
     if (open == nullptr)
         return;
