@@ -198,6 +198,34 @@ std::optional<KeyboardControllerData> readKeyboardControllerState (const std::ve
     return d;
 }
 
+std::vector<std::uint8_t> writeKeyboardControllerState (const KeyboardControllerData& data, std::vector<std::uint8_t> blob)
+{
+    const auto put32 = [&blob] (size_t at, std::uint32_t v)
+    {
+        for (int b = 0; b < 4; ++b)
+            blob[at + (size_t) b] = (std::uint8_t) (v >> (8 * b));
+    };
+    const auto putFloat = [&put32] (size_t at, float v)
+    {
+        const float clean = std::isfinite (v) ? std::clamp (v, 0.0f, 1.0f) : 0.0f;
+        std::uint32_t bits;
+        std::memcpy (&bits, &clean, 4);
+        put32 (at, bits);
+    };
+    if (! readKeyboardControllerState (blob))
+    {
+        blob.assign (554, 0);
+        put32 (0, 3);
+        put32 (4, 32);
+        put32 (8, 32);
+    }
+    for (size_t i = 0; i < data.values.size(); ++i)
+        putFloat (12 + 4 * i, data.values[i]);
+    putFloat (548, data.noteOffValue);
+    blob[552] = data.autoRelease ? 1 : 0;
+    return blob;
+}
+
 float curveValueAt (const ControllerCurve& c, double t, double releaseTime, float fallback) noexcept
 {
     return curveAt (c.count, c.times, c.values, c.tensions, c.sustainPoint, t, releaseTime, fallback);

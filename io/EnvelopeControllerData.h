@@ -64,6 +64,8 @@ struct ControllerNote
 std::optional<EnvelopeControllerData> readEnvelopeControllerState (const std::vector<std::uint8_t>& bytes);
 /** Reads a keyboard controller state (at least 553 bytes, version 2 or 3). */
 std::optional<KeyboardControllerData> readKeyboardControllerState (const std::vector<std::uint8_t>& bytes);
+/** Writes the data into a channel's blob, first made a fresh version 3 state when it does not read. */
+std::vector<std::uint8_t> writeKeyboardControllerState (const KeyboardControllerData& data, std::vector<std::uint8_t> blob);
 
 float curveValueAt (const ControllerCurve& curve, double t, double releaseTime, float fallback) noexcept;
 /** LFO speed in cycles per second (per beat when the LFO is tempo-synced), 0..16. */

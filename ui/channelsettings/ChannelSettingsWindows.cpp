@@ -4,6 +4,7 @@
 #include "engine/AudioEngine.h"
 #include "instruments/InstrumentKind.h"
 #include "ui/mainwindow/MainWindowHooks.h"
+#include "ui/controllers/KeyboardControllerEditor.h"
 #include "ui/soundfont/SoundFontEditor.h"
 #include "ui/theme/Palette.h"
 
@@ -61,14 +62,18 @@ public:
             auto tabs = std::make_unique<juce::TabbedComponent> (juce::TabbedButtonBar::TabsAtTop);
             const auto background = theme::paletteSnapshot()[2];
             // A SoundFont channel's instrument page is its SoundFont editor.
-            const bool soundFont = engine.getSong().channels[(size_t) channel].instrument == (int) InstrumentKind::soundfont;
+            const auto& shown = engine.getSong().channels[(size_t) channel];
+            const bool soundFont = shown.instrument == (int) InstrumentKind::soundfont;
+            const bool keyboard = shown.instrument == (int) InstrumentKind::controller && readKeyboardControllerState (shown.controllerState);
             if (soundFont)
                 tabs->addTab (tr ("Channel"), background, makeSoundFontEditor (engine, channel).release(), true);
+            else if (keyboard)
+                tabs->addTab (tr ("Channel"), background, makeKeyboardControllerEditor (engine, channel).release(), true);
             else
                 tabs->addTab (tr ("Channel"), background, new ChannelPage (engine, channel, tr ("Channel")), true);
             tabs->addTab (tr ("Miscellaneous functions"), background,
                           new ChannelPage (engine, channel, tr ("Miscellaneous functions")), true);
-            tabs->setSize (soundFont ? 800 : 420, soundFont ? 530 : 300);
+            tabs->setSize (soundFont ? 800 : keyboard ? 760 : 420, soundFont ? 530 : keyboard ? 330 : 300);
             setContentOwned (tabs.release(), true);
         }
         else

@@ -1,5 +1,7 @@
 #include "ui/formula/FormulaEditor.h"
 
+#include "ui/controllers/UnitSpec.h"
+
 #include "app/Translation.h"
 #include "engine/AudioEngine.h"
 #include "fx/formula/FormulaEffect.h"
@@ -42,24 +44,6 @@ std::map<std::pair<int, int>, std::unique_ptr<FormulaWindow>>& registry() { retu
 const juce::Colour okColour (0xff3ddc84), errorColour (0xffff3b3f), pendingColour (0xfff5b942);
 } // namespace
 
-namespace ctlui
-{
-ui::ValueSpec unitSpec (const juce::String& name, double defaultValue, std::optional<AutomationTarget> target)
-{
-    ui::ValueSpec spec;
-    spec.name = name;
-    spec.min = 0.0;
-    spec.max = 1.0;
-    spec.defaultValue = defaultValue;
-    spec.interval = 0.0;
-    spec.dragPixels = 150.0;
-    spec.wheelStep = 0.0;
-    spec.target = target;
-    spec.toText = [] (double v) { return juce::String (v, 3); };
-    spec.fromText = [] (const juce::String& text) -> std::optional<double> { return juce::jlimit (0.0, 1.0, text.getDoubleValue()); };
-    return spec;
-}
-} // namespace ctlui
 
 FormulaEditor::FormulaEditor (AudioEngine& e, int insertIndex, int slotIndex) : engine (e), insert (insertIndex), slot (slotIndex)
 {

@@ -13,12 +13,6 @@ namespace kelv
 {
 class AudioEngine;
 
-namespace ctlui
-{
-/** The controllers' 0..1 knob: continuous, three decimals, typed text clamped. */
-ui::ValueSpec unitSpec (const juce::String& name, double defaultValue, std::optional<AutomationTarget> target);
-} // namespace ctlui
-
 /** The editor of one Formula Controller slot: knobs a, b and c, an output monitor and the
     formula with its compile status. */
 class FormulaEditor : public juce::Component, private juce::Timer, private juce::ChangeListener
