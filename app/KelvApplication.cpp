@@ -6,6 +6,7 @@
 #include "app/Translation.h"
 #include "app/Version.h"
 #include "engine/AudioEngine.h"
+#include "instruments/soundfont/SfzReader.h"
 #include "io/ProjectFile.h"
 #include "ui/extrafx/ExtraShots.h"
 #include "ui/fxeditor/SlotEditorWindow.h"
@@ -81,6 +82,7 @@ const juce::String KelvApplication::getApplicationVersion()
 void KelvApplication::initialise (const juce::String& commandLine)
 {
     const auto request = parseCommandLine (juce::StringArray::fromTokens (commandLine, true));
+    sfz::setAudioLoader (sfz::basicFormatLoader());
 
     switch (request.mode)
     {

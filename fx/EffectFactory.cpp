@@ -23,6 +23,7 @@
 #include "fx/emitora/EmitoraEffect.h"
 #include "fx/extra/SmallExtras.h"
 #include "fx/filters/ClassicFilters.h"
+#include "fx/formula/FormulaEffect.h"
 #include "fx/legacy/LegacyEffects.h"
 #include "fx/mbdelay/MultibandDelayEffect.h"
 #include "fx/pitchshifter/PitchShifterEffect.h"
@@ -73,6 +74,8 @@ std::unique_ptr<Effect> createEffectForSlot (const EffectSlot& slot)
             return mbdelay::createMultibandDelayEffect (slot.state);
         case 62:
             return fildor::createFildorEffect (slot);
+        case 90:
+            return formula::createFormulaEffect (slot.state);
         case 106:
             return hwinsert::createHardwareInsertFx (slot.params.data());
         default:
@@ -85,6 +88,7 @@ std::unique_ptr<Effect> createNativeEffect (EffectKind kind)
     switch (static_cast<int> (kind))
     {
         case 1: return std::make_unique<Compressor>();
+        case 90: return formula::createFormulaEffect ({});
         case 2: return std::make_unique<Delay>();
         case 3: return std::make_unique<Reverb>();
         case 5: return std::make_unique<Limiter>();

@@ -59,11 +59,6 @@ namespace dw
 std::unique_ptr<Instrument> createVeroWaveInstrument (std::vector<std::shared_ptr<const SampleData>>) { return make<39>(); }
 }
 
-namespace sf
-{
-std::unique_ptr<Instrument> createSoundFontInstrument (std::shared_ptr<const SoundFontState>) { return make<42>(); }
-}
-
 namespace surface
 {
 std::unique_ptr<Instrument> createDashboardInstrument() { return make<44>(); }

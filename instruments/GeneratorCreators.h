@@ -46,12 +46,6 @@ namespace dw
 std::unique_ptr<Instrument> createVeroWaveInstrument (std::vector<std::shared_ptr<const SampleData>> program);
 }
 
-namespace sf
-{
-struct SoundFontState;
-std::unique_ptr<Instrument> createSoundFontInstrument (std::shared_ptr<const SoundFontState> state);
-} // namespace sf
-
 namespace surface
 {
 std::unique_ptr<Instrument> createDashboardInstrument();

@@ -10,6 +10,7 @@
 #include "instruments/ThreeOscInstrument.h"
 #include "instruments/ZevaDezInstrument.h"
 #include "instruments/ZezadInstrument.h"
+#include "instruments/soundfont/SoundFontInstrument.h"
 #include "instruments/RenderState.h"
 
 namespace kelv

@@ -198,6 +198,109 @@ std::optional<KeyboardControllerData> readKeyboardControllerState (const std::ve
     return d;
 }
 
+namespace
+{
+struct Writer
+{
+    std::vector<std::uint8_t> bytes;
+    void u32 (std::uint32_t v)
+    {
+        for (int b = 0; b < 4; ++b)
+            bytes.push_back ((std::uint8_t) (v >> (8 * b)));
+    }
+    void i32 (std::int32_t v) { u32 ((std::uint32_t) v); }
+    void f32 (float v)
+    {
+        std::uint32_t u;
+        std::memcpy (&u, &v, 4);
+        u32 (u);
+    }
+    void curve (const ControllerCurve& c)
+    {
+        const int count = std::clamp (c.count, 0, 64);
+        i32 (count);
+        i32 (c.sustainPoint);
+        for (int i = 0; i < count; ++i)
+        {
+            f32 (c.times[(size_t) i]);
+            f32 (c.values[(size_t) i]);
+            f32 (c.tensions[(size_t) i]);
+        }
+    }
+};
+} // namespace
+
+std::vector<std::uint8_t> writeEnvelopeControllerState (const EnvelopeControllerData& d)
+{
+    Writer w;
+    w.bytes = { 'K', 'E', 'E', 'C' };
+    w.u32 (2);
+    w.f32 (d.modX);
+    w.f32 (d.modY);
+    w.u32 (d.continuousOutput ? 1u : 0u);
+    for (const auto& a : d.articulators)
+    {
+        w.u32 ((a.bipolar ? 1u : 0u) | (a.envelopeOn ? 2u : 0u) | (a.envelopeInBeats ? 4u : 0u) | (a.lfoOn ? 8u : 0u) | (a.lfoInBeats ? 16u : 0u)
+               | (a.lfoGlobal ? 32u : 0u));
+        w.f32 (a.base);
+        w.f32 (a.envelopeAmount);
+        w.i32 (a.sustainPoint);
+        w.i32 (a.lowKey);
+        w.i32 (a.highKey);
+        const int count = std::clamp (a.pointCount, 0, 64);
+        w.i32 (count);
+        for (int i = 0; i < count; ++i)
+        {
+            w.f32 (a.times[(size_t) i]);
+            w.f32 (a.values[(size_t) i]);
+            w.f32 (a.tensions[(size_t) i]);
+        }
+        w.i32 (a.attack);
+        w.i32 (a.decay);
+        w.i32 (a.sustain);
+        w.i32 (a.release);
+        w.i32 (a.attackEndPoint);
+        w.f32 (a.lfoAmount);
+        w.i32 (a.lfoSpeed);
+        w.i32 (a.lfoTension);
+        w.i32 (a.lfoSkew);
+        w.i32 (a.lfoPulseWidth);
+        w.i32 (a.lfoPhase);
+        w.curve (a.lfoCurve);
+        for (const auto& m : a.maps)
+            w.curve (m);
+    }
+    return w.bytes;
+}
+
+std::vector<std::uint8_t> writeKeyboardControllerState (const KeyboardControllerData& data, std::vector<std::uint8_t> blob)
+{
+    const auto put32 = [&blob] (size_t at, std::uint32_t v)
+    {
+        for (int b = 0; b < 4; ++b)
+            blob[at + (size_t) b] = (std::uint8_t) (v >> (8 * b));
+    };
+    const auto putFloat = [&put32] (size_t at, float v)
+    {
+        const float clean = std::isfinite (v) ? std::clamp (v, 0.0f, 1.0f) : 0.0f;
+        std::uint32_t bits;
+        std::memcpy (&bits, &clean, 4);
+        put32 (at, bits);
+    };
+    if (! readKeyboardControllerState (blob))
+    {
+        blob.assign (554, 0);
+        put32 (0, 3);
+        put32 (4, 32);
+        put32 (8, 32);
+    }
+    for (size_t i = 0; i < data.values.size(); ++i)
+        putFloat (12 + 4 * i, data.values[i]);
+    putFloat (548, data.noteOffValue);
+    blob[552] = data.autoRelease ? 1 : 0;
+    return blob;
+}
+
 float curveValueAt (const ControllerCurve& c, double t, double releaseTime, float fallback) noexcept
 {
     return curveAt (c.count, c.times, c.values, c.tensions, c.sustainPoint, t, releaseTime, fallback);

@@ -62,8 +62,12 @@ struct ControllerNote
 
 /** Reads the program's own "KEEC" form (versions 1 and 2); empty when it does not parse completely. */
 std::optional<EnvelopeControllerData> readEnvelopeControllerState (const std::vector<std::uint8_t>& bytes);
+/** Writes the program's own form, version 2. */
+std::vector<std::uint8_t> writeEnvelopeControllerState (const EnvelopeControllerData& data);
 /** Reads a keyboard controller state (at least 553 bytes, version 2 or 3). */
 std::optional<KeyboardControllerData> readKeyboardControllerState (const std::vector<std::uint8_t>& bytes);
+/** Writes the data into a channel's blob, first made a fresh version 3 state when it does not read. */
+std::vector<std::uint8_t> writeKeyboardControllerState (const KeyboardControllerData& data, std::vector<std::uint8_t> blob);
 
 float curveValueAt (const ControllerCurve& curve, double t, double releaseTime, float fallback) noexcept;
 /** LFO speed in cycles per second (per beat when the LFO is tempo-synced), 0..16. */

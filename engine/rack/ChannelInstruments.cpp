@@ -12,6 +12,7 @@
 #include "instruments/RoReveInstrument.h"
 #include "instruments/RoReveTable.h"
 #include "instruments/SilentInstrument.h"
+#include "instruments/soundfont/SoundFontInstrument.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -141,8 +142,27 @@ std::shared_ptr<Instrument> makeChannelInstrument (const ChannelDef& channel, do
         return inst;
     }
 
+    if (kind == (int) InstrumentKind::soundfont)
+    {
+        // The font loads on its own thread; the instrument starts playing once it is published.
+        std::shared_ptr<sf::FontHandle> font;
+        if (! channel.sample.empty())
+        {
+            try
+            {
+                font = sf::acquireFont (sf::FontCache::instance(), channel.sample);
+            }
+            catch (const std::exception&)
+            {
+            }
+        }
+        std::shared_ptr<Instrument> inst (sf::createSoundFontInstrument (std::move (font)));
+        setUp (*inst, channel, sampleRate, tempo);
+        return inst;
+    }
+
     std::shared_ptr<const SampleData> sample;
-    if (kind == 5 || kind == 6 || kind == 35 || kind == 49 || kind == 42)
+    if (kind == 5 || kind == 6 || kind == 35 || kind == 49)
     {
         if (factories.loadSample && ! channel.sample.empty())
             sample = factories.loadSample (channel.sample);

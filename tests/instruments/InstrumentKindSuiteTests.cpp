@@ -6,6 +6,7 @@
 #include "instruments/RoReveIndex.h"
 #include "instruments/RoReveState.h"
 #include "instruments/redizivo/RedIzivoState.h"
+#include "instruments/soundfont/SoundFontParams.h"
 #include "instruments/rezuvir/RezuvirState.h"
 #include "instruments/ziveda/ZivedaState.h"
 #include "instruments/zizuzuroza/ZizuzurozaState.h"
@@ -15,6 +16,7 @@
 #include "ConfigureHammer.h"
 #include "InstrumentFixtures.h"
 #include "RezuvirFixtures.h"
+#include "soundfont/FontBuilder.h"
 #include "TestSignals.h"
 #include "ziveda/ZivedaSoundFixture.h"
 
@@ -69,6 +71,27 @@ void roReveChannel (ChannelDef& c)
     c.zones = { zone };
     c.modelParams = drkeys::encodeIndex (*index);
     c.pluginState = drkeys::writeState ({ "Set", {} });
+}
+
+/** A SoundFont channel on a sine font written for the test program; the font is loaded before
+    the rack asks for it, so the first note already plays. */
+void soundFontChannel (ChannelDef& c)
+{
+    struct FontFile
+    {
+        juce::File file = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("kind-sine", ".sf2");
+        FontFile()
+        {
+            const auto bytes = sftest::buildFont (sftest::sineFont());
+            file.replaceWithData (bytes.data(), bytes.size());
+        }
+        ~FontFile() { file.deleteFile(); }
+        std::string path() const { return file.getFullPathName().toStdString(); }
+    };
+    static const FontFile font;
+    static const auto loaded = sf::acquireFontAndWait (sf::FontCache::instance(), font.path());
+    c.sample = font.path();
+    c.modelParams = sf::defaultParams();
 }
 
 const std::vector<KindRow>& kindRows()
@@ -196,7 +219,7 @@ const std::vector<KindRow>& kindRows()
         { "verowave", K::verowave, 60, false, false, false, false, false, [] (ChannelDef& c) { c.zones = { SampleZone { "sine.wav" } }; } },
         { "midiOut", K::midiOut, 60, false },
         { "patcher", K::patcher, 60, false },
-        { "soundfont", K::soundfont, 60, false },
+        { "soundfont", K::soundfont, 60, true, true, false, false, false, soundFontChannel },
         { "layer", K::layer, 60, false },
         { "dashboard", K::dashboard, 60, false },
         { "voltage", K::voltage, 60, false },

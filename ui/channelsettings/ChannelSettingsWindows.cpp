@@ -4,6 +4,9 @@
 #include "engine/AudioEngine.h"
 #include "instruments/InstrumentKind.h"
 #include "ui/mainwindow/MainWindowHooks.h"
+#include "ui/controllers/EnvelopeControllerEditor.h"
+#include "ui/controllers/KeyboardControllerEditor.h"
+#include "ui/soundfont/SoundFontEditor.h"
 #include "ui/theme/Palette.h"
 
 #include <algorithm>
@@ -59,10 +62,22 @@ public:
         {
             auto tabs = std::make_unique<juce::TabbedComponent> (juce::TabbedButtonBar::TabsAtTop);
             const auto background = theme::paletteSnapshot()[2];
-            tabs->addTab (tr ("Channel"), background, new ChannelPage (engine, channel, tr ("Channel")), true);
+            // A SoundFont channel's instrument page is its SoundFont editor.
+            const auto& shown = engine.getSong().channels[(size_t) channel];
+            const bool soundFont = shown.instrument == (int) InstrumentKind::soundfont;
+            const bool controller = shown.instrument == (int) InstrumentKind::controller;
+            const bool keyboard = controller && readKeyboardControllerState (shown.controllerState);
+            if (soundFont)
+                tabs->addTab (tr ("Channel"), background, makeSoundFontEditor (engine, channel).release(), true);
+            else if (keyboard)
+                tabs->addTab (tr ("Channel"), background, makeKeyboardControllerEditor (engine, channel).release(), true);
+            else if (controller)
+                tabs->addTab (tr ("Channel"), background, makeEnvelopeControllerEditor (engine, channel).release(), true);
+            else
+                tabs->addTab (tr ("Channel"), background, new ChannelPage (engine, channel, tr ("Channel")), true);
             tabs->addTab (tr ("Miscellaneous functions"), background,
                           new ChannelPage (engine, channel, tr ("Miscellaneous functions")), true);
-            tabs->setSize (420, 300);
+            tabs->setSize (soundFont ? 800 : controller ? 760 : 420, soundFont ? 530 : keyboard ? 330 : controller ? 550 : 300);
             setContentOwned (tabs.release(), true);
         }
         else

@@ -5,6 +5,7 @@
 #include "fx/ParamText.h"
 #include "model/Song.h"
 #include "ui/extrafx/ExtraWindows.h"
+#include "ui/formula/FormulaEditor.h"
 #include "ui/theme/Theme.h"
 #include "ui/widgets/Knob.h"
 
@@ -188,6 +189,8 @@ void openMixerSlotEditor (AudioEngine& engine, int insert, int slot)
     if (drextra::openExtraWindow (engine, insert, slot))
         return;
     const auto& s = song.mixer[(size_t) insert].effects[(size_t) slot];
+    if (s.kind == (int) EffectKind::formulaController)
+        return openFormulaWindow (engine, insert, slot);
     if (! hasEditorWindow ((EffectKind) s.kind))
         return;
     auto window = std::make_unique<SlotEditorWindow> (engine, insert, slot, s.kind);
@@ -199,6 +202,7 @@ void openMixerSlotEditor (AudioEngine& engine, int insert, int slot)
 void closeAllSlotEditors (AudioEngine& engine)
 {
     drextra::closeAllExtraWindows();
+    FormulaWindow::closeAll();
     auto* open = OpenEditors::getInstanceWithoutCreating();
     if (open == nullptr)
         return;

@@ -4,6 +4,8 @@
 #include "ui/mainwindow/MainComponent.h"
 #include "ui/theme/LookAndFeel.h"
 #include "ui/theme/Theme.h"
+#include "instruments/soundfont/SoundFontParams.h"
+#include "tests/instruments/soundfont/FontBuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -87,13 +89,13 @@ struct ProgramRun
         return true;
     }
 
-    void run (const juce::String& actions)
+    void run (const juce::String& actions, const Song& song = screenshotSong())
     {
         ASSERT_TRUE (folder.createDirectory());
         const auto songFile = folder.getChildFile ("Screenshot song.kelv");
         const auto shot = folder.getChildFile ("main-window.png");
         juce::String error;
-        ASSERT_TRUE (ProjectFile::save (screenshotSong(), songFile, error)) << error;
+        ASSERT_TRUE (ProjectFile::save (song, songFile, error)) << error;
 
         const juce::File script (juce::String (KELV_SOURCE_DIR) + "/scripts/screenshot.sh");
         juce::ChildProcess child;
@@ -146,10 +148,10 @@ struct HeadlessWindow
     AudioEngine engine { false };
     std::unique_ptr<MainComponent> main;
 
-    HeadlessWindow (int width, int height)
+    HeadlessWindow (int width, int height, Song song = screenshotSong())
     {
         juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
-        engine.setSong (screenshotSong());
+        engine.setSong (std::move (song));
         main = std::make_unique<MainComponent> (engine, false);
         main->setSize (width, height);
     }
@@ -397,5 +399,46 @@ TEST (MainWindowScreenshot, TheTempoTapperOpensFromItsKeyOverTheMainWindow)
                 ++padPixels;
         }
     EXPECT_GT ((double) padPixels / total, 0.95) << run.output;
+}
+} // namespace kelv
+
+namespace kelv
+{
+// A click on a SoundFont channel's name in the real program's channel deck opens its settings
+// window with the SoundFont editor (a window named after the channel, the editor's size).
+TEST (MainWindowScreenshot, ClickingASoundFontChannelsNameOpensItsEditor)
+{
+    if (! ProgramRun::toolsPresent())
+        GTEST_SKIP() << "xvfb-run, xwd, xdotool or convert is missing (scripts/setup.sh installs them)";
+    sftest::ScratchFolder fonts ("sf-e2e");
+    const auto fontPath = (fonts.root / "Keys.sf2").string();
+    {
+        const auto bytes = sftest::buildFont (sftest::sineFont());
+        juce::File (fontPath).replaceWithData (bytes.data(), bytes.size());
+    }
+    auto song = screenshotSong();
+    auto channel = sf::makeChannel (fontPath, 0, 0);
+    channel.name = "SoundFontKeys";
+    song.channels.insert (song.channels.begin(), channel);
+    for (auto& pattern : song.patterns)
+        for (auto& note : pattern.notes)
+            ++note.channel;
+
+    HeadlessWindow headless (1600, 960, song);
+    auto& main = *headless.main;
+    auto& deck = main.channelDeck;
+    const auto name = main.getLocalPoint (&deck, juce::Point<int> (200, deck.rowTop (0) + 15));
+    ASSERT_TRUE (main.getLocalBounds().contains (name));
+
+    ProgramRun run;
+    run.run ("mousemove --window {window} " + juce::String (name.x) + " " + juce::String (name.y)
+                 + " click 1\nsleep 1\nsearch --onlyvisible --name ^SoundFontKeys$ getwindowgeometry",
+             song);
+    if (::testing::Test::HasFatalFailure())
+        return;
+    const auto geometry = run.output.fromFirstOccurrenceOf ("Geometry: ", false, false).upToFirstOccurrenceOf ("\n", false, false);
+    ASSERT_TRUE (geometry.isNotEmpty()) << run.output;
+    EXPECT_GE (geometry.upToFirstOccurrenceOf ("x", false, false).getIntValue(), 800) << geometry;
+    EXPECT_GE (geometry.fromFirstOccurrenceOf ("x", false, false).getIntValue(), 500) << geometry;
 }
 } // namespace kelv
