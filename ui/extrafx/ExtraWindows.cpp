@@ -10,7 +10,7 @@
 #include "ui/extrafx/TunerEditor.h"
 #include "ui/project/SecondaryWindows.h"
 #include "ui/theme/Theme.h"
-#include "ui/widgets/SlotGoneWatcher.h"
+#include "ui/fxeditor/SlotGoneWatcher.h"
 
 #include <map>
 
