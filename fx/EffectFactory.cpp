@@ -9,6 +9,7 @@
 #include "fx/core/PitchEffects.h"
 #include "fx/core/TimeEffects.h"
 #include "fx/core/ToneEffects.h"
+#include "fx/classic5/GozoBeatEffect.h"
 #include "fx/convolver/ConvolverEffect.h"
 #include "fx/dirarizi/DiraRiziEffect.h"
 #include "fx/filters/ClassicFilters.h"
@@ -44,6 +45,8 @@ std::unique_ptr<Effect> createEffectForSlot (const EffectSlot& slot)
             return std::make_unique<ParallelEffect> (slot);
         case 21:
             return createVocoder (slot.state);
+        case 45:
+            return gozobeat::createGozoBeatEffect (slot.state);
         case 52:
             return convolver::createConvolverEffect (slot.state);
         case 53:
@@ -90,6 +93,7 @@ std::unique_ptr<Effect> createNativeEffect (EffectKind kind)
         case 23: return createSqueeze();
         case 31: return createRevora2Effect();
         case 32: return createRevora1Effect();
+        case 45: return gozobeat::createGozoBeatEffect ({});
         case 51: return createDiraRiziEffect();
         case 52: return convolver::createDefaultConvolverEffect();
         case 53: return rozofx::createRozoEffect ({});

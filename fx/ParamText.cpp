@@ -2,6 +2,7 @@
 
 #include "fx/NativeParams.h"
 #include "fx/core/HardwareInsert.h"
+#include "fx/classic5/GozoBeatState.h"
 #include "fx/convolver/ConvolverEffect.h"
 #include "fx/dirarizi/DiraRiziParams.h"
 #include "fx/filters/ClassicFilters.h"
@@ -390,17 +391,7 @@ std::string byKind (int kind, std::uint32_t i, float v, double tempo)
                 case 34: return format ("%+.1f dB", 30.0 * (x - 0.5));
                 default: return percent (v);
             }
-        case 45:
-            switch (i)
-            {
-                case 0:
-                case 1: return format ("slot %d", 1 + roundInt (35.0 * x));
-                case 4: return format ("%.1f ms", std::pow (501.0, x) - 1.0);
-                case 5: return format ("%.1f ms", 2.0 * (std::pow (501.0, x) - 1.0));
-                case 6: return format ("%.0f%%", 100.0 * (2.0 * x - 1.0));
-                case 7: return v != 0.0f ? "on" : "off";
-                default: return percent (v);
-            }
+        case 45: return gozobeat::formatParam (i, v);
         case 55: return fsplit::formatParam ((int) i, v);
         case 56: return drfilter::formatFastLPParam ((int) i, v);
         case 57: return drfilter::formatFreeFilterParam ((int) i, v);

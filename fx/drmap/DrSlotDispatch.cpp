@@ -9,6 +9,7 @@
 #include "fx/convolver/ConvolverEffect.h"
 #include "fx/dirarizi/DiraRiziParams.h"
 #include "fx/drmap/VadezizavovorState.h"
+#include "fx/classic5/GozoBeatState.h"
 #include "fx/filters/ClassicFilters.h"
 #include "fx/mbdelay/MultibandDelayEffect.h"
 #include "fx/pitchshifter/PitchShifterState.h"
@@ -156,6 +157,9 @@ std::optional<EffectSlot> nativeSlotFromDrState (const std::string& name, const 
             return slot;
     if (name == "DiraRizi")
         if (auto slot = diraRiziSlotFromDrState (st))
+            return slot;
+    if (name == "Zivez Uziv")
+        if (auto slot = gozobeat::slotFromDrState (st, gozobeat::defaultTicksPerBeat))
             return slot;
     if (name == "Rurodi Convolver")
         if (auto slot = convolver::slotFromDrState (st, {}))

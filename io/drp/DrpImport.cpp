@@ -2,6 +2,7 @@
 
 #include "engine/samples/SampleStretch.h"
 #include "fx/EffectSlotRules.h"
+#include "fx/classic5/GozoBeatState.h"
 #include "fx/drmap/DrEffectConversion.h"
 #include "instruments/InstrumentKind.h"
 #include "instruments/HarmovaDrState.h"
@@ -361,6 +362,9 @@ namespace
                     slot->idleBypass = ((r.wrapperFlags >> 5) & 1) != 0;
                 if (r.index >= 0 && r.index <= 9)
                     slot->row = r.index;
+                // The envelopes follow song positions in the project's own tick unit.
+                if (slot->kind == (std::uint8_t) EffectKind::gozoBeat)
+                    gozobeat::setStateValue (slot->state, project.ppq > 0 ? project.ppq : gozobeat::defaultTicksPerBeat);
                 if (slot->kind != (std::uint8_t) EffectKind::plugin)
                 {
                     slot->drOrigin.name = r.pluginName;
