@@ -10,6 +10,7 @@
 #include "fx/dirarizi/DiraRiziParams.h"
 #include "fx/drmap/VadezizavovorState.h"
 #include "fx/classic5/GozoBeatState.h"
+#include "fx/classic5/RurodiLimiter.h"
 #include "fx/filters/ClassicFilters.h"
 #include "fx/mbdelay/MultibandDelayEffect.h"
 #include "fx/pitchshifter/PitchShifterState.h"
@@ -161,6 +162,9 @@ std::optional<EffectSlot> nativeSlotFromDrState (const std::string& name, const 
     if (name == "Zivez Uziv")
         if (auto slot = gozobeat::slotFromDrState (st, gozobeat::defaultTicksPerBeat))
             return slot;
+    if (lower == "rurodi limiter")
+        if (const auto state = drdyn::parseLimiterState (st))
+            return drdyn::limiterSlotFromState (*state);
     if (name == "Rurodi Convolver")
         if (auto slot = convolver::slotFromDrState (st, {}))
             return slot;

@@ -1,0 +1,93 @@
+// Classic effects V: cost of one 256-sample stereo block at 48 kHz with default and with the most
+// expensive settings, the song position moving as in playback.
+
+#include "fx/EffectFactory.h"
+#include "fx/classic5/GozoBeatState.h"
+#include "fx/EffectSlotRules.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace
+{
+constexpr int classic5Block = 256;
+constexpr double classic5Rate = 48000.0;
+
+/** Two tones whose mix differs per channel. */
+std::vector<float> classic5Signal (double mix)
+{
+    std::vector<float> v (classic5Block);
+    double phase = 0.0;
+    std::generate (v.begin(), v.end(), [&]
+                   {
+                       phase += 1.0;
+                       return (float) ((1.0 - mix) * 0.4 * std::sin (0.031 * phase) + mix * 0.3 * std::sin (0.47 * phase));
+                   });
+    return v;
+}
+
+void runClassic5Playing (benchmark::State& state, const kelv::EffectSlot& slot)
+{
+    auto fx = kelv::createEffectForSlot (slot);
+    fx->prepare (classic5Rate);
+    const auto inL = classic5Signal (0.3), inR = classic5Signal (0.6);
+    std::vector<float> left (classic5Block), right (classic5Block);
+    double ticks = 0.0;
+    for (auto _ : state)
+    {
+        left = inL;
+        right = inR;
+        fx->setPosition (ticks);
+        fx->process (left.data(), right.data(), classic5Block, slot.params.data(), 120.0);
+        ticks += classic5Block * 2.0 * 960.0 / classic5Rate;
+        benchmark::DoNotOptimize (left.data());
+    }
+    state.SetItemsProcessed (state.iterations() * classic5Block);
+}
+
+void BM_GozoBeatDefault (benchmark::State& state) { runClassic5Playing (state, kelv::initEffectSlot (kelv::EffectKind::gozoBeat)); }
+BENCHMARK (BM_GozoBeatDefault);
+
+// "Scratch" runs faster and slower than normal (per-sample cutoffs, 16 taps), "Tremolo" with
+// tension, a partial time mix and the DC filter.
+void BM_GozoBeatScratchTremolo (benchmark::State& state)
+{
+    using namespace kelv::gozobeat;
+    auto slot = kelv::initEffectSlot (kelv::EffectKind::gozoBeat);
+    slot.params[0] = paramFromValue (0, 14);
+    slot.params[1] = paramFromValue (1, 17);
+    slot.params[2] = 0.8f;
+    slot.params[6] = 0.8f;
+    auto read = stateFromBlob (slot.state);
+    read.state.options[4] = 1;
+    slot.state = makeStateBlob (writeState (read.state), read.ticksPerBeat);
+    runClassic5Playing (state, slot);
+}
+BENCHMARK (BM_GozoBeatScratchTremolo);
+} // namespace
+
+namespace
+{
+void BM_RurodiLimiterDefault (benchmark::State& state) { runClassic5Playing (state, kelv::initEffectSlot (kelv::EffectKind::rurodiLimiter)); }
+BENCHMARK (BM_RurodiLimiterDefault);
+
+// Compressor with a knee, eight-stage cascades, long look-ahead and hold, soft saturation.
+void BM_RurodiLimiterEverything (benchmark::State& state)
+{
+    auto slot = kelv::initEffectSlot (kelv::EffectKind::rurodiLimiter);
+    slot.params[0] = 0.9f;  // makeup
+    slot.params[1] = 0.5f;  // saturation
+    slot.params[3] = 0.6f;  // attack
+    slot.params[4] = 1.0f;  // attack curve 8
+    slot.params[6] = 1.0f;  // release curve 8
+    slot.params[7] = 0.8f;  // sustain
+    slot.params[8] = 0.2f;  // compressor on
+    slot.params[10] = 0.2f; // knee
+    slot.params[13] = 1.0f; // compressor curve 8
+    runClassic5Playing (state, slot);
+}
+BENCHMARK (BM_RurodiLimiterEverything);
+} // namespace
