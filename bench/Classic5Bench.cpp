@@ -91,3 +91,21 @@ void BM_RurodiLimiterEverything (benchmark::State& state)
 }
 BENCHMARK (BM_RurodiLimiterEverything);
 } // namespace
+
+namespace
+{
+void BM_RurodiCompressorDefault (benchmark::State& state) { runClassic5Playing (state, kelv::initEffectSlot (kelv::EffectKind::rurodiCompressor)); }
+BENCHMARK (BM_RurodiCompressorDefault);
+
+// Vintage with program-dependent release, deep threshold so the knee and guard work every frame.
+void BM_RurodiCompressorVintageR (benchmark::State& state)
+{
+    auto slot = kelv::initEffectSlot (kelv::EffectKind::rurodiCompressor);
+    slot.params[0] = 0.3f;
+    slot.params[1] = 1.0f;
+    slot.params[2] = 1.0f;
+    slot.params[5] = 6.0f / 7.0f;
+    runClassic5Playing (state, slot);
+}
+BENCHMARK (BM_RurodiCompressorVintageR);
+} // namespace

@@ -10,6 +10,7 @@
 #include "fx/core/TimeEffects.h"
 #include "fx/core/ToneEffects.h"
 #include "fx/classic5/GozoBeatEffect.h"
+#include "fx/classic5/RurodiCompressor.h"
 #include "fx/classic5/RurodiLimiter.h"
 #include "fx/convolver/ConvolverEffect.h"
 #include "fx/dirarizi/DiraRiziEffect.h"
@@ -95,6 +96,7 @@ std::unique_ptr<Effect> createNativeEffect (EffectKind kind)
         case 31: return createRevora2Effect();
         case 32: return createRevora1Effect();
         case 27: return drdyn::createRurodiLimiterEffect();
+        case 28: return drdyn::createRurodiCompressorEffect();
         case 45: return gozobeat::createGozoBeatEffect ({});
         case 51: return createDiraRiziEffect();
         case 52: return convolver::createDefaultConvolverEffect();

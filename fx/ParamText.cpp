@@ -3,6 +3,7 @@
 #include "fx/NativeParams.h"
 #include "fx/core/HardwareInsert.h"
 #include "fx/classic5/GozoBeatState.h"
+#include "fx/classic5/RurodiCompressor.h"
 #include "fx/classic5/RurodiLimiter.h"
 #include "fx/convolver/ConvolverEffect.h"
 #include "fx/dirarizi/DiraRiziParams.h"
@@ -394,6 +395,7 @@ std::string byKind (int kind, std::uint32_t i, float v, double tempo)
             }
         case 45: return gozobeat::formatParam (i, v);
         case 27: return drdyn::formatLimiterParam ((int) i, v);
+        case 28: return drdyn::formatCompressorParam ((int) i, v);
         case 55: return fsplit::formatParam ((int) i, v);
         case 56: return drfilter::formatFastLPParam ((int) i, v);
         case 57: return drfilter::formatFreeFilterParam ((int) i, v);

@@ -10,6 +10,7 @@
 #include "fx/dirarizi/DiraRiziParams.h"
 #include "fx/drmap/VadezizavovorState.h"
 #include "fx/classic5/GozoBeatState.h"
+#include "fx/classic5/RurodiCompressor.h"
 #include "fx/classic5/RurodiLimiter.h"
 #include "fx/filters/ClassicFilters.h"
 #include "fx/mbdelay/MultibandDelayEffect.h"
@@ -165,6 +166,9 @@ std::optional<EffectSlot> nativeSlotFromDrState (const std::string& name, const 
     if (lower == "rurodi limiter")
         if (const auto state = drdyn::parseLimiterState (st))
             return drdyn::limiterSlotFromState (*state);
+    if (lower == "rurodi compressor")
+        if (const auto state = drdyn::parseCompressorState (st))
+            return drdyn::compressorSlotFromState (*state);
     if (name == "Rurodi Convolver")
         if (auto slot = convolver::slotFromDrState (st, {}))
             return slot;

@@ -1,6 +1,7 @@
 // The Rurodi Limiter on real signals: look-ahead latency, ceiling, saturation, compressor, gate
 // and side-chain, and its DR state reader.
 
+#include "Classic5TestBytes.h"
 #include "ClassicFxChecks.h"
 
 #include "fx/classic5/RurodiLimiter.h"
@@ -42,11 +43,6 @@ Stereo renderLimiter (const EffectSlot& slot, Stereo s, double rate, int block =
     return s;
 }
 
-void putI32 (Bytes& b, size_t at, std::int32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        b[at + (size_t) i] = (std::uint8_t) ((std::uint32_t) v >> (8 * i));
-}
 } // namespace
 
 TEST (RurodiLimiter, ReportedLatencyMatchesTheImpulse)
@@ -201,18 +197,18 @@ TEST (RurodiLimiter, StateReaderAndTexts)
 {
     EXPECT_FALSE (parseLimiterState ({ 7, 0, 0 }).has_value());
     Bytes v4 (8, 0);
-    putI32 (v4, 0, 4);
+    classic5PutI32 (v4, 0, 4);
     ASSERT_TRUE (parseLimiterState (v4).has_value());
     EXPECT_EQ (parseLimiterState (v4)->values, defaultLimiterState().values);
 
     Bytes v5 (75, 0);
-    putI32 (v5, 0, 5);
+    classic5PutI32 (v5, 0, 5);
     EXPECT_FALSE (parseLimiterState (v5).has_value());
 
     Bytes v7 (169, 0);
-    putI32 (v7, 0, 7);
-    putI32 (v7, 4 + 4 * 9, 5000); // ratio beyond its range
-    putI32 (v7, 4 + 4 * 4, 3);
+    classic5PutI32 (v7, 0, 7);
+    classic5PutI32 (v7, 4 + 4 * 9, 5000); // ratio beyond its range
+    classic5PutI32 (v7, 4 + 4 * 4, 3);
     v7[168] = 1;
     const auto s7 = parseLimiterState (v7);
     ASSERT_TRUE (s7.has_value());
@@ -243,7 +239,7 @@ TEST (RurodiLimiter, StateReaderAndTexts)
     {
         auto bytes = randomBytes (seed % 200, seed);
         if (round & 1 && bytes.size() >= 4)
-            putI32 (bytes, 0, (std::int32_t) (seed % 9));
+            classic5PutI32 (bytes, 0, (std::int32_t) (seed % 9));
         if (const auto s = parseLimiterState (bytes))
         {
             for (float p : limiterParamsFromState (*s))
