@@ -109,3 +109,22 @@ void BM_RurodiCompressorVintageR (benchmark::State& state)
 }
 BENCHMARK (BM_RurodiCompressorVintageR);
 } // namespace
+
+namespace
+{
+void BM_Delay2Default (benchmark::State& state) { runClassic5Playing (state, kelv::initEffectSlot (kelv::EffectKind::rurodiDelay2)); }
+BENCHMARK (BM_Delay2Default);
+
+// Ping pong with gliding pan, filtered feedback and the longest stereo offset.
+void BM_Delay2PingPongOffset (benchmark::State& state)
+{
+    auto slot = kelv::initEffectSlot (kelv::EffectKind::rurodiDelay2);
+    slot.params[0] = 0.2f;
+    slot.params[3] = 0.9f;
+    slot.params[5] = 1.0f;
+    slot.params[6] = 1.0f;
+    slot.params[7] = 0.5f;
+    runClassic5Playing (state, slot);
+}
+BENCHMARK (BM_Delay2PingPongOffset);
+} // namespace

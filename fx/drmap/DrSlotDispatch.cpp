@@ -5,13 +5,11 @@
 #include "fx/drmap/DrEffectConversion.h"
 
 #include "fx/EffectSlotRules.h"
+#include "fx/classic5/Classic5DrStates.h"
 #include "fx/drmap/DrBytes.h"
 #include "fx/convolver/ConvolverEffect.h"
 #include "fx/dirarizi/DiraRiziParams.h"
 #include "fx/drmap/VadezizavovorState.h"
-#include "fx/classic5/GozoBeatState.h"
-#include "fx/classic5/RurodiCompressor.h"
-#include "fx/classic5/RurodiLimiter.h"
 #include "fx/filters/ClassicFilters.h"
 #include "fx/mbdelay/MultibandDelayEffect.h"
 #include "fx/pitchshifter/PitchShifterState.h"
@@ -160,15 +158,8 @@ std::optional<EffectSlot> nativeSlotFromDrState (const std::string& name, const 
     if (name == "DiraRizi")
         if (auto slot = diraRiziSlotFromDrState (st))
             return slot;
-    if (name == "Zivez Uziv")
-        if (auto slot = gozobeat::slotFromDrState (st, gozobeat::defaultTicksPerBeat))
-            return slot;
-    if (lower == "rurodi limiter")
-        if (const auto state = drdyn::parseLimiterState (st))
-            return drdyn::limiterSlotFromState (*state);
-    if (lower == "rurodi compressor")
-        if (const auto state = drdyn::parseCompressorState (st))
-            return drdyn::compressorSlotFromState (*state);
+    if (auto slot = classic5SlotFromDrState (name, st))
+        return slot;
     if (name == "Rurodi Convolver")
         if (auto slot = convolver::slotFromDrState (st, {}))
             return slot;
