@@ -128,3 +128,29 @@ void BM_Delay2PingPongOffset (benchmark::State& state)
 }
 BENCHMARK (BM_Delay2PingPongOffset);
 } // namespace
+
+namespace
+{
+void BM_Delay3Default (benchmark::State& state) { runClassic5Playing (state, kelv::initEffectSlot (kelv::EffectKind::rurodiDelay3)); }
+BENCHMARK (BM_Delay3Default);
+
+// Keep pitch, modulation, diffusion, band-pass with cutoff modulation, reducer and distortion.
+void BM_Delay3Everything (benchmark::State& state)
+{
+    auto slot = kelv::initEffectSlot (kelv::EffectKind::rurodiDelay3);
+    slot.params[3] = 1.0f;
+    slot.params[9] = 0.7f;
+    slot.params[10] = 0.5f;
+    slot.params[11] = 0.8f;
+    slot.params[12] = 0.6f;
+    slot.params[15] = 2.0f / 3.0f;
+    slot.params[17] = 0.6f;
+    slot.params[18] = 0.5f;
+    slot.params[19] = 0.5f;
+    slot.params[21] = 0.5f;
+    slot.params[22] = 0.5f;
+    slot.params[24] = 0.2f;
+    runClassic5Playing (state, slot);
+}
+BENCHMARK (BM_Delay3Everything);
+} // namespace

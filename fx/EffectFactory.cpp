@@ -14,6 +14,7 @@
 #include "fx/classic5/RurodiLimiter.h"
 #include "fx/convolver/ConvolverEffect.h"
 #include "fx/delays/Delay2Effect.h"
+#include "fx/delays/Delay3Effect.h"
 #include "fx/dirarizi/DiraRiziEffect.h"
 #include "fx/filters/ClassicFilters.h"
 #include "fx/legacy/LegacyEffects.h"
@@ -99,6 +100,7 @@ std::unique_ptr<Effect> createNativeEffect (EffectKind kind)
         case 27: return drdyn::createRurodiLimiterEffect();
         case 28: return drdyn::createRurodiCompressorEffect();
         case 33: return drdelay::createDelay2Effect();
+        case 34: return drdelay::createDelay3Effect();
         case 45: return gozobeat::createGozoBeatEffect ({});
         case 51: return createDiraRiziEffect();
         case 52: return convolver::createDefaultConvolverEffect();

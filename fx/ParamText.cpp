@@ -7,6 +7,7 @@
 #include "fx/classic5/RurodiLimiter.h"
 #include "fx/convolver/ConvolverEffect.h"
 #include "fx/delays/Delay2Effect.h"
+#include "fx/delays/Delay3Effect.h"
 #include "fx/dirarizi/DiraRiziParams.h"
 #include "fx/filters/ClassicFilters.h"
 #include "fx/legacy/LegacyEffects.h"
@@ -398,6 +399,7 @@ std::string byKind (int kind, std::uint32_t i, float v, double tempo)
         case 27: return drdyn::formatLimiterParam ((int) i, v);
         case 28: return drdyn::formatCompressorParam ((int) i, v);
         case 33: return drdelay::formatDelay2Param ((int) i, v);
+        case 34: return drdelay::formatDelay3Param ((int) i, v);
         case 55: return fsplit::formatParam ((int) i, v);
         case 56: return drfilter::formatFastLPParam ((int) i, v);
         case 57: return drfilter::formatFreeFilterParam ((int) i, v);

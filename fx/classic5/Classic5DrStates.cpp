@@ -5,6 +5,7 @@
 #include "fx/classic5/RurodiCompressor.h"
 #include "fx/classic5/RurodiLimiter.h"
 #include "fx/delays/Delay2Effect.h"
+#include "fx/delays/Delay3Effect.h"
 
 #include <cctype>
 
@@ -29,6 +30,13 @@ std::optional<EffectSlot> classic5SlotFromDrState (const std::string& name, cons
         {
             auto slot = initEffectSlot (EffectKind::rurodiDelay2);
             drdelay::delay2ParamsFromDr (*s, slot.params.data());
+            return slot;
+        }
+    if (lower == "rurodi delay 3")
+        if (const auto s = drdelay::parseDelay3DrState (state))
+        {
+            auto slot = initEffectSlot (EffectKind::rurodiDelay3);
+            drdelay::delay3ParamsFromDr (*s, slot.params.data());
             return slot;
         }
     return std::nullopt;
