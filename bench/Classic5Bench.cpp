@@ -154,3 +154,31 @@ void BM_Delay3Everything (benchmark::State& state)
 }
 BENCHMARK (BM_Delay3Everything);
 } // namespace
+
+namespace
+{
+void BM_StereoShaperDefault (benchmark::State& state) { runClassic5Playing (state, kelv::initEffectSlot (kelv::EffectKind::stereoShaper)); }
+BENCHMARK (BM_StereoShaperDefault);
+
+// Cross gains, a delay and the all-pass, with the difference output.
+void BM_StereoShaperEverything (benchmark::State& state)
+{
+    auto slot = kelv::initEffectSlot (kelv::EffectKind::stereoShaper);
+    slot.params[0] = 0.7f;
+    slot.params[3] = 0.3f;
+    slot.params[4] = 0.8f;
+    slot.params[5] = 0.3f;
+    slot.params[7] = 1.0f;
+    runClassic5Playing (state, slot);
+}
+BENCHMARK (BM_StereoShaperEverything);
+
+void BM_StereoEnhancerWide (benchmark::State& state)
+{
+    auto slot = kelv::initEffectSlot (kelv::EffectKind::stereoEnhancer);
+    slot.params[2] = 0.0f;
+    slot.params[3] = 0.8f;
+    runClassic5Playing (state, slot);
+}
+BENCHMARK (BM_StereoEnhancerWide);
+} // namespace

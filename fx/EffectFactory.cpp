@@ -12,6 +12,7 @@
 #include "fx/classic5/GozoBeatEffect.h"
 #include "fx/classic5/RurodiCompressor.h"
 #include "fx/classic5/RurodiLimiter.h"
+#include "fx/classic5/StereoTools.h"
 #include "fx/convolver/ConvolverEffect.h"
 #include "fx/delays/Delay2Effect.h"
 #include "fx/delays/Delay3Effect.h"
@@ -101,6 +102,8 @@ std::unique_ptr<Effect> createNativeEffect (EffectKind kind)
         case 28: return drdyn::createRurodiCompressorEffect();
         case 33: return drdelay::createDelay2Effect();
         case 34: return drdelay::createDelay3Effect();
+        case 35: return stereofx::createStereoShaperEffect();
+        case 36: return stereofx::createStereoEnhancerEffect();
         case 45: return gozobeat::createGozoBeatEffect ({});
         case 51: return createDiraRiziEffect();
         case 52: return convolver::createDefaultConvolverEffect();

@@ -5,6 +5,7 @@
 #include "fx/classic5/GozoBeatState.h"
 #include "fx/classic5/RurodiCompressor.h"
 #include "fx/classic5/RurodiLimiter.h"
+#include "fx/classic5/StereoTools.h"
 #include "fx/convolver/ConvolverEffect.h"
 #include "fx/delays/Delay2Effect.h"
 #include "fx/delays/Delay3Effect.h"
@@ -400,6 +401,8 @@ std::string byKind (int kind, std::uint32_t i, float v, double tempo)
         case 28: return drdyn::formatCompressorParam ((int) i, v);
         case 33: return drdelay::formatDelay2Param ((int) i, v);
         case 34: return drdelay::formatDelay3Param ((int) i, v);
+        case 35: return stereofx::formatShaperParam ((int) i, v);
+        case 36: return stereofx::formatEnhancerParam ((int) i, v);
         case 55: return fsplit::formatParam ((int) i, v);
         case 56: return drfilter::formatFastLPParam ((int) i, v);
         case 57: return drfilter::formatFreeFilterParam ((int) i, v);

@@ -4,6 +4,7 @@
 #include "fx/classic5/GozoBeatState.h"
 #include "fx/classic5/RurodiCompressor.h"
 #include "fx/classic5/RurodiLimiter.h"
+#include "fx/classic5/StereoTools.h"
 #include "fx/delays/Delay2Effect.h"
 #include "fx/delays/Delay3Effect.h"
 
@@ -37,6 +38,20 @@ std::optional<EffectSlot> classic5SlotFromDrState (const std::string& name, cons
         {
             auto slot = initEffectSlot (EffectKind::rurodiDelay3);
             drdelay::delay3ParamsFromDr (*s, slot.params.data());
+            return slot;
+        }
+    if (name == "Rurodi Stereo Shaper")
+        if (const auto s = stereofx::parseShaperDrState (state))
+        {
+            auto slot = initEffectSlot (EffectKind::stereoShaper);
+            stereofx::shaperParamsFromDr (*s, slot.params.data());
+            return slot;
+        }
+    if (name == "Rurodi Stereo Enhancer")
+        if (const auto s = stereofx::parseEnhancerDrState (state))
+        {
+            auto slot = initEffectSlot (EffectKind::stereoEnhancer);
+            stereofx::enhancerParamsFromDr (*s, slot.params.data());
             return slot;
         }
     return std::nullopt;
