@@ -38,9 +38,14 @@ double phaseFrequency (int word) noexcept { return (std::pow (5001.0, 1.0 - std:
 
 const char* side (int word) noexcept { return word > 0 ? "R" : "L"; }
 
-class StereoShaperEffect final : public Effect
+/** Prepare and reset of both stereo tools: the delay and filter depend on the rate, so the stored
+    integers are applied again after prepare. */
+template <typename DrState>
+class MatrixEffect : public Effect
 {
 public:
+    explicit MatrixEffect (const DrState& initial) : state (initial) {}
+
     void prepare (double rate) noexcept override
     {
         core.prepare (rate);
@@ -50,6 +55,19 @@ public:
 
     void reset() noexcept override { core.reset(); }
 
+protected:
+    virtual void apply (const DrState& s, bool force) noexcept = 0;
+
+    StereoMatrixCore core;
+    DrState state;
+    bool applied = false;
+};
+
+class StereoShaperEffect final : public MatrixEffect<ShaperDrState>
+{
+public:
+    StereoShaperEffect() : MatrixEffect (ShaperDrState {}) {}
+
     void process (float* left, float* right, int n, const float* params, double) noexcept override
     {
         if (n <= 0)
@@ -58,7 +76,7 @@ public:
         core.process (left, right, n, params[7] >= 0.5f);
     }
 
-    void apply (const ShaperDrState& s, bool force) noexcept
+    void apply (const ShaperDrState& s, bool force) noexcept override
     {
         const auto previousDelay = state.delay, previousPhase = state.phase;
         state = s;
@@ -74,23 +92,12 @@ public:
         core.leftToRight.target = shaperGain ((float) s.leftToRight / 12800.0f);
     }
 
-private:
-    StereoMatrixCore core;
-    ShaperDrState state;
-    bool applied = false;
 };
 
-class StereoEnhancerEffect final : public Effect
+class StereoEnhancerEffect final : public MatrixEffect<EnhancerDrState>
 {
 public:
-    void prepare (double rate) noexcept override
-    {
-        core.prepare (rate);
-        if (applied)
-            apply (state, true);
-    }
-
-    void reset() noexcept override { core.reset(); }
+    StereoEnhancerEffect() : MatrixEffect (EnhancerDrState { 0, 256, 0, 0, 1, 0 }) {}
 
     void process (float* left, float* right, int n, const float* params, double) noexcept override
     {
@@ -100,7 +107,7 @@ public:
         core.process (left, right, n, false);
     }
 
-    void apply (const EnhancerDrState& s, bool force) noexcept
+    void apply (const EnhancerDrState& s, bool force) noexcept override
     {
         const auto previousOffset = state.phaseOffset;
         state = s;
@@ -139,11 +146,6 @@ public:
         core.rightToRight.target = rr;
         core.leftToRight.target = lr;
     }
-
-private:
-    StereoMatrixCore core;
-    EnhancerDrState state { 0, 256, 0, 0, 1, 0 };
-    bool applied = false;
 };
 } // namespace
 
