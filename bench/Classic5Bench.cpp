@@ -182,3 +182,19 @@ void BM_StereoEnhancerWide (benchmark::State& state)
 }
 BENCHMARK (BM_StereoEnhancerWide);
 } // namespace
+
+namespace
+{
+void BM_TransientProcessorDefault (benchmark::State& state) { runClassic5Playing (state, kelv::initEffectSlot (kelv::EffectKind::transientProcessor)); }
+BENCHMARK (BM_TransientProcessorDefault);
+
+void BM_TransientProcessorShaping (benchmark::State& state)
+{
+    auto slot = kelv::initEffectSlot (kelv::EffectKind::transientProcessor);
+    slot.params[0] = 1.0f;
+    slot.params[1] = 0.8f;
+    slot.params[2] = 0.0f;
+    runClassic5Playing (state, slot);
+}
+BENCHMARK (BM_TransientProcessorShaping);
+} // namespace

@@ -13,6 +13,7 @@
 #include "fx/classic5/RurodiCompressor.h"
 #include "fx/classic5/RurodiLimiter.h"
 #include "fx/classic5/StereoTools.h"
+#include "fx/classic5/TransientProcessor.h"
 #include "fx/convolver/ConvolverEffect.h"
 #include "fx/delays/Delay2Effect.h"
 #include "fx/delays/Delay3Effect.h"
@@ -104,6 +105,7 @@ std::unique_ptr<Effect> createNativeEffect (EffectKind kind)
         case 34: return drdelay::createDelay3Effect();
         case 35: return stereofx::createStereoShaperEffect();
         case 36: return stereofx::createStereoEnhancerEffect();
+        case 37: return stereofx::createTransientProcessorEffect();
         case 45: return gozobeat::createGozoBeatEffect ({});
         case 51: return createDiraRiziEffect();
         case 52: return convolver::createDefaultConvolverEffect();

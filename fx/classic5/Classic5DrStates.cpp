@@ -5,6 +5,7 @@
 #include "fx/classic5/RurodiCompressor.h"
 #include "fx/classic5/RurodiLimiter.h"
 #include "fx/classic5/StereoTools.h"
+#include "fx/classic5/TransientProcessor.h"
 #include "fx/delays/Delay2Effect.h"
 #include "fx/delays/Delay3Effect.h"
 
@@ -52,6 +53,13 @@ std::optional<EffectSlot> classic5SlotFromDrState (const std::string& name, cons
         {
             auto slot = initEffectSlot (EffectKind::stereoEnhancer);
             stereofx::enhancerParamsFromDr (*s, slot.params.data());
+            return slot;
+        }
+    if (name == "Zidevedez Uzovevide")
+        if (const auto s = stereofx::parseTransientDrState (state))
+        {
+            auto slot = initEffectSlot (EffectKind::transientProcessor);
+            stereofx::transientParamsFromDr (*s, slot.params.data());
             return slot;
         }
     return std::nullopt;
