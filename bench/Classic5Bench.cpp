@@ -198,3 +198,20 @@ void BM_TransientProcessorShaping (benchmark::State& state)
 }
 BENCHMARK (BM_TransientProcessorShaping);
 } // namespace
+
+namespace
+{
+void BM_SpreaderDefault (benchmark::State& state) { runClassic5Playing (state, kelv::initEffectSlot (kelv::EffectKind::spreader)); }
+BENCHMARK (BM_SpreaderDefault);
+
+void BM_SpreaderWideMonoBass (benchmark::State& state)
+{
+    auto slot = kelv::initEffectSlot (kelv::EffectKind::spreader);
+    slot.params[0] = 1.0f;
+    slot.params[1] = 1.0f;
+    slot.params[2] = 0.3f;
+    slot.params[3] = 1.0f;
+    runClassic5Playing (state, slot);
+}
+BENCHMARK (BM_SpreaderWideMonoBass);
+} // namespace

@@ -12,6 +12,7 @@
 #include "fx/classic5/GozoBeatEffect.h"
 #include "fx/classic5/RurodiCompressor.h"
 #include "fx/classic5/RurodiLimiter.h"
+#include "fx/classic5/Spreader.h"
 #include "fx/classic5/StereoTools.h"
 #include "fx/classic5/TransientProcessor.h"
 #include "fx/convolver/ConvolverEffect.h"
@@ -106,6 +107,7 @@ std::unique_ptr<Effect> createNativeEffect (EffectKind kind)
         case 35: return stereofx::createStereoShaperEffect();
         case 36: return stereofx::createStereoEnhancerEffect();
         case 37: return stereofx::createTransientProcessorEffect();
+        case 38: return stereofx::createSpreaderEffect();
         case 45: return gozobeat::createGozoBeatEffect ({});
         case 51: return createDiraRiziEffect();
         case 52: return convolver::createDefaultConvolverEffect();

@@ -5,6 +5,7 @@
 #include "fx/classic5/GozoBeatState.h"
 #include "fx/classic5/RurodiCompressor.h"
 #include "fx/classic5/RurodiLimiter.h"
+#include "fx/classic5/Spreader.h"
 #include "fx/classic5/StereoTools.h"
 #include "fx/classic5/TransientProcessor.h"
 #include "fx/convolver/ConvolverEffect.h"
@@ -405,6 +406,7 @@ std::string byKind (int kind, std::uint32_t i, float v, double tempo)
         case 35: return stereofx::formatShaperParam ((int) i, v);
         case 36: return stereofx::formatEnhancerParam ((int) i, v);
         case 37: return stereofx::formatTransientParam ((int) i, v);
+        case 38: return stereofx::formatSpreaderParam ((int) i, v);
         case 55: return fsplit::formatParam ((int) i, v);
         case 56: return drfilter::formatFastLPParam ((int) i, v);
         case 57: return drfilter::formatFreeFilterParam ((int) i, v);

@@ -4,6 +4,7 @@
 #include "fx/classic5/GozoBeatState.h"
 #include "fx/classic5/RurodiCompressor.h"
 #include "fx/classic5/RurodiLimiter.h"
+#include "fx/classic5/Spreader.h"
 #include "fx/classic5/StereoTools.h"
 #include "fx/classic5/TransientProcessor.h"
 #include "fx/delays/Delay2Effect.h"
@@ -13,6 +14,21 @@
 
 namespace kelv
 {
+namespace
+{
+/** A new slot of the kind whose parameters the converter fills from a read state; none when the
+    state did not read. */
+template <typename State, typename Fill>
+std::optional<EffectSlot> slotOf (EffectKind kind, const std::optional<State>& state, Fill fill)
+{
+    if (! state)
+        return std::nullopt;
+    auto slot = initEffectSlot (kind);
+    fill (*state, slot.params.data());
+    return slot;
+}
+} // namespace
+
 std::optional<EffectSlot> classic5SlotFromDrState (const std::string& name, const std::vector<std::uint8_t>& state)
 {
     std::string lower = name;
@@ -28,40 +44,17 @@ std::optional<EffectSlot> classic5SlotFromDrState (const std::string& name, cons
         if (const auto s = drdyn::parseCompressorState (state))
             return drdyn::compressorSlotFromState (*s);
     if (lower == "rurodi delay 2")
-        if (const auto s = drdelay::parseDelay2DrState (state))
-        {
-            auto slot = initEffectSlot (EffectKind::rurodiDelay2);
-            drdelay::delay2ParamsFromDr (*s, slot.params.data());
-            return slot;
-        }
+        return slotOf (EffectKind::rurodiDelay2, drdelay::parseDelay2DrState (state), drdelay::delay2ParamsFromDr);
     if (lower == "rurodi delay 3")
-        if (const auto s = drdelay::parseDelay3DrState (state))
-        {
-            auto slot = initEffectSlot (EffectKind::rurodiDelay3);
-            drdelay::delay3ParamsFromDr (*s, slot.params.data());
-            return slot;
-        }
+        return slotOf (EffectKind::rurodiDelay3, drdelay::parseDelay3DrState (state), drdelay::delay3ParamsFromDr);
     if (name == "Rurodi Stereo Shaper")
-        if (const auto s = stereofx::parseShaperDrState (state))
-        {
-            auto slot = initEffectSlot (EffectKind::stereoShaper);
-            stereofx::shaperParamsFromDr (*s, slot.params.data());
-            return slot;
-        }
+        return slotOf (EffectKind::stereoShaper, stereofx::parseShaperDrState (state), stereofx::shaperParamsFromDr);
     if (name == "Rurodi Stereo Enhancer")
-        if (const auto s = stereofx::parseEnhancerDrState (state))
-        {
-            auto slot = initEffectSlot (EffectKind::stereoEnhancer);
-            stereofx::enhancerParamsFromDr (*s, slot.params.data());
-            return slot;
-        }
+        return slotOf (EffectKind::stereoEnhancer, stereofx::parseEnhancerDrState (state), stereofx::enhancerParamsFromDr);
     if (name == "Zidevedez Uzovevide")
-        if (const auto s = stereofx::parseTransientDrState (state))
-        {
-            auto slot = initEffectSlot (EffectKind::transientProcessor);
-            stereofx::transientParamsFromDr (*s, slot.params.data());
-            return slot;
-        }
+        return slotOf (EffectKind::transientProcessor, stereofx::parseTransientDrState (state), stereofx::transientParamsFromDr);
+    if (name == "Spreader")
+        return slotOf (EffectKind::spreader, stereofx::parseSpreaderDrState (state), stereofx::spreaderParamsFromDr);
     return std::nullopt;
 }
 } // namespace kelv
