@@ -1,7 +1,7 @@
 // Rurodi Delay 2 on real signals: echo times to the sample, feedback, filter, routings, stereo
 // offset and input pan, and its DR state reader.
 
-#include "Classic5TestBytes.h"
+#include "Classic5TestHelpers.h"
 #include "ClassicFxChecks.h"
 
 #include "fx/EffectDescriptors.h"
@@ -34,13 +34,6 @@ EffectSlot delay2Slot (std::initializer_list<std::pair<int, int>> changes)
     return slot;
 }
 
-Stereo renderDelay2 (const EffectSlot& slot, Stereo s, double rate, double tempo = 120.0, int block = 256)
-{
-    auto fx = createEffectForSlot (slot);
-    fx->prepare (rate);
-    render (*fx, s, slot.params.data(), tempo, block);
-    return s;
-}
 
 int expectedDelay (double rate, int time, double tempo)
 {
@@ -60,7 +53,7 @@ TEST (Delay2, EchoArrivesAfterTheSyncedTime)
         for (const auto& c : cases)
         {
             const int delay = expectedDelay (rate, c.time, c.tempo > 0.0 ? c.tempo : 120.0);
-            const auto out = renderDelay2 (delay2Slot ({ { 4, c.time } }), impulse ((size_t) delay + 2000, 1.0f, 1.0f, 100), rate, c.tempo);
+            const auto out = renderClassic5 (delay2Slot ({ { 4, c.time } }), impulse ((size_t) delay + 2000, 1.0f, 1.0f, 100), rate, 256, c.tempo);
             EXPECT_EQ (onset (out.left, 0, 0.05f), (size_t) (100 + delay)) << rate << " time " << c.time;
             EXPECT_EQ (onset (out.right, 0, 0.05f), (size_t) (100 + delay)) << rate << " time " << c.time;
         }
@@ -80,7 +73,7 @@ TEST (Delay2, FeedbackAndCutoffShapeTheRepeats)
     } cases[] = { { 127, 128, 1.0f, 0.9921875f }, { 64, 128, 1.0f, 0.5f }, { 0, 128, 1.0f, 0.0f }, { 127, 0, 0.0f, 0.0f } };
     for (const auto& c : cases)
     {
-        const auto out = renderDelay2 (delay2Slot ({ { 4, 48 }, { 3, c.feedback }, { 7, c.cutoff } }), impulse (5 * (size_t) delay, 1.0f, 1.0f, 10), rate);
+        const auto out = renderClassic5 (delay2Slot ({ { 4, 48 }, { 3, c.feedback }, { 7, c.cutoff } }), impulse (5 * (size_t) delay, 1.0f, 1.0f, 10), rate);
         EXPECT_FLOAT_EQ (out.left[10 + (size_t) delay], c.first) << c.feedback << " " << c.cutoff;
         EXPECT_NEAR (out.left[10 + 2 * (size_t) delay], c.first * c.ratio, 1e-6) << c.feedback;
         EXPECT_NEAR (out.left[10 + 3 * (size_t) delay], c.first * c.ratio * c.ratio, 1e-6) << c.feedback;
@@ -103,7 +96,7 @@ TEST (Delay2, RoutingsOfTheModes)
     for (const auto& c : cases)
     {
         auto slot = delay2Slot ({ { 4, 48 }, { 3, 100 }, { 6, c.mode } });
-        const auto out = renderDelay2 (slot, impulse (4 * (size_t) delay + 100, 1.0f, 0.0f, 10), rate);
+        const auto out = renderClassic5 (slot, impulse (4 * (size_t) delay + 100, 1.0f, 0.0f, 10), rate);
         for (int k = 1; k <= 3; ++k)
         {
             const size_t from = 10 + (size_t) (k * delay) - 2, to = from + 40;
@@ -123,7 +116,7 @@ TEST (Delay2, StereoOffsetDelaysOneSide)
             const int delay = expectedDelay (rate, 48, 120.0);
             const float power = std::pow (1001.0f, (float) std::abs (offsetWord) / 512.0f) - 1.0f;
             const int offset = (int) std::nearbyint ((float) rate * power * 50.0f / 100000.0f);
-            const auto out = renderDelay2 (delay2Slot ({ { 4, 48 }, { 5, offsetWord } }), impulse ((size_t) (delay + offset + 1000), 1.0f, 1.0f, 10), rate);
+            const auto out = renderClassic5 (delay2Slot ({ { 4, 48 }, { 5, offsetWord } }), impulse ((size_t) (delay + offset + 1000), 1.0f, 1.0f, 10), rate);
             const size_t late = 10 + (size_t) (delay + offset), onTime = 10 + (size_t) delay;
             EXPECT_EQ (onset (out.left, 0, 0.05f), offsetWord < 0 ? late : onTime) << rate << " " << offsetWord;
             EXPECT_EQ (onset (out.right, 0, 0.05f), offsetWord > 0 ? late : onTime) << rate << " " << offsetWord;
@@ -135,12 +128,12 @@ TEST (Delay2, InputPanFoldsTheOtherSideIn)
     const double rate = 44100.0;
     const int delay = expectedDelay (rate, 48, 120.0);
     // Hard left: the left input at half level, the right input folded into the left at half level.
-    const auto out = renderDelay2 (delay2Slot ({ { 4, 48 }, { 0, -128 } }), impulse ((size_t) delay + 100, 1.0f, 0.5f, 10), rate);
+    const auto out = renderClassic5 (delay2Slot ({ { 4, 48 }, { 0, -128 } }), impulse ((size_t) delay + 100, 1.0f, 0.5f, 10), rate);
     EXPECT_NEAR (out.left[10 + (size_t) delay], 0.5f + 0.25f, 1e-6);
     EXPECT_NEAR (out.right[10 + (size_t) delay], 0.0f, 1e-6);
     // The dry path is immediate and follows "Dry".
     auto dry = delay2Slot ({ { 2, 128 } });
-    const auto direct = renderDelay2 (dry, impulse (200, 0.5f, 0.5f, 10), rate);
+    const auto direct = renderClassic5 (dry, impulse (200, 0.5f, 0.5f, 10), rate);
     EXPECT_FLOAT_EQ (direct.left[10], 0.5f);
     EXPECT_EQ (createEffectForSlot (dry)->latencySamples(), 0);
 }

@@ -1,7 +1,7 @@
 // Rurodi Delay 3 on real signals: synced and free echo times, ping pong, reset, block splits,
 // and its words, texts and DR state reader.
 
-#include "Classic5TestBytes.h"
+#include "Classic5TestHelpers.h"
 #include "ClassicFxChecks.h"
 
 #include "fx/EffectDescriptors.h"
@@ -46,13 +46,6 @@ size_t loudestAfter (const std::vector<float>& v, size_t from)
     return at;
 }
 
-Stereo renderDelay3 (const EffectSlot& slot, Stereo s, double rate, double tempo = 120.0, int block = 256)
-{
-    auto fx = createEffectForSlot (slot);
-    fx->prepare (rate);
-    render (*fx, s, slot.params.data(), tempo, block);
-    return s;
-}
 } // namespace
 
 TEST (Delay3, EchoTimesSyncedAndFree)
@@ -75,7 +68,7 @@ TEST (Delay3, EchoTimesSyncedAndFree)
             // No dry, no feedback: only the first echo comes out.
             const auto slot = delay3Slot ({ { 2, c.sync }, { 4, c.time }, { 25, 0 }, { 14, 0 } });
             const auto expected = (size_t) (int) (c.seconds * rate);
-            const auto out = renderDelay3 (slot, impulse (expected + 4000, 0.5f, 0.5f, 100), rate, c.tempo);
+            const auto out = renderClassic5 (slot, impulse (expected + 4000, 0.5f, 0.5f, 100), rate, 256, c.tempo);
             const size_t at = loudestAfter (out.left, 100);
             EXPECT_NEAR ((double) at, (double) (100 + expected), 2.0) << rate << " time " << c.time << " sync " << c.sync;
             EXPECT_GT (std::abs (out.left[at]), 0.2f);
@@ -88,7 +81,7 @@ TEST (Delay3, PingPongAlternatesSides)
     const double rate = 48000.0;
     const auto slot = delay3Slot ({ { 1, 2 }, { 25, 0 }, { 14, 4000 }, { 4, 48 } }); // a quarter beat
     const size_t echo = (size_t) (int) (0.125 * rate);
-    const auto out = renderDelay3 (slot, impulse (4 * echo + 2000, 0.5f, 0.0f, 100), rate);
+    const auto out = renderClassic5 (slot, impulse (4 * echo + 2000, 0.5f, 0.0f, 100), rate);
     for (int k = 1; k <= 3; ++k)
     {
         const size_t from = 100 + (size_t) k * echo - 200, to = from + 400;

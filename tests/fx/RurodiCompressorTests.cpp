@@ -1,7 +1,7 @@
 // The Rurodi Compressor on real signals: static curve by type, the 64-frame peak guard, the DC
 // high-pass, latency, side-chain, and its DR state reader.
 
-#include "Classic5TestBytes.h"
+#include "Classic5TestHelpers.h"
 #include "ClassicFxChecks.h"
 
 #include "fx/classic5/RurodiCompressor.h"

@@ -1,7 +1,7 @@
 // The Rurodi Limiter on real signals: look-ahead latency, ceiling, saturation, compressor, gate
 // and side-chain, and its DR state reader.
 
-#include "Classic5TestBytes.h"
+#include "Classic5TestHelpers.h"
 #include "ClassicFxChecks.h"
 
 #include "fx/classic5/RurodiLimiter.h"
@@ -35,13 +35,6 @@ EffectSlot limiterSlot (std::initializer_list<std::pair<int, int>> integers)
     return slot;
 }
 
-Stereo renderLimiter (const EffectSlot& slot, Stereo s, double rate, int block = 256)
-{
-    auto fx = createEffectForSlot (slot);
-    fx->prepare (rate);
-    render (*fx, s, slot.params.data(), 120.0, block);
-    return s;
-}
 
 } // namespace
 
@@ -91,7 +84,7 @@ TEST (RurodiLimiter, PeaksStayUnderTheCeiling)
         {
             auto slot = limiterSlot ({ { 2, c.ceiling } });
             slot.params[18] = c.exact ? 1.0f : 0.0f;
-            const auto out = renderLimiter (slot, sine (220.0, rate, (size_t) rate, 2.0f), rate);
+            const auto out = renderClassic5 (slot, sine (220.0, rate, (size_t) rate, 2.0f), rate);
             const double ceiling = c.ceiling == 1000 ? 1.0 : (std::sqrt (3.0) - 1.0) / 2.0;
             EXPECT_LE (peak (out.left), ceiling + 1e-6) << rate;
             EXPECT_NEAR (peak (out.left, out.size() / 2), c.level, 0.01 * c.level) << rate << " " << c.ceiling;
@@ -106,7 +99,7 @@ TEST (RurodiLimiter, SaturationApproachesTheCeilingSoftly)
     {
         const auto slot = limiterSlot ({ { 1, 500 }, { 3, 0 } });
         const auto input = sine (200.0, rate, (size_t) (rate / 4), 0.95f);
-        const auto out = renderLimiter (slot, input, rate);
+        const auto out = renderClassic5 (slot, input, rate);
         const double knee = (std::sqrt (3.0) - 1.0) / 2.0, range = 1.0 - knee;
         int above = 0;
         for (size_t i = 0; i < out.size(); ++i)
@@ -145,7 +138,7 @@ TEST (RurodiLimiter, CompressorReducesAboveItsThreshold)
             c.expectedDb = x * (slope - 1.0);
         }
         const auto slot = limiterSlot ({ { 8, c.threshold }, { 9, c.ratio }, { 10, c.knee }, { 11, 0 }, { 12, 0 } });
-        const auto out = renderLimiter (slot, sine (1000.0, rate, 48000), rate);
+        const auto out = renderClassic5 (slot, sine (1000.0, rate, 48000), rate);
         EXPECT_NEAR (db (rms (out.left, 24000) / inputRms), c.expectedDb, 0.3) << c.threshold << " " << c.ratio;
     }
 }
@@ -162,7 +155,7 @@ TEST (RurodiLimiter, GateReturnsQuietInputToUnityGain)
     } cases[] = { { 0.01f, 1.0 }, { 0.1f, makeup } };
     for (const auto& c : cases)
     {
-        const auto out = renderLimiter (slot, sine (500.0, rate, 44100, c.amplitude), rate);
+        const auto out = renderClassic5 (slot, sine (500.0, rate, 44100, c.amplitude), rate);
         EXPECT_NEAR (rms (out.left, 22050) / (c.amplitude / std::sqrt (2.0)), c.gain, 0.02 * c.gain) << c.amplitude;
     }
 }

@@ -1,7 +1,7 @@
 // The Spreader on real signals: the crossover sum at neutral settings, mono bass, separation,
 // the width delay, enable, and its texts and DR state reader.
 
-#include "Classic5TestBytes.h"
+#include "Classic5TestHelpers.h"
 #include "ClassicFxChecks.h"
 
 #include "fx/classic5/Spreader.h"
@@ -19,13 +19,6 @@ namespace
 {
 EffectSlot spreaderSlot (std::initializer_list<std::pair<int, float>> values) { return slotWith (EffectKind::spreader, values); }
 
-Stereo renderSpreader (const EffectSlot& slot, Stereo s, double rate, int block = 256)
-{
-    auto fx = createEffectForSlot (slot);
-    fx->prepare (rate);
-    render (*fx, s, slot.params.data(), 120.0, block);
-    return s;
-}
 
 Stereo sideSine (double hz, double rate, size_t n)
 {
@@ -42,7 +35,7 @@ TEST (Spreader, NeutralSettingsKeepTheLevel)
     for (double rate : classicRates)
         for (double hz : { 60.0, 1000.0, 8000.0 })
         {
-            const auto out = renderSpreader (spreaderSlot ({ { 0, 0.0f }, { 2, 0.5f } }), sideSine (hz, rate, (size_t) rate / 2), rate);
+            const auto out = renderClassic5 (spreaderSlot ({ { 0, 0.0f }, { 2, 0.5f } }), sideSine (hz, rate, (size_t) rate / 2), rate);
             EXPECT_NEAR (db (rms (out.left, out.size() / 2) / (0.5 / std::sqrt (2.0))), 0.0, 0.05) << rate << " " << hz;
             EXPECT_NEAR (db (rms (out.right, out.size() / 2) / (0.5 / std::sqrt (2.0))), 0.0, 0.05) << rate << " " << hz;
         }
@@ -52,16 +45,16 @@ TEST (Spreader, MonoBassAndSeparation)
 {
     const double rate = 48000.0;
     // A side-only bass under a 500 Hz bypass vanishes with "Mono bass".
-    const auto bass = renderSpreader (spreaderSlot ({ { 0, 0.0f }, { 2, 0.5f }, { 3, 1.0f } }), sideSine (50.0, rate, 48000), rate);
+    const auto bass = renderClassic5 (spreaderSlot ({ { 0, 0.0f }, { 2, 0.5f }, { 3, 1.0f } }), sideSine (50.0, rate, 48000), rate);
     EXPECT_LT (db (rms (bass.left, 24000) / (0.5 / std::sqrt (2.0))), -30.0);
     // Separation 0 makes the band above the bypass mono.
-    const auto narrow = renderSpreader (spreaderSlot ({ { 0, 0.0f }, { 1, 0.0f } }), noise (48000, 4), rate);
+    const auto narrow = renderClassic5 (spreaderSlot ({ { 0, 0.0f }, { 1, 0.0f } }), noise (48000, 4), rate);
     double diff = 0.0;
     for (size_t i = 24000; i < narrow.size(); ++i)
         diff = std::max (diff, (double) std::abs (narrow.left[i] - narrow.right[i]));
     EXPECT_LT (diff, 0.02);
     // Separation 1 doubles the side of the high band.
-    const auto wide = renderSpreader (spreaderSlot ({ { 0, 0.0f }, { 1, 1.0f } }), sideSine (3000.0, rate, 48000), rate);
+    const auto wide = renderClassic5 (spreaderSlot ({ { 0, 0.0f }, { 1, 1.0f } }), sideSine (3000.0, rate, 48000), rate);
     EXPECT_NEAR (db (rms (wide.left, 24000) / (0.5 / std::sqrt (2.0))), 6.02, 0.1);
 }
 
@@ -70,7 +63,7 @@ TEST (Spreader, WidthAddsADelayedCrossFeed)
     // A mono impulse comes back in the side signal after the width delay (280 samples at 44.1 kHz).
     for (double rate : classicRates)
     {
-        const auto out = renderSpreader (spreaderSlot ({ { 0, 1.0f } }), impulse (12000, 0.5f, 0.5f, 8000), rate);
+        const auto out = renderClassic5 (spreaderSlot ({ { 0, 1.0f } }), impulse (12000, 0.5f, 0.5f, 8000), rate);
         size_t at = 8000;
         float best = 0.0f;
         for (size_t i = 8000; i < out.size(); ++i)
@@ -89,7 +82,7 @@ TEST (Spreader, EnableOffGlidesToTheDryInput)
 {
     const double rate = 44100.0;
     const auto input = noise (44100, 6);
-    const auto out = renderSpreader (spreaderSlot ({ { 0, 1.0f }, { 1, 1.0f }, { 4, 0.0f } }), input, rate);
+    const auto out = renderClassic5 (spreaderSlot ({ { 0, 1.0f }, { 1, 1.0f }, { 4, 0.0f } }), input, rate);
     for (size_t i = 22050; i < input.size(); ++i)
         ASSERT_NEAR (out.left[i], input.left[i], 1e-5f) << i;
 }

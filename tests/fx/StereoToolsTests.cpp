@@ -1,7 +1,7 @@
 // The Stereo Shaper and Stereo Enhancer on real signals: gain glide, matrix, delay, all-pass,
 // difference, pan and separation, and their DR state readers.
 
-#include "Classic5TestBytes.h"
+#include "Classic5TestHelpers.h"
 #include "ClassicFxChecks.h"
 
 #include "fx/classic5/StereoMatrixCore.h"
@@ -33,13 +33,6 @@ EffectSlot enhancerSlot (const EnhancerDrState& s)
     return slot;
 }
 
-Stereo renderStereoTool (const EffectSlot& slot, Stereo s, double rate, int block = 256)
-{
-    auto fx = createEffectForSlot (slot);
-    fx->prepare (rate);
-    render (*fx, s, slot.params.data(), 120.0, block);
-    return s;
-}
 
 Stereo constantInput (size_t n, float left, float right)
 {
@@ -75,7 +68,7 @@ TEST (StereoMatrix, GainsGlideAtABoundedRate)
     {
         // The defaults: unity gains, gliding up from 0 after prepare at the largest step per
         // sample; the chunk in which the ramp would end spreads the rest over its length.
-        const auto out = renderStereoTool (initEffectSlot (EffectKind::stereoShaper), constantInput (4000, 1.0f, -1.0f), c.rate, c.block);
+        const auto out = renderClassic5 (initEffectSlot (EffectKind::stereoShaper), constantInput (4000, 1.0f, -1.0f), c.rate, c.block);
         std::vector<size_t> chunkStarts;
         for (size_t block = 0; block < out.size(); block += (size_t) c.block)
             for (size_t start = block; start < std::min (out.size(), block + (size_t) c.block); start += 512)
@@ -133,15 +126,15 @@ TEST (StereoShaper, MatrixDelayAndDifference)
     // "Delay" at the top delays the right channel by half a second.
     for (double r : classicRates)
     {
-        const auto out = renderStereoTool (shaperSlot ({ 0, 12800, 12800, 0, 4096, 0, 0, 0 }), impulse ((size_t) r, 1.0f, 1.0f, 3000), r);
+        const auto out = renderClassic5 (shaperSlot ({ 0, 12800, 12800, 0, 4096, 0, 0, 0 }), impulse ((size_t) r, 1.0f, 1.0f, 3000), r);
         EXPECT_EQ (onset (out.left, 0, 0.5f), 3000u);
         EXPECT_EQ (onset (out.right, 0, 0.5f), 3000u + (size_t) std::nearbyint ((float) r / 2.0f)) << r;
-        const auto left = renderStereoTool (shaperSlot ({ 0, 12800, 12800, 0, -4096, 0, 0, 1 }), impulse ((size_t) r, 1.0f, 1.0f, 3000), r);
+        const auto left = renderClassic5 (shaperSlot ({ 0, 12800, 12800, 0, -4096, 0, 0, 1 }), impulse ((size_t) r, 1.0f, 1.0f, 3000), r);
         EXPECT_EQ (onset (left.left, 0, 0.5f), 3000u + (size_t) std::nearbyint ((float) r / 2.0f)) << r;
     }
 
     // Difference of the default path: silence once the gains have glided to 1.
-    const auto diff = renderStereoTool (shaperSlot ({}, true), noise (8000, 2), rate);
+    const auto diff = renderClassic5 (shaperSlot ({}, true), noise (8000, 2), rate);
     EXPECT_LT (peak (diff.left, 1100), 1e-6);
 }
 
@@ -152,10 +145,10 @@ TEST (StereoShaper, PhaseShiftsOneChannel)
     const int word = 1489;
     const double centre = (std::pow (5001.0, 1.0 - word / 4096.0) - 1.0) * 4.398 + 10.0;
     auto slot = shaperSlot ({ 0, 12800, 12800, 0, 0, word, 0, 0 });
-    const auto atCentre = renderStereoTool (slot, sine (centre, rate, 24000), rate);
+    const auto atCentre = renderClassic5 (slot, sine (centre, rate, 24000), rate);
     EXPECT_LT (correlation (atCentre.left, atCentre.right, 4000), -0.99);
     EXPECT_NEAR (rms (atCentre.right, 4000), rms (atCentre.left, 4000), 1e-3);
-    const auto low = renderStereoTool (slot, sine (20.0, rate, 48000), rate);
+    const auto low = renderClassic5 (slot, sine (20.0, rate, 48000), rate);
     EXPECT_GT (correlation (low.left, low.right, 4000), 0.9);
 }
 
@@ -193,7 +186,7 @@ TEST (StereoEnhancer, PanSeparationAndInvert)
         EXPECT_NEAR (t.right[300], c.r2r, 1e-5f) << c.state.pan << " " << c.state.separation;
     }
     // "Phase offset" fully right delays the right output by half a second.
-    const auto out = renderStereoTool (enhancerSlot ({ 0, 256, 0, 512, 1, 0 }), impulse (30000, 1.0f, 1.0f, 2000), rate);
+    const auto out = renderClassic5 (enhancerSlot ({ 0, 256, 0, 512, 1, 0 }), impulse (30000, 1.0f, 1.0f, 2000), rate);
     EXPECT_EQ (onset (out.right, 0, 0.5f), 2000u + 22050u);
     EXPECT_EQ (onset (out.left, 0, 0.5f), 2000u);
 }

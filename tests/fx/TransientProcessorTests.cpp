@@ -1,7 +1,7 @@
 // The Zidevedez Uzovevide on real signals: neutral defaults, attack and release shaping of
 // decaying bursts, on/off, the silence pause, and its words, texts and DR state reader.
 
-#include "Classic5TestBytes.h"
+#include "Classic5TestHelpers.h"
 #include "ClassicFxChecks.h"
 
 #include "fx/classic5/TransientProcessor.h"
@@ -32,13 +32,6 @@ Stereo transientBursts (double rate, size_t n)
     return s;
 }
 
-Stereo renderTransient (const EffectSlot& slot, Stereo s, double rate, int block = 256)
-{
-    auto fx = createEffectForSlot (slot);
-    fx->prepare (rate);
-    render (*fx, s, slot.params.data(), 120.0, block);
-    return s;
-}
 
 /** Level of the first 10 ms of each burst over the level from 100 to 200 ms into it. */
 double attackToTail (const Stereo& s, double rate)
@@ -59,7 +52,7 @@ TEST (TransientProcessor, DefaultsPassQuietSignalsUnchanged)
     for (double rate : classicRates)
     {
         const auto input = noise ((size_t) rate / 2, 3, 0.05f);
-        const auto out = renderTransient (initEffectSlot (EffectKind::transientProcessor), input, rate);
+        const auto out = renderClassic5 (initEffectSlot (EffectKind::transientProcessor), input, rate);
         double worst = 0.0;
         for (size_t i = 0; i < input.size(); ++i)
             worst = std::max (worst, (double) std::abs (out.left[i] - input.left[i]));
@@ -86,7 +79,7 @@ TEST (TransientProcessor, AttackAndReleaseReshapeBursts)
         const double dry = attackToTail (input, rate);
         for (const auto& c : cases)
         {
-            const auto out = renderTransient (transientSlot ({ { c.index, c.value }, { 6, 0.1f } }), input, rate);
+            const auto out = renderClassic5 (transientSlot ({ { c.index, c.value }, { 6, 0.1f } }), input, rate);
             const double ratio = attackToTail (out, rate) / dry;
             EXPECT_GT (ratio, c.lowRatio) << rate << " param " << c.index << " = " << c.value;
             EXPECT_LT (ratio, c.highRatio) << rate << " param " << c.index << " = " << c.value;
@@ -98,7 +91,7 @@ TEST (TransientProcessor, OffAndSilencePassUntouched)
 {
     const double rate = 44100.0;
     const auto input = transientBursts (rate, 20000);
-    const auto off = renderTransient (transientSlot ({ { 0, 1.0f }, { 8, 0.0f } }), input, rate);
+    const auto off = renderClassic5 (transientSlot ({ { 0, 1.0f }, { 8, 0.0f } }), input, rate);
     EXPECT_EQ (off.left, input.left);
 
     // After 1.5 s plus 88 samples and one more chunk of input at or below 1e-6 the effect pauses.
