@@ -215,3 +215,19 @@ void BM_SpreaderWideMonoBass (benchmark::State& state)
 }
 BENCHMARK (BM_SpreaderWideMonoBass);
 } // namespace
+
+namespace
+{
+void BM_SoftClipperDefault (benchmark::State& state) { runClassic5Playing (state, kelv::initEffectSlot (kelv::EffectKind::rurodiSoftClipper)); }
+BENCHMARK (BM_SoftClipperDefault);
+
+// The lowest threshold bends every sample onto the knee.
+void BM_SoftClipperLowThreshold (benchmark::State& state)
+{
+    auto slot = kelv::initEffectSlot (kelv::EffectKind::rurodiSoftClipper);
+    slot.params[0] = 0.0f;
+    slot.params[1] = 1.0f;
+    runClassic5Playing (state, slot);
+}
+BENCHMARK (BM_SoftClipperLowThreshold);
+} // namespace

@@ -12,6 +12,7 @@
 #include "fx/classic5/GozoBeatEffect.h"
 #include "fx/classic5/RurodiCompressor.h"
 #include "fx/classic5/RurodiLimiter.h"
+#include "fx/classic5/SoftClipper.h"
 #include "fx/classic5/Spreader.h"
 #include "fx/classic5/StereoTools.h"
 #include "fx/classic5/TransientProcessor.h"
@@ -102,6 +103,7 @@ std::unique_ptr<Effect> createNativeEffect (EffectKind kind)
         case 32: return createRevora1Effect();
         case 27: return drdyn::createRurodiLimiterEffect();
         case 28: return drdyn::createRurodiCompressorEffect();
+        case 30: return drshape::createSoftClipperEffect();
         case 33: return drdelay::createDelay2Effect();
         case 34: return drdelay::createDelay3Effect();
         case 35: return stereofx::createStereoShaperEffect();

@@ -5,6 +5,7 @@
 #include "fx/classic5/GozoBeatState.h"
 #include "fx/classic5/RurodiCompressor.h"
 #include "fx/classic5/RurodiLimiter.h"
+#include "fx/classic5/SoftClipper.h"
 #include "fx/classic5/Spreader.h"
 #include "fx/classic5/StereoTools.h"
 #include "fx/classic5/TransientProcessor.h"
@@ -401,6 +402,7 @@ std::string byKind (int kind, std::uint32_t i, float v, double tempo)
         case 45: return gozobeat::formatParam (i, v);
         case 27: return drdyn::formatLimiterParam ((int) i, v);
         case 28: return drdyn::formatCompressorParam ((int) i, v);
+        case 30: return drshape::formatSoftClipperParam ((int) i, v);
         case 33: return drdelay::formatDelay2Param ((int) i, v);
         case 34: return drdelay::formatDelay3Param ((int) i, v);
         case 35: return stereofx::formatShaperParam ((int) i, v);

@@ -4,12 +4,14 @@
 #include "fx/classic5/GozoBeatState.h"
 #include "fx/classic5/RurodiCompressor.h"
 #include "fx/classic5/RurodiLimiter.h"
+#include "fx/classic5/SoftClipper.h"
 #include "fx/classic5/Spreader.h"
 #include "fx/classic5/StereoTools.h"
 #include "fx/classic5/TransientProcessor.h"
 #include "fx/delays/Delay2Effect.h"
 #include "fx/delays/Delay3Effect.h"
 
+#include <algorithm>
 #include <cctype>
 
 namespace kelv
@@ -53,6 +55,14 @@ std::optional<EffectSlot> classic5SlotFromDrState (const std::string& name, cons
         return slotOf (EffectKind::stereoEnhancer, stereofx::parseEnhancerDrState (state), stereofx::enhancerParamsFromDr);
     if (name == "Zidevedez Uzovevide")
         return slotOf (EffectKind::transientProcessor, stereofx::parseTransientDrState (state), stereofx::transientParamsFromDr);
+    if (name == "Rurodi Soft Clipper")
+        if (const auto s = drshape::parseSoftClipperState (state))
+        {
+            auto slot = initEffectSlot (EffectKind::rurodiSoftClipper);
+            const auto p = drshape::softClipperParamsFromState (*s);
+            std::copy (p.begin(), p.end(), slot.params.begin());
+            return slot;
+        }
     if (name == "Spreader")
         return slotOf (EffectKind::spreader, stereofx::parseSpreaderDrState (state), stereofx::spreaderParamsFromDr);
     return std::nullopt;
