@@ -231,3 +231,21 @@ void BM_SoftClipperLowThreshold (benchmark::State& state)
 }
 BENCHMARK (BM_SoftClipperLowThreshold);
 } // namespace
+
+namespace
+{
+void BM_WaveShaperDefault (benchmark::State& state) { runClassic5Playing (state, kelv::initEffectSlot (kelv::EffectKind::rurodiWaveShaper)); }
+BENCHMARK (BM_WaveShaperDefault);
+
+// x16 oversampling with interpolated lookup, smoothing and DC removal.
+void BM_WaveShaperX16 (benchmark::State& state)
+{
+    auto slot = kelv::initEffectSlot (kelv::EffectKind::rurodiWaveShaper);
+    slot.params[3] = 1.0f;
+    slot.params[4] = 1.0f;
+    slot.params[5] = 1.0f;
+    slot.params[6] = 1.0f;
+    runClassic5Playing (state, slot);
+}
+BENCHMARK (BM_WaveShaperX16);
+} // namespace

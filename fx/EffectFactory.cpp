@@ -16,6 +16,7 @@
 #include "fx/classic5/Spreader.h"
 #include "fx/classic5/StereoTools.h"
 #include "fx/classic5/TransientProcessor.h"
+#include "fx/classic5/WaveShaper.h"
 #include "fx/convolver/ConvolverEffect.h"
 #include "fx/delays/Delay2Effect.h"
 #include "fx/delays/Delay3Effect.h"
@@ -53,6 +54,8 @@ std::unique_ptr<Effect> createEffectForSlot (const EffectSlot& slot)
             return std::make_unique<ParallelEffect> (slot);
         case 21:
             return createVocoder (slot.state);
+        case 29:
+            return drshape::createWaveShaperEffect (slot.state);
         case 45:
             return gozobeat::createGozoBeatEffect (slot.state);
         case 52:
@@ -103,6 +106,7 @@ std::unique_ptr<Effect> createNativeEffect (EffectKind kind)
         case 32: return createRevora1Effect();
         case 27: return drdyn::createRurodiLimiterEffect();
         case 28: return drdyn::createRurodiCompressorEffect();
+        case 29: return drshape::createWaveShaperEffect ({});
         case 30: return drshape::createSoftClipperEffect();
         case 33: return drdelay::createDelay2Effect();
         case 34: return drdelay::createDelay3Effect();

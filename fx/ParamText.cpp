@@ -9,6 +9,7 @@
 #include "fx/classic5/Spreader.h"
 #include "fx/classic5/StereoTools.h"
 #include "fx/classic5/TransientProcessor.h"
+#include "fx/classic5/WaveShaperCurve.h"
 #include "fx/convolver/ConvolverEffect.h"
 #include "fx/delays/Delay2Effect.h"
 #include "fx/delays/Delay3Effect.h"
@@ -402,6 +403,7 @@ std::string byKind (int kind, std::uint32_t i, float v, double tempo)
         case 45: return gozobeat::formatParam (i, v);
         case 27: return drdyn::formatLimiterParam ((int) i, v);
         case 28: return drdyn::formatCompressorParam ((int) i, v);
+        case 29: return drshape::formatWaveShaperParam ((int) i, v);
         case 30: return drshape::formatSoftClipperParam ((int) i, v);
         case 33: return drdelay::formatDelay2Param ((int) i, v);
         case 34: return drdelay::formatDelay3Param ((int) i, v);

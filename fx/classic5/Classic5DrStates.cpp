@@ -8,6 +8,7 @@
 #include "fx/classic5/Spreader.h"
 #include "fx/classic5/StereoTools.h"
 #include "fx/classic5/TransientProcessor.h"
+#include "fx/classic5/WaveShaperCurve.h"
 #include "fx/delays/Delay2Effect.h"
 #include "fx/delays/Delay3Effect.h"
 
@@ -61,6 +62,15 @@ std::optional<EffectSlot> classic5SlotFromDrState (const std::string& name, cons
             auto slot = initEffectSlot (EffectKind::rurodiSoftClipper);
             const auto p = drshape::softClipperParamsFromState (*s);
             std::copy (p.begin(), p.end(), slot.params.begin());
+            return slot;
+        }
+    if (name == "Rurodi WaveShaper")
+        if (const auto s = drshape::parseWaveShaperState (state))
+        {
+            auto slot = initEffectSlot (EffectKind::rurodiWaveShaper);
+            const auto p = drshape::waveShaperParamsFromState (*s);
+            std::copy (p.begin(), p.end(), slot.params.begin());
+            slot.state = state;
             return slot;
         }
     if (name == "Spreader")

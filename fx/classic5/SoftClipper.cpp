@@ -1,5 +1,6 @@
 #include "fx/classic5/SoftClipper.h"
 
+#include "fx/classic5/DrGainLaw.h"
 #include "fx/dsp/DrGrid.h"
 #include "fx/drmap/DrBytes.h"
 
@@ -11,14 +12,6 @@ namespace kelv::drshape
 {
 namespace
 {
-/** 0.1 (e^(2.3978953 x) - 1), exactly 1 at x = 1. */
-float drGainOf (float x) noexcept
-{
-    if (x == 1.0f)
-        return 1.0f;
-    return (float) (0.1 * (std::exp ((double) (float) (x * 2.3978953f)) - 1.0));
-}
-
 class SoftClipperEffect final : public Effect
 {
 public:
@@ -55,7 +48,7 @@ void softClip (float* x, int n, int threshold, int post) noexcept
         }
     }
     std::fesetround (rounding);
-    const float g = drGainOf ((float) post / 128.0f);
+    const float g = drlaw::drGain ((float) post / 128.0f);
     if (n > 0 && g != 1.0f)
         for (int i = 0; i < n; ++i)
             x[i] *= g;
@@ -84,7 +77,7 @@ std::string formatSoftClipperParam (int index, float value)
 {
     if (index == 0)
         return dsp::drText ("%.1f dB", 20.0 * std::log10 ((std::lround (126.0 * dsp::drClamp01 (value)) + 1) / 128.0));
-    const float g = drGainOf ((float) std::lround (160.0 * dsp::drClamp01 (value)) / 128.0f);
+    const float g = drlaw::drGain ((float) std::lround (160.0 * dsp::drClamp01 (value)) / 128.0f);
     if (g <= 0.0f)
         return "-inf dB";
     return dsp::drText ("%+.1f dB", 20.0 * std::log10 ((double) g));

@@ -1,5 +1,6 @@
 #include "fx/classic5/StereoTools.h"
 
+#include "fx/classic5/DrGainLaw.h"
 #include "fx/classic5/StereoMatrixCore.h"
 #include "fx/dsp/DrGrid.h"
 #include "fx/drmap/DrBytes.h"
@@ -25,7 +26,7 @@ float shaperGain (float x) noexcept
 }
 
 /** (11^v - 1) / 10, exactly 1 at v = 1: the enhancer's volume law. */
-float enhancerVolume (float v) noexcept { return v == 1.0f ? 1.0f : (float) ((std::exp (v * 2.3978953) - 1.0) * 0.1); }
+float enhancerVolume (float v) noexcept { return drlaw::drGain (v); }
 
 /** Delay of 0..500 ms from a fraction x of the range, in samples at the core's rate. */
 int delaySamples (float x, float samplesPer10us) noexcept

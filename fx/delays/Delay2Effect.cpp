@@ -1,5 +1,6 @@
 #include "fx/delays/Delay2Effect.h"
 
+#include "fx/classic5/DrGainLaw.h"
 #include "fx/dsp/DrGrid.h"
 #include "fx/drmap/DrBytes.h"
 
@@ -29,12 +30,7 @@ int wordOf (int index, float p) noexcept
 }
 
 /** (11^(word/128) - 1) / 10, exactly 1 at 128. */
-float volumeOf (int word) noexcept
-{
-    if (word == 128)
-        return 1.0f;
-    return (float) ((std::exp (word / 128.0 * 2.3978953) - 1.0) * 0.1);
-}
+float volumeOf (int word) noexcept { return drlaw::drGain ((float) word / 128.0f); }
 
 /** One step per frame that brings current to target over n frames, at most maxStep a frame. */
 float glideStep (float& stored, float target, int n, float maxStep) noexcept
