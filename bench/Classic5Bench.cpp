@@ -249,3 +249,9 @@ void BM_WaveShaperX16 (benchmark::State& state)
 }
 BENCHMARK (BM_WaveShaperX16);
 } // namespace
+
+namespace
+{
+void BM_RurodiChorusDefault (benchmark::State& state) { runClassic5Playing (state, kelv::initEffectSlot (kelv::EffectKind::rurodiChorus)); }
+BENCHMARK (BM_RurodiChorusDefault);
+} // namespace

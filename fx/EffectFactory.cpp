@@ -10,6 +10,7 @@
 #include "fx/core/TimeEffects.h"
 #include "fx/core/ToneEffects.h"
 #include "fx/classic5/GozoBeatEffect.h"
+#include "fx/classic5/RurodiChorus.h"
 #include "fx/classic5/RurodiCompressor.h"
 #include "fx/classic5/RurodiLimiter.h"
 #include "fx/classic5/SoftClipper.h"
@@ -114,6 +115,7 @@ std::unique_ptr<Effect> createNativeEffect (EffectKind kind)
         case 36: return stereofx::createStereoEnhancerEffect();
         case 37: return stereofx::createTransientProcessorEffect();
         case 38: return stereofx::createSpreaderEffect();
+        case 39: return rurodichorusfx::createRurodiChorusEffect();
         case 45: return gozobeat::createGozoBeatEffect ({});
         case 51: return createDiraRiziEffect();
         case 52: return convolver::createDefaultConvolverEffect();

@@ -3,6 +3,7 @@
 #include "fx/NativeParams.h"
 #include "fx/core/HardwareInsert.h"
 #include "fx/classic5/GozoBeatState.h"
+#include "fx/classic5/RurodiChorus.h"
 #include "fx/classic5/RurodiCompressor.h"
 #include "fx/classic5/RurodiLimiter.h"
 #include "fx/classic5/SoftClipper.h"
@@ -411,6 +412,7 @@ std::string byKind (int kind, std::uint32_t i, float v, double tempo)
         case 36: return stereofx::formatEnhancerParam ((int) i, v);
         case 37: return stereofx::formatTransientParam ((int) i, v);
         case 38: return stereofx::formatSpreaderParam ((int) i, v);
+        case 39: return rurodichorusfx::formatParam ((int) i, v);
         case 55: return fsplit::formatParam ((int) i, v);
         case 56: return drfilter::formatFastLPParam ((int) i, v);
         case 57: return drfilter::formatFreeFilterParam ((int) i, v);

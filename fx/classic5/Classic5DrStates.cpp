@@ -2,6 +2,7 @@
 
 #include "fx/EffectSlotRules.h"
 #include "fx/classic5/GozoBeatState.h"
+#include "fx/classic5/RurodiChorus.h"
 #include "fx/classic5/RurodiCompressor.h"
 #include "fx/classic5/RurodiLimiter.h"
 #include "fx/classic5/SoftClipper.h"
@@ -14,20 +15,27 @@
 
 #include <algorithm>
 #include <cctype>
+#include <type_traits>
 
 namespace kelv
 {
 namespace
 {
-/** A new slot of the kind whose parameters the converter fills from a read state; none when the
-    state did not read. */
-template <typename State, typename Fill>
-std::optional<EffectSlot> slotOf (EffectKind kind, const std::optional<State>& state, Fill fill)
+/** A new slot of the kind whose parameters the converter gives from a read state (written into
+    the parameters, or returned as an array); none when the state did not read. */
+template <typename State, typename Convert>
+std::optional<EffectSlot> slotOf (EffectKind kind, const std::optional<State>& state, Convert convert)
 {
     if (! state)
         return std::nullopt;
     auto slot = initEffectSlot (kind);
-    fill (*state, slot.params.data());
+    if constexpr (std::is_invocable_v<Convert, const State&, float*>)
+        convert (*state, slot.params.data());
+    else
+    {
+        const auto values = convert (*state);
+        std::copy (values.begin(), values.end(), slot.params.begin());
+    }
     return slot;
 }
 } // namespace
@@ -41,11 +49,9 @@ std::optional<EffectSlot> classic5SlotFromDrState (const std::string& name, cons
     if (name == "Zivez Uziv")
         return gozobeat::slotFromDrState (state, gozobeat::defaultTicksPerBeat);
     if (lower == "rurodi limiter")
-        if (const auto s = drdyn::parseLimiterState (state))
-            return drdyn::limiterSlotFromState (*s);
+        return slotOf (EffectKind::rurodiLimiter, drdyn::parseLimiterState (state), drdyn::limiterParamsFromState);
     if (lower == "rurodi compressor")
-        if (const auto s = drdyn::parseCompressorState (state))
-            return drdyn::compressorSlotFromState (*s);
+        return slotOf (EffectKind::rurodiCompressor, drdyn::parseCompressorState (state), drdyn::compressorParamsFromState);
     if (lower == "rurodi delay 2")
         return slotOf (EffectKind::rurodiDelay2, drdelay::parseDelay2DrState (state), drdelay::delay2ParamsFromDr);
     if (lower == "rurodi delay 3")
@@ -57,22 +63,15 @@ std::optional<EffectSlot> classic5SlotFromDrState (const std::string& name, cons
     if (name == "Zidevedez Uzovevide")
         return slotOf (EffectKind::transientProcessor, stereofx::parseTransientDrState (state), stereofx::transientParamsFromDr);
     if (name == "Rurodi Soft Clipper")
-        if (const auto s = drshape::parseSoftClipperState (state))
-        {
-            auto slot = initEffectSlot (EffectKind::rurodiSoftClipper);
-            const auto p = drshape::softClipperParamsFromState (*s);
-            std::copy (p.begin(), p.end(), slot.params.begin());
-            return slot;
-        }
+        return slotOf (EffectKind::rurodiSoftClipper, drshape::parseSoftClipperState (state), drshape::softClipperParamsFromState);
     if (name == "Rurodi WaveShaper")
-        if (const auto s = drshape::parseWaveShaperState (state))
+        if (auto slot = slotOf (EffectKind::rurodiWaveShaper, drshape::parseWaveShaperState (state), drshape::waveShaperParamsFromState))
         {
-            auto slot = initEffectSlot (EffectKind::rurodiWaveShaper);
-            const auto p = drshape::waveShaperParamsFromState (*s);
-            std::copy (p.begin(), p.end(), slot.params.begin());
-            slot.state = state;
+            slot->state = state; // the curve lives in the state bytes
             return slot;
         }
+    if (name == "Rurodi Chorus")
+        return slotOf (EffectKind::rurodiChorus, rurodichorusfx::parseState (state), rurodichorusfx::paramsFromState);
     if (name == "Spreader")
         return slotOf (EffectKind::spreader, stereofx::parseSpreaderDrState (state), stereofx::spreaderParamsFromDr);
     return std::nullopt;

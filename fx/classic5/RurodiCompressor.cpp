@@ -1,6 +1,5 @@
 #include "fx/classic5/RurodiCompressor.h"
 
-#include "fx/EffectSlotRules.h"
 #include "fx/dsp/DrGrid.h"
 #include "fx/drmap/DrBytes.h"
 
@@ -297,14 +296,6 @@ std::array<float, compressorParamCount> compressorParamsFromState (const Compres
              (float) (std::clamp (s.gain, -300, 300) + 300) / 600.0f,   (float) std::clamp (s.attack, 0, 4000) / 4000.0f,
              (float) (std::clamp (s.release, 1, 4000) - 1) / 3999.0f,   (float) std::clamp (s.type, 0, 7) / 7.0f,
              s.lookahead ? 1.0f : 0.0f };
-}
-
-EffectSlot compressorSlotFromState (const CompressorState& state)
-{
-    auto slot = initEffectSlot (EffectKind::rurodiCompressor);
-    const auto p = compressorParamsFromState (state);
-    std::copy (p.begin(), p.end(), slot.params.begin());
-    return slot;
 }
 
 std::string compressorParamName (int index) { return index >= 0 && index < compressorParamCount ? paramNames[index] : ""; }

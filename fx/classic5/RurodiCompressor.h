@@ -1,7 +1,6 @@
 #pragma once
 
 #include "fx/Effect.h"
-#include "model/EffectSlot.h"
 
 #include <array>
 #include <cstdint>
@@ -29,7 +28,6 @@ struct CompressorState
 /** None for fewer than 28 bytes or a version of 4 or more. */
 std::optional<CompressorState> parseCompressorState (const std::vector<std::uint8_t>& bytes);
 std::array<float, compressorParamCount> compressorParamsFromState (const CompressorState& state);
-EffectSlot compressorSlotFromState (const CompressorState& state);
 
 std::string compressorParamName (int index);
 std::string formatCompressorParam (int index, float value);

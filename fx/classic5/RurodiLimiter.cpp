@@ -1,6 +1,5 @@
 #include "fx/classic5/RurodiLimiter.h"
 
-#include "fx/EffectSlotRules.h"
 #include "fx/dsp/DrGrid.h"
 #include "fx/drmap/DrBytes.h"
 
@@ -599,14 +598,6 @@ std::array<float, limiterParamCount> limiterParamsFromState (const LimiterState&
         p[(size_t) i] = normaliseParam (state.values[(size_t) i], limiterRanges[i].lo, limiterRanges[i].hi);
     p[18] = state.exactCeiling ? 1.0f : 0.0f;
     return p;
-}
-
-EffectSlot limiterSlotFromState (const LimiterState& state)
-{
-    auto slot = initEffectSlot (EffectKind::rurodiLimiter);
-    const auto p = limiterParamsFromState (state);
-    std::copy (p.begin(), p.end(), slot.params.begin());
-    return slot;
 }
 
 std::string limiterParamName (int index)

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "fx/Effect.h"
-#include "model/EffectSlot.h"
 
 #include <array>
 #include <cstdint>
@@ -50,8 +49,6 @@ struct LimiterState
 /** A saved DR limiter state; none for fewer than 4 bytes or a version 5+ state under 76 bytes. */
 std::optional<LimiterState> parseLimiterState (const std::vector<std::uint8_t>& bytes);
 std::array<float, limiterParamCount> limiterParamsFromState (const LimiterState& state);
-/** A Rurodi Limiter slot with the state's parameters. */
-EffectSlot limiterSlotFromState (const LimiterState& state);
 /** The default integers of the 18 numeric parameters. */
 LimiterState defaultLimiterState();
 

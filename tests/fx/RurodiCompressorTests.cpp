@@ -27,7 +27,10 @@ EffectSlot compressorSlot (int threshold, int ratio, int type = 0, int gain = 0)
     s.type = type;
     s.gain = gain;
     s.lookahead = true;
-    return compressorSlotFromState (s);
+    auto slot = initEffectSlot (EffectKind::rurodiCompressor);
+    const auto p = compressorParamsFromState (s);
+    std::copy (p.begin(), p.end(), slot.params.begin());
+    return slot;
 }
 
 /** Renders with a side-chain that holds a constant level, so the detector sits still. */
