@@ -255,3 +255,19 @@ namespace
 void BM_RurodiChorusDefault (benchmark::State& state) { runClassic5Playing (state, kelv::initEffectSlot (kelv::EffectKind::rurodiChorus)); }
 BENCHMARK (BM_RurodiChorusDefault);
 } // namespace
+
+namespace
+{
+void BM_VorixChorusDefault (benchmark::State& state) { runClassic5Playing (state, kelv::initEffectSlot (kelv::EffectKind::vorixChorus)); }
+BENCHMARK (BM_VorixChorusDefault);
+
+// Both voice banks with the high pass on.
+void BM_VorixChorusDual (benchmark::State& state)
+{
+    auto slot = kelv::initEffectSlot (kelv::EffectKind::vorixChorus);
+    slot.params[6] = 1.0f;
+    slot.params[8] = 0.3f;
+    runClassic5Playing (state, slot);
+}
+BENCHMARK (BM_VorixChorusDual);
+} // namespace

@@ -9,6 +9,7 @@
 #include "fx/classic5/Spreader.h"
 #include "fx/classic5/StereoTools.h"
 #include "fx/classic5/TransientProcessor.h"
+#include "fx/classic5/VorixChorus.h"
 #include "fx/classic5/WaveShaperCurve.h"
 #include "fx/delays/Delay2Effect.h"
 #include "fx/delays/Delay3Effect.h"
@@ -72,6 +73,8 @@ std::optional<EffectSlot> classic5SlotFromDrState (const std::string& name, cons
         }
     if (name == "Rurodi Chorus")
         return slotOf (EffectKind::rurodiChorus, rurodichorusfx::parseState (state), rurodichorusfx::paramsFromState);
+    if (name == "Vorix Chorus")
+        return slotOf (EffectKind::vorixChorus, vorixchorusfx::parseState (state), vorixchorusfx::paramsFromState);
     if (name == "Spreader")
         return slotOf (EffectKind::spreader, stereofx::parseSpreaderDrState (state), stereofx::spreaderParamsFromDr);
     return std::nullopt;
