@@ -1,7 +1,6 @@
 #include "fx/classic5/RurodiChorus.h"
 
-#include "fx/dsp/DrGrid.h"
-#include "fx/drmap/DrBytes.h"
+#include "fx/classic5/ChorusWords.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -14,6 +13,7 @@ namespace
 {
 using Tables = std::array<std::array<std::int32_t, 4096>, 4>;
 
+constexpr std::int32_t minima[paramCount] {};
 constexpr std::int32_t maxima[paramCount] = { 1024, 5000, 1024, 5000, 5000, 5000, 1024, 1024, 1024, 100, 5000, 1024 };
 constexpr std::int32_t defaults[paramCount] = { 512, 2250, 341, 1500, 2500, 3500, 23, 0, 0, 0, 2500, 0 };
 const char* const names[paramCount] = { "Delay",      "Depth",      "Stereo",     "LFO 1 freq", "LFO 2 freq",   "LFO 3 freq",
@@ -41,7 +41,7 @@ const Tables& waveTables()
     return tables;
 }
 
-std::int32_t rawOf (int index, float p) noexcept { return (std::int32_t) std::lround ((double) maxima[index] * dsp::drClamp01 (p)); }
+std::int32_t rawOf (int index, float p) noexcept { return choruswords::wordOf (p, 0, maxima[index]); }
 
 class RurodiChorusEffect final : public Effect
 {
@@ -62,21 +62,7 @@ public:
         for (int i = 0; i < paramCount; ++i)
             if (const auto raw = rawOf (i, params[i]); raw != engine.rawParam (i))
                 engine.setParam (i, raw);
-        for (int done = 0; done < n; done += chunkFrames)
-        {
-            const int m = std::min (chunkFrames, n - done);
-            for (int i = 0; i < m; ++i)
-            {
-                scratch[2 * i] = left[done + i];
-                scratch[2 * i + 1] = right[done + i];
-            }
-            engine.process (scratch, scratch, m);
-            for (int i = 0; i < m; ++i)
-            {
-                left[done + i] = scratch[2 * i];
-                right[done + i] = scratch[2 * i + 1];
-            }
-        }
+        choruswords::processInterleaved<chunkFrames> (left, right, n, scratch, [this] (float* frames, int m) { engine.process (frames, frames, m); });
     }
 
 private:
@@ -186,31 +172,11 @@ void Engine::process (const float* in, float* out, int frames) noexcept
             prevOut[c] = 0.0f;
 }
 
-std::optional<RawValues> parseState (const std::vector<std::uint8_t>& bytes)
-{
-    if (bytes.size() < 52 || drbytes::i32 (bytes, 0) >= 2)
-        return std::nullopt;
-    RawValues values;
-    for (int i = 0; i < paramCount; ++i)
-        values[(size_t) i] = drbytes::i32 (bytes, 4 + 4 * (size_t) i);
-    return values;
-}
+std::optional<RawValues> parseState (const std::vector<std::uint8_t>& bytes) { return choruswords::readChorusWords<paramCount> (bytes, 52, 2); }
 
-std::array<float, paramCount> paramsFromState (const RawValues& values) noexcept
-{
-    std::array<float, paramCount> p {};
-    for (int i = 0; i < paramCount; ++i)
-        p[(size_t) i] = (float) std::clamp ((double) values[(size_t) i] / maxima[i], 0.0, 1.0);
-    return p;
-}
+std::array<float, paramCount> paramsFromState (const RawValues& values) noexcept { return choruswords::valuesOf (values, minima, maxima); }
 
-RawValues stateFromParams (const float* params) noexcept
-{
-    RawValues values;
-    for (int i = 0; i < paramCount; ++i)
-        values[(size_t) i] = rawOf (i, params[i]);
-    return values;
-}
+RawValues stateFromParams (const float* params) noexcept { return choruswords::wordsOf<paramCount> (params, minima, maxima); }
 
 std::string paramName (int index) { return index >= 0 && index < paramCount ? names[index] : ""; }
 

@@ -1,7 +1,6 @@
 #include "fx/classic5/VorixChorus.h"
 
-#include "fx/dsp/DrGrid.h"
-#include "fx/drmap/DrBytes.h"
+#include "fx/classic5/ChorusWords.h"
 
 #include <algorithm>
 #include <cmath>
@@ -37,15 +36,8 @@ constexpr VoiceRow rows[8] = {
     { 8.3f, 16.8f, 3.01f, 6.02f, 0.93f, 6.02f }, { 9.6f, 17.7f, 3.3f, 6.5f, 0.41f, 10.22f },
 };
 
-std::int32_t rawOf (int i, float p) noexcept
-{
-    return minima[i] + (std::int32_t) std::lround ((double) (maxima[i] - minima[i]) * dsp::drClamp01 (p));
-}
-
-float normOf (int i, std::int32_t raw) noexcept
-{
-    return (float) std::clamp ((double) (raw - minima[i]) / (double) (maxima[i] - minima[i]), 0.0, 1.0);
-}
+std::int32_t rawOf (int i, float p) noexcept { return choruswords::wordOf (p, minima[i], maxima[i]); }
+float normOf (int i, std::int32_t raw) noexcept { return choruswords::valueOf (raw, minima[i], maxima[i]); }
 
 float frac (float x) noexcept { return x - std::trunc (x); }
 
@@ -363,21 +355,7 @@ public:
                 engine.setParam (i, v);
         }
         initialised = true;
-        for (int done = 0; done < n; done += chunkFrames)
-        {
-            const int m = std::min (chunkFrames, n - done);
-            for (int i = 0; i < m; ++i)
-            {
-                scratch[2 * i] = left[done + i];
-                scratch[2 * i + 1] = right[done + i];
-            }
-            engine.process (scratch, m);
-            for (int i = 0; i < m; ++i)
-            {
-                left[done + i] = scratch[2 * i];
-                right[done + i] = scratch[2 * i + 1];
-            }
-        }
+        choruswords::processInterleaved<chunkFrames> (left, right, n, scratch, [this] (float* frames, int m) { engine.process (frames, m); });
     }
 
 private:
@@ -395,31 +373,11 @@ std::uint32_t lcgAdvance (int n) noexcept
     return x;
 }
 
-std::optional<RawValues> parseState (const std::vector<std::uint8_t>& bytes)
-{
-    if (bytes.size() < 48 || drbytes::i32 (bytes, 0) >= 3)
-        return std::nullopt;
-    RawValues values;
-    for (int i = 0; i < paramCount; ++i)
-        values[(size_t) i] = drbytes::i32 (bytes, 4 + 4 * (size_t) i);
-    return values;
-}
+std::optional<RawValues> parseState (const std::vector<std::uint8_t>& bytes) { return choruswords::readChorusWords<paramCount> (bytes, 48, 3); }
 
-std::array<float, paramCount> paramsFromState (const RawValues& values) noexcept
-{
-    std::array<float, paramCount> p {};
-    for (int i = 0; i < paramCount; ++i)
-        p[(size_t) i] = normOf (i, values[(size_t) i]);
-    return p;
-}
+std::array<float, paramCount> paramsFromState (const RawValues& values) noexcept { return choruswords::valuesOf (values, minima, maxima); }
 
-RawValues stateFromParams (const float* params) noexcept
-{
-    RawValues values;
-    for (int i = 0; i < paramCount; ++i)
-        values[(size_t) i] = rawOf (i, params[i]);
-    return values;
-}
+RawValues stateFromParams (const float* params) noexcept { return choruswords::wordsOf<paramCount> (params, minima, maxima); }
 
 std::string paramName (int index) { return index >= 0 && index < paramCount ? names[index] : ""; }
 
