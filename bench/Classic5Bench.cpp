@@ -271,3 +271,22 @@ void BM_VorixChorusDual (benchmark::State& state)
 }
 BENCHMARK (BM_VorixChorusDual);
 } // namespace
+
+namespace
+{
+void BM_VintageChorusDefault (benchmark::State& state) { runClassic5Playing (state, kelv::initEffectSlot (kelv::EffectKind::vintageChorus)); }
+BENCHMARK (BM_VintageChorusDefault);
+
+// Custom mode with sine LFO, feedback, synced LFO and the gate.
+void BM_VintageChorusCustom (benchmark::State& state)
+{
+    auto slot = kelv::initEffectSlot (kelv::EffectKind::vintageChorus);
+    slot.params[0] = 1.0f;
+    slot.params[3] = 1.0f;
+    slot.params[10] = 0.5f;
+    slot.params[14] = 1.0f;
+    slot.params[15] = 1.0f;
+    runClassic5Playing (state, slot);
+}
+BENCHMARK (BM_VintageChorusCustom);
+} // namespace

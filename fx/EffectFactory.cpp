@@ -17,6 +17,7 @@
 #include "fx/classic5/Spreader.h"
 #include "fx/classic5/StereoTools.h"
 #include "fx/classic5/TransientProcessor.h"
+#include "fx/classic5/VintageChorus.h"
 #include "fx/classic5/VorixChorus.h"
 #include "fx/classic5/WaveShaper.h"
 #include "fx/convolver/ConvolverEffect.h"
@@ -60,6 +61,8 @@ std::unique_ptr<Effect> createEffectForSlot (const EffectSlot& slot)
             return drshape::createWaveShaperEffect (slot.state);
         case 40:
             return vorixchorusfx::createVorixChorusEffect (chorusInstanceFromState (slot.state));
+        case 41:
+            return vintagechorusfx::createVintageChorusEffect (chorusInstanceFromState (slot.state));
         case 45:
             return gozobeat::createGozoBeatEffect (slot.state);
         case 52:
@@ -120,6 +123,7 @@ std::unique_ptr<Effect> createNativeEffect (EffectKind kind)
         case 38: return stereofx::createSpreaderEffect();
         case 39: return rurodichorusfx::createRurodiChorusEffect();
         case 40: return vorixchorusfx::createVorixChorusEffect (0);
+        case 41: return vintagechorusfx::createVintageChorusEffect (0);
         case 45: return gozobeat::createGozoBeatEffect ({});
         case 51: return createDiraRiziEffect();
         case 52: return convolver::createDefaultConvolverEffect();

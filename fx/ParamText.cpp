@@ -10,6 +10,7 @@
 #include "fx/classic5/Spreader.h"
 #include "fx/classic5/StereoTools.h"
 #include "fx/classic5/TransientProcessor.h"
+#include "fx/classic5/VintageChorus.h"
 #include "fx/classic5/VorixChorus.h"
 #include "fx/classic5/WaveShaperCurve.h"
 #include "fx/convolver/ConvolverEffect.h"
@@ -415,6 +416,7 @@ std::string byKind (int kind, std::uint32_t i, float v, double tempo)
         case 38: return stereofx::formatSpreaderParam ((int) i, v);
         case 39: return rurodichorusfx::formatParam ((int) i, v);
         case 40: return vorixchorusfx::formatParam ((int) i, v);
+        case 41: return vintagechorusfx::formatParam ((int) i, v);
         case 55: return fsplit::formatParam ((int) i, v);
         case 56: return drfilter::formatFastLPParam ((int) i, v);
         case 57: return drfilter::formatFreeFilterParam ((int) i, v);

@@ -9,6 +9,7 @@
 #include "fx/classic5/Spreader.h"
 #include "fx/classic5/StereoTools.h"
 #include "fx/classic5/TransientProcessor.h"
+#include "fx/classic5/VintageChorus.h"
 #include "fx/classic5/VorixChorus.h"
 #include "fx/classic5/WaveShaperCurve.h"
 #include "fx/delays/Delay2Effect.h"
@@ -75,6 +76,8 @@ std::optional<EffectSlot> classic5SlotFromDrState (const std::string& name, cons
         return slotOf (EffectKind::rurodiChorus, rurodichorusfx::parseState (state), rurodichorusfx::paramsFromState);
     if (name == "Vorix Chorus")
         return slotOf (EffectKind::vorixChorus, vorixchorusfx::parseState (state), vorixchorusfx::paramsFromState);
+    if (name == "Vintage Chorus")
+        return slotOf (EffectKind::vintageChorus, vintagechorusfx::parseState (state), vintagechorusfx::paramsFromState);
     if (name == "Spreader")
         return slotOf (EffectKind::spreader, stereofx::parseSpreaderDrState (state), stereofx::spreaderParamsFromDr);
     return std::nullopt;
