@@ -56,6 +56,17 @@ std::array<std::int32_t, N> wordsOf (const float* params, const std::int32_t* mi
     return words;
 }
 
+/** A four-point (Catmull-Rom) read of a power-of-two ring, d samples behind the sample just
+    written (write is the next position). */
+inline float catmullRomRead (const float* line, int mask, int write, float d) noexcept
+{
+    const auto n = (int) d;
+    const float f = d - (float) n;
+    const float y0 = line[(write - n) & mask], y1 = line[(write - n - 1) & mask], y2 = line[(write - n - 2) & mask], y3 = line[(write - n - 3) & mask];
+    const float c1 = (y2 - y0) / 2.0f, c2 = y0 - 2.5f * y1 + 2.0f * y2 - 0.5f * y3, c3 = 1.5f * (y1 - y2) + (y3 - y0) / 2.0f;
+    return ((c3 * f + c2) * f + c1) * f + y1;
+}
+
 /** Runs the block through the engine in chunks of at most chunkFrames interleaved frames. */
 template <int chunkFrames, typename Run>
 void processInterleaved (float* left, float* right, int n, float* scratch, Run run) noexcept

@@ -270,17 +270,7 @@ private:
         return t < 0.25f ? 2.0f * t + 0.5f : (t < 0.75f ? 1.5f - 2.0f * t : 2.0f * (t - 0.75f));
     }
 
-    float read (int c, float d) const noexcept
-    {
-        const auto n = (int) d;
-        const float f = d - (float) n;
-        const auto& l = lines[c];
-        const int w = write[c];
-        const float y0 = l[(size_t) ((w - n) & lineMask)], y1 = l[(size_t) ((w - n - 1) & lineMask)];
-        const float y2 = l[(size_t) ((w - n - 2) & lineMask)], y3 = l[(size_t) ((w - n - 3) & lineMask)];
-        const float c1 = (y2 - y0) / 2.0f, c2 = y0 - 2.5f * y1 + 2.0f * y2 - 0.5f * y3, c3 = 1.5f * (y1 - y2) + (y3 - y0) / 2.0f;
-        return ((c3 * f + c2) * f + c1) * f + y1;
-    }
+    float read (int c, float d) const noexcept { return choruswords::catmullRomRead (lines[c].data(), lineMask, write[c], d); }
 
     void setRateValues (double rate) noexcept
     {

@@ -91,15 +91,7 @@ struct VoiceBank
 
     float read (int line, float d) const noexcept
     {
-        const auto n = (int) d;
-        const float f = d - (float) n;
-        const float* l = lines.data() + (size_t) line * lineSize;
-        const int w = writeIndex;
-        const float y0 = l[(w - n) & lineMask], y1 = l[(w - n - 1) & lineMask], y2 = l[(w - n - 2) & lineMask], y3 = l[(w - n - 3) & lineMask];
-        const float c1 = (y2 - y0) / 2.0f;
-        const float c2 = y0 - 2.5f * y1 + 2.0f * y2 - 0.5f * y3;
-        const float c3 = 1.5f * (y1 - y2) + (y3 - y0) / 2.0f;
-        return ((c3 * f + c2) * f + c1) * f + y1;
+        return choruswords::catmullRomRead (lines.data() + (size_t) line * lineSize, lineMask, writeIndex, d);
     }
 
     void run (float inL, float inR) noexcept
