@@ -1,16 +1,14 @@
 #include "fx/classic5/Classic5DrStates.h"
 
 #include "fx/EffectSlotRules.h"
+#include "fx/classic5/ChorusInstances.h"
 #include "fx/classic5/GozoBeatState.h"
-#include "fx/classic5/RurodiChorus.h"
 #include "fx/classic5/RurodiCompressor.h"
 #include "fx/classic5/RurodiLimiter.h"
 #include "fx/classic5/SoftClipper.h"
 #include "fx/classic5/Spreader.h"
 #include "fx/classic5/StereoTools.h"
 #include "fx/classic5/TransientProcessor.h"
-#include "fx/classic5/VintageChorus.h"
-#include "fx/classic5/VorixChorus.h"
 #include "fx/classic5/WaveShaperCurve.h"
 #include "fx/delays/Delay2Effect.h"
 #include "fx/delays/Delay3Effect.h"
@@ -48,6 +46,8 @@ std::optional<EffectSlot> classic5SlotFromDrState (const std::string& name, cons
     for (auto& c : lower)
         c = (char) std::tolower ((unsigned char) c);
 
+    if (auto slot = chorusSlotFromDrState (name, state))
+        return slot;
     if (name == "Zivez Uziv")
         return gozobeat::slotFromDrState (state, gozobeat::defaultTicksPerBeat);
     if (lower == "rurodi limiter")
@@ -72,12 +72,6 @@ std::optional<EffectSlot> classic5SlotFromDrState (const std::string& name, cons
             slot->state = state; // the curve lives in the state bytes
             return slot;
         }
-    if (name == "Rurodi Chorus")
-        return slotOf (EffectKind::rurodiChorus, rurodichorusfx::parseState (state), rurodichorusfx::paramsFromState);
-    if (name == "Vorix Chorus")
-        return slotOf (EffectKind::vorixChorus, vorixchorusfx::parseState (state), vorixchorusfx::paramsFromState);
-    if (name == "Vintage Chorus")
-        return slotOf (EffectKind::vintageChorus, vintagechorusfx::parseState (state), vintagechorusfx::paramsFromState);
     if (name == "Spreader")
         return slotOf (EffectKind::spreader, stereofx::parseSpreaderDrState (state), stereofx::spreaderParamsFromDr);
     return std::nullopt;

@@ -2,6 +2,7 @@
 
 #include "engine/samples/SampleStretch.h"
 #include "fx/EffectSlotRules.h"
+#include "fx/classic5/ChorusInstances.h"
 #include "fx/classic5/GozoBeatState.h"
 #include "fx/drmap/DrEffectConversion.h"
 #include "instruments/InstrumentKind.h"
@@ -389,6 +390,7 @@ Song importDrp (const drp::Project& project, const DrpImportOptions& options)
             song.channels.push_back (importChannel (dr, song.bpm, options));
 
     importMixer (project, song, options.report);
+    numberChorusInstances (song); // copies of one chorus must not move or hiss in step
 
     if (song.patterns.empty())
     {
