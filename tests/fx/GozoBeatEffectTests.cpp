@@ -411,3 +411,24 @@ TEST (GozoBeatEffect, HalfSpeedAtOtherTempos)
         EXPECT_NEAR (zeroCrossingFrequency (std::vector<float> (out.left.begin() + from, out.left.begin() + to), rate, 0), 440.0, 2.0) << tempo;
     }
 }
+
+TEST (GozoBeatEffect, LoopJumpResynchronisesTheEnvelopes)
+{
+    // "Gate 1 beat" is open in the first half of each beat. Playing on past beat 2.6 would stay
+    // closed until beat 3; a jump back to the song start re-selects the slot at its start, open.
+    const double rate = 48000.0;
+    const auto slot = gozoSlot (0, 1);
+    auto fx = createEffectForSlot (slot);
+    fx->prepare (rate);
+    auto s = sine (1000.0, rate, beatsToSamples (4.0, rate));
+    const size_t jump = beatsToSamples (2.6, rate) / 256 * 256;
+    for (size_t start = 0; start < s.size(); start += 256)
+    {
+        const double playedBeats = start < jump ? (double) start / rate * 2.0 : (double) (start - jump) / rate * 2.0;
+        fx->setPosition (playedBeats * 960.0);
+        fx->process (s.left.data() + start, s.right.data() + start, 256, slot.params.data(), gozoTempo);
+    }
+    const double open = 0.5 / std::sqrt (2.0);
+    EXPECT_LT (rms (s.left, jump - beatsToSamples (0.03, rate), jump), 0.1 * open); // closing before the jump
+    EXPECT_NEAR (rms (s.left, jump + beatsToSamples (0.05, rate), jump + beatsToSamples (0.45, rate)) / open, 1.0, 0.05);
+}
