@@ -49,6 +49,11 @@ public:
         int taps = 8;
         double windowStep = 0.0, windowCos2 = 0.0;
         double cutoff = 3.141592653589793, cutoffCos2 = -2.0;
+        // Sines and cosines of one and two steps of the cutoff and of the window, kept for the
+        // cutoff and tap count they were made for.
+        long double trigCutoff = -1.0L, sinW = 0.0L, cosW = 1.0L, sin2W = 0.0L, cos2W = 1.0L;
+        int trigTaps = 0;
+        long double sinP = 0.0L, cosP = 1.0L, sin2P = 0.0L, cos2P = 1.0L;
 
         void setTaps (int n) noexcept;
     };
@@ -60,6 +65,8 @@ public:
         double sinBack[2], sinFore[2], winBack[2], winFore[2];
     };
     static KernelStart kernelStart (double f, double cutoff, int taps) noexcept;
+    /** The same from the head's cutoff and taps, by angle addition from its kept sines. */
+    static KernelStart kernelStart (double f, ReadHead& head) noexcept;
 
 private:
     struct Runtime

@@ -45,6 +45,8 @@ const char* pointTypeLabel (int type) noexcept
     return type >= 0 && type <= 12 ? labels[type] : "";
 }
 
+// Rounding here is to nearest, halves to even: rint under the default rounding mode, which is
+// far cheaper per sample than nearbyint.
 double segmentShape (const Point& p, double a) noexcept
 {
     if (p.direction == 2)
@@ -54,22 +56,22 @@ double segmentShape (const Point& p, double a) noexcept
         case singleCurve: return singleShape (p, a);
         case doubleCurve: return a < 0.5 ? 0.5 * singleShape (p, 2.0 * a) : 1.0 - 0.5 * singleShape (p, 2.0 * (1.0 - a));
         case holdPoint: return 0.0;
-        case stairs: return p.c1 * std::nearbyint (a * p.c0 - p.c2);
+        case stairs: return p.c1 * std::rint (a * p.c0 - p.c2);
         case smoothStairs:
         {
             const double v = a * p.c0 - 0.5;
-            const double w = std::nearbyint (v - 0.5);
+            const double w = std::rint (v - 0.5);
             const double u = 2.0 * (v - w) - 1.0;
             const double g = p.direction < 0 ? (u < 0.0 ? -1.0 : (u > 0.0 ? 1.0 : 0.0)) * (1.0 - cube (1.0 - std::abs (u))) : cube (u);
             return (0.5 * g + w + 1.0) * p.c1;
         }
-        case pulse: return (double) ((long long) std::nearbyint (a * p.c0 - p.c2) & 1);
+        case pulse: return (double) ((long long) std::rint (a * p.c0 - p.c2) & 1);
         case wave:
         {
             const double v = a * p.c0;
             if (p.direction < 0)
                 return (std::sin (2.0 * pi * (v + 0.75)) + 1.0) * 0.5;
-            const double w = std::nearbyint (v - 1.0);
+            const double w = std::rint (v - 1.0);
             return std::abs (2.0 * (v - 0.5 - w) - 1.0);
         }
         case singleCurve2:

@@ -15,10 +15,21 @@ constexpr double pi = 3.141592653589793;
 constexpr long double piL = 3.141592653589793238462643383279502884L;
 constexpr double tiny = 0x1p-24;
 
+/** Sine and cosine of one extended-precision angle in one call. */
+void sinAndCos (long double x, long double& s, long double& c) noexcept
+{
+#if defined(__GLIBC__)
+    ::sincosl (x, &s, &c);
+#else
+    s = std::sin (x);
+    c = std::cos (x);
+#endif
+}
+
 /** Exponential from a rounded power of two and a cubic: good to about 1e-4, for the tension curve. */
 float fastExp (float x) noexcept
 {
-    const float k = std::nearbyint (x * 1.442695f);
+    const float k = std::rint (x * 1.442695f);
     const float r = x - k * 0.6931472f;
     const float p = std::fma (std::fma (std::fma (0.16541928f, r, 0.5037054f), r, 1.000118f), r, 1.0f);
     return std::ldexp (p, (int) k);
@@ -46,19 +57,41 @@ long double smoothInPlace (float* values, int n, long double state, double rise,
 
 Engine::KernelStart Engine::kernelStart (double f, double cutoff, int taps) noexcept
 {
-    KernelStart k;
-    const long double w = cutoff;
-    const long double win = piL / taps;
-    const long double ff = f;
-    const long double back[2] = { -ff, -1.0L - ff };
-    const long double fore[2] = { 1.0L - ff, 2.0L - ff };
-    for (int i = 0; i < 2; ++i)
+    ReadHead head;
+    head.cutoff = cutoff;
+    head.taps = taps;
+    return kernelStart (f, head);
+}
+
+Engine::KernelStart Engine::kernelStart (double f, ReadHead& head) noexcept
+{
+    if (head.trigCutoff != (long double) head.cutoff)
     {
-        k.sinBack[i] = (double) std::sin (w * back[i]);
-        k.sinFore[i] = (double) std::sin (w * fore[i]);
-        k.winBack[i] = (double) std::cos (win * back[i]);
-        k.winFore[i] = (double) std::cos (win * fore[i]);
+        head.trigCutoff = head.cutoff;
+        sinAndCos (head.trigCutoff, head.sinW, head.cosW);
+        head.sin2W = 2.0L * head.sinW * head.cosW;
+        head.cos2W = 1.0L - 2.0L * head.sinW * head.sinW;
     }
+    if (head.trigTaps != head.taps)
+    {
+        head.trigTaps = head.taps;
+        sinAndCos (piL / head.taps, head.sinP, head.cosP);
+        head.sin2P = 2.0L * head.sinP * head.cosP;
+        head.cos2P = 1.0L - 2.0L * head.sinP * head.sinP;
+    }
+    // sin (w d) at d = -f, -1 - f, 1 - f, 2 - f and cos (pi d / taps) at the same distances.
+    long double sf, cf, sp, cp;
+    sinAndCos ((long double) head.cutoff * (long double) f, sf, cf);
+    sinAndCos (piL / head.taps * (long double) f, sp, cp);
+    KernelStart k;
+    k.sinBack[0] = (double) -sf;
+    k.sinBack[1] = (double) -(head.sinW * cf + head.cosW * sf);
+    k.sinFore[0] = (double) (head.sinW * cf - head.cosW * sf);
+    k.sinFore[1] = (double) (head.sin2W * cf - head.cos2W * sf);
+    k.winBack[0] = (double) cp;
+    k.winBack[1] = (double) (head.cosP * cp - head.sinP * sp);
+    k.winFore[0] = (double) (head.cosP * cp + head.sinP * sp);
+    k.winFore[1] = (double) (head.cos2P * cp + head.sin2P * sp);
     return k;
 }
 
@@ -101,7 +134,7 @@ void Engine::interpolate (ReadHead& head, const double* offs, float* outLeft, fl
             head.cutoffCos2 = cutoffCos[(size_t) i];
         }
         const double f = std::max (1e-25, offs[i] - whole);
-        const auto k = kernelStart (f, head.cutoff, taps);
+        const auto k = kernelStart (f, head);
 
         float sums[2] {};
         // Forward taps: frames j0 + 1 .. j0 + taps at distances 1 - f, 2 - f, ...

@@ -91,7 +91,7 @@ float shape (const ShapeKernel& k, float input, bool interpolate) noexcept
         }
         else
         {
-            const long double r = std::nearbyint (u);
+            const long double r = std::rint (u); // the caller set rounding to nearest
             const long i = r < 0.0L ? 0 : (r > (long double) k.last ? k.last : (long) r);
             y = t[i + 1];
         }
@@ -110,7 +110,7 @@ float shape (const ShapeKernel& k, float input, bool interpolate) noexcept
         }
         else
         {
-            const long double r = std::nearbyint (v);
+            const long double r = std::rint (v);
             const long double magnitude = std::abs (r);
             const long i = magnitude > (long double) k.last ? k.last : (long) magnitude;
             y = r < 0.0L ? -(long double) t[i + 1] : (long double) t[i + 1];
