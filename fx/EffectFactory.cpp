@@ -9,13 +9,26 @@
 #include "fx/core/PitchEffects.h"
 #include "fx/core/TimeEffects.h"
 #include "fx/core/ToneEffects.h"
-#include "fx/classic4/RapidDistEffect.h"
 #include "fx/classic4/DelayBankEffect.h"
 #include "fx/classic4/FlangerEffect.h"
 #include "fx/classic4/MultibandEffect.h"
 #include "fx/classic4/PhaserEffect.h"
+#include "fx/classic4/RapidDistEffect.h"
 #include "fx/classic4/ZangorEffect.h"
+#include "fx/classic5/GozoBeatEffect.h"
+#include "fx/classic5/RurodiChorus.h"
+#include "fx/classic5/RurodiCompressor.h"
+#include "fx/classic5/RurodiLimiter.h"
+#include "fx/classic5/SoftClipper.h"
+#include "fx/classic5/Spreader.h"
+#include "fx/classic5/StereoTools.h"
+#include "fx/classic5/TransientProcessor.h"
+#include "fx/classic5/VintageChorus.h"
+#include "fx/classic5/VorixChorus.h"
+#include "fx/classic5/WaveShaper.h"
 #include "fx/convolver/ConvolverEffect.h"
+#include "fx/delays/Delay2Effect.h"
+#include "fx/delays/Delay3Effect.h"
 #include "fx/drbasic/PanziraBalance.h"
 #include "fx/drbasic/SendEffect.h"
 #include "fx/drbasic/ZorodUzuzozude.h"
@@ -58,6 +71,14 @@ std::unique_ptr<Effect> createEffectForSlot (const EffectSlot& slot)
             return std::make_unique<ParallelEffect> (slot);
         case 21:
             return createVocoder (slot.state);
+        case 29:
+            return drshape::createWaveShaperEffect (slot.state);
+        case 40:
+            return vorixchorusfx::createVorixChorusEffect (chorusInstanceFromState (slot.state));
+        case 41:
+            return vintagechorusfx::createVintageChorusEffect (chorusInstanceFromState (slot.state));
+        case 45:
+            return gozobeat::createGozoBeatEffect (slot.state);
         case 52:
             return convolver::createConvolverEffect (slot.state);
         case 46:
@@ -111,6 +132,20 @@ std::unique_ptr<Effect> createNativeEffect (EffectKind kind)
         case 23: return createSqueeze();
         case 31: return createRevora2Effect();
         case 32: return createRevora1Effect();
+        case 27: return drdyn::createRurodiLimiterEffect();
+        case 28: return drdyn::createRurodiCompressorEffect();
+        case 29: return drshape::createWaveShaperEffect ({});
+        case 30: return drshape::createSoftClipperEffect();
+        case 33: return drdelay::createDelay2Effect();
+        case 34: return drdelay::createDelay3Effect();
+        case 35: return stereofx::createStereoShaperEffect();
+        case 36: return stereofx::createStereoEnhancerEffect();
+        case 37: return stereofx::createTransientProcessorEffect();
+        case 38: return stereofx::createSpreaderEffect();
+        case 39: return rurodichorusfx::createRurodiChorusEffect();
+        case 40: return vorixchorusfx::createVorixChorusEffect (0);
+        case 41: return vintagechorusfx::createVintageChorusEffect (0);
+        case 45: return gozobeat::createGozoBeatEffect ({});
         case 51: return createDiraRiziEffect();
         case 52: return convolver::createDefaultConvolverEffect();
         case 53: return rozofx::createRozoEffect ({});

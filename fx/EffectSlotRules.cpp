@@ -1,6 +1,7 @@
 #include "fx/EffectSlotRules.h"
 
 #include "fx/EffectDescriptors.h"
+#include "fx/classic5/GozoBeatState.h"
 #include "fx/drmap/VadezizavovorState.h"
 
 #include <algorithm>
@@ -33,8 +34,10 @@ EffectSlot initEffectSlot (EffectKind kind)
         wire.enabled = 1;
         slot.patcher.wires.push_back (wire);
     }
-    // Kinds 45 and 102 start from the default state of their family's engine; those engines
-    // fill an empty state with their defaults when they are built.
+    if (kind == EffectKind::gozoBeat)
+        slot.state = gozobeat::defaultStateBlob();
+    // Kind 102 starts from the default state of its family's engine, which fills an empty state
+    // with its defaults when it is built.
     return slot;
 }
 

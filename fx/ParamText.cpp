@@ -8,10 +8,23 @@
 #include "fx/classic4/PhaserEffect.h"
 #include "fx/classic4/ZangorEffect.h"
 #include "fx/core/HardwareInsert.h"
+#include "fx/classic5/GozoBeatState.h"
+#include "fx/classic5/RurodiChorus.h"
+#include "fx/classic5/RurodiCompressor.h"
+#include "fx/classic5/RurodiLimiter.h"
+#include "fx/classic5/SoftClipper.h"
+#include "fx/classic5/Spreader.h"
+#include "fx/classic5/StereoTools.h"
+#include "fx/classic5/TransientProcessor.h"
+#include "fx/classic5/VintageChorus.h"
+#include "fx/classic5/VorixChorus.h"
+#include "fx/classic5/WaveShaperCurve.h"
 #include "fx/drbasic/PanziraBalance.h"
 #include "fx/drbasic/SendEffect.h"
 #include "fx/drbasic/ZorodUzuzozude.h"
 #include "fx/convolver/ConvolverEffect.h"
+#include "fx/delays/Delay2Effect.h"
+#include "fx/delays/Delay3Effect.h"
 #include "fx/dirarizi/DiraRiziParams.h"
 #include "fx/emitora/EmitoraEffect.h"
 #include "fx/extra/SmallExtras.h"
@@ -402,17 +415,20 @@ std::string byKind (int kind, std::uint32_t i, float v, double tempo)
                 case 34: return format ("%+.1f dB", 30.0 * (x - 0.5));
                 default: return percent (v);
             }
-        case 45:
-            switch (i)
-            {
-                case 0:
-                case 1: return format ("slot %d", 1 + roundInt (35.0 * x));
-                case 4: return format ("%.1f ms", std::pow (501.0, x) - 1.0);
-                case 5: return format ("%.1f ms", 2.0 * (std::pow (501.0, x) - 1.0));
-                case 6: return format ("%.0f%%", 100.0 * (2.0 * x - 1.0));
-                case 7: return v != 0.0f ? "on" : "off";
-                default: return percent (v);
-            }
+        case 45: return gozobeat::formatParam (i, v);
+        case 27: return drdyn::formatLimiterParam ((int) i, v);
+        case 28: return drdyn::formatCompressorParam ((int) i, v);
+        case 29: return drshape::formatWaveShaperParam ((int) i, v);
+        case 30: return drshape::formatSoftClipperParam ((int) i, v);
+        case 33: return drdelay::formatDelay2Param ((int) i, v);
+        case 34: return drdelay::formatDelay3Param ((int) i, v);
+        case 35: return stereofx::formatShaperParam ((int) i, v);
+        case 36: return stereofx::formatEnhancerParam ((int) i, v);
+        case 37: return stereofx::formatTransientParam ((int) i, v);
+        case 38: return stereofx::formatSpreaderParam ((int) i, v);
+        case 39: return rurodichorusfx::formatParam ((int) i, v);
+        case 40: return vorixchorusfx::formatParam ((int) i, v);
+        case 41: return vintagechorusfx::formatParam ((int) i, v);
         case 55: return fsplit::formatParam ((int) i, v);
         case 56: return drfilter::formatFastLPParam ((int) i, v);
         case 57: return drfilter::formatFreeFilterParam ((int) i, v);

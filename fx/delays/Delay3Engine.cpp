@@ -292,6 +292,26 @@ void Delay3Core::settle() noexcept
     depth = modAmount * halfRate * depthScale;
 }
 
+void Delay3Core::restoreRunningState() noexcept
+{
+    lfoPhase = lfo = depth = 0.0f;
+    filterCounter = 0;
+    limiterEnv[0] = limiterEnv[1] = wetEnv[0] = wetEnv[1] = 0.0f;
+    for (auto& r : reducers)
+        r.counter = 0.0f;
+    for (auto& c : colours)
+        c.x1 = c.y1 = 0.0f;
+    crossfading = false;
+    currentSet = 0;
+    otherSet = 1;
+    fadeCount = 0;
+    setGain[0] = 1.0f;
+    setGain[1] = 0.0f;
+    tempo = 120.0;
+    timesDirty = true;
+    clearBuffers();
+}
+
 void Delay3Core::stepLfo() noexcept
 {
     lfo = (float) ((std::sin (2.0 * pi * lfoPhase) + 1.0) / 2.0);
@@ -526,6 +546,16 @@ Delay3Engine::Delay3Engine (double sampleRate) : core (std::make_unique<Delay3Co
         applyNow (i, defaults[i]);
     core->clearBuffers();
     setSampleRate (sampleRate);
+}
+
+void Delay3Engine::restart() noexcept
+{
+    queued = 0;
+    tick = 0;
+    tempo = 120.0;
+    for (int i = 0; i < 26; ++i)
+        applyNow (i, defaults[i]);
+    core->restoreRunningState();
 }
 
 void Delay3Engine::setSampleRate (double sampleRate)

@@ -26,6 +26,10 @@ public:
     /** Both time sets recomputed and the smoothed times and depth at their targets. */
     void settle() noexcept;
 
+    /** The running state (LFO, envelopes, reducer counters, crossfade, filter memories) as a new
+        core has it; the lines keep their size. */
+    void restoreRunningState() noexcept;
+
 private:
     struct Line
     {
@@ -119,6 +123,8 @@ public:
     void flushParams() noexcept;
     /** Silences the lines, rings and filter memories. */
     void clearBuffers() noexcept { core->clearBuffers(); }
+    /** Back to the state of a new engine at the same rate, without allocating. */
+    void restart() noexcept;
     void process (float* left, float* right, int frames) noexcept;
 
 private:

@@ -5,6 +5,7 @@
 #include "fx/drmap/DrEffectConversion.h"
 
 #include "fx/EffectSlotRules.h"
+#include "fx/classic5/Classic5DrStates.h"
 #include "fx/drmap/DrBytes.h"
 #include "fx/classic4/RapidDistEffect.h"
 #include "fx/classic4/FlangerEffect.h"
@@ -206,6 +207,8 @@ std::optional<EffectSlot> nativeSlotFromDrState (const std::string& name, const 
     if (name == "DiraRizi")
         if (auto slot = diraRiziSlotFromDrState (st))
             return slot;
+    if (auto slot = classic5SlotFromDrState (name, st))
+        return slot;
     if (name == "Rurodi Convolver")
         if (auto slot = convolver::slotFromDrState (st, {}))
             return slot;

@@ -2,6 +2,8 @@
 
 #include "engine/samples/SampleStretch.h"
 #include "fx/EffectSlotRules.h"
+#include "fx/classic5/ChorusInstances.h"
+#include "fx/classic5/GozoBeatState.h"
 #include "fx/drmap/DrEffectConversion.h"
 #include "instruments/InstrumentKind.h"
 #include "instruments/HarmovaDrState.h"
@@ -384,6 +386,9 @@ namespace
                     slot->idleBypass = ((r.wrapperFlags >> 5) & 1) != 0;
                 if (r.index >= 0 && r.index <= 9)
                     slot->row = r.index;
+                // The envelopes follow song positions in the project's own tick unit.
+                if (slot->kind == (std::uint8_t) EffectKind::gozoBeat)
+                    gozobeat::setStateValue (slot->state, project.ppq > 0 ? project.ppq : gozobeat::defaultTicksPerBeat);
                 if (slot->kind != (std::uint8_t) EffectKind::plugin)
                 {
                     slot->drOrigin.name = r.pluginName;
@@ -408,6 +413,7 @@ Song importDrp (const drp::Project& project, const DrpImportOptions& options)
             song.channels.push_back (importChannel (dr, song.bpm, options));
 
     importMixer (project, song, options.report);
+    numberChorusInstances (song); // copies of one chorus must not move or hiss in step
 
     if (song.patterns.empty())
     {

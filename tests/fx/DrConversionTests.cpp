@@ -74,7 +74,7 @@ TEST (DrNames, FallbackTableAndPresetNames)
 TEST (DrNames, DispatchOrderAndFallbacks)
 {
     // Unreadable states still give the basic approximation; unknown names give nothing.
-    EXPECT_EQ (nativeSlotFromDrState ("Rurodi Limiter", Bytes (10), 120.0)->kind, toInt (EffectKind::limiter));
+    EXPECT_EQ (nativeSlotFromDrState ("Rurodi Limiter", Bytes (3), 120.0)->kind, toInt (EffectKind::limiter));
     EXPECT_EQ (nativeSlotFromDrState ("rurodi formula controller", {}, 120.0)->kind, toInt (EffectKind::formulaController));
     const auto bass = nativeSlotFromDrState ("Rurodi Bass Boost", { 1, 2, 3 }, 120.0);
     ASSERT_TRUE (bass.has_value());
