@@ -6,6 +6,7 @@
 
 #include "fx/EffectSlotRules.h"
 #include "fx/drmap/DrBytes.h"
+#include "fx/classic1/LegacyStates.h"
 #include "fx/convolver/ConvolverEffect.h"
 #include "fx/dirarizi/DiraRiziParams.h"
 #include "fx/drmap/VadezizavovorState.h"
@@ -208,6 +209,9 @@ std::optional<EffectSlot> nativeSlotFromDrState (const std::string& name, const 
     if (name == "Rurodi Vizo Fildor")
         if (auto slot = fildor::slotFromDrState (st))
             return slot;
+
+    if (auto slot = drlegacy::legacySlotFromDrState (name, st))
+        return slot;
 
     if (name != "Pitchra")
         return fallback (name, st, tempo);
