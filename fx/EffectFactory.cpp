@@ -9,6 +9,7 @@
 #include "fx/core/PitchEffects.h"
 #include "fx/core/TimeEffects.h"
 #include "fx/core/ToneEffects.h"
+#include "fx/classic1/ClassicOne.h"
 #include "fx/convolver/ConvolverEffect.h"
 #include "fx/dirarizi/DiraRiziEffect.h"
 #include "fx/filters/ClassicFilters.h"
@@ -113,6 +114,8 @@ std::unique_ptr<Effect> createNativeEffect (EffectKind kind)
         default:
             break;
     }
+    if (auto fx = classic1::createEffect (static_cast<int> (kind)))
+        return fx;
     if (static_cast<int> (kind) > lastEffectKind)
         return std::make_unique<Eq>();
 

@@ -2,6 +2,7 @@
 
 #include "fx/NativeParams.h"
 #include "fx/core/HardwareInsert.h"
+#include "fx/classic1/ClassicOne.h"
 #include "fx/convolver/ConvolverEffect.h"
 #include "fx/dirarizi/DiraRiziParams.h"
 #include "fx/filters/ClassicFilters.h"
@@ -201,6 +202,8 @@ std::string pitchCorrect (std::uint32_t i, float v)
 
 std::string byKind (int kind, std::uint32_t i, float v, double tempo)
 {
+    if (auto text = classic1::formatParam (kind, (int) i, v, tempo))
+        return *text;
     const double x = c01 (v);
     switch (kind)
     {

@@ -1,0 +1,74 @@
+// Classic effects I and their math kernels: cost of one 256-sample stereo block at 48 kHz with
+// default and with the most expensive settings.
+
+#include "fx/EffectFactory.h"
+#include "fx/dsp/ClassicMath.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <vector>
+
+namespace
+{
+constexpr int classicOneBlock = 256;
+
+void runClassicOne (benchmark::State& state, kelv::EffectKind kind, std::initializer_list<std::pair<int, float>> values)
+{
+    auto slot = kelv::initEffectSlot (kind);
+    for (auto [i, v] : values)
+        slot.params[(size_t) i] = v;
+    auto fx = kelv::createEffectForSlot (slot);
+    fx->prepare (48000.0);
+    std::vector<float> inL (classicOneBlock), inR (classicOneBlock), left, right;
+    for (int i = 0; i < classicOneBlock; ++i)
+    {
+        inL[(size_t) i] = 0.4f * (float) std::sin (0.05 * i);
+        inR[(size_t) i] = 0.4f * (float) std::cos (0.031 * i);
+    }
+    double ticks = 0.0;
+    for (auto _ : state)
+    {
+        left = inL;
+        right = inR;
+        fx->setPosition (ticks);
+        fx->process (left.data(), right.data(), classicOneBlock, slot.params.data(), 120.0);
+        ticks += 10.0;
+        benchmark::DoNotOptimize (left.data());
+    }
+    state.SetItemsProcessed (state.iterations() * classicOneBlock);
+}
+
+void BM_MulvexDefault (benchmark::State& s) { runClassicOne (s, kelv::EffectKind::mulvex, {}); }
+// The high-pass filter runs 32 stages per channel; the plate reverb twelve lines.
+void BM_MulvexFilterHighPass (benchmark::State& s) { runClassicOne (s, kelv::EffectKind::mulvex, { { 0, 4.0f / 11.0f }, { 3, 1.0f } }); }
+void BM_MulvexReverb (benchmark::State& s) { runClassicOne (s, kelv::EffectKind::mulvex, { { 0, 6.0f / 11.0f }, { 3, 1.0f } }); }
+BENCHMARK (BM_MulvexDefault);
+BENCHMARK (BM_MulvexFilterHighPass);
+BENCHMARK (BM_MulvexReverb);
+
+template <float (*Kernel) (float)>
+void runKernel (benchmark::State& state, float lo, float hi)
+{
+    std::vector<float> x (classicOneBlock);
+    for (int i = 0; i < classicOneBlock; ++i)
+        x[(size_t) i] = lo + (hi - lo) * (float) i / classicOneBlock;
+    for (auto _ : state)
+    {
+        float sum = 0.0f;
+        for (float v : x)
+            sum += Kernel (v);
+        benchmark::DoNotOptimize (sum);
+    }
+    state.SetItemsProcessed (state.iterations() * classicOneBlock);
+}
+
+void BM_FastExpf (benchmark::State& s) { runKernel<kelv::dsp::expf> (s, -20.0f, 20.0f); }
+void BM_FastLogf (benchmark::State& s) { runKernel<kelv::dsp::logf> (s, 0.001f, 100.0f); }
+void BM_FastSinf (benchmark::State& s) { runKernel<kelv::dsp::sinf> (s, -10.0f, 10.0f); }
+void BM_FastTanfSmall (benchmark::State& s) { runKernel<kelv::dsp::tanfSmall> (s, -0.7f, 0.7f); }
+BENCHMARK (BM_FastExpf);
+BENCHMARK (BM_FastLogf);
+BENCHMARK (BM_FastSinf);
+BENCHMARK (BM_FastTanfSmall);
+} // namespace
