@@ -47,6 +47,15 @@ BENCHMARK (BM_MulvexDefault);
 BENCHMARK (BM_MulvexFilterHighPass);
 BENCHMARK (BM_MulvexReverb);
 
+void BM_RozevorEverazDefault (benchmark::State& s) { runClassicOne (s, kelv::EffectKind::rozevorEveraz, {}); }
+// Eight times oversampled, noise, gate and the pitch-keeping delay.
+void BM_RozevorEverazHq (benchmark::State& s)
+{
+    runClassicOne (s, kelv::EffectKind::rozevorEveraz, { { 5, 1.0f }, { 12, 1.0f }, { 13, 1.0f }, { 14, 0.5f }, { 22, 0.3f }, { 24, 1.0f }, { 34, 0.8f } });
+}
+BENCHMARK (BM_RozevorEverazDefault);
+BENCHMARK (BM_RozevorEverazHq);
+
 template <float (*Kernel) (float)>
 void runKernel (benchmark::State& state, float lo, float hi)
 {

@@ -1,6 +1,8 @@
 #include "fx/classic1/ClassicOne.h"
 
+#include "fx/classic1/LegacyStates.h"
 #include "fx/classic1/Mulvex.h"
+#include "fx/classic1/RozevorEveraz.h"
 
 namespace kelv::classic1
 {
@@ -9,6 +11,7 @@ std::unique_ptr<Effect> createEffect (int kind)
     switch (kind)
     {
         case 17: return mulvex::createMulvex();
+        case 24: return createRozevorEveraz();
         default: return nullptr;
     }
 }
@@ -20,5 +23,12 @@ std::optional<std::string> formatParam (int kind, int index, float value, double
         case 17: return mulvex::formatParam (index, value, tempo);
         default: return std::nullopt;
     }
+}
+
+std::optional<EffectSlot> slotFromDrState (const std::string& name, const std::vector<std::uint8_t>& state)
+{
+    if (name == "Rozevor Everaz")
+        return rozevorEverazSlotFromDrState (state);
+    return drlegacy::legacySlotFromDrState (name, state);
 }
 } // namespace kelv::classic1

@@ -1,6 +1,10 @@
 #pragma once
 
 #include "fx/Effect.h"
+#include "model/EffectSlot.h"
+
+#include <cstdint>
+#include <vector>
 
 #include <memory>
 #include <optional>
@@ -15,4 +19,8 @@ std::unique_ptr<Effect> createEffect (int kind);
 
 /** The parameter text of a kind of this family; nothing for other kinds. */
 std::optional<std::string> formatParam (int kind, int index, float value, double tempo);
+
+/** A slot of this family from a saved DO Rodive plugin state, when the name is one of its
+    plugins and the state reads; nothing otherwise, so the import tries its next reader. */
+std::optional<EffectSlot> slotFromDrState (const std::string& drName, const std::vector<std::uint8_t>& state);
 } // namespace kelv::classic1

@@ -6,7 +6,7 @@
 
 #include "fx/EffectSlotRules.h"
 #include "fx/drmap/DrBytes.h"
-#include "fx/classic1/LegacyStates.h"
+#include "fx/classic1/ClassicOne.h"
 #include "fx/convolver/ConvolverEffect.h"
 #include "fx/dirarizi/DiraRiziParams.h"
 #include "fx/drmap/VadezizavovorState.h"
@@ -210,7 +210,7 @@ std::optional<EffectSlot> nativeSlotFromDrState (const std::string& name, const 
         if (auto slot = fildor::slotFromDrState (st))
             return slot;
 
-    if (auto slot = drlegacy::legacySlotFromDrState (name, st))
+    if (auto slot = classic1::slotFromDrState (name, st))
         return slot;
 
     if (name != "Pitchra")

@@ -1,6 +1,7 @@
 // Saved states of the five legacy DO Rodive effects become native slots through the import.
 
 #include "ClassicFxChecks.h"
+#include "ClassicOneChecks.h"
 
 #include "fx/classic1/LegacyStates.h"
 #include "fx/drmap/DrEffectConversion.h"
@@ -11,16 +12,6 @@ using namespace kelv;
 
 namespace
 {
-std::vector<std::uint8_t> ints (std::initializer_list<std::int32_t> values, size_t size = 0)
-{
-    std::vector<std::uint8_t> bytes;
-    for (auto v : values)
-        for (int k = 0; k < 4; ++k)
-            bytes.push_back ((std::uint8_t) ((std::uint32_t) v >> (8 * k)));
-    if (size > 0)
-        bytes.resize (size);
-    return bytes;
-}
 
 struct LegacyCase
 {
@@ -34,21 +25,21 @@ struct LegacyCase
 TEST (LegacyDrStates, StatesBecomeSlotsOfTheirKinds)
 {
     const LegacyCase cases[] = {
-        { "Rurodi Phase Inverter", ints ({ 1, 512 }), EffectKind::drPhaseInverter, { 0.5f } },
-        { "Rurodi Phase Inverter", ints ({ 0, 2048 }), EffectKind::drPhaseInverter, { 1.0f } },
-        { "Rurodi Phase Inverter", ints ({ -3, -5 }), EffectKind::drPhaseInverter, { 0.0f } },
-        { "Rurodi Phase Inverter", ints ({ 2, 512 }), EffectKind::drPhaseInverter, {} },
-        { "Rurodi Phase Inverter", ints ({ 1 }, 7), EffectKind::drPhaseInverter, {} },
-        { "Rurodi Center", ints ({ 1, -1 }), EffectKind::drCenter, { 1.0f } },
-        { "RURODI CENTER", ints ({ 1, 0 }), EffectKind::drCenter, { 0.0f } },
-        { "Rurodi Bass Boost", ints ({ 1, 256, 1024 }), EffectKind::drBassBoost, { 0.25f, 1.0f } },
-        { "Rurodi Bass Boost", ints ({ 1, 256 }, 11), EffectKind::drBassBoost, {} },
-        { "Rurodi 7 Band EQ", ints ({ 1, -1800, 0, 1800, -2000, 3000, 900, -900 }), EffectKind::dr7BandEq,
+        { "Rurodi Phase Inverter", fxtest::classicOneInts ({ 1, 512 }), EffectKind::drPhaseInverter, { 0.5f } },
+        { "Rurodi Phase Inverter", fxtest::classicOneInts ({ 0, 2048 }), EffectKind::drPhaseInverter, { 1.0f } },
+        { "Rurodi Phase Inverter", fxtest::classicOneInts ({ -3, -5 }), EffectKind::drPhaseInverter, { 0.0f } },
+        { "Rurodi Phase Inverter", fxtest::classicOneInts ({ 2, 512 }), EffectKind::drPhaseInverter, {} },
+        { "Rurodi Phase Inverter", fxtest::classicOneInts ({ 1 }, 7), EffectKind::drPhaseInverter, {} },
+        { "Rurodi Center", fxtest::classicOneInts ({ 1, -1 }), EffectKind::drCenter, { 1.0f } },
+        { "RURODI CENTER", fxtest::classicOneInts ({ 1, 0 }), EffectKind::drCenter, { 0.0f } },
+        { "Rurodi Bass Boost", fxtest::classicOneInts ({ 1, 256, 1024 }), EffectKind::drBassBoost, { 0.25f, 1.0f } },
+        { "Rurodi Bass Boost", fxtest::classicOneInts ({ 1, 256 }, 11), EffectKind::drBassBoost, {} },
+        { "Rurodi 7 Band EQ", fxtest::classicOneInts ({ 1, -1800, 0, 1800, -2000, 3000, 900, -900 }), EffectKind::dr7BandEq,
           { 0.0f, 0.5f, 1.0f, 0.0f, 1.0f, 0.75f, 0.25f } },
-        { "Rurodi 7 Band EQ", ints ({ 1, 0, 0, 0, 0, 0, 0, 0 }, 31), EffectKind::dr7BandEq, {} },
-        { "Rurodi Delay", ints ({ 1, 512, 256, 1024, 0, 16, 0 }), EffectKind::drDelay1, { 0.5f, 0.25f, 1.0f, 0.0f, 1.0f, 0.0f } },
-        { "Rurodi Delay", ints ({ 1, 512, 256, 1024, 0, 1, 2048 }, 40), EffectKind::drDelay1, { 0.5f, 0.25f, 1.0f, 0.0f, 0.0f, 1.0f } },
-        { "Rurodi Delay", ints ({ 1, 0, 0, 0, 0, 0 }), EffectKind::drDelay1, {} },
+        { "Rurodi 7 Band EQ", fxtest::classicOneInts ({ 1, 0, 0, 0, 0, 0, 0, 0 }, 31), EffectKind::dr7BandEq, {} },
+        { "Rurodi Delay", fxtest::classicOneInts ({ 1, 512, 256, 1024, 0, 16, 0 }), EffectKind::drDelay1, { 0.5f, 0.25f, 1.0f, 0.0f, 1.0f, 0.0f } },
+        { "Rurodi Delay", fxtest::classicOneInts ({ 1, 512, 256, 1024, 0, 1, 2048 }, 40), EffectKind::drDelay1, { 0.5f, 0.25f, 1.0f, 0.0f, 0.0f, 1.0f } },
+        { "Rurodi Delay", fxtest::classicOneInts ({ 1, 0, 0, 0, 0, 0 }), EffectKind::drDelay1, {} },
     };
     for (const auto& c : cases)
     {
@@ -72,7 +63,7 @@ TEST (LegacyDrStates, StatesBecomeSlotsOfTheirKinds)
 
 TEST (LegacyDrStates, OtherNamesDoNotMatch)
 {
-    const auto state = ints ({ 1, 512, 256, 1024, 0, 16, 0 });
+    const auto state = fxtest::classicOneInts ({ 1, 512, 256, 1024, 0, 16, 0 });
     EXPECT_FALSE (drlegacy::legacySlotFromDrState ("Rurodi Delay 2", state));
     EXPECT_FALSE (drlegacy::legacySlotFromDrState ("Rurodi Delay ", state));
     EXPECT_TRUE (drlegacy::legacySlotFromDrState ("rurodi delay", state));
