@@ -56,6 +56,11 @@ void BM_RozevorEverazHq (benchmark::State& s)
 BENCHMARK (BM_RozevorEverazDefault);
 BENCHMARK (BM_RozevorEverazHq);
 
+void BM_EmphasizerDefault (benchmark::State& s) { runClassicOne (s, kelv::EffectKind::emphasizer, {}); }
+void BM_EmphasizerDriven (benchmark::State& s) { runClassicOne (s, kelv::EffectKind::emphasizer, { { 0, 1.0f }, { 2, 1.0f }, { 3, 1.0f } }); }
+BENCHMARK (BM_EmphasizerDefault);
+BENCHMARK (BM_EmphasizerDriven);
+
 template <float (*Kernel) (float)>
 void runKernel (benchmark::State& state, float lo, float hi)
 {
