@@ -61,6 +61,15 @@ void BM_EmphasizerDriven (benchmark::State& s) { runClassicOne (s, kelv::EffectK
 BENCHMARK (BM_EmphasizerDefault);
 BENCHMARK (BM_EmphasizerDriven);
 
+void BM_EmphasisDefault (benchmark::State& s) { runClassicOne (s, kelv::EffectKind::drEmphasis, {}); }
+// Sixteen times oversampled peak stage, true peak, M/S and level matching.
+void BM_EmphasisHeaviest (benchmark::State& s)
+{
+    runClassicOne (s, kelv::EffectKind::drEmphasis, { { 3, 1.0f }, { 4, 1.0f }, { 6, 0.5f }, { 10, 1.0f }, { 11, 1.0f }, { 2, 1.0f } });
+}
+BENCHMARK (BM_EmphasisDefault);
+BENCHMARK (BM_EmphasisHeaviest);
+
 template <float (*Kernel) (float)>
 void runKernel (benchmark::State& state, float lo, float hi)
 {

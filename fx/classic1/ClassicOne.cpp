@@ -1,6 +1,7 @@
 #include "fx/classic1/ClassicOne.h"
 
 #include "fx/EffectSlotRules.h"
+#include "fx/classic1/Emphasis.h"
 #include "fx/classic1/Emphasizer.h"
 #include "fx/classic1/LegacyStates.h"
 #include "fx/classic1/Mulvex.h"
@@ -8,13 +9,14 @@
 
 namespace kelv::classic1
 {
-std::unique_ptr<Effect> createEffect (int kind)
+std::unique_ptr<Effect> createEffect (int kind, const float* slotParams)
 {
     switch (kind)
     {
         case 17: return mulvex::createMulvex();
         case 24: return createRozevorEveraz();
         case 93: return emphasizer::createEmphasizerEffect();
+        case 113: return emphasis::createEmphasisEffect (slotParams);
         default: return nullptr;
     }
 }
@@ -25,23 +27,33 @@ std::optional<std::string> formatParam (int kind, int index, float value, double
     {
         case 17: return mulvex::formatParam (index, value, tempo);
         case 93: return emphasizer::formatParam (index, value);
+        case 113: return emphasis::formatParam (index, value);
         default: return std::nullopt;
     }
 }
+
+namespace
+{
+/** A slot of kind from a parsed state, filled by its value map; nothing when parsing failed. */
+template <typename Parsed, typename Fill>
+std::optional<EffectSlot> slotOf (EffectKind kind, const std::optional<Parsed>& parsed, Fill&& fill)
+{
+    if (! parsed)
+        return std::nullopt;
+    auto slot = initEffectSlot (kind);
+    fill (*parsed, slot.params.data());
+    return slot;
+}
+} // namespace
 
 std::optional<EffectSlot> slotFromDrState (const std::string& name, const std::vector<std::uint8_t>& state)
 {
     if (name == "Rozevor Everaz")
         return rozevorEverazSlotFromDrState (state);
+    if (name == "Emphasis")
+        return slotOf (EffectKind::drEmphasis, emphasis::parseState (state), emphasis::stateToSlotParams);
     if (name == "Emphasizer")
-    {
-        const auto parsed = emphasizer::parseState (state);
-        if (! parsed)
-            return std::nullopt;
-        auto slot = initEffectSlot (EffectKind::emphasizer);
-        emphasizer::stateToParams (*parsed, slot.params.data());
-        return slot;
-    }
+        return slotOf (EffectKind::emphasizer, emphasizer::parseState (state), emphasizer::stateToParams);
     return drlegacy::legacySlotFromDrState (name, state);
 }
 } // namespace kelv::classic1

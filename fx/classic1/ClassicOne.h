@@ -14,8 +14,9 @@
 // shared dispatchers need a single line each.
 namespace kelv::classic1
 {
-/** A new effect of a kind of this family; null for other kinds. Runs outside rendering. */
-std::unique_ptr<Effect> createEffect (int kind);
+/** A new effect of a kind of this family; null for other kinds. Kinds that size themselves from
+    their slot's values take them (null for the defaults). Runs outside rendering. */
+std::unique_ptr<Effect> createEffect (int kind, const float* slotParams = nullptr);
 
 /** The parameter text of a kind of this family; nothing for other kinds. */
 std::optional<std::string> formatParam (int kind, int index, float value, double tempo);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FxTestSignals.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -16,5 +18,21 @@ inline std::vector<std::uint8_t> classicOneInts (const std::vector<std::int32_t>
     if (size > 0)
         bytes.resize (size);
     return bytes;
+}
+
+/** Renders a signal through a fresh effect of the slot after some seconds of silence (past its
+    fade-ins) and returns the part after the silence. */
+inline Stereo classicOneRenderAfter (double leadSeconds, const EffectSlot& slot, const Stereo& signal, double rate, int block = 256)
+{
+    const auto lead = (size_t) (leadSeconds * rate);
+    Stereo s (lead + signal.size());
+    std::copy (signal.left.begin(), signal.left.end(), s.left.begin() + (long) lead);
+    std::copy (signal.right.begin(), signal.right.end(), s.right.begin() + (long) lead);
+    auto fx = createEffectForSlot (slot);
+    fx->prepare (rate);
+    render (*fx, s, slot.params.data(), 120.0, block);
+    s.left.erase (s.left.begin(), s.left.begin() + (long) lead);
+    s.right.erase (s.right.begin(), s.right.begin() + (long) lead);
+    return s;
 }
 } // namespace kelv::fxtest

@@ -20,17 +20,10 @@ EffectMaker emphasizerMaker()
     return [] { return createNativeEffect (EffectKind::emphasizer); };
 }
 
-/** Renders after 0.3 s of silence, so the 20 Hz fades of output and bypass have settled. */
+/** Renders after 0.3 s of silence, past the fade-ins. */
 Stereo settledRender (const EffectSlot& slot, const Stereo& signal, double rate, int block = 256)
 {
-    const auto lead = (size_t) (0.3 * rate);
-    Stereo s (lead + signal.size());
-    std::copy (signal.left.begin(), signal.left.end(), s.left.begin() + (long) lead);
-    std::copy (signal.right.begin(), signal.right.end(), s.right.begin() + (long) lead);
-    auto out = renderFresh (emphasizerMaker(), slot, s, rate, block);
-    out.left.erase (out.left.begin(), out.left.begin() + (long) lead);
-    out.right.erase (out.right.begin(), out.right.begin() + (long) lead);
-    return out;
+    return classicOneRenderAfter (0.3, slot, signal, rate, block);
 }
 } // namespace
 
