@@ -70,6 +70,15 @@ void BM_EmphasisHeaviest (benchmark::State& s)
 BENCHMARK (BM_EmphasisDefault);
 BENCHMARK (BM_EmphasisHeaviest);
 
+void BM_PortavoDefault (benchmark::State& s) { runClassicOne (s, kelv::EffectKind::drPortavo, {}); }
+// Tempo mode with triggers, auto-pan and probabilistic reverse and octave draws.
+void BM_PortavoBusy (benchmark::State& s)
+{
+    runClassicOne (s, kelv::EffectKind::drPortavo, { { 3, 0.5f }, { 4, 0.5f }, { 5, 0.5f }, { 6, 0.0f }, { 13, 1.0f }, { 20, 0.2f } });
+}
+BENCHMARK (BM_PortavoDefault);
+BENCHMARK (BM_PortavoBusy);
+
 template <float (*Kernel) (float)>
 void runKernel (benchmark::State& state, float lo, float hi)
 {

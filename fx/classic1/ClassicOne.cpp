@@ -5,6 +5,7 @@
 #include "fx/classic1/Emphasizer.h"
 #include "fx/classic1/LegacyStates.h"
 #include "fx/classic1/Mulvex.h"
+#include "fx/classic1/Portavo.h"
 #include "fx/classic1/RozevorEveraz.h"
 
 namespace kelv::classic1
@@ -17,6 +18,7 @@ std::unique_ptr<Effect> createEffect (int kind, const float* slotParams)
         case 24: return createRozevorEveraz();
         case 93: return emphasizer::createEmphasizerEffect();
         case 113: return emphasis::createEmphasisEffect (slotParams);
+        case 114: return portavo::createPortavoEffect();
         default: return nullptr;
     }
 }
@@ -28,6 +30,7 @@ std::optional<std::string> formatParam (int kind, int index, float value, double
         case 17: return mulvex::formatParam (index, value, tempo);
         case 93: return emphasizer::formatParam (index, value);
         case 113: return emphasis::formatParam (index, value);
+        case 114: return portavo::formatParam (index, value);
         default: return std::nullopt;
     }
 }
@@ -52,6 +55,13 @@ std::optional<EffectSlot> slotFromDrState (const std::string& name, const std::v
         return rozevorEverazSlotFromDrState (state);
     if (name == "Emphasis")
         return slotOf (EffectKind::drEmphasis, emphasis::parseState (state), emphasis::stateToSlotParams);
+    if (name == "Portavo")
+    {
+        auto slot = slotOf (EffectKind::drPortavo, portavo::parseState (state), portavo::stateToParams);
+        if (slot)
+            slot->params[24] = 0.0f; // the send is placed by the import, not by the slot
+        return slot;
+    }
     if (name == "Emphasizer")
         return slotOf (EffectKind::emphasizer, emphasizer::parseState (state), emphasizer::stateToParams);
     return drlegacy::legacySlotFromDrState (name, state);
