@@ -79,6 +79,12 @@ void BM_PortavoBusy (benchmark::State& s)
 BENCHMARK (BM_PortavoDefault);
 BENCHMARK (BM_PortavoBusy);
 
+void BM_FrequencyShifterDefault (benchmark::State& s) { runClassicOne (s, kelv::EffectKind::drFrequencyShifter, {}); }
+// The band-limited type redesigns five filter banks every 32 samples.
+void BM_FrequencyShifterHq (benchmark::State& s) { runClassicOne (s, kelv::EffectKind::drFrequencyShifter, { { 1, 0.0f }, { 4, 0.5f }, { 6, 0.8f } }); }
+BENCHMARK (BM_FrequencyShifterDefault);
+BENCHMARK (BM_FrequencyShifterHq);
+
 template <float (*Kernel) (float)>
 void runKernel (benchmark::State& state, float lo, float hi)
 {

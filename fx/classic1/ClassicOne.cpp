@@ -3,6 +3,7 @@
 #include "fx/EffectSlotRules.h"
 #include "fx/classic1/Emphasis.h"
 #include "fx/classic1/Emphasizer.h"
+#include "fx/classic1/FreqShifter.h"
 #include "fx/classic1/LegacyStates.h"
 #include "fx/classic1/Mulvex.h"
 #include "fx/classic1/Portavo.h"
@@ -17,6 +18,7 @@ std::unique_ptr<Effect> createEffect (int kind, const float* slotParams)
         case 17: return mulvex::createMulvex();
         case 24: return createRozevorEveraz();
         case 93: return emphasizer::createEmphasizerEffect();
+        case 94: return fsdr::createFreqShifterEffect();
         case 113: return emphasis::createEmphasisEffect (slotParams);
         case 114: return portavo::createPortavoEffect();
         default: return nullptr;
@@ -29,6 +31,7 @@ std::optional<std::string> formatParam (int kind, int index, float value, double
     {
         case 17: return mulvex::formatParam (index, value, tempo);
         case 93: return emphasizer::formatParam (index, value);
+        case 94: return fsdr::formatParam (index, value);
         case 113: return emphasis::formatParam (index, value);
         case 114: return portavo::formatParam (index, value);
         default: return std::nullopt;
@@ -62,6 +65,8 @@ std::optional<EffectSlot> slotFromDrState (const std::string& name, const std::v
             slot->params[24] = 0.0f; // the send is placed by the import, not by the slot
         return slot;
     }
+    if (name == "Frequency Shifter")
+        return slotOf (EffectKind::drFrequencyShifter, fsdr::parseState (state), fsdr::stateToParams);
     if (name == "Emphasizer")
         return slotOf (EffectKind::emphasizer, emphasizer::parseState (state), emphasizer::stateToParams);
     return drlegacy::legacySlotFromDrState (name, state);
