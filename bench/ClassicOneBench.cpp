@@ -85,6 +85,12 @@ void BM_FrequencyShifterHq (benchmark::State& s) { runClassicOne (s, kelv::Effec
 BENCHMARK (BM_FrequencyShifterDefault);
 BENCHMARK (BM_FrequencyShifterHq);
 
+void BM_LowRaiserDefault (benchmark::State& s) { runClassicOne (s, kelv::EffectKind::drLowRaiser, {}); }
+// Multiband with the diffuser: every band and all four lattice stages carry signal.
+void BM_LowRaiserMultibandDiffused (benchmark::State& s) { runClassicOne (s, kelv::EffectKind::drLowRaiser, { { 7, 1.0f }, { 8, 0.8f }, { 12, 1.0f } }); }
+BENCHMARK (BM_LowRaiserDefault);
+BENCHMARK (BM_LowRaiserMultibandDiffused);
+
 template <float (*Kernel) (float)>
 void runKernel (benchmark::State& state, float lo, float hi)
 {

@@ -59,6 +59,7 @@ std::unique_ptr<Effect> createEffectForSlot (const EffectSlot& slot)
             return fildor::createFildorEffect (slot);
         case 106:
             return hwinsert::createHardwareInsertFx (slot.params.data());
+        case 95:
         case 113:
             return classic1::createEffect (slot.kind, slot.params.data());
         default:

@@ -5,6 +5,7 @@
 #include "fx/classic1/Emphasizer.h"
 #include "fx/classic1/FreqShifter.h"
 #include "fx/classic1/LegacyStates.h"
+#include "fx/classic1/LowRaiser.h"
 #include "fx/classic1/Mulvex.h"
 #include "fx/classic1/Portavo.h"
 #include "fx/classic1/RozevorEveraz.h"
@@ -19,6 +20,7 @@ std::unique_ptr<Effect> createEffect (int kind, const float* slotParams)
         case 24: return createRozevorEveraz();
         case 93: return emphasizer::createEmphasizerEffect();
         case 94: return fsdr::createFreqShifterEffect();
+        case 95: return lowraiser::createLowRaiserEffect (slotParams == nullptr || slotParams[4] >= 0.5f);
         case 113: return emphasis::createEmphasisEffect (slotParams);
         case 114: return portavo::createPortavoEffect();
         default: return nullptr;
@@ -32,6 +34,7 @@ std::optional<std::string> formatParam (int kind, int index, float value, double
         case 17: return mulvex::formatParam (index, value, tempo);
         case 93: return emphasizer::formatParam (index, value);
         case 94: return fsdr::formatParam (index, value);
+        case 95: return lowraiser::formatParam (index, value);
         case 113: return emphasis::formatParam (index, value);
         case 114: return portavo::formatParam (index, value);
         default: return std::nullopt;
@@ -69,6 +72,13 @@ std::optional<EffectSlot> slotFromDrState (const std::string& name, const std::v
         return slotOf (EffectKind::drFrequencyShifter, fsdr::parseState (state), fsdr::stateToParams);
     if (name == "Emphasizer")
         return slotOf (EffectKind::emphasizer, emphasizer::parseState (state), emphasizer::stateToParams);
-    return drlegacy::legacySlotFromDrState (name, state);
+    if (auto slot = drlegacy::legacySlotFromDrState (name, state))
+        return slot;
+    if (name == "Low Raiser")
+    {
+        const auto parsed = lowraiser::parseState (state);
+        return slotOf (EffectKind::drLowRaiser, parsed.valid ? std::optional (parsed) : std::nullopt, lowraiser::stateToParams);
+    }
+    return std::nullopt;
 }
 } // namespace kelv::classic1
