@@ -2,11 +2,13 @@
 // default and with the most expensive settings.
 
 #include "fx/EffectFactory.h"
+#include "fx/blocks/ZavovarEngine.h"
 #include "fx/dsp/ClassicMath.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace
@@ -90,6 +92,54 @@ void BM_LowRaiserDefault (benchmark::State& s) { runClassicOne (s, kelv::EffectK
 void BM_LowRaiserMultibandDiffused (benchmark::State& s) { runClassicOne (s, kelv::EffectKind::drLowRaiser, { { 7, 1.0f }, { 8, 0.8f }, { 12, 1.0f } }); }
 BENCHMARK (BM_LowRaiserDefault);
 BENCHMARK (BM_LowRaiserMultibandDiffused);
+
+/** A version-7 Zavovar state with the default words and straight curves. */
+std::vector<std::uint8_t> zavovarBenchState (bool oversampled, bool fir)
+{
+    std::vector<std::uint8_t> st (510, 0);
+    const auto put = [&st] (size_t at, auto v) {
+        if (st.size() < at + sizeof (v))
+            st.resize (at + sizeof (v), 0);
+        std::memcpy (st.data() + at, &v, sizeof (v));
+    };
+    put (0, (std::uint32_t) 7);
+    const std::int32_t globals[7] = { 19800, 1, 48065, 1, 1115, 1000, 32768 };
+    const std::int32_t band[13] = { 0, 1000, 1000, 0, 0, 1000, 1115, 0, 2, 5000, 3, 2882, 0 };
+    for (size_t i = 0; i < 59; ++i)
+        put (4 + 4 * i, i < 7 ? globals[i] : band[(i - 7) % 13]);
+    put (500, (std::uint32_t) (oversampled ? 1 : 0));
+    st[509] = fir ? 1 : 0;
+    for (int c = 0; c < 8; ++c)
+    {
+        const size_t at = st.size();
+        put (at + 8, (std::int32_t) 2);
+        put (at + 12 + 24, 1.0);
+        put (at + 12 + 32, 1.0);
+        st.resize (at + 80, 0);
+    }
+    return st;
+}
+
+void runZavovar (benchmark::State& state, bool oversampled, bool fir)
+{
+    std::unique_ptr<kelv::hlfx::ZavovarEngine> engine;
+    kelv::hlfx::configureZavovar (engine, kelv::hlfx::parseZavovarState (zavovarBenchState (oversampled, fir), kelv::hlfx::zavovar), 48000.0, 1000);
+    std::vector<float> left (classicOneBlock), right (classicOneBlock);
+    for (auto _ : state)
+    {
+        for (int i = 0; i < classicOneBlock; ++i)
+            left[(size_t) i] = right[(size_t) i] = 0.4f * (float) std::sin (0.05 * i);
+        kelv::hlfx::processZavovar (engine, left.data(), right.data(), classicOneBlock);
+        benchmark::DoNotOptimize (left.data());
+    }
+    state.SetItemsProcessed (state.iterations() * classicOneBlock);
+}
+
+void BM_ZavovarEngineDefault (benchmark::State& s) { runZavovar (s, false, false); }
+// Twice oversampled bands behind the linear-phase crossover.
+void BM_ZavovarEngineOversampledFir (benchmark::State& s) { runZavovar (s, true, true); }
+BENCHMARK (BM_ZavovarEngineDefault);
+BENCHMARK (BM_ZavovarEngineOversampledFir);
 
 template <float (*Kernel) (float)>
 void runKernel (benchmark::State& state, float lo, float hi)
