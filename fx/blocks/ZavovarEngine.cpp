@@ -106,26 +106,32 @@ void smoothStages (std::vector<SmootherStage>& stages, float* x, int n) noexcept
     }
 }
 
-void halfbandUp (ZavovarEngine::Halfband& h, int ch, const float* in, float* out, int n) noexcept
+/** One step of both all-pass chains of a channel: chain A on a, chain B on b, in place. */
+void advanceChains (ZavovarEngine::Halfband& h, int ch, double& a, double& b) noexcept
 {
     auto& ax = h.aX[(size_t) ch];
     auto& ay = h.aY[(size_t) ch];
     auto& bx = h.bX[(size_t) ch];
     auto& by = h.bY[(size_t) ch];
+    for (size_t s = 0; s < 3; ++s)
+    {
+        const double ya = chainA[s] * (a - ay[s]) + ax[s];
+        ax[s] = a;
+        ay[s] = ya;
+        a = ya;
+        const double yb = chainB[s] * (b - by[s]) + bx[s];
+        bx[s] = b;
+        by[s] = yb;
+        b = yb;
+    }
+}
+
+void halfbandUp (ZavovarEngine::Halfband& h, int ch, const float* in, float* out, int n) noexcept
+{
     for (int i = 0; i < n; ++i)
     {
         double a = in[i], b = in[i];
-        for (size_t s = 0; s < 3; ++s)
-        {
-            const double ya = chainA[s] * (a - ay[s]) + ax[s];
-            ax[s] = a;
-            ay[s] = ya;
-            a = ya;
-            const double yb = chainB[s] * (b - by[s]) + bx[s];
-            bx[s] = b;
-            by[s] = yb;
-            b = yb;
-        }
+        advanceChains (h, ch, a, b);
         out[2 * i] = (float) b;
         out[2 * i + 1] = (float) a;
     }
@@ -133,24 +139,10 @@ void halfbandUp (ZavovarEngine::Halfband& h, int ch, const float* in, float* out
 
 void halfbandDown (ZavovarEngine::Halfband& h, int ch, const float* in, float* out, int n) noexcept
 {
-    auto& ax = h.aX[(size_t) ch];
-    auto& ay = h.aY[(size_t) ch];
-    auto& bx = h.bX[(size_t) ch];
-    auto& by = h.bY[(size_t) ch];
     for (int i = 0; i < n; ++i)
     {
         double a = in[2 * i], b = in[2 * i + 1];
-        for (size_t s = 0; s < 3; ++s)
-        {
-            const double ya = chainA[s] * (a - ay[s]) + ax[s];
-            ax[s] = a;
-            ay[s] = ya;
-            a = ya;
-            const double yb = chainB[s] * (b - by[s]) + bx[s];
-            bx[s] = b;
-            by[s] = yb;
-            b = yb;
-        }
+        advanceChains (h, ch, a, b);
         out[i] = (float) ((a + b) * 0.5);
     }
 }
