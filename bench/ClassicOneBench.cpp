@@ -2,6 +2,7 @@
 // default and with the most expensive settings.
 
 #include "fx/EffectFactory.h"
+#include "fx/blocks/RackUnits.h"
 #include "fx/blocks/ZavovarEngine.h"
 #include "fx/dsp/ClassicMath.h"
 
@@ -140,6 +141,33 @@ void BM_ZavovarEngineDefault (benchmark::State& s) { runZavovar (s, false, false
 void BM_ZavovarEngineOversampledFir (benchmark::State& s) { runZavovar (s, true, true); }
 BENCHMARK (BM_ZavovarEngineDefault);
 BENCHMARK (BM_ZavovarEngineOversampledFir);
+
+// The instrument-rack units: the widest chorus preset (nine voices a side) and the largest plate.
+void BM_RackChorusNineVoices (benchmark::State& state)
+{
+    auto chorus = kelv::hlfx::makeHarmovaChorus (8, 0.5f, 48000.0);
+    std::vector<float> inL (classicOneBlock, 0.1f), inR (classicOneBlock, -0.1f), wetL (classicOneBlock), wetR (classicOneBlock);
+    for (auto _ : state)
+    {
+        chorus.process (inL.data(), inR.data(), wetL.data(), wetR.data(), classicOneBlock);
+        benchmark::DoNotOptimize (wetL.data());
+    }
+    state.SetItemsProcessed (state.iterations() * classicOneBlock);
+}
+void BM_RackPlateReverb (benchmark::State& state)
+{
+    kelv::hlfx::PlateReverb reverb;
+    kelv::hlfx::makeHarmovaReverb (reverb, 3, 48000.0);
+    std::vector<float> in (classicOneBlock, 0.1f), outL (classicOneBlock), outR (classicOneBlock);
+    for (auto _ : state)
+    {
+        reverb.process (in.data(), outL.data(), outR.data(), classicOneBlock);
+        benchmark::DoNotOptimize (outL.data());
+    }
+    state.SetItemsProcessed (state.iterations() * classicOneBlock);
+}
+BENCHMARK (BM_RackChorusNineVoices);
+BENCHMARK (BM_RackPlateReverb);
 
 template <float (*Kernel) (float)>
 void runKernel (benchmark::State& state, float lo, float hi)
