@@ -3,6 +3,7 @@
 
 #include "fx/EffectFactory.h"
 #include "fx/blocks/RackUnits.h"
+#include "fx/blocks/SaturatorEngine.h"
 #include "fx/blocks/ZavovarEngine.h"
 #include "fx/dsp/ClassicMath.h"
 
@@ -166,6 +167,25 @@ void BM_RackPlateReverb (benchmark::State& state)
     }
     state.SetItemsProcessed (state.iterations() * classicOneBlock);
 }
+void BM_SaturatorEngineDriven (benchmark::State& state)
+{
+    kelv::mixsuite::ember::SaturatorEngine engine;
+    engine.prepare (48000.0);
+    kelv::mixsuite::ember::SaturatorSettings settings;
+    settings.drive = 8.0;
+    settings.mix = 0.7;
+    engine.applySettings (settings);
+    std::vector<float> left (classicOneBlock), right (classicOneBlock);
+    for (auto _ : state)
+    {
+        for (int i = 0; i < classicOneBlock; ++i)
+            left[(size_t) i] = right[(size_t) i] = 0.4f * (float) std::sin (0.05 * i);
+        engine.process (left.data(), right.data(), classicOneBlock);
+        benchmark::DoNotOptimize (left.data());
+    }
+    state.SetItemsProcessed (state.iterations() * classicOneBlock);
+}
+BENCHMARK (BM_SaturatorEngineDriven);
 BENCHMARK (BM_RackChorusNineVoices);
 BENCHMARK (BM_RackPlateReverb);
 
