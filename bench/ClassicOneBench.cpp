@@ -4,6 +4,7 @@
 #include "fx/EffectFactory.h"
 #include "fx/blocks/RackUnits.h"
 #include "fx/blocks/SaturatorEngine.h"
+#include "fx/blocks/StripEngine.h"
 #include "fx/blocks/ZavovarEngine.h"
 #include "fx/dsp/ClassicMath.h"
 
@@ -186,6 +187,30 @@ void BM_SaturatorEngineDriven (benchmark::State& state)
     state.SetItemsProcessed (state.iterations() * classicOneBlock);
 }
 BENCHMARK (BM_SaturatorEngineDriven);
+
+void BM_StripEngineAllModules (benchmark::State& state)
+{
+    kelv::mixsuite::ridge::StripEngine engine;
+    kelv::mixsuite::ridge::StripSettings settings;
+    settings.dsOn = settings.dpOn = settings.eqOn = settings.coOn = 1;
+    settings.dsFrequency = 6000.0;
+    settings.bell1Gain = 3.0;
+    settings.bell2Gain = -2.0;
+    settings.softKnee = settings.clipper = 1;
+    settings.gateThreshold = -60.0;
+    engine.update (settings);
+    engine.prepare (48000.0);
+    std::vector<float> left (classicOneBlock), right (classicOneBlock);
+    for (auto _ : state)
+    {
+        for (int i = 0; i < classicOneBlock; ++i)
+            left[(size_t) i] = right[(size_t) i] = 0.4f * (float) std::sin (0.05 * i);
+        engine.process (left.data(), right.data(), classicOneBlock);
+        benchmark::DoNotOptimize (left.data());
+    }
+    state.SetItemsProcessed (state.iterations() * classicOneBlock);
+}
+BENCHMARK (BM_StripEngineAllModules);
 BENCHMARK (BM_RackChorusNineVoices);
 BENCHMARK (BM_RackPlateReverb);
 
