@@ -168,14 +168,10 @@ void BM_RackPlateReverb (benchmark::State& state)
     }
     state.SetItemsProcessed (state.iterations() * classicOneBlock);
 }
-void BM_SaturatorEngineDriven (benchmark::State& state)
+/** Processes a sine block after block through an engine with process (left, right, n). */
+template <typename Engine>
+void runEngineBlocks (benchmark::State& state, Engine& engine)
 {
-    kelv::mixsuite::ember::SaturatorEngine engine;
-    engine.prepare (48000.0);
-    kelv::mixsuite::ember::SaturatorSettings settings;
-    settings.drive = 8.0;
-    settings.mix = 0.7;
-    engine.applySettings (settings);
     std::vector<float> left (classicOneBlock), right (classicOneBlock);
     for (auto _ : state)
     {
@@ -185,6 +181,17 @@ void BM_SaturatorEngineDriven (benchmark::State& state)
         benchmark::DoNotOptimize (left.data());
     }
     state.SetItemsProcessed (state.iterations() * classicOneBlock);
+}
+
+void BM_SaturatorEngineDriven (benchmark::State& state)
+{
+    kelv::mixsuite::ember::SaturatorEngine engine;
+    engine.prepare (48000.0);
+    kelv::mixsuite::ember::SaturatorSettings settings;
+    settings.drive = 8.0;
+    settings.mix = 0.7;
+    engine.applySettings (settings);
+    runEngineBlocks (state, engine);
 }
 BENCHMARK (BM_SaturatorEngineDriven);
 
@@ -200,15 +207,7 @@ void BM_StripEngineAllModules (benchmark::State& state)
     settings.gateThreshold = -60.0;
     engine.update (settings);
     engine.prepare (48000.0);
-    std::vector<float> left (classicOneBlock), right (classicOneBlock);
-    for (auto _ : state)
-    {
-        for (int i = 0; i < classicOneBlock; ++i)
-            left[(size_t) i] = right[(size_t) i] = 0.4f * (float) std::sin (0.05 * i);
-        engine.process (left.data(), right.data(), classicOneBlock);
-        benchmark::DoNotOptimize (left.data());
-    }
-    state.SetItemsProcessed (state.iterations() * classicOneBlock);
+    runEngineBlocks (state, engine);
 }
 BENCHMARK (BM_StripEngineAllModules);
 BENCHMARK (BM_RackChorusNineVoices);

@@ -148,52 +148,43 @@ void StripEngine::reset() noexcept
     dsReading = dpReading = coReading = 0.0f;
 }
 
-void StripEngine::deEss (float& l, float& r) noexcept
+void StripEngine::reduceBand (const BandReducer& b, float& l, float& r) noexcept
 {
-    if (settings.dsOn == 0)
+    if (! b.on)
     {
-        dsDelay.swap (l, r);
-        dsReading = 0.0f;
+        b.delay.swap (l, r);
+        b.reading = 0.0f;
         return;
     }
-    const float sl = dsp::processThirdOrder (dsSide, l, 0), sr = dsp::processThirdOrder (dsSide, r, 1);
-    const double a = dsA.run (std::max (std::abs (sl), std::abs (sr))), w = dsW.run (std::max (std::abs (l), std::abs (r)));
-    const double reduction = 2.0 / 3.0 * std::max (0.0, ratioDb ((a + 1e-20) / (w + 1e-20)) - settings.dsThreshold);
-    dsReading = (float) reduction;
+    const auto sl = (float) (dsp::processThirdOrder (b.side, l, 0) * b.sideGain), sr = (float) (dsp::processThirdOrder (b.side, r, 1) * b.sideGain);
+    const double a = b.sideEnvelope.run (std::max (std::abs (sl), std::abs (sr))), w = b.wideEnvelope.run (std::max (std::abs (l), std::abs (r)));
+    const double reduction = b.weight * std::max (0.0, ratioDb ((a + 1e-20) / (w + 1e-20)) - b.threshold);
+    b.reading = (float) reduction;
     const auto g = (float) gainOf (-reduction);
-    dsDelay.swap (l, r);
+    b.delay.swap (l, r);
     float pair[2] = { l, r };
     for (int ch = 0; ch < 2; ++ch)
     {
-        const float low = dsp::processThirdOrder (dsLow, pair[ch], ch), high = dsp::processThirdOrder (dsHigh, pair[ch], ch);
-        pair[ch] = settings.dsListen != 0 ? high : (settings.dsSplit != 0 ? high * g + low : pair[ch] * g);
+        // The reduced band is the high one for the de-esser and the low one for the de-plosive.
+        const float reduced = dsp::processThirdOrder (b.reducedSplit, pair[ch], ch), kept = dsp::processThirdOrder (b.keptSplit, pair[ch], ch);
+        pair[ch] = b.listen ? reduced : (b.split ? reduced * g + kept : pair[ch] * g);
     }
     l = pair[0];
     r = pair[1];
 }
 
+void StripEngine::deEss (float& l, float& r) noexcept
+{
+    reduceBand ({ settings.dsOn != 0, settings.dsListen != 0, settings.dsSplit != 0, 2.0 / 3.0, settings.dsThreshold, 1.0, dsSide, dsHigh, dsLow, dsDelay, dsA,
+                  dsW, dsReading },
+                l, r);
+}
+
 void StripEngine::dePlosive (float& l, float& r) noexcept
 {
-    if (settings.dpOn == 0)
-    {
-        dpDelay.swap (l, r);
-        dpReading = 0.0f;
-        return;
-    }
-    const auto sl = (float) (dsp::processThirdOrder (dpSide, l, 0) * dpSideGain), sr = (float) (dsp::processThirdOrder (dpSide, r, 1) * dpSideGain);
-    const double a = dpA.run (std::max (std::abs (sl), std::abs (sr))), w = dpW.run (std::max (std::abs (l), std::abs (r)));
-    const double reduction = 0.75 * std::max (0.0, ratioDb ((a + 1e-20) / (w + 1e-20)) - settings.dpThreshold);
-    dpReading = (float) reduction;
-    const auto g = (float) gainOf (-reduction);
-    dpDelay.swap (l, r);
-    float pair[2] = { l, r };
-    for (int ch = 0; ch < 2; ++ch)
-    {
-        const float high = dsp::processThirdOrder (dpHigh, pair[ch], ch), low = dsp::processThirdOrder (dpLow, pair[ch], ch);
-        pair[ch] = settings.dpListen != 0 ? low : (settings.dpSplit != 0 ? low * g + high : pair[ch] * g);
-    }
-    l = pair[0];
-    r = pair[1];
+    reduceBand ({ settings.dpOn != 0, settings.dpListen != 0, settings.dpSplit != 0, 0.75, settings.dpThreshold, dpSideGain, dpSide, dpLow, dpHigh, dpDelay,
+                  dpA, dpW, dpReading },
+                l, r);
 }
 
 void StripEngine::equalise (float& l, float& r) noexcept

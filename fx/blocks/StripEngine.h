@@ -60,6 +60,22 @@ private:
         float run (float x, int ch) noexcept { return (float) dsp::StereoBiquad::run (c, x, s1[(size_t) ch], s2[(size_t) ch]); }
     };
 
+    /** The shared work of the de-esser and the de-plosive: a side-chain level over the wide
+        level drives the reduction of one band of the delayed signal. */
+    struct BandReducer
+    {
+        bool on, listen, split;
+        double weight, threshold, sideGain;
+        dsp::ThirdOrderCoeffs& side;
+        dsp::ThirdOrderCoeffs& reducedSplit;
+        dsp::ThirdOrderCoeffs& keptSplit;
+        dsp::StereoDelay& delay;
+        Envelope& sideEnvelope;
+        Envelope& wideEnvelope;
+        float& reading;
+    };
+    static void reduceBand (const BandReducer& band, float& l, float& r) noexcept;
+
     void rebuildFilters() noexcept;
     void updateSmoothing() noexcept;
     void deEss (float& l, float& r) noexcept;
