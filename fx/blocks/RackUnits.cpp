@@ -229,6 +229,12 @@ void EchoDelay::process (float* wetL, float* wetR, int n) noexcept
     feedback = fb;
 }
 
+void EchoDelay::skip (int n) noexcept
+{
+    const double limit = maxChange * std::max (n, 0);
+    feedback += std::clamp ((double) targetFeedback - feedback, -limit, limit);
+}
+
 //==============================================================================
 float PlateReverb::Ring::tap (int d) const noexcept
 {

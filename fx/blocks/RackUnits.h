@@ -73,6 +73,8 @@ public:
     void setFeedback (int feedbackWord) noexcept { targetFeedback = (float) (feedbackWord / 1000.0); }
     double currentFeedback() const noexcept { return feedback; }
     int echoLength() const noexcept { return echo; }
+    /** n frames without audio: the feedback moves on towards its target. */
+    void skip (int n) noexcept;
     int offsetLeft() const noexcept { return leftOffset; }
     int offsetRight() const noexcept { return rightOffset; }
 
@@ -94,6 +96,9 @@ public:
     void process (const float* monoIn, float* outL, float* outR, int n) noexcept;
 
     int ringLength (int ring) const noexcept { return (int) rings[(size_t) ring].data.size(); }
+    int preDelayLength() const noexcept { return (int) preDelayRing.data.size(); }
+    /** The two long delays of the tank together. */
+    int longDelays() const noexcept { return ringLength (5) + ringLength (9); }
     float decayGain() const noexcept { return decay; }
 
 private:

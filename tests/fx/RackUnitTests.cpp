@@ -3,6 +3,7 @@
 #include "ClassicFxChecks.h"
 
 #include "fx/blocks/RackUnits.h"
+#include "fx/blocks/ZadodezoRack.h"
 
 #include "tests/support/AllocationCounting.h"
 
@@ -181,4 +182,62 @@ TEST (RackUnits, ProcessingAllocatesNothing)
     reverb.process (s.left.data(), l.data(), r.data(), 2048);
     test::countAllocationsOnThisThread (false);
     EXPECT_EQ (test::countedAllocations.load(), 0);
+}
+
+TEST (ZadodezoRack, UnitsInTheirOrderAndTheSilenceBookkeeping)
+{
+    const double rate = 48000.0;
+    // All units off: inactive, the block stays as it is.
+    hlfx::ZadodezoRack off;
+    off.configure (rate, 120.0, {}, nullptr, true);
+    EXPECT_FALSE (off.isActive());
+    EXPECT_TRUE (off.isFinished());
+    auto block = noise (512, 1);
+    const auto untouched = block;
+    off.process (block.left.data(), block.right.data(), 512, true);
+    EXPECT_EQ (block.left, untouched.left);
+
+    // A dry chorus passes the signal as it is.
+    hlfx::ZadodezoRackParams chorusOnly;
+    chorusOnly.chorusPreset = 2;
+    hlfx::ZadodezoRack chorus;
+    chorus.configure (rate, 120.0, chorusOnly, nullptr, false);
+    EXPECT_TRUE (chorus.isActive());
+    chorus.process (block.left.data(), block.right.data(), 512, true);
+    EXPECT_EQ (block.left, untouched.left);
+
+    // The echo: the input plus one echo a quarter beat later.
+    hlfx::ZadodezoRackParams echoOnly;
+    echoOnly.delayPreset = 1;
+    echoOnly.delayTime = 48;
+    hlfx::ZadodezoRack echo;
+    echo.configure (rate, 120.0, echoOnly, nullptr, false);
+    const auto length = (size_t) (0.125 * rate);
+    auto s = impulse (2 * length, 0.5f, 0.5f);
+    for (size_t start = 0; start < s.size(); start += 512)
+        echo.process (s.left.data() + start, s.right.data() + start, (int) std::min<size_t> (512, s.size() - start), start < 512);
+    EXPECT_FLOAT_EQ (s.left[0], 0.5f);
+    EXPECT_EQ (onset (s.left, 1, 1e-6f), length);
+    EXPECT_FLOAT_EQ (s.left[length], 0.5f);
+
+    // The reverb rings on after the notes and the rack reports the end once it has died away.
+    hlfx::ZadodezoRackParams reverbOnly;
+    reverbOnly.reverbPreset = 5;
+    hlfx::ZadodezoRack reverb;
+    reverb.configure (rate, 120.0, reverbOnly, nullptr, false);
+    EXPECT_GT (reverb.silenceFrames(), (int) (0.25 * rate));
+    auto note = impulse (512, 0.5f, 0.5f);
+    reverb.process (note.left.data(), note.right.data(), 512, true);
+    int frames = 0;
+    bool rang = false;
+    while (! reverb.isFinished() && frames < 20 * (int) rate)
+    {
+        Stereo quiet (512);
+        reverb.process (quiet.left.data(), quiet.right.data(), 512, false);
+        rang = rang || peak (quiet.left) > 1e-4;
+        frames += 512;
+    }
+    EXPECT_TRUE (rang);
+    EXPECT_TRUE (reverb.isFinished());
+    EXPECT_GE (frames, reverb.silenceFrames());
 }
