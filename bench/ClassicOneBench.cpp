@@ -5,6 +5,7 @@
 #include "fx/blocks/RackUnits.h"
 #include "fx/blocks/SaturatorEngine.h"
 #include "fx/blocks/StripEngine.h"
+#include "fx/blocks/VozudeRack.h"
 #include "fx/blocks/ZavovarEngine.h"
 #include "fx/dsp/ClassicMath.h"
 
@@ -210,6 +211,31 @@ void BM_StripEngineAllModules (benchmark::State& state)
     runEngineBlocks (state, engine);
 }
 BENCHMARK (BM_StripEngineAllModules);
+// A Vozude rack with every unit: 8x oversampled distortion, chorus, tempo delay and reverb.
+void BM_VozudeRackEveryUnit (benchmark::State& state)
+{
+    kelv::hlfx::VozudeRackParams p;
+    p.sampleRate = 48000.0;
+    p.distortionMode = 4;
+    p.drive = 300;
+    p.distortionOversampling = 2;
+    p.chorusVoices = 3;
+    p.chorusMix = 500;
+    p.delayOn = 1;
+    p.reverbOn = 1;
+    p.reverbDecay = 100;
+    const auto rack = kelv::hlfx::makeVozudeRack (p);
+    std::vector<float> left (classicOneBlock), right (classicOneBlock);
+    for (auto _ : state)
+    {
+        std::fill (left.begin(), left.end(), 0.2f);
+        std::fill (right.begin(), right.end(), -0.2f);
+        rack->process (left.data(), right.data(), nullptr, nullptr, classicOneBlock, true);
+        benchmark::DoNotOptimize (left.data());
+    }
+    state.SetItemsProcessed (state.iterations() * classicOneBlock);
+}
+BENCHMARK (BM_VozudeRackEveryUnit);
 BENCHMARK (BM_RackChorusNineVoices);
 BENCHMARK (BM_RackPlateReverb);
 

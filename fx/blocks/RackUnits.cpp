@@ -156,6 +156,25 @@ void Chorus::advance (int n) noexcept
         voice.phase += voice.increment * (std::uint32_t) std::max (n, 0);
 }
 
+void mixChorus (Chorus& chorus, float* left, float* right, float* wetL, float* wetR, int n) noexcept
+{
+    chorus.process (left, right, wetL, wetR, n);
+    const float dry = chorus.dryGain();
+    for (int i = 0; i < n; ++i)
+    {
+        left[i] = (dry != 1.0f ? left[i] * dry : left[i]) + wetL[i];
+        right[i] = (dry != 1.0f ? right[i] * dry : right[i]) + wetR[i];
+    }
+}
+
+bool rackBlockSounds (const float* left, const float* right, int n, bool notesActive) noexcept
+{
+    bool loud = notesActive;
+    for (int i = 0; i < n && ! loud; ++i)
+        loud = std::abs (left[i]) > 1e-7f || std::abs (right[i]) > 1e-7f;
+    return loud;
+}
+
 Chorus makeHarmovaChorus (int preset, float mix, double sampleRate)
 {
     struct Row

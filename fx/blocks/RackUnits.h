@@ -58,6 +58,22 @@ private:
     std::int32_t mask = 0, position = 0;
 };
 
+/** Runs a chorus over a block in place: the dry signal at its gain plus the wet signal (the wet
+    buffers are scratch of at least n frames). */
+void mixChorus (Chorus& chorus, float* left, float* right, float* wetL, float* wetR, int n) noexcept;
+
+/** A rack's tail counter for a block of n frames: reloaded while notes sound, else run down. */
+inline void advanceTail (int& counter, int tail, int n, bool notesActive) noexcept
+{
+    if (notesActive)
+        counter = tail;
+    else if (counter > 0)
+        counter -= n;
+}
+
+/** Whether a rack block counts as sound for the silence count: notes, or a sample above 1e-7. */
+bool rackBlockSounds (const float* left, const float* right, int n, bool notesActive) noexcept;
+
 /** A chorus from one of eight presets; mix 0 is dry, 1 fully wet. */
 Chorus makeHarmovaChorus (int preset, float mix, double sampleRate);
 

@@ -55,10 +55,7 @@ void ZadodezoRack::process (float* left, float* right, int n, bool notesActive) 
     if (! active || n <= 0)
         return;
     n = std::min (n, maxFrames);
-    if (notesActive)
-        tailCounter = tail;
-    else if (tailCounter > 0)
-        tailCounter -= n;
+    advanceTail (tailCounter, tail, n, notesActive);
 
     if (chorus)
     {
@@ -66,13 +63,7 @@ void ZadodezoRack::process (float* left, float* right, int n, bool notesActive) 
             chorus->advance (n);
         else
         {
-            chorus->process (left, right, wetL.data(), wetR.data(), n);
-            const float dry = chorus->dryGain();
-            for (int i = 0; i < n; ++i)
-            {
-                left[i] = (dry != 1.0f ? left[i] * dry : left[i]) + wetL[(size_t) i];
-                right[i] = (dry != 1.0f ? right[i] * dry : right[i]) + wetR[(size_t) i];
-            }
+            mixChorus (*chorus, left, right, wetL.data(), wetR.data(), n);
         }
     }
     if (echo)
@@ -99,10 +90,7 @@ void ZadodezoRack::process (float* left, float* right, int n, bool notesActive) 
     }
     processZavovar (compressor, left, right, n);
 
-    bool loud = notesActive;
-    for (int i = 0; i < n && ! loud; ++i)
-        loud = std::abs (left[i]) > 1e-7f || std::abs (right[i]) > 1e-7f;
-    silentFrames = loud ? 0 : silentFrames + n;
+    silentFrames = rackBlockSounds (left, right, n, notesActive) ? 0 : silentFrames + n;
 }
 
 void ZadodezoRack::skip (int n) noexcept

@@ -36,7 +36,7 @@ double nint (double v) noexcept { return std::nearbyint (v); }
 
 double coefficient (double t) noexcept { return t > 0.0 ? std::exp (-4.605170185988091 / std::max (t, 1.0)) : 0.0; }
 
-Biquad section (int kind, double f, double fs, double k) noexcept
+Biquad sectionFor (int kind, double f, double fs, double k) noexcept
 {
     const double w0 = 2.0 * pi * f / fs, cs = std::cos (w0), sn = std::sin (w0);
     Biquad b;
@@ -126,7 +126,7 @@ void advanceChains (ZavovarEngine::Halfband& h, int ch, double& a, double& b) no
     }
 }
 
-void halfbandUp (ZavovarEngine::Halfband& h, int ch, const float* in, float* out, int n) noexcept
+void upTwice (ZavovarEngine::Halfband& h, int ch, const float* in, float* out, int n) noexcept
 {
     for (int i = 0; i < n; ++i)
     {
@@ -137,7 +137,7 @@ void halfbandUp (ZavovarEngine::Halfband& h, int ch, const float* in, float* out
     }
 }
 
-void halfbandDown (ZavovarEngine::Halfband& h, int ch, const float* in, float* out, int n) noexcept
+void downTwice (ZavovarEngine::Halfband& h, int ch, const float* in, float* out, int n) noexcept
 {
     for (int i = 0; i < n; ++i)
     {
@@ -223,8 +223,8 @@ void processChunk (ZavovarEngine& e, float* left, float* right, int n) noexcept
     float* inR = right;
     if (e.oversampling == 2)
     {
-        halfbandUp (e.upsampler, 0, left, w[upL].data(), n);
-        halfbandUp (e.upsampler, 1, right, w[upR].data(), n);
+        upTwice (e.upsampler, 0, left, w[upL].data(), n);
+        upTwice (e.upsampler, 1, right, w[upR].data(), n);
         inL = w[upL].data();
         inR = w[upR].data();
     }
@@ -310,8 +310,8 @@ void processChunk (ZavovarEngine& e, float* left, float* right, int n) noexcept
     }
     if (e.oversampling == 2)
     {
-        halfbandDown (e.downsampler, 0, w[sumL].data(), left, n);
-        halfbandDown (e.downsampler, 1, w[sumR].data(), right, n);
+        downTwice (e.downsampler, 0, w[sumL].data(), left, n);
+        downTwice (e.downsampler, 1, w[sumR].data(), right, n);
         flushHalfband (e.upsampler);
         flushHalfband (e.downsampler);
     }
@@ -440,19 +440,19 @@ void configureZavovar (std::unique_ptr<ZavovarEngine>& holder, std::shared_ptr<Z
     if (s1 + a >= 0)
     {
         for (int i = 0; i < s1 + 1; ++i)
-            e.lowChain.push_back (section (1, lo, fs, slopeDamping (s1)));
+            e.lowChain.push_back (sectionFor (1, lo, fs, slopeDamping (s1)));
         if (a == 1)
-            e.lowChain.push_back (section (5, hi, fs, 1.0));
+            e.lowChain.push_back (sectionFor (5, hi, fs, 1.0));
     }
     if (s1 >= 0)
         for (int i = 0; i < s1 + 1; ++i)
-            e.midChain.push_back (section (4, lo, fs, slopeDamping (s1)));
+            e.midChain.push_back (sectionFor (4, lo, fs, slopeDamping (s1)));
     if (s2 >= 0)
     {
         for (int i = 0; i < s2 + 1; ++i)
-            e.midChain.push_back (section (1, hi, fs, slopeDamping (s2)));
+            e.midChain.push_back (sectionFor (1, hi, fs, slopeDamping (s2)));
         for (int i = 0; i < s2 + 1; ++i)
-            e.highChain.push_back (section (4, hi, fs, slopeDamping (s2)));
+            e.highChain.push_back (sectionFor (4, hi, fs, slopeDamping (s2)));
     }
     e.midHighpassStages = std::min (s1 + 1, (int) e.midChain.size() - 1);
 
@@ -510,7 +510,7 @@ void configureZavovar (std::unique_ptr<ZavovarEngine>& holder, std::shared_ptr<Z
     {
         const double f = (double) (float) (5.0 * std::exp2 (p.params[6] / 16384.0)) * 0.8;
         for (double k : { 0.19771184027194977, 0.61932772397995, 0.6768445372581482, 1.0793569087982178 })
-            e.lowCutChain.push_back (section (4, f, sampleRate, k));
+            e.lowCutChain.push_back (sectionFor (4, f, sampleRate, k));
     }
 
     resetEngine (e);
@@ -531,6 +531,10 @@ void resetZavovar (std::unique_ptr<ZavovarEngine>& engine) noexcept
     if (engine != nullptr)
         resetEngine (*engine);
 }
+
+Biquad designSection (int kind, double f, double fs, double k) noexcept { return sectionFor (kind, f, fs, k); }
+void resampleUp (ZavovarEngine::Halfband& state, int channel, const float* in, float* out, int n) noexcept { upTwice (state, channel, in, out, n); }
+void resampleDown (ZavovarEngine::Halfband& state, int channel, const float* in, float* out, int n) noexcept { downTwice (state, channel, in, out, n); }
 
 int zavovarLatency (const std::unique_ptr<ZavovarEngine>& engine) noexcept { return engine != nullptr ? engine->latency : 0; }
 

@@ -80,6 +80,12 @@ void processZavovar (std::unique_ptr<ZavovarEngine>& engine, float* left, float*
 void resetZavovar (std::unique_ptr<ZavovarEngine>& engine) noexcept;
 int zavovarLatency (const std::unique_ptr<ZavovarEngine>& engine) noexcept;
 
+/** An RBJ section (kind 1 low-pass, 4 high-pass with damping k; 5 all-pass) at f for the rate fs. */
+Biquad designSection (int kind, double f, double fs, double k) noexcept;
+/** The engine's 2x polyphase IIR resampler, one channel of a state: n frames to 2n and back. */
+void resampleUp (ZavovarEngine::Halfband& state, int channel, const float* in, float* out, int n) noexcept;
+void resampleDown (ZavovarEngine::Halfband& state, int channel, const float* in, float* out, int n) noexcept;
+
 /** The dynamics processor of band b (0..3) on n frames at the band's rate, in place. */
 void processZavovarBand (ZavovarEngine& engine, int b, float* left, float* right, int n) noexcept;
 } // namespace kelv::hlfx

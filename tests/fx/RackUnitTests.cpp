@@ -3,6 +3,7 @@
 #include "ClassicFxChecks.h"
 
 #include "fx/blocks/RackUnits.h"
+#include "fx/blocks/VozudeRack.h"
 #include "fx/blocks/ZadodezoRack.h"
 
 #include "tests/support/AllocationCounting.h"
@@ -240,4 +241,95 @@ TEST (ZadodezoRack, UnitsInTheirOrderAndTheSilenceBookkeeping)
     EXPECT_TRUE (rang);
     EXPECT_TRUE (reverb.isFinished());
     EXPECT_GE (frames, reverb.silenceFrames());
+}
+
+TEST (VozudeRack, WordsShapesAndTheJoin)
+{
+    EXPECT_NEAR (hlfx::vozudeDelaySeconds (-96, 120.0), 1.0 / 15.0, 1e-12);
+    EXPECT_NEAR (hlfx::vozudeDelaySeconds (192, 120.0), 0.5, 1e-12);
+    EXPECT_NEAR (hlfx::vozudeNoteHz (100), 2.0 * 16.351598739624023, 1e-9);
+    EXPECT_EQ (hlfx::vozudeShape (10, 0.4f, 0.0f, 0.0f, 1.0), 0.0f);
+    EXPECT_EQ (hlfx::vozudeShape (10, 0.5f, 0.0f, 0.0f, 1.0), 1.0f);
+    EXPECT_EQ (hlfx::vozudeShape (11, 0.01f, 0.0f, 0.0f, 2.0), 0.0f);
+    EXPECT_NEAR (hlfx::vozudeShape (1, 0.5f, 0.0f, 0.0f, 1.0), std::tanh (0.5f), 1e-7f);
+
+    // Six join codes add the second signal six times (a silent reverb keeps the rack active).
+    hlfx::VozudeRackParams joins;
+    joins.reverbOn = 1;
+    joins.reverbLevel = 0;
+    joins.order = { 4, 4, 4, 4, 4, 4 };
+    const auto rack = hlfx::makeVozudeRack (joins);
+    ASSERT_TRUE (rack->isActive());
+    std::vector<float> l (64, 0.0f), r (64, 0.0f), l2 (64, 1.0f), r2 (64, -1.0f);
+    rack->process (l.data(), r.data(), l2.data(), r2.data(), 64, true);
+    EXPECT_EQ (l[10], 6.0f);
+    EXPECT_EQ (r[10], -6.0f);
+
+    // A rack with nothing on is inactive and finished.
+    const auto empty = hlfx::makeVozudeRack ({});
+    EXPECT_FALSE (empty->isActive());
+    EXPECT_TRUE (empty->isFinished());
+}
+
+TEST (VozudeRack, TempoDelayFeedbackStartsAtOneHalf)
+{
+    const double rate = 44100.0;
+    hlfx::VozudeRackParams p;
+    p.delayOn = 1;
+    p.delayTime = 1; // 1/192 beat at 120 BPM: 115 frames
+    p.delayFeedback = 0;
+    p.sampleRate = rate;
+    const auto rack = hlfx::makeVozudeRack (p);
+    const int echo = (int) std::nearbyint (rate * 0.3125 / 120.0);
+    std::vector<float> l (512, 0.0f), r (512, 0.0f);
+    l[0] = r[0] = 1.0f;
+    rack->process (l.data(), r.data(), nullptr, nullptr, 512, true);
+    // The input gain glides up from 0 over 15 ms, so the first echo is small but present; the
+    // second is the first times the feedback reached by then.
+    const float first = l[(size_t) echo], second = l[(size_t) (2 * echo)];
+    EXPECT_GT (first, 0.0f);
+    EXPECT_NEAR (second / first, 0.5 - echo * 44.1 / rate, 2e-3);
+}
+
+TEST (VozudeRack, InvertedChorusAndDistortionRunWithoutAllocating)
+{
+    const auto input = noise (512, 4, 0.3f);
+    Stereo outputs[2] = { input, input };
+    for (int k = 0; k < 2; ++k)
+    {
+        hlfx::VozudeRackParams p;
+        p.chorusVoices = 3;
+        p.chorusDepth = 500;
+        p.chorusRate = 500;
+        p.chorusMix = k == 0 ? 1000 : -1000;
+        const auto rack = hlfx::makeVozudeRack (p);
+        rack->process (outputs[k].left.data(), outputs[k].right.data(), nullptr, nullptr, 512, true);
+    }
+    for (size_t i = 0; i < 512; ++i)
+        ASSERT_FLOAT_EQ (outputs[1].left[i], -outputs[0].left[i]) << i;
+
+    hlfx::VozudeRackParams all;
+    all.distortionMode = 4;
+    all.drive = 300;
+    all.distortionOversampling = 2;
+    all.distortionLowPass = 900;
+    all.chorusVoices = 2;
+    all.chorusMix = 500;
+    all.delayOn = 1;
+    all.delayMode = 2;
+    all.delayFilterInLoop = 1;
+    all.delayHighCut = 800;
+    all.reverbOn = 1;
+    all.reverbDecay = 100;
+    const auto rack = hlfx::makeVozudeRack (all);
+    auto s = noise (512, 6, 0.5f);
+    test::countedAllocations = 0;
+    test::countAllocationsOnThisThread (true);
+    for (int k = 0; k < 4; ++k)
+        rack->process (s.left.data(), s.right.data(), nullptr, nullptr, 512, k < 2);
+    rack->skip (512);
+    test::countAllocationsOnThisThread (false);
+    EXPECT_EQ (test::countedAllocations.load(), 0);
+    for (float v : s.left)
+        ASSERT_TRUE (std::isfinite (v));
 }
