@@ -326,11 +326,14 @@ TEST (Mulvex, EveryModeProcessesWithoutAllocating)
     auto fx = createNativeEffect (EffectKind::mulvex);
     fx->prepare (96000.0);
     auto s = noise (2048, 3);
+    std::vector<EffectSlot> slots;
+    for (int mode = 0; mode < 12; ++mode)
+        slots.push_back (mulvexSlot (mode, { { 3, 0.9f }, { 4, 0.2f }, { 9, 0.5f } }));
     test::countedAllocations = 0;
     test::countAllocationsOnThisThread (true);
     for (int mode = 0; mode < 12; ++mode)
     {
-        const auto slot = mulvexSlot (mode, { { 3, 0.9f }, { 4, 0.2f }, { 9, 0.5f } });
+        const auto& slot = slots[(size_t) mode];
         fx->setPosition (100.0 * mode);
         fx->process (s.left.data(), s.right.data(), 2048, slot.params.data(), 128.0);
     }
