@@ -24,6 +24,17 @@ float tanfSmall (float x) noexcept;
 /** e^x in double precision; NaN passes, overflow gives +inf, deep underflow 0 or subnormals. */
 double expd (double x) noexcept;
 
+/** The kernels' path without fused multiply-adds, whatever the processor offers; the dispatching
+    functions above take it on processors without FMA. */
+namespace plainPath
+{
+    float expf (float x) noexcept;
+    float logf (float x) noexcept;
+    float powf (float base, float exponent) noexcept;
+    float sinf (float x) noexcept;
+    double expd (double x) noexcept;
+} // namespace plainPath
+
 /** Double-precision e^x and natural logarithm for parameter maps and displays. */
 double exp (double x) noexcept;
 double log (double x) noexcept;

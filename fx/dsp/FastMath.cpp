@@ -338,6 +338,15 @@ float powf (float x, float y) noexcept { return hasFma() ? powKernel<true> (x, y
 float sinf (float x) noexcept { return hasFma() ? sinKernel<true> (x) : sinKernel<false> (x); }
 double expd (double x) noexcept { return hasFma() ? expdKernel<true> (x) : expdKernel<false> (x); }
 
+namespace plainPath
+{
+    float expf (float x) noexcept { return expKernel<false> (x); }
+    float logf (float x) noexcept { return logKernel<false> (x); }
+    float powf (float x, float y) noexcept { return powKernel<false> (x, y); }
+    float sinf (float x) noexcept { return sinKernel<false> (x); }
+    double expd (double x) noexcept { return expdKernel<false> (x); }
+} // namespace plainPath
+
 float tanf (float x) noexcept
 {
     if (! std::isfinite (x))

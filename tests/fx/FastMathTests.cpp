@@ -163,3 +163,42 @@ TEST (FastMathKernels, DoubleExponential)
     EXPECT_EQ (dsp::exp (0.0), 1.0);
     EXPECT_NEAR (dsp::log (10.0), 2.302585092994046, 1e-15);
 }
+
+TEST (FastMathKernels, ThePlainPathMatchesTheFusedOneAndTheTruth)
+{
+    struct Case
+    {
+        const char* name;
+        float (*plain) (float);
+        float (*dispatched) (float);
+        double (*truth) (double);
+        float lo, hi;
+    } cases[] = {
+        { "expf", dsp::plainPath::expf, dsp::expf, [] (double x) { return std::exp (x); }, -80.0f, 80.0f },
+        { "logf", dsp::plainPath::logf, dsp::logf, [] (double x) { return std::log (x); }, 0.001f, 1000.0f },
+        { "sinf", dsp::plainPath::sinf, dsp::sinf, [] (double x) { return std::sin (x); }, -500.0f, 500.0f },
+    };
+    std::mt19937 random (11);
+    for (const auto& c : cases)
+    {
+        std::uniform_real_distribution<float> pick (c.lo, c.hi);
+        double worst = 0.0;
+        for (int i = 0; i < 100000; ++i)
+        {
+            const float x = pick (random);
+            const double truth = c.truth ((double) x);
+            if (std::abs (truth) < 1e-6)
+                continue;
+            const float plain = c.plain (x), dispatched = c.dispatched (x);
+            worst = std::max (worst, ulpError (plain, truth));
+            // The two paths differ in the last bit at most.
+            ASSERT_LE (std::abs ((double) plain - (double) dispatched), std::abs (std::nextafter (dispatched, inf) - dispatched)) << c.name << " " << x;
+        }
+        EXPECT_LT (worst, 0.8) << c.name;
+    }
+    for (float y : { -3.5f, 0.5f, 7.25f })
+        for (float x : { 0.01f, 0.98f, 1.03f, 42.0f })
+            EXPECT_LT (ulpError (dsp::plainPath::powf (x, y), std::pow ((double) x, (double) y)), 0.8) << x << "^" << y;
+    for (double x : { -700.0, -1.0, 0.3, 600.0 })
+        EXPECT_NEAR (dsp::plainPath::expd (x), std::exp (x), std::exp (x) * 4e-16) << x;
+}
