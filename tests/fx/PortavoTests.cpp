@@ -97,6 +97,31 @@ TEST (Portavo, UpdatingLoopAReplaysTheRecordingFromItsStart)
     }
 }
 
+TEST (Portavo, PressAndReleaseMakeTwoPulsesTwoBlocksApart)
+{
+    // The button goes on for one block and off again: a pulse at the press, a block of zero, then
+    // the queued pulse of the release, which restarts the loop from the press.
+    const double rate = 48000.0;
+    const auto input = noise (40 * 512, 12, 0.3f);
+    auto fx = createNativeEffect (EffectKind::drPortavo);
+    fx->prepare (rate);
+    auto slot = loopAOnly();
+    auto s = input;
+    const size_t press = 24 * 512;
+    for (size_t start = 0; start < s.size(); start += 512)
+    {
+        slot.params[15] = start == press ? 1.0f : 0.0f;
+        fx->process (s.left.data() + start, s.right.data() + start, 512, slot.params.data(), 120.0);
+    }
+    // The loop is now the 1024 samples between the two events; compare within its first turn
+    // (its wrap fades the output again 1023 samples after the second event).
+    const size_t second = press + 2 * 512, from = second + 240 + 300;
+    float worst = 0.0f;
+    for (size_t t = from; t < second + 1000; ++t)
+        worst = std::max (worst, std::abs (s.left[t] - input.left[t - (second - press) - 240 + 1]));
+    EXPECT_LT (worst, 2e-3f);
+}
+
 TEST (Portavo, SpreadZeroCentresTheLoopsAtHalfGain)
 {
     const double rate = 48000.0;
