@@ -9,6 +9,7 @@
 #include "fx/core/PitchEffects.h"
 #include "fx/core/TimeEffects.h"
 #include "fx/core/ToneEffects.h"
+#include "fx/classic1/ClassicOne.h"
 #include "fx/classic4/DelayBankEffect.h"
 #include "fx/classic4/FlangerEffect.h"
 #include "fx/classic4/MultibandEffect.h"
@@ -99,6 +100,9 @@ std::unique_ptr<Effect> createEffectForSlot (const EffectSlot& slot)
             return formula::createFormulaEffect (slot.state);
         case 106:
             return hwinsert::createHardwareInsertFx (slot.params.data());
+        case 95:
+        case 113:
+            return classic1::createEffect (slot.kind, slot.params.data());
         default:
             return createNativeEffect (toEffectKind (slot.kind));
     }
@@ -187,6 +191,8 @@ std::unique_ptr<Effect> createNativeEffect (EffectKind kind)
         default:
             break;
     }
+    if (auto fx = classic1::createEffect (static_cast<int> (kind)))
+        return fx;
     if (static_cast<int> (kind) > lastEffectKind)
         return std::make_unique<Eq>();
 

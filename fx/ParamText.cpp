@@ -8,6 +8,7 @@
 #include "fx/classic4/PhaserEffect.h"
 #include "fx/classic4/ZangorEffect.h"
 #include "fx/core/HardwareInsert.h"
+#include "fx/classic1/ClassicOne.h"
 #include "fx/classic5/GozoBeatState.h"
 #include "fx/classic5/RurodiChorus.h"
 #include "fx/classic5/RurodiCompressor.h"
@@ -226,6 +227,8 @@ std::string pitchCorrect (std::uint32_t i, float v)
 
 std::string byKind (int kind, std::uint32_t i, float v, double tempo)
 {
+    if (auto text = classic1::formatParam (kind, (int) i, v, tempo))
+        return *text;
     const double x = c01 (v);
     switch (kind)
     {

@@ -7,9 +7,10 @@
 #include "fx/EffectSlotRules.h"
 #include "fx/classic5/Classic5DrStates.h"
 #include "fx/drmap/DrBytes.h"
-#include "fx/classic4/RapidDistEffect.h"
+#include "fx/classic1/ClassicOne.h"
 #include "fx/classic4/FlangerEffect.h"
 #include "fx/classic4/PhaserEffect.h"
+#include "fx/classic4/RapidDistEffect.h"
 #include "fx/classic4/ZangorEffect.h"
 #include "fx/convolver/ConvolverEffect.h"
 #include "fx/core/PeqDrState.h"
@@ -274,6 +275,9 @@ std::optional<EffectSlot> nativeSlotFromDrState (const std::string& name, const 
     if (name == "Rurodi Vizo Fildor")
         if (auto slot = fildor::slotFromDrState (st))
             return slot;
+
+    if (auto slot = classic1::slotFromDrState (name, st))
+        return slot;
 
     if (name != "Pitchra")
         return fallback (name, st, tempo);

@@ -78,9 +78,6 @@ float sineOfPositive (float a) noexcept
 
 double fma (double a, double b, double c) noexcept { return std::fma (a, b, c); }
 float fmaf (float a, float b, float c) noexcept { return std::fma (a, b, c); }
-float sinf (float x) noexcept { return (float) std::sin ((double) x); }
-float expf (float x) noexcept { return (float) std::exp ((double) x); }
-float powf (float base, float exponent) noexcept { return (float) std::pow ((double) base, (double) exponent); }
 
 float cosf (float x) noexcept
 {

@@ -10,10 +10,36 @@ namespace kelv::dsp
 double fma (double a, double b, double c) noexcept;
 float fmaf (float a, float b, float c) noexcept;
 
-/** Sine, e^x and base^exponent evaluated in double precision and rounded to float. */
+/** Whether the processor and the operating system support fused multiply-adds on AVX state;
+    probed once per process. The fast kernels take their fused path when it is true. */
+bool hasFma() noexcept;
+
+/** Fast kernels: table-driven range reduction and short polynomials, evaluated in double (logf in
+    float) and rounded once; within about half a unit in the last place of the true value. */
 float sinf (float x) noexcept;
 float expf (float x) noexcept;
+float logf (float x) noexcept;
 float powf (float base, float exponent) noexcept;
+float tanf (float x) noexcept;
+/** Tangent for |x| <= pi/4; larger arguments go to the library's double tangent. */
+float tanfSmall (float x) noexcept;
+/** e^x in double precision; NaN passes, overflow gives +inf, deep underflow 0 or subnormals. */
+double expd (double x) noexcept;
+
+/** The kernels' path without fused multiply-adds, whatever the processor offers; the dispatching
+    functions above take it on processors without FMA. */
+namespace plainPath
+{
+    float expf (float x) noexcept;
+    float logf (float x) noexcept;
+    float powf (float base, float exponent) noexcept;
+    float sinf (float x) noexcept;
+    double expd (double x) noexcept;
+} // namespace plainPath
+
+/** Double-precision e^x and natural logarithm for parameter maps and displays. */
+double exp (double x) noexcept;
+double log (double x) noexcept;
 
 /** Cosine evaluated in double precision: cosf(0) and cosf of anything below 2^-13 are exactly 1;
     NaN and infinities give NaN. */
