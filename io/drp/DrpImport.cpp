@@ -1,5 +1,9 @@
 #include "io/drp/DrpImport.h"
 
+#include "io/drp/DrpImportContext.h"
+#include "io/drp/DrpImportPhases.h"
+#include "model/AutoCrossfades.h"
+
 #include "engine/samples/SampleStretch.h"
 #include "fx/EffectSlotRules.h"
 #include "fx/drmap/DrEffectConversion.h"
@@ -14,6 +18,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <ctime>
 #include <optional>
 
 namespace kelv
@@ -330,8 +335,11 @@ namespace
         return std::any_of (std::begin (names), std::end (names), [&] (const char* n) { return name == n; });
     }
 
-    void importMixer (const drp::Project& project, Song& song, DrpImportReport* report)
+    void importMixer (DrpImportContext& context)
     {
+        const auto& project = context.project;
+        auto& song = context.song;
+        auto* report = context.report();
         int count = project.mixerTrackCount < 3 ? 16 : project.mixerTrackCount - 2;
         for (const auto& c : song.channels)
             count = std::max (count, (int) c.mixer);
@@ -367,32 +375,97 @@ namespace
                     slot->drOrigin.state = r.state;
                     slot->drOrigin.print = 0;
                 }
+                context.slotIndexByDrSlot[{ dr.index, r.index }] = { (std::int32_t) insert.effects.size(), r.pluginName };
                 insert.effects.push_back (std::move (*slot));
             }
         }
     }
+
+    void applySongSettings (const drp::Project& project, Song& song)
+    {
+        song.bpm = project.tempo > 0.0 ? std::clamp (project.tempo, minTempo, maxTempo) : 140.0;
+        song.performanceMode = project.performanceMode;
+        song.autoCrossfades = project.autoCrossfades;
+        song.beatsPerBar = std::clamp (project.timeSigNumerator, 1, 32);
+        song.swing = std::clamp (project.swing / 128.0f, 0.0f, 1.0f);
+        song.playTruncatedNotes = project.playTruncatedNotes;
+        song.fastDeclick = project.fastDeclick;
+        song.panLaw = project.panLaw == 2 || project.panLaw == 3 ? 1 : 0;
+        song.autoPdc = project.delayCompensation;
+        song.compensateAutomations = project.compensateAutomations;
+        song.timeSettings = project.signatureTimeSettings ? 1 : 0;
+        if (project.hasScale)
+        {
+            song.scaleRoot = project.scaleRoot >= -3 && project.scaleRoot <= 255 ? project.scaleRoot : -2;
+            song.scale = std::clamp (project.scale, 0, 11);
+        }
+        song.dataFolder = project.dataPath;
+        song.masterPitch = (float) std::clamp (project.mainPitch, -1200, 1200);
+        song.channelGroups = project.groupNames;
+
+        auto& info = song.info;
+        info.title = project.title;
+        info.author = project.artists;
+        info.genre = project.genre;
+        info.url = project.url;
+        info.comments = project.comments;
+        std::replace (info.comments.begin(), info.comments.end(), '\r', '\n');
+        info.showOnOpen = project.showInfo;
+        info.created = drDateToUnix (project.createdAt);
+        const double days = std::isfinite (project.workTime) ? std::clamp (project.workTime, 0.0, 36500.0) : 0.0;
+        info.workSeconds = days * 86400.0;
+    }
 } // namespace
+
+double drDateToUnix (double drDate)
+{
+    constexpr double unixEpoch = 25569.0, lastDay = 2958466.0;
+    if (! (drDate > unixEpoch && drDate < lastDay))
+        return 0.0;
+    const double x = (drDate - unixEpoch) * 86400.0;
+    const double whole = std::floor (x);
+    const auto seconds = (std::time_t) whole;
+    std::tm calendar {};
+    if (gmtime_r (&seconds, &calendar) == nullptr)
+        return x;
+    calendar.tm_isdst = -1; // DR stores local time without saying whether summer time applied
+    const std::time_t local = std::mktime (&calendar);
+    if (local == (std::time_t) -1)
+        return x;
+    return x - whole + (double) local;
+}
 
 Song importDrp (const drp::Project& project, const DrpImportOptions& options)
 {
     Song song;
-    song.bpm = project.tempo > 0.0 ? std::clamp (project.tempo, minTempo, maxTempo) : 140.0;
+    DrpImportContext context (project, options, song);
+    applySongSettings (project, song);
     if (options.report != nullptr)
         options.report->fileWarnings.insert (options.report->fileWarnings.end(), project.warnings.begin(), project.warnings.end());
 
     for (const auto& dr : project.channels)
-        if (dr.type != 5) // automation clips become automations, not channels
-            song.channels.push_back (importChannel (dr, song.bpm, options));
+    {
+        if (dr.type == 5) // automation clips become automations, not channels
+            continue;
+        context.channelIndexByDrId.try_emplace (dr.number, (std::int32_t) song.channels.size());
+        song.channels.push_back (importChannel (dr, song.bpm, options));
+    }
 
-    importMixer (project, song, options.report);
+    importMixer (context);
+    drpimport::importPatterns (context);
+    drpimport::importAutomationClips (context);
+    drpimport::importControllerLinks (context);
+    const auto* tracks = drpimport::importArrangements (context);
+    drpimport::importPlaylistTracks (context, tracks);
 
     if (song.patterns.empty())
     {
         Pattern first;
         first.name = "Pattern 1";
         song.patterns.push_back (std::move (first));
-        song.currentPattern = 0;
     }
+    drpimport::chooseCurrentPattern (context);
+    song.forEachClipList ([&song] (std::vector<Clip>& clips) { updateAutoCrossfades (clips, song.autoCrossfades); });
     return song;
 }
 } // namespace kelv
