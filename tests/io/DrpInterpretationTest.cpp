@@ -1,3 +1,5 @@
+#include "io/drp/DrMixerStateImport.h"
+#include "io/drp/DrpImport.h"
 #include "io/drp/DrpProject.h"
 #include "app/platform/Utf8Text.h"
 #include "tests/io/DrpTimelineFixture.h"
@@ -628,6 +630,11 @@ TEST (DrpInterpretation, DamagedStreamsNeverCrash)
                     EXPECT_LE (c.automation.size(), bytes.size() / 24);
                 if (mode == drp::ReadMode::MixerState)
                     EXPECT_EQ (p.inserts.size(), 2u);
+                // the whole import runs on whatever the reader let through
+                if (mode == drp::ReadMode::MixerState)
+                    kelv::importDrMixerState (bytes, {});
+                else
+                    expectConsistentImport (kelv::importDrp (p, {}));
             }
             catch (const drp::Error& e)
             {

@@ -192,3 +192,68 @@ inline std::uint32_t drMixerControl (int insert, int slot, std::uint32_t code)
 }
 constexpr std::uint32_t drTempoControl = 0x40000005u;
 } // namespace kelv::test
+
+#include "model/Song.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace kelv::test
+{
+/** What every imported song must hold whatever the bytes were: references inside the song's own
+    lists, finite values, a current pattern and arrangement. */
+inline void expectConsistentImport (const Song& song)
+{
+    const auto channels = (std::int32_t) song.channels.size(), patterns = (std::int32_t) song.patterns.size();
+    const auto automations = (std::int32_t) song.automations.size(), inserts = (std::int32_t) song.mixer.size();
+    ASSERT_GE (patterns, 1);
+    EXPECT_TRUE (song.currentPattern >= 0 && song.currentPattern < patterns);
+    EXPECT_TRUE (song.currentArrangement >= 0 && song.currentArrangement < (std::int32_t) song.arrangements.size());
+    for (const auto& p : song.patterns)
+    {
+        for (const auto& n : p.notes)
+        {
+            EXPECT_TRUE (n.channel >= 0 && n.channel < channels);
+            EXPECT_GE (n.position, 0);
+            EXPECT_GT (n.length, 0);
+            EXPECT_TRUE (n.velocity >= 0.0f && n.velocity <= 1.0f && n.pan >= -1.0f && n.pan <= 1.0f);
+        }
+        EXPECT_TRUE (std::is_sorted (p.notes.begin(), p.notes.end(), [] (const Note& a, const Note& b) { return a.position < b.position; }));
+        for (const auto& lane : p.events)
+            for (const auto& point : lane.points)
+                EXPECT_TRUE (point.value >= 0.0f && point.value <= 1.0f);
+        for (const auto& loop : p.channelLoops)
+            EXPECT_TRUE (loop.channel >= 0 && loop.channel < channels);
+    }
+    for (const auto& a : song.automations)
+        for (const auto& point : a.points)
+            EXPECT_TRUE (std::isfinite (point.value) && std::isfinite (point.tension) && point.value >= 0.0f && point.value <= 1.0f);
+    auto checkClips = [&] (const std::vector<Clip>& clips)
+    {
+        for (const auto& c : clips)
+        {
+            EXPECT_GE (c.length, 0);
+            EXPECT_TRUE (c.fadeIn >= 0 && c.fadeIn <= c.length && c.fadeOut >= 0 && c.fadeOut <= c.length);
+            EXPECT_TRUE (std::isfinite (c.offsetFraction) && std::isfinite (c.gain) && std::isfinite (c.speed));
+            if (c.kind == Clip::patternClip)
+                EXPECT_TRUE (c.pattern >= 0 && c.pattern < patterns);
+            else if (c.kind == Clip::automationClip)
+                EXPECT_TRUE (c.automation >= 0 && c.automation < automations);
+            else
+                EXPECT_TRUE (c.channel >= 0 && c.channel < channels);
+        }
+    };
+    checkClips (song.playlist);
+    for (const auto& a : song.arrangements)
+        checkClips (a.clips);
+    EXPECT_LE (song.playlistTracks.size(), 500u);
+    for (const auto& t : song.playlistTracks)
+    {
+        if (t.mode == 1)
+            EXPECT_TRUE (t.insert >= 1 && t.insert < inserts);
+        if (t.mode == 2)
+            EXPECT_TRUE (t.channel >= 0 && t.channel < channels);
+    }
+}
+} // namespace kelv::test

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <ctime>
 #include <functional>
+#include <random>
 
 using namespace kelv;
 using namespace kelv::test;
@@ -514,4 +515,90 @@ TEST (DrpTimelineImport, DrDates)
     EXPECT_DOUBLE_EQ (drDateToUnix (25569.5), (double) std::mktime (&noon));
     // the fraction of a second stays
     EXPECT_NEAR (drDateToUnix (25569.5 + 0.25 / 86400.0) - drDateToUnix (25569.5), 0.25, 1.0e-3);
+}
+
+namespace
+{
+/** A project whose every timeline part refers to the others: channels of each kind, patterns
+    with notes, events and markers, automation clips with links, controller links, two
+    arrangements with pattern, audio and automation items, tracks and markers. */
+DrpBytes connectedTimeline()
+{
+    auto e = timelineProject (2, 96, [] (DrpEvents& p) { p.word (67, 2).byteEvent (9, 1).word (100, 1); });
+    e.word (64, 2).byteEvent (21, 4).text (203, "Audio").data (215, Payload (112).f32 (96, 384.0f));
+    e.word (64, 3).byteEvent (21, 5).data (219, Payload (12).u32 (0, 3200).u32 (4, 9600));
+    e.data (234, drAutomationPoints ({ { 0.0, 0.2 }, { 1.0, 0.8, 0.5f, 1 }, { 2.0, 0.4, 0.0f, 2 } }));
+    e.word (64, 4).byteEvent (21, 5).data (234, drAutomationPoints ({ { 0.5, 1.0 }, { 0.5, 0.0 } }));
+    for (std::uint16_t p = 1; p <= 3; ++p)
+    {
+        e.word (65, p).dword (150, 0x00112233u * p).byteEvent (26, 1).dword (162, 2).dword (164, 384u * p).dword (160, 1).dword (161, 4);
+        e.data (224, drNotes ({ { .position = 0, .channel = 0 }, { .position = 96u * p, .length = 0, .channel = 1, .key = 70 },
+                                { .position = 48, .channel = 2, .flags = 8, .colourByte = 0x33 } }));
+        e.data (223, drControlValues ({ { 0, drChannelControl (0, 0), 3200 }, { 24, drChannelControl (1, 1), 9000 }, { 24, drMixerControl (1, 0, 8128), 8000 } }));
+        e.dword (148, 96).text (205, " m ");
+    }
+    e.data (216, drControlValues ({ { 0, drChannelControl (1, 0), 6400 }, { 0, drMixerControl (2, 0, 8129), 0 } }));
+    e.data (227, concat ({ drAutomationLink (3, drChannelControl (0, 0)), drAutomationLink (4, drTempoControl),
+                           drControllerLink (drMixerControl (1, 0, 0x8000), drChannelControl (1, 1)) }));
+    for (std::uint16_t a = 0; a <= 1; ++a)
+    {
+        e.word (99, a).text (241, "Part " + std::to_string (a));
+        e.data (233, drItems ({ { .position = 0, .length = 384, .number = 1, .track = 0, .patternOffset = 24 },
+                                { .position = 384, .length = 192, .number = 2, .track = 1 },
+                                { .position = 96, .length = 384, .number = 3, .channelItem = true, .track = 2, .startOffset = 0.5f },
+                                { .position = 0, .length = 384, .number = 2, .channelItem = true, .track = 3, .startOffset = 500.0f,
+                                  .endOffset = 2500.0f, .fadeIn = 30.0f, .fadeOut = 40.0f, .gain = 0.8f, .pitch = 2.0f, .speed = 1.5 } }));
+        e.data (238, drTrack ({ .index = 0, .height = 2.0f, .grouped = true })).text (239, "Beat");
+        e.data (238, drTrack ({ .index = 3, .trackMode = 3, .insert = 1, .channel = 1 }));
+        e.dword (148, (8u << 24) | 192u).byteEvent (33, 3).byteEvent (34, 4);
+    }
+    e.text (204, "").data (236, DrpBytes (8, 0)).text (204, "Ctl").data (236, DrpBytes (8, 0));
+    e.text (201, "Rurodi X-Y Controller").data (212, Payload (8).u32 (0, 1).u32 (4, 0)).data (213, DrpBytes (44, 0)).word (98, 0);
+    return e.bytes();
+}
+} // namespace
+
+TEST (DrpTimelineImport, ConnectedProjectImportsWhole)
+{
+    const auto song = importDrp (drp::readProject (connectedTimeline(), 0), {});
+    expectConsistentImport (song);
+    EXPECT_EQ (song.patterns.size(), 3u);
+    EXPECT_EQ (song.arrangements.size(), 2u);
+    EXPECT_EQ (song.currentArrangement, 1);
+    EXPECT_EQ (song.playlist.size(), 4u);
+    EXPECT_EQ (song.arrangements[0].clips.size(), 4u);
+    EXPECT_EQ (song.automations.size(), 3u); // two clips and the X-Y link
+    EXPECT_EQ (song.playlistTracks.size(), 4u);
+    EXPECT_EQ (song.mode, 1);
+    EXPECT_EQ (song.currentPattern, 1);
+}
+
+TEST (DrpTimelineImport, DamagedAndCutProjectsImportConsistently)
+{
+    const auto base = connectedTimeline();
+    std::mt19937 rng (2718);
+    for (int round = 0; round < 2000; ++round)
+    {
+        auto bytes = base;
+        if (round % 3 == 0)
+            bytes.resize (23 + rng() % (bytes.size() - 23));
+        for (int k = 0; k < round % 10; ++k)
+            bytes[22 + rng() % (bytes.size() - 22)] = (std::uint8_t) rng();
+        try
+        {
+            const auto project = drp::readProject (bytes, 0);
+            DrpImportReport report;
+            DrpImportOptions options;
+            options.report = &report;
+            expectConsistentImport (importDrp (project, options));
+        }
+        catch (const drp::Error&)
+        {
+        }
+        if (HasFailure())
+        {
+            ADD_FAILURE() << "round " << round;
+            return;
+        }
+    }
 }
