@@ -1,5 +1,7 @@
 #include "io/drp/DrpImport.h"
 
+#include "io/drp/DrEffectNotes.h"
+#include "io/drp/DrPaths.h"
 #include "io/drp/DrpImportContext.h"
 #include "io/drp/DrpImportPhases.h"
 #include "model/AutoCrossfades.h"
@@ -36,14 +38,6 @@ namespace
 
     int kindOf (InstrumentKind k) noexcept { return (int) k; }
 
-    std::string lowerAscii (std::string s)
-    {
-        for (auto& c : s)
-            if (c >= 'A' && c <= 'Z')
-                c = (char) (c - 'A' + 'a');
-        return s;
-    }
-
     /** The last component of a stored path, whichever separator the project used. */
     std::string fileNameOf (const std::string& path)
     {
@@ -70,17 +64,33 @@ namespace
         return folder + (windowsStyle ? '\\' : '/') + name;
     }
 
-    /** The sample path to use for a stored DR path: the path itself when it is absolute and exists,
-        else the file of that name next to the project (counted as found elsewhere); empty when
-        neither exists. A relative path is never tried as it is, since it would name a file beside
-        whatever folder the program runs in. With `record`, a missing sample is listed in the report
-        under the user's label. */
-    std::string resolveDrSamplePath (const DrpImportOptions& options, const std::string& label, const std::string& path, bool record)
+    /** The relinked path the user gave for a missing sample: by exact key, then by normalised key. */
+    std::string findRelinked (const std::map<std::string, std::string>& relinked, const std::string& path)
     {
-        if (path.empty() || ! options.fileExists)
+        if (path.empty() || relinked.empty())
             return {};
-        if (isAbsolute (path) && options.fileExists (path))
-            return path;
+        if (const auto it = relinked.find (path); it != relinked.end())
+            return it->second;
+        const auto key = safety::normalisedPath (path);
+        for (const auto& [from, to] : relinked)
+            if (safety::normalisedPath (from) == key)
+                return to;
+        return {};
+    }
+
+    /** The sample path to use for a stored DR path: the path with DR's folder variables expanded
+        when it is absolute and exists, else the file of that name next to the project (counted as
+        found elsewhere), else the user's relinked file; empty when none exists. A relative path
+        is never tried as it is, since it would name a file beside whatever folder the program runs
+        in. With `record`, a missing sample is listed in the report under the user's label. */
+    std::string resolveDrSamplePath (const DrpImportOptions& options, const std::string& label, const std::string& stored, bool record)
+    {
+        if (stored.empty() || ! options.fileExists)
+            return {};
+        const auto expanded = expandDrPathVariables (stored, options);
+        const auto& path = expanded.empty() ? stored : expanded;
+        if (! expanded.empty() && isAbsolute (expanded) && options.fileExists (expanded))
+            return expanded;
 
         auto* report = options.report;
         // Only a plain file name may be joined to the project folder: "." and ".." would leave it.
@@ -101,6 +111,9 @@ namespace
                 return nextToProject;
             }
         }
+
+        if (const auto relinked = findRelinked (options.relinkedSamples, path); ! relinked.empty() && options.fileExists (relinked))
+            return relinked;
 
         if (record && report != nullptr)
         {
@@ -194,7 +207,7 @@ namespace
         unread); a Zadodezo state becomes the model parameters of a Zadodezo channel. */
     bool importBuiltInGenerator (const drp::Channel& dr, ChannelDef& c)
     {
-        const auto lower = lowerAscii (dr.pluginName);
+        const auto lower = drLowerAscii (dr.pluginName);
         InstrumentKind kind;
         if (lower == "redizivo" && redizivo::readState (dr.pluginState))
             kind = InstrumentKind::redizivo;
@@ -236,7 +249,7 @@ namespace
         and are reported as played with a preset. */
     void classifyChannel (const drp::Channel& dr, const ChannelDef& c, bool wrapperRead, DrpImportReport& report)
     {
-        const auto lower = lowerAscii (dr.pluginName);
+        const auto lower = drLowerAscii (dr.pluginName);
         if (lower.empty())
         {
             if (! dr.samplePath.empty() && c.sample.empty())
@@ -375,6 +388,7 @@ namespace
                     slot->drOrigin.state = r.state;
                     slot->drOrigin.print = 0;
                 }
+                noteDrEffectApproximation (report, r.pluginName, *slot);
                 context.slotIndexByDrSlot[{ dr.index, r.index }] = { (std::int32_t) insert.effects.size(), r.pluginName };
                 insert.effects.push_back (std::move (*slot));
             }

@@ -67,7 +67,18 @@ struct DrpImportOptions
     std::function<std::string (const std::vector<std::uint8_t>&, const std::string&)> writeEmbeddedSample;
     DrpImportReport* report = nullptr;
     std::map<std::string, std::string> pluginSubstitutes;
+    std::map<std::string, std::string> relinkedSamples; // sample paths the user pointed elsewhere
     bool threeOscAsSynth = false;
+
+    /** Takes DO Rodive's four folders from a record that names them like these fields. */
+    template <typename Folders>
+    void setDrFolders (const Folders& folders)
+    {
+        installFolder = folders.installFolder;
+        installDataFolder = folders.installDataFolder;
+        userDataFolder = folders.userDataFolder;
+        homeFolder = folders.homeFolder;
+    }
 };
 
 /** Converts a parsed DR project into a song: song settings, channels (samples resolved through

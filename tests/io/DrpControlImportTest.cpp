@@ -3,6 +3,7 @@
 #include "fx/EffectSlotRules.h"
 #include "instruments/InstrumentKind.h"
 #include "io/drp/DrControlTargets.h"
+#include "io/drp/DrEffectNotes.h"
 #include "io/drp/DrMarkersAndSidechains.h"
 #include "tests/io/DrpTimelineFixture.h"
 
@@ -264,4 +265,44 @@ TEST (DrpControlImport, ControllerLinksFromMixerControllers)
     EXPECT_EQ (links[2].target, (AutomationTarget { T::channelPan, 0, 0, 0 }));
     EXPECT_EQ (report.converted[xyName + " (link)"], 2);
     EXPECT_EQ (report.converted["Peak Controller (link)"], 1);
+}
+
+TEST (DrpControlImport, EffectApproximationNotes)
+{
+    struct Case
+    {
+        const char* name;
+        EffectKind kind;
+        const char* note; // null: no note
+    };
+    const Case cases[] = {
+        { "Rurodi Limiter", EffectKind::rurodiLimiter, nullptr },
+        { "Rurodi Limiter", EffectKind::limiter, "Rurodi Limiter (state not readable: approximated)" },
+        { "rurodi limiter", EffectKind::limiter, nullptr }, // names compare exactly
+        { "Zivez Uziv", EffectKind::gozoBeat, nullptr },
+        { "Zivez Uziv", EffectKind::volumeGate, "Zivez Uziv (state not read: volume gate only)" },
+        { "Zavovar", EffectKind::zavovar, nullptr },
+        { "Zavovar", EffectKind::limiter, "Zavovar (option not decoded: approximated)" },
+        { "Vadezizavovor", EffectKind::compressor, "Vadezizavovor (preset file not found: approximated)" },
+        { "Vorix Chorus", EffectKind::vorixChorus, nullptr },
+        { "Vorix Chorus", EffectKind::chorus, "Vorix Chorus (state not readable: approximated)" },
+        { "Rurodi Delay 4", EffectKind::delay, nullptr },
+        { "Portavo", EffectKind::utility, "Portavo (state not readable: approximated)" },
+    };
+    for (const auto& c : cases)
+    {
+        DrpImportReport report;
+        noteDrEffectApproximation (&report, c.name, initEffectSlot (c.kind));
+        noteDrEffectApproximation (nullptr, c.name, initEffectSlot (c.kind));
+        if (c.note == nullptr)
+            EXPECT_TRUE (report.effectsApproximated.empty()) << c.name << " " << (int) c.kind;
+        else
+            EXPECT_EQ (report.effectsApproximated, (std::map<std::string, std::int32_t> { { c.note, 1 } })) << c.name;
+    }
+
+    // every occurrence counts
+    DrpImportReport report;
+    for (int i = 0; i < 4; ++i)
+        noteDrEffectApproximation (&report, "Rurodi Limiter", initEffectSlot (EffectKind::limiter));
+    EXPECT_EQ (report.effectsApproximated["Rurodi Limiter (state not readable: approximated)"], 4);
 }

@@ -23,10 +23,7 @@ std::optional<Insert> readDrState (const juce::File& file)
     const auto bytes = readFileBytes (file);
     const auto folders = natives::drFolders();
     DrpImportOptions options;
-    options.installFolder = folders.installFolder;
-    options.installDataFolder = folders.installDataFolder;
-    options.userDataFolder = folders.userDataFolder;
-    options.homeFolder = folders.homeFolder;
+    options.setDrFolders (folders);
     options.projectFolder = file.getParentDirectory().getFullPathName().toStdString();
     options.fileExists = [] (const std::string& path)
     {
