@@ -4,10 +4,13 @@
 #include "instruments/InstrumentKind.h"
 #include "io/drp/DrControlTargets.h"
 #include "io/drp/DrEffectNotes.h"
+#include "io/drp/DrEnvelopes.h"
 #include "io/drp/DrMarkersAndSidechains.h"
 #include "tests/io/DrpTimelineFixture.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 using namespace kelv;
 using namespace kelv::test;
@@ -305,4 +308,41 @@ TEST (DrpControlImport, EffectApproximationNotes)
     for (int i = 0; i < 4; ++i)
         noteDrEffectApproximation (&report, "Rurodi Limiter", initEffectSlot (EffectKind::limiter));
     EXPECT_EQ (report.effectsApproximated["Rurodi Limiter (state not readable: approximated)"], 4);
+}
+
+TEST (DrpControlImport, Envelopes)
+{
+    drp::Envelope on;
+    on.present = true;
+    on.enabled = true;
+    on.attack = 100;
+    on.hold = 32768;
+    on.decay = 65536;
+    on.sustain = 64;
+    on.release = 0;
+    const auto seconds = (std::pow (1000.0, 0.5) - 1.0) * 0.064;
+
+    const auto free = envelopeFromDr (140.0, on, 0.5f);
+    EXPECT_EQ (free.amount, 0.5f);
+    EXPECT_EQ (free.time1, 0.0f);
+    EXPECT_FLOAT_EQ (free.time2, (float) seconds);
+    EXPECT_EQ (free.time3, 20.0f);
+    EXPECT_EQ (free.sustain, 0.5f);
+    EXPECT_EQ (free.release, 0.0f);
+
+    auto synced = on;
+    synced.flags = 1;
+    EXPECT_EQ (envelopeFromDr (120.0, synced, 0.5f), envelopeFromDr (120.0, on, 0.5f));
+    EXPECT_FLOAT_EQ (envelopeFromDr (60.0, synced, 0.5f).time2, (float) (2.0 * seconds));
+
+    auto loud = on;
+    loud.sustain = 400;
+    EXPECT_EQ (envelopeFromDr (120.0, loud, 1.0f).sustain, 1.0f);
+
+    auto off = on;
+    off.enabled = false;
+    auto absent = on;
+    absent.present = false;
+    for (const auto& [envelope, amount] : { std::pair { on, 0.0f }, std::pair { off, 1.0f }, std::pair { absent, 1.0f } })
+        EXPECT_EQ (envelopeFromDr (120.0, envelope, amount), ModEnvelope {});
 }
