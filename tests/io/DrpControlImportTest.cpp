@@ -346,3 +346,24 @@ TEST (DrpControlImport, Envelopes)
     for (const auto& [envelope, amount] : { std::pair { on, 0.0f }, std::pair { off, 1.0f }, std::pair { absent, 1.0f } })
         EXPECT_EQ (envelopeFromDr (120.0, envelope, amount), ModEnvelope {});
 }
+
+TEST (DrpControlImport, ControllerLinksWithAConstantOutputSetTheirTarget)
+{
+    // A control surface the mixer does not reproduce: the linked control gets the output's value once.
+    auto surface = Payload (4 + 12 + 12).u32 (4, 2102).put (8, 12, 8).f32 (16, 0.25f).u32 (24, 3).bytes;
+    DrpEvents e;
+    e.version ("24.2.99");
+    e.word (64, 0).byteEvent (21, 0).text (203, "Pad");
+    e.text (204, "").data (236, DrpBytes (8, 0)).text (204, "Faders").data (236, DrpBytes (8, 0));
+    e.text (201, "Control Surface").data (212, Payload (8).u32 (0, 1).u32 (4, 0)).data (213, surface).word (98, 0);
+    e.data (227, concat ({ drControllerLink (drMixerControl (1, 0, 0x8003), drChannelControl (0, 0)),
+                           drControllerLink (drMixerControl (1, 0, 0x8005), drChannelControl (0, 1)) }));
+    DrpImportReport report;
+    DrpImportOptions options;
+    options.report = &report;
+    const auto song = importDrp (drp::readProject (e.bytes(), 0), options);
+    EXPECT_TRUE (song.automations.empty());
+    EXPECT_FLOAT_EQ (song.valueOf ({ T::channelVolume, 0, 0, 0 }), 0.25f);
+    EXPECT_FLOAT_EQ (song.valueOf ({ T::channelPan, 0, 0, 0 }), 0.5f); // output 5 is not on the surface: the pan stays centred
+    EXPECT_EQ (report.converted, (std::map<std::string, std::int32_t> { { "Control Surface (link)", 1 } }));
+}
