@@ -367,3 +367,37 @@ TEST (DrpControlImport, ControllerLinksWithAConstantOutputSetTheirTarget)
     EXPECT_FLOAT_EQ (song.valueOf ({ T::channelPan, 0, 0, 0 }), 0.5f); // output 5 is not on the surface: the pan stays centred
     EXPECT_EQ (report.converted, (std::map<std::string, std::int32_t> { { "Control Surface (link)", 1 } }));
 }
+
+TEST (DrpControlImport, SynthApproximations)
+{
+    ChannelDef channel;
+    channel.volume = 0.6f;
+    channel.synthSettings.pitchEnv.amount = 2.0f;
+    channel.synthSettings.pitchEnv.time1 = 0.7f;
+    channel.synthSettings.lfos[2].amount = 0.3f;
+    channel.synthSettings.cutoff = 100.0f;
+
+    SynthSettings patch;
+    patch.cutoff = 8000.0f;
+    patch.filterEnv.amount = 0.4f;
+    patch.lfos[0].amount = 0.1f;
+    patch.lfos[2].period = 9.0f;
+
+    struct Case
+    {
+        float gain, volume;
+    };
+    for (const auto& c : { Case { 1.0f, 0.6f }, Case { 0.0f, 0.0f }, Case { 1000.0f, 1.0f } })
+    {
+        auto ch = channel;
+        bool converted = false;
+        applySynthApproximation (ch, patch, converted, c.gain);
+        EXPECT_TRUE (converted);
+        EXPECT_NEAR (ch.volume, c.volume, 1.0e-5f) << c.gain;
+        EXPECT_EQ (ch.synthSettings.cutoff, 8000.0f);
+        EXPECT_EQ (ch.synthSettings.filterEnv, patch.filterEnv); // the channel's unused envelope does not win
+        EXPECT_EQ (ch.synthSettings.pitchEnv, channel.synthSettings.pitchEnv); // its used one survives
+        EXPECT_EQ (ch.synthSettings.lfos[0], patch.lfos[0]);
+        EXPECT_EQ (ch.synthSettings.lfos[2], channel.synthSettings.lfos[2]);
+    }
+}
