@@ -125,9 +125,8 @@ namespace
     {
         if (isChannelId (id))
         {
-            if (const auto* channel = context.project.findChannel ((std::int32_t) (id >> 16)))
-                return channel->pluginName;
-            return {};
+            const auto it = context.drChannelByNumber.find ((std::int32_t) (id >> 16));
+            return it != context.drChannelByNumber.end() ? it->second->pluginName : std::string();
         }
         if (isMixerId (id))
         {

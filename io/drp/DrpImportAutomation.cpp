@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 namespace kelv::drpimport
 {
@@ -38,16 +39,17 @@ namespace
         return curve;
     }
 
-    Automation automationFromDr (const DrpImportContext& context, const drp::Channel& dr)
+    /** The control each automation clip drives: the first link of its channel number. */
+    using ClipTargets = std::map<std::int32_t, drp::ControlId>;
+
+    Automation automationFromDr (const DrpImportContext& context, const ClipTargets& clipTargets, const drp::Channel& dr)
     {
         Automation a;
         a.name = dr.name.empty() ? "Automation " + std::to_string ((std::int64_t) dr.number + 1) : dr.name;
 
         std::function<float (float)> convert;
-        const auto& links = context.project.automationLinks;
-        const auto link = std::find_if (links.begin(), links.end(), [&] (const drp::AutomationLink& l) { return l.channel == dr.number; });
-        if (link != links.end())
-            a.target = drControlTarget (context, link->target, convert);
+        if (const auto link = clipTargets.find (dr.number); link != clipTargets.end())
+            a.target = drControlTarget (context, link->second, convert);
         const bool isTempo = a.target.type == AutomationTarget::tempo;
 
         double lo = 0.0, hi = 1.0;
@@ -127,19 +129,19 @@ namespace
         addLink (context, "Controller (" + channel.name + ")", target, convert, { -1, 0, output, it->second }, "Channel controller (link)");
     }
 
-    /** The DR slot record of a controller effect; the last match wins. */
-    const drp::Slot* findDrSlot (const drp::Project& project, int insert, int slot)
+    /** The DR slot records by (insert, slot); of repeated ones the last wins. */
+    using DrSlotRecords = std::map<std::pair<std::int32_t, std::int32_t>, const drp::Slot*>;
+
+    DrSlotRecords drSlotRecords (const drp::Project& project)
     {
-        const drp::Slot* found = nullptr;
+        DrSlotRecords records;
         for (const auto& i : project.inserts)
-            if (i.index == insert)
-                for (const auto& s : i.slots)
-                    if (s.index == slot)
-                        found = &s;
-        return found;
+            for (const auto& s : i.slots)
+                records[{ i.index, s.index }] = &s;
+        return records;
     }
 
-    void linkControllerEffect (DrpImportContext& context, const drp::ControllerLink& link)
+    void linkControllerEffect (DrpImportContext& context, const DrSlotRecords& records, const drp::ControllerLink& link)
     {
         auto& song = context.song;
         const int insert = (int) ((link.source - 0x70000000u) >> 22);
@@ -157,8 +159,9 @@ namespace
 
         if (! live)
         {
-            if (const auto* record = findDrSlot (context.project, insert, drSlot))
+            if (const auto found = records.find ({ insert, drSlot }); found != records.end())
             {
+                const auto* record = found->second;
                 if (const auto constant = controllerConstantOutput (record->pluginName, record->state, output))
                 {
                     std::function<float (float)> convert;
@@ -189,23 +192,29 @@ namespace
 
 void importAutomationClips (DrpImportContext& context)
 {
+    ClipTargets clipTargets;
+    for (const auto& link : context.project.automationLinks)
+        clipTargets.try_emplace (link.channel, link.target);
     for (const auto& dr : context.project.channels)
     {
         if (dr.type != 5 || dr.automation.empty())
             continue;
         context.automationIndexByDrChannel[dr.number] = (std::int32_t) context.song.automations.size();
-        context.song.automations.push_back (automationFromDr (context, dr));
+        context.song.automations.push_back (automationFromDr (context, clipTargets, dr));
     }
 }
 
 void importControllerLinks (DrpImportContext& context)
 {
+    if (context.project.controllerLinks.empty())
+        return;
+    const auto records = drSlotRecords (context.project);
     for (const auto& link : context.project.controllerLinks)
     {
         if (link.source < 0x10000000u)
             linkChannelController (context, link);
         else if (link.source >= 0x70000000u)
-            linkControllerEffect (context, link);
+            linkControllerEffect (context, records, link);
     }
 }
 } // namespace kelv::drpimport

@@ -28,8 +28,13 @@ struct DrpImportContext
     std::map<std::int32_t, std::int32_t> patternIndexByDrId;
     std::map<std::int32_t, std::int32_t> automationIndexByDrChannel;
     std::map<std::pair<std::int32_t, std::int32_t>, DrSlotOrigin> slotIndexByDrSlot; // (insert, DR slot)
+    std::map<std::int32_t, const drp::Channel*> drChannelByNumber; // the first DR channel of each number
 
-    DrpImportContext (const drp::Project& p, const DrpImportOptions& o, Song& s) : project (p), options (o), song (s) {}
+    DrpImportContext (const drp::Project& p, const DrpImportOptions& o, Song& s) : project (p), options (o), song (s)
+    {
+        for (const auto& c : project.channels)
+            drChannelByNumber.try_emplace (c.number, &c);
+    }
 
     DrpImportReport* report() const noexcept { return options.report; }
     /** The file's pulses per quarter note; 0 reads as 96. */

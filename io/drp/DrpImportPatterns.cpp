@@ -5,6 +5,8 @@
 #include "io/drp/DrpImportPhases.h"
 
 #include <algorithm>
+#include <map>
+#include <tuple>
 
 namespace kelv::drpimport
 {
@@ -66,13 +68,28 @@ namespace
         return p;
     }
 
+    using TargetKey = std::tuple<std::uint8_t, std::int32_t, std::int32_t, std::int32_t>;
+    TargetKey keyOf (const AutomationTarget& t) { return { t.type, t.a, t.b, t.c }; }
+
     /** One event lane per control of the DR pattern, replacing lanes of the same target. */
     void importPatternEvents (DrpImportContext& context, const drp::Pattern& dr, Pattern& pattern)
     {
+        auto& lanes = pattern.events;
+        std::map<TargetKey, std::vector<std::int32_t>> lanesOf;
+        std::vector<bool> replaced (lanes.size(), false);
+        for (size_t i = 0; i < lanes.size(); ++i)
+            lanesOf[keyOf (lanes[i].target)].push_back ((std::int32_t) i);
+
+        // The events of each control, the controls in order of first appearance.
         std::vector<drp::ControlId> controls;
+        std::map<drp::ControlId, std::vector<const drp::ControlEvent*>> eventsOf;
         for (const auto& e : dr.controlEvents)
-            if (std::find (controls.begin(), controls.end(), e.control) == controls.end())
+        {
+            auto& list = eventsOf[e.control];
+            if (list.empty())
                 controls.push_back (e.control);
+            list.push_back (&e);
+        }
 
         for (const auto control : controls)
         {
@@ -81,9 +98,8 @@ namespace
             if (! convert)
                 continue;
             std::vector<EventPoint> points;
-            for (const auto& e : dr.controlEvents)
-                if (e.control == control)
-                    points.push_back ({ context.ticks (e.position), convert (e.value) });
+            for (const auto* e : eventsOf[control])
+                points.push_back ({ context.ticks (e->position), convert (e->value) });
             std::stable_sort (points.begin(), points.end(), [] (const EventPoint& a, const EventPoint& b) { return a.tick < b.tick; });
             std::vector<EventPoint> merged;
             for (const auto& point : points)
@@ -93,12 +109,27 @@ namespace
                 else
                     merged.push_back (point);
             }
-            auto& lanes = pattern.events;
-            lanes.erase (std::remove_if (lanes.begin(), lanes.end(), [&] (const PatternEvents& l) { return l.target == target; }), lanes.end());
+            // A later lane of a target replaces the earlier one and takes its place at the end.
+            auto& same = lanesOf[keyOf (target)];
+            for (const auto index : same)
+                replaced[(size_t) index] = true;
+            same.assign (1, (std::int32_t) lanes.size());
             lanes.push_back ({ target, std::move (merged) });
+            replaced.push_back (false);
             if (auto* report = context.report())
                 DrpImportReport::count (report->converted, "Pattern events");
         }
+
+        size_t kept = 0;
+        for (size_t i = 0; i < lanes.size(); ++i)
+        {
+            if (replaced[i])
+                continue;
+            if (kept != i)
+                lanes[kept] = std::move (lanes[i]);
+            ++kept;
+        }
+        lanes.resize (kept);
     }
 } // namespace
 

@@ -43,6 +43,7 @@ struct ControlFixture
         context.slotIndexByDrSlot[{ 2, 6 }] = { 2, "Rurodi X-Y Controller" };
         context.slotIndexByDrSlot[{ 2, 7 }] = { 3, "Rurodi Delay 2" };
         project.channels.push_back ({ .number = 9, .pluginName = "Grain Box" });
+        context.drChannelByNumber[9] = &project.channels.back();
     }
 };
 } // namespace
