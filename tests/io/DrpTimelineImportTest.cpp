@@ -602,3 +602,32 @@ TEST (DrpTimelineImport, DamagedAndCutProjectsImportConsistently)
         }
     }
 }
+
+TEST (DrpTimelineImport, RepeatedPatternNumbersLeaveOneLanePerTarget)
+{
+    // Projects built by other tools may repeat a pattern number: the later pattern takes the
+    // number, and its lane for a target replaces the one the earlier pattern's events made.
+    drp::Project project;
+    project.channels.push_back ({ .number = 0, .type = 0 });
+    const auto volume = drChannelControl (0, 0), pan = drChannelControl (0, 1);
+    for (const std::int32_t raw : { 12800, 3200 })
+    {
+        drp::Pattern p;
+        p.number = 5;
+        p.notes.push_back ({});
+        p.controlEvents = { { 0, volume, raw }, { 0, pan, raw } };
+        project.patterns.push_back (p);
+    }
+    project.patterns.push_back ({ .number = 7, .controlEvents = { { 96, volume, 0 }, { 0, volume, 6400 } } });
+    const auto song = importDrp (project, {});
+    ASSERT_EQ (song.patterns.size(), 3u);
+    EXPECT_TRUE (song.patterns[0].events.empty());
+    const auto& lanes = song.patterns[1].events;
+    ASSERT_EQ (lanes.size(), 2u);
+    EXPECT_EQ (lanes[0].target.type, AutomationTarget::channelVolume);
+    EXPECT_EQ (lanes[0].points, (std::vector<EventPoint> { { 0, 0.25f } }));
+    EXPECT_EQ (lanes[1].target.type, AutomationTarget::channelPan);
+    EXPECT_EQ (lanes[1].points, (std::vector<EventPoint> { { 0, 0.25f } }));
+    // a pattern of events only is kept, its points in time order
+    EXPECT_EQ (song.patterns[2].events.at (0).points, (std::vector<EventPoint> { { 0, 0.5f }, { 960, 0.0f } }));
+}
