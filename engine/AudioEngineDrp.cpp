@@ -205,10 +205,7 @@ void AudioEngine::prepareDrpImport (const juce::File& file, const std::map<std::
         };
 
         DrpImportOptions options;
-        options.installFolder = folders.installFolder;
-        options.installDataFolder = folders.installDataFolder;
-        options.userDataFolder = folders.userDataFolder;
-        options.homeFolder = folders.homeFolder;
+        options.setDrFolders (folders);
         options.projectFolder = file.getParentDirectory().getFullPathName().toStdString();
         options.fileExists = [probe] (const std::string& path)
         {

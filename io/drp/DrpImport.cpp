@@ -1,5 +1,11 @@
 #include "io/drp/DrpImport.h"
 
+#include "io/drp/DrEffectNotes.h"
+#include "io/drp/DrPaths.h"
+#include "io/drp/DrpImportContext.h"
+#include "io/drp/DrpImportPhases.h"
+#include "model/AutoCrossfades.h"
+
 #include "engine/samples/SampleStretch.h"
 #include "fx/EffectSlotRules.h"
 #include "fx/classic5/ChorusInstances.h"
@@ -18,6 +24,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <ctime>
 #include <optional>
 
 namespace kelv
@@ -34,14 +41,6 @@ namespace
     float stretchBeatsWithin (double beats) { return std::isfinite (beats) ? (float) std::clamp (beats, 0.0, (double) maxStretchBeats) : 0.0f; }
 
     int kindOf (InstrumentKind k) noexcept { return (int) k; }
-
-    std::string lowerAscii (std::string s)
-    {
-        for (auto& c : s)
-            if (c >= 'A' && c <= 'Z')
-                c = (char) (c - 'A' + 'a');
-        return s;
-    }
 
     /** The last component of a stored path, whichever separator the project used. */
     std::string fileNameOf (const std::string& path)
@@ -69,17 +68,33 @@ namespace
         return folder + (windowsStyle ? '\\' : '/') + name;
     }
 
-    /** The sample path to use for a stored DR path: the path itself when it is absolute and exists,
-        else the file of that name next to the project (counted as found elsewhere); empty when
-        neither exists. A relative path is never tried as it is, since it would name a file beside
-        whatever folder the program runs in. With `record`, a missing sample is listed in the report
-        under the user's label. */
-    std::string resolveDrSamplePath (const DrpImportOptions& options, const std::string& label, const std::string& path, bool record)
+    /** The relinked path the user gave for a missing sample: by exact key, then by normalised key. */
+    std::string findRelinked (const std::map<std::string, std::string>& relinked, const std::string& path)
     {
-        if (path.empty() || ! options.fileExists)
+        if (path.empty() || relinked.empty())
             return {};
-        if (isAbsolute (path) && options.fileExists (path))
-            return path;
+        if (const auto it = relinked.find (path); it != relinked.end())
+            return it->second;
+        const auto key = safety::normalisedPath (path);
+        for (const auto& [from, to] : relinked)
+            if (safety::normalisedPath (from) == key)
+                return to;
+        return {};
+    }
+
+    /** The sample path to use for a stored DR path: the path with DR's folder variables expanded
+        when it is absolute and exists, else the file of that name next to the project (counted as
+        found elsewhere), else the user's relinked file; empty when none exists. A relative path
+        is never tried as it is, since it would name a file beside whatever folder the program runs
+        in. With `record`, a missing sample is listed in the report under the user's label. */
+    std::string resolveDrSamplePath (const DrpImportOptions& options, const std::string& label, const std::string& stored, bool record)
+    {
+        if (stored.empty() || ! options.fileExists)
+            return {};
+        const auto expanded = expandDrPathVariables (stored, options);
+        const auto& path = expanded.empty() ? stored : expanded;
+        if (! expanded.empty() && isAbsolute (expanded) && options.fileExists (expanded))
+            return expanded;
 
         auto* report = options.report;
         // Only a plain file name may be joined to the project folder: "." and ".." would leave it.
@@ -100,6 +115,9 @@ namespace
                 return nextToProject;
             }
         }
+
+        if (const auto relinked = findRelinked (options.relinkedSamples, path); ! relinked.empty() && options.fileExists (relinked))
+            return relinked;
 
         if (record && report != nullptr)
         {
@@ -211,7 +229,7 @@ namespace
         unread); a Zadodezo state becomes the model parameters of a Zadodezo channel. */
     bool importBuiltInGenerator (const drp::Channel& dr, ChannelDef& c)
     {
-        const auto lower = lowerAscii (dr.pluginName);
+        const auto lower = drLowerAscii (dr.pluginName);
         InstrumentKind kind;
         if (lower == "redizivo" && redizivo::readState (dr.pluginState))
             kind = InstrumentKind::redizivo;
@@ -255,7 +273,7 @@ namespace
         and are reported as played with a preset. */
     void classifyChannel (const drp::Channel& dr, const ChannelDef& c, bool wrapperRead, DrpImportReport& report)
     {
-        const auto lower = lowerAscii (dr.pluginName);
+        const auto lower = drLowerAscii (dr.pluginName);
         if (lower.empty())
         {
             if (! dr.samplePath.empty() && c.sample.empty())
@@ -355,8 +373,11 @@ namespace
         return std::any_of (std::begin (names), std::end (names), [&] (const char* n) { return name == n; });
     }
 
-    void importMixer (const drp::Project& project, Song& song, DrpImportReport* report)
+    void importMixer (DrpImportContext& context)
     {
+        const auto& project = context.project;
+        auto& song = context.song;
+        auto* report = context.report();
         int count = project.mixerTrackCount < 3 ? 16 : project.mixerTrackCount - 2;
         for (const auto& c : song.channels)
             count = std::max (count, (int) c.mixer);
@@ -395,33 +416,99 @@ namespace
                     slot->drOrigin.state = r.state;
                     slot->drOrigin.print = 0;
                 }
+                noteDrEffectApproximation (report, r.pluginName, *slot);
+                context.slotIndexByDrSlot[{ dr.index, r.index }] = { (std::int32_t) insert.effects.size(), r.pluginName };
                 insert.effects.push_back (std::move (*slot));
             }
         }
     }
+
+    void applySongSettings (const drp::Project& project, Song& song)
+    {
+        song.bpm = project.tempo > 0.0 ? std::clamp (project.tempo, minTempo, maxTempo) : 140.0;
+        song.performanceMode = project.performanceMode;
+        song.autoCrossfades = project.autoCrossfades;
+        song.beatsPerBar = std::clamp (project.timeSigNumerator, 1, 32);
+        song.swing = std::clamp (project.swing / 128.0f, 0.0f, 1.0f);
+        song.playTruncatedNotes = project.playTruncatedNotes;
+        song.fastDeclick = project.fastDeclick;
+        song.panLaw = project.panLaw == 2 || project.panLaw == 3 ? 1 : 0;
+        song.autoPdc = project.delayCompensation;
+        song.compensateAutomations = project.compensateAutomations;
+        song.timeSettings = project.signatureTimeSettings ? 1 : 0;
+        if (project.hasScale)
+        {
+            song.scaleRoot = project.scaleRoot >= -3 && project.scaleRoot <= 255 ? project.scaleRoot : -2;
+            song.scale = std::clamp (project.scale, 0, 11);
+        }
+        song.dataFolder = project.dataPath;
+        song.masterPitch = (float) std::clamp (project.mainPitch, -1200, 1200);
+        song.channelGroups = project.groupNames;
+
+        auto& info = song.info;
+        info.title = project.title;
+        info.author = project.artists;
+        info.genre = project.genre;
+        info.url = project.url;
+        info.comments = project.comments;
+        std::replace (info.comments.begin(), info.comments.end(), '\r', '\n');
+        info.showOnOpen = project.showInfo;
+        info.created = drDateToUnix (project.createdAt);
+        const double days = std::isfinite (project.workTime) ? std::clamp (project.workTime, 0.0, 36500.0) : 0.0;
+        info.workSeconds = days * 86400.0;
+    }
 } // namespace
+
+double drDateToUnix (double drDate)
+{
+    constexpr double unixEpoch = 25569.0, lastDay = 2958466.0;
+    if (! (drDate > unixEpoch && drDate < lastDay))
+        return 0.0;
+    const double x = (drDate - unixEpoch) * 86400.0;
+    const double whole = std::floor (x);
+    const auto seconds = (std::time_t) whole;
+    std::tm calendar {};
+    if (gmtime_r (&seconds, &calendar) == nullptr)
+        return x;
+    calendar.tm_isdst = -1; // DR stores local time without saying whether summer time applied
+    const std::time_t local = std::mktime (&calendar);
+    if (local == (std::time_t) -1)
+        return x;
+    return x - whole + (double) local;
+}
 
 Song importDrp (const drp::Project& project, const DrpImportOptions& options)
 {
     Song song;
-    song.bpm = project.tempo > 0.0 ? std::clamp (project.tempo, minTempo, maxTempo) : 140.0;
+    DrpImportContext context (project, options, song);
+    applySongSettings (project, song);
     if (options.report != nullptr)
         options.report->fileWarnings.insert (options.report->fileWarnings.end(), project.warnings.begin(), project.warnings.end());
 
     for (const auto& dr : project.channels)
-        if (dr.type != 5) // automation clips become automations, not channels
-            song.channels.push_back (importChannel (dr, song.bpm, options));
+    {
+        if (dr.type == 5) // automation clips become automations, not channels
+            continue;
+        context.channelIndexByDrId.try_emplace (dr.number, (std::int32_t) song.channels.size());
+        song.channels.push_back (importChannel (dr, song.bpm, options));
+    }
 
-    importMixer (project, song, options.report);
+    importMixer (context);
     numberChorusInstances (song); // copies of one chorus must not move or hiss in step
+    drpimport::importPatterns (context);
+    drpimport::importAutomationClips (context);
+    drpimport::importControllerLinks (context);
+    const auto* tracks = drpimport::importArrangements (context);
+    drpimport::importPlaylistTracks (context, tracks);
 
     if (song.patterns.empty())
     {
         Pattern first;
         first.name = "Pattern 1";
         song.patterns.push_back (std::move (first));
-        song.currentPattern = 0;
     }
+    drpimport::chooseCurrentPattern (context);
+    song.forEachClipList ([&song] (std::vector<Clip>& clips) { updateAutoCrossfades (clips, song.autoCrossfades); });
     return song;
 }
 } // namespace kelv

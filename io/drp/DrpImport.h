@@ -38,6 +38,7 @@ struct DrpImportReport
     std::map<std::string, std::int32_t> playedWithPreset;    // "No equivalent (played with a synth preset):"
     std::map<std::string, std::int32_t> effectsLeftOut;      // "Effects with no equivalent (left out):"
     std::map<std::string, std::int32_t> effectsApproximated; // "Effects kept but approximated or partly reproduced:"
+    std::map<std::string, std::int32_t> unsupported;         // controls and events that could not be reproduced
     std::int32_t missingSamples = 0;
     std::int32_t samplesFoundElsewhere = 0;
     std::vector<MissingSample> missingSampleList;
@@ -66,14 +67,29 @@ struct DrpImportOptions
     std::function<std::string (const std::vector<std::uint8_t>&, const std::string&)> writeEmbeddedSample;
     DrpImportReport* report = nullptr;
     std::map<std::string, std::string> pluginSubstitutes;
+    std::map<std::string, std::string> relinkedSamples; // sample paths the user pointed elsewhere
     bool threeOscAsSynth = false;
+
+    /** Takes DO Rodive's four folders from a record that names them like these fields. */
+    template <typename Folders>
+    void setDrFolders (const Folders& folders)
+    {
+        installFolder = folders.installFolder;
+        installDataFolder = folders.installDataFolder;
+        userDataFolder = folders.userDataFolder;
+        homeFolder = folders.homeFolder;
+    }
 };
 
-/** Converts a parsed DR project into a song: tempo, channels (samples resolved through the
-    options; wrapped plugins as synth channels carrying the plugin for the host to adopt), mixer
-    inserts with their effect slots.
+/** Converts a parsed DR project into a song: song settings, channels (samples resolved through
+    the options; wrapped plugins as synth channels carrying the plugin for the host to adopt),
+    mixer inserts with their effect slots, patterns with notes and event lanes, automation clips,
+    controller links, arrangements with their clips and markers, and playlist tracks.
     What cannot be reproduced is left out or approximated and counted in the options' report,
     which also takes the reader's warnings about the file. Values outside the song model's
     ranges are clamped into them. Bad data never throws; the project is not changed. */
 Song importDrp (const drp::Project& project, const DrpImportOptions& options);
+
+/** A DR date (days since 1899-12-30, local time) in seconds since 1970 UTC; 0 outside DR's range. */
+double drDateToUnix (double drDate);
 } // namespace kelv

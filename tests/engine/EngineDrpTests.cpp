@@ -2,11 +2,13 @@
 #include "engine/rack/LoadTracker.h"
 #include "fx/EffectDescriptors.h"
 #include "plugins/PluginHost.h"
+#include "tests/io/DrpTimelineFixture.h"
 #include "tests/support/DrpFixture.h"
 #include "tests/support/TestPlugins.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <set>
 
 using namespace kelv;
@@ -402,5 +404,60 @@ TEST (DrpLoad, EqualStretchJobsRenderOnce)
     for (const auto& s : prepared.samples)
         distinct.insert (s.get());
     EXPECT_EQ (distinct.size(), 3u);
+    folder.deleteRecursively();
+}
+
+TEST (DrpLoad, PatternClipsPlayWhereThePlaylistPutsThem)
+{
+    const auto folder = tempFolder();
+    const auto tone = writeTone (folder.getChildFile ("tone.wav"));
+    test::DrpEvents e;
+    e.version ("24.2.99");
+    e.dword (156, 120000);
+    e.word (64, 0).byteEvent (21, 0).text (203, "Tone").text (196, tone.getFullPathName().toStdString());
+    e.word (65, 1).data (224, test::drNotes ({ { .position = 0, .length = 96, .key = 60 } }));
+    // one-beat clips on beats 0 and 4: at 120 BPM the tone starts at 0 s and at 2 s
+    e.word (99, 0).data (233, test::drItems ({ { .position = 0, .length = 96, .number = 1 }, { .position = 384, .length = 96, .number = 1 } }));
+    const auto bytes = e.bytes();
+    const auto file = folder.getChildFile ("timeline.drp");
+    ASSERT_TRUE (file.replaceWithData (bytes.data(), bytes.size()));
+
+    for (const double rate : { 44100.0, 48000.0 })
+    {
+        AudioEngine engine (false);
+        juce::String error;
+        ASSERT_TRUE (engine.loadDrpFile (file, error, {}, false)) << error;
+        ASSERT_EQ (engine.getSong().mode, 1);
+        std::vector<float> left;
+        AudioEngine::RenderOptions options;
+        options.seconds = 3.0;
+        options.sampleRate = rate;
+        options.warmUp = false;
+        options.onBlock = [&] (const float* l, const float*, int n) { left.insert (left.end(), l, l + n); };
+        engine.renderOffline (options);
+        ASSERT_GE (left.size(), (size_t) (2.9 * rate));
+
+        auto rms = [&] (double from, double to)
+        {
+            double sum = 0.0;
+            const auto a = (size_t) (from * rate), b = (size_t) (to * rate);
+            for (size_t i = a; i < b; ++i)
+                sum += (double) left[i] * left[i];
+            return std::sqrt (sum / (double) (b - a));
+        };
+        auto crossingsPerSecond = [&] (double from, double to)
+        {
+            int rising = 0;
+            for (auto i = (size_t) (from * rate) + 1; i < (size_t) (to * rate); ++i)
+                rising += left[i - 1] < 0.0f && left[i] >= 0.0f ? 1 : 0;
+            return rising / (to - from);
+        };
+        SCOPED_TRACE (rate);
+        EXPECT_GT (rms (0.05, 0.45), 0.05);
+        EXPECT_NEAR (crossingsPerSecond (0.1, 0.4), 440.0, 10.0);
+        EXPECT_LT (rms (1.3, 1.9), 1.0e-4); // between the clips
+        EXPECT_GT (rms (2.05, 2.45), 0.05);
+        EXPECT_NEAR (crossingsPerSecond (2.1, 2.4), 440.0, 10.0);
+    }
     folder.deleteRecursively();
 }

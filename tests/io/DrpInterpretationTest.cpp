@@ -1,6 +1,8 @@
+#include "io/drp/DrMixerStateImport.h"
+#include "io/drp/DrpImport.h"
 #include "io/drp/DrpProject.h"
 #include "app/platform/Utf8Text.h"
-#include "tests/support/DrpFixture.h"
+#include "tests/io/DrpTimelineFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -13,42 +15,11 @@ namespace
 {
 drp::Project read (const DrpEvents& e, drp::ReadMode mode = drp::ReadMode::Project) { return drp::readProject (e.bytes(), mode); }
 
-/** A payload of n zero bytes. */
-struct Payload
-{
-    DrpBytes bytes;
-    explicit Payload (size_t n) : bytes (n, 0) {}
-    Payload& u8 (size_t at, std::uint8_t v) { bytes.at (at) = v; return *this; }
-    Payload& u16 (size_t at, std::uint16_t v) { return put (at, v, 2); }
-    Payload& u32 (size_t at, std::uint32_t v) { return put (at, v, 4); }
-    Payload& f32 (size_t at, float v) { return u32 (at, floatBits (v)); }
-    Payload& f64 (size_t at, double v)
-    {
-        std::uint64_t bits;
-        std::memcpy (&bits, &v, 8);
-        return put (at, bits, 8);
-    }
-    Payload& put (size_t at, std::uint64_t v, int n)
-    {
-        for (int i = 0; i < n; ++i)
-            bytes.at (at + (size_t) i) = (std::uint8_t) (v >> (8 * i));
-        return *this;
-    }
-    operator const DrpBytes&() const { return bytes; }
-};
-
 DrpBytes note (std::uint32_t position, std::uint16_t key, std::uint8_t velocity)
 {
     return Payload (24).u32 (0, position).u16 (4, 0x4000).u16 (6, 2).u32 (8, 48).u16 (12, key).u8 (17, 9).u8 (19, 3).u8 (21, velocity).bytes;
 }
 
-DrpBytes concat (std::initializer_list<DrpBytes> parts)
-{
-    DrpBytes out;
-    for (const auto& p : parts)
-        out.insert (out.end(), p.begin(), p.end());
-    return out;
-}
 } // namespace
 
 TEST (DrpRecord, DefaultsAndHelpers)
@@ -659,6 +630,11 @@ TEST (DrpInterpretation, DamagedStreamsNeverCrash)
                     EXPECT_LE (c.automation.size(), bytes.size() / 24);
                 if (mode == drp::ReadMode::MixerState)
                     EXPECT_EQ (p.inserts.size(), 2u);
+                // the whole import runs on whatever the reader let through
+                if (mode == drp::ReadMode::MixerState)
+                    kelv::importDrMixerState (bytes, {});
+                else
+                    expectConsistentImport (kelv::importDrp (p, {}));
             }
             catch (const drp::Error& e)
             {

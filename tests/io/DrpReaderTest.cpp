@@ -1,6 +1,7 @@
+#include "io/drp/DrpImport.h"
 #include "io/drp/DrpProject.h"
 #include "app/platform/Utf8Text.h"
-#include "tests/support/DrpFixture.h"
+#include "tests/io/DrpTimelineFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -406,6 +407,7 @@ bool refusedOrReported (const DrpBytes& bytes, int mode = 0)
     try
     {
         const auto p = read (bytes, mode);
+        expectConsistentImport (kelv::importDrp (p, {})); // what was read imports whole
         return std::any_of (p.warnings.begin(), p.warnings.end(), [] (const std::string& w) { return w.find ("cut short") != std::string::npos; });
     }
     catch (const drp::Error& e)
@@ -498,6 +500,7 @@ TEST (DrpReader, RandomBytesFailCleanly)
             for (const auto& i : p.inserts)
                 EXPECT_TRUE (kelv::isValidUtf8 (i.name));
             EXPECT_TRUE (p.mixerTrackCount == 0 || (p.mixerTrackCount >= 3 && p.mixerTrackCount <= 502));
+            expectConsistentImport (kelv::importDrp (p, {}));
             read (bytes, 1);
         }
         catch (const drp::Error& e)

@@ -306,6 +306,7 @@ juce::String MainComponent::pluginReportText() const
     names ("Plugins installed but not loaded (silent):", engine.getPluginHost().loadFailures());
     counted ("Effects with no equivalent (left out):", report.effectsLeftOut);
     counted ("Effects kept but approximated or partly reproduced:", report.effectsApproximated);
+    counted ("Not reproduced:", report.unsupported);
     if (report.missingSamples > 0)
         text << trArgs ("Samples missing on this machine: {0}", { juce::String (report.missingSamples) }) << "\n";
     if (report.samplesFoundElsewhere > 0)

@@ -5,6 +5,7 @@
 #include "engine/AudioEngine.h"
 #include "engine/DoRodiveAccess.h"
 #include "io/MixerTrackState.h"
+#include "io/drp/DrMixerStateImport.h"
 #include "io/drp/DrpReader.h"
 #include "model/Song.h"
 
@@ -15,6 +16,27 @@ namespace kelv::mixerpresets
 namespace
 {
 constexpr juce::int64 maxStateBytes = 64 * 1024 * 1024;
+
+/** A DR mixer track, its effects converted by the DRP import with access to DO Rodive's files. */
+std::optional<Insert> readDrState (const juce::File& file)
+{
+    const auto bytes = readFileBytes (file);
+    const auto folders = natives::drFolders();
+    DrpImportOptions options;
+    options.setDrFolders (folders);
+    options.projectFolder = file.getParentDirectory().getFullPathName().toStdString();
+    options.fileExists = [] (const std::string& path)
+    {
+        const auto text = juce::String::fromUTF8 (path.data(), (int) path.size());
+        return juce::File::isAbsolutePath (text) && juce::File (text).existsAsFile();
+    };
+    options.readFile = [] (const std::string& path)
+    {
+        const auto text = juce::String::fromUTF8 (path.data(), (int) path.size());
+        return juce::File::isAbsolutePath (text) ? readFileBytes (juce::File (text)) : std::vector<std::uint8_t> {};
+    };
+    return importDrMixerState (bytes, options);
+}
 }
 
 juce::File userStateFolder()
@@ -59,9 +81,8 @@ bool isMixerStateFile (const juce::File& file)
 
 std::optional<Insert> read (const juce::File& file)
 {
-    // reading DR mixer states belongs to the DRP import, which does not offer it yet
     if (file.hasFileExtension ("drst"))
-        return std::nullopt;
+        return readDrState (file);
     juce::String error;
     auto state = readMixerTrackState (platform::readTextFile (file), error);
     if (state && state->name.empty())

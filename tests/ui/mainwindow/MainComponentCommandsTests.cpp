@@ -1022,4 +1022,8 @@ TEST_F (MainWindowFixture, ImportReportListsOnlyWhatHappened)
                                          "Samples missing on this machine: 2");
     engine.drpImportReport = {};
     engine.drFoundPlugins.clear();
+
+    engine.drpImportReport.unsupported = { { "Pattern events: target not reproduced", 2 } };
+    EXPECT_EQ (main->pluginReportText(), "Not reproduced:\n  Pattern events: target not reproduced (2)");
+    engine.drpImportReport = {};
 }

@@ -6,6 +6,7 @@
 #include "ui/mixer/MixerPresets.h"
 #include "ui/mixer/MixerStrips.h"
 #include "ui/mixer/TrackEqEditor.h"
+#include "tests/support/DrpFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -82,6 +83,30 @@ TEST_F (PresetFixture, LoadsOntoTracksAndInsertsNewOnes)
     EXPECT_TRUE (written.loadFileAsString().contains ("\r\n"));
     EXPECT_FLOAT_EQ (mixerpresets::read (written)->volume, 0.4f);
     EXPECT_FALSE (mixerpresets::write (engine, 99, written));
+}
+
+TEST_F (PresetFixture, DrStatesLoadWithTheirNameColourAndEffects)
+{
+    test::DrpEvents e;
+    e.version ("24.2.99");
+    e.text (204, "Vocals").dword (149, 0x00563412u).data (236, test::DrpBytes (8, 0));
+    e.text (201, "Rurodi Balance").data (212, test::DrpBytes (8, 0)).data (213, test::DrpBytes (64, 0)).word (98, 0);
+    const auto bytes = e.bytes();
+    const auto file = folder.getFile().getChildFile ("Vocal chain.drst");
+    ASSERT_TRUE (file.replaceWithData (bytes.data(), bytes.size()));
+    ASSERT_TRUE (mixerpresets::isMixerStateFile (file));
+
+    EXPECT_TRUE (mixerpresets::loadOnTracks (engine, { 2 }, file));
+    const auto& track = song().mixer[2];
+    EXPECT_EQ (track.name, "Vocals");
+    EXPECT_EQ (track.colour, 0xFF123456u);
+    ASSERT_EQ (track.effects.size(), 1u);
+    EXPECT_EQ (track.effects[0].drOrigin.name, "Rurodi Balance");
+
+    const auto cut = folder.getFile().getChildFile ("cut.drst");
+    ASSERT_TRUE (cut.replaceWithData (bytes.data(), bytes.size() - 2));
+    EXPECT_FALSE (mixerpresets::loadOnTracks (engine, { 3 }, cut));
+    EXPECT_EQ (song().mixer[3].name, "Track 3");
 }
 
 TEST_F (PresetFixture, StripsTakeDroppedStatesAndAddFromTheirMenu)
