@@ -37,10 +37,6 @@ namespace plainPath
     double expd (double x) noexcept;
 } // namespace plainPath
 
-/** Double-precision e^x and natural logarithm for parameter maps and displays. */
-double exp (double x) noexcept;
-double log (double x) noexcept;
-
 /** Cosine evaluated in double precision: cosf(0) and cosf of anything below 2^-13 are exactly 1;
     NaN and infinities give NaN. */
 float cosf (float x) noexcept;

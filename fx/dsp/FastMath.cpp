@@ -371,6 +371,4 @@ float tanfSmall (float x) noexcept
     return tanSmallRange (x);
 }
 
-double exp (double x) noexcept { return expd (x); }
-double log (double x) noexcept { return std::log (x); }
 } // namespace kelv::dsp

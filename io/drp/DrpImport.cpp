@@ -210,7 +210,7 @@ namespace
         sample the DR channel names when that is found. */
     bool importZizuzuroza (const drp::Channel& dr, ChannelDef& c, const std::string& label, const DrpImportOptions& options)
     {
-        if (lowerAscii (dr.pluginName) != "rurodi zizuzuroza" || ! zizuzuroza::isDrState (dr.pluginState))
+        if (drLowerAscii (dr.pluginName) != "rurodi zizuzuroza" || ! zizuzuroza::isDrState (dr.pluginState))
             return false;
         c.instrument = kindOf (InstrumentKind::zizuzuroza);
         c.pluginState = zizuzuroza::importDrState (dr.pluginState, {});
