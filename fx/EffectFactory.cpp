@@ -11,6 +11,8 @@
 #include "fx/core/ToneEffects.h"
 #include "fx/convolver/ConvolverEffect.h"
 #include "fx/dirarizi/DiraRiziEffect.h"
+#include "fx/dynamics/ApexLimiter.h"
+#include "fx/dynamics/DynamicsTrio.h"
 #include "fx/filters/ClassicFilters.h"
 #include "fx/legacy/LegacyEffects.h"
 #include "fx/mbdelay/MultibandDelayEffect.h"
@@ -58,7 +60,12 @@ std::unique_ptr<Effect> createEffectForSlot (const EffectSlot& slot)
             return fildor::createFildorEffect (slot);
         case 106:
             return hwinsert::createHardwareInsertFx (slot.params.data());
+        case 66:
+            return apex::createApexLimiterEffect (slot.params.data());
         default:
+            if (dyn::isDynKind (slot.kind))
+                if (auto fx = dyn::createEffect (slot.kind, slot.params.data()))
+                    return fx;
             return createNativeEffect (toEffectKind (slot.kind));
     }
 }
@@ -107,6 +114,8 @@ std::unique_ptr<Effect> createNativeEffect (EffectKind kind)
         case 61: return mbdelay::createMultibandDelayEffect ({});
         case 62: return fildor::createFildorEffect (EffectSlot {});
         case 106: return hwinsert::createHardwareInsertFx();
+        case 66: return apex::createApexLimiterEffect();
+        case 87: return dyn::createEffect (87, nullptr);
         case 0:
         case 4:
             return std::make_unique<Eq>();

@@ -4,6 +4,8 @@
 #include "fx/core/HardwareInsert.h"
 #include "fx/convolver/ConvolverEffect.h"
 #include "fx/dirarizi/DiraRiziParams.h"
+#include "fx/dynamics/ApexLimiter.h"
+#include "fx/dynamics/DynamicsTrio.h"
 #include "fx/filters/ClassicFilters.h"
 #include "fx/legacy/LegacyEffects.h"
 #include "fx/mbdelay/MbDelayState.h"
@@ -411,6 +413,8 @@ std::string byKind (int kind, std::uint32_t i, float v, double tempo)
         case 90: return format ("%.3f", (double) v);
         case 105: return percent (v);
         case 106: return hwinsert::formatParam ((int) i, v);
+        case 66: return apex::formatParam ((int) i, v);
+        case 87: return dyn::formatParam (87, (int) i, v);
         case 31: return formatRevora2Param ((int) i, v);
         case 32: return formatRevora1Param ((int) i, v);
         case 51: return formatDiraRiziParam ((int) i, v);

@@ -1,0 +1,162 @@
+#pragma once
+
+// The laws between a dynamics parameter's normalised slot value and its unit. Engines, texts,
+// editors and importers all call these, so one stored value means the same thing everywhere.
+// Pure functions: safe on any thread.
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace kelv::dyn
+{
+inline double limitUnit (float x) noexcept { return x > 0.0f ? (x < 1.0f ? (double) x : 1.0) : 0.0; }
+
+/** An option index of `steps` steps: x·steps to the nearest integer (halves away from zero), 0..steps. */
+inline int stepIndex (float x, int steps) noexcept
+{
+    return std::clamp ((int) std::lround (limitUnit (x) * steps), 0, steps);
+}
+
+inline float limitParam (double v) noexcept { return (float) std::clamp (std::isnan (v) ? 0.0 : v, 0.0, 1.0); }
+
+/** Soft knee of an excess d over a knee width w (dB). */
+inline double softKnee (double d, double w) noexcept
+{
+    if (2.0 * d <= -w)
+        return 0.0;
+    if (w > 0.0 && 2.0 * std::abs (d) < w)
+        return (w / 2.0 + d) * (w / 2.0 + d) / (2.0 * w);
+    return d;
+}
+
+inline int fftSizeForRate (double rate) noexcept { return rate <= 50000.0 ? 4096 : (rate <= 100000.0 ? 8192 : 16384); }
+inline int fftDelayForRate (double rate) noexcept { return fftSizeForRate (rate) / 4 * 3; }
+
+constexpr double ln100 = 4.605170185988092;
+} // namespace kelv::dyn
+
+namespace kelv::dyn::crest
+{
+inline double thresholdDb (float x) noexcept { return 60.0 * limitUnit (x) - 60.0; }
+inline double ratio (float x) noexcept { return std::exp (std::pow (limitUnit (x), 2.2) * ln100); }
+inline float paramFromRatio (double r) noexcept
+{
+    return limitParam (std::pow (std::log (std::max (r, 1.0)) / ln100, 0.45454545454545453));
+}
+inline double kneeDb (float x) noexcept { return 72.0 * limitUnit (x); }
+inline double rangeDb (float x) noexcept { return 60.0 * limitUnit (x); }
+inline double attackMs (float x) noexcept { return 0.005 * std::pow (50000.0, limitUnit (x)); }
+inline double releaseMs (float x) noexcept { return 10.0 * std::pow (250.0, limitUnit (x)); }
+inline double holdMs (float x) noexcept { return 500.0 * (double) x * (double) x; }
+} // namespace kelv::dyn::crest
+
+namespace kelv::dyn::sentry
+{
+inline int styleIndex (float x) noexcept { return stepIndex (x, 4); }
+inline float paramFromStyle (int k) noexcept { return 0.25f * (float) k; }
+inline double thresholdDb (float x) noexcept { return 60.0 * limitUnit (x) - 60.0; }
+inline double ratio (float x) noexcept { return crest::ratio (x); }
+inline double rangeDb (float x) noexcept { return 100.0 * limitUnit (x); }
+inline double attackMs (float x) noexcept { return 1000.0 * std::pow (limitUnit (x), 4.0); }
+inline double releaseMs (float x) noexcept { return 5000.0 * std::pow (limitUnit (x), 3.0); }
+inline double holdMs (float x) noexcept { return 250.0 * (double) x * (double) x; }
+inline double kneeDb (float x) noexcept { return 30.0 * limitUnit (x); }
+inline double lookaheadMs (float x) noexcept { return 10.0 * limitUnit (x); }
+inline double filterHz (float x) noexcept { return 5.0 * std::pow (6000.0, limitUnit (x)); }
+inline float paramFromFilterHz (double f) noexcept
+{
+    return f < 5.0 ? 0.0f : limitParam (std::log (std::min (f, 30000.0) / 5.0) / std::log (6000.0));
+}
+inline double upThresholdDb (float x) noexcept { return 30.0 * limitUnit (x) - 30.0; }
+inline double upRatio (float x) noexcept { return 2.0 * limitUnit (x) + 1.0; }
+inline double scGainDb (float x) noexcept { return 72.0 * limitUnit (x) - 36.0; }
+inline double scMix (float x) noexcept { return 2.0 * limitUnit (x) - 1.0; }
+inline double pan (float x) noexcept { return 2.0 * limitUnit (x) - 1.0; }
+
+/** Columns of the five styles: threshold offset dB, minimum attack ms, attack scale, release
+    base ms, release scale, hold scale. */
+inline constexpr std::array<std::array<double, 6>, 5> styleTable { {
+    { 7.9, 0.0, 0.49, 45.0, 0.1, 0.5 },
+    { 4.3, 0.15, 0.49, 120.0, 0.25, 0.5 },
+    { 0.2, 17.0, 0.49, 100.0, 0.2, 0.5 },
+    { 0.0, 0.7, 0.49, 20.0, 0.05, 0.6 },
+    { 0.0, 0.0, 0.49, 273.0, 2.73, 0.5 },
+} };
+
+inline double styleOffsetDb (int style) noexcept { return styleTable[(size_t) std::clamp (style, 0, 4)][0]; }
+
+/** Gain change in dB at a detector level; offset moves the downward threshold (hysteresis). */
+inline double curveGainDb (const float* p, double level, double offset) noexcept
+{
+    const double k = kneeDb (p[7]);
+    const int style = styleIndex (p[0]);
+    if (style == 4)
+    {
+        const double d = level - upThresholdDb (p[14]);
+        if (-k >= 2.0 * d)
+            return 0.0;
+        const double h = upRatio (p[15]) - 1.0;
+        return (k > 0.0 && k > 2.0 * std::abs (d)) ? h * (k / 2.0 + d) * (k / 2.0 + d) / (2.0 * k) : h * d;
+    }
+    const double r = ratio (p[2]);
+    if (r <= 1.0001)
+        return 0.0;
+    const double g = r - 1.0;
+    const double d = thresholdDb (p[1]) - styleOffsetDb (style) / std::max (g, 1.0) - offset - level;
+    double e = 0.0;
+    if (-k >= 2.0 * d)
+        e = 0.0;
+    else if (k > 0.0 && k > 2.0 * std::abs (d))
+        e = g * (k / 2.0 + d) * (k / 2.0 + d) / (2.0 * k);
+    else
+        e = g * d;
+    return -std::min (e, rangeDb (p[3]));
+}
+
+/** The curve an editor draws: with ducking in a downward style, full reduction where the gate
+    would open and none where it would close. */
+inline double displayGainDb (const float* p, double level) noexcept
+{
+    const double g = curveGainDb (p, level, 0.0);
+    if (p[25] >= 0.5f && styleIndex (p[0]) != 4)
+        return -rangeDb (p[3]) - g;
+    return g;
+}
+} // namespace kelv::dyn::sentry
+
+namespace kelv::apex
+{
+inline double gainDb (float x) noexcept { return 30.0 * dyn::limitUnit (x); }
+inline double ceilingDb (float x) noexcept { return 30.0 * (dyn::limitUnit (x) - 1.0); }
+inline double lookaheadMs (float x) noexcept { return 5.0 * dyn::limitUnit (x); }
+inline double releaseMs (float x) noexcept { return std::pow (1000.0, dyn::limitUnit (x)); }
+inline float paramFromReleaseMs (double ms) noexcept
+{
+    return ms > 0.0 ? dyn::limitParam (std::log (ms) / std::log (1000.0)) : 0.0f;
+}
+inline int styleIndex (float x) noexcept { return dyn::stepIndex (x, 7); }
+inline const char* styleName (int index) noexcept
+{
+    static constexpr const char* names[] { "Clean", "Glue", "Punch", "Dynamic", "Dense", "Loud", "Bus", "Safe" };
+    return names[std::clamp (index, 0, 7)];
+}
+inline double attackMs (float x) noexcept { return 10000.0 * std::pow (dyn::limitUnit (x), 4.0); }
+inline int ditherBits (float x) noexcept
+{
+    static constexpr int bits[] { 0, 16, 18, 20, 22, 24 };
+    return bits[dyn::stepIndex (x, 5)];
+}
+inline int noiseShapingIndex (float x) noexcept { return dyn::stepIndex (x, 3); }
+inline int meterScaleIndex (float x) noexcept { return dyn::stepIndex (x, 5); }
+inline int oversamplingFactor (float x) noexcept { return 1 << dyn::stepIndex (x, 3); }
+inline int displayIndex (float x) noexcept { return dyn::stepIndex (x, 4); }
+inline double loudnessTargetLufs (float x) noexcept
+{
+    static constexpr double targets[] { -23.0, -18.0, -16.0, -14.0, -11.0, -9.0 };
+    return targets[dyn::stepIndex (x, 5)];
+}
+inline int lookaheadSamples (double rate) noexcept { return (int) std::ceil (rate * 0.005) + 4; }
+/** The limiter's constant delay: the look-ahead path plus the oversampler's 55 samples. */
+inline int latencySamples (double rate, int factor) noexcept { return lookaheadSamples (rate) + (factor >= 2 ? 55 : 0); }
+} // namespace kelv::apex

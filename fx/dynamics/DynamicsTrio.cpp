@@ -1,0 +1,100 @@
+#include "fx/dynamics/DynamicsTrio.h"
+
+#include "fx/dynamics/DynScales.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace kelv::dyn
+{
+namespace
+{
+    std::string print (const char* format, double v)
+    {
+        char text[48];
+        std::snprintf (text, sizeof (text), format, v);
+        return text;
+    }
+
+    std::string panText (float x)
+    {
+        const double p = 2.0 * limitUnit (x) - 1.0;
+        if (std::abs (p) < 0.005)
+            return "C";
+        return print (p < 0.0 ? "%.0f%% L" : "%.0f%% R", 100.0 * std::abs (p));
+    }
+
+    std::string gateText (int index, float v, const std::string& fallback)
+    {
+        using namespace sentry;
+        static constexpr const char* styles[] { "Classic", "Clean", "Vocal", "Guitar", "Upward" };
+        switch (index)
+        {
+            case 0: return styles[styleIndex (v)];
+            case 1: return print ("%.1f dB", thresholdDb (v));
+            case 2: return ratioText (ratio (v));
+            case 3: return print ("%.1f dB", rangeDb (v));
+            case 4: return timeText (attackMs (v));
+            case 5: return timeText (releaseMs (v));
+            case 6: return timeText (holdMs (v));
+            case 7: return print ("%.1f dB", kneeDb (v));
+            case 8: return timeText (lookaheadMs (v));
+            case 10: return v <= 0.0f ? "off" : frequencyText (filterHz (v));
+            case 11: return v >= 1.0f ? "off" : frequencyText (filterHz (v));
+            case 14: return print ("%.1f dB", upThresholdDb (v));
+            case 15: return print ("%.2f : 1", upRatio (v));
+            case 16: return print ("%.0f%%", 100.0 * (double) v);
+            case 17:
+            case 26: return signedDbText (48.0 * limitUnit (v) - 24.0);
+            case 18: return v >= 0.5f ? "Mid/Side" : "Left/Right";
+            case 19:
+            case 21: return signedDbText (scGainDb (v));
+            case 20:
+            case 22: return print ("%+.2f", scMix (v));
+            case 23:
+            case 24: return panText (v);
+            case 27:
+            {
+                const int factor = 1 << stepIndex (v, 3);
+                return factor == 1 ? std::string ("off") : std::to_string (factor) + "x";
+            }
+            default: return fallback; // the switches 9, 12, 13 and 25
+        }
+    }
+} // namespace
+
+std::unique_ptr<Effect> createEffect (std::uint8_t kind, const float* params)
+{
+    if (kind == 87)
+        return sentry::createGate (params);
+    return nullptr;
+}
+
+std::string formatParam (std::uint8_t kind, int index, float value)
+{
+    const std::string onOff = value >= 0.5f ? "on" : "off";
+    if (kind == 87)
+        return gateText (index, value, onOff);
+    if (! isDynKind (kind))
+        return print ("%.2f", (double) value);
+    return onOff;
+}
+
+std::string frequencyText (double hz) { return hz >= 1000.0 ? print ("%.2f kHz", hz / 1000.0) : print ("%.0f Hz", hz); }
+std::string signedDbText (double db) { return print ("%+.1f dB", db); }
+std::string valueText (const char* format, double v) { return print (format, v); }
+
+std::string ratioText (double r)
+{
+    if (r >= 99.5)
+        return "100 : 1";
+    return print (r < 10.0 ? "%.2f : 1" : "%.1f : 1", r);
+}
+
+std::string timeText (double ms)
+{
+    if (ms >= 1000.0)
+        return print ("%.2f s", ms / 1000.0);
+    return print (ms >= 100.0 ? "%.0f ms" : (ms >= 10.0 ? "%.1f ms" : "%.2f ms"), ms);
+}
+} // namespace kelv::dyn
