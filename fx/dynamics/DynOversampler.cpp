@@ -36,27 +36,27 @@ void HalfBandStageFir::reset() noexcept
     upPos = downPos = oddPos = 0;
 }
 
-void HalfBandStageFir::upsample (float x, float* y0, float* y1) noexcept
+double HalfBandStageFir::pushAndFilter (float* history, int& pos, float x) const noexcept
 {
-    // Newest sample at upPos; upHistory[upPos + i] is x[m - i].
-    upPos = upPos == 0 ? evenCount - 1 : upPos - 1;
-    upHistory[upPos] = upHistory[upPos + evenCount] = x;
-    const float* h = upHistory + upPos;
+    // Newest sample at pos; history[pos + i] is the sample i steps back.
+    pos = pos == 0 ? evenCount - 1 : pos - 1;
+    history[pos] = history[pos + evenCount] = x;
+    const float* h = history + pos;
     double acc = 0.0;
     for (int i = 0; i < evenCount; ++i)
         acc += even[i] * (double) h[i];
-    *y0 = (float) (2.0 * acc);
-    *y1 = h[(centre() - 1) / 2];
+    return acc;
+}
+
+void HalfBandStageFir::upsample (float x, float* y0, float* y1) noexcept
+{
+    *y0 = (float) (2.0 * pushAndFilter (upHistory, upPos, x));
+    *y1 = upHistory[upPos + (centre() - 1) / 2];
 }
 
 float HalfBandStageFir::downsample (float y0, float y1) noexcept
 {
-    downPos = downPos == 0 ? evenCount - 1 : downPos - 1;
-    downEven[downPos] = downEven[downPos + evenCount] = y0;
-    const float* h = downEven + downPos;
-    double acc = 0.0;
-    for (int i = 0; i < evenCount; ++i)
-        acc += even[i] * (double) h[i];
+    double acc = pushAndFilter (downEven, downPos, y0);
     // The centre tap meets the odd sample that arrived (centre + 1) / 2 calls ago.
     const int oddLength = (centre() + 1) / 2 + 1;
     const int readPos = (oddPos + 1) % oddLength;

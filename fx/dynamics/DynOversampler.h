@@ -30,6 +30,8 @@ private:
     float downEven[2 * maxEven] {};
     float downOdd[maxEven + 2] {};
     int upPos = 0, downPos = 0, oddPos = 0;
+
+    double pushAndFilter (float* history, int& pos, float x) const noexcept;
 };
 
 class DynOversampler
