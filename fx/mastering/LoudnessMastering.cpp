@@ -44,7 +44,8 @@ MasteringResult masterToLoudness (std::vector<float>& left, std::vector<float>& 
 
     const size_t n = std::min (left.size(), right.size());
     std::vector<float> outLeft, outRight;
-    double gain = settings.targetLufs - input, previousLufs = input, previousGain = 0.0;
+    // The limiter's input gain ends at 30 dB, so the first request is held there like every later one.
+    double gain = std::min (settings.targetLufs - input, 30.0), previousLufs = input, previousGain = 0.0;
     for (int pass = 0;; ++pass)
     {
         auto limiter = createApexLimiterEffect();

@@ -79,3 +79,25 @@ TEST (RenderAllocation, DescriptorLookupAfterFirstUseAllocatesNothing)
     EXPECT_EQ (allocations.load(), 0);
     EXPECT_GT (sum, 0.0f);
 }
+
+TEST (RenderAllocation, DynamicsKindsAtTheirHeaviestSettingsProcessWithoutAllocating)
+{
+    float sideL[512] {}, sideR[512] {};
+    for (const auto& slot : { slotWith (EffectKind::apexLimiter, { { 15, 1.0f }, { 19, 1.0f }, { 9, 1.0f }, { 5, 1.0f } }),
+                              slotWith (EffectKind::sentryGate, { { 27, 1.0f }, { 9, 1.0f }, { 12, 1.0f }, { 10, 0.3f }, { 11, 0.7f } }) })
+    {
+        auto fx = createEffectForSlot (slot);
+        fx->prepare (96000.0);
+        auto s = noise (4096, 3);
+        allocations = 0;
+        kelv::test::countAllocationsOnThisThread (true);
+        for (size_t start = 0; start < s.size(); start += 512)
+        {
+            fx->setSidechain (sideL, sideR);
+            fx->process (s.left.data() + start, s.right.data() + start, 512, slot.params.data(), 120.0);
+        }
+        fx->reset();
+        kelv::test::countAllocationsOnThisThread (false);
+        EXPECT_EQ (allocations.load(), 0) << (int) slot.kind;
+    }
+}
