@@ -265,6 +265,11 @@ double LimiterCore::process (float* left, float* right, int n, const float* p, c
                 factor = k * (1.0 - releaseCoef);
             }
             slow[c] += (d - slow[c]) * factor;
+            // Envelopes that have all but returned to 0 dB stop there instead of crawling through denormals.
+            if (std::abs (fast[c]) < 1e-9)
+                fast[c] = 0.0;
+            if (std::abs (slow[c]) < 1e-9)
+                slow[c] = 0.0;
             gains[c] = std::min (std::pow (10.0, std::min (fast[c], slow[c]) / 20.0), v);
         }
         if (link < linkRelease)

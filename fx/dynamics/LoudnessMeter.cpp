@@ -28,13 +28,14 @@ void LoudnessMeter::Histogram::add (double lufs, double blockEnergy) noexcept
 double LoudnessMeter::TruePeakFilter::push (double x) noexcept
 {
     index = (index + 11) % 12;
-    history[index] = x; // history[(index + t) % 12] is x[n - t]
+    history[index] = history[index + 12] = x; // history[index + t] is x[n - t]
+    const double* h = history + index;
     double peak = 0.0;
     for (const auto& phase : taps)
     {
         double sum = 0.0;
         for (int t = 0; t < 12; ++t)
-            sum += phase[t] * history[(index + t) % 12];
+            sum += phase[t] * h[t];
         peak = std::max (peak, std::abs (sum));
     }
     return peak;

@@ -25,7 +25,7 @@ public:
     struct TruePeakFilter
     {
         double taps[4][12] {}; // phase, tap
-        double history[12] {};
+        double history[24] {}; // kept twice so that each phase reads one contiguous run
         int index = 0;
 
         double push (double x) noexcept; // the largest magnitude of the four phases

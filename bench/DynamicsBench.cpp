@@ -1,0 +1,81 @@
+// Dynamics effects: cost of one 256-sample stereo block at 48 kHz with default and with the most
+// expensive settings, and the loudness meter alone.
+
+#include "fx/EffectFactory.h"
+#include "fx/dynamics/LoudnessMeter.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <initializer_list>
+#include <vector>
+
+namespace
+{
+constexpr int dynBlock = 256;
+
+std::vector<float> dynSignal (unsigned seed)
+{
+    std::vector<float> v (dynBlock);
+    unsigned x = seed;
+    for (int i = 0; i < dynBlock; ++i)
+    {
+        x = x * 1664525u + 1013904223u;
+        v[(size_t) i] = 0.6f * (float) std::sin (0.05 * i) + 0.3f * ((float) (x >> 8) / 8388608.0f - 1.0f);
+    }
+    return v;
+}
+
+void runDynSlot (benchmark::State& state, kelv::EffectKind kind, std::initializer_list<std::pair<int, float>> values)
+{
+    auto slot = kelv::initEffectSlot (kind);
+    for (auto [i, v] : values)
+        slot.params[(size_t) i] = v;
+    auto fx = kelv::createEffectForSlot (slot);
+    fx->prepare (48000.0);
+    const auto inL = dynSignal (1), inR = dynSignal (2);
+    std::vector<float> left (dynBlock), right (dynBlock), side (dynBlock, 0.5f);
+    for (auto _ : state)
+    {
+        left = inL;
+        right = inR;
+        fx->setSidechain (side.data(), side.data());
+        fx->process (left.data(), right.data(), dynBlock, slot.params.data(), 120.0);
+        benchmark::DoNotOptimize (left.data());
+    }
+    state.SetItemsProcessed (state.iterations() * dynBlock);
+}
+
+void BM_ZirovavLimiterDefault (benchmark::State& state) { runDynSlot (state, kelv::EffectKind::apexLimiter, {}); }
+void BM_ZirovavLimiterHeaviest (benchmark::State& state)
+{
+    // 8x oversampling, true peak, side chain, dither with weighted shaping, DC filter.
+    runDynSlot (state, kelv::EffectKind::apexLimiter, { { 0, 0.3f }, { 15, 1.0f }, { 19, 1.0f }, { 9, 1.0f }, { 10, 1.0f }, { 13, 1.0f } });
+}
+void BM_RavodorivuDefault (benchmark::State& state) { runDynSlot (state, kelv::EffectKind::sentryGate, {}); }
+void BM_RavodorivuHeaviest (benchmark::State& state)
+{
+    // 8x oversampling, look-ahead, both detector filters, mid/side lanes, hysteresis, dry path.
+    runDynSlot (state, kelv::EffectKind::sentryGate,
+                { { 27, 1.0f }, { 9, 1.0f }, { 8, 0.5f }, { 10, 0.3f }, { 11, 0.7f }, { 18, 1.0f }, { 12, 1.0f }, { 16, 0.5f }, { 7, 0.5f } });
+}
+
+void BM_LoudnessMeterBlock (benchmark::State& state)
+{
+    kelv::apex::LoudnessMeter meter;
+    meter.prepare (48000.0);
+    const auto left = dynSignal (1), right = dynSignal (2);
+    for (auto _ : state)
+    {
+        meter.process (left.data(), right.data(), dynBlock);
+        benchmark::DoNotOptimize (meter.momentaryLufs);
+    }
+    state.SetItemsProcessed (state.iterations() * dynBlock);
+}
+} // namespace
+
+BENCHMARK (BM_ZirovavLimiterDefault);
+BENCHMARK (BM_ZirovavLimiterHeaviest);
+BENCHMARK (BM_RavodorivuDefault);
+BENCHMARK (BM_RavodorivuHeaviest);
+BENCHMARK (BM_LoudnessMeterBlock);
