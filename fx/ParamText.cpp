@@ -6,6 +6,7 @@
 #include "fx/dirarizi/DiraRiziParams.h"
 #include "fx/dynamics/ApexLimiter.h"
 #include "fx/dynamics/DynamicsTrio.h"
+#include "fx/weave/FacetParams.h"
 #include "fx/filters/ClassicFilters.h"
 #include "fx/legacy/LegacyEffects.h"
 #include "fx/mbdelay/MbDelayState.h"
@@ -413,6 +414,7 @@ std::string byKind (int kind, std::uint32_t i, float v, double tempo)
         case 90: return format ("%.3f", (double) v);
         case 105: return percent (v);
         case 106: return hwinsert::formatParam ((int) i, v);
+        case 65: return facet::formatParam ((int) i, v);
         case 66: return apex::formatParam ((int) i, v);
         case 87: return dyn::formatParam (87, (int) i, v);
         case 31: return formatRevora2Param ((int) i, v);
