@@ -60,6 +60,16 @@ void BM_RavodorivuHeaviest (benchmark::State& state)
                 { { 27, 1.0f }, { 9, 1.0f }, { 8, 0.5f }, { 10, 0.3f }, { 11, 0.7f }, { 18, 1.0f }, { 12, 1.0f }, { 16, 0.5f }, { 7, 0.5f } });
 }
 
+void BM_RavuderezDefault (benchmark::State& state) { runDynSlot (state, kelv::EffectKind::crestCompressor, {}); }
+void BM_RavuderezHeaviest (benchmark::State& state)
+{
+    // 8x oversampling, 20 ms look-ahead, bright character, three detector bands, auto release and
+    // threshold, the two-way style with its peak window, mid/side linking and a dry path.
+    runDynSlot (state, kelv::EffectKind::crestCompressor,
+                { { 33, 1.0f }, { 10, 1.0f }, { 9, 0.5f }, { 11, 1.0f }, { 18, 0.125f }, { 23, 0.25f }, { 28, 0.375f }, { 22, 1.0f },
+                  { 7, 1.0f }, { 39, 1.0f }, { 0, 0.4f }, { 40, 0.25f }, { 38, 0.3f } });
+}
+
 void BM_LoudnessMeterBlock (benchmark::State& state)
 {
     kelv::apex::LoudnessMeter meter;
@@ -78,4 +88,6 @@ BENCHMARK (BM_ZirovavLimiterDefault);
 BENCHMARK (BM_ZirovavLimiterHeaviest);
 BENCHMARK (BM_RavodorivuDefault);
 BENCHMARK (BM_RavodorivuHeaviest);
+BENCHMARK (BM_RavuderezDefault);
+BENCHMARK (BM_RavuderezHeaviest);
 BENCHMARK (BM_LoudnessMeterBlock);

@@ -115,7 +115,8 @@ std::unique_ptr<Effect> createNativeEffect (EffectKind kind)
         case 62: return fildor::createFildorEffect (EffectSlot {});
         case 106: return hwinsert::createHardwareInsertFx();
         case 66: return apex::createApexLimiterEffect();
-        case 87: return dyn::createEffect (87, nullptr);
+        case 85:
+        case 87: return dyn::createEffect ((std::uint8_t) kind, nullptr);
         case 0:
         case 4:
             return std::make_unique<Eq>();

@@ -416,7 +416,8 @@ std::string byKind (int kind, std::uint32_t i, float v, double tempo)
         case 106: return hwinsert::formatParam ((int) i, v);
         case 65: return facet::formatParam ((int) i, v);
         case 66: return apex::formatParam ((int) i, v);
-        case 87: return dyn::formatParam (87, (int) i, v);
+        case 85:
+        case 87: return dyn::formatParam ((std::uint8_t) kind, (int) i, v);
         case 31: return formatRevora2Param ((int) i, v);
         case 32: return formatRevora1Param ((int) i, v);
         case 51: return formatDiraRiziParam ((int) i, v);

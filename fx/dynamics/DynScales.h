@@ -38,6 +38,16 @@ constexpr double ln100 = 4.605170185988092;
 
 namespace kelv::dyn::crest
 {
+inline int styleIndex (float x) noexcept { return stepIndex (x, 10); }
+inline int voicingIndex (float x) noexcept { return stepIndex (x, 3); }
+/** The row of the style table: a voicing above 0 replaces the style. */
+inline int effectiveStyle (const float* p) noexcept
+{
+    const int v = voicingIndex (p[50]);
+    return v > 0 ? 10 + v : styleIndex (p[0]);
+}
+inline float styleParamFor (int s) noexcept { return s > 10 ? 0.1f : (float) s / 10.0f; }
+inline float voicingParamFor (int s) noexcept { return s <= 10 ? 0.0f : (float) (s - 10) / 3.0f; }
 inline double thresholdDb (float x) noexcept { return 60.0 * limitUnit (x) - 60.0; }
 inline double ratio (float x) noexcept { return std::exp (std::pow (limitUnit (x), 2.2) * ln100); }
 inline float paramFromRatio (double r) noexcept
@@ -47,8 +57,88 @@ inline float paramFromRatio (double r) noexcept
 inline double kneeDb (float x) noexcept { return 72.0 * limitUnit (x); }
 inline double rangeDb (float x) noexcept { return 60.0 * limitUnit (x); }
 inline double attackMs (float x) noexcept { return 0.005 * std::pow (50000.0, limitUnit (x)); }
+inline float paramFromAttackMs (double ms) noexcept
+{
+    return ms < 0.005 ? 0.0f : limitParam (std::log (std::min (ms, 250.0) / 0.005) / std::log (50000.0));
+}
 inline double releaseMs (float x) noexcept { return 10.0 * std::pow (250.0, limitUnit (x)); }
+inline float paramFromReleaseMs (double ms) noexcept
+{
+    return ms < 10.0 ? 0.0f : limitParam (std::log (std::min (ms, 2500.0) / 10.0) / std::log (250.0));
+}
 inline double holdMs (float x) noexcept { return 500.0 * (double) x * (double) x; }
+inline float paramFromHoldMs (double ms) noexcept { return (float) std::sqrt (std::clamp (ms / 500.0, 0.0, 1.0)); }
+inline double lookaheadMs (float x) noexcept { return 20.0 * limitUnit (x); }
+inline double maxLookaheadMs (float x) noexcept
+{
+    static constexpr double values[] { 0.0, 1.0, 2.0, 5.0, 10.0, 20.0 };
+    return values[stepIndex (x, 5)];
+}
+inline int characterIndex (float x) noexcept { return stepIndex (x, 3); }
+inline double driveDb (float x) noexcept { return 48.0 * limitUnit (x) - 24.0; }
+inline double scLevelDb (float x) noexcept { return 72.0 * limitUnit (x) - 36.0; }
+inline int oversamplingFactor (float x) noexcept { return 1 << stepIndex (x, 3); }
+inline double ioGainDb (float x) noexcept { return 72.0 * limitUnit (x) - 36.0; }
+inline double dryDb (float x) noexcept
+{
+    if (x <= 0.0f)
+        return -120.0;
+    if (x < 0.25f)
+        return 40.0 * std::log10 (4.0 * (double) x) - 18.0;
+    return 72.0 * limitUnit (x) - 36.0;
+}
+inline float paramFromDryDb (double db) noexcept
+{
+    if (db <= -119.0)
+        return 0.0f;
+    if (db < -18.0)
+        return (float) (0.25 * std::pow (10.0, (db + 18.0) / 40.0));
+    return (float) std::clamp ((db + 36.0) / 72.0, 0.25, 1.0);
+}
+inline int linkModeIndex (float x) noexcept { return stepIndex (x, 4); }
+inline float paramFromLinkMode (int k) noexcept { return 0.25f * (float) k; }
+inline double meterRangeDb (float x) noexcept
+{
+    static constexpr double values[] { 9.0, 18.0, 36.0, 72.0, 90.0 };
+    return values[stepIndex (x, 4)];
+}
+inline double pan (float x) noexcept { return std::clamp (2.0 * (double) x - 1.0, -1.0, 1.0); }
+inline int triggerModeIndex (float x) noexcept { return stepIndex (x, 2); }
+inline double triggerSyncBeats (float x) noexcept { return 4.0 / (double) (1 << stepIndex (x, 4)); }
+inline double triggerRate (float x) noexcept { return std::pow (2.0, 2.0 * limitUnit (x) - 1.0); }
+inline double triggerLength (float x) noexcept { return limitUnit (x); }
+inline int triggerChannel (float x) noexcept
+{
+    const int n = (int) std::lround (128.0 * limitUnit (x));
+    return n <= 0 ? -1 : n - 1;
+}
+
+/** Columns c0..c13 of the fourteen rows; c5 is the curve type. */
+inline constexpr double styleTable[14][14] {
+    { 0.334, 0.85, 1.08, 5.3, 0.607, 0, 0, 1.09, 1, 5.68, 0.464, 1, 0, 0 },
+    { 0.796, 0.288, 0.814, 18.87, 0.36, 0, 0, 0, 1, 2.88, 1.616, 1, 0, 0 },
+    { 0.31, 0.58, 0.722, 6.21, 0.8, 0, 0, 0, 1, 0, 0.002, 0.71, 0, 0 },
+    { 0, 1.547, 0.696, 2.88, 0, 1, 0, -5.41, 0.812, 44.32, 0.807, 0.87, -0.8, 0 },
+    { 0.235, 0.01, 0, 0, 1, 2, 1.3, 0, 0.808, 0, 0.002, 0, -5.75, 0.473 },
+    { 0.335, 0.65, 0.98, 0, 1, 4, 0, 0, 1, 0, 0.002, 0, 0, 0 },
+    { 0.3, 1.57, 0.53, 4, 0.17, 0, 0, 0, 1, 0, 0.002, 0, 0, 0 },
+    { 0.169, 0.789, 0.88, 7.27, 0.722, 0, 0, 0.77, 1, 2.88, 0.75, 0.39, 0, 0 },
+    { 1.611, 0.712, 0, 8.4, 0, 3, 0, -0.17, 3, 0, 0.002, 0.96, 0, 0 },
+    { 0.24, 3.57, 0.19, 0, 1, 0, 0, 0, 1, 0, 0.002, 0, 0, 0 },
+    { 0.08, 2.36, 1, 0, 1, 0, 0, 0, 1, 0, 0.002, 0, 0, 0 },
+    { 0.878, 0.102, 0.75, 17.92, 0.176, 0, 0, 1.86, 1, 28.04, 3.32, 1, 0, 0 },
+    { 0.57, 0.223, 0.99, 13.98, 0.488, 0, 0, 0, 1, 4.61, 1, 1, 0, 0 },
+    { 0.023, 3.667, 0.19, 1.69, 0.808, 0, 0, -0.77, 1, 0, 3.165, 0.83, 0, 0 },
+};
+
+/** Gain change in dB of a style's static curve at a level (negative reduces, positive lifts). */
+double styleCurveGainDb (int style, double level, double threshold, double ratio, double knee, double range) noexcept;
+/** The same from a parameter set, as editors draw it. */
+double curveGainDb (const float* params, double level) noexcept;
+/** The character saturators; the caller scales by the drive before and after. Single precision. */
+float characterShape (int type, float v) noexcept;
+/** 1 while the host-synced trigger pulse is on at a song position in beats, else 0. */
+float triggerGateAt (const float* params, double position) noexcept;
 } // namespace kelv::dyn::crest
 
 namespace kelv::dyn::sentry

@@ -1,6 +1,7 @@
 #include "fx/dynamics/DynamicsTrio.h"
 
 #include "fx/dynamics/DynScales.h"
+#include "fx/weave/FacetParams.h"
 
 #include <cmath>
 #include <cstdio>
@@ -61,12 +62,95 @@ namespace
             default: return fallback; // the switches 9, 12, 13 and 25
         }
     }
+
+    std::string compressorText (int index, float v, const std::string& fallback)
+    {
+        using namespace crest;
+        if (index >= 18 && index < 33)
+        {
+            switch ((index - 18) % 5)
+            {
+                case 0: return facet::bandTypeName (facet::bandTypeFromParam (v));
+                case 1: return frequencyText (facet::freqFromParam (v));
+                case 2: return print ("%+.1f dB", facet::gainFromParam (v));
+                case 3: return print ("Q %.2f", facet::qFromParam (v));
+                default: return std::to_string (facet::slopeFromParam (v)) + " dB/oct";
+            }
+        }
+        static constexpr const char* styles[] { "Clean", "Allround", "Punch", "Upward", "Two-way", "Vari-mu",
+                                                "Classic", "Opto", "Vocal", "Bus", "Pumping" };
+        switch (index)
+        {
+            case 0: return styles[styleIndex (v)];
+            case 1: return print ("%.1f dB", thresholdDb (v));
+            case 2: return ratioText (ratio (v));
+            case 3: return print ("%.1f dB", kneeDb (v));
+            case 4: return print ("%.1f dB", rangeDb (v));
+            case 5: return timeText (attackMs (v));
+            case 6: return timeText (releaseMs (v));
+            case 8: return timeText (holdMs (v));
+            case 9: return timeText (lookaheadMs (v));
+            case 10: return maxLookaheadMs (v) <= 0.0 ? std::string ("off") : timeText (maxLookaheadMs (v));
+            case 11:
+            {
+                static constexpr const char* names[] { "off", "warm", "crisp", "bright" };
+                return names[characterIndex (v)];
+            }
+            case 12: return v >= 0.5f ? "pre" : "post";
+            case 13: return signedDbText (driveDb (v));
+            case 14: return signedDbText (scLevelDb (v));
+            case 16:
+            case 35: return print ("%.0f%%", 100.0 * (double) v);
+            case 33:
+            {
+                const int factor = oversamplingFactor (v);
+                return factor == 1 ? std::string ("off") : std::to_string (factor) + "x";
+            }
+            case 36:
+            case 37: return signedDbText (ioGainDb (v));
+            case 38: return v <= 0.0f ? std::string ("-inf dB") : signedDbText (dryDb (v));
+            case 40:
+            {
+                static constexpr const char* names[] { "Stereo", "Mid only", "Side only", "Mid > side", "Side > mid" };
+                return names[linkModeIndex (v)];
+            }
+            case 41: return print ("%.0f dB", meterRangeDb (v));
+            case 42: return v >= 0.5f ? "shown" : "hidden";
+            case 43:
+            case 44: return panText (v);
+            case 45:
+            {
+                static constexpr const char* names[] { "Off", "Host sync", "MIDI" };
+                return names[triggerModeIndex (v)];
+            }
+            case 46:
+            {
+                static constexpr const char* names[] { "1/1", "1/2", "1/4", "1/8", "1/16" };
+                return names[stepIndex (v, 4)];
+            }
+            case 47: return print ("%.0f%%", 100.0 * triggerRate (v));
+            case 48: return print ("%.0f%%", 100.0 * triggerLength (v));
+            case 49:
+            {
+                const int channel = triggerChannel (v);
+                return channel < 0 ? std::string ("Off") : print ("Channel %.0f", channel + 1.0);
+            }
+            case 50:
+            {
+                static constexpr const char* names[] { "None", "Smooth", "Op-El", "Mastering" };
+                return names[voicingIndex (v)];
+            }
+            default: return fallback; // the switches 7, 15, 17, 34 and 39
+        }
+    }
 } // namespace
 
 std::unique_ptr<Effect> createEffect (std::uint8_t kind, const float* params)
 {
     if (kind == 87)
         return sentry::createGate (params);
+    if (kind == 85)
+        return crest::createCompressor (params);
     return nullptr;
 }
 
@@ -75,6 +159,8 @@ std::string formatParam (std::uint8_t kind, int index, float value)
     const std::string onOff = value >= 0.5f ? "on" : "off";
     if (kind == 87)
         return gateText (index, value, onOff);
+    if (kind == 85)
+        return compressorText (index, value, onOff);
     if (! isDynKind (kind))
         return print ("%.2f", (double) value);
     return onOff;

@@ -25,6 +25,10 @@ namespace sentry
 {
     std::unique_ptr<Effect> createGate (const float* params);
 }
+namespace crest
+{
+    std::unique_ptr<Effect> createCompressor (const float* params);
+}
 
 std::string frequencyText (double hz);
 std::string signedDbText (double db);
