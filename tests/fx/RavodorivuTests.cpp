@@ -1,6 +1,6 @@
 // The gate and expander, measured on rendered signals at several rates and block sizes.
 
-#include "ClassicFxChecks.h"
+#include "DynamicsTestSignals.h"
 
 #include "fx/dynamics/DynScales.h"
 
@@ -13,20 +13,6 @@ using namespace kelv::fxtest;
 
 namespace
 {
-EffectMaker ravodorivuMaker (const EffectSlot& slot)
-{
-    return [slot] { return createEffectForSlot (slot); };
-}
-
-/** A steady level: a DC offset makes the applied gain readable sample by sample. */
-Stereo ravodorivuConstant (size_t n, float value)
-{
-    Stereo s (n);
-    std::fill (s.left.begin(), s.left.end(), value);
-    std::fill (s.right.begin(), s.right.end(), value);
-    return s;
-}
-
 /** Threshold -30 dB, ratio 100 : 1, range 100 dB, no attack: a hard gate. */
 EffectSlot ravodorivuHardGate (std::initializer_list<std::pair<int, float>> more = {})
 {
@@ -49,7 +35,7 @@ TEST (Ravodorivu, OpensForLoudTonesAndClosesForQuietOnes)
         };
         for (const auto& c : std::initializer_list<Case> { { 0.3f, 0.0, 0.05 }, { 0.003f, -100.0, 1.0 } })
         {
-            const auto out = renderFresh (ravodorivuMaker (slot), slot, sine (1000.0, rate, (size_t) rate, c.amplitude), rate, 256);
+            const auto out = renderFresh (dynSlotMaker (slot), slot, sine (1000.0, rate, (size_t) rate, c.amplitude), rate, 256);
             const double gainDb = db (rms (out.left, out.size() / 2) / (c.amplitude / std::sqrt (2.0)));
             EXPECT_NEAR (gainDb, c.expectedDb, c.tolerance) << "rate " << rate << " amplitude " << c.amplitude;
         }
@@ -64,7 +50,7 @@ TEST (Ravodorivu, AttackFadesInWithItsTimeConstant)
     const auto slot = slotWith (EffectKind::sentryGate, { { 2, 0.0f }, { 4, x } });
     for (double rate : classicRates)
     {
-        const auto out = renderFresh (ravodorivuMaker (slot), slot, ravodorivuConstant ((size_t) (rate * 0.1), 0.5f), rate, 64);
+        const auto out = renderFresh (dynSlotMaker (slot), slot, dynConstant ((size_t) (rate * 0.1), 0.5f), rate, 64);
         const auto at = (size_t) std::lround (attackMs * 0.001 * rate);
         EXPECT_NEAR (out.left[at] / 0.5f, 1.0 - std::exp (-1.0), 0.01) << rate;
         EXPECT_GT (out.left.back() / 0.5f, 0.999f) << rate;
@@ -76,13 +62,13 @@ TEST (Ravodorivu, HoldKeepsTheGateOpenBeforeTheRelease)
     for (double rate : classicRates)
     {
         const size_t loud = (size_t) (rate * 0.2), n = (size_t) (rate * 0.7);
-        auto input = ravodorivuConstant (n, 0.5f);
+        auto input = dynConstant (n, 0.5f);
         for (size_t i = loud; i < n; ++i)
             input.left[i] = input.right[i] = 0.0005f;
         auto gainAfterDrop = [&] (float hold, double ms)
         {
             const auto slot = ravodorivuHardGate ({ { 6, hold } });
-            const auto out = renderFresh (ravodorivuMaker (slot), slot, input, rate, 1000);
+            const auto out = renderFresh (dynSlotMaker (slot), slot, input, rate, 1000);
             return out.left[loud + (size_t) (ms * 0.001 * rate)] / 0.0005f;
         };
         // "Hold" 0.5: 250 · 0.25 ms times the style's 0.5 = 31.25 ms.
@@ -136,7 +122,7 @@ TEST (Ravodorivu, LookaheadOpensTheGateBeforeTheSound)
         auto firstSampleGain = [&] (float lookahead)
         {
             const auto slot = ravodorivuHardGate ({ { 4, 0.25f }, { 8, lookahead }, { 9, 1.0f } });
-            const auto out = renderFresh (ravodorivuMaker (slot), slot, input, rate, 256);
+            const auto out = renderFresh (dynSlotMaker (slot), slot, input, rate, 256);
             return out.left[burstAt + (size_t) std::lround (0.01 * rate)] / 0.5f;
         };
         EXPECT_GT (firstSampleGain (1.0f), 0.95f) << rate;
@@ -169,9 +155,9 @@ TEST (Ravodorivu, SidechainKeysTheGateAndFallsBackToTheInput)
 TEST (Ravodorivu, DuckingReducesWhileTheKeyIsLoud)
 {
     const auto slot = ravodorivuHardGate ({ { 25, 1.0f }, { 3, 0.2f } }); // 20 dB range
-    const auto loud = renderFresh (ravodorivuMaker (slot), slot, sine (1000.0, 48000.0, 48000, 0.3f), 48000.0, 256);
+    const auto loud = renderFresh (dynSlotMaker (slot), slot, sine (1000.0, 48000.0, 48000, 0.3f), 48000.0, 256);
     EXPECT_NEAR (db (rms (loud.left, 24000) / (0.3 / std::sqrt (2.0))), -20.0, 0.1);
-    const auto quiet = renderFresh (ravodorivuMaker (slot), slot, sine (1000.0, 48000.0, 48000, 0.003f), 48000.0, 256);
+    const auto quiet = renderFresh (dynSlotMaker (slot), slot, sine (1000.0, 48000.0, 48000, 0.003f), 48000.0, 256);
     EXPECT_NEAR (db (rms (quiet.left, 24000) / (0.003 / std::sqrt (2.0))), 0.0, 0.1);
 }
 
@@ -179,7 +165,7 @@ TEST (Ravodorivu, DryPathPansAndOutputGain)
 {
     // Closed gate: only the dry path sounds, panned and scaled by "Output".
     const auto slot = ravodorivuHardGate ({ { 16, 0.5f }, { 24, 0.25f }, { 17, 0.625f } }); // dry 50 %, pan 50 % L, +6 dB
-    const auto out = renderFresh (ravodorivuMaker (slot), slot, sine (1000.0, 48000.0, 48000, 0.003f), 48000.0, 256);
+    const auto out = renderFresh (dynSlotMaker (slot), slot, sine (1000.0, 48000.0, 48000, 0.003f), 48000.0, 256);
     const double in = 0.003 / std::sqrt (2.0);
     EXPECT_NEAR (rms (out.left, 24000) / in, 0.5 * std::pow (10.0, 6.0 / 20.0), 0.01);
     EXPECT_NEAR (rms (out.right, 24000) / in, 0.25 * std::pow (10.0, 6.0 / 20.0), 0.01);
@@ -190,9 +176,9 @@ TEST (Ravodorivu, ListenOutputsTheFilteredDetector)
     // High pass at 1 kHz on the detector: a 100 Hz tone, a decade below, is heard 40 dB down.
     const float highPass = dyn::sentry::paramFromFilterHz (1000.0);
     const auto slot = ravodorivuHardGate ({ { 13, 1.0f }, { 10, highPass } });
-    const auto low = renderFresh (ravodorivuMaker (slot), slot, sine (100.0, 48000.0, 48000, 0.5f), 48000.0, 256);
+    const auto low = renderFresh (dynSlotMaker (slot), slot, sine (100.0, 48000.0, 48000, 0.5f), 48000.0, 256);
     EXPECT_NEAR (db (rms (low.left, 24000) / (0.5 / std::sqrt (2.0))), -40.0, 1.0);
-    const auto high = renderFresh (ravodorivuMaker (slot), slot, sine (8000.0, 48000.0, 48000, 0.5f), 48000.0, 256);
+    const auto high = renderFresh (dynSlotMaker (slot), slot, sine (8000.0, 48000.0, 48000, 0.5f), 48000.0, 256);
     EXPECT_NEAR (db (rms (high.left, 24000) / (0.5 / std::sqrt (2.0))), 0.0, 0.1);
 }
 
@@ -219,6 +205,6 @@ TEST (Ravodorivu, SameOutputForAnyBlockSplit)
         auto input = noise (6000, 3, 0.4f);
         for (size_t i = 2000; i < 4000; ++i) // a quiet stretch so the gate moves
             input.left[i] *= 0.001f, input.right[i] *= 0.001f;
-        expectSameForAnySplit (ravodorivuMaker (slot), slot, input, 1e-6f);
+        expectSameForAnySplit (dynSlotMaker (slot), slot, input, 1e-6f);
     }
 }

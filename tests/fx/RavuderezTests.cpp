@@ -1,6 +1,6 @@
 // The compressor: its texts, curves and envelope, and the engine measured on rendered signals.
 
-#include "ClassicFxChecks.h"
+#include "DynamicsTestSignals.h"
 
 #include "fx/dynamics/CrestEnvelope.h"
 #include "fx/dynamics/DynScales.h"
@@ -15,19 +15,6 @@ using namespace kelv::fxtest;
 
 namespace
 {
-EffectMaker ravuderezMaker (const EffectSlot& slot)
-{
-    return [slot] { return createEffectForSlot (slot); };
-}
-
-Stereo ravuderezConstant (size_t n, float value)
-{
-    Stereo s (n);
-    std::fill (s.left.begin(), s.left.end(), value);
-    std::fill (s.right.begin(), s.right.end(), value);
-    return s;
-}
-
 double ravuderezGainDb (const Stereo& out, double amplitude, size_t from)
 {
     return db (rms (out.left, from) / (amplitude / std::sqrt (2.0)));
@@ -193,7 +180,7 @@ TEST (Ravuderez, DefaultsSettleOnTheirReductionAndMakeUp)
     {
         auto fx = createEffectForSlot (slot);
         fx->prepare (rate);
-        auto s = ravuderezConstant ((size_t) (rate * 2), 1.0f);
+        auto s = dynConstant ((size_t) (rate * 2), 1.0f);
         render (*fx, s, slot.params.data(), 120.0, 512);
         EXPECT_NEAR (fx->readout (0) * 30.0, 13.13, 0.05) << rate;
         EXPECT_NEAR (db (s.left.back()), -13.13 + 3.09, 0.05) << rate;
@@ -240,7 +227,7 @@ TEST (Ravuderez, LookaheadCatchesTheOnset)
         auto firstGain = [&] (float lookahead)
         {
             const auto slot = fxtest::slotWith (EffectKind::crestCompressor, { { 10, 1.0f }, { 9, lookahead }, { 34, 0.0f }, { 5, 0.3f } });
-            const auto out = renderFresh (ravuderezMaker (slot), slot, input, rate, 256);
+            const auto out = renderFresh (dynSlotMaker (slot), slot, input, rate, 256);
             return out.left[burst + (size_t) std::lround (0.02 * rate)];
         };
         EXPECT_LT (firstGain (1.0f), 0.3f) << rate;
@@ -257,8 +244,8 @@ TEST (Ravuderez, DetectorEqualiserSteersTheCompression)
                                                                        { 34, 0.0f } });
     for (double rate : classicRates)
     {
-        const auto low = renderFresh (ravuderezMaker (slot), slot, sine (100.0, rate, (size_t) rate, 0.5f), rate, 256);
-        const auto high = renderFresh (ravuderezMaker (slot), slot, sine (8000.0, rate, (size_t) rate, 0.5f), rate, 256);
+        const auto low = renderFresh (dynSlotMaker (slot), slot, sine (100.0, rate, (size_t) rate, 0.5f), rate, 256);
+        const auto high = renderFresh (dynSlotMaker (slot), slot, sine (8000.0, rate, (size_t) rate, 0.5f), rate, 256);
         EXPECT_GT (ravuderezGainDb (low, 0.5, low.size() / 2), -0.5) << rate;
         EXPECT_LT (ravuderezGainDb (high, 0.5, high.size() / 2), -5.0) << rate;
     }
@@ -290,7 +277,7 @@ TEST (Ravuderez, ListenMixDryAndLinkModes)
         auto slot = initEffectSlot (EffectKind::crestCompressor);
         for (auto [i, v] : c.values)
             slot.params[(size_t) i] = v;
-        const auto out = renderFresh (ravuderezMaker (slot), slot, input, rate, 256);
+        const auto out = renderFresh (dynSlotMaker (slot), slot, input, rate, 256);
         for (size_t i = 0; i < input.size(); ++i)
         {
             const double expectedL = c.listen ? (input.left[i] + input.right[i]) / 2.0 : c.leftFactor * input.left[i];
@@ -302,11 +289,11 @@ TEST (Ravuderez, ListenMixDryAndLinkModes)
     // "Mid > side" on a mono input: the mid's gain stays at 1, the side is empty.
     const auto midToSide = fxtest::slotWith (EffectKind::crestCompressor, { { 40, 0.75f }, { 34, 0.0f } });
     auto mono = sine (440.0, rate, 9600, 0.9f);
-    const auto out = renderFresh (ravuderezMaker (midToSide), midToSide, mono, rate, 256);
+    const auto out = renderFresh (dynSlotMaker (midToSide), midToSide, mono, rate, 256);
     for (size_t i = 0; i < mono.size(); ++i)
         ASSERT_NEAR (out.left[i], mono.left[i], 1e-5) << i;
     const auto withMakeUp = fxtest::slotWith (EffectKind::crestCompressor, { { 40, 0.75f } });
-    const auto raised = renderFresh (ravuderezMaker (withMakeUp), withMakeUp, mono, rate, 256);
+    const auto raised = renderFresh (dynSlotMaker (withMakeUp), withMakeUp, mono, rate, 256);
     EXPECT_NEAR (db (peak (raised.left) / peak (mono.left)), 3.09, 0.02);
 }
 
@@ -371,7 +358,7 @@ TEST (Ravuderez, ReadoutsDescribeTheLastSubBlock)
     const auto slot = initEffectSlot (EffectKind::crestCompressor);
     auto fx = createEffectForSlot (slot);
     fx->prepare (48000.0);
-    auto s = ravuderezConstant (2500, 0.9f);
+    auto s = dynConstant (2500, 0.9f);
     for (size_t i = 2048; i < s.size(); ++i) // the last 452 samples are quiet
         s.left[i] = s.right[i] = 0.1f;
     fx->process (s.left.data(), s.right.data(), 2500, slot.params.data(), 120.0);
@@ -387,6 +374,6 @@ TEST (Ravuderez, SameOutputForAnyBlockSplit)
         const auto slot = fxtest::slotWith (EffectKind::crestCompressor,
                                             { { 33, oversampling }, { 11, 0.7f }, { 10, 0.4f }, { 9, 0.1f }, { 7, 1.0f }, { 40, 0.25f }, { 38, 0.3f },
                                               { 18, 0.125f }, { 0, 0.4f }, { 35, 0.7f } });
-        expectSameForAnySplit (ravuderezMaker (slot), slot, noise (5000, 4, 0.8f), 1e-6f);
+        expectSameForAnySplit (dynSlotMaker (slot), slot, noise (5000, 4, 0.8f), 1e-6f);
     }
 }

@@ -1,6 +1,6 @@
 // The mastering limiter, its core and its readouts, measured on rendered signals.
 
-#include "ClassicFxChecks.h"
+#include "DynamicsTestSignals.h"
 
 #include "fx/dynamics/ApexLimiter.h"
 #include "fx/dynamics/DynScales.h"
@@ -15,11 +15,6 @@ using namespace kelv::fxtest;
 
 namespace
 {
-EffectMaker zirovavMaker (const EffectSlot& slot)
-{
-    return [slot] { return createEffectForSlot (slot); };
-}
-
 size_t zirovavPeakIndex (const std::vector<float>& v)
 {
     size_t at = 0;
@@ -39,7 +34,7 @@ TEST (ZirovavLimiter, SignalsBelowTheCeilingPassUnchangedAfterTheLatency)
         for (int block : classicBlocks)
         {
             const auto input = sine (997.0, rate, 8000, 0.5f);
-            const auto out = renderFresh (zirovavMaker (slot), slot, input, rate, block);
+            const auto out = renderFresh (dynSlotMaker (slot), slot, input, rate, block);
             const auto latency = (size_t) apex::latencySamples (rate, 1);
             for (size_t i = 0; i < latency; ++i)
                 ASSERT_EQ (out.left[i], 0.0f) << rate;
@@ -94,7 +89,7 @@ TEST (ZirovavLimiter, LoudSignalsStayUnderTheCeiling)
                 chord.left[i] = chord.right[i] = (float) (0.2 * (std::sin (twoPi * 110.0 * t) + std::sin (twoPi * 1330.0 * t + 1.0)
                                                                   + std::sin (twoPi * 5100.0 * t + 2.0) + std::sin (twoPi * 9700.0 * t + 0.5)));
             }
-            const auto out = renderFresh (zirovavMaker (slot), slot, chord, rate, 256);
+            const auto out = renderFresh (dynSlotMaker (slot), slot, chord, rate, 256);
             const double ceiling = zirovavCeiling (slot);
             EXPECT_LE (peak (out.left), ceiling + 1e-6) << rate << " oversampling " << c.oversampling;
             // With true-peak detection the peaks between samples obey the ceiling as well.
@@ -115,7 +110,7 @@ TEST (ZirovavLimiter, ASpikeMeetsTheCeilingExactlyWithARampBeforeIt)
         const auto slot = slotWith (EffectKind::apexLimiter, { { 5, 0.0f }, { 1, 24.0f / 30.0f } }); // -6 dB, sample peaks
         auto s = impulse (4000, 0.3f, 0.3f, 1000);
         s.left[2000] = s.right[2000] = 2.0f;
-        const auto out = renderFresh (zirovavMaker (slot), slot, s, rate, 256);
+        const auto out = renderFresh (dynSlotMaker (slot), slot, s, rate, 256);
         const auto latency = (size_t) apex::latencySamples (rate, 1);
         const double ceiling = zirovavCeiling (slot);
         EXPECT_NEAR (out.left[2000 + latency], ceiling, 1e-6) << rate;
@@ -124,7 +119,7 @@ TEST (ZirovavLimiter, ASpikeMeetsTheCeilingExactlyWithARampBeforeIt)
         auto withNeighbour = s;
         const auto half = (size_t) std::lround (0.0005 * rate);
         withNeighbour.left[2000 - half] = withNeighbour.right[2000 - half] = 0.3f;
-        const auto ramped = renderFresh (zirovavMaker (slot), slot, withNeighbour, rate, 256);
+        const auto ramped = renderFresh (dynSlotMaker (slot), slot, withNeighbour, rate, 256);
         EXPECT_LT (ramped.left[2000 - half + latency], 0.3f * 0.8f) << rate;
         EXPECT_GT (ramped.left[2000 - half + latency], 0.3f * ceiling / 2.0 * 0.9) << rate;
     }
@@ -156,12 +151,12 @@ TEST (ZirovavLimiter, MonitorModes)
     const double rate = 48000.0;
     // Audition: what is removed; below the ceiling nothing is.
     const auto audition = slotWith (EffectKind::apexLimiter, { { 12, 1.0f } });
-    const auto quiet = renderFresh (zirovavMaker (audition), audition, sine (440.0, rate, 9600, 0.5f), rate, 256);
+    const auto quiet = renderFresh (dynSlotMaker (audition), audition, sine (440.0, rate, 9600, 0.5f), rate, 256);
     EXPECT_EQ (peak (quiet.left), 0.0);
     // Unity gain: +12 dB in, the same level out where nothing is limited.
     const auto unity = slotWith (EffectKind::apexLimiter, { { 11, 1.0f }, { 0, 0.4f } });
     const auto input = sine (440.0, rate, 9600, 0.1f);
-    const auto level = renderFresh (zirovavMaker (unity), unity, input, rate, 256);
+    const auto level = renderFresh (dynSlotMaker (unity), unity, input, rate, 256);
     for (size_t i = 244; i < input.size(); ++i)
         ASSERT_NEAR (level.left[i], input.left[i - 244], 1e-6) << i;
 }
@@ -180,7 +175,7 @@ TEST (ZirovavLimiter, LinkDecidesWhetherOneChannelPullsTheOther)
     for (const auto& c : std::initializer_list<Case> { { 1.0f, 0.0f, true }, { 0.0f, 0.0f, false } })
     {
         const auto slot = slotWith (EffectKind::apexLimiter, { { 6, c.link }, { 8, c.linkRelease } });
-        const auto out = renderFresh (zirovavMaker (slot), slot, input, rate, 256);
+        const auto out = renderFresh (dynSlotMaker (slot), slot, input, rate, 256);
         double worst = 0.0;
         for (size_t i = 4800; i < out.size(); ++i)
             worst = std::max (worst, (double) std::abs (out.right[i] - input.right[i - 244]));
@@ -266,7 +261,7 @@ TEST (ZirovavLimiter, SameOutputForAnyBlockSplit)
     for (float oversampling : { 0.0f, 0.4f, 1.0f })
     {
         const auto slot = slotWith (EffectKind::apexLimiter, { { 0, 0.3f }, { 7, 0.2f }, { 4, 0.7f }, { 15, oversampling }, { 9, 0.2f } });
-        expectSameForAnySplit (zirovavMaker (slot), slot, noise (5000, 9, 0.5f), 0.0f);
+        expectSameForAnySplit (dynSlotMaker (slot), slot, noise (5000, 9, 0.5f), 0.0f);
     }
 }
 
