@@ -26,7 +26,7 @@ std::vector<float> dynSignal (unsigned seed)
     return v;
 }
 
-void runDynSlot (benchmark::State& state, kelv::EffectKind kind, std::initializer_list<std::pair<int, float>> values)
+void runDynSlot (benchmark::State& state, kelv::EffectKind kind, const std::vector<std::pair<int, float>>& values)
 {
     auto slot = kelv::initEffectSlot (kind);
     for (auto [i, v] : values)
@@ -70,6 +70,25 @@ void BM_RavuderezHeaviest (benchmark::State& state)
                   { 7, 1.0f }, { 39, 1.0f }, { 0, 0.4f }, { 40, 0.25f }, { 38, 0.3f } });
 }
 
+void BM_RezuzErDefault (benchmark::State& state) { runDynSlot (state, kelv::EffectKind::facetEq, {}); }
+void BM_RezuzErHeaviest (benchmark::State& state)
+{
+    // Eight dynamic bells that move with the signal, spread over stereo, left, right, mid and side,
+    // with auto gain, mid/side pan and the warm character.
+    std::vector<std::pair<int, float>> values;
+    for (int band = 0; band < 8; ++band)
+    {
+        values.push_back ({ 5 * band, 0.125f });
+        values.push_back ({ 5 * band + 2, 0.6f });
+        values.push_back ({ 42 + band, band % 2 == 0 ? 0.2f : 0.8f });
+        values.push_back ({ 50 + band, 0.4f });
+        values.push_back ({ 72 + band, 0.25f * (float) (band % 5) });
+    }
+    for (auto v : { std::pair<int, float> { 80, 1.0f }, { 82, 0.3f }, { 83, 1.0f }, { 88, 1.0f } })
+        values.push_back (v);
+    runDynSlot (state, kelv::EffectKind::facetEq, values);
+}
+
 void BM_LoudnessMeterBlock (benchmark::State& state)
 {
     kelv::apex::LoudnessMeter meter;
@@ -90,4 +109,6 @@ BENCHMARK (BM_RavodorivuDefault);
 BENCHMARK (BM_RavodorivuHeaviest);
 BENCHMARK (BM_RavuderezDefault);
 BENCHMARK (BM_RavuderezHeaviest);
+BENCHMARK (BM_RezuzErDefault);
+BENCHMARK (BM_RezuzErHeaviest);
 BENCHMARK (BM_LoudnessMeterBlock);

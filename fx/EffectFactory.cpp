@@ -22,6 +22,7 @@
 #include "fx/rozo/RozoEffect.h"
 #include "fx/splitter/SplitterEffect.h"
 #include "fx/vizofildor/FildorEffect.h"
+#include "fx/weave/FacetEqEffect.h"
 
 namespace kelv
 {
@@ -62,6 +63,8 @@ std::unique_ptr<Effect> createEffectForSlot (const EffectSlot& slot)
             return hwinsert::createHardwareInsertFx (slot.params.data());
         case 66:
             return apex::createApexLimiterEffect (slot.params.data());
+        case 65:
+            return facet::createFacetEqEffect (slot.params.data());
         default:
             if (dyn::isDynKind (slot.kind))
                 if (auto fx = dyn::createEffect (slot.kind, slot.params.data()))
@@ -115,6 +118,7 @@ std::unique_ptr<Effect> createNativeEffect (EffectKind kind)
         case 62: return fildor::createFildorEffect (EffectSlot {});
         case 106: return hwinsert::createHardwareInsertFx();
         case 66: return apex::createApexLimiterEffect();
+        case 65: return facet::createFacetEqEffect();
         case 85:
         case 87: return dyn::createEffect ((std::uint8_t) kind, nullptr);
         case 0:

@@ -143,3 +143,106 @@ TEST (RezuzErDesign, BandsAboveNyquistAreDesignedJustBelowIt)
         EXPECT_TRUE (std::isfinite (std::abs (facet::biquadResponse (sections[0], 2.0 * M_PI * hz / 44100.0))));
     EXPECT_NEAR (rezuzDigitalDb (slot, 0, 22000.0, 44100.0), 6.0, 0.5);
 }
+
+namespace
+{
+double rezuzRenderedGainDb (const EffectSlot& slot, double hz, double amplitude, double rate, int block = 256)
+{
+    auto fx = createEffectForSlot (slot);
+    fx->prepare (rate);
+    auto s = fxtest::sine (hz, rate, (size_t) (rate * 1.5), (float) amplitude);
+    fxtest::render (*fx, s, slot.params.data(), 120.0, block);
+    return fxtest::db (fxtest::toneLevel (s.left, hz, rate, s.size() / 2, s.size()) / amplitude);
+}
+} // namespace
+
+TEST (RezuzEr, AllBandsOffPassTheInputTimesTheOutputGain)
+{
+    auto slot = initEffectSlot (EffectKind::facetEq);
+    const auto input = fxtest::noise (3000, 8, 0.5f);
+    for (double rate : fxtest::classicRates)
+    {
+        const auto same = fxtest::renderFresh ([&slot] { return createEffectForSlot (slot); }, slot, input, rate, 256);
+        EXPECT_EQ (same.left, input.left);
+        EXPECT_EQ (same.right, input.right);
+    }
+    slot.params[facet::outputIndex] = 0.5f + 6.0f / 48.0f;
+    slot.params[facet::invertIndex] = 1.0f;
+    const auto louder = fxtest::renderFresh ([&slot] { return createEffectForSlot (slot); }, slot, input, 48000.0, 256);
+    for (size_t i = 0; i < input.size(); ++i)
+        ASSERT_NEAR (louder.left[i], -1.99526 * input.left[i], 1e-5);
+    EXPECT_EQ (createEffectForSlot (slot)->latencySamples(), 0);
+}
+
+TEST (RezuzEr, StaticBandsShapeTheSpectrum)
+{
+    for (double rate : fxtest::classicRates)
+    {
+        const auto bell = rezuzBand (0, facet::bell, 1000.0, 9.0);
+        EXPECT_NEAR (rezuzRenderedGainDb (bell, 1000.0, 0.1, rate), 9.0, 0.1) << rate;
+        EXPECT_NEAR (rezuzRenderedGainDb (bell, 30.0, 0.1, rate), 0.0, 0.05) << rate;
+        auto left = rezuzBand (0, facet::highCut, 500.0, 0.0, 0.5f, 0.375f);
+        left.params[facet::placementBase] = 0.25f; // Left
+        auto fx = createEffectForSlot (left);
+        fx->prepare (rate);
+        auto s = fxtest::sine (4000.0, rate, (size_t) rate, 0.5f);
+        fxtest::render (*fx, s, left.params.data());
+        EXPECT_LT (fxtest::db (fxtest::rms (s.left, s.size() / 2) / fxtest::rms (s.right, s.size() / 2)), -40.0) << rate;
+        EXPECT_NEAR (fxtest::rms (s.right, s.size() / 2), 0.5 / std::sqrt (2.0), 1e-3) << rate;
+    }
+}
+
+TEST (RezuzEr, DynamicBellFollowsItsThresholdAndRange)
+{
+    // Range -6 dB, threshold -20 dB: -10 dB settles at -6 (limited), -26 stays, -20 gets the knee's 1.25 dB.
+    auto slot = rezuzBand (1, facet::bell, 1000.0, 0.0);
+    slot.params[facet::rangeBase + 1] = 0.5f - 6.0f / 60.0f;
+    slot.params[facet::thresholdBase + 1] = facet::paramFromThreshold (-20.0);
+    struct Case
+    {
+        double inputDb, expectedDb, tolerance;
+    };
+    for (double rate : fxtest::classicRates)
+        for (const auto& c : std::initializer_list<Case> { { -10.0, -6.0, 0.1 }, { -26.0, 0.0, 0.02 }, { -20.0, -1.25, 0.15 } }) // the detector's ripple leans the knee a little deeper
+        {
+            EXPECT_NEAR (rezuzRenderedGainDb (slot, 1000.0, std::pow (10.0, c.inputDb / 20.0), rate), c.expectedDb, c.tolerance)
+                << rate << " input " << c.inputDb;
+        }
+    auto fx = createEffectForSlot (slot);
+    fx->prepare (48000.0);
+    auto s = fxtest::sine (1000.0, 48000.0, 48000, 0.316f);
+    fxtest::render (*fx, s, slot.params.data());
+    EXPECT_NEAR (fx->readout (1) * 60.0, -6.0, 0.1);
+    EXPECT_EQ (fx->readout (0), 0.0f);
+}
+
+TEST (RezuzEr, SoloOnALowShelfListensBelowItsFrequency)
+{
+    auto slot = rezuzBand (0, facet::lowShelf, 500.0, 6.0);
+    slot.params[facet::soloIndex] = 0.125f; // band 1
+    EXPECT_NEAR (rezuzRenderedGainDb (slot, 50.0, 0.3, 48000.0), 0.0, 0.1);
+    EXPECT_LT (rezuzRenderedGainDb (slot, 5000.0, 0.3, 48000.0), -30.0);
+}
+
+TEST (RezuzEr, SameOutputForAnyBlockSplit)
+{
+    auto slot = rezuzBand (1, facet::bell, 1000.0, 3.0);
+    slot.params[facet::rangeBase + 1] = 0.3f;
+    slot.params[facet::thresholdBase + 1] = 0.6f;
+    slot.params[(size_t) facet::shapeIndex (3)] = facet::paramFromBandType (facet::highShelf);
+    slot.params[facet::placementBase + 3] = 1.0f; // side
+    slot.params[facet::panIndex] = 0.3f;
+    slot.params[facet::panModeIndex] = 1.0f;
+    slot.params[88] = 1.0f;
+    // Sub-blocks of 32 inside: splits on that grid give the same output.
+    const auto input = fxtest::noise (6400, 5, 0.6f);
+    for (double rate : fxtest::classicRates)
+    {
+        const auto whole = fxtest::renderFresh ([&slot] { return createEffectForSlot (slot); }, slot, input, rate, 6400);
+        for (int block : { 64, 256, 640 })
+        {
+            const auto split = fxtest::renderFresh ([&slot] { return createEffectForSlot (slot); }, slot, input, rate, block);
+            EXPECT_EQ (split.left, whole.left) << block;
+        }
+    }
+}

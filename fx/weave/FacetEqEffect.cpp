@@ -1,0 +1,347 @@
+// The dynamic equaliser's time-domain engine. Audio thread only after construction.
+
+#include "fx/weave/FacetEqEffect.h"
+
+#include "fx/core/Biquad.h"
+#include "fx/weave/FacetDesign.h"
+#include "fx/weave/FacetParams.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace kelv::facet
+{
+namespace
+{
+    constexpr int recordLength = 116, subBlockLength = 32;
+
+    double flushed (double v) noexcept { return std::abs (v) < 1e-30 ? 0.0 : v; }
+
+    struct Band
+    {
+        DigitalSection sections[maxBandSections];
+        double state[2][maxBandSections][2] {}; // channel, section, s1/s2
+        int count = 0;
+        double designedGain = 0.0;
+
+        // Detector of a dynamic band.
+        dsp::BiquadCoefs detector;
+        double d1 = 0.0, d2 = 0.0, envelope = 0.0, envelopeCoef = 0.0;
+        double threshold = 0.0, range = 0.0, gain = 0.0;
+        bool dynamic = false;
+        int placement = 0;
+
+        void clearFilter() noexcept
+        {
+            for (auto& channel : state)
+                for (auto& s : channel)
+                    s[0] = s[1] = 0.0;
+        }
+
+        double filter (int channel, double x) noexcept
+        {
+            for (int k = 0; k < count; ++k)
+            {
+                auto& c = sections[k];
+                auto& s = state[channel][k];
+                const double y = c.b0 * x + s[0];
+                s[0] = flushed (c.b1 * x - c.a1 * y + s[1]);
+                s[1] = flushed (c.b2 * x - c.a2 * y);
+                x = y;
+            }
+            return x;
+        }
+    };
+
+    /** The band-limited view of the signal that a band's dynamics and its solo listen to. */
+    dsp::BiquadCoefs detectorFilter (const float* p, int band, double rate) noexcept
+    {
+        const int type = bandTypeFromParam (p[shapeIndex (band)]);
+        const double f0 = std::min (freqFromParam (p[freqIndex (band)]), 0.45 * rate);
+        const double w = 2.0 * M_PI * f0 / rate, cw = std::cos (w);
+        double h = std::sqrt (2.0);
+        if (type < lowShelf || type > highCut)
+        {
+            const double q = qFromParam (p[qIndex (band)]);
+            h = q < 0.1 ? 0.2 : 2.0 * std::min (q, 40.0);
+        }
+        const double alpha = std::sin (w) / h;
+        const double a0 = 1.0 + alpha;
+        dsp::BiquadCoefs c;
+        if (type == highCut || type == lowShelf)
+            c = { (1.0 - cw) / 2.0, 1.0 - cw, (1.0 - cw) / 2.0, 0.0, 0.0 };
+        else if (type == highShelf || type == lowCut)
+            c = { (1.0 + cw) / 2.0, -(1.0 + cw), (1.0 + cw) / 2.0, 0.0, 0.0 };
+        else
+            c = { alpha, 0.0, -alpha, 0.0, 0.0 };
+        c.a1 = -2.0 * cw;
+        c.a2 = 1.0 - alpha;
+        return dsp::normalise (c.b0, c.b1, c.b2, a0, c.a1, c.a2);
+    }
+
+    class FacetEqEffect final : public Effect
+    {
+    public:
+        explicit FacetEqEffect (const float* slotParams)
+        {
+            previous.fill (-1.0f);
+            if (slotParams != nullptr)
+                std::copy (slotParams, slotParams + recordLength, created.begin());
+            haveCreated = slotParams != nullptr;
+        }
+
+        void prepare (double sampleRate) noexcept override
+        {
+            rate = sampleRate > 0.0 ? sampleRate : 48000.0;
+            previous.fill (-1.0f);
+            if (haveCreated)
+                applyParameters (created.data());
+            reset();
+        }
+
+        void reset() noexcept override
+        {
+            for (auto& band : bands)
+            {
+                band.clearFilter();
+                band.d1 = band.d2 = band.envelope = band.gain = 0.0;
+            }
+            soloState.clear();
+        }
+
+        void process (float* left, float* right, int n, const float* params, double) noexcept override
+        {
+            if (! std::equal (params, params + recordLength, previous.begin()))
+                applyParameters (params);
+            const bool useSide = detectorIsSidechain (params) && sideLeft != nullptr;
+            for (int start = 0; start < n; start += subBlockLength)
+            {
+                const int m = std::min (subBlockLength, n - start);
+                float* l = left + start;
+                float* r = right + start;
+                const float* dl = useSide ? sideLeft + start : l;
+                const float* dr = useSide ? (sideRight != nullptr ? sideRight + start : sideLeft + start) : r;
+                runDynamics (dl, dr, m);
+                if (soloActive)
+                    runSolo (l, r, m);
+                else
+                {
+                    redesignMovedBands();
+                    route (l, r, m);
+                }
+                outputStage (l, r, m);
+            }
+            for (int b = 0; b < bandCount; ++b)
+                readouts[(size_t) b] = (float) (bands[b].dynamic ? bands[b].gain / 60.0 : 0.0);
+            sideLeft = sideRight = nullptr;
+        }
+
+        float readout (int index) const noexcept override { return index >= 0 && index < 8 ? readouts[(size_t) index] : 0.0f; }
+        void setSidechain (const float* l, const float* r) noexcept override
+        {
+            sideLeft = l;
+            sideRight = r;
+        }
+        int latencySamples() const noexcept override { return 0; }
+
+    private:
+        std::array<float, recordLength> created {}, previous {};
+        bool haveCreated = false;
+        double rate = 48000.0;
+        Band bands[bandCount];
+        double attackCoef = 1.0, releaseCoef = 1.0, gainLeft = 1.0, gainRight = 1.0;
+        bool midSidePan = false, routing = false, midSideBands = false;
+        int character = 0;
+        bool soloActive = false;
+        dsp::StereoBiquad soloState;
+        const float* sideLeft = nullptr;
+        const float* sideRight = nullptr;
+        std::array<float, 8> readouts {};
+
+        void designBand (const float* p, int b) noexcept
+        {
+            auto& band = bands[b];
+            const int before = band.count;
+            band.count = designBandDigital (p, b, rate, band.sections, band.gain);
+            if (band.count == 0 && band.dynamic)
+                band.count = designBandDigital (p, b, rate, band.sections, band.gain, true);
+            band.designedGain = band.gain;
+            if (band.count != before)
+                band.clearFilter();
+        }
+
+        void applyParameters (const float* p) noexcept
+        {
+            std::copy (p, p + recordLength, previous.begin());
+            routing = midSideBands = false;
+            for (int b = 0; b < bandCount; ++b)
+            {
+                auto& band = bands[b];
+                const bool wasDynamic = band.dynamic;
+                band.dynamic = bandIsDynamic (p, b) && p[spectralBase + b] < 0.5f;
+                band.threshold = thresholdFromParam (p[thresholdBase + b]);
+                band.range = rangeFromParam (p[rangeBase + b]);
+                if (band.dynamic)
+                {
+                    band.detector = detectorFilter (p, b, rate);
+                    const double f0 = freqFromParam (p[freqIndex (b)]);
+                    band.envelopeCoef = 1.0 - std::exp (-1.0 / (std::max (1.5 / f0, 0.001) * rate));
+                    if (! wasDynamic)
+                        band.d1 = band.d2 = band.envelope = band.gain = 0.0;
+                }
+                else
+                    band.gain = 0.0;
+                designBand (p, b);
+                band.placement = placementFromParam (p[placementBase + b]);
+                if (band.count > 0 && band.placement != 0)
+                {
+                    routing = true;
+                    midSideBands = midSideBands || band.placement >= 3;
+                }
+            }
+            attackCoef = 1.0 - std::exp (-1.0 / (attackMsFromParam (p[attackIndex]) * 0.001 * rate));
+            releaseCoef = 1.0 - std::exp (-1.0 / (releaseMsFromParam (p[releaseIndex]) * 0.001 * rate));
+            double g = std::pow (10.0, outputGainFromParam (p[outputIndex]) / 20.0);
+            if (p[autoGainIndex] >= 0.5f)
+                g *= std::pow (10.0, -averageGainDb (p, rate) / 20.0);
+            if (p[invertIndex] >= 0.5f)
+                g = -g;
+            const double pan = panFromParam (p[panIndex]);
+            gainLeft = g * (pan > 0.0 ? 1.0 - pan : 1.0);
+            gainRight = g * (pan < 0.0 ? 1.0 + pan : 1.0);
+            midSidePan = gainLeft != gainRight && panModeIsMidSide (p);
+            character = std::clamp ((int) std::lround (2.0 * std::clamp ((double) p[88], 0.0, 1.0)), 0, 2);
+
+            const int solo = soloBandFromParam (p[soloIndex]);
+            const bool soloWanted = solo >= 0 && bandTypeFromParam (p[shapeIndex (solo)]) != off;
+            if (soloWanted)
+            {
+                soloState.c = detectorFilter (p, solo, rate);
+                if (! soloActive)
+                    soloState.clear();
+            }
+            soloActive = soloWanted;
+        }
+
+        void runDynamics (const float* dl, const float* dr, int m) noexcept
+        {
+            for (auto& band : bands)
+            {
+                if (! band.dynamic)
+                    continue;
+                for (int i = 0; i < m; ++i)
+                {
+                    double t = ((double) dl[i] + (double) dr[i]) / 2.0;
+                    if (! std::isfinite (t))
+                        t = 0.0;
+                    const double y = dsp::StereoBiquad::run (band.detector, t, band.d1, band.d2);
+                    band.envelope += (y * y - band.envelope) * band.envelopeCoef;
+                    double over = 10.0 * std::log10 (2.0 * band.envelope + 1e-20) - band.threshold;
+                    over = over <= -5.0 ? 0.0 : (over < 5.0 ? (over + 5.0) * (over + 5.0) / 20.0 : over);
+                    const double target = band.range >= 0.0 ? std::min (over, band.range) : -std::min (over, -band.range);
+                    band.gain += (target - band.gain) * (std::abs (target) > std::abs (band.gain) ? attackCoef : releaseCoef);
+                }
+                band.d1 = flushed (band.d1);
+                band.d2 = flushed (band.d2);
+                band.envelope = flushed (band.envelope);
+            }
+        }
+
+        void redesignMovedBands() noexcept
+        {
+            for (int b = 0; b < bandCount; ++b)
+            {
+                auto& band = bands[b];
+                if (! band.dynamic || std::abs (band.gain - band.designedGain) < 0.01)
+                    continue;
+                const int before = band.count;
+                band.count = designBandDigital (previous.data(), b, rate, band.sections, band.gain, true);
+                band.designedGain = band.gain;
+                if (band.count != before)
+                    band.clearFilter();
+            }
+        }
+
+        void runSolo (float* l, float* r, int m) noexcept
+        {
+            for (int i = 0; i < m; ++i)
+            {
+                l[i] = (float) soloState.left (l[i]);
+                r[i] = (float) soloState.right (r[i]);
+            }
+        }
+
+        void route (float* l, float* r, int m) noexcept
+        {
+            for (int i = 0; i < m; ++i)
+            {
+                double x0 = l[i], x1 = r[i];
+                for (auto& band : bands)
+                {
+                    if (band.count == 0)
+                        continue;
+                    switch (band.placement)
+                    {
+                        case 0:
+                            x0 = band.filter (0, x0);
+                            x1 = band.filter (1, x1);
+                            break;
+                        case 1: x0 = band.filter (0, x0); break;
+                        case 2: x1 = band.filter (1, x1); break;
+                        default: break;
+                    }
+                }
+                if (midSideBands)
+                {
+                    double mid = (x0 + x1) / 2.0, side = (x0 - x1) / 2.0;
+                    for (auto& band : bands)
+                    {
+                        if (band.count > 0 && band.placement == 3)
+                            mid = band.filter (0, mid);
+                        else if (band.count > 0 && band.placement == 4)
+                            side = band.filter (1, side);
+                    }
+                    x0 = mid + side;
+                    x1 = mid - side;
+                }
+                l[i] = (float) x0;
+                r[i] = (float) x1;
+            }
+        }
+
+        void outputStage (float* l, float* r, int m) const noexcept
+        {
+            for (int i = 0; i < m; ++i)
+            {
+                double x0 = l[i], x1 = r[i];
+                if (midSidePan)
+                {
+                    const double mid = (x0 + x1) / 2.0 * gainLeft, side = (x0 - x1) / 2.0 * gainRight;
+                    x0 = mid + side;
+                    x1 = mid - side;
+                }
+                else
+                {
+                    x0 *= gainLeft;
+                    x1 *= gainRight;
+                }
+                if (character == 1)
+                {
+                    x0 = x0 / std::sqrt (1.0 + 0.12 * x0 * x0);
+                    x1 = x1 / std::sqrt (1.0 + 0.12 * x1 * x1);
+                }
+                else if (character == 2)
+                {
+                    x0 = x0 / std::sqrt (1.0 + 0.3 * x0 * x0) * (1.0 + 0.02 * std::min (x0 * x0, 1.0));
+                    x1 = x1 / std::sqrt (1.0 + 0.3 * x1 * x1) * (1.0 + 0.02 * std::min (x1 * x1, 1.0));
+                }
+                l[i] = (float) x0;
+                r[i] = (float) x1;
+            }
+        }
+    };
+} // namespace
+
+std::unique_ptr<Effect> createFacetEqEffect (const float* slotParams) { return std::make_unique<FacetEqEffect> (slotParams); }
+} // namespace kelv::facet
