@@ -89,6 +89,15 @@ void BM_RezuzErHeaviest (benchmark::State& state)
     runDynSlot (state, kelv::EffectKind::facetEq, values);
 }
 
+void BM_DoraziMultibandDefault (benchmark::State& state) { runDynSlot (state, kelv::EffectKind::prismMultiband, {}); }
+void BM_DoraziMultibandHeaviest (benchmark::State& state)
+{
+    // Linear phase, six bands, 4x oversampling, look-ahead, external side chain and free side-chain
+    // filters with the measured detector.
+    runDynSlot (state, kelv::EffectKind::prismMultiband,
+                { { 84, 0.0f }, { 85, 1.0f }, { 76, 1.0f }, { 44, 0.5f }, { 83, 1.0f }, { 100, 1.0f }, { 101, 1.0f }, { 106, 0.3f }, { 113, 0.7f } });
+}
+
 void BM_LoudnessMeterBlock (benchmark::State& state)
 {
     kelv::apex::LoudnessMeter meter;
@@ -111,4 +120,6 @@ BENCHMARK (BM_RavuderezDefault);
 BENCHMARK (BM_RavuderezHeaviest);
 BENCHMARK (BM_RezuzErDefault);
 BENCHMARK (BM_RezuzErHeaviest);
+BENCHMARK (BM_DoraziMultibandDefault);
+BENCHMARK (BM_DoraziMultibandHeaviest);
 BENCHMARK (BM_LoudnessMeterBlock);

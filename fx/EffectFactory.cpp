@@ -120,6 +120,7 @@ std::unique_ptr<Effect> createNativeEffect (EffectKind kind)
         case 66: return apex::createApexLimiterEffect();
         case 65: return facet::createFacetEqEffect();
         case 85:
+        case 86:
         case 87: return dyn::createEffect ((std::uint8_t) kind, nullptr);
         case 0:
         case 4:

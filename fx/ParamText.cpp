@@ -417,6 +417,7 @@ std::string byKind (int kind, std::uint32_t i, float v, double tempo)
         case 65: return facet::formatParam ((int) i, v);
         case 66: return apex::formatParam ((int) i, v);
         case 85:
+        case 86:
         case 87: return dyn::formatParam ((std::uint8_t) kind, (int) i, v);
         case 31: return formatRevora2Param ((int) i, v);
         case 32: return formatRevora1Param ((int) i, v);

@@ -8,6 +8,7 @@
 
 #include "fx/EffectDescriptors.h"
 #include "fx/dynamics/CrestEnvelope.h"
+#include "fx/dynamics/DynDelayLine.h"
 #include "fx/dynamics/DynOversampler.h"
 #include "fx/dynamics/DynScales.h"
 #include "fx/weave/FacetDesign.h"
@@ -20,43 +21,9 @@ namespace kelv::dyn::crest
 {
 namespace
 {
-    constexpr int subBlockLength = 1024, topLength = subBlockLength * 8, delayLength = 8192;
+    constexpr int subBlockLength = 1024, topLength = subBlockLength * 8;
 
     double dbToGain (double db) noexcept { return std::pow (10.0, db / 20.0); }
-
-    /** Two rings of one delay with a shared write position. */
-    struct StereoDelay
-    {
-        float rings[2][delayLength] {};
-        int write = 0, length = 0;
-
-        void clear() noexcept
-        {
-            for (auto& r : rings)
-                std::fill (std::begin (r), std::end (r), 0.0f);
-            write = 0;
-        }
-        void setLength (int newLength) noexcept
-        {
-            newLength = std::clamp (newLength, 0, delayLength - 1);
-            if (newLength != length)
-            {
-                length = newLength;
-                clear();
-            }
-        }
-        void process (float& a, float& b) noexcept
-        {
-            if (length == 0)
-                return;
-            rings[0][write] = a;
-            rings[1][write] = b;
-            const int read = (write - length + delayLength) % delayLength;
-            a = rings[0][read];
-            b = rings[1][read];
-            write = (write + 1) % delayLength;
-        }
-    };
 
     struct EqSection
     {
@@ -77,13 +44,11 @@ namespace
     public:
         explicit Compressor (const float* slotParams)
         {
-            const auto& d = describeNativeEffect (EffectKind::crestCompressor);
-            for (size_t i = 0; i < d.params.size() && i < own.size(); ++i)
-                own[i] = d.params[i].defaultValue;
+            own = startingParams ((std::uint8_t) EffectKind::crestCompressor, slotParams);
             for (auto* os : { &audioOs[0], &audioOs[1], &detectorOs[0], &detectorOs[1] })
                 os->init();
             if (slotParams != nullptr)
-                configure (slotParams);
+                configure (own.data());
         }
 
         void prepare (double rate) noexcept override
@@ -142,7 +107,7 @@ namespace
         double sampleRate = 48000.0, configuredMaxLookaheadMs = -1.0;
         int factor = 1, lookaheadSamples = 0, latency = 0;
         double meanSquare = 0.0001, loudnessDb = -40.0;
-        StereoDelay audioDelay, dryDelay, dryLatencyDelay;
+        StereoDelayLine audioDelay, dryDelay, dryLatencyDelay;
         GainEnvelope envelope;
         DynOversampler audioOs[2], detectorOs[2];
         EqSection eq[3][facet::maxBandSections];

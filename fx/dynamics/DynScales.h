@@ -215,6 +215,83 @@ inline double displayGainDb (const float* p, double level) noexcept
 }
 } // namespace kelv::dyn::sentry
 
+namespace kelv::dyn::prism
+{
+/** Start of band b's block of ten values (B5 and B6 sit after the globals). */
+inline int bandBase (int band) noexcept { return band < 4 ? 10 * band : 10 * band + 12; }
+inline double thresholdDb (float x) noexcept { return -90.0 * (1.0 - std::sqrt (limitUnit (x))); }
+inline float paramFromThresholdDb (double db) noexcept
+{
+    const double t = db / -90.0;
+    return t < 0.0 ? 1.0f : (float) ((1.0 - std::min (t, 1.0)) * (1.0 - std::min (t, 1.0)));
+}
+inline double ratio (float x) noexcept { return crest::ratio (x); }
+inline double rangeDb (float x) noexcept { return 60.0 * limitUnit (x) - 30.0; }
+inline double levelDb (float x) noexcept { return 60.0 * limitUnit (x) - 30.0; }
+inline double kneeDb (float x) noexcept { return 48.0 * limitUnit (x); }
+inline double attackMs (float x) noexcept { return 89.0 * std::pow (limitUnit (x), 3.9) + 0.11; }
+inline double releaseMs (float x) noexcept { return 3500.0 * std::pow (limitUnit (x), 3.0) + 130.0; }
+inline double crossoverHz (float x) noexcept { return 30.0 * std::pow (600.0, limitUnit (x)); }
+inline float paramFromCrossoverHz (double f) noexcept
+{
+    return f < 30.0 ? 0.0f : limitParam (std::log (std::min (f, 18000.0) / 30.0) / std::log (600.0));
+}
+inline int slopeDbPerOct (float x) noexcept
+{
+    static constexpr int slopes[] { 12, 24, 48 };
+    return slopes[stepIndex (x, 2)];
+}
+inline double lookaheadMs (float x) noexcept { return 20.0 * limitUnit (x); }
+inline double ioGainDb (float x) noexcept { return 72.0 * limitUnit (x) - 36.0; }
+inline int processingIndex (float x) noexcept { return stepIndex (x, 2); }
+inline int oversamplingFactor (float x) noexcept { return 1 << stepIndex (x, 2); }
+inline double linkAmount (float x) noexcept { return std::clamp (2.0 * (double) x, 0.0, 1.0); }
+inline double linkOnlyAmount (float x) noexcept { return std::clamp (2.0 * (double) x - 1.0, 0.0, 1.0); }
+inline double filterHz (float x) noexcept { return 30.0 * std::pow (1000.0, limitUnit (x)); }
+inline float paramFromFilterHz (double f) noexcept { return limitParam (std::log (std::max (f, 1.0) / 30.0) / std::log (1000.0)); }
+inline double bandSlopeDbPerOct (float x) noexcept
+{
+    const double v = limitUnit (x);
+    return v < 0.25 ? 24.0 * v + 6.0 : 48.0 * v;
+}
+inline float paramFromBandSlope (double s) noexcept
+{
+    s = std::clamp (s, 6.0, 48.0);
+    return (float) (s < 12.0 ? (s - 6.0) / 24.0 : s / 48.0);
+}
+inline double slopeStepDbPerOct (double s) noexcept
+{
+    return s < 9.0 ? 6.0 : (s < 18.0 ? 12.0 : (s < 30.0 ? 24.0 : (s < 42.0 ? 36.0 : 48.0)));
+}
+inline double slopeWeight (int s) noexcept { return s < 1 ? 0.0 : (s <= 12 ? 1.0 / 3.0 : (s <= 24 ? 2.0 / 3.0 : 1.0)); }
+inline bool dynamicEngineMeasured (float x) noexcept { return x >= 0.5f; }
+inline bool bandLayoutFree (float x) noexcept { return x >= 0.5f; }
+inline bool detectorMeasured (float x) noexcept { return x >= 0.5f; }
+
+/** The slope of crossover i (0..4): its own choice, or the global "Slope". */
+inline int crossoverSlopeDbPerOct (const float* p, int i) noexcept
+{
+    i = std::clamp (i, 0, 4);
+    const int k = stepIndex (p[118 + i], 3);
+    static constexpr int slopes[] { 0, 12, 24, 48 };
+    return k > 0 ? slopes[k] : slopeDbPerOct (p[43]);
+}
+inline int bandCount (const float* p) noexcept { return std::clamp (stepIndex (p[76], 5) + 1, 1, 6); }
+inline float paramFromBandCount (int n) noexcept { return n <= 0 ? 0.0f : (float) (std::clamp (n, 1, 6) - 1) / 5.0f; }
+inline double panPosition (float x) noexcept { return std::clamp (2.0 * (double) x - 1.0, -1.0, 1.0); }
+
+/** The five crossover frequencies, each at least 5 % above the one below. */
+inline std::array<double, 5> crossoverFrequencies (const float* p) noexcept
+{
+    static constexpr int indexes[] { 40, 41, 42, 72, 73 };
+    std::array<double, 5> f {};
+    f[0] = crossoverHz (p[40]);
+    for (int i = 1; i < 5; ++i)
+        f[(size_t) i] = std::max (1.05 * f[(size_t) i - 1], crossoverHz (p[indexes[i]]));
+    return f;
+}
+} // namespace kelv::dyn::prism
+
 namespace kelv::apex
 {
 inline double gainDb (float x) noexcept { return 30.0 * dyn::limitUnit (x); }

@@ -1,5 +1,6 @@
 #include "fx/dynamics/DynamicsTrio.h"
 
+#include "fx/EffectDescriptors.h"
 #include "fx/dynamics/DynScales.h"
 #include "fx/weave/FacetParams.h"
 
@@ -143,7 +144,97 @@ namespace
             default: return fallback; // the switches 7, 15, 17, 34 and 39
         }
     }
+
+    std::string multibandText (int index, float v, const std::string& fallback)
+    {
+        using namespace prism;
+        const bool inBand = (index >= 0 && index < 40) || (index >= 52 && index < 72);
+        if (inBand)
+        {
+            switch ((index < 52 ? index : index - 52) % 10)
+            {
+                case 0: return print ("%.1f dB", thresholdDb (v));
+                case 1: return ratioText (ratio (v));
+                case 2: return signedDbText (rangeDb (v));
+                case 3: return v >= 0.5f ? "expand" : "compress";
+                case 4: return print ("%.1f dB", kneeDb (v));
+                case 5:
+                case 6: return print ("%.0f%%", 100.0 * (double) v);
+                case 7: return signedDbText (levelDb (v));
+                default: return fallback;
+            }
+        }
+        auto inRange = [index] (int from, int count) { return index >= from && index < from + count; };
+        if (inRange (77, 6))
+            return panText (v);
+        if (inRange (88, 6))
+        {
+            if (v <= 0.5f)
+                return print ("%.0f%%", 100.0 * linkAmount (v));
+            return print ("100%%, %.0f%% only", 100.0 * linkOnlyAmount (v));
+        }
+        if (inRange (94, 6))
+            return v >= 0.5f ? "side" : "mid";
+        if (inRange (100, 6))
+            return v >= 0.5f ? "free" : "band";
+        if (inRange (106, 6) || inRange (112, 6) || inRange (124, 12))
+            return frequencyText (filterHz (v));
+        if (inRange (118, 5))
+        {
+            static constexpr const char* names[] { "global", "12 dB/oct", "24 dB/oct", "48 dB/oct" };
+            return names[stepIndex (v, 3)];
+        }
+        if (inRange (136, 12))
+            return print ("%.1f dB/oct", bandSlopeDbPerOct (v));
+        if (inRange (148, 6))
+            return v < 0.25f ? "global" : (v >= 0.75f ? "external" : "plug-in input");
+        switch (index)
+        {
+            case 40:
+            case 41:
+            case 42:
+            case 72:
+            case 73: return frequencyText (crossoverHz (v));
+            case 43: return std::to_string (slopeDbPerOct (v)) + " dB/oct";
+            case 44: return v <= 0.0f ? std::string ("off") : timeText (lookaheadMs (v));
+            case 45: return print ("%.0f%%", 100.0 * (double) v);
+            case 46:
+            case 47: return signedDbText (ioGainDb (v));
+            case 76: return std::to_string (std::clamp (stepIndex (v, 5) + 1, 1, 6));
+            case 83: return v >= 0.5f ? "external" : "internal";
+            case 84:
+            {
+                static constexpr const char* names[] { "Linear Phase", "Dynamic Phase", "Minimum Phase" };
+                return names[processingIndex (v)];
+            }
+            case 85:
+            {
+                const int factor = oversamplingFactor (v);
+                return factor == 1 ? std::string ("Off") : std::to_string (factor) + "x";
+            }
+            case 86: return v >= 0.5f ? "mid / side" : "left / right";
+            case 87: return v >= 0.5f ? "measured" : "classic";
+            case 123: return v >= 0.5f ? "free" : "split";
+            case 154: return v >= 0.5f ? "measured" : "classic";
+            case 155: return v >= 0.5f ? "round 152" : "round 150";
+            default: return timeText (20.0 * (double) v);
+        }
+    }
 } // namespace
+
+std::array<float, 192> startingParams (std::uint8_t kind, const float* slotParams)
+{
+    std::array<float, 192> values {};
+    if (slotParams != nullptr)
+        std::copy (slotParams, slotParams + values.size(), values.begin());
+    else
+    {
+        const auto& d = describeNativeEffect (toEffectKind (kind));
+        for (size_t i = 0; i < d.params.size() && i < values.size(); ++i)
+            values[i] = d.params[i].defaultValue;
+    }
+    return values;
+}
 
 std::unique_ptr<Effect> createEffect (std::uint8_t kind, const float* params)
 {
@@ -151,6 +242,8 @@ std::unique_ptr<Effect> createEffect (std::uint8_t kind, const float* params)
         return sentry::createGate (params);
     if (kind == 85)
         return crest::createCompressor (params);
+    if (kind == 86)
+        return prism::createMultiband (params);
     return nullptr;
 }
 
@@ -161,6 +254,8 @@ std::string formatParam (std::uint8_t kind, int index, float value)
         return gateText (index, value, onOff);
     if (kind == 85)
         return compressorText (index, value, onOff);
+    if (kind == 86)
+        return multibandText (index, value, onOff);
     if (! isDynKind (kind))
         return print ("%.2f", (double) value);
     return onOff;

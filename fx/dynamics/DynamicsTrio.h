@@ -7,6 +7,7 @@
 #include "fx/Effect.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -29,12 +30,21 @@ namespace crest
 {
     std::unique_ptr<Effect> createCompressor (const float* params);
 }
+namespace prism
+{
+    std::unique_ptr<Effect> createMultiband (const float* params);
+}
 
 std::string frequencyText (double hz);
 std::string signedDbText (double db);
 std::string valueText (const char* format, double v);
 std::string ratioText (double r);
 std::string timeText (double ms);
+
+/** The values a trio effect starts from: the slot's when given, else its kind's descriptor
+    defaults. The slot's values are taken at once so that prepare, which re-applies the own copy,
+    keeps the latency the rack already read from the slot. */
+std::array<float, 192> startingParams (std::uint8_t kind, const float* slotParams);
 
 /** Balance law of the pan controls: p in -1..+1 gives the left and right gains. */
 struct PanGains

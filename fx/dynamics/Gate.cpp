@@ -28,13 +28,11 @@ namespace
     public:
         explicit Gate (const float* slotParams)
         {
-            const auto& d = describeNativeEffect (EffectKind::sentryGate);
-            for (size_t i = 0; i < d.params.size() && i < own.size(); ++i)
-                own[i] = d.params[i].defaultValue;
+            own = startingParams ((std::uint8_t) EffectKind::sentryGate, slotParams);
             for (auto* os : { &audioL, &audioR, &gainOs })
                 os->init();
             if (slotParams != nullptr)
-                update (slotParams);
+                update (own.data());
         }
 
         void prepare (double sampleRate) noexcept override
