@@ -14,6 +14,7 @@
 #include "fx/dynamics/ApexLimiter.h"
 #include "fx/dynamics/DynamicsTrio.h"
 #include "fx/filters/ClassicFilters.h"
+#include "fx/guitar/ZarcoreEffect.h"
 #include "fx/legacy/LegacyEffects.h"
 #include "fx/mbdelay/MultibandDelayEffect.h"
 #include "fx/pitchshifter/PitchShifterEffect.h"
@@ -65,6 +66,8 @@ std::unique_ptr<Effect> createEffectForSlot (const EffectSlot& slot)
             return apex::createApexLimiterEffect (slot.params.data());
         case 65:
             return facet::createFacetEqEffect (slot.params.data());
+        case 59:
+            return zarcore::createZarcoreEffect (slot);
         default:
             if (dyn::isDynKind (slot.kind))
                 if (auto fx = dyn::createEffect (slot.kind, slot.params.data()))
@@ -119,6 +122,7 @@ std::unique_ptr<Effect> createNativeEffect (EffectKind kind)
         case 106: return hwinsert::createHardwareInsertFx();
         case 66: return apex::createApexLimiterEffect();
         case 65: return facet::createFacetEqEffect();
+        case 59: return zarcore::createZarcoreEffect (EffectSlot {});
         case 85:
         case 86:
         case 87: return dyn::createEffect ((std::uint8_t) kind, nullptr);

@@ -8,6 +8,7 @@
 #include "fx/dynamics/DynamicsTrio.h"
 #include "fx/weave/FacetParams.h"
 #include "fx/filters/ClassicFilters.h"
+#include "fx/guitar/ZarcoreState.h"
 #include "fx/legacy/LegacyEffects.h"
 #include "fx/mbdelay/MbDelayState.h"
 #include "fx/pitchshifter/PitchShifterState.h"
@@ -415,6 +416,7 @@ std::string byKind (int kind, std::uint32_t i, float v, double tempo)
         case 105: return percent (v);
         case 106: return hwinsert::formatParam ((int) i, v);
         case 65: return facet::formatParam ((int) i, v);
+        case 59: return zarcore::formatParameter ((int) i, v);
         case 66: return apex::formatParam ((int) i, v);
         case 85:
         case 86:

@@ -9,6 +9,7 @@
 #include "fx/convolver/ConvolverEffect.h"
 #include "fx/dirarizi/DiraRiziParams.h"
 #include "fx/drmap/VadezizavovorState.h"
+#include "fx/guitar/ZarcoreState.h"
 #include "fx/filters/ClassicFilters.h"
 #include "fx/mbdelay/MultibandDelayEffect.h"
 #include "fx/pitchshifter/PitchShifterState.h"
@@ -227,6 +228,9 @@ std::optional<EffectSlot> nativeSlotFromDr (const std::string& name, const Bytes
         if (name == "Ravizad")
             if (auto r = ravizadSlotFromDr (st, reader))
                 return r->slot;
+        if (name == "Ruvovuda")
+            if (auto slot = zarcore::slotFromDrState (st, reader))
+                return slot;
         if (name == "Vadezizavovor")
         {
             const auto path = vadezizavovorPresetPath (st);
