@@ -3,10 +3,12 @@
 
 #include "fx/EffectFactory.h"
 #include "fx/dynamics/LoudnessMeter.h"
+#include "fx/guitar/ZarcoreState.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstring>
 #include <initializer_list>
 #include <vector>
 
@@ -26,9 +28,11 @@ std::vector<float> dynSignal (unsigned seed)
     return v;
 }
 
-void runDynSlot (benchmark::State& state, kelv::EffectKind kind, const std::vector<std::pair<int, float>>& values)
+void runDynSlot (benchmark::State& state, kelv::EffectKind kind, const std::vector<std::pair<int, float>>& values,
+                 std::vector<std::uint8_t> slotState = {})
 {
     auto slot = kelv::initEffectSlot (kind);
+    slot.state = std::move (slotState);
     for (auto [i, v] : values)
         slot.params[(size_t) i] = v;
     auto fx = kelv::createEffectForSlot (slot);
@@ -98,6 +102,30 @@ void BM_DoraziMultibandHeaviest (benchmark::State& state)
                 { { 84, 0.0f }, { 85, 1.0f }, { 76, 1.0f }, { 44, 0.5f }, { 83, 1.0f }, { 100, 1.0f }, { 101, 1.0f }, { 106, 0.3f }, { 113, 0.7f } });
 }
 
+void BM_RuvovudaDefault (benchmark::State& state) { runDynSlot (state, kelv::EffectKind::zarcore, {}); }
+void BM_RuvovudaHeaviest (benchmark::State& state)
+{
+    // Distortion, tube drive, compressor, gate and equaliser in the boxes, a 0.2 s stereo cabinet
+    // impulse and the output equaliser.
+    std::vector<std::uint8_t> wav { 'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0, 0, 3, 0, 2, 0 };
+    auto put = [&wav] (std::uint32_t v) { for (int i = 0; i < 4; ++i) wav.push_back ((std::uint8_t) (v >> (8 * i))); };
+    const int frames = 9600;
+    put (48000);
+    put (48000 * 8);
+    wav.insert (wav.end(), { 8, 0, 32, 0, 'd', 'a', 't', 'a' });
+    put ((std::uint32_t) frames * 8);
+    for (int i = 0; i < 2 * frames; ++i)
+    {
+        float v = (float) std::exp (-i / 2000.0) * (i % 7 == 0 ? 0.5f : -0.1f);
+        std::uint32_t u;
+        std::memcpy (&u, &v, 4);
+        put (u);
+    }
+    runDynSlot (state, kelv::EffectKind::zarcore,
+                { { 11, 0.05f }, { 45, 1.0f / 11.0f }, { 46, 1.0f }, { 47, 9.0f / 11.0f }, { 48, 7.0f / 11.0f }, { 49, 8.0f / 11.0f }, { 2, 1.0f } },
+                kelv::zarcore::writeImpulseChunk ({ { 1, wav } }));
+}
+
 void BM_LoudnessMeterBlock (benchmark::State& state)
 {
     kelv::apex::LoudnessMeter meter;
@@ -122,4 +150,6 @@ BENCHMARK (BM_RezuzErDefault);
 BENCHMARK (BM_RezuzErHeaviest);
 BENCHMARK (BM_DoraziMultibandDefault);
 BENCHMARK (BM_DoraziMultibandHeaviest);
+BENCHMARK (BM_RuvovudaDefault);
+BENCHMARK (BM_RuvovudaHeaviest);
 BENCHMARK (BM_LoudnessMeterBlock);

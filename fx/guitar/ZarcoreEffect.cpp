@@ -8,6 +8,8 @@
 #include "fx/guitar/ZarcorePedals.h"
 #include "fx/guitar/ZarcoreState.h"
 
+#include <juce_audio_basics/juce_audio_basics.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -220,9 +222,8 @@ namespace
                     {
                         const float x = *io[c];
                         float* acc = accumulator[c].data() + position;
-                        const float* h = impulse[c].data();
-                        for (int k = 0; k < length; ++k)
-                            acc[k] += x * h[k];
+                        // The multiply-add of the direct convolution, in the vector unit.
+                        juce::FloatVectorOperations::addWithMultiply (acc, impulse[c].data(), x, length);
                         *io[c] = acc[0];
                     }
                     if (++position == length)
