@@ -476,7 +476,7 @@ std::unique_ptr<PedalFx> createPedal (int kind)
         default:
             if (kind >= 11)
                 return std::make_unique<TubeDrive>();
-            return nullptr; // empty box, or a modulation or reverb pedal not in this build
+            return createModulationPedal (kind); // none for an empty box or the reverb, not in this build
     }
 }
 } // namespace kelv::zarcore

@@ -377,3 +377,82 @@ TEST (Ruvovuda, OnlyTheFirstBlockAfterPrepareBuildsPedalsAndCabinet)
     kelv::test::countAllocationsOnThisThread (false);
     EXPECT_EQ (kelv::test::countedAllocations.load(), 0);
 }
+
+namespace
+{
+std::unique_ptr<zarcore::PedalFx> ruvovudaPedal (int kind, double rate, std::initializer_list<float> knobs)
+{
+    auto pedal = zarcore::createPedal (kind);
+    pedal->prepare (rate);
+    pedal->reset();
+    int k = 0;
+    for (float v : knobs)
+        pedal->setKnob (k++, v);
+    return pedal;
+}
+} // namespace
+
+TEST (RuvovudaModulation, DelayEchoesAfterItsTime)
+{
+    for (double rate : { 44100.0, 48000.0 })
+    {
+        // Time 0.5: about half the one-second line; level 0.5: -(0.9·0.25 + 0.1) = -0.325; no feedback.
+        auto delay = ruvovudaPedal (6, rate, { 0.5f, 0.0f, 0.5f });
+        Stereo s ((size_t) (rate * 1.5));
+        s.left[2000] = s.right[2000] = 1.0f;
+        delay->process (s.left.data(), s.right.data(), (int) s.size());
+        size_t at = 2001;
+        for (size_t i = 2001; i < s.size(); ++i)
+            if (std::abs (s.left[i]) > std::abs (s.left[at]))
+                at = i;
+        const double expected = (rate - 2.0) * 0.5 + 2.0;
+        EXPECT_NEAR ((double) (at - 2000), expected, 0.02 * expected) << rate;
+        double echo = 0.0; // interpolation spreads the echo over neighbouring samples
+        for (size_t i = at - 3; i <= at + 3; ++i)
+            echo += s.left[i];
+        EXPECT_NEAR (echo, -0.325, 0.02) << rate;
+        EXPECT_EQ (s.left[2000], 1.0f);
+    }
+}
+
+TEST (RuvovudaModulation, FlangerChorusModulatorAndPhaser)
+{
+    const double rate = 48000.0;
+    // The flanger's comb: a short delay of under 240 samples mixed back inverted.
+    auto flanger = ruvovudaPedal (3, rate, { 1.0f, 0.0f, 1.0f });
+    Stereo s (9600);
+    s.left[100] = s.right[100] = 1.0f;
+    flanger->process (s.left.data(), s.right.data(), (int) s.size());
+    size_t echo = 101;
+    for (size_t i = 101; i < 2000; ++i)
+        if (std::abs (s.left[i]) > std::abs (s.left[echo]))
+            echo = i;
+    EXPECT_GT (echo - 100, 100u);
+    EXPECT_LE (echo - 100, 240u);
+
+    // Chorus with its level at 0 leaves the signal as it is.
+    auto chorus = ruvovudaPedal (2, rate, { 0.8f, 0.5f, 0.0f });
+    const auto input = noise (4800, 2, 0.4f);
+    auto dry = input;
+    chorus->process (dry.left.data(), dry.right.data(), (int) dry.size());
+    EXPECT_EQ (dry.left, input.left);
+    auto wide = ruvovudaPedal (2, rate, { 0.8f, 0.5f, 1.0f });
+    auto chorused = input;
+    wide->process (chorused.left.data(), chorused.right.data(), (int) chorused.size());
+    EXPECT_NE (chorused.left, chorused.right);
+
+    // A modulator at rate 0 has no movement: both channels carry the delay voice alike.
+    auto still = ruvovudaPedal (10, rate, { 0.5f, 1.0f, 1.0f, 0.0f });
+    auto m = input;
+    still->process (m.left.data(), m.right.data(), (int) m.size());
+    EXPECT_EQ (m.left, m.right);
+    EXPECT_GT (rms (m.left, 2400), 0.05);
+
+    // The phaser treats both channels alike and keeps a steady level without sweep.
+    auto phaser = ruvovudaPedal (4, rate, { 0.5f, 0.3f, 0.0f, 1.0f });
+    auto tone = sine (3000.0, rate, 48000, 0.3f);
+    phaser->process (tone.left.data(), tone.right.data(), (int) tone.size());
+    EXPECT_EQ (tone.left, tone.right);
+    EXPECT_NEAR (rms (tone.left, 24000, 36000), rms (tone.left, 36000, 48000), 1e-3);
+    EXPECT_LT (peak (tone.left), 0.3 * 2.5);
+}
