@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <vector>
 
 namespace kelv::zarcore
@@ -102,8 +103,31 @@ namespace
         float level = 0.0f;
     };
 
+    /** A pedal whose knobs take effect once it is prepared. */
+    template <int knobCount>
+    class KnobbedPedal : public PedalFx
+    {
+    public:
+        void setKnob (int index, float value) noexcept override
+        {
+            if (index < 0 || index >= knobCount)
+                return;
+            knobs[index] = value;
+            if (prepared)
+                apply();
+        }
+
+    protected:
+        float knobs[knobCount] {};
+        bool prepared = false;
+        double fs = 44100.0;
+
+        KnobbedPedal() { std::fill (std::begin (knobs), std::end (knobs), 0.5f); }
+        virtual void apply() noexcept = 0;
+    };
+
     /** Two voices, one per channel, each adding its delayed signal to its channel. */
-    class TapePair : public PedalFx
+    class TapePair : public KnobbedPedal<3>
     {
     public:
         void reset() noexcept override
@@ -125,17 +149,20 @@ namespace
 
     protected:
         TapeVoice a, b;
-        double fs = 44100.0;
-        bool prepared = false;
-        float knobs[3] { 0.5f, 0.5f, 0.5f };
 
-        void prepareVoices (int samples)
+        /** Sizes both voices, sets what the kind fixes, then applies the knobs and restarts. */
+        template <typename Fixed>
+        void prepareVoices (double sampleRate, int samples, Fixed&& fixed)
         {
+            fs = sampleRate;
             a.configure (samples);
             b.configure (samples);
             a.initialTime = 0.0;
             b.initialTime = 0.5;
+            both (fixed);
             prepared = true;
+            apply();
+            reset();
         }
         template <typename Fn>
         void both (Fn&& fn) noexcept
@@ -150,26 +177,14 @@ namespace
     public:
         void prepare (double sampleRate) override
         {
-            fs = sampleRate;
-            prepareVoices ((int) (0.005 * sampleRate));
-            both ([] (TapeVoice& v) {
+            prepareVoices (sampleRate, (int) (0.005 * sampleRate), [] (TapeVoice& v) {
                 v.feedback = -0.1f;
                 v.depth = 1.0f;
             });
-            apply();
-            reset();
-        }
-        void setKnob (int index, float value) noexcept override
-        {
-            if (index < 0 || index > 2)
-                return;
-            knobs[index] = value;
-            if (prepared)
-                apply();
         }
 
     private:
-        void apply() noexcept
+        void apply() noexcept override
         {
             const double s = std::min (std::clamp ((double) knobs[0] * knobs[0], 0.01, 1.0), 0.99);
             const double rate = 10.0 * std::pow (knobs[1], 3.0) + 0.01;
@@ -187,26 +202,14 @@ namespace
     public:
         void prepare (double sampleRate) override
         {
-            fs = sampleRate;
-            prepareVoices ((int) sampleRate);
-            both ([&] (TapeVoice& v) {
-                v.increment = 1.0 / fs;
+            prepareVoices (sampleRate, (int) sampleRate, [sampleRate] (TapeVoice& v) {
+                v.increment = 1.0 / sampleRate;
                 v.depth = 0.01f;
             });
-            apply();
-            reset();
-        }
-        void setKnob (int index, float value) noexcept override
-        {
-            if (index < 0 || index > 2)
-                return;
-            knobs[index] = value;
-            if (prepared)
-                apply();
         }
 
     private:
-        void apply() noexcept
+        void apply() noexcept override
         {
             const double s = std::min (std::clamp ((double) knobs[0], 0.1, 1.0), 0.99);
             const float feedback = -0.95f * knobs[1] * knobs[1];
@@ -219,7 +222,7 @@ namespace
         }
     };
 
-    class Chorus final : public PedalFx
+    class Chorus final : public KnobbedPedal<3>
     {
     public:
         void prepare (double sampleRate) override
@@ -244,14 +247,6 @@ namespace
                 for (auto& v : voices)
                     v.restart();
         }
-        void setKnob (int index, float value) noexcept override
-        {
-            if (index < 0 || index > 2)
-                return;
-            knobs[index] = value;
-            if (prepared)
-                apply();
-        }
         void process (float* left, float* right, int count) noexcept override
         {
             for (int i = 0; i < count; ++i)
@@ -265,11 +260,8 @@ namespace
 
     private:
         TapeVoice voices[3];
-        double fs = 44100.0;
-        bool prepared = false;
-        float knobs[3] { 0.5f, 0.5f, 0.5f };
 
-        void apply() noexcept
+        void apply() noexcept override
         {
             const double r = knobs[1] * 5.0 + 0.1;
             const double factors[3] { 0.896, 1.0, 0.689 };
@@ -282,7 +274,7 @@ namespace
         }
     };
 
-    class Modulator final : public PedalFx
+    class Modulator final : public KnobbedPedal<4>
     {
     public:
         void prepare (double sampleRate) override
@@ -303,14 +295,6 @@ namespace
             tremolo = pan = 0.0f;
             if (prepared)
                 voice.restart();
-        }
-        void setKnob (int index, float value) noexcept override
-        {
-            if (index < 0 || index > 3)
-                return;
-            knobs[index] = value;
-            if (prepared)
-                apply();
         }
         void process (float* left, float* right, int count) noexcept override
         {
@@ -333,12 +317,10 @@ namespace
 
     private:
         TapeVoice voice;
-        double fs = 44100.0, phase = 0.0, increment = 0.0;
-        bool prepared = false;
-        float knobs[4] { 0.5f, 0.5f, 0.5f, 0.5f };
+        double phase = 0.0, increment = 0.0;
         float tremolo = 0.0f, pan = 0.0f;
 
-        void apply() noexcept
+        void apply() noexcept override
         {
             const double rho = 30.0 * knobs[3] * knobs[3];
             voice.setDelayFraction (std::min (std::clamp ((double) knobs[0] * knobs[0], 0.01, 1.0), 0.99));
