@@ -105,7 +105,7 @@ void BM_DoraziMultibandHeaviest (benchmark::State& state)
 void BM_RuvovudaDefault (benchmark::State& state) { runDynSlot (state, kelv::EffectKind::zarcore, {}); }
 void BM_RuvovudaHeaviest (benchmark::State& state)
 {
-    // Distortion, tube drive, compressor, gate and equaliser in the boxes, a 0.2 s stereo cabinet
+    // Distortion, reverb, chorus, compressor and tube drive in the boxes, a 0.2 s stereo cabinet
     // impulse and the output equaliser.
     std::vector<std::uint8_t> wav { 'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0, 0, 3, 0, 2, 0 };
     auto put = [&wav] (std::uint32_t v) { for (int i = 0; i < 4; ++i) wav.push_back ((std::uint8_t) (v >> (8 * i))); };
@@ -122,7 +122,7 @@ void BM_RuvovudaHeaviest (benchmark::State& state)
         put (u);
     }
     runDynSlot (state, kelv::EffectKind::zarcore,
-                { { 11, 0.05f }, { 45, 1.0f / 11.0f }, { 46, 1.0f }, { 47, 9.0f / 11.0f }, { 48, 7.0f / 11.0f }, { 49, 8.0f / 11.0f }, { 2, 1.0f } },
+                { { 11, 0.05f }, { 45, 1.0f / 11.0f }, { 46, 5.0f / 11.0f }, { 47, 2.0f / 11.0f }, { 48, 9.0f / 11.0f }, { 49, 1.0f }, { 2, 1.0f } },
                 kelv::zarcore::writeImpulseChunk ({ { 1, wav } }));
 }
 

@@ -473,10 +473,11 @@ std::unique_ptr<PedalFx> createPedal (int kind)
         case 7: return std::make_unique<NoiseGate>();
         case 8: return std::make_unique<Equalizer>();
         case 9: return std::make_unique<Compressor>();
+        case 5: return createReverbPedal();
         default:
             if (kind >= 11)
                 return std::make_unique<TubeDrive>();
-            return createModulationPedal (kind); // none for an empty box or the reverb, not in this build
+            return createModulationPedal (kind); // none for an empty box
     }
 }
 } // namespace kelv::zarcore

@@ -20,10 +20,11 @@ public:
     bool resetPending = true;
 };
 
-/** Kinds 1..11 (11 and above a tube drive); none for 0 or below and for kinds not in this build. */
+/** Kinds 1..11 (11 and above a tube drive); none for 0 or below. */
 std::unique_ptr<PedalFx> createPedal (int kind);
 /** The chorus (2), flanger (3), phaser (4), delay (6) and modulator (10); none for other kinds. */
 std::unique_ptr<PedalFx> createModulationPedal (int kind);
+std::unique_ptr<PedalFx> createReverbPedal();
 
 /** Shelf or peak section with its design inputs; the boost is twice the gain value in dB. */
 struct ShelfPeak

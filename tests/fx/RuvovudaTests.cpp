@@ -351,6 +351,8 @@ TEST (Ruvovuda, SameOutputForAnyBlockSplit)
                                       { 49, 1.0f }, { 2, 1.0f }, { 4, 0.8f }, { 0, 0.6f } },
                                     chunk);
     expectSameForAnySplit (dynSlotMaker (slot), slot, noise (5000, 7, 0.4f), 0.0f);
+    const auto modulated = ruvovudaSlot ({ { 45, 2.0f / 11.0f }, { 46, 3.0f / 11.0f }, { 47, 4.0f / 11.0f }, { 48, 5.0f / 11.0f }, { 49, 6.0f / 11.0f } });
+    expectSameForAnySplit (dynSlotMaker (modulated), modulated, noise (5000, 7, 0.4f), 0.0f);
 }
 
 #include "tests/support/AllocationCounting.h"
@@ -455,4 +457,38 @@ TEST (RuvovudaModulation, FlangerChorusModulatorAndPhaser)
     EXPECT_EQ (tone.left, tone.right);
     EXPECT_NEAR (rms (tone.left, 24000, 36000), rms (tone.left, 36000, 48000), 1e-3);
     EXPECT_LT (peak (tone.left), 0.3 * 2.5);
+}
+
+TEST (RuvovudaModulation, ReverbTailFollowsItsKnobs)
+{
+    const double rate = 44100.0;
+    auto tailEnergy = [rate] (float decayKnob, float dampKnob, float levelKnob, size_t from, size_t to)
+    {
+        auto reverb = ruvovudaPedal (5, rate, { decayKnob, dampKnob, levelKnob });
+        Stereo s ((size_t) (rate * 3));
+        s.left[100] = s.right[100] = 1.0f;
+        reverb->process (s.left.data(), s.right.data(), (int) s.size());
+        double energy = 0.0;
+        for (size_t i = from; i < to; ++i)
+        {
+            EXPECT_TRUE (std::isfinite (s.left[i]) && std::isfinite (s.right[i]));
+            energy += (double) s.left[i] * s.left[i] + (double) s.right[i] * s.right[i];
+        }
+        return energy;
+    };
+    const auto late = [&] (float decay, float damp, float level)
+    { return tailEnergy (decay, damp, level, (size_t) (rate * 1.0), (size_t) (rate * 2.0)); };
+    // 12 s of decay rings far longer than 0.1 s; a late level knob at 0 silences the tail.
+    EXPECT_GT (late (1.0f, 0.5f, 1.0f), 1000.0 * late (0.0f, 0.5f, 1.0f) + 1e-12);
+    EXPECT_GT (late (1.0f, 0.5f, 1.0f), 1e-4);
+    EXPECT_LT (late (1.0f, 0.5f, 0.0f), 1e-12);
+    // Without damping the tail keeps more of its highs, hence more energy.
+    EXPECT_GT (late (0.8f, 0.0f, 1.0f), late (0.8f, 1.0f, 1.0f));
+
+    auto reverb = ruvovudaPedal (5, rate, { 0.7f, 0.5f, 1.0f });
+    Stereo s ((size_t) rate);
+    s.left[100] = 1.0f;
+    reverb->process (s.left.data(), s.right.data(), (int) s.size());
+    EXPECT_NE (s.left, s.right);
+    EXPECT_NEAR (s.left[100], 1.0f, 1e-3); // the dry signal passes at unity
 }
