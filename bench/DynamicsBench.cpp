@@ -126,6 +126,8 @@ void BM_RuvovudaHeaviest (benchmark::State& state)
                 kelv::zarcore::writeImpulseChunk ({ { 1, wav } }));
 }
 
+void BM_CalmDenoiser (benchmark::State& state) { runDynSlot (state, kelv::EffectKind::quellDenoiser, {}); }
+
 void BM_LoudnessMeterBlock (benchmark::State& state)
 {
     kelv::apex::LoudnessMeter meter;
@@ -152,4 +154,5 @@ BENCHMARK (BM_DoraziMultibandDefault);
 BENCHMARK (BM_DoraziMultibandHeaviest);
 BENCHMARK (BM_RuvovudaDefault);
 BENCHMARK (BM_RuvovudaHeaviest);
+BENCHMARK (BM_CalmDenoiser);
 BENCHMARK (BM_LoudnessMeterBlock);

@@ -23,6 +23,7 @@
 #include "fx/rozo/RozoEffect.h"
 #include "fx/splitter/SplitterEffect.h"
 #include "fx/vizofildor/FildorEffect.h"
+#include "fx/voice/VoiceTools.h"
 #include "fx/weave/FacetEqEffect.h"
 
 namespace kelv
@@ -123,6 +124,7 @@ std::unique_ptr<Effect> createNativeEffect (EffectKind kind)
         case 66: return apex::createApexLimiterEffect();
         case 65: return facet::createFacetEqEffect();
         case 59: return zarcore::createZarcoreEffect (EffectSlot {});
+        case 88: return voicetools::gemini::createGemini (88);
         case 85:
         case 86:
         case 87: return dyn::createEffect ((std::uint8_t) kind, nullptr);

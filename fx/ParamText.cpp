@@ -17,6 +17,7 @@
 #include "fx/rozo/RozoState.h"
 #include "fx/splitter/SplitterEffect.h"
 #include "fx/vizofildor/FildorState.h"
+#include "fx/voice/VoiceTools.h"
 
 #include <algorithm>
 #include <array>
@@ -417,6 +418,7 @@ std::string byKind (int kind, std::uint32_t i, float v, double tempo)
         case 106: return hwinsert::formatParam ((int) i, v);
         case 65: return facet::formatParam ((int) i, v);
         case 59: return zarcore::formatParameter ((int) i, v);
+        case 88: return voicetools::formatParam (88, (int) i, v);
         case 66: return apex::formatParam ((int) i, v);
         case 85:
         case 86:

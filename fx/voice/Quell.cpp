@@ -1,0 +1,196 @@
+// The voice denoiser: a six-band downward expander with a fixed noise profile that "Amount" moves
+// between two built-in sets. Audio thread only after construction; nothing is allocated after it.
+
+#include "fx/voice/VoiceTools.h"
+
+#include "fx/dynamics/PrismLayout.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+
+namespace kelv::voicetools
+{
+namespace quell
+{
+    struct Profile
+    {
+        double thresholdLow[6] { -34, -52, -43.5, -47.5, -51, -65 };
+        double thresholdHigh[6] { -21, -42.5, -39, -40, -42, -48.5 };
+        double rangeLow[6] { 8, 27, 29, 26, 29, 13.5 };
+        double rangeHigh[6] { 25, 26, 27.5, 26, 26, 17.5 };
+        double slope = 1.4, knee = 19;
+        double offsetLow[6] { 0, 0, 0, 0.5, 0.5, 2.3 };
+        double offsetHigh[6] { 1.5, -0.75, 0.25, 0, 0.5, 3.2 };
+        double detectorAttackMs = 2, detectorReleaseMs = 5, gainOpenMs = 2, gainCloseMs = 45;
+    };
+
+    namespace
+    {
+        constexpr double splits[5] { 105, 311, 921, 2727, 8075 };
+
+        /** One side of a crossover, the signal held in single precision between its sections. */
+        float runSide (dyn::prism::LrCrossover& x, bool high, int channel, float in) noexcept
+        {
+            auto* sections = high ? x.high : x.low;
+            float v = in;
+            for (int k = 0; k < x.count; ++k)
+                v = (float) sections[k].run (channel, v);
+            return v;
+        }
+
+        class Quell final : public Effect
+        {
+        public:
+            void prepare (double sampleRate) noexcept override
+            {
+                rate = sampleRate > 0.0 ? sampleRate : 48000.0;
+                for (int i = 0; i < 5; ++i)
+                {
+                    crossovers[i].design (rate, splits[i], 24);
+                    for (auto& copy : copies[i])
+                        copy.design (rate, splits[i], 24);
+                }
+                auto coefficient = [this] (double ms) { return ms > 0.0 ? std::exp (-1000.0 / (ms * rate)) : 0.0; };
+                detectorAttack = coefficient (profile.detectorAttackMs);
+                detectorRelease = coefficient (profile.detectorReleaseMs);
+                gainOpen = coefficient (profile.gainOpenMs);
+                gainClose = coefficient (profile.gainCloseMs);
+                reset();
+            }
+
+            void reset() noexcept override
+            {
+                for (int i = 0; i < 5; ++i)
+                {
+                    crossovers[i].reset();
+                    for (auto& copy : copies[i])
+                        copy.reset();
+                }
+                envelopes.fill (0.0);
+                gains.fill (0.0);
+            }
+
+            void process (float* left, float* right, int n, const float* params, double) noexcept override
+            {
+                const double w = std::clamp ((double) params[0], 0.0, 1.0);
+                const bool listen = params[1] >= 0.5f;
+                const float outGain = (float) std::pow (10.0, (24.0 * std::clamp ((double) params[2], 0.0, 1.0) - 12.0) / 20.0);
+                std::array<double, 6> sums {};
+                for (int i = 0; i < n; ++i)
+                {
+                    float bands[2][6];
+                    split (0, left[i], bands[0]);
+                    split (1, right[i], bands[1]);
+                    float kept[2] {}, removed[2] {};
+                    for (int k = 0; k < 6; ++k)
+                    {
+                        const double l = bands[0][k], r = bands[1][k];
+                        const double e = (l * l + r * r) / 2.0;
+                        const double q = e > envelopes[(size_t) k] ? detectorAttack : detectorRelease;
+                        envelopes[(size_t) k] = (envelopes[(size_t) k] - e) * q + e;
+                        const double level = 10.0 * std::log10 (2.0 * envelopes[(size_t) k] + 1e-30);
+                        const double below = profile.thresholdLow[k] + (profile.thresholdHigh[k] - profile.thresholdLow[k]) * w - level;
+                        const double kw = profile.knee, s = profile.slope;
+                        double f;
+                        if (below <= -kw / 2.0)
+                            f = 0.0;
+                        else if (kw <= 0.0 || below >= kw / 2.0)
+                            f = s * below;
+                        else
+                            f = s * (below + kw / 2.0) * (below + kw / 2.0) / (2.0 * kw);
+                        f = std::max (f, 0.0);
+                        const double range = profile.rangeLow[k] + (profile.rangeHigh[k] - profile.rangeLow[k]) * w;
+                        const double offset = profile.offsetLow[k] + (profile.offsetHigh[k] - profile.offsetLow[k]) * w;
+                        const double target = offset + std::min (f, range);
+                        double& g = gains[(size_t) k];
+                        const double qg = g < -target ? gainOpen : gainClose;
+                        g = (g + target) * qg - target;
+                        sums[(size_t) k] += -g;
+                        const float a = (float) std::pow (10.0, g / 20.0);
+                        for (int c = 0; c < 2; ++c)
+                        {
+                            kept[c] += bands[c][k] * a;
+                            removed[c] += bands[c][k] * (1.0f - a);
+                        }
+                    }
+                    left[i] = (listen ? removed[0] : kept[0]) * outGain;
+                    right[i] = (listen ? removed[1] : kept[1]) * outGain;
+                }
+                readouts.fill (0.0f);
+                if (n >= 1)
+                {
+                    double mean = 0.0;
+                    for (int k = 0; k < 6; ++k)
+                    {
+                        const double average = sums[(size_t) k] / n;
+                        readouts[(size_t) k + 1] = (float) std::clamp (average / 30.0, 0.0, 1.0);
+                        mean += average / 6.0;
+                    }
+                    readouts[0] = (float) std::clamp (mean / 30.0, 0.0, 1.0);
+                }
+            }
+
+            float readout (int index) const noexcept override { return index >= 0 && index < 7 ? readouts[(size_t) index] : 0.0f; }
+
+        private:
+            Profile profile;
+            double rate = 48000.0, detectorAttack = 0, detectorRelease = 0, gainOpen = 0, gainClose = 0;
+            dyn::prism::LrCrossover crossovers[5], copies[5][5];
+            std::array<double, 6> envelopes {}, gains {};
+            std::array<float, 7> readouts {};
+
+            void split (int channel, float input, float* bands) noexcept
+            {
+                float x = input;
+                for (int k = 0; k < 5; ++k)
+                {
+                    float lo = runSide (crossovers[k], false, channel, x);
+                    float hi = runSide (crossovers[k], true, channel, x);
+                    if (crossovers[k].invert)
+                        hi = -hi;
+                    if (k < 4)
+                        for (int l = k + 1; l < 5; ++l)
+                        {
+                            auto& copy = copies[l][k];
+                            const float a = runSide (copy, false, channel, lo);
+                            float b = runSide (copy, true, channel, lo);
+                            if (copy.invert)
+                                b = -b;
+                            lo = a + b;
+                        }
+                    bands[k] = lo;
+                    x = hi;
+                }
+                bands[5] = x;
+            }
+        };
+    } // namespace
+} // namespace quell
+
+std::string formatParam (std::uint8_t kind, int index, float value)
+{
+    const double x = std::clamp ((double) value, 0.0, 1.0);
+    char text[64];
+    if (kind == 88 && index == 0)
+        std::snprintf (text, sizeof (text), "%.1f%%", 100.0 * x);
+    else if (kind == 88 && index == 1)
+        return x >= 0.5 ? "removed noise" : "off";
+    else if (kind == 88 && index == 2)
+        std::snprintf (text, sizeof (text), "%+.1f dB", 24.0 * x - 12.0);
+    else
+        std::snprintf (text, sizeof (text), "%.2f", x);
+    return text;
+}
+
+namespace gemini
+{
+    std::unique_ptr<Effect> createGemini (std::uint8_t kind)
+    {
+        if (kind == 88)
+            return std::make_unique<quell::Quell>();
+        return nullptr;
+    }
+} // namespace gemini
+} // namespace kelv::voicetools
