@@ -128,6 +128,14 @@ void BM_RuvovudaHeaviest (benchmark::State& state)
 
 void BM_CalmDenoiser (benchmark::State& state) { runDynSlot (state, kelv::EffectKind::quellDenoiser, {}); }
 
+void BM_TwinDoublerDefault (benchmark::State& state) { runDynSlot (state, kelv::EffectKind::geminiDoubler, {}); }
+void BM_TwinDoublerHeaviest (benchmark::State& state)
+{
+    // All four voices in the plain engine with drift, feedback and both shelves.
+    runDynSlot (state, kelv::EffectKind::geminiDoubler,
+                { { 33, 1.0f }, { 43, 1.0f }, { 17, 0.5f }, { 27, 0.5f }, { 37, 0.5f }, { 47, 0.5f }, { 19, 0.8f }, { 29, 0.8f }, { 39, 0.8f }, { 49, 0.8f } });
+}
+
 void BM_LoudnessMeterBlock (benchmark::State& state)
 {
     kelv::apex::LoudnessMeter meter;
@@ -155,4 +163,6 @@ BENCHMARK (BM_DoraziMultibandHeaviest);
 BENCHMARK (BM_RuvovudaDefault);
 BENCHMARK (BM_RuvovudaHeaviest);
 BENCHMARK (BM_CalmDenoiser);
+BENCHMARK (BM_TwinDoublerDefault);
+BENCHMARK (BM_TwinDoublerHeaviest);
 BENCHMARK (BM_LoudnessMeterBlock);

@@ -124,7 +124,8 @@ std::unique_ptr<Effect> createNativeEffect (EffectKind kind)
         case 66: return apex::createApexLimiterEffect();
         case 65: return facet::createFacetEqEffect();
         case 59: return zarcore::createZarcoreEffect (EffectSlot {});
-        case 88: return voicetools::gemini::createGemini (88);
+        case 88:
+        case 89: return voicetools::gemini::createGemini ((std::uint8_t) kind);
         case 85:
         case 86:
         case 87: return dyn::createEffect ((std::uint8_t) kind, nullptr);

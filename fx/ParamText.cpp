@@ -17,6 +17,7 @@
 #include "fx/rozo/RozoState.h"
 #include "fx/splitter/SplitterEffect.h"
 #include "fx/vizofildor/FildorState.h"
+#include "fx/voice/Gemini.h"
 #include "fx/voice/VoiceTools.h"
 
 #include <algorithm>
@@ -418,7 +419,8 @@ std::string byKind (int kind, std::uint32_t i, float v, double tempo)
         case 106: return hwinsert::formatParam ((int) i, v);
         case 65: return facet::formatParam ((int) i, v);
         case 59: return zarcore::formatParameter ((int) i, v);
-        case 88: return voicetools::formatParam (88, (int) i, v);
+        case 88:
+        case 89: return voicetools::formatParam ((std::uint8_t) kind, (int) i, v);
         case 66: return apex::formatParam ((int) i, v);
         case 85:
         case 86:
@@ -465,6 +467,8 @@ std::string formatEffectParam (EffectKind kind, std::uint32_t index, float value
         if ((index & 3) == 3)
             return natives::peqWidthText (copy.data(), (int) index / 4);
     }
+    if (kind == EffectKind::geminiDoubler && (index == 6 || index == 9) && params != nullptr && ! voicetools::gemini::eqLawMeasured (params))
+        return format ("%+.1f dB", dyn::dbFromParam (value, false));
     return formatNativeParam (kind, index, value, tempo);
 }
 } // namespace kelv

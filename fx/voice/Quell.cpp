@@ -3,6 +3,8 @@
 
 #include "fx/voice/VoiceTools.h"
 
+#include "fx/voice/Gemini.h"
+
 #include "fx/dynamics/PrismLayout.h"
 
 #include <algorithm>
@@ -169,10 +171,72 @@ namespace quell
     } // namespace
 } // namespace quell
 
+namespace
+{
+    std::string doublerText (int index, double x)
+    {
+        char text[64];
+        const char* onOff = x >= 0.5 ? "on" : "off";
+        auto frequency = [&text] (double hz) -> std::string
+        {
+            if (hz < 1000.0)
+                std::snprintf (text, sizeof (text), "%.0f Hz", hz);
+            else
+                std::snprintf (text, sizeof (text), "%.2f kHz", hz / 1000.0);
+            return text;
+        };
+        auto print = [&text] (const char* format, double v) -> std::string
+        {
+            std::snprintf (text, sizeof (text), format, v);
+            return text;
+        };
+        if (index >= 13 && index <= 52)
+        {
+            switch ((index - 13) % 10)
+            {
+                case 1: return print ("%.1f dB", 48.0 * x - 48.0);
+                case 2: return print ("%+.1f\u00b0", 90.0 * x - 45.0);
+                case 3: return print ("%.1f ms", 100.0 * x);
+                case 4: return print ("%.0f%%", 100.0 * x);
+                case 5: return print ("%+.0f c", 200.0 * x - 100.0);
+                case 6: return print ("%+.0f c", 400.0 * x - 200.0);
+                case 7: return print ("%.1f", 0.1 * std::pow (4000.0, x));
+                case 9:
+                {
+                    static constexpr const char* sources[] { "own side", "L + R", "L \u2212 R" };
+                    return sources[std::clamp ((int) std::floor (3.0 * x), 0, 2)];
+                }
+                default: return onOff; // on, octave
+            }
+        }
+        switch (index)
+        {
+            case 0: return print ("%.1f dB", 24.0 * x - 24.0);
+            case 2: return print ("%.1f dB", 48.0 * x - 48.0);
+            case 3: return print ("%+.1f\u00b0", 90.0 * x - 45.0);
+            case 6:
+            case 9:
+            {
+                const double db = dyn::dbFromParam ((float) x, true);
+                return print ("%+.1f dB", std::abs (db) < 0.05 ? 0.0 : db); // the default 0.88 reads +0.0, not -0.0
+            }
+            case 7:
+            case 10:
+            case 11: return frequency (gemini::freqHz ((float) x));
+            case 12: return x >= 0.5 ? "20 Hz" : "80 Hz";
+            case 53: return "reset";
+            case 54: return x >= 0.5 ? "measured" : "round 124";
+            default: return onOff;
+        }
+    }
+} // namespace
+
 std::string formatParam (std::uint8_t kind, int index, float value)
 {
     const double x = std::clamp ((double) value, 0.0, 1.0);
     char text[64];
+    if (kind == 89)
+        return doublerText (index, x);
     if (kind == 88 && index == 0)
         std::snprintf (text, sizeof (text), "%.1f%%", 100.0 * x);
     else if (kind == 88 && index == 1)
@@ -190,6 +254,8 @@ namespace gemini
     {
         if (kind == 88)
             return std::make_unique<quell::Quell>();
+        if (kind == 89)
+            return createDoubler();
         return nullptr;
     }
 } // namespace gemini

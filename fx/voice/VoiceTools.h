@@ -17,6 +17,7 @@ std::string formatParam (std::uint8_t kind, int index, float value);
 
 namespace kelv::voicetools::gemini
 {
-/** Kind 88 gives the denoiser; kinds whose engine is not in this build, and all others, null. */
+/** Kind 88 gives the denoiser, 89 the doubler, any other kind null. */
 std::unique_ptr<Effect> createGemini (std::uint8_t kind);
+std::unique_ptr<Effect> createDoubler();
 } // namespace kelv::voicetools::gemini

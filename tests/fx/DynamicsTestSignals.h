@@ -20,4 +20,13 @@ inline Stereo dynConstant (size_t n, float value)
     std::fill (s.right.begin(), s.right.end(), value);
     return s;
 }
+/** Index of the largest magnitude from `from` on. */
+inline size_t dynPeakIndex (const std::vector<float>& v, size_t from = 0)
+{
+    size_t at = from;
+    for (size_t i = from; i < v.size(); ++i)
+        if (std::abs (v[i]) > std::abs (v[at]))
+            at = i;
+    return at;
+}
 } // namespace kelv::fxtest

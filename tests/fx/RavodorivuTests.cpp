@@ -95,10 +95,7 @@ TEST (Ravodorivu, ReportedLatencyMatchesTheImpulse)
             fx->prepare (rate);
             auto s = impulse (2048, 0.5f, 0.5f, 100);
             render (*fx, s, slot.params.data(), 120.0, 256);
-            size_t at = 0;
-            for (size_t i = 0; i < s.size(); ++i)
-                if (std::abs (s.left[i]) > std::abs (s.left[at]))
-                    at = i;
+            const size_t at = dynPeakIndex (s.left);
             const int expected = c.lookOn > 0.5f ? (int) std::lround (0.01 * rate) + (c.oversampling > 0.0f ? 55 : 0) : (c.oversampling > 0.0f ? 55 : 0);
             EXPECT_EQ (fx->latencySamples(), expected) << rate;
             EXPECT_EQ ((int) at - 100, expected) << rate << " oversampling " << c.oversampling;

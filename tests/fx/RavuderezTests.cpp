@@ -203,10 +203,7 @@ TEST (Ravuderez, ReportedLatencyMatchesTheImpulse)
             fx->prepare (rate);
             auto s = impulse (4096, 0.5f, 0.5f, 100);
             render (*fx, s, slot.params.data(), 120.0, 256);
-            size_t at = 0;
-            for (size_t i = 0; i < s.size(); ++i)
-                if (std::abs (s.left[i]) > std::abs (s.left[at]))
-                    at = i;
+            const size_t at = dynPeakIndex (s.left);
             EXPECT_EQ ((int) at - 100, fx->latencySamples()) << rate;
             if (rate == 48000.0)
             {

@@ -15,14 +15,6 @@ using namespace kelv::fxtest;
 
 namespace
 {
-size_t zirovavPeakIndex (const std::vector<float>& v)
-{
-    size_t at = 0;
-    for (size_t i = 0; i < v.size(); ++i)
-        if (std::abs (v[i]) > std::abs (v[at]))
-            at = i;
-    return at;
-}
 
 double zirovavCeiling (const EffectSlot& slot) { return std::pow (10.0, apex::ceilingDb (slot.params[1]) / 20.0); }
 } // namespace
@@ -53,7 +45,7 @@ TEST (ZirovavLimiter, ReportedLatencyMatchesTheImpulseAtEveryFactor)
             fx->prepare (rate);
             auto s = impulse (4096, 0.3f, 0.3f, 100);
             render (*fx, s, slot.params.data(), 120.0, 256);
-            EXPECT_EQ ((int) zirovavPeakIndex (s.left) - 100, fx->latencySamples()) << rate << " oversampling " << oversampling;
+            EXPECT_EQ ((int) dynPeakIndex (s.left) - 100, fx->latencySamples()) << rate << " oversampling " << oversampling;
             EXPECT_EQ (fx->latencySamples(), apex::latencySamples (rate, apex::oversamplingFactor (oversampling)));
         }
 }
