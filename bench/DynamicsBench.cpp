@@ -127,6 +127,7 @@ void BM_RuvovudaHeaviest (benchmark::State& state)
 }
 
 void BM_CalmDenoiser (benchmark::State& state) { runDynSlot (state, kelv::EffectKind::quellDenoiser, {}); }
+void BM_CalmDenoiserMatched (benchmark::State& state) { runDynSlot (state, kelv::EffectKind::quellDenoiser, { { 3, 1.0f } }); }
 
 void BM_TwinDoublerDefault (benchmark::State& state) { runDynSlot (state, kelv::EffectKind::geminiDoubler, {}); }
 void BM_TwinDoublerHeaviest (benchmark::State& state)
@@ -163,6 +164,7 @@ BENCHMARK (BM_DoraziMultibandHeaviest);
 BENCHMARK (BM_RuvovudaDefault);
 BENCHMARK (BM_RuvovudaHeaviest);
 BENCHMARK (BM_CalmDenoiser);
+BENCHMARK (BM_CalmDenoiserMatched);
 BENCHMARK (BM_TwinDoublerDefault);
 BENCHMARK (BM_TwinDoublerHeaviest);
 BENCHMARK (BM_LoudnessMeterBlock);

@@ -1,5 +1,6 @@
 #include "fx/guitar/ZarcorePedals.h"
 
+#include "fx/core/Biquad.h"
 #include "fx/dsp/ClassicMath.h"
 
 #include <algorithm>
@@ -407,25 +408,8 @@ void ShelfPeak::update (float sampleRate) noexcept
     }
     else
     {
-        const double sa = 2.0 * std::sqrt (a) * alpha;
-        if (type == lowShelf)
-        {
-            nb0 = a * ((a + 1) - (a - 1) * cw + sa);
-            nb1 = 2.0 * a * ((a - 1) - (a + 1) * cw);
-            nb2 = a * ((a + 1) - (a - 1) * cw - sa);
-            na0 = (a + 1) + (a - 1) * cw + sa;
-            na1 = -2.0 * ((a - 1) + (a + 1) * cw);
-            na2 = (a + 1) + (a - 1) * cw - sa;
-        }
-        else
-        {
-            nb0 = a * ((a + 1) + (a - 1) * cw + sa);
-            nb1 = -2.0 * a * ((a - 1) + (a + 1) * cw);
-            nb2 = a * ((a + 1) + (a - 1) * cw - sa);
-            na0 = (a + 1) - (a - 1) * cw + sa;
-            na1 = 2.0 * ((a - 1) - (a + 1) * cw);
-            na2 = (a + 1) - (a - 1) * cw - sa;
-        }
+        const auto c = type == lowShelf ? dsp::lowShelfAlpha (a, cw, alpha) : dsp::highShelfAlpha (a, cw, alpha);
+        nb0 = c.b0, nb1 = c.b1, nb2 = c.b2, na0 = 1.0, na1 = c.a1, na2 = c.a2;
     }
     b0 = zeroTiny (nb0 / na0);
     b1 = zeroTiny (nb1 / na0);

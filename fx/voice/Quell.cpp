@@ -5,6 +5,7 @@
 
 #include "fx/voice/Gemini.h"
 
+#include "fx/core/Biquad.h"
 #include "fx/dynamics/PrismLayout.h"
 
 #include <algorithm>
@@ -41,6 +42,197 @@ namespace quell
                 v = (float) sections[k].run (channel, v);
             return v;
         }
+
+        /** A second-order section with left and right states. */
+        struct Section
+        {
+            double b0 = 1, b1 = 0, b2 = 0, a1 = 0, a2 = 0, z1[2] {}, z2[2] {};
+
+            double run (int c, double x) noexcept
+            {
+                const double y = b0 * x + z1[c];
+                z1[c] = b1 * x - a1 * y + z2[c];
+                z2[c] = b2 * x - a2 * y;
+                return y;
+            }
+            void clear() noexcept { z1[0] = z1[1] = z2[0] = z2[1] = 0.0; }
+        };
+
+        /** The nine-band dynamic equaliser of the "Matched" switch. Fixed constants; "Amount" moves
+            the thresholds, the largest reduction, two offsets and the low shelf. */
+        class MatchedEngine
+        {
+        public:
+            bool initialised = false;
+
+            void initialise (double sampleRate) noexcept
+            {
+                rate = sampleRate;
+                auto shape = [this] (double omega, double d, double& cw, double& alpha)
+                {
+                    const double w = omega / rate;
+                    cw = std::cos (w);
+                    alpha = std::sin (w) / d;
+                };
+                auto allPass = [&] (Section& s, double omega, double d)
+                {
+                    double cw, alpha;
+                    shape (omega, d, cw, alpha);
+                    s = {};
+                    s.b0 = s.a2 = (1.0 - alpha) / (1.0 + alpha);
+                    s.b1 = s.a1 = -2.0 * cw / (1.0 + alpha);
+                    s.b2 = 1.0;
+                };
+                auto lowPass = [&] (Section& s, double omega, double d)
+                {
+                    double cw, alpha;
+                    shape (omega, d, cw, alpha);
+                    s = {};
+                    s.b0 = s.b2 = (1.0 - cw) / 2.0 / (1.0 + alpha);
+                    s.b1 = (1.0 - cw) / (1.0 + alpha);
+                    s.a1 = -2.0 * cw / (1.0 + alpha);
+                    s.a2 = (1.0 - alpha) / (1.0 + alpha);
+                };
+                allPass (ap1, lowOmega, 1.9996);
+                allPass (ap2, highOmega, 1.7984);
+                allPass (ap3, highOmega, 1.7984);
+                lowPass (lpa, lowOmega, 1.9996);
+                lowPass (lpb, lowOmega, 1.9996);
+                lowPass (lpc, highOmega, 1.7984);
+                lowPass (lpd, highOmega, 1.7984);
+                for (int j = 0; j < 7; ++j)
+                {
+                    double cw, alpha;
+                    shape (2.0 * M_PI * 173.0 * (1 << j), 2.46, cw, alpha);
+                    bandCw[j] = cw;
+                    bandAlpha[j] = alpha;
+                    auto& b = bandPass[j];
+                    b = {};
+                    b.b0 = alpha / (1.0 + alpha);
+                    b.b2 = -alpha / (1.0 + alpha);
+                    b.a1 = -2.0 * cw / (1.0 + alpha);
+                    b.a2 = (1.0 - alpha) / (1.0 + alpha);
+                    peaks[j] = {};
+                    setPeak (j, 0.0);
+                }
+                lowShelf = {};
+                highShelf = {};
+                power.fill (0.0);
+                gains.fill (0.0);
+                lastAmount = -1.0;
+                initialised = true;
+            }
+
+            /** Processes a block and returns the mean reduction in dB. */
+            double process (float* left, float* right, int n, double w, bool listen, float outGain) noexcept
+            {
+                if (w != lastAmount)
+                    setAmount (w);
+                const double pAttack = std::exp (-1000.0 / (rate * 0.609)), pRelease = std::exp (-1000.0 / (rate * 2.91));
+                const double gOpen = std::exp (-1000.0 / (rate * 3.005)), gClose = std::exp (-1000.0 / (rate * 26.7));
+                double sum = 0.0;
+                float* io[2] { left, right };
+                for (int i = 0; i < n; ++i)
+                {
+                    double dry[2], low[2], high[2], bands[7][2];
+                    for (int c = 0; c < 2; ++c)
+                    {
+                        const double x = io[c][i];
+                        const double a = ap1.run (c, x);
+                        dry[c] = ap2.run (c, a);
+                        low[c] = ap3.run (c, lpb.run (c, lpa.run (c, x)));
+                        high[c] = dry[c] - lpd.run (c, lpc.run (c, a));
+                        for (int j = 0; j < 7; ++j)
+                            bands[j][c] = bandPass[j].run (c, dry[c]);
+                    }
+                    std::array<double, 9> level {};
+                    for (int k = 0; k < 9; ++k)
+                    {
+                        const double* b = k == 0 ? low : (k == 8 ? high : bands[k - 1]);
+                        const double half = (b[0] * b[0] + b[1] * b[1]) / 2.0;
+                        power[(size_t) k] = (power[(size_t) k] - half) * (power[(size_t) k] < half ? pAttack : pRelease) + half;
+                        level[(size_t) k] = 10.0 * std::log10 (power[(size_t) k] + 1e-30) + 3.0103;
+                    }
+                    double total = 0.0;
+                    for (int k = 0; k < 9; ++k)
+                    {
+                        double masked = level[(size_t) k];
+                        if (k >= 1 && k <= 7)
+                            for (int j = 1; j <= 7; ++j)
+                                if (j != k)
+                                    masked = std::max (masked, level[(size_t) j] - 10.21 * std::abs (j - k));
+                        const double v = thresholds[(size_t) k] - masked;
+                        double q = 0.0;
+                        if (v >= 19.555)
+                            q = 0.4462 * v;
+                        else if (v > -19.555)
+                            q = 0.4462 * (v + 19.555) * (v + 19.555) / 78.22;
+                        const double r = std::min (q, maxReduction) + offsets[(size_t) k];
+                        double& g = gains[(size_t) k];
+                        g = (g + r) * (g < -r ? gOpen : gClose) - r;
+                        total += g;
+                    }
+                    for (int j = 0; j < 7; ++j)
+                        setPeak (j, gains[(size_t) j + 1]);
+                    const double lowCut = 1.0 - std::pow (10.0, gains[0] / 20.0), highCut = 1.0 - std::pow (10.0, gains[8] / 20.0);
+                    for (int c = 0; c < 2; ++c)
+                    {
+                        double y = dry[c] - lowCut * low[c] - highCut * high[c];
+                        for (auto& peak : peaks)
+                            y = peak.run (c, y);
+                        y = highShelf.run (c, lowShelf.run (c, y));
+                        io[c][i] = (float) ((listen ? dry[c] - y : y) * outGain);
+                    }
+                    sum += -total / 9.0;
+                }
+                return n > 0 ? sum / n : 0.0;
+            }
+
+        private:
+            static constexpr double lowOmega = 377.4045520239876, highOmega = 100530.96491487337;
+            double rate = 48000.0, lastAmount = -1.0, maxReduction = 60.0;
+            Section ap1, ap2, ap3, lpa, lpb, lpc, lpd, bandPass[7], peaks[7], lowShelf, highShelf;
+            double bandCw[7] {}, bandAlpha[7] {};
+            std::array<double, 9> power {}, gains {}, thresholds {}, offsets {};
+
+            void setPeak (int j, double gainDb) noexcept
+            {
+                const double a = std::pow (10.0, gainDb / 40.0), cw = bandCw[j], alpha = bandAlpha[j];
+                auto& s = peaks[j];
+                const double a0 = 1.0 + alpha / a;
+                s.b0 = (1.0 + alpha * a) / a0;
+                s.b1 = s.a1 = -2.0 * cw / a0;
+                s.b2 = (1.0 - alpha * a) / a0;
+                s.a2 = (1.0 - alpha / a) / a0;
+            }
+
+            static void shelf (Section& s, double omega, double rate, double gainDb, bool high) noexcept
+            {
+                const double w = omega / rate, cw = std::cos (w), alpha = std::sin (w) / 1.4142;
+                const double a = std::pow (10.0, gainDb / 40.0);
+                const auto c = high ? dsp::highShelfAlpha (a, cw, alpha) : dsp::lowShelfAlpha (a, cw, alpha);
+                s.b0 = c.b0;
+                s.b1 = c.b1;
+                s.b2 = c.b2;
+                s.a1 = c.a1;
+                s.a2 = c.a2;
+            }
+
+            void setAmount (double w) noexcept
+            {
+                static constexpr double tilt[9] { -0.3251, -0.0701, 0.2107, 0.2187, 0.181, -0.068, -0.16, 0.021, -0.689 };
+                for (int k = 0; k < 9; ++k)
+                    thresholds[(size_t) k] = 9.11 * w - 39.91 + tilt[k];
+                maxReduction = std::clamp (182.1 - 239.19 * w, 15.0, 60.0);
+                offsets.fill (0.0);
+                offsets[0] = 17.238 * w - 1.178;
+                offsets[8] = 1.735 * w + 2.364;
+                // The shelf gain is A = 10^((0.0736·W − 0.0337)/40), a gain in dB of 0.0736·W − 0.0337.
+                shelf (lowShelf, 430.71235280716064, rate, 0.0736 * w - 0.0337, false);
+                shelf (highShelf, 56548.66776461628, rate, -3.0, true);
+                lastAmount = w;
+            }
+        };
 
         class Quell final : public Effect
         {
@@ -79,6 +271,19 @@ namespace quell
                 const double w = std::clamp ((double) params[0], 0.0, 1.0);
                 const bool listen = params[1] >= 0.5f;
                 const float outGain = (float) std::pow (10.0, (24.0 * std::clamp ((double) params[2], 0.0, 1.0) - 12.0) / 20.0);
+                if (params[3] >= 0.5f)
+                {
+                    // A rate change while the engine runs starts it afresh, so its filters match the rate.
+                    if (! matched.initialised || matchedRate != rate)
+                    {
+                        matched.initialise (rate);
+                        matchedRate = rate;
+                    }
+                    const double reduction = matched.process (left, right, n, w, listen, outGain);
+                    readouts[0] = n > 0 ? (float) std::clamp (reduction / 30.0, 0.0, 1.0) : 0.0f;
+                    return;
+                }
+                matched.initialised = false;
                 std::array<double, 6> sums {};
                 for (int i = 0; i < n; ++i)
                 {
@@ -142,6 +347,8 @@ namespace quell
             dyn::prism::LrCrossover crossovers[5], copies[5][5];
             std::array<double, 6> envelopes {}, gains {};
             std::array<float, 7> readouts {};
+            MatchedEngine matched;
+            double matchedRate = 0.0;
 
             void split (int channel, float input, float* bands) noexcept
             {

@@ -87,3 +87,28 @@ TEST (CalmDenoiser, SameOutputForAnyBlockSplit)
         input.left[i] *= 0.002f, input.right[i] *= 0.002f;
     expectSameForAnySplit (dynSlotMaker (slot), slot, input, 0.0f);
 }
+
+TEST (CalmDenoiser, MatchedEngineKeepsLoudTonesAndSinksQuietOnes)
+{
+    for (double rate : classicRates)
+    {
+        const auto slot = fxtest::slotWith (EffectKind::quellDenoiser, { { 0, 0.0f }, { 3, 1.0f } });
+        EXPECT_NEAR (calmToneDb (slot, 1000.0, 0.5, rate), 0.0, 0.3) << rate;
+        EXPECT_LT (calmToneDb (slot, 1000.0, 0.0003, rate), -20.0) << rate;
+        const auto listen = fxtest::slotWith (EffectKind::quellDenoiser, { { 0, 0.0f }, { 3, 1.0f }, { 1, 1.0f } });
+        EXPECT_LT (calmToneDb (listen, 1000.0, 0.5, rate), -15.0) << rate; // little is taken from a loud tone
+    }
+    const auto slot = fxtest::slotWith (EffectKind::quellDenoiser, { { 3, 1.0f } });
+    auto fx = createEffectForSlot (slot);
+    fx->prepare (48000.0);
+    auto quiet = sine (700.0, 48000.0, 24000, 0.0003f);
+    render (*fx, quiet, slot.params.data());
+    EXPECT_GT (fx->readout (0), 0.1f);
+    float none = 0.0f;
+    fx->process (&none, &none, 0, slot.params.data(), 120.0);
+    EXPECT_EQ (fx->readout (0), 0.0f);
+    auto input = noise (6000, 8, 0.3f);
+    for (size_t i = 2000; i < 4000; ++i)
+        input.left[i] *= 0.001f, input.right[i] *= 0.001f;
+    expectSameForAnySplit (dynSlotMaker (slot), slot, input, 0.0f);
+}

@@ -90,6 +90,7 @@ TEST (RenderAllocation, DynamicsKindsAtTheirHeaviestSettingsProcessWithoutAlloca
                               slotWith (EffectKind::prismMultiband, { { 84, 0.0f }, { 85, 1.0f }, { 44, 0.5f }, { 76, 1.0f }, { 100, 1.0f }, { 83, 1.0f } }),
                               slotWith (EffectKind::prismMultiband, { { 84, 1.0f }, { 85, 1.0f }, { 123, 1.0f }, { 76, 1.0f } }),
                               slotWith (EffectKind::quellDenoiser, { { 0, 1.0f }, { 1, 1.0f } }),
+                              slotWith (EffectKind::quellDenoiser, { { 3, 1.0f } }),
                               slotWith (EffectKind::geminiDoubler, { { 4, 1.0f }, { 33, 1.0f }, { 43, 1.0f }, { 12, 1.0f }, { 11, 0.3f } }) })
     {
         auto fx = createEffectForSlot (slot);
