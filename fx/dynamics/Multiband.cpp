@@ -9,6 +9,7 @@
 #include "fx/dynamics/DynDelayLine.h"
 #include "fx/dynamics/DynOversampler.h"
 #include "fx/dynamics/DynScales.h"
+#include "fx/dynamics/PrismBandFilter.h"
 #include "fx/dynamics/PrismDynamics.h"
 #include "fx/dynamics/PrismLayout.h"
 
@@ -125,6 +126,13 @@ namespace
                     ring.clear();
             }
             forEachOversampler ([] (DynOversampler& os) { os.reset(); });
+            for (int b = 0; b < 6; ++b)
+            {
+                bandFilters[b][0].clear();
+                bandFilters[b][1].clear();
+                filterActive[b] = false;
+                gainCache[b][0] = gainCache[b][1] = -1.0;
+            }
         }
 
         void process (float* left, float* right, int n, const float* params, double) noexcept override
@@ -183,6 +191,15 @@ namespace
         float dry[2][chunkLength] {}, segments[maxSegments][2][chunkLength] {}, gains[6][2][chunkLength] {};
         float topDry[2][topChunk] {}, topSegments[maxSegments][2][topChunk] {}, topGains[6][2][topChunk] {}, topOut[2][topChunk] {};
         DynOversampler dryOs[2], outOs[2], segmentOs[maxSegments][2], gainOs[6][2];
+
+        // Dynamic band filters of the measured engine: two per band, their gain caches and the
+        // layout they were designed for.
+        BandFilter bandFilters[6][2];
+        double gainCache[6][2] {};
+        bool filterActive[6] {};
+        double filterLayout[6][4] {};
+        int filterBandCount = -1, filterFactor = -1;
+        bool filterMidSide[6] {};
 
         const float* sideLeft = nullptr;
         const float* sideRight = nullptr;
@@ -445,8 +462,16 @@ namespace
                 }
             }
 
+            const bool filterStage = processingMode == 1 && dynamicEngineMeasured (p[87]) && ! anySolo;
+            if (filterStage)
+                prepareFilterStage (layout, bandTotal, p);
             if (factor < 2)
             {
+                if (filterStage)
+                {
+                    filterStageRun (n, 1, dry[0], dry[1], gains, left, right, mix, outGain);
+                    return;
+                }
                 for (int i = 0; i < n; ++i)
                 {
                     float sample[2];
@@ -474,7 +499,10 @@ namespace
                 for (int b = 0; b < 6; ++b)
                     collect (gainOs[b][c], gains[b][c], topGains[b][c]);
             }
-            for (int t = 0; t < top; ++t)
+            if (filterStage)
+                filterStageRun (top, factor, topDry[0], topDry[1], topGains, topOut[0], topOut[1], mix, outGain);
+            else
+                for (int t = 0; t < top; ++t)
             {
                 float sample[2];
                 bandSum (segmentBand, segmentCount, anySolo, mix, outGain, topDry[0][t], topDry[1][t],
@@ -490,6 +518,99 @@ namespace
                 auto next = [&reader] (float) noexcept { return reader.next(); };
                 for (int i = 0; i < n; ++i)
                     outputs[c][i] = processOversampled (outOs[c], 0.0f, next);
+            }
+        }
+
+        void prepareFilterStage (const BandLayout& layout, int bandTotal, const float* p) noexcept
+        {
+            double current[6][4] {};
+            bool midSide[6] {};
+            for (int b = 0; b < 6; ++b)
+            {
+                current[b][0] = layout.bandLow[b];
+                current[b][1] = layout.bandHigh[b];
+                current[b][2] = layout.bandLowSlope[b];
+                current[b][3] = layout.bandHighSlope[b];
+                midSide[b] = bands[b].settings.midSide;
+            }
+            if (bandTotal != filterBandCount || factor != filterFactor || ! std::equal (&current[0][0], &current[0][0] + 24, &filterLayout[0][0])
+                || ! std::equal (midSide, midSide + 6, filterMidSide))
+            {
+                std::copy (&current[0][0], &current[0][0] + 24, &filterLayout[0][0]);
+                std::copy (midSide, midSide + 6, filterMidSide);
+                filterBandCount = bandTotal;
+                filterFactor = factor;
+                for (auto& cache : gainCache)
+                    cache[0] = cache[1] = -1.0;
+            }
+            for (int b = 0; b < 6; ++b)
+            {
+                const auto& s = bands[b].settings;
+                const bool active = b < bandTotal && s.active
+                                    && (std::abs (rangeDb (p[bandBase (b) + 2])) >= 0.01 || s.levelDb != 0.0 || s.panA != 1.0 || s.panB != 1.0);
+                if (active && ! filterActive[b])
+                {
+                    bandFilters[b][0].clear();
+                    bandFilters[b][1].clear();
+                    gainCache[b][0] = gainCache[b][1] = -1.0;
+                }
+                filterActive[b] = active;
+            }
+        }
+
+        /** The measured engine's output: the dry signal through a dynamic filter per active band. */
+        template <typename GainBuffers>
+        void filterStageRun (int count, int f, const float* dryL, const float* dryR, const GainBuffers& gainBuffers, float* outL, float* outR,
+                             double mix, double outGain) noexcept
+        {
+            const double fast = f * sampleRate;
+            int lowOrder[6], highOrder[6];
+            double lowT[6], highT[6];
+            for (int b = 0; b < 6; ++b)
+            {
+                auto warp = [&] (double edge) { return edge > 0.0 ? std::tan (M_PI * std::min (0.45 * fast, std::min (0.45 * sampleRate, edge)) / fast) : 0.0; };
+                lowT[b] = warp (filterLayout[b][0]);
+                highT[b] = warp (filterLayout[b][1]);
+                lowOrder[b] = (int) slopeStepDbPerOct (filterLayout[b][2]) / 6;
+                highOrder[b] = (int) slopeStepDbPerOct (filterLayout[b][3]) / 6;
+            }
+            const bool revision = own[155] >= 0.5f;
+            for (int i = 0; i < count; ++i)
+            {
+                if (i % (8 * f) == 0)
+                    for (int b = 0; b < 6; ++b)
+                        if (filterActive[b])
+                        {
+                            const double pans[2] { bands[b].settings.panA, bands[b].settings.panB };
+                            for (int c = 0; c < 2; ++c)
+                            {
+                                const double g = gainBuffers[b][c][i] * pans[c];
+                                if (std::abs (g - gainCache[b][c]) > 1e-7)
+                                {
+                                    gainCache[b][c] = g;
+                                    designBandFilter (bandFilters[b][c], lowT[b], highT[b], lowOrder[b], highOrder[b], g, revision);
+                                }
+                            }
+                        }
+                double l = dryL[i], r = dryR[i];
+                for (int b = 0; b < 6; ++b)
+                {
+                    if (! filterActive[b])
+                        continue;
+                    if (bands[b].settings.midSide)
+                    {
+                        const double mid = bandFilters[b][0].process ((l + r) / 2.0), side = bandFilters[b][1].process ((l - r) / 2.0);
+                        l = mid + side;
+                        r = mid - side;
+                    }
+                    else
+                    {
+                        l = bandFilters[b][0].process (l);
+                        r = bandFilters[b][1].process (r);
+                    }
+                }
+                outL[i] = (float) (((l - dryL[i]) * mix + dryL[i]) * outGain);
+                outR[i] = (float) (((r - dryR[i]) * mix + dryR[i]) * outGain);
             }
         }
 

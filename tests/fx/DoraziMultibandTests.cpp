@@ -233,3 +233,86 @@ TEST (DoraziMultiband, SameOutputForAnyBlockSplit)
             expectSameForAnySplit (dynSlotMaker (slot), slot, noise (6000, 6, 0.7f), 1e-6f);
         }
 }
+
+#include "fx/dynamics/PrismBandFilter.h"
+
+namespace
+{
+double doraziFilterDb (dyn::prism::BandFilter f, double w)
+{
+    std::complex<double> h = f.scale;
+    const std::complex<double> z1 = std::polar (1.0, -w), z2 = z1 * z1;
+    for (int k = 0; k < f.sectionCount; ++k)
+    {
+        const auto& s = f.sections[k];
+        h *= (s.b0 + s.b1 * z1 + s.b2 * z2) / (1.0 + s.a1 * z1 + s.a2 * z2);
+    }
+    return 20.0 * std::log10 (std::abs (h));
+}
+} // namespace
+
+TEST (DoraziMultiband, DynamicBandFiltersShapeTheirBand)
+{
+    const double rate = 48000.0;
+    auto warp = [rate] (double f) { return f > 0.0 ? std::tan (M_PI * f / rate) : 0.0; };
+    auto w = [rate] (double f) { return 2.0 * M_PI * f / rate; };
+    const double g = std::pow (10.0, -6.0 / 20.0);
+    // Edges of order 2 or more: the response is M = (g − 1)·N + 1 with the Butterworth band shape N.
+    struct Case
+    {
+        double low, high;
+        int lowOrder, highOrder;
+    };
+    for (const auto& c : std::initializer_list<Case> { { 0, 500, 0, 4 }, { 500, 0, 4, 0 }, { 1000, 4000, 4, 4 }, { 1000, 8000, 2, 6 }, { 300, 900, 8, 2 } })
+    {
+        dyn::prism::BandFilter f;
+        const double lowT = warp (c.low), highT = warp (c.high);
+        dyn::prism::designBandFilter (f, lowT, highT, c.lowOrder, c.highOrder, g, true);
+        const int nL = std::max (1, c.lowOrder / 2), nH = std::max (1, c.highOrder / 2);
+        for (double hz : { 20.0, 200.0, 700.0, 2000.0, 6000.0, 15000.0 })
+        {
+            const double m = warp (hz);
+            const double lowPart = highT > 0.0 ? 1.0 / (1.0 + std::pow (m / highT, 2.0 * nH)) : 1.0;
+            const double r = lowT > 0.0 ? std::pow (m / lowT, 2.0 * nL) : 0.0;
+            const double highPart = lowT > 0.0 ? r / (1.0 + r) : 1.0;
+            const double expected = 20.0 * std::log10 ((g - 1.0) * lowPart * highPart + 1.0);
+            EXPECT_NEAR (doraziFilterDb (f, w (hz)), expected, 0.05) << c.low << "-" << c.high << " at " << hz;
+        }
+    }
+    // The 6 dB/oct path: a bottom band holds its gain at DC; a band with both edges first order is
+    // 0 dB at DC and dips to 1 + (g − 1)·v² between its edges.
+    dyn::prism::BandFilter bottom;
+    dyn::prism::designBandFilter (bottom, 0.0, warp (500.0), 0, 1, g, true);
+    EXPECT_NEAR (doraziFilterDb (bottom, 0.0), -6.0, 1e-9);
+    dyn::prism::BandFilter both;
+    dyn::prism::designBandFilter (both, warp (1000.0), warp (4000.0), 1, 1, g, true);
+    EXPECT_NEAR (doraziFilterDb (both, 0.0), 0.0, 1e-9);
+    const double v = std::sqrt (warp (4000.0) / warp (1000.0)) / (std::sqrt (warp (4000.0) / warp (1000.0)) + 1.0);
+    EXPECT_NEAR (doraziFilterDb (both, w (rate / M_PI * std::atan (std::sqrt (warp (1000.0) * warp (4000.0))))),
+                 20.0 * std::log10 (1.0 + (g - 1.0) * v * v), 0.05);
+    // Mixed orders: 0 dB at DC, finite everywhere.
+    dyn::prism::BandFilter mixed;
+    dyn::prism::designBandFilter (mixed, warp (1000.0), warp (4000.0), 1, 4, g, true);
+    EXPECT_NEAR (doraziFilterDb (mixed, 0.0), 0.0, 1e-9);
+    EXPECT_TRUE (std::isfinite (doraziFilterDb (mixed, w (2000.0))));
+    dyn::prism::BandFilter none;
+    dyn::prism::designBandFilter (none, 0.0, 0.0, 0, 0, g, true);
+    EXPECT_EQ (none.sectionCount, 0);
+    EXPECT_NEAR (none.scale, g, 1e-12);
+}
+
+TEST (DoraziMultiband, MeasuredDynamicPhaseCompressesThroughBandFilters)
+{
+    // The default processing: a -6 dBFS tone in B3 comes out turned down by about its band gain.
+    const auto slot = fxtest::slotWith (doraziKind, { { 154, 0.0f } });
+    for (double rate : classicRates)
+    {
+        const auto out = renderFresh (dynSlotMaker (slot), slot, sine (2500.0, rate, (size_t) rate, 0.5f), rate, 256);
+        const double level = db (toneLevel (out.left, 2500.0, rate, out.size() / 2, out.size()) / 0.5);
+        EXPECT_LT (level, -7.0) << rate;
+        EXPECT_GT (level, -9.5) << rate;
+        // Far below the band nothing changes.
+        const auto low = renderFresh (dynSlotMaker (slot), slot, sine (60.0, rate, (size_t) rate, 0.05f), rate, 256);
+        EXPECT_NEAR (db (toneLevel (low.left, 60.0, rate, low.size() / 2, low.size()) / 0.05), 0.0, 0.3) << rate;
+    }
+}
