@@ -93,6 +93,12 @@ void BM_RezuzErHeaviest (benchmark::State& state)
     runDynSlot (state, kelv::EffectKind::facetEq, values);
 }
 
+void BM_RezuzErLinearPhase (benchmark::State& state)
+{
+    // Linear phase at the medium resolution with two dynamic bells that keep the response moving.
+    runDynSlot (state, kelv::EffectKind::facetEq, { { 60, 1.0f }, { 5, 0.125f }, { 47, 0.2f }, { 10, 0.125f }, { 48, 0.8f } });
+}
+
 void BM_DoraziMultibandDefault (benchmark::State& state) { runDynSlot (state, kelv::EffectKind::prismMultiband, {}); }
 void BM_DoraziMultibandHeaviest (benchmark::State& state)
 {
@@ -159,6 +165,7 @@ BENCHMARK (BM_RavuderezDefault);
 BENCHMARK (BM_RavuderezHeaviest);
 BENCHMARK (BM_RezuzErDefault);
 BENCHMARK (BM_RezuzErHeaviest);
+BENCHMARK (BM_RezuzErLinearPhase);
 BENCHMARK (BM_DoraziMultibandDefault);
 BENCHMARK (BM_DoraziMultibandHeaviest);
 BENCHMARK (BM_RuvovudaDefault);

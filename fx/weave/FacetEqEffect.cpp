@@ -3,12 +3,15 @@
 #include "fx/weave/FacetEqEffect.h"
 
 #include "fx/core/Biquad.h"
+#include "fx/weave/FacetConvolver.h"
 #include "fx/weave/FacetDesign.h"
 #include "fx/weave/FacetParams.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <complex>
+#include <vector>
 
 namespace kelv::facet
 {
@@ -87,13 +90,32 @@ namespace
         {
             previous.fill (-1.0f);
             if (slotParams != nullptr)
+            {
                 std::copy (slotParams, slotParams + recordLength, created.begin());
+                resolution = choiceFromParam5 (slotParams[resolutionIndex]);
+            }
             haveCreated = slotParams != nullptr;
         }
 
         void prepare (double sampleRate) noexcept override
         {
             rate = sampleRate > 0.0 ? sampleRate : 48000.0;
+            scale = rate <= 50000.0 ? 1 : (rate <= 100000.0 ? 2 : 4);
+            static constexpr int resolutionSizes[5] { 2048, 4096, 8192, 16384, 65536 };
+            fftLength = resolutionSizes[resolution] * scale;
+            // Both phase modes are made ready here, so that switching between them allocates nothing.
+            modes[0] = { 128 * scale, 8192 * scale, 192 * scale };
+            modes[1] = { 1024 * scale, 2 * fftLength, fftLength };
+            for (int m = 0; m < 2; ++m)
+                convolvers[m].prepare (modes[m].partition, modes[m].length);
+            const int longestResponse = std::max (modes[0].length, modes[1].length);
+            irSpectrum.assign ((size_t) longestResponse, {});
+            irSamples.assign ((size_t) longestResponse, 0.0f);
+            irTables[0] = peqdr::twiddlesFor (modes[0].length);
+            irTables[1] = peqdr::twiddlesFor (modes[1].length);
+            const int longest = std::max (modes[0].partition + modes[0].predelay, modes[1].partition + modes[1].predelay);
+            soloDelay[0].assign ((size_t) longest + 1, 0.0f);
+            soloDelay[1].assign ((size_t) longest + 1, 0.0f);
             previous.fill (-1.0f);
             if (haveCreated)
                 applyParameters (created.data());
@@ -108,6 +130,13 @@ namespace
                 band.d1 = band.d2 = band.envelope = band.gain = 0.0;
             }
             soloState.clear();
+            for (auto& c : convolvers)
+                c.reset();
+            for (auto& d : soloDelay)
+                std::fill (d.begin(), d.end(), 0.0f);
+            soloWrite = 0;
+            redesignRequested = true;
+            sinceRedesign = 1 << 30;
         }
 
         void process (float* left, float* right, int n, const float* params, double) noexcept override
@@ -128,6 +157,14 @@ namespace
                 else
                 {
                     redesignMovedBands();
+                    if (phaseMode != 0 && ! convolvers[0].hasPending() && ! convolvers[1].hasPending())
+                        maybeRedesignResponse (m);
+                    if (phaseMode != 0)
+                    {
+                        auto& c = convolvers[phaseMode - 1];
+                        for (int i = 0; i < m; ++i)
+                            c.process (l[i], r[i]);
+                    }
                     route (l, r, m);
                 }
                 outputStage (l, r, m);
@@ -143,7 +180,10 @@ namespace
             sideLeft = l;
             sideRight = r;
         }
-        int latencySamples() const noexcept override { return 0; }
+        int latencySamples() const noexcept override
+        {
+            return phaseMode == 0 ? 0 : modes[phaseMode - 1].partition + modes[phaseMode - 1].predelay;
+        }
 
     private:
         std::array<float, recordLength> created {}, previous {};
@@ -158,6 +198,24 @@ namespace
         const float* sideLeft = nullptr;
         const float* sideRight = nullptr;
         std::array<float, 8> readouts {};
+
+        // The FFT phase modes: natural (index 0) and linear (index 1).
+        struct ModeSizes
+        {
+            int partition = 128, length = 8192, predelay = 192;
+        };
+        int phaseMode = 0, resolution = 1, scale = 1, fftLength = 4096;
+        ModeSizes modes[2];
+        PartitionedConvolver convolvers[2];
+        std::vector<std::complex<double>> irSpectrum;
+        std::vector<float> irSamples;
+        std::shared_ptr<const peqdr::Twiddles> irTables[2];
+        std::vector<float> soloDelay[2];
+        int soloWrite = 0;
+        bool redesignRequested = true;
+        int sinceRedesign = 1 << 30;
+        double responseGains[bandCount] {};
+        std::array<double, 4096> magnitudeTable {};
 
         void designBand (const float* p, int b) noexcept
         {
@@ -174,6 +232,14 @@ namespace
         void applyParameters (const float* p) noexcept
         {
             std::copy (p, p + recordLength, previous.begin());
+            const int mode = phaseModeFromParam (p[phaseIndex]);
+            if (mode != phaseMode)
+            {
+                phaseMode = mode;
+                for (auto& c : convolvers)
+                    c.reset();
+            }
+            redesignRequested = true;
             routing = midSideBands = false;
             for (int b = 0; b < bandCount; ++b)
             {
@@ -265,10 +331,102 @@ namespace
 
         void runSolo (float* l, float* r, int m) noexcept
         {
+            const int delay = latencySamples();
+            const auto size = (int) soloDelay[0].size();
             for (int i = 0; i < m; ++i)
             {
-                l[i] = (float) soloState.left (l[i]);
-                r[i] = (float) soloState.right (r[i]);
+                float a = (float) soloState.left (l[i]), b = (float) soloState.right (r[i]);
+                if (delay > 0 && size > delay)
+                {
+                    soloDelay[0][(size_t) soloWrite] = a;
+                    soloDelay[1][(size_t) soloWrite] = b;
+                    const int read = (soloWrite - delay + size) % size;
+                    a = soloDelay[0][(size_t) read];
+                    b = soloDelay[1][(size_t) read];
+                    soloWrite = (soloWrite + 1) % size;
+                }
+                l[i] = a;
+                r[i] = b;
+            }
+        }
+
+        /** A new impulse response when asked, or when a dynamic band moved by more than 0.05 dB,
+            but not more often than the mode's interval. */
+        void maybeRedesignResponse (int m) noexcept
+        {
+            const auto& sizes = modes[phaseMode - 1];
+            sinceRedesign += m;
+            bool moved = false;
+            for (int b = 0; b < bandCount; ++b)
+                moved = moved || (bands[b].dynamic && std::abs (bands[b].gain - responseGains[b]) > 0.05);
+            if (! (redesignRequested || moved) || sinceRedesign < std::max (sizes.length / 16, 1024 * scale))
+                return;
+            redesignRequested = false;
+            sinceRedesign = 0;
+            for (int b = 0; b < bandCount; ++b)
+                responseGains[b] = bands[b].gain;
+            designResponse (sizes);
+            convolvers[phaseMode - 1].setPending (irSamples.data());
+        }
+
+        double bandResponseMagnitudeProduct (double f, std::complex<double>& h) const noexcept
+        {
+            h = 1.0;
+            for (int b = 0; b < bandCount; ++b)
+            {
+                if (bands[b].placement != 0 || bandTypeFromParam (previous[(size_t) shapeIndex (b)]) == off)
+                    continue;
+                AnalogSection sections[maxBandSections];
+                const int count = designBandAnalog (previous.data(), b, bands[b].gain, false, sections);
+                const double f0 = freqFromParam (previous[(size_t) freqIndex (b)]);
+                const std::complex<double> s (0.0, f / f0);
+                for (int k = 0; k < count; ++k)
+                {
+                    const auto& c = sections[k];
+                    h *= (c.num2 * s * s + c.num1 * s + c.num0) / (c.den2 * s * s + c.den1 * s + c.den0);
+                }
+            }
+            return std::abs (h);
+        }
+
+        void designResponse (const ModeSizes& sizes) noexcept
+        {
+            const int n = sizes.length, half = n / 2;
+            const bool linear = phaseMode == 2;
+            std::complex<double> h;
+            const bool tabulate = linear && n > 8192 * scale;
+            if (tabulate)
+            {
+                const double lo = std::log (rate / n), hi = std::log (rate / 2.0);
+                for (int i = 0; i < 4096; ++i)
+                    magnitudeTable[(size_t) i] = bandResponseMagnitudeProduct (std::exp (lo + (hi - lo) * i / 4095.0), h);
+            }
+            for (int k = 0; k <= half; ++k)
+            {
+                const double f = std::max (k * rate / n, 0.01);
+                std::complex<double> value;
+                if (tabulate && k > 0)
+                {
+                    const double lo = std::log (rate / n), hi = std::log (rate / 2.0);
+                    const double pos = std::clamp ((std::log (f) - lo) / (hi - lo) * 4095.0, 0.0, 4095.0);
+                    const int i = std::min ((int) pos, 4094);
+                    value = magnitudeTable[(size_t) i] + (magnitudeTable[(size_t) i + 1] - magnitudeTable[(size_t) i]) * (pos - i);
+                }
+                else
+                {
+                    const double magnitude = bandResponseMagnitudeProduct (f, h);
+                    value = linear ? std::complex<double> (magnitude) : h;
+                }
+                irSpectrum[(size_t) k] = value * std::polar (1.0, -2.0 * M_PI * k * sizes.predelay / n);
+            }
+            for (int k = 1; k < half; ++k)
+                irSpectrum[(size_t) (n - k)] = std::conj (irSpectrum[(size_t) k]);
+            peqdr::transform (*irTables[linear ? 1 : 0], irSpectrum.data(), true);
+            const int d = sizes.predelay;
+            for (int i = 0; i < n; ++i)
+            {
+                const double window = i < d ? 0.5 * (1.0 - std::cos ((i + 0.5) * M_PI / d)) : 0.5 * (1.0 + std::cos ((i - d) * M_PI / (n - d)));
+                irSamples[(size_t) i] = (float) (irSpectrum[(size_t) i].real() / n * window);
             }
         }
 
@@ -284,6 +442,8 @@ namespace
                     switch (band.placement)
                     {
                         case 0:
+                            if (phaseMode != 0)
+                                break; // the impulse response carries the stereo bands
                             x0 = band.filter (0, x0);
                             x1 = band.filter (1, x1);
                             break;

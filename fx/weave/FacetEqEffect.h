@@ -7,8 +7,8 @@
 namespace kelv::facet
 {
 /** The dynamic equaliser: eight static or dynamic bands with channel placement, solo, output gain,
-    pan, polarity and character. Bands are filtered in the time domain (zero latency) whatever the
-    phase mode; the FFT phase modes, per-frequency dynamics and the listen switch are not part of
-    this build. */
+    pan, polarity and character, in zero-latency, natural-phase or linear-phase mode (the stereo
+    bands of the two latter as one impulse response). Per-frequency dynamics and the listen switch
+    are not part of this build. */
 std::unique_ptr<Effect> createFacetEqEffect (const float* slotParams = nullptr);
 } // namespace kelv::facet

@@ -87,6 +87,8 @@ TEST (RenderAllocation, DynamicsKindsAtTheirHeaviestSettingsProcessWithoutAlloca
                               slotWith (EffectKind::sentryGate, { { 27, 1.0f }, { 9, 1.0f }, { 12, 1.0f }, { 10, 0.3f }, { 11, 0.7f } }),
                               slotWith (EffectKind::crestCompressor, { { 33, 1.0f }, { 10, 1.0f }, { 11, 1.0f }, { 18, 0.125f }, { 7, 1.0f }, { 39, 1.0f } }),
                               slotWith (EffectKind::facetEq, { { 5, 0.125f }, { 47, 0.2f }, { 10, 0.375f }, { 74, 0.75f }, { 80, 1.0f } }),
+                              slotWith (EffectKind::facetEq, { { 5, 0.125f }, { 47, 0.2f }, { 60, 1.0f }, { 61, 0.0f } }),
+                              slotWith (EffectKind::facetEq, { { 5, 0.125f }, { 47, 0.2f }, { 60, 0.5f }, { 61, 0.25f } }),
                               slotWith (EffectKind::prismMultiband, { { 84, 0.0f }, { 85, 1.0f }, { 44, 0.5f }, { 76, 1.0f }, { 100, 1.0f }, { 83, 1.0f } }),
                               slotWith (EffectKind::prismMultiband, { { 84, 1.0f }, { 85, 1.0f }, { 123, 1.0f }, { 76, 1.0f } }),
                               slotWith (EffectKind::quellDenoiser, { { 0, 1.0f }, { 1, 1.0f } }),

@@ -1,7 +1,7 @@
 // The dynamic equaliser's parameter record and band design: texts, mappings and the responses of
 // the designed filters.
 
-#include "ClassicFxChecks.h"
+#include "DynamicsTestSignals.h"
 
 #include "fx/weave/FacetDesign.h"
 #include "fx/weave/FacetParams.h"
@@ -245,4 +245,45 @@ TEST (RezuzEr, SameOutputForAnyBlockSplit)
             EXPECT_EQ (split.left, whole.left) << block;
         }
     }
+}
+
+TEST (RezuzEr, PhaseModesReportAndKeepTheirLatency)
+{
+    struct Case
+    {
+        float phase;
+        int latency;
+    };
+    for (const auto& c : std::initializer_list<Case> { { 0.0f, 0 }, { 0.5f, 320 }, { 1.0f, 1024 + 4096 } })
+    {
+        auto slot = initEffectSlot (EffectKind::facetEq);
+        slot.params[facet::phaseIndex] = c.phase;
+        auto fx = createEffectForSlot (slot);
+        fx->prepare (48000.0);
+        auto s = fxtest::impulse (16384, 0.5f, 0.5f, 100);
+        fxtest::render (*fx, s, slot.params.data(), 120.0, 256);
+        EXPECT_EQ (fx->latencySamples(), c.latency) << c.phase;
+        EXPECT_EQ (fxtest::dynPeakIndex (s.left), (size_t) (100 + c.latency)) << c.phase;
+        EXPECT_NEAR (s.left[(size_t) (100 + c.latency)], 0.5f, 1e-4) << c.phase;
+    }
+}
+
+TEST (RezuzEr, FftModesShapeLikeTheTimeDomain)
+{
+    for (float phase : { 0.5f, 1.0f })
+        for (double rate : { 44100.0, 48000.0 })
+        {
+            auto bell = rezuzBand (0, facet::bell, 1000.0, 9.0);
+            bell.params[facet::phaseIndex] = phase;
+            EXPECT_NEAR (rezuzRenderedGainDb (bell, 1000.0, 0.1, rate), 9.0, 0.15) << phase << " " << rate;
+            // The impulse response follows the analog band exactly (no warping near the top).
+            EXPECT_NEAR (rezuzRenderedGainDb (bell, 8000.0, 0.1, rate), facet::bandAnalogResponseDb (bell.params.data(), 0, 8000.0, 0.0), 0.05)
+                << phase << " " << rate;
+        }
+    // A dynamic bell in linear phase still follows its range.
+    auto dynamic = rezuzBand (1, facet::bell, 1000.0, 0.0);
+    dynamic.params[facet::rangeBase + 1] = 0.5f - 6.0f / 60.0f;
+    dynamic.params[facet::thresholdBase + 1] = facet::paramFromThreshold (-20.0);
+    dynamic.params[facet::phaseIndex] = 1.0f;
+    EXPECT_NEAR (rezuzRenderedGainDb (dynamic, 1000.0, 0.316, 48000.0), -6.0, 0.3);
 }
