@@ -369,20 +369,37 @@ namespace
             convolvers[phaseMode - 1].setPending (irSamples.data());
         }
 
+        /** The stereo bands' analog sections of the coming response, designed once per redesign. */
+        struct ResponseBand
+        {
+            AnalogSection sections[maxBandSections];
+            int count = 0;
+            double f0 = 1000.0;
+        };
+        ResponseBand responseBands[bandCount];
+
+        void collectResponseBands() noexcept
+        {
+            for (int b = 0; b < bandCount; ++b)
+            {
+                auto& rb = responseBands[b];
+                rb.count = 0;
+                if (bands[b].placement != 0 || bandTypeFromParam (previous[(size_t) shapeIndex (b)]) == off)
+                    continue;
+                rb.count = designBandAnalog (previous.data(), b, bands[b].gain, false, rb.sections);
+                rb.f0 = freqFromParam (previous[(size_t) freqIndex (b)]);
+            }
+        }
+
         double bandResponseMagnitudeProduct (double f, std::complex<double>& h) const noexcept
         {
             h = 1.0;
-            for (int b = 0; b < bandCount; ++b)
+            for (const auto& rb : responseBands)
             {
-                if (bands[b].placement != 0 || bandTypeFromParam (previous[(size_t) shapeIndex (b)]) == off)
-                    continue;
-                AnalogSection sections[maxBandSections];
-                const int count = designBandAnalog (previous.data(), b, bands[b].gain, false, sections);
-                const double f0 = freqFromParam (previous[(size_t) freqIndex (b)]);
-                const std::complex<double> s (0.0, f / f0);
-                for (int k = 0; k < count; ++k)
+                const std::complex<double> s (0.0, f / rb.f0);
+                for (int k = 0; k < rb.count; ++k)
                 {
-                    const auto& c = sections[k];
+                    const auto& c = rb.sections[k];
                     h *= (c.num2 * s * s + c.num1 * s + c.num0) / (c.den2 * s * s + c.den1 * s + c.den0);
                 }
             }
@@ -393,6 +410,7 @@ namespace
         {
             const int n = sizes.length, half = n / 2;
             const bool linear = phaseMode == 2;
+            collectResponseBands();
             std::complex<double> h;
             const bool tabulate = linear && n > 8192 * scale;
             if (tabulate)
