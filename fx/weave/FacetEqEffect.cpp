@@ -116,6 +116,13 @@ namespace
             const int longest = std::max (modes[0].partition + modes[0].predelay, modes[1].partition + modes[1].predelay);
             soloDelay[0].assign ((size_t) longest + 1, 0.0f);
             soloDelay[1].assign ((size_t) longest + 1, 0.0f);
+            size_t listenLength = 1;
+            while (listenLength < (size_t) (1024 * scale + 5120 * scale + fftLength + 16385))
+                listenLength <<= 1;
+            for (auto& ring : listenRings)
+                ring.assign (listenLength, 0.0f);
+            crossfadeStep = 1.0 / (0.01 * rate);
+            powerCoefficient = 1.0 - std::exp (-1.0 / (3.0 * rate));
             previous.fill (-1.0f);
             if (haveCreated)
                 applyParameters (created.data());
@@ -135,6 +142,11 @@ namespace
             for (auto& d : soloDelay)
                 std::fill (d.begin(), d.end(), 0.0f);
             soloWrite = 0;
+            for (auto& ring : listenRings)
+                std::fill (ring.begin(), ring.end(), 0.0f);
+            listenWrite = 0;
+            inputPower = sidePower = 0.0;
+            matchGain = 1.0;
             redesignRequested = true;
             sinceRedesign = 1 << 30;
         }
@@ -144,6 +156,7 @@ namespace
             if (! std::equal (params, params + recordLength, previous.begin()))
                 applyParameters (params);
             const bool useSide = detectorIsSidechain (params) && sideLeft != nullptr;
+            const bool captured = captureForListening (left, right, n);
             for (int start = 0; start < n; start += subBlockLength)
             {
                 const int m = std::min (subBlockLength, n - start);
@@ -169,6 +182,8 @@ namespace
                 }
                 outputStage (l, r, m);
             }
+            if (captured)
+                mixListening (left, right, n, params);
             for (int b = 0; b < bandCount; ++b)
                 readouts[(size_t) b] = (float) (bands[b].dynamic ? bands[b].gain / 60.0 : 0.0);
             sideLeft = sideRight = nullptr;
@@ -216,6 +231,64 @@ namespace
         int sinceRedesign = 1 << 30;
         double responseGains[bandCount] {};
         std::array<double, 4096> magnitudeTable {};
+
+        // Listening: the input and the side chain kept in rings, their powers, the three crossfade
+        // weights (EQ, source, target) and the level-match gain.
+        std::vector<float> listenRings[4];
+        size_t listenWrite = 0;
+        double inputPower = 0.0, sidePower = 0.0, matchGain = 1.0;
+        double weights[3] { 1.0, 0.0, 0.0 };
+        double crossfadeStep = 1.0 / 480.0, powerCoefficient = 0.0;
+
+        bool captureForListening (const float* left, const float* right, int n) noexcept
+        {
+            if (listenRings[0].empty() || n > 16384 || n < 1)
+                return false;
+            const size_t mask = listenRings[0].size() - 1;
+            auto settle = [] (double p) { return std::isfinite (p) && p >= 1e-30 ? p : 0.0; };
+            for (int i = 0; i < n; ++i)
+            {
+                const size_t at = (listenWrite + (size_t) i) & mask;
+                const float sl = sideLeft != nullptr ? sideLeft[i] : 0.0f;
+                const float sr = sideLeft != nullptr ? (sideRight != nullptr ? sideRight[i] : sideLeft[i]) : 0.0f;
+                listenRings[0][at] = left[i];
+                listenRings[1][at] = right[i];
+                listenRings[2][at] = sl;
+                listenRings[3][at] = sr;
+                inputPower = settle (inputPower + (((double) left[i] * left[i] + (double) right[i] * right[i]) / 2.0 - inputPower) * powerCoefficient);
+                sidePower = settle (sidePower + (((double) sl * sl + (double) sr * sr) / 2.0 - sidePower) * powerCoefficient);
+            }
+            return true;
+        }
+
+        /** Crossfades between the equalised signal, the source and the level-matched side chain,
+            the latter two delayed by the latency. */
+        void mixListening (float* left, float* right, int n, const float* p) noexcept
+        {
+            const int mode = listenFromParam (p[listenIndex]);
+            if (mode == 0 && weights[0] == 1.0)
+            {
+                listenWrite = (listenWrite + (size_t) n) & (listenRings[0].size() - 1);
+                return;
+            }
+            double target = 1.0;
+            if (p[targetLevelIndex] >= 0.5f && inputPower > 1e-10 && sidePower > 1e-10)
+                target = std::clamp (std::sqrt (inputPower / sidePower), 0.0630957, 15.8489);
+            const double startGain = matchGain;
+            matchGain += (target - matchGain) * 0.25;
+            const size_t mask = listenRings[0].size() - 1;
+            const size_t delay = (size_t) latencySamples();
+            for (int i = 0; i < n; ++i)
+            {
+                for (int k = 0; k < 3; ++k)
+                    weights[k] = k == mode ? std::min (1.0, weights[k] + crossfadeStep) : std::max (0.0, weights[k] - crossfadeStep);
+                const double gain = startGain + (matchGain - startGain) * (i + 1) / n;
+                const size_t at = (listenWrite + (size_t) i - delay + listenRings[0].size()) & mask;
+                left[i] = (float) (weights[0] * left[i] + weights[1] * listenRings[0][at] + weights[2] * gain * listenRings[2][at]);
+                right[i] = (float) (weights[0] * right[i] + weights[1] * listenRings[1][at] + weights[2] * gain * listenRings[3][at]);
+            }
+            listenWrite = (listenWrite + (size_t) n) & mask;
+        }
 
         void designBand (const float* p, int b) noexcept
         {

@@ -287,3 +287,41 @@ TEST (RezuzEr, FftModesShapeLikeTheTimeDomain)
     dynamic.params[facet::phaseIndex] = 1.0f;
     EXPECT_NEAR (rezuzRenderedGainDb (dynamic, 1000.0, 0.316, 48000.0), -6.0, 0.3);
 }
+
+TEST (RezuzEr, ListenSwitchesToTheSourceOrTheMatchedTarget)
+{
+    const double rate = 48000.0;
+    auto run = [rate] (float listen, float targetLevel, bool withSide, float phase)
+    {
+        auto slot = rezuzBand (0, facet::bell, 1000.0, 12.0);
+        slot.params[facet::listenIndex] = listen;
+        slot.params[facet::targetLevelIndex] = targetLevel;
+        slot.params[facet::phaseIndex] = phase;
+        auto fx = createEffectForSlot (slot);
+        fx->prepare (rate);
+        auto s = fxtest::sine (1000.0, rate, 48000, 0.2f);
+        const auto key = fxtest::sine (300.0, rate, 48000, 0.02f);
+        for (size_t start = 0; start < s.size(); start += 480)
+        {
+            if (withSide)
+                fx->setSidechain (key.left.data() + start, key.right.data() + start);
+            fx->process (s.left.data() + start, s.right.data() + start, 480, slot.params.data(), 120.0);
+        }
+        return s;
+    };
+    // The source: the input as it came, however the bell is set.
+    const auto source = run (0.5f, 1.0f, false, 0.0f);
+    EXPECT_NEAR (fxtest::db (fxtest::toneLevel (source.left, 1000.0, rate, 24000, 48000) / 0.2), 0.0, 0.05);
+    // The target without a side chain is silence; with one it is raised to the input's level.
+    EXPECT_LT (fxtest::peak (run (1.0f, 1.0f, false, 0.0f).left, 2000), 1e-6);
+    const auto matched = run (1.0f, 1.0f, true, 0.0f);
+    EXPECT_NEAR (fxtest::rms (matched.left, 24000), 0.2 / std::sqrt (2.0), 0.01);
+    EXPECT_NEAR (fxtest::toneLevel (matched.left, 300.0, rate, 24000, 48000), 0.2, 0.01);
+    const auto asIs = run (1.0f, 0.0f, true, 0.0f);
+    EXPECT_NEAR (fxtest::toneLevel (asIs.left, 300.0, rate, 24000, 48000), 0.02, 1e-3);
+    // In linear phase the source comes out delayed by the latency, like the equalised signal.
+    const auto delayed = run (0.5f, 1.0f, false, 1.0f);
+    const auto input = fxtest::sine (1000.0, rate, 48000, 0.2f);
+    for (size_t i = 30000; i < 30100; ++i)
+        ASSERT_NEAR (delayed.left[i], input.left[i - 5120], 1e-6) << i;
+}
