@@ -99,6 +99,13 @@ void BM_RezuzErLinearPhase (benchmark::State& state)
     runDynSlot (state, kelv::EffectKind::facetEq, { { 60, 1.0f }, { 5, 0.125f }, { 47, 0.2f }, { 10, 0.125f }, { 48, 0.8f } });
 }
 
+void BM_RezuzErSpectral (benchmark::State& state)
+{
+    // Two spectral bands with density smoothing in linear phase.
+    runDynSlot (state, kelv::EffectKind::facetEq,
+                { { 60, 1.0f }, { 5, 0.125f }, { 43, 0.2f }, { 91, 1.0f }, { 99, 0.8f }, { 10, 0.125f }, { 44, 0.8f }, { 92, 1.0f }, { 100, 0.5f } });
+}
+
 void BM_DoraziMultibandDefault (benchmark::State& state) { runDynSlot (state, kelv::EffectKind::prismMultiband, {}); }
 void BM_DoraziMultibandHeaviest (benchmark::State& state)
 {
@@ -166,6 +173,7 @@ BENCHMARK (BM_RavuderezHeaviest);
 BENCHMARK (BM_RezuzErDefault);
 BENCHMARK (BM_RezuzErHeaviest);
 BENCHMARK (BM_RezuzErLinearPhase);
+BENCHMARK (BM_RezuzErSpectral);
 BENCHMARK (BM_DoraziMultibandDefault);
 BENCHMARK (BM_DoraziMultibandHeaviest);
 BENCHMARK (BM_RuvovudaDefault);

@@ -239,4 +239,19 @@ double bandAnalogResponseDb (const float* p, int band, double f, double extraGai
         product *= magnitudeAt (analog[k], f / f0);
     return 20.0 * std::log10 (std::max (product, 1e-15));
 }
+std::array<float, 116> rangeCurveParams (const float* p, int band, double& peakDb) noexcept
+{
+    std::array<float, 116> copy {};
+    std::copy (p, p + copy.size(), copy.begin());
+    copy[(size_t) gainIndex (band)] = paramFromGain (std::clamp (rangeFromParam (p[rangeBase + band]), -30.0, 30.0));
+    copy[gainScaleIndex] = 0.5f;
+    peakDb = 0.0;
+    for (double f : { freqFromParam (p[freqIndex (band)]), 20.0, 20000.0 })
+    {
+        const double r = bandAnalogResponseDb (copy.data(), band, f, 0.0);
+        if (std::abs (r) > std::abs (peakDb))
+            peakDb = r;
+    }
+    return copy;
+}
 } // namespace kelv::facet

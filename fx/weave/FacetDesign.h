@@ -3,6 +3,7 @@
 // Design of the dynamic equaliser's bands: a cascade of analog sections normalised to the band
 // frequency, and matched digital biquads from them. Pure double-precision computation; any thread.
 
+#include <array>
 #include <complex>
 
 namespace kelv::facet
@@ -32,4 +33,8 @@ double sectionMagnitude2 (const AnalogSection& s, double w) noexcept;
 std::complex<double> biquadResponse (const DigitalSection& d, double w) noexcept;
 double averageGainDb (const float* params, double sampleRate) noexcept;
 double bandAnalogResponseDb (const float* params, int band, double f, double extraGainDb) noexcept;
+
+/** The record with the band's gain set to its range (limited to ±30 dB) and the gain scale neutral;
+    peakDb receives the largest of the band's responses at its frequency, 20 Hz and 20 kHz. */
+std::array<float, 116> rangeCurveParams (const float* params, int band, double& peakDb) noexcept;
 } // namespace kelv::facet

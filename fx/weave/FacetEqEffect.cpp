@@ -6,6 +6,7 @@
 #include "fx/weave/FacetConvolver.h"
 #include "fx/weave/FacetDesign.h"
 #include "fx/weave/FacetParams.h"
+#include "fx/weave/FacetSpectral.h"
 
 #include <algorithm>
 #include <array>
@@ -113,7 +114,8 @@ namespace
             irSamples.assign ((size_t) longestResponse, 0.0f);
             irTables[0] = peqdr::twiddlesFor (modes[0].length);
             irTables[1] = peqdr::twiddlesFor (modes[1].length);
-            const int longest = std::max (modes[0].partition + modes[0].predelay, modes[1].partition + modes[1].predelay);
+            spectral.prepare (rate, scale);
+            const int longest = std::max (modes[0].partition + modes[0].predelay, modes[1].partition + modes[1].predelay) + 5120 * scale;
             soloDelay[0].assign ((size_t) longest + 1, 0.0f);
             soloDelay[1].assign ((size_t) longest + 1, 0.0f);
             size_t listenLength = 1;
@@ -139,6 +141,7 @@ namespace
             soloState.clear();
             for (auto& c : convolvers)
                 c.reset();
+            spectral.reset();
             for (auto& d : soloDelay)
                 std::fill (d.begin(), d.end(), 0.0f);
             soloWrite = 0;
@@ -164,6 +167,9 @@ namespace
                 float* r = right + start;
                 const float* dl = useSide ? sideLeft + start : l;
                 const float* dr = useSide ? (sideRight != nullptr ? sideRight + start : sideLeft + start) : r;
+                float detector[subBlockLength];
+                for (int i = 0; i < m; ++i)
+                    detector[i] = (dl[i] + dr[i]) * 0.5f;
                 runDynamics (dl, dr, m);
                 if (soloActive)
                     runSolo (l, r, m);
@@ -179,13 +185,16 @@ namespace
                             c.process (l[i], r[i]);
                     }
                     route (l, r, m);
+                    if (spectral.active())
+                        for (int i = 0; i < m; ++i)
+                            spectral.process (l[i], r[i], detector[i]);
                 }
                 outputStage (l, r, m);
             }
             if (captured)
                 mixListening (left, right, n, params);
             for (int b = 0; b < bandCount; ++b)
-                readouts[(size_t) b] = (float) (bands[b].dynamic ? bands[b].gain / 60.0 : 0.0);
+                readouts[(size_t) b] = (float) ((bands[b].dynamic ? bands[b].gain : spectral.bandPeakDb (b)) / 60.0);
             sideLeft = sideRight = nullptr;
         }
 
@@ -197,7 +206,8 @@ namespace
         }
         int latencySamples() const noexcept override
         {
-            return phaseMode == 0 ? 0 : modes[phaseMode - 1].partition + modes[phaseMode - 1].predelay;
+            const int phase = phaseMode == 0 ? 0 : modes[phaseMode - 1].partition + modes[phaseMode - 1].predelay;
+            return phase + (spectral.active() ? spectral.latency() : 0);
         }
 
     private:
@@ -222,6 +232,7 @@ namespace
         int phaseMode = 0, resolution = 1, scale = 1, fftLength = 4096;
         ModeSizes modes[2];
         PartitionedConvolver convolvers[2];
+        SpectralDynamics spectral;
         std::vector<std::complex<double>> irSpectrum;
         std::vector<float> irSamples;
         std::shared_ptr<const peqdr::Twiddles> irTables[2];
@@ -313,6 +324,9 @@ namespace
                     c.reset();
             }
             redesignRequested = true;
+            const bool wasSpectral = spectral.active();
+            if (spectral.setup (p) != wasSpectral)
+                spectral.reset();
             routing = midSideBands = false;
             for (int b = 0; b < bandCount; ++b)
             {

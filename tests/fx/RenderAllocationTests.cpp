@@ -89,6 +89,7 @@ TEST (RenderAllocation, DynamicsKindsAtTheirHeaviestSettingsProcessWithoutAlloca
                               slotWith (EffectKind::facetEq, { { 5, 0.125f }, { 47, 0.2f }, { 10, 0.375f }, { 74, 0.75f }, { 80, 1.0f } }),
                               slotWith (EffectKind::facetEq, { { 5, 0.125f }, { 47, 0.2f }, { 60, 1.0f }, { 61, 0.0f } }),
                               slotWith (EffectKind::facetEq, { { 5, 0.125f }, { 47, 0.2f }, { 60, 0.5f }, { 61, 0.25f } }),
+                              slotWith (EffectKind::facetEq, { { 5, 0.125f }, { 43, 0.2f }, { 91, 1.0f }, { 99, 0.8f }, { 114, 1.0f }, { 60, 1.0f } }),
                               slotWith (EffectKind::prismMultiband, { { 84, 0.0f }, { 85, 1.0f }, { 44, 0.5f }, { 76, 1.0f }, { 100, 1.0f }, { 83, 1.0f } }),
                               slotWith (EffectKind::prismMultiband, { { 84, 1.0f }, { 85, 1.0f }, { 123, 1.0f }, { 76, 1.0f } }),
                               slotWith (EffectKind::quellDenoiser, { { 0, 1.0f }, { 1, 1.0f } }),

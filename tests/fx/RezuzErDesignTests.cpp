@@ -325,3 +325,34 @@ TEST (RezuzEr, ListenSwitchesToTheSourceOrTheMatchedTarget)
     for (size_t i = 30000; i < 30100; ++i)
         ASSERT_NEAR (delayed.left[i], input.left[i - 5120], 1e-6) << i;
 }
+
+TEST (RezuzEr, SpectralBandsCutWhereTheDetectorRises)
+{
+    auto slot = rezuzBand (2, facet::bell, 1000.0, 0.0);
+    slot.params[facet::rangeBase + 2] = 0.5f - 12.0f / 60.0f;
+    slot.params[facet::thresholdBase + 2] = facet::paramFromThreshold (-40.0);
+    slot.params[facet::spectralBase + 2] = 1.0f;
+    // The spectral stage adds its own latency; a quiet impulse passes whole.
+    for (auto [phase, latency] : std::initializer_list<std::pair<float, int>> { { 0.0f, 5120 }, { 1.0f, 5120 + 1024 + 4096 } })
+    {
+        auto quiet = slot;
+        quiet.params[facet::phaseIndex] = phase;
+        auto fx = createEffectForSlot (quiet);
+        fx->prepare (48000.0);
+        auto s = fxtest::impulse (24000, 0.001f, 0.001f, 100);
+        fxtest::render (*fx, s, quiet.params.data(), 120.0, 256);
+        EXPECT_EQ (fx->latencySamples(), latency);
+        EXPECT_EQ (fxtest::dynPeakIndex (s.left), (size_t) (100 + latency));
+        EXPECT_NEAR (s.left[(size_t) (100 + latency)], 0.001f, 2e-5);
+    }
+    // A loud tone at the band's centre is cut by up to the range; one far below is left alone.
+    const double cut = rezuzRenderedGainDb (slot, 1000.0, 0.3, 48000.0);
+    EXPECT_LT (cut, -4.0);
+    EXPECT_GT (cut, -12.5);
+    EXPECT_NEAR (rezuzRenderedGainDb (slot, 60.0, 0.3, 48000.0), 0.0, 0.3);
+    auto fx = createEffectForSlot (slot);
+    fx->prepare (48000.0);
+    auto s = fxtest::sine (1000.0, 48000.0, 48000, 0.3f);
+    fxtest::render (*fx, s, slot.params.data());
+    EXPECT_LT (fx->readout (2), -4.0f / 60.0f);
+}
