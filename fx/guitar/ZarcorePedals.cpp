@@ -396,21 +396,9 @@ void ShelfPeak::update (float sampleRate) noexcept
     const double sw = std::sin (w), cw = std::cos (w);
     const double alpha = sw * std::sinh (0.3465736 * bandwidth * w / sw);
     const double a = std::pow (10.0, gainDb / 20.0);
-    double nb0, nb1, nb2, na0, na1, na2;
-    if (type == peaking)
-    {
-        nb0 = 1.0 + alpha * a;
-        nb1 = -2.0 * cw;
-        nb2 = 1.0 - alpha * a;
-        na0 = 1.0 + alpha / a;
-        na1 = -2.0 * cw;
-        na2 = 1.0 - alpha / a;
-    }
-    else
-    {
-        const auto c = type == lowShelf ? dsp::lowShelfAlpha (a, cw, alpha) : dsp::highShelfAlpha (a, cw, alpha);
-        nb0 = c.b0, nb1 = c.b1, nb2 = c.b2, na0 = 1.0, na1 = c.a1, na2 = c.a2;
-    }
+    const auto c = type == peaking ? dsp::peakingAlpha (a, cw, alpha)
+                                   : (type == lowShelf ? dsp::lowShelfAlpha (a, cw, alpha) : dsp::highShelfAlpha (a, cw, alpha));
+    const double nb0 = c.b0, nb1 = c.b1, nb2 = c.b2, na0 = 1.0, na1 = c.a1, na2 = c.a2;
     b0 = zeroTiny (nb0 / na0);
     b1 = zeroTiny (nb1 / na0);
     b2 = zeroTiny (nb2 / na0);

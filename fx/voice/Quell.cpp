@@ -197,13 +197,13 @@ namespace quell
 
             void setPeak (int j, double gainDb) noexcept
             {
-                const double a = std::pow (10.0, gainDb / 40.0), cw = bandCw[j], alpha = bandAlpha[j];
+                const auto c = dsp::peakingAlpha (std::pow (10.0, gainDb / 40.0), bandCw[j], bandAlpha[j]);
                 auto& s = peaks[j];
-                const double a0 = 1.0 + alpha / a;
-                s.b0 = (1.0 + alpha * a) / a0;
-                s.b1 = s.a1 = -2.0 * cw / a0;
-                s.b2 = (1.0 - alpha * a) / a0;
-                s.a2 = (1.0 - alpha / a) / a0;
+                s.b0 = c.b0;
+                s.b1 = c.b1;
+                s.b2 = c.b2;
+                s.a1 = c.a1;
+                s.a2 = c.a2;
             }
 
             static void shelf (Section& s, double omega, double rate, double gainDb, bool high) noexcept
