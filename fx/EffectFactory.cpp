@@ -38,6 +38,9 @@
 #include "fx/extra/SmallExtras.h"
 #include "fx/filters/ClassicFilters.h"
 #include "fx/formula/FormulaEffect.h"
+#include "fx/dynamics/ApexLimiter.h"
+#include "fx/dynamics/DynamicsTrio.h"
+#include "fx/guitar/ZarcoreEffect.h"
 #include "fx/legacy/LegacyEffects.h"
 #include "fx/mbdelay/MultibandDelayEffect.h"
 #include "fx/pitchshifter/PitchShifterEffect.h"
@@ -48,6 +51,8 @@
 #include "fx/splitter/SplitterEffect.h"
 #include "fx/visual/VisualEffect.h"
 #include "fx/vizofildor/FildorEffect.h"
+#include "fx/voice/VoiceTools.h"
+#include "fx/weave/FacetEqEffect.h"
 
 namespace kelv
 {
@@ -103,7 +108,16 @@ std::unique_ptr<Effect> createEffectForSlot (const EffectSlot& slot)
         case 95:
         case 113:
             return classic1::createEffect (slot.kind, slot.params.data());
+        case 66:
+            return apex::createApexLimiterEffect (slot.params.data());
+        case 65:
+            return facet::createFacetEqEffect (slot.params.data());
+        case 59:
+            return zarcore::createZarcoreEffect (slot);
         default:
+            if (dyn::isDynKind (slot.kind))
+                if (auto fx = dyn::createEffect (slot.kind, slot.params.data()))
+                    return fx;
             return createNativeEffect (toEffectKind (slot.kind));
     }
 }
@@ -185,6 +199,14 @@ std::unique_ptr<Effect> createNativeEffect (EffectKind kind)
         case 108:
         case 109:
         case 110: return std::make_unique<visualfx::VisualEffect>();
+        case 66: return apex::createApexLimiterEffect();
+        case 65: return facet::createFacetEqEffect();
+        case 59: return zarcore::createZarcoreEffect (EffectSlot {});
+        case 88:
+        case 89: return voicetools::gemini::createGemini ((std::uint8_t) kind);
+        case 85:
+        case 86:
+        case 87: return dyn::createEffect ((std::uint8_t) kind, nullptr);
         case 0:
         case 4:
             return std::make_unique<Eq>();

@@ -29,7 +29,11 @@
 #include "fx/dirarizi/DiraRiziParams.h"
 #include "fx/emitora/EmitoraEffect.h"
 #include "fx/extra/SmallExtras.h"
+#include "fx/dynamics/ApexLimiter.h"
+#include "fx/dynamics/DynamicsTrio.h"
+#include "fx/weave/FacetParams.h"
 #include "fx/filters/ClassicFilters.h"
+#include "fx/guitar/ZarcoreState.h"
 #include "fx/legacy/LegacyEffects.h"
 #include "fx/mbdelay/MbDelayState.h"
 #include "fx/pitchshifter/PitchShifterState.h"
@@ -39,6 +43,8 @@
 #include "fx/scratcher/ScratcherParams.h"
 #include "fx/splitter/SplitterEffect.h"
 #include "fx/vizofildor/FildorState.h"
+#include "fx/voice/Gemini.h"
+#include "fx/voice/VoiceTools.h"
 
 #include <algorithm>
 #include <array>
@@ -442,6 +448,14 @@ std::string byKind (int kind, std::uint32_t i, float v, double tempo)
         case 90: return format ("%.3f", (double) v);
         case 105: return percent (v);
         case 106: return hwinsert::formatParam ((int) i, v);
+        case 65: return facet::formatParam ((int) i, v);
+        case 59: return zarcore::formatParameter ((int) i, v);
+        case 88:
+        case 89: return voicetools::formatParam ((std::uint8_t) kind, (int) i, v);
+        case 66: return apex::formatParam ((int) i, v);
+        case 85:
+        case 86:
+        case 87: return dyn::formatParam ((std::uint8_t) kind, (int) i, v);
         case 31: return formatRevora2Param ((int) i, v);
         case 32: return formatRevora1Param ((int) i, v);
         case 51: return formatDiraRiziParam ((int) i, v);
@@ -501,6 +515,8 @@ std::string formatEffectParam (EffectKind kind, std::uint32_t index, float value
     }
     if (kind == EffectKind::rurodiPhaser && index == 0 && params != nullptr)
         return phaserfx::formatSweep (value, params[3] > 0.5f);
+    if (kind == EffectKind::geminiDoubler && (index == 6 || index == 9) && params != nullptr && ! voicetools::gemini::eqLawMeasured (params))
+        return format ("%+.1f dB", dyn::dbFromParam (value, false));
     return formatNativeParam (kind, index, value, tempo);
 }
 } // namespace kelv

@@ -68,6 +68,12 @@ inline BiquadCoefs peaking (double f, double q, double gainDb, double rate) noex
     return normalise (1.0 + alpha * A, -2.0 * cw, 1.0 - alpha * A, 1.0 + alpha / A, -2.0 * cw, 1.0 - alpha / A);
 }
 
+/** A peak with a given alpha (the caller chooses bandwidth or Q) and amplitude A. */
+inline BiquadCoefs peakingAlpha (double A, double cw, double alpha) noexcept
+{
+    return normalise (1.0 + alpha * A, -2.0 * cw, 1.0 - alpha * A, 1.0 + alpha / A, -2.0 * cw, 1.0 - alpha / A);
+}
+
 /** Shelves with a given alpha (the caller chooses slope or Q). */
 inline BiquadCoefs lowShelfAlpha (double A, double cw, double alpha) noexcept
 {

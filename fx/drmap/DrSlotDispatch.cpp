@@ -22,6 +22,7 @@
 #include "fx/extra/HtmlNotebook.h"
 #include "fx/extra/SmallExtras.h"
 #include "fx/drmap/VadezizavovorState.h"
+#include "fx/guitar/ZarcoreState.h"
 #include "fx/filters/ClassicFilters.h"
 #include "fx/mbdelay/MultibandDelayEffect.h"
 #include "fx/pitchshifter/PitchShifterState.h"
@@ -297,6 +298,9 @@ std::optional<EffectSlot> nativeSlotFromDr (const std::string& name, const Bytes
         if (name == "Ravizad")
             if (auto r = ravizadSlotFromDr (st, reader))
                 return r->slot;
+        if (name == "Ruvovuda")
+            if (auto slot = zarcore::slotFromDrState (st, reader))
+                return slot;
         if (name == "Vadezizavovor")
         {
             const auto path = vadezizavovorPresetPath (st);

@@ -2,12 +2,12 @@
 
 #include <vector>
 
-namespace kelv
+namespace kelv::apex
 {
-struct MasteringTarget
+struct MasteringSettings
 {
-    double lufs = -14.0;
-    double ceilingDb = -1.0;
+    double targetLufs = -14.0;
+    double ceilingDb = -1.0; // true peak
 };
 
 struct MasteringResult
@@ -18,16 +18,27 @@ struct MasteringResult
     double gainDb = 0.0;
 };
 
-/** The loudness targets offered for mastering, in LUFS. */
-const std::vector<double>& loudnessTargets();
+/** The loudness targets the export offers, in LUFS. */
+const std::vector<double>& masteringTargets();
 
-/** Integrated loudness (K-weighted, gated) of a stereo signal in LUFS; -120 for silence. */
+/** Integrated loudness (into result.inputLufs) and the largest true peak in dB (-120 for silence)
+    of the common length of both channels. */
+void measureLoudness (const std::vector<float>& left, const std::vector<float>& right, double rate, MasteringResult& result,
+                      double& truePeakDb);
+
+/** Brings the audio in place to the target loudness under the true-peak ceiling by running the
+    mastering limiter offline, in up to eight measured passes. Worker thread; keeps nothing. */
+MasteringResult masterToLoudness (std::vector<float>& left, std::vector<float>& right, double rate, const MasteringSettings& settings);
+} // namespace kelv::apex
+
+namespace kelv
+{
+using apex::MasteringResult;
+using MasteringTarget = apex::MasteringSettings;
+using apex::masterToLoudness;
+
+inline const std::vector<double>& loudnessTargets() { return apex::masteringTargets(); }
+
+/** Integrated loudness of a stereo signal in LUFS; -120 for silence. */
 double integratedLoudness (const std::vector<float>& left, const std::vector<float>& right, double sampleRate);
-/** The largest peak between samples (4x oversampled) in dBTP; -120 for silence. */
-double truePeakDb (const std::vector<float>& left, const std::vector<float>& right);
-
-/** Brings the audio to the target loudness through a look-ahead limiter with the target's
-    ceiling, in a few measured passes. Message or worker thread. */
-MasteringResult masterToLoudness (std::vector<float>& left, std::vector<float>& right, double sampleRate,
-                                  const MasteringTarget& target);
 } // namespace kelv

@@ -118,3 +118,35 @@ TEST (RenderAllocation, ClassicFourKindsWithMovingSettings)
         EXPECT_EQ (allocations.load(), 0) << effectKindName (kind);
     }
 }
+
+TEST (RenderAllocation, DynamicsKindsAtTheirHeaviestSettingsProcessWithoutAllocating)
+{
+    float sideL[512] {}, sideR[512] {};
+    for (const auto& slot : { slotWith (EffectKind::apexLimiter, { { 15, 1.0f }, { 19, 1.0f }, { 9, 1.0f }, { 5, 1.0f } }),
+                              slotWith (EffectKind::sentryGate, { { 27, 1.0f }, { 9, 1.0f }, { 12, 1.0f }, { 10, 0.3f }, { 11, 0.7f } }),
+                              slotWith (EffectKind::crestCompressor, { { 33, 1.0f }, { 10, 1.0f }, { 11, 1.0f }, { 18, 0.125f }, { 7, 1.0f }, { 39, 1.0f } }),
+                              slotWith (EffectKind::facetEq, { { 5, 0.125f }, { 47, 0.2f }, { 10, 0.375f }, { 74, 0.75f }, { 80, 1.0f } }),
+                              slotWith (EffectKind::facetEq, { { 5, 0.125f }, { 47, 0.2f }, { 60, 1.0f }, { 61, 0.0f } }),
+                              slotWith (EffectKind::facetEq, { { 5, 0.125f }, { 47, 0.2f }, { 60, 0.5f }, { 61, 0.25f } }),
+                              slotWith (EffectKind::facetEq, { { 5, 0.125f }, { 43, 0.2f }, { 91, 1.0f }, { 99, 0.8f }, { 114, 1.0f }, { 60, 1.0f } }),
+                              slotWith (EffectKind::prismMultiband, { { 84, 0.0f }, { 85, 1.0f }, { 44, 0.5f }, { 76, 1.0f }, { 100, 1.0f }, { 83, 1.0f } }),
+                              slotWith (EffectKind::prismMultiband, { { 84, 1.0f }, { 85, 1.0f }, { 123, 1.0f }, { 76, 1.0f } }),
+                              slotWith (EffectKind::quellDenoiser, { { 0, 1.0f }, { 1, 1.0f } }),
+                              slotWith (EffectKind::quellDenoiser, { { 3, 1.0f } }),
+                              slotWith (EffectKind::geminiDoubler, { { 4, 1.0f }, { 33, 1.0f }, { 43, 1.0f }, { 12, 1.0f }, { 11, 0.3f } }) })
+    {
+        auto fx = createEffectForSlot (slot);
+        fx->prepare (96000.0);
+        auto s = noise (4096, 3);
+        allocations = 0;
+        kelv::test::countAllocationsOnThisThread (true);
+        for (size_t start = 0; start < s.size(); start += 512)
+        {
+            fx->setSidechain (sideL, sideR);
+            fx->process (s.left.data() + start, s.right.data() + start, 512, slot.params.data(), 120.0);
+        }
+        fx->reset();
+        kelv::test::countAllocationsOnThisThread (false);
+        EXPECT_EQ (allocations.load(), 0) << (int) slot.kind;
+    }
+}
