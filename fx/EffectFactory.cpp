@@ -19,6 +19,7 @@
 #include "fx/roderizizo/RoderizizoEffect.h"
 #include "fx/rozo/RozoEffect.h"
 #include "fx/splitter/SplitterEffect.h"
+#include "fx/suites/SuiteEffects.h"
 #include "fx/vizofildor/FildorEffect.h"
 
 namespace kelv
@@ -115,6 +116,8 @@ std::unique_ptr<Effect> createNativeEffect (EffectKind kind)
     }
     if (static_cast<int> (kind) > lastEffectKind)
         return std::make_unique<Eq>();
+    if (auto suiteEffect = suites::createSuiteEffect (kind))
+        return suiteEffect;
 
     // The remaining kinds belong to the effect families (classic effects, the suites, the
     // controllers, the visualizers and the patcher). Until their engines are part of the build

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "fx/core/Biquad.h"
+#include "fx/suites/mixsuite/Oversampler.h"
+
+#include <cstdint>
+
+// The console drive stage shared by the mixing suite's two console effects: input gain, a static
+// shaper at four times the rate, a 2 Hz DC blocker and the model's colour filters (normalised to
+// unity at 1 kHz), output gain and a dry blend aligned to the oversampler's 55-sample latency.
+namespace kelv::mixsuite
+{
+/** One filter section of the suite: double-precision transposed direct form II, stereo state. */
+using StereoBiquad = kelv::dsp::StereoBiquad;
+} // namespace kelv::mixsuite
+
+namespace kelv::mixsuite::ridge
+{
+/** One measured point of a drive model. */
+struct DriveModelPoint
+{
+    float clipDb, knee, negativeScale, gainDb, negativeClipDb, squareTerm, peakGainDb, shelfGainDb;
+};
+
+struct DriveModel
+{
+    double amountLow, amountHigh;
+    int pointCount;
+    const DriveModelPoint* points;
+    double peakFreq, peakQ, shelfFreq, lowPassFreq, lowPassQ;
+    int lowPassStages;
+    double highPassFreq, highPassQ, peak2Freq, peak2Q, peak2GainDb, allPassFreq;
+};
+
+/** Rows 0..8: "Saturate", five consoles, "Tube", "Guitar amp", "Bass amp". */
+extern const DriveModel driveModels[9];
+
+DriveModelPoint interpolateDriveModel (int model, float amount) noexcept;
+
+class ChannelBlock
+{
+public:
+    ChannelBlock() noexcept;
+
+    void prepare (double sampleRate) noexcept;
+    void reset() noexcept;
+
+    /** Processes both channels in place; model 0..8, amount normalised (clamped by the model
+        interpolation), linear input and output gains, mix 0..1 against the delayed dry input. */
+    void drive (float* left, float* right, int count, int model, float amount, float inputGain, float outputGain, float mix) noexcept;
+
+    static constexpr int latency() noexcept { return 55; }
+
+private:
+    static constexpr int chunkSize = 256;
+
+    void design (int model, float amount) noexcept;
+    double shapeExact (double x) const noexcept;
+    float shapeLookup (float x) const noexcept;
+
+    double sampleRate = 44100.0;
+    kelv::dsp::Oversampler oversamplerLeft, oversamplerRight;
+    float shapeTable[4097] {};
+    double clipLevel = 1.0, knee = 2.0, negativeScale = 1.0, gain = 1.0, negativeClipRatio = 1.0, squareTerm = 0.0, inverseKnee = 0.5;
+    StereoBiquad peak, peak2, shelf, lowPass1, lowPass2, highPass, allPass;
+    bool peak2On = false, highPassOn = false, allPassOn = false, designValid = false;
+    int lowPassStages = 0;
+    float outputNorm = 1.0f;
+    int designedModel = -1;
+    float designedAmount = -1.0f;
+    double dcOut[2] {}, dcIn[2] {};
+    double dcCoefficient = 0.9997;
+    float dryRing[2][1024] {};
+    std::uint32_t dryPosition = 0;
+};
+} // namespace kelv::mixsuite::ridge

@@ -1,0 +1,377 @@
+// Mixing suite: oversampler, console channel block, "Rara Channel", conversions and value texts.
+
+#include "ClassicFxChecks.h"
+
+#include "fx/suites/mixsuite/ChannelBlock.h"
+#include "fx/suites/mixsuite/KilnChannel.h"
+#include "fx/suites/mixsuite/MixParams.h"
+#include "fx/suites/mixsuite/MixSuite.h"
+#include "fx/suites/mixsuite/Oversampler.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace kelv;
+using namespace kelv::fxtest;
+using namespace kelv::mixsuite;
+
+namespace
+{
+std::vector<float> oversampledImpulseResponse (int factor, int length, float (*work) (float))
+{
+    dsp::Oversampler os;
+    os.setFactor (factor);
+    std::vector<float> out ((size_t) length);
+    for (int i = 0; i < length; ++i)
+        out[(size_t) i] = os.process (i == 0 ? 1.0f : 0.0f, work);
+    return out;
+}
+
+float identity (float x) { return x; }
+
+size_t largestAt (const std::vector<float>& v)
+{
+    size_t best = 0;
+    for (size_t i = 1; i < v.size(); ++i)
+        if (std::abs (v[i]) > std::abs (v[best]))
+            best = i;
+    return best;
+}
+} // namespace
+
+TEST (MixSuiteOversampler, FactorChoosesStagesAndLatencyStays55)
+{
+    struct Case { int factor, stages, inputPad, outputPad; };
+    for (auto c : { Case { 0, 1, 0, 8 }, Case { 1, 1, 0, 8 }, Case { 2, 1, 0, 8 }, Case { 3, 1, 0, 8 }, Case { 4, 2, 2, 2 },
+                    Case { 7, 2, 2, 2 }, Case { 8, 3, 6, 0 }, Case { 16, 3, 6, 0 } })
+    {
+        dsp::Oversampler os;
+        os.setFactor (c.factor);
+        EXPECT_EQ (os.stageCount, c.stages) << c.factor;
+        EXPECT_EQ (os.inputDelayLength, c.inputPad) << c.factor;
+        EXPECT_EQ (os.outputDelayLength, c.outputPad) << c.factor;
+        EXPECT_EQ (os.latency(), 55);
+    }
+}
+
+TEST (MixSuiteOversampler, ImpulseReturnsCentredAt55AndDcIsUnity)
+{
+    for (int factor : { 2, 4, 8 })
+    {
+        const auto response = oversampledImpulseResponse (factor, 200, identity);
+        EXPECT_EQ (largestAt (response), 55u) << factor;
+        EXPECT_GT (response[55], 0.8f) << factor;
+        // Linear phase: the response is symmetric about its centre.
+        for (int k = 1; k < 40; ++k)
+            EXPECT_NEAR (response[(size_t) (55 - k)], response[(size_t) (55 + k)], 1e-4f) << factor << " " << k;
+
+        dsp::Oversampler os;
+        os.setFactor (factor);
+        float y = 0.0f;
+        for (int i = 0; i < 400; ++i)
+            y = os.process (1.0f, identity);
+        EXPECT_NEAR (y, 1.0f, 1e-5f) << factor;
+    }
+}
+
+TEST (MixSuiteOversampler, PassesLowTonesAndStopsImages)
+{
+    // A squaring work doubles frequencies; what lands above the base Nyquist must be filtered away.
+    for (int factor : { 2, 4, 8 })
+    {
+        dsp::Oversampler os;
+        os.setFactor (factor);
+        const double rate = 48000.0;
+        std::vector<float> out (9600);
+        for (size_t i = 0; i < out.size(); ++i)
+            out[i] = os.process (0.5f * (float) std::sin (twoPi * 1000.0 * (double) i / rate), identity);
+        EXPECT_NEAR (toneLevel (out, 1000.0, rate, 4800, 9600), 0.5, 0.005) << factor;
+
+        dsp::Oversampler squarer;
+        squarer.setFactor (factor);
+        std::vector<float> squared (9600);
+        for (size_t i = 0; i < squared.size(); ++i)
+            squared[i] = squarer.process ((float) std::sin (twoPi * 15000.0 * (double) i / rate), [] (float x) { return x * x; });
+        // 30 kHz folds to 18 kHz without filtering; the half-band chain keeps it far down.
+        EXPECT_LT (toneLevel (squared, 18000.0, rate, 4800, 9600), 0.01) << factor;
+    }
+}
+
+TEST (MixSuiteOversampler, SameFactorKeepsStateAndChangeClearsIt)
+{
+    dsp::Oversampler os;
+    os.setFactor (4);
+    for (int i = 0; i < 30; ++i)
+        os.process (1.0f, identity);
+    os.setFactor (5); // still 4x: nothing cleared
+    float kept = os.process (1.0f, identity);
+    EXPECT_GT (std::abs (kept), 0.0f);
+    os.setFactor (2);
+    EXPECT_EQ (os.process (0.0f, identity), 0.0f);
+}
+
+TEST (MixSuiteChannelBlock, MixZeroIsInputDelayedBy55)
+{
+    for (double rate : classicRates)
+    {
+        ridge::ChannelBlock block;
+        block.prepare (rate);
+        auto s = noise (2000, 3);
+        const auto input = s;
+        block.drive (s.left.data(), s.right.data(), (int) s.size(), 3, 0.7f, 4.0f, 2.0f, 0.0f);
+        for (size_t i = 0; i < 55; ++i)
+            EXPECT_EQ (s.left[i], 0.0f);
+        for (size_t i = 55; i < s.size(); ++i)
+        {
+            ASSERT_EQ (s.left[i], input.left[i - 55]) << rate << " " << i;
+            ASSERT_EQ (s.right[i], input.right[i - 55]) << rate << " " << i;
+        }
+    }
+}
+
+TEST (MixSuiteChannelBlock, UnityAtOneKilohertzTimesThePointGain)
+{
+    struct Case { int model; float amount; double gainDb; };
+    for (double rate : classicRates)
+        for (auto c : { Case { 1, 0.0f, 0.46 }, Case { 2, 0.0f, 0.1 }, Case { 4, 1.0f, 0.783 }, Case { 5, 0.5f, 0.134 } })
+        {
+            ridge::ChannelBlock block;
+            block.prepare (rate);
+            auto s = sine (1000.0, rate, (size_t) (rate * 0.5), 0.01f);
+            block.drive (s.left.data(), s.right.data(), (int) s.size(), c.model, c.amount, 2.0f, 0.5f, 1.0f);
+            const double level = toneLevel (s.left, 1000.0, rate, s.size() / 2, s.size());
+            EXPECT_NEAR (db (level / 0.01), c.gainDb, 0.05) << rate << " model " << c.model;
+        }
+}
+
+TEST (MixSuiteChannelBlock, SaturateModelClipsByAmountAndIsAsymmetric)
+{
+    const auto low = ridge::interpolateDriveModel (0, 0.0f);
+    const auto high = ridge::interpolateDriveModel (0, 1.0f);
+    EXPECT_NEAR (low.clipDb, 20.0f, 1e-5f);
+    EXPECT_NEAR (high.clipDb, -28.0f, 1e-5f);
+    const auto mid = ridge::interpolateDriveModel (1, 0.125f); // halfway between the first two points
+    EXPECT_NEAR (mid.clipDb, 22.25f, 1e-4f);
+
+    // Amount 1: a loud sine is squeezed towards the -28 dB clip level, negative half lower.
+    ridge::ChannelBlock block;
+    block.prepare (48000.0);
+    auto s = sine (100.0, 48000.0, 48000, 0.9f);
+    block.drive (s.left.data(), s.right.data(), (int) s.size(), 0, 1.0f, 1.0f, 1.0f, 1.0f);
+    float top = 0.0f, bottom = 0.0f;
+    for (size_t i = 24000; i < s.size(); ++i)
+    {
+        top = std::max (top, s.left[i]);
+        bottom = std::min (bottom, s.left[i]);
+    }
+    EXPECT_LT (top, 0.2f);
+    EXPECT_GT (top, 0.02f);
+    EXPECT_LT (-bottom, top * 1.05f);
+}
+
+TEST (MixSuiteChannelBlock, SmallAmountChangesKeepTheDesign)
+{
+    // Two blocks: one whose amount moved by 0.0001 matches the unchanged run exactly.
+    auto run = [] (float secondAmount) {
+        ridge::ChannelBlock block;
+        block.prepare (48000.0);
+        auto s = sine (200.0, 48000.0, 1024, 0.8f);
+        block.drive (s.left.data(), s.right.data(), 512, 6, 0.5f, 1.0f, 1.0f, 1.0f);
+        block.drive (s.left.data() + 512, s.right.data() + 512, 512, 6, secondAmount, 1.0f, 1.0f, 1.0f);
+        return s;
+    };
+    const auto same = run (0.5f), nudged = run (0.5001f), moved = run (0.6f);
+    EXPECT_EQ (same.left, nudged.left);
+    EXPECT_NE (same.left, moved.left);
+}
+
+TEST (MixSuiteKiln, LatencyImpulseSplitsAndRates)
+{
+    auto make = [] { return createNativeEffect (EffectKind::kilnChannel); };
+    auto slot = initEffectSlot (EffectKind::kilnChannel);
+    for (double rate : classicRates)
+    {
+        auto fx = make();
+        EXPECT_EQ (fx->latencySamples(), 55);
+        // Bypassed (no group), an impulse comes back unchanged 55 samples later.
+        auto bypassed = slotWith (EffectKind::kilnChannel, { { 6, 1.0f } });
+        const auto out = renderFresh (make, bypassed, impulse (256, 0.5f, -0.25f), rate, 64);
+        EXPECT_EQ (largestAt (out.left), 55u);
+        EXPECT_EQ (out.left[55], 0.5f);
+        EXPECT_EQ (out.right[55], -0.25f);
+        // Driven, the impulse's strongest sample still lies at the latency.
+        const auto driven = renderFresh (make, slot, impulse (512, 0.1f, 0.1f), rate, 256);
+        EXPECT_NEAR ((double) largestAt (driven.left), 55.0, 2.0) << rate;
+    }
+    expectSameForAnySplit (make, slotWith (EffectKind::kilnChannel, { { 2, 0.6f }, { 3, 0.9f }, { 4, 0.0f } }), noise (6000, 7), 0.0f);
+}
+
+TEST (MixSuiteKiln, GroupBypassReachesEveryMemberOfTheGroup)
+{
+    auto a = createNativeEffect (EffectKind::kilnChannel);
+    auto b = createNativeEffect (EffectKind::kilnChannel);
+    auto c = createNativeEffect (EffectKind::kilnChannel);
+    for (auto* fx : { a.get(), b.get(), c.get() })
+        fx->prepare (48000.0);
+    const float group3 = 3.0f / 8.0f, group4 = 4.0f / 8.0f;
+    auto slotA = slotWith (EffectKind::kilnChannel, { { 5, group3 }, { 6, 1.0f }, { 3, 1.0f } });
+    auto slotB = slotWith (EffectKind::kilnChannel, { { 5, group3 }, { 3, 1.0f } });
+    auto slotC = slotWith (EffectKind::kilnChannel, { { 5, group4 }, { 3, 1.0f } });
+
+    // A bypassed channel returns its input delayed; a driven one changes it.
+    auto isBypassed = [] (Effect& fx, const EffectSlot& slot) {
+        auto s = sine (300.0, 48000.0, 2048, 0.9f);
+        const auto input = s;
+        render (fx, s, slot.params.data(), 120.0, 2048);
+        for (size_t i = 55; i < s.size(); ++i)
+            if (s.left[i] != input.left[i - 55])
+                return false;
+        return true;
+    };
+    a->reset();
+    EXPECT_TRUE (isBypassed (*a, slotA));
+    EXPECT_EQ (ridge::groupBypassCount[3].load(), 1);
+    b->reset();
+    EXPECT_TRUE (isBypassed (*b, slotB));
+    c->reset();
+    EXPECT_FALSE (isBypassed (*c, slotC));
+
+    // Moving the asking channel to group 5 moves its count in the same block.
+    slotA.params[5] = 5.0f / 8.0f;
+    a->reset();
+    EXPECT_TRUE (isBypassed (*a, slotA));
+    EXPECT_EQ (ridge::groupBypassCount[3].load(), 0);
+    EXPECT_EQ (ridge::groupBypassCount[5].load(), 1);
+    b->reset();
+    EXPECT_FALSE (isBypassed (*b, slotB));
+
+    // Back in group 3, then deleted: the group's bypass ends with it.
+    slotA.params[5] = group3;
+    a->reset();
+    isBypassed (*a, slotA);
+    b->reset();
+    EXPECT_TRUE (isBypassed (*b, slotB));
+    a.reset();
+    EXPECT_EQ (ridge::groupBypassCount[3].load(), 0);
+    b->reset();
+    EXPECT_FALSE (isBypassed (*b, slotB));
+
+    // With no group, the switch bypasses only this channel and touches no counter.
+    auto lone = slotWith (EffectKind::kilnChannel, { { 6, 1.0f } });
+    c->reset();
+    EXPECT_TRUE (isBypassed (*c, lone));
+    for (int g = 0; g < 9; ++g)
+        EXPECT_EQ (ridge::groupBypassCount[g].load(), 0) << g;
+}
+
+TEST (MixSuiteKiln, NoiseFloorOnlyWithoutNoiseReduction)
+{
+    auto fx = createNativeEffect (EffectKind::kilnChannel);
+    fx->prepare (48000.0);
+    Stereo silence (48000);
+    auto quiet = initEffectSlot (EffectKind::kilnChannel);
+    render (*fx, silence, quiet.params.data());
+    EXPECT_EQ (peak (silence.left), 0.0);
+
+    auto noisy = slotWith (EffectKind::kilnChannel, { { 4, 0.0f } });
+    Stereo s (48000);
+    render (*fx, s, noisy.params.data());
+    EXPECT_NEAR (db (rms (s.left, 1000)), -113.9, 0.3);
+    EXPECT_NEAR (db (rms (s.right, 1000)), -113.9, 0.3);
+    // "Main out" scales the floor; the two channels are not the same noise.
+    auto louder = slotWith (EffectKind::kilnChannel, { { 4, 0.0f }, { 8, 0.75f } });
+    Stereo t (48000);
+    render (*fx, t, louder.params.data());
+    EXPECT_NEAR (db (rms (t.left, 1000)), -113.9 + 12.0, 0.3);
+    EXPECT_NE (t.left[5000], t.right[5000]);
+}
+
+TEST (MixSuiteKiln, ReadoutsFollowMainInAndOut)
+{
+    auto fx = createNativeEffect (EffectKind::kilnChannel);
+    fx->prepare (48000.0);
+    auto slot = slotWith (EffectKind::kilnChannel, { { 6, 1.0f }, { 7, 0.625f }, { 8, 0.375f } }); // +6 dB in, -6 dB out
+    auto s = sine (500.0, 48000.0, 4800, 0.25f);
+    for (size_t i = 0; i < s.size(); ++i)
+        s.right[i] *= 0.5f;
+    render (*fx, s, slot.params.data(), 120.0, 4800);
+    EXPECT_NEAR (fx->readout (4), 0.5f, 0.01f);
+    EXPECT_NEAR (fx->readout (5), 0.25f, 0.01f);
+    EXPECT_NEAR (fx->readout (2), 0.5f, 0.01f);
+    EXPECT_NEAR (fx->readout (3), 0.25f, 0.01f);
+    EXPECT_NEAR (fx->readout (7), 0.125f, 0.01f);
+    EXPECT_EQ (fx->readout (0), 0.0f);
+    EXPECT_EQ (fx->readout (8), 0.0f);
+}
+
+TEST (MixSuiteConversions, EdgeValues)
+{
+    EXPECT_EQ (ridge::hpfFromParam (0.0), 0.0);
+    EXPECT_NEAR (ridge::hpfFromParam (1e-6), 16.0, 0.001);
+    EXPECT_GT (ridge::hpfFromParam (1e-6), 16.0);
+    EXPECT_NEAR (ridge::lpfFromParam (1.0), 3000.0, 1e-9);
+    EXPECT_NEAR (ridge::ratioFromParam (0.9989), 19.958, 0.01);
+    EXPECT_EQ (ridge::ratioFromParam (0.999), 1e9);
+    EXPECT_DOUBLE_EQ (hush::freqFromParam (1.0, true), 20000.0);
+    EXPECT_DOUBLE_EQ (hush::freqFromParam (1.0, false), 16000.0);
+    EXPECT_EQ (hush::paramFromFreq (0.5, true), 0.0);
+    EXPECT_EQ (hush::paramFromFreq (0.5, false), 0.0);
+    EXPECT_NEAR (hush::gainFromParam (0.2, true), -21.6, 1e-3);
+    EXPECT_NEAR (hush::gainFromParam (0.19999, true), -21.6, 1e-3);
+    EXPECT_NEAR (hush::paramFromGain (-21.6, true), 0.2, 1e-9);
+    EXPECT_DOUBLE_EQ (ridge::consoleQ (0.0), 3.5);
+    EXPECT_DOUBLE_EQ (ridge::consoleQ (1.0), 0.1);
+    EXPECT_NEAR (ridge::consoleQ (0.35), 1.88, 1e-12);
+    EXPECT_NEAR (ridge::consoleQPosition (1.88), 0.35, 1e-12);
+    EXPECT_NEAR (ridge::paramFromFourKQ (ridge::fourKQFromParam (0.4)), 0.4, 1e-12);
+    EXPECT_EQ (ridge::driveModelFromParam (1.0), 8);
+    EXPECT_EQ (ridge::consoleFromParam (-3.0), 0);
+    EXPECT_EQ (ridge::groupFromParam (0.5), 4);
+    EXPECT_EQ (hush::oversamplingFactor (0.5), 4);
+}
+
+TEST (MixSuiteTexts, ValueTextsWithoutSlot)
+{
+    expectTexts ({
+        { EffectKind::kilnChannel, 0, 0.5f, "+0.0 dB" },
+        { EffectKind::kilnChannel, 2, 0.4f, "American A" },
+        { EffectKind::kilnChannel, 3, 1.0f, "18.0 dB" },
+        { EffectKind::kilnChannel, 4, 1.0f, "On" },
+        { EffectKind::kilnChannel, 5, 0.05f, "None" },
+        { EffectKind::kilnChannel, 5, 0.5f, "4" },
+        { EffectKind::kilnChannel, 7, 1.0f, "+24.0 dB" },
+        { EffectKind::kilnChannel, 40, 0.2f, "Off" },
+        { EffectKind::aether, 4, 0.04f, "even" },
+        { EffectKind::aether, 4, 0.5f, "50% odd" },
+        { EffectKind::aether, 1, 1.0f, "20.00 kHz" },
+        { EffectKind::glowLeveler, 0, 0.46f, "46" },
+        { EffectKind::glowLeveler, 9, 0.5f, "50 Hz" },
+        { EffectKind::hushDeEsser, 18, 0.0f, "off" },
+        { EffectKind::hushDeEsser, 18, 0.5f, "4x" },
+        { EffectKind::hushDeEsser, 18, 1.0f, "8x" },
+        { EffectKind::hushDeEsser, 20, 0.5f, "centre" },
+        { EffectKind::hushDeEsser, 20, 0.0f, "100% L" },
+        { EffectKind::hushDeEsser, 8, 0.0f, "-inf dB" },
+        { EffectKind::hushDeEsser, 8, 0.1f, "-33.6 dB" },
+        { EffectKind::hushDeEsser, 8, 1.0f, "+36.0 dB" },
+    });
+}
+
+TEST (MixSuiteTexts, SlotContextPicksVariants)
+{
+    auto leveler = initEffectSlot (EffectKind::glowLeveler);
+    EXPECT_EQ (formatEffectParam (EffectKind::glowLeveler, 0, 0.46f, 120.0, leveler.params.data()), "46.0");
+    leveler.params[7] = 0.0f;
+    EXPECT_EQ (formatEffectParam (EffectKind::glowLeveler, 0, 0.46f, 120.0, leveler.params.data()), "46");
+
+    auto deEsser = initEffectSlot (EffectKind::hushDeEsser);
+    deEsser.params[9] = 1.0f;
+    EXPECT_EQ (formatEffectParam (EffectKind::hushDeEsser, 2, 0.5f, 120.0, deEsser.params.data()), "-");
+    EXPECT_EQ (formatEffectParam (EffectKind::hushDeEsser, 1, 0.5f, 120.0, deEsser.params.data()), "-40.0 dB");
+    EXPECT_EQ (formatEffectParam (EffectKind::hushDeEsser, 0, 1.0f, 120.0, deEsser.params.data()), "16.00 kHz");
+    deEsser.params[9] = 0.0f;
+    deEsser.params[22] = 0.0f;
+    EXPECT_EQ (formatEffectParam (EffectKind::hushDeEsser, 8, 1.0f, 120.0, deEsser.params.data()), "+12.0 dB");
+    EXPECT_EQ (formatEffectParam (EffectKind::hushDeEsser, 1, 0.5f, 120.0, deEsser.params.data()), "-30.0 dB");
+}
