@@ -1,6 +1,7 @@
 #include "fx/suites/SuiteEffects.h"
 
 #include "fx/suites/mixsuite/MixSuite.h"
+#include "fx/suites/verbs/VerbSuite.h"
 
 namespace kelv::suites
 {
@@ -8,6 +9,8 @@ std::unique_ptr<Effect> createSuiteEffect (EffectKind kind)
 {
     if (mixsuite::isMixSuiteKind (kind))
         return mixsuite::createEffect (kind);
+    if (verbs::isVerbKind (kind))
+        return verbs::createVerb (kind);
     return nullptr;
 }
 
@@ -15,6 +18,8 @@ std::optional<std::string> formatSuiteParam (EffectKind kind, int index, float v
 {
     if (mixsuite::isMixSuiteKind (kind))
         return mixsuite::formatParamInSlot (kind, index, value, params);
+    if (verbs::isVerbKind (kind))
+        return verbs::formatVerbParam (kind, index, value);
     return std::nullopt;
 }
 } // namespace kelv::suites
