@@ -1,5 +1,6 @@
 #include "fx/suites/SuiteEffects.h"
 
+#include "fx/suites/echosuite/EchoSuite.h"
 #include "fx/suites/mixsuite/MixSuite.h"
 #include "fx/suites/verbs/VerbSuite.h"
 
@@ -11,6 +12,8 @@ std::unique_ptr<Effect> createSuiteEffect (EffectKind kind)
         return mixsuite::createEffect (kind);
     if (verbs::isVerbKind (kind))
         return verbs::createVerb (kind);
+    if (echosuite::isEchoSuiteKind (kind))
+        return echosuite::createEffect (kind);
     return nullptr;
 }
 
@@ -20,6 +23,8 @@ std::optional<std::string> formatSuiteParam (EffectKind kind, int index, float v
         return mixsuite::formatParamInSlot (kind, index, value, params);
     if (verbs::isVerbKind (kind))
         return verbs::formatVerbParam (kind, index, value);
+    if (echosuite::isEchoSuiteKind (kind) && kind != EffectKind::vadovavo) // "Echo Drum" texts are not built yet
+        return echosuite::formatEchoParam (kind, index, value);
     return std::nullopt;
 }
 } // namespace kelv::suites

@@ -1,0 +1,207 @@
+// Echo suite: DSP pieces, "Whirlwind Echo" and the suite's value texts.
+
+#include "ClassicFxChecks.h"
+
+#include "fx/suites/echosuite/EchoDsp.h"
+#include "fx/suites/echosuite/EchoSuite.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace kelv;
+using namespace kelv::fxtest;
+using namespace kelv::echosuite;
+
+namespace
+{
+auto makeSpiral = [] { return createNativeEffect (EffectKind::spiralEcho); };
+
+size_t largestIn (const std::vector<float>& v, size_t from)
+{
+    size_t best = from;
+    for (size_t i = from; i < v.size(); ++i)
+        if (std::abs (v[i]) > std::abs (v[best]))
+            best = i;
+    return best;
+}
+
+/** The "Shift" value that gives the wanted frequency shift in Hz. */
+float shiftParam (double hz)
+{
+    const double b = std::pow (std::abs (hz) / 1000.0, 0.2);
+    return (float) (0.5 + 0.5 * (hz < 0 ? -b : b));
+}
+} // namespace
+
+TEST (EchoSuiteDsp, LowpassDesignLimitsAndKeepsCloseCutoffs)
+{
+    ButterworthLowpass8 f;
+    designLowpass8 (f, 10.0, 48000.0);
+    EXPECT_EQ (f.lastCutoff, 20.0);
+    designLowpass8 (f, 30000.0, 48000.0);
+    EXPECT_DOUBLE_EQ (f.lastCutoff, 21600.0);
+    designLowpass8 (f, 1000.0, 48000.0);
+    designLowpass8 (f, 1000.4, 48000.0);
+    EXPECT_EQ (f.lastCutoff, 1000.0);
+
+    // Eighth order: -3 dB at the corner, about -48 dB an octave above.
+    auto level = [&] (double hz) {
+        f.clear();
+        std::vector<float> y (48000);
+        for (size_t i = 0; i < y.size(); ++i)
+            y[i] = processLowpass8 (f, (float) std::sin (twoPi * hz * (double) i / 48000.0), 0);
+        return db (toneLevel (y, hz, 48000.0, 24000, 48000));
+    };
+    EXPECT_NEAR (level (1000.0), -3.01, 0.1);
+    EXPECT_NEAR (level (2000.0), -48.2, 1.0);
+    EXPECT_NEAR (level (200.0), 0.0, 0.01);
+}
+
+TEST (EchoSuiteDsp, AllpassShifterAndRandomSources)
+{
+    // Gain 0 and a delay asked below 2: a pure two-sample delay.
+    EchoLine line;
+    line.size (64);
+    std::vector<float> out;
+    for (int i = 0; i < 8; ++i)
+        out.push_back (allpassStep (line, i == 1 ? 1.0f : 0.0f, 0.0, 0.0f));
+    EXPECT_EQ (out[3], 1.0f);
+    EXPECT_EQ (out[1] + out[2] + out[4], 0.0f);
+
+    // The pitch shifter at ratio 1 keeps its phase: a fixed delay with gain 1 (head B at
+    // window/2 + 3 counted from the slot after the newest sample).
+    PitchShiftLine shifter;
+    shifter.line.size (8192);
+    shifter.window = 2400.0;
+    std::vector<float> shifted;
+    for (int i = 0; i < 3000; ++i)
+        shifted.push_back (pitchShiftStep (shifter, i == 10 ? 1.0f : 0.0f, 1.0));
+    EXPECT_EQ (shifter.phase, 0.0);
+    EXPECT_NEAR (shifted[10 + 1200 + 2], 1.0f, 1e-6f);
+
+    // The frequency shifter at 0 Hz keeps its phase.
+    HilbertShifter h;
+    float up = 0, down = 0;
+    for (int i = 0; i < 100; ++i)
+        hilbertShiftStep (h, (float) std::sin (0.1 * i), 0.0, 48000.0, &up, &down);
+    EXPECT_EQ (h.phase, 0.0);
+    EXPECT_EQ (up, down); // sin(0) = 0: the second branch drops out
+
+    SmoothRandom random;
+    float largest = 0.0f;
+    for (int i = 0; i < 200000; ++i)
+        largest = std::max (largest, std::abs (random.advance (50.0, 48000.0)));
+    EXPECT_LE (largest, 2.1f);
+    EXPECT_GT (largest, 1.5f);
+}
+
+TEST (EchoSuiteDsp, SaturationStageForms)
+{
+    SaturationRecord shaper { 0, 2.0, 0.3, 1.0 };
+    SaturationStage stage;
+    stage.setShaper (shaper, 2.0, 0.5);
+    double envelope = 0.0;
+    // Small signals pass with the output gain and without offset; large ones are bounded.
+    EXPECT_NEAR (saturate (stage, 0.0f, &envelope), 0.0f, 1e-7f);
+    EXPECT_NEAR (saturate (stage, 1e-4f, &envelope) / 1e-4f, 0.5f, 1e-3f);
+    EXPECT_LT (std::abs (saturate (stage, 100.0f, &envelope)), 2.0f);
+
+    SaturationRecord compressor { 1, 2.0, 0.0, 4.0 };
+    SaturationStage comp;
+    comp.record = &compressor;
+    comp.thresholdDb = -20.0;
+    comp.attackCoef = comp.releaseCoef = 1.0; // the envelope follows at once
+    envelope = 0.0;
+    EXPECT_NEAR (saturate (comp, 0.01f, &envelope), 0.01f, 1e-6f);               // 20 dB below: untouched
+    EXPECT_NEAR (db (saturate (comp, 1.0f, &envelope)), -15.0, 0.01);            // 20 dB over at 4:1
+}
+
+TEST (EchoSuiteSpiral, EchoArrivesAtTheSyncedDelayAtEveryRate)
+{
+    for (double rate : classicRates)
+    {
+        // 1/4 at 120 BPM is 500 ms; no feedback, fully wet, no shift.
+        auto slot = slotWith (EffectKind::spiralEcho, { { 0, 1.0f }, { 3, 5.0f / 23.0f + 0.001f }, { 4, 0.0f }, { 5, 0.0f }, { 6, 1.0f } });
+        const auto out = renderFresh (makeSpiral, slot, impulse ((size_t) (rate * 0.75)), rate, 256);
+        const size_t at = largestIn (out.left, 1);
+        EXPECT_GE (at, (size_t) (0.5 * rate));
+        EXPECT_LE (at, (size_t) (0.5 * rate) + 30) << rate;
+        EXPECT_LT (peak (std::vector<float> (out.left.begin() + 1, out.left.begin() + (long) (0.5 * rate))), 1e-6);
+    }
+}
+
+TEST (EchoSuiteSpiral, RepeatsAreShiftedUpLeftAndDownRight)
+{
+    const double rate = 48000.0;
+    auto slot = slotWith (EffectKind::spiralEcho, { { 0, 1.0f }, { 1, shiftParam (100.0) }, { 2, 0.0f }, { 4, 0.0f }, { 5, 0.0f }, { 6, 1.0f } });
+    const auto out = renderFresh (makeSpiral, slot, sine (1000.0, rate, 48000), rate, 512);
+    EXPECT_GT (toneLevel (out.left, 1100.0, rate, 4800, 48000), 0.4);
+    EXPECT_LT (toneLevel (out.left, 900.0, rate, 4800, 48000), 0.01);
+    EXPECT_GT (toneLevel (out.right, 900.0, rate, 4800, 48000), 0.4);
+    EXPECT_LT (toneLevel (out.right, 1100.0, rate, 4800, 48000), 0.01);
+
+    slot.params[7] = 0.0f; // mono: both channels take the upper sideband
+    const auto mono = renderFresh (makeSpiral, slot, sine (1000.0, rate, 48000), rate, 512);
+    EXPECT_GT (toneLevel (mono.right, 1100.0, rate, 4800, 48000), 0.4);
+}
+
+TEST (EchoSuiteSpiral, FullFeedbackStaysBoundedAndMixZeroIsDry)
+{
+    const double rate = 44100.0;
+    auto loud = slotWith (EffectKind::spiralEcho, { { 0, 1.0f }, { 2, 0.05f }, { 4, 1.0f } });
+    const auto out = renderFresh (makeSpiral, loud, sine (300.0, rate, (size_t) rate * 4, 0.9f), rate, 1000);
+    EXPECT_LT (peak (out.left), 4.0);
+    EXPECT_GT (rms (out.left, (size_t) rate * 3), 0.1);
+
+    const auto input = noise (5000, 3);
+    const auto dry = renderFresh (makeSpiral, slotWith (EffectKind::spiralEcho, { { 0, 0.0f } }), input, rate, 256);
+    EXPECT_EQ (dry.left, input.left);
+    EXPECT_EQ (dry.right, input.right);
+}
+
+TEST (EchoSuiteSpiral, SameOutputForAnySplitAndTempoGlide)
+{
+    expectSameForAnySplit (makeSpiral, slotWith (EffectKind::spiralEcho, { { 1, 0.8f }, { 2, 0.2f }, { 4, 0.7f } }), noise (6000, 8), 0.0f);
+
+    // Delays under 2 samples are held at 2: "Delay" 0 still delays.
+    auto shortest = slotWith (EffectKind::spiralEcho, { { 0, 1.0f }, { 2, 0.0f }, { 4, 0.0f }, { 5, 0.0f }, { 6, 1.0f } });
+    const auto out = renderFresh (makeSpiral, shortest, impulse (64), 48000.0, 64);
+    EXPECT_LT (std::abs (out.left[0]), 1e-6f);
+    EXPECT_LT (std::abs (out.left[1]), 1e-6f);
+}
+
+TEST (EchoSuiteTexts, ValueTexts)
+{
+    expectTexts ({
+        { EffectKind::spiralEcho, 3, 1.0f, "2/1T" },
+        { EffectKind::spiralEcho, 3, 0.04f, "off" },
+        { EffectKind::spiralEcho, 3, 0.4f, "1/64." },
+        { EffectKind::spiralEcho, 2, 0.5f, "100.0 ms" },
+        { EffectKind::spiralEcho, 6, 0.3311037f, "5.00 kHz" },
+        { EffectKind::spiralEcho, 7, 1.0f, "stereo" },
+        { EffectKind::spiralEcho, 8, 0.25f, "0.25" },
+        { EffectKind::orbit, 5, 0.0f, "Rise" },
+        { EffectKind::orbit, 5, 1.0f / 11.0f, "Rise" },
+        { EffectKind::orbit, 5, 1.0f, "Symphonic" },
+        { EffectKind::orbit, 1, 0.626f, "+0.10 Hz" },
+        { EffectKind::latticeMod, 29, 0.25f, "4" },
+        { EffectKind::latticeMod, 29, 0.3f, "8" },
+        { EffectKind::latticeMod, 29, 0.5f, "16" },
+        { EffectKind::latticeMod, 34, 0.125f, "stereo" },
+        { EffectKind::latticeMod, 34, 0.375f, "mono" },
+        { EffectKind::latticeMod, 34, 1.0f, "stereo" },
+        { EffectKind::latticeMod, 3, 0.00999f, "9.99 ms" },
+        { EffectKind::latticeMod, 3, 1.0f, "1.00 s" },
+        { EffectKind::latticeMod, 15, 0.0447236f, "990 Hz" },
+    });
+    EXPECT_EQ (formatMillis (9.99), "9.99 ms");
+    EXPECT_EQ (formatMillis (10.0), "10.0 ms");
+    EXPECT_EQ (formatMillis (1000.0), "1.00 s");
+    EXPECT_EQ (formatHertz (999.0), "999 Hz");
+    EXPECT_EQ (formatHertz (1000.0), "1.00 kHz");
+    EXPECT_EQ (formatEchoParam (EffectKind::spiralEcho, 0, std::nanf ("")), "0%");
+    EXPECT_NEAR (spiralSyncBeats (5) * 60000.0 / 120.0, 500.0, 1e-9);
+    EXPECT_NEAR (spiralSyncBeats (20) * 60000.0 / 120.0, 333.333, 0.001);
+    EXPECT_NEAR (spiralDelayParam (spiralDelayMs (0.37f)), 0.37, 1e-4);
+}
