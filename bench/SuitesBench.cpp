@@ -1,0 +1,73 @@
+// Mixing, reverb and echo suites: cost of one 256-sample stereo block at 48 kHz with default and
+// with the most expensive settings, and the oversampler alone.
+
+#include "fx/EffectFactory.h"
+#include "fx/suites/mixsuite/Oversampler.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <vector>
+
+namespace
+{
+constexpr int suiteBlock = 256;
+
+std::vector<float> suiteSignal (unsigned seed)
+{
+    std::vector<float> v (suiteBlock);
+    unsigned x = seed;
+    for (int i = 0; i < suiteBlock; ++i)
+    {
+        x = x * 1664525u + 1013904223u;
+        v[(size_t) i] = 0.3f * (float) std::sin (0.05 * i) + 0.1f * ((float) (x >> 8) / 8388608.0f - 1.0f);
+    }
+    return v;
+}
+
+void runSuiteEffect (benchmark::State& state, kelv::EffectKind kind, std::initializer_list<std::pair<int, float>> values)
+{
+    auto slot = kelv::initEffectSlot (kind);
+    for (auto [i, v] : values)
+        slot.params[(size_t) i] = v;
+    auto fx = kelv::createEffectForSlot (slot);
+    fx->prepare (48000.0);
+    const auto inL = suiteSignal (1), inR = suiteSignal (2);
+    std::vector<float> left (suiteBlock), right (suiteBlock);
+    for (auto _ : state)
+    {
+        left = inL;
+        right = inR;
+        fx->process (left.data(), right.data(), suiteBlock, slot.params.data(), 120.0);
+        benchmark::DoNotOptimize (left.data());
+    }
+    state.SetItemsProcessed (state.iterations() * suiteBlock);
+}
+
+void BM_SuiteOversampler8x (benchmark::State& state)
+{
+    kelv::dsp::Oversampler os;
+    os.setFactor (8);
+    const auto in = suiteSignal (3);
+    float sink = 0.0f;
+    for (auto _ : state)
+    {
+        for (float x : in)
+            sink += os.process (x, [] (float v) { return v / (1.0f + std::abs (v)); });
+        benchmark::DoNotOptimize (sink);
+    }
+    state.SetItemsProcessed (state.iterations() * suiteBlock);
+}
+BENCHMARK (BM_SuiteOversampler8x);
+} // namespace
+
+#define KELV_SUITE_BENCH(name, kind, ...) \
+    static void BM_Suite_##name (benchmark::State& s) { runSuiteEffect (s, kelv::EffectKind::kind, __VA_ARGS__); } \
+    BENCHMARK (BM_Suite_##name);
+
+KELV_SUITE_BENCH (RaraChannelDefault, kilnChannel, {})
+KELV_SUITE_BENCH (RaraChannelNoiseTube, kilnChannel, { { 2, 1.0f }, { 3, 1.0f }, { 4, 0.0f } })
+KELV_SUITE_BENCH (RezevuZadaDefault, epochVerb, {})
+KELV_SUITE_BENCH (RezevuZadaModulatedSeventies, epochVerb, { { 16, 18.0f / 21.0f }, { 12, 1.0f }, { 15, 0.0f }, { 4, 1.0f } })
+KELV_SUITE_BENCH (WhirlwindEchoDefault, spiralEcho, {})
+KELV_SUITE_BENCH (WhirlwindEchoFullFeedback, spiralEcho, { { 1, 0.9f }, { 4, 1.0f } })
