@@ -1,6 +1,6 @@
 // Echo suite: DSP pieces, "Whirlwind Echo" and the suite's value texts.
 
-#include "ClassicFxChecks.h"
+#include "SuiteChecks.h"
 
 #include "fx/suites/echosuite/EchoDsp.h"
 #include "fx/suites/echosuite/EchoSuite.h"
@@ -17,14 +17,6 @@ namespace
 {
 auto makeSpiral = [] { return createNativeEffect (EffectKind::spiralEcho); };
 
-size_t largestIn (const std::vector<float>& v, size_t from)
-{
-    size_t best = from;
-    for (size_t i = from; i < v.size(); ++i)
-        if (std::abs (v[i]) > std::abs (v[best]))
-            best = i;
-    return best;
-}
 
 /** The "Shift" value that gives the wanted frequency shift in Hz. */
 float shiftParam (double hz)
@@ -124,7 +116,7 @@ TEST (EchoSuiteSpiral, EchoArrivesAtTheSyncedDelayAtEveryRate)
         // 1/4 at 120 BPM is 500 ms; no feedback, fully wet, no shift.
         auto slot = slotWith (EffectKind::spiralEcho, { { 0, 1.0f }, { 3, 5.0f / 23.0f + 0.001f }, { 4, 0.0f }, { 5, 0.0f }, { 6, 1.0f } });
         const auto out = renderFresh (makeSpiral, slot, impulse ((size_t) (rate * 0.75)), rate, 256);
-        const size_t at = largestIn (out.left, 1);
+        const size_t at = suiteLargestAt (out.left, 1);
         EXPECT_GE (at, (size_t) (0.5 * rate));
         EXPECT_LE (at, (size_t) (0.5 * rate) + 30) << rate;
         EXPECT_LT (peak (std::vector<float> (out.left.begin() + 1, out.left.begin() + (long) (0.5 * rate))), 1e-6);

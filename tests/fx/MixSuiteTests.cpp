@@ -1,6 +1,6 @@
 // Mixing suite: oversampler, console channel block, "Rara Channel", conversions and value texts.
 
-#include "ClassicFxChecks.h"
+#include "SuiteChecks.h"
 
 #include "fx/suites/mixsuite/ChannelBlock.h"
 #include "fx/suites/mixsuite/KilnChannel.h"
@@ -30,14 +30,6 @@ std::vector<float> oversampledImpulseResponse (int factor, int length, float (*w
 
 float identity (float x) { return x; }
 
-size_t largestAt (const std::vector<float>& v)
-{
-    size_t best = 0;
-    for (size_t i = 1; i < v.size(); ++i)
-        if (std::abs (v[i]) > std::abs (v[best]))
-            best = i;
-    return best;
-}
 } // namespace
 
 TEST (MixSuiteOversampler, FactorChoosesStagesAndLatencyStays55)
@@ -60,7 +52,7 @@ TEST (MixSuiteOversampler, ImpulseReturnsCentredAt55AndDcIsUnity)
     for (int factor : { 2, 4, 8 })
     {
         const auto response = oversampledImpulseResponse (factor, 200, identity);
-        EXPECT_EQ (largestAt (response), 55u) << factor;
+        EXPECT_EQ (suiteLargestAt (response), 55u) << factor;
         EXPECT_GT (response[55], 0.8f) << factor;
         // Linear phase: the response is symmetric about its centre.
         for (int k = 1; k < 40; ++k)
@@ -197,12 +189,12 @@ TEST (MixSuiteKiln, LatencyImpulseSplitsAndRates)
         // Bypassed (no group), an impulse comes back unchanged 55 samples later.
         auto bypassed = slotWith (EffectKind::kilnChannel, { { 6, 1.0f } });
         const auto out = renderFresh (make, bypassed, impulse (256, 0.5f, -0.25f), rate, 64);
-        EXPECT_EQ (largestAt (out.left), 55u);
+        EXPECT_EQ (suiteLargestAt (out.left), 55u);
         EXPECT_EQ (out.left[55], 0.5f);
         EXPECT_EQ (out.right[55], -0.25f);
         // Driven, the impulse's strongest sample still lies at the latency.
         const auto driven = renderFresh (make, slot, impulse (512, 0.1f, 0.1f), rate, 256);
-        EXPECT_NEAR ((double) largestAt (driven.left), 55.0, 2.0) << rate;
+        EXPECT_NEAR ((double) suiteLargestAt (driven.left), 55.0, 2.0) << rate;
     }
     expectSameForAnySplit (make, slotWith (EffectKind::kilnChannel, { { 2, 0.6f }, { 3, 0.9f }, { 4, 0.0f } }), noise (6000, 7), 0.0f);
 }

@@ -1,6 +1,6 @@
 // Reverb suite: shared engine, pitch shifter, effect base and "Rezevu Zada".
 
-#include "ClassicFxChecks.h"
+#include "SuiteChecks.h"
 
 #include "fx/suites/verbs/VerbCore.h"
 #include "fx/suites/verbs/VerbSuite.h"
@@ -67,6 +67,7 @@ EffectSlot epochSlot (std::initializer_list<std::pair<int, float>> values)
 }
 
 auto makeEpoch = [] { return createNativeEffect (EffectKind::epochVerb); };
+
 } // namespace
 
 TEST (ReverbSuiteShifter, UnityRatioIsAPlainDelayAndOctaveUpDoublesPitch)
@@ -297,4 +298,128 @@ TEST (ReverbSuiteTexts, ValueTexts)
     const auto [dry, wet] = equalPowerGains (1.0);
     EXPECT_EQ (dry, 0.0);
     EXPECT_EQ (wet, 1.0);
+}
+
+namespace
+{
+struct VariantCase
+{
+    EffectKind kind;
+    std::initializer_list<std::pair<int, float>> values;
+};
+} // namespace
+
+TEST (ReverbSuiteVariants, DryAtMixZeroTailAtFullAndSameForAnySplit)
+{
+    for (auto kind : { EffectKind::atrium, EffectKind::foilPlate, EffectKind::nebula, EffectKind::halo, EffectKind::horizon })
+    {
+        auto make = [kind] { return createNativeEffect (kind); };
+        const auto input = noise (3000, 6);
+        const auto dry = renderFresh (make, slotWith (kind, { { 0, 0.0f } }), input, 48000.0, 256);
+        EXPECT_EQ (dry.left, input.left) << effectKindName (kind);
+        auto burst = noise (48000, 7);
+        std::fill (burst.left.begin() + 4800, burst.left.end(), 0.0f);
+        std::fill (burst.right.begin() + 4800, burst.right.end(), 0.0f);
+        const auto wet = renderFresh (make, slotWith (kind, { { 0, 1.0f }, { 9, 1.0f } }), burst, 48000.0, 256);
+        EXPECT_GT (rms (wet.left, 12000, 24000), 1e-3) << effectKindName (kind);
+        EXPECT_EQ (make()->latencySamples(), 0);
+        expectSameForAnySplit (make, initEffectSlot (kind), noise (5000, 11), 0.0f);
+    }
+}
+
+TEST (ReverbSuiteVariants, GreatHallEarlyLateBalance)
+{
+    auto make = [] { return createNativeEffect (EffectKind::atrium); };
+    const double rate = 48000.0;
+    // Early only: nothing is left once the reflections (30 ms span, 10 ms predelay) have passed.
+    const auto early = renderFresh (make, slotWith (EffectKind::atrium, { { 4, 0.0f } }), impulse (9600), rate, 256);
+    EXPECT_GT (peak (early.left), 0.01);
+    EXPECT_LT (peak (std::vector<float> (early.left.begin() + 4800, early.left.end())), 1e-6);
+    const auto late = renderFresh (make, slotWith (EffectKind::atrium, { { 4, 1.0f } }), impulse (9600), rate, 256);
+    EXPECT_GT (rms (late.left, 4800, 9600), 1e-3);
+}
+
+TEST (ReverbSuiteVariants, IronPlateInfiniteHoldsTheTail)
+{
+    auto make = [] { return createNativeEffect (EffectKind::foilPlate); };
+    const double rate = 44100.0;
+    auto burst = noise ((size_t) rate * 4, 12);
+    std::fill (burst.left.begin() + 2205, burst.left.end(), 0.0f);
+    std::fill (burst.right.begin() + 2205, burst.right.end(), 0.0f);
+    const auto held = renderFresh (make, slotWith (EffectKind::foilPlate, { { 12, 1.0f }, { 6, 0.0f } }), burst, rate, 512);
+    const auto normal = renderFresh (make, slotWith (EffectKind::foilPlate, { { 6, 0.0f } }), burst, rate, 512);
+    const double early = rms (held.left, (size_t) (0.5 * rate), (size_t) (1.0 * rate));
+    EXPECT_GT (rms (held.left, (size_t) (3.5 * rate), (size_t) (4.0 * rate)), 0.5 * early);
+    EXPECT_LT (rms (normal.left, (size_t) (3.5 * rate), (size_t) (4.0 * rate)), 0.01 * rms (normal.left, (size_t) (0.5 * rate), (size_t) (1.0 * rate)));
+}
+
+TEST (ReverbSuiteVariants, NightSkyEchoesAtTheSyncedTimeAndClearEmptiesTheTail)
+{
+    for (double rate : classicRates)
+    {
+        auto fx = createNativeEffect (EffectKind::nebula);
+        fx->prepare (rate);
+        // Density 0 and Warp 0: equal independent lines, a plain echo; "1/4" at 120 BPM is 500 ms.
+        auto slot = slotWith (EffectKind::nebula, { { 0, 1.0f }, { 1, 1.0f / 3.0f }, { 2, 4.0f / 6.0f }, { 6, 0.0f }, { 11, 0.0f } });
+        auto s = impulse ((size_t) (rate * 0.75));
+        render (*fx, s, slot.params.data(), 120.0, 512);
+        EXPECT_NEAR ((double) suiteLargestAt (s.left, 1), 0.5 * rate, 2.0) << rate;
+
+        // A change of "Clear" empties the tail in the next block.
+        auto silence = Stereo ((size_t) (rate * 0.6));
+        slot.params[13] = 1.0f;
+        render (*fx, silence, slot.params.data(), 120.0, 512);
+        EXPECT_EQ (peak (silence.left), 0.0);
+    }
+}
+
+TEST (ReverbSuiteVariants, SunriseShimmerRaisesThePitchOfTheTail)
+{
+    const double rate = 48000.0;
+    auto make = [] { return createNativeEffect (EffectKind::halo); };
+    auto tone = sine (440.0, rate, (size_t) rate * 3);
+    std::fill (tone.left.begin() + 9600, tone.left.end(), 0.0f);
+    std::fill (tone.right.begin() + 9600, tone.right.end(), 0.0f);
+    auto ratio = [&] (float shiftMode) {
+        const auto out = renderFresh (make, slotWith (EffectKind::halo, { { 0, 1.0f }, { 1, 1.0f }, { 2, 0.8f }, { 10, shiftMode } }), tone, rate, 512);
+        return shortTimeLevel (out.left, 880.0, rate, 48000, 144000) / shortTimeLevel (out.left, 440.0, rate, 48000, 144000);
+    };
+    EXPECT_GT (ratio (0.0f), 4.0 * ratio (1.0f)); // "Single" against "No shift"
+}
+
+TEST (ReverbSuiteVariants, SavannaEchoSpreadsLeftEarlyAndRightLate)
+{
+    const double rate = 48000.0;
+    auto make = [] { return createNativeEffect (EffectKind::horizon); };
+    // "Reverb > Echo": the echo repeats the wet reverb 100 ms later, 75 ms left and 125 ms right with full spread.
+    auto base = slotWith (EffectKind::horizon, { { 0, 1.0f }, { 10, 1.0f }, { 4, 0.5f }, { 6, 1.0f }, { 8, 0.5f }, { 9, 0.0f }, { 21, 0.0f } }); // "Clean": no wow
+    auto withEcho = base;
+    withEcho.params[9] = 1.0f;
+    const auto wet = renderFresh (make, base, impulse (24000), rate, 256);
+    const auto echoed = renderFresh (make, withEcho, impulse (24000), rate, 256);
+    Stereo echo (24000);
+    for (size_t i = 0; i < echo.size(); ++i)
+    {
+        echo.left[i] = echoed.left[i] - wet.left[i];
+        echo.right[i] = echoed.right[i] - wet.right[i];
+    }
+    // The lag at which the echo best matches the wet signal.
+    auto bestLag = [] (const std::vector<float>& e, const std::vector<float>& w, int from, int to) {
+        int best = from;
+        double bestSum = -1.0;
+        for (int lag = from; lag <= to; ++lag)
+        {
+            double sum = 0.0;
+            for (size_t i = 0; i + (size_t) lag < e.size(); ++i)
+                sum += (double) e[i + (size_t) lag] * w[i];
+            if (sum > bestSum)
+            {
+                bestSum = sum;
+                best = lag;
+            }
+        }
+        return best;
+    };
+    EXPECT_NEAR (bestLag (echo.left, wet.left, 3550, 3650), 0.075 * rate, 1.0);
+    EXPECT_NEAR (bestLag (echo.right, wet.right, 5950, 6050), 0.125 * rate, 1.0);
 }

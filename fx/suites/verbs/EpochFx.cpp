@@ -1,4 +1,4 @@
-#include "fx/suites/verbs/EpochFx.h"
+#include "fx/suites/verbs/VerbVariants.h"
 
 #include "fx/suites/verbs/VerbEffect.h"
 #include "fx/suites/verbs/VerbSuite.h"

@@ -1,6 +1,6 @@
 #include "fx/suites/verbs/VerbSuite.h"
 
-#include "fx/suites/verbs/EpochFx.h"
+#include "fx/suites/verbs/VerbVariants.h"
 
 #include <algorithm>
 #include <cmath>
@@ -59,15 +59,6 @@ std::string percent (double v) { return text ("%.0f%%", 100.0 * v); }
 std::string plain (double v) { return text ("%.2f", v); }
 std::string hertzRate (double hz) { return text ("%.2f Hz", hz); }
 std::string multiple (double x) { return text ("%.2f X", x); }
-
-int nearestSunriseMode (double v) noexcept
-{
-    int best = 0;
-    for (int i = 1; i < (int) std::size (sunriseModePositions); ++i)
-        if (std::abs (v - sunriseModePositions[i]) < std::abs (v - sunriseModePositions[best]))
-            best = i;
-    return best;
-}
 
 std::string seasonText (int i, double v, double w)
 {
@@ -166,7 +157,7 @@ std::string sunriseText (int i, double v, double w)
         }
         case 6: return frequency (14900.0 * v + 100.0);
         case 7: return hertzRate (4.95 * v + 0.05);
-        case 9: return sunriseModes[nearestSunriseMode (v)];
+        case 9: return sunriseModes[sunriseModeIndex (v)];
         case 10: return pickName (shiftModes, stepIndex (v, 5));
         case 11: return std::lround (w) > 0 ? "Dark" : "Bright";
         default: return percent (v);
@@ -206,11 +197,11 @@ std::unique_ptr<Effect> createVerb (EffectKind kind)
 {
     switch ((int) kind)
     {
-        case 75:
-        case 76:
-        case 77:
-        case 78:
-        case 79: return nullptr;
+        case 75: return createAtriumFx();
+        case 76: return createFoilFx();
+        case 77: return createNebulaFx();
+        case 78: return createHaloFx();
+        case 79: return createHorizonFx();
         default: return createEpochFx();
     }
 }
@@ -276,6 +267,26 @@ const char* plateTypeName (int i) noexcept { return pickName (plateTypes, i); }
 const char* nightModeName (int i) noexcept { return pickName (nightModes, i); }
 const char* echoModeName (int i) noexcept { return pickName (echoModes, i); }
 const char* savannaModeName (int i) noexcept { return pickName (savannaModes, i); }
+
+int sunriseModeIndex (double v) noexcept
+{
+    int best = 0;
+    for (int i = 1; i < (int) std::size (sunriseModePositions); ++i)
+        if (std::abs (v - sunriseModePositions[i]) < std::abs (v - sunriseModePositions[best]))
+            best = i;
+    return best;
+}
+
+double syncedDelayMs (double freeMs, float sync, float note, int noteSteps, double tempoBpm) noexcept
+{
+    static constexpr double beats[] = { 0.0625, 0.125, 0.25, 0.5, 1, 2, 4 };
+    const int s = stepIndex (sync, 4);
+    if (! (tempoBpm > 0.0) || s == 0)
+        return freeMs;
+    const int n = std::clamp ((int) std::lround (noteSteps * unit (note)), 0, noteSteps);
+    const double ms = beats[n] * 60000.0 / tempoBpm;
+    return s == 2 ? ms * 1.5 : (s == 3 ? ms * 2.0 / 3.0 : ms);
+}
 
 double seasonPredelayMs (double v) noexcept { return 500.0 * std::pow (unit (v), 2.3219); }
 double seasonDecaySeconds (double v) noexcept { return 69.8 * std::pow (unit (v), 3.3596) + 0.2; }

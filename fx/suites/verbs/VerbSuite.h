@@ -52,3 +52,14 @@ double nightDelayMs (double v) noexcept;
 double savannaDecaySeconds (double v) noexcept;
 double savannaEchoMs (double v) noexcept;
 } // namespace kelv::verbs
+
+namespace kelv::verbs
+{
+/** A delay in ms, free or tempo-synced: with a tempo above 0 and the sync choice (round(3 w):
+    ms, note, dotted, triplet) above 0, the note round(steps w) of 1/64 .. 1/1 at the tempo,
+    times 1.5 dotted or 2/3 triplet; else the free time. */
+/** The "Sunrise" reverb mode nearest to the value (ties keep the earlier mode). */
+int sunriseModeIndex (double v) noexcept;
+
+double syncedDelayMs (double freeMs, float sync, float note, int noteSteps, double tempoBpm) noexcept;
+} // namespace kelv::verbs
