@@ -197,3 +197,101 @@ TEST (EchoSuiteTexts, ValueTexts)
     EXPECT_NEAR (spiralSyncBeats (20) * 60000.0 / 120.0, 333.333, 0.001);
     EXPECT_NEAR (spiralDelayParam (spiralDelayMs (0.37f)), 0.37, 1e-4);
 }
+
+namespace
+{
+auto makeOrbit = [] { return createNativeEffect (EffectKind::orbit); };
+auto makeLattice = [] { return createNativeEffect (EffectKind::latticeMod); };
+} // namespace
+
+TEST (EchoSuiteDrift, FrozenSweepIsAFixedDelayAtEveryRate)
+{
+    for (double rate : classicRates)
+    {
+        // "Rise / fall" at rate 0: the left tap sits at 0.25 x 10 ms + 0.25 ms.
+        auto slot = slotWith (EffectKind::orbit, { { 0, 1.0f }, { 1, 0.5f }, { 5, 2.0f / 11.0f } });
+        const auto out = renderFresh (makeOrbit, slot, impulse (2048), rate, 256);
+        EXPECT_NEAR ((double) suiteLargestAt (out.left), 2.75e-3 * rate, 1.0) << rate;
+    }
+}
+
+TEST (EchoSuiteDrift, RiseRaisesAndNegativeRateLowersThePitch)
+{
+    const double rate = 48000.0;
+    auto pitch = [&] (float rateParam) {
+        auto slot = slotWith (EffectKind::orbit, { { 0, 1.0f }, { 1, rateParam }, { 2, 1.0f }, { 5, 1.0f / 11.0f } });
+        const auto out = renderFresh (makeOrbit, slot, sine (1000.0, rate, 96000), rate, 512);
+        return zeroCrossingFrequency (out.left, rate, 4800);
+    };
+    // Rate +4.75 Hz and 50 ms depth: the delay falls by 0.5 x 50 ms x 4.75 per second.
+    EXPECT_NEAR (pitch (0.9f), 1000.0 * (1.0 + 0.5 * 0.05 * 4.749), 6.0);
+    EXPECT_NEAR (pitch (0.1f), 1000.0 * (1.0 - 0.5 * 0.05 * 4.749), 6.0);
+}
+
+TEST (EchoSuiteDrift, DryWetSplitsAndRepeatableRandomModes)
+{
+    const auto input = noise (4000, 4);
+    const auto dry = renderFresh (makeOrbit, slotWith (EffectKind::orbit, { { 0, 0.0f } }), input, 48000.0, 256);
+    EXPECT_EQ (dry.left, input.left);
+    for (float mode : { 0.0f, 3.0f / 11.0f, 7.0f / 11.0f, 1.0f })
+    {
+        auto slot = slotWith (EffectKind::orbit, { { 5, mode }, { 3, 0.8f } });
+        expectSameForAnySplit (makeOrbit, slot, noise (5000, 5), 0.0f);
+        auto fx = makeOrbit();
+        fx->prepare (48000.0);
+        auto a = input, b = input;
+        render (*fx, a, slot.params.data());
+        fx->reset();
+        fx->reset();
+        render (*fx, b, slot.params.data());
+        EXPECT_EQ (a.left, b.left) << mode;
+        EXPECT_EQ (a.right, b.right) << mode;
+    }
+}
+
+TEST (EchoSuiteWeave, TapsLandWhereTheGeometrySaysAtEveryRate)
+{
+    for (double rate : classicRates)
+    {
+        // Depth 0 removes detune and vibrato: one tap at the 10 ms default.
+        auto one = slotWith (EffectKind::latticeMod, { { 0, 1.0f }, { 1, 0.0f } });
+        const auto out = renderFresh (makeLattice, one, impulse (4096), rate, 256);
+        EXPECT_NEAR ((double) suiteLargestAt (out.left), 0.01 * rate, 1.0) << rate;
+        EXPECT_NEAR (out.left[suiteLargestAt (out.left)], 1.0f, 0.01f);
+
+        // Four taps spread by half: 10, 8.75, 7.5 and 6.25 ms.
+        auto four = slotWith (EffectKind::latticeMod, { { 0, 1.0f }, { 1, 0.0f }, { 29, 0.25f } });
+        const auto taps = renderFresh (makeLattice, four, impulse (4096), rate, 256);
+        for (double ms : { 10.0, 8.75, 7.5, 6.25 })
+            EXPECT_GT (std::abs (taps.left[(size_t) std::lround (ms * 0.001 * rate)]), 0.2f) << rate << " " << ms;
+    }
+    EXPECT_NEAR (latticeTapGain (initEffectSlot (EffectKind::latticeMod).params.data(), 0, 1), 1.0, 1e-12);
+}
+
+TEST (EchoSuiteWeave, SyncedDelayScalesTheTaps)
+{
+    auto slot = slotWith (EffectKind::latticeMod, { { 35, 4.0f / 17.0f } }); // "1/4"
+    EXPECT_NEAR (latticeSyncMs (slot.params.data(), 120.0), 500.0, 1e-9);
+    slot.params[35] = 7.0f / 17.0f; // "2/1" at 60 BPM asks 8 s and is capped
+    EXPECT_NEAR (latticeSyncMs (slot.params.data(), 60.0), 2750.0, 1e-9);
+
+    auto synced = slotWith (EffectKind::latticeMod, { { 0, 1.0f }, { 1, 0.0f }, { 35, 4.0f / 17.0f } });
+    const auto out = renderFresh (makeLattice, synced, impulse (30000), 48000.0, 512);
+    EXPECT_NEAR ((double) suiteLargestAt (out.left), 24000.0, 1.0);
+}
+
+TEST (EchoSuiteWeave, DryWetSplitsAndRepeatableModulation)
+{
+    const auto input = noise (4000, 4);
+    const auto dry = renderFresh (makeLattice, slotWith (EffectKind::latticeMod, { { 0, 0.0f } }), input, 48000.0, 256);
+    EXPECT_EQ (dry.left, input.left);
+    auto busy = slotWith (EffectKind::latticeMod, { { 4, 0.6f }, { 20, 0.7f }, { 29, 1.0f }, { 30, 1.0f }, { 31, 1.0f }, { 32, 0.0f }, { 8, 0.5f } });
+    expectSameForAnySplit (makeLattice, busy, noise (5000, 5), 0.0f);
+    auto fx = makeLattice();
+    fx->prepare (48000.0);
+    auto a = input, b = input;
+    render (*fx, a, busy.params.data());
+    fx->reset();
+    render (*fx, b, busy.params.data());
+    EXPECT_EQ (a.left, b.left);
+}

@@ -1,5 +1,6 @@
 #include "fx/suites/echosuite/EchoSuite.h"
 
+#include "fx/suites/echosuite/EchoVariants.h"
 #include "fx/suites/echosuite/SpiralEcho.h"
 
 #include <algorithm>
@@ -122,6 +123,8 @@ std::unique_ptr<Effect> createEffect (EffectKind kind)
     switch (kind)
     {
         case EffectKind::spiralEcho: return spiral::createSpiralEcho();
+        case EffectKind::orbit: return createOrbit();
+        case EffectKind::latticeMod: return createLatticeMod();
         default: return nullptr;
     }
 }

@@ -50,4 +50,9 @@ double latticeDelayMs (float v) noexcept;
 int latticeSyncIndex (float v) noexcept;
 double latticeSyncBeats (int i) noexcept;
 int latticeInputPan (float v) noexcept;
+
+/** "Weave Mod" tap geometry (also drawn by the editor) and the synced delay (0 when free). */
+double latticeTapDelayMs (const float* params, int tap, int count, bool right) noexcept;
+double latticeTapGain (const float* params, int tap, int count) noexcept;
+double latticeSyncMs (const float* params, double tempoBpm) noexcept;
 } // namespace kelv::echosuite
