@@ -367,3 +367,68 @@ TEST (MixSuiteTexts, SlotContextPicksVariants)
     EXPECT_EQ (formatEffectParam (EffectKind::hushDeEsser, 8, 1.0f, 120.0, deEsser.params.data()), "+12.0 dB");
     EXPECT_EQ (formatEffectParam (EffectKind::hushDeEsser, 1, 0.5f, 120.0, deEsser.params.data()), "-30.0 dB");
 }
+
+namespace
+{
+auto makeAir = [] { return createNativeEffect (EffectKind::aether); };
+} // namespace
+
+TEST (MixSuiteAir, DefaultsLiftByTheDirectTermWithoutLatency)
+{
+    for (double rate : classicRates)
+    {
+        const auto input = noise (3000, 2);
+        const auto out = renderFresh (makeAir, initEffectSlot (EffectKind::aether), input, rate, 256);
+        for (size_t i = 0; i < input.size(); ++i)
+            ASSERT_NEAR (out.left[i], input.left[i] * 1.00237f, 1e-6f) << rate << " " << i;
+        EXPECT_EQ (makeAir()->latencySamples(), 0);
+    }
+}
+
+TEST (MixSuiteAir, HighAirLiftsTheTopAndBacksOffWhenLoud)
+{
+    const double rate = 48000.0;
+    auto slot = slotWith (EffectKind::aether, { { 9, 1.0f } });
+    auto prepared = makeAir();
+    prepared->prepare (rate);
+    const double low = gainAt (*prepared, slot.params.data(), 100.0, rate);
+    auto quietTop = sine (14000.0, rate, 24000, 0.001f);
+    const auto quiet = renderFresh (makeAir, slot, quietTop, rate, 256);
+    const double top = db (rms (quiet.left, 12000) / (0.001 / std::sqrt (2.0)));
+    EXPECT_NEAR (low, db (1.2362), 0.3);
+    EXPECT_GT (top, 20.0);
+    // A loud top is held back by the band compressor and the limiter.
+    auto fx = makeAir();
+    fx->prepare (rate);
+    auto loud = sine (14000.0, rate, 24000, 0.5f);
+    render (*fx, loud, slot.params.data());
+    EXPECT_LT (db (rms (loud.left, 12000) / (0.5 / std::sqrt (2.0))), 0.5 * top);
+    EXPECT_GT (fx->readout (1), 0.1f);
+}
+
+TEST (MixSuiteAir, ClassicModeDelaysBy55AndGeneratesEvenOrOddHarmonics)
+{
+    for (double rate : classicRates)
+    {
+        auto flat = slotWith (EffectKind::aether, { { 7, 0.0f } });
+        const auto input = noise (2000, 9);
+        const auto out = renderFresh (makeAir, flat, input, rate, 256);
+        for (size_t i = 55; i < input.size(); ++i)
+            ASSERT_EQ (out.left[i], input.left[i - 55]) << rate << " " << i;
+        auto fx = makeAir();
+        Stereo tiny (16);
+        fx->prepare (rate);
+        render (*fx, tiny, flat.params.data());
+        EXPECT_EQ (fx->latencySamples(), 55);
+    }
+    const double rate = 48000.0;
+    auto harmonics = [&] (float character, double hz) {
+        auto slot = slotWith (EffectKind::aether, { { 7, 0.0f }, { 2, 1.0f }, { 3, 0.0f }, { 4, character } });
+        const auto out = renderFresh (makeAir, slot, sine (3000.0, rate, 24000, 0.3f), rate, 512);
+        return toneLevel (out.left, hz, rate, 4800, 24000);
+    };
+    EXPECT_GT (harmonics (0.0f, 6000.0), 30.0 * harmonics (0.0f, 9000.0));
+    EXPECT_GT (harmonics (1.0f, 9000.0), 30.0 * harmonics (1.0f, 6000.0));
+    expectSameForAnySplit (makeAir, slotWith (EffectKind::aether, { { 7, 0.0f }, { 0, 0.7f }, { 2, 0.5f } }), noise (5000, 3), 0.0f);
+    expectSameForAnySplit (makeAir, slotWith (EffectKind::aether, { { 8, 0.6f }, { 9, 0.8f }, { 5, 0.7f } }), noise (5000, 3), 0.0f);
+}

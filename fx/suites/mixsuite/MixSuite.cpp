@@ -1,5 +1,6 @@
 #include "fx/suites/mixsuite/MixSuite.h"
 
+#include "fx/suites/mixsuite/Air.h"
 #include "fx/suites/mixsuite/KilnChannel.h"
 #include "fx/suites/mixsuite/MixParams.h"
 
@@ -156,6 +157,7 @@ std::unique_ptr<Effect> createEffect (EffectKind kind)
     switch (kind)
     {
         case EffectKind::kilnChannel: return ridge::createKilnChannel();
+        case EffectKind::aether: return aether::createAir();
         default: return nullptr;
     }
 }
