@@ -4,6 +4,7 @@
 
 #include "fx/suites/mixsuite/ChannelBlock.h"
 #include "fx/suites/mixsuite/KilnChannel.h"
+#include "fx/suites/mixsuite/Leveler.h"
 #include "fx/suites/mixsuite/MixParams.h"
 #include "fx/suites/mixsuite/MixSuite.h"
 #include "fx/suites/mixsuite/Oversampler.h"
@@ -431,4 +432,95 @@ TEST (MixSuiteAir, ClassicModeDelaysBy55AndGeneratesEvenOrOddHarmonics)
     EXPECT_GT (harmonics (1.0f, 9000.0), 30.0 * harmonics (1.0f, 6000.0));
     expectSameForAnySplit (makeAir, slotWith (EffectKind::aether, { { 7, 0.0f }, { 0, 0.7f }, { 2, 0.5f } }), noise (5000, 3), 0.0f);
     expectSameForAnySplit (makeAir, slotWith (EffectKind::aether, { { 8, 0.6f }, { 9, 0.8f }, { 5, 0.7f } }), noise (5000, 3), 0.0f);
+}
+
+namespace
+{
+auto makeLeveler = [] { return createNativeEffect (EffectKind::glowLeveler); };
+} // namespace
+
+TEST (MixSuiteLeveler, DialCurvesAndTheirEdges)
+{
+    EXPECT_NEAR (glow::thresholdOffsetDb (62.6, 50.0), 0.0, 1e-12);
+    EXPECT_NEAR (glow::thresholdCurveDb (0.0), 81.0, 1e-9);
+    EXPECT_NEAR (glow::gainDialToDb (40.0), 8.45, 1e-12);
+    EXPECT_NEAR (glow::gainDbToDial (glow::gainDialToDb (57.3)), 57.3, 1e-9);
+    EXPECT_EQ (glow::gainDbToDial (80.0), 100.0);
+    EXPECT_EQ (glow::gainDbToDial (-90.0), 0.0);
+}
+
+TEST (MixSuiteLeveler, MeasuredEngineBelowThresholdIsTheMakeupGain)
+{
+    for (double rate : classicRates)
+    {
+        auto slot = slotWith (EffectKind::glowLeveler, { { 0, 0.626f } });
+        auto fx = makeLeveler();
+        fx->prepare (rate);
+        auto s = sine (1000.0, rate, (size_t) rate, 0.003f); // about -50 dBFS, below the -34.2 dBFS threshold
+        render (*fx, s, slot.params.data());
+        EXPECT_EQ (fx->readout (0), 0.0f) << rate;
+        EXPECT_NEAR (db (toneLevel (s.left, 1000.0, rate, s.size() / 2, s.size()) / 0.003), 8.45 + 0.034902, 0.2) << rate;
+    }
+}
+
+TEST (MixSuiteLeveler, LoudInputIsLeveledAndTheLimitFloorHolds)
+{
+    const double rate = 48000.0;
+    auto fx = makeLeveler();
+    fx->prepare (rate);
+    auto loud = sine (1000.0, rate, (size_t) rate * 2, 0.5f);
+    auto slot = initEffectSlot (EffectKind::glowLeveler);
+    render (*fx, loud, slot.params.data());
+    EXPECT_GT (fx->readout (0), 0.05f);
+    // "Peak reduction" at full with "Limit" and the measured law: the cell never goes below -30.44 dB.
+    auto limited = slotWith (EffectKind::glowLeveler, { { 0, 1.0f }, { 2, 1.0f } });
+    auto hot = sine (1000.0, rate, (size_t) rate * 2, 1.0f);
+    auto lim = makeLeveler();
+    lim->prepare (rate);
+    render (*lim, hot, limited.params.data());
+    EXPECT_GT (lim->readout (0) * 30.0f, 20.0f);
+    EXPECT_LE (lim->readout (0) * 30.0f, 30.45f);
+}
+
+TEST (MixSuiteLeveler, ClassicEngineAndMixAndAnalog)
+{
+    const double rate = 44100.0;
+    // Classic with "Peak reduction" 0: only the gain (+12 dB at 0.4) and trim apply.
+    auto classic = slotWith (EffectKind::glowLeveler, { { 7, 0.0f }, { 0, 0.0f } });
+    auto fx = makeLeveler();
+    fx->prepare (rate);
+    auto s = sine (300.0, rate, 8820, 0.1f);
+    const auto input = s;
+    render (*fx, s, classic.params.data());
+    for (size_t i = 0; i < s.size(); ++i)
+        ASSERT_NEAR (s.left[i], input.left[i] * std::pow (10.0f, 12.0f / 20.0f), 1e-5f);
+    EXPECT_EQ (fx->readout (0), 0.0f);
+    auto squeezed = slotWith (EffectKind::glowLeveler, { { 7, 0.0f }, { 0, 0.8f } });
+    auto loud = sine (300.0, rate, 44100, 0.5f);
+    auto classicFx = makeLeveler();
+    classicFx->prepare (rate);
+    render (*classicFx, loud, squeezed.params.data());
+    EXPECT_GT (classicFx->readout (0), 0.1f);
+
+    // "Mix" 0 gives the input times "Trim" in both engines, hum or not.
+    for (float voicing : { 0.0f, 1.0f })
+    {
+        const auto noisy = noise (3000, 4);
+        const auto dry = renderFresh (makeLeveler, slotWith (EffectKind::glowLeveler, { { 4, 0.0f }, { 5, 1.0f }, { 7, voicing }, { 9, 1.0f } }), noisy, rate, 256);
+        for (size_t i = 0; i < noisy.size(); ++i)
+            ASSERT_NEAR (dry.left[i], noisy.left[i] * std::pow (10.0f, 18.0f / 20.0f), 1e-5f);
+        expectSameForAnySplit (makeLeveler, slotWith (EffectKind::glowLeveler, { { 7, voicing }, { 0, 0.8f }, { 9, 0.5f } }), noise (5000, 6), 0.0f);
+    }
+
+    // "Analog" at 0.5 adds the 50 Hz hum (identical in both channels) and hiss (not identical).
+    // Fresh objects draw the same hiss, so the difference of a 50 Hz and a 60 Hz render is the hum alone.
+    Stereo silence (44100);
+    const auto hum50 = renderFresh (makeLeveler, slotWith (EffectKind::glowLeveler, { { 9, 0.5f } }), silence, rate, 512);
+    const auto hum60 = renderFresh (makeLeveler, slotWith (EffectKind::glowLeveler, { { 9, 1.0f } }), silence, rate, 512);
+    std::vector<float> difference (silence.size());
+    for (size_t i = 0; i < difference.size(); ++i)
+        difference[i] = hum50.left[i] - hum60.left[i];
+    EXPECT_NEAR (toneLevel (difference, 50.0, rate, 0, 44100), std::pow (10.0, -5.86), 0.05 * std::pow (10.0, -5.86));
+    EXPECT_NEAR (toneLevel (difference, 60.0, rate, 0, 44100), std::pow (10.0, -5.89), 0.05 * std::pow (10.0, -5.89));
+    EXPECT_NE (hum50.left[20000], hum50.right[20000]);
 }
