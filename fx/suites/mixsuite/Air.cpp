@@ -1,6 +1,7 @@
 #include "fx/suites/mixsuite/Air.h"
 
 #include "fx/suites/mixsuite/ChannelBlock.h"
+#include "fx/suites/mixsuite/MixHiss.h"
 #include "fx/suites/mixsuite/MixParams.h"
 #include "fx/suites/mixsuite/Oversampler.h"
 
@@ -43,18 +44,6 @@ dsp::BiquadCoefs highPassAlpha (double f, double divisor, double rate) noexcept
     return dsp::normalise ((1.0 + cw) / 2.0, -(1.0 + cw), (1.0 + cw) / 2.0, 1.0 + alpha, -2.0 * cw, 1.0 - alpha);
 }
 
-double run (StereoBiquad& b, double x, int ch) noexcept
-{
-    return dsp::StereoBiquad::run (b.c, x, ch == 0 ? b.s1L : b.s1R, ch == 0 ? b.s2L : b.s2R);
-}
-
-float chunkPeak (const float* l, const float* r, int n) noexcept
-{
-    float p = 0.0f;
-    for (int i = 0; i < n; ++i)
-        p = std::max ({ p, std::abs (l[i]), std::abs (r[i]) });
-    return std::min (p, 1.0f);
-}
 
 class Air final : public Effect
 {
@@ -114,7 +103,7 @@ private:
 
     void processDynamic (float* left, float* right, int n, const float* p) noexcept
     {
-        readouts[2] = chunkPeak (left, right, n);
+        readouts[2] = stereoPeak (left, right, n);
         const double mix = clampUnit (p[5]);
         if (mix < 1.0)
         {
@@ -135,8 +124,8 @@ private:
         for (int i = 0; i < n; ++i)
         {
             const double x[2] = { left[i], right[i] };
-            const double mid[2] = { run (midBandFilter, x[0], 0), run (midBandFilter, x[1], 1) };
-            const double high[2] = { run (highBandFilter, x[0], 0), run (highBandFilter, x[1], 1) };
+            const double mid[2] = { runChannel (midBandFilter, x[0], 0), runChannel (midBandFilter, x[1], 1) };
+            const double high[2] = { runChannel (highBandFilter, x[0], 0), runChannel (highBandFilter, x[1], 1) };
             const double level = std::max (std::abs (mid[0]), std::abs (mid[1]));
             if (level >= midPeak)
             {
@@ -177,14 +166,14 @@ private:
                 right[i] = buffer[1][i] + (right[i] - buffer[1][i]) * m;
             }
         }
-        readouts[3] = chunkPeak (left, right, n);
+        readouts[3] = stereoPeak (left, right, n);
         readouts[0] = 0.0f;
         readouts[1] = (float) std::clamp (std::min (limiterReductionDb + highReductionDb, midReductionDb) / -30.0, 0.0, 1.0);
     }
 
     void processClassic (float* left, float* right, int n, const float* p) noexcept
     {
-        readouts[2] = chunkPeak (left, right, n);
+        readouts[2] = stereoPeak (left, right, n);
         const double limit = 0.45 * sampleRate;
         {
             const double f = std::min (airFreqFromParam (p[1]), limit);
@@ -204,7 +193,7 @@ private:
         {
             float* b = buffer[ch];
             for (int i = 0; i < n; ++i)
-                b[i] = (float) run (exciterInFilter, io[ch][i], ch);
+                b[i] = (float) runChannel (exciterInFilter, io[ch][i], ch);
             auto& os = oversamplers[ch];
             if (amount > 0.0f)
             {
@@ -236,12 +225,12 @@ private:
             dryDelayPosition = (dryDelayPosition + 1) & 255;
             for (int ch = 0; ch < 2; ++ch)
             {
-                const auto e = (float) run (exciterOutFilter, buffer[ch][i], ch);
-                const auto s = (float) run (airShelf, v[ch], ch);
+                const auto e = (float) runChannel (exciterOutFilter, buffer[ch][i], ch);
+                const auto s = (float) runChannel (airShelf, v[ch], ch);
                 io[ch][i] = ((e * amount + s - v[ch]) * mix + v[ch]) * out;
             }
         }
-        readouts[3] = chunkPeak (left, right, n);
+        readouts[3] = stereoPeak (left, right, n);
         readouts[0] = readouts[1] = 0.0f;
     }
 

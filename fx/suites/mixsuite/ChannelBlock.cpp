@@ -235,7 +235,7 @@ void ChannelBlock::drive (float* left, float* right, int count, int model, float
             }
             const auto section = [&] (StereoBiquad& b) {
                 for (int j = 0; j < n; ++j)
-                    x[j] = (float) dsp::StereoBiquad::run (b.c, x[j], ch == 0 ? b.s1L : b.s1R, ch == 0 ? b.s2L : b.s2R);
+                    x[j] = (float) runChannel (b, x[j], ch);
             };
             section (peak);
             section (shelf);

@@ -12,6 +12,12 @@ namespace kelv::mixsuite
 {
 /** One filter section of the suite: double-precision transposed direct form II, stereo state. */
 using StereoBiquad = kelv::dsp::StereoBiquad;
+
+/** One sample of channel ch (0 left, 1 right) through a section. */
+inline double runChannel (StereoBiquad& b, double x, int ch) noexcept
+{
+    return dsp::StereoBiquad::run (b.c, x, ch == 0 ? b.s1L : b.s1R, ch == 0 ? b.s2L : b.s2R);
+}
 } // namespace kelv::mixsuite
 
 namespace kelv::mixsuite::ridge

@@ -1,6 +1,7 @@
 #include "fx/suites/mixsuite/KilnChannel.h"
 
 #include "fx/suites/mixsuite/ChannelBlock.h"
+#include "fx/suites/mixsuite/MixHiss.h"
 #include "fx/suites/mixsuite/MixParams.h"
 
 #include <algorithm>
@@ -21,29 +22,6 @@ void applyGain (float* left, float* right, int n, float gain) noexcept
         left[i] *= gain;
         right[i] *= gain;
     }
-}
-
-float blockPeak (const float* x, int n) noexcept
-{
-    float p = 0.0f;
-    for (int i = 0; i < n; ++i)
-        p = std::max (p, std::abs (x[i]));
-    return std::min (p, 1.0f);
-}
-
-// Uniform 0..1 from a 32-bit xorshift step; four of them minus 2, times sqrt 3, have unit variance.
-float nextUniform (std::uint32_t& s) noexcept
-{
-    s ^= s << 13;
-    s ^= s >> 17;
-    s ^= s << 5;
-    return (float) (s >> 8) * (1.0f / 16777216.0f);
-}
-
-float gaussianLike (std::uint32_t& s) noexcept
-{
-    const float sum = nextUniform (s) + nextUniform (s) + nextUniform (s) + nextUniform (s);
-    return (sum - 2.0f) * 1.7320508f;
 }
 
 class KilnChannel final : public Effect
@@ -85,8 +63,8 @@ public:
 
         const auto mainIn = (float) std::pow (10.0, kilnMainFromParam (params[7]) / 20.0);
         applyGain (left, right, count, mainIn);
-        readouts[4] = blockPeak (left, count);
-        readouts[5] = blockPeak (right, count);
+        readouts[4] = stereoPeak (left, nullptr, count);
+        readouts[5] = stereoPeak (nullptr, right, count);
         readouts[2] = std::max (readouts[4], readouts[5]);
 
         const int console = consoleFromParam (params[2]);
@@ -104,16 +82,16 @@ public:
                 const auto a = (float) std::pow (10.0, (kilnIoFromParam (params[1]) + noiseFloorDb[console]) / 20.0);
                 for (int i = 0; i < count; ++i)
                 {
-                    left[i] += gaussianLike (noiseStateLeft) * a;
-                    right[i] += gaussianLike (noiseStateRight) * a;
+                    left[i] += hissSample (noiseStateLeft) * a;
+                    right[i] += hissSample (noiseStateRight) * a;
                 }
             }
         }
 
         const auto mainOut = (float) std::pow (10.0, kilnMainFromParam (params[8]) / 20.0);
         applyGain (left, right, count, mainOut);
-        readouts[6] = blockPeak (left, count);
-        readouts[7] = blockPeak (right, count);
+        readouts[6] = stereoPeak (left, nullptr, count);
+        readouts[7] = stereoPeak (nullptr, right, count);
         readouts[3] = std::max (readouts[6], readouts[7]);
         readouts[0] = readouts[1] = 0.0f;
     }

@@ -1,6 +1,7 @@
 #include "fx/suites/mixsuite/Leveler.h"
 
 #include "fx/suites/mixsuite/ChannelBlock.h"
+#include "fx/suites/mixsuite/MixHiss.h"
 #include "fx/suites/mixsuite/MixParams.h"
 
 #include <algorithm>
@@ -50,26 +51,6 @@ double curve (const DialPoint (&points)[n], double x, bool extendBelow = false) 
     return points[n - 1].value;
 }
 
-float blockPeak (const float* l, const float* r, int n) noexcept
-{
-    float p = 0.0f;
-    for (int i = 0; i < n; ++i)
-        p = std::max ({ p, std::abs (l[i]), std::abs (r[i]) });
-    return std::min (p, 1.0f);
-}
-
-float nextUniform (std::uint32_t& s) noexcept
-{
-    s ^= s << 13;
-    s ^= s >> 17;
-    s ^= s << 5;
-    return (float) (s >> 8) * (1.0f / 16777216.0f);
-}
-
-double runSection (StereoBiquad& b, double x, int ch) noexcept
-{
-    return dsp::StereoBiquad::run (b.c, x, ch == 0 ? b.s1L : b.s1R, ch == 0 ? b.s2L : b.s2R);
-}
 
 struct OptoSettings
 {
@@ -140,7 +121,7 @@ public:
             for (int c = 0; c < 2; ++c)
             {
                 const auto v = (float) (inPrev[c] * g + cellOut[c]);
-                level = std::max (level, (double) std::abs ((float) runSection (sideChain, v, c)));
+                level = std::max (level, (double) std::abs ((float) runChannel (sideChain, v, c)));
             }
             const double a = level > threshold ? std::pow ((level - threshold) / scale, e) : 0.0;
             double hDrive = (smoothedReduction * 2.321769 + 1.0) * a;
@@ -244,7 +225,7 @@ public:
 
     void process (float* left, float* right, int count, const float* params, double) noexcept override
     {
-        readouts[2] = blockPeak (left, right, count);
+        readouts[2] = stereoPeak (left, right, count);
         const auto mix = (float) clampUnit (params[4]);
         const auto trim = (float) std::pow (10.0, trimFromParam (params[5]) / 20.0);
         const int mains = params[9] < 0.25f ? 0 : (params[9] < 0.75f ? 50 : 60);
@@ -253,7 +234,7 @@ public:
         else
             processClassic (left, right, count, params, mix, trim, mains);
         readouts[1] = 0.0f;
-        readouts[3] = blockPeak (left, right, count);
+        readouts[3] = stereoPeak (left, right, count);
     }
 
 private:
@@ -310,8 +291,8 @@ private:
         double largest = 0.0;
         for (int i = 0; i < count; ++i)
         {
-            const auto l0 = (float) runSection (shelf, cellOutLeft, 0);
-            const auto r0 = (float) runSection (shelf, cellOutRight, 1);
+            const auto l0 = (float) runChannel (shelf, cellOutLeft, 0);
+            const auto r0 = (float) runChannel (shelf, cellOutRight, 1);
             const double level = std::max (std::abs (l0), std::abs (r0));
             envelope = envelope * (level > envelope ? attack1ms : release30ms) + (1.0 - (level > envelope ? attack1ms : release30ms)) * level;
             const double o = std::pow (envelope * threshold, exponent);
@@ -360,7 +341,7 @@ private:
             for (int c = 0; c < 2; ++c)
             {
                 auto& s = *states[c];
-                const float e = (nextUniform (s) + nextUniform (s) + nextUniform (s) + nextUniform (s) - 2.0f) * 1.7320508f;
+                const float e = hissSample (s);
                 float* pk = pinks[c];
                 pk[0] = 0.99765f * pk[0] + 0.099046f * e;
                 pk[1] = 0.963f * pk[1] + 0.2965164f * e;
