@@ -524,3 +524,108 @@ TEST (MixSuiteLeveler, ClassicEngineAndMixAndAnalog)
     EXPECT_NEAR (toneLevel (difference, 60.0, rate, 0, 44100), std::pow (10.0, -5.89), 0.05 * std::pow (10.0, -5.89));
     EXPECT_NE (hum50.left[20000], hum50.right[20000]);
 }
+
+namespace
+{
+auto makeStrip = [] { return createNativeEffect (EffectKind::ridgeStrip); };
+
+double stripGainAt (const EffectSlot& slot, double hz, double rate, float amplitude = 0.01f)
+{
+    auto fx = makeStrip();
+    fx->prepare (rate);
+    auto s = sine (hz, rate, (size_t) rate, amplitude);
+    render (*fx, s, slot.params.data());
+    return db (toneLevel (s.left, hz, rate, s.size() / 2, s.size()) / amplitude);
+}
+} // namespace
+
+TEST (MixSuiteStrip, DefaultsPassTheSignalAndMeterIt)
+{
+    for (double rate : classicRates)
+    {
+        auto fx = makeStrip();
+        fx->prepare (rate);
+        Stereo square (4096);
+        for (size_t i = 0; i < square.size(); ++i)
+            square.left[i] = square.right[i] = (i / 50) % 2 == 0 ? 1.0f : -1.0f;
+        const auto input = square;
+        render (*fx, square, initEffectSlot (EffectKind::ridgeStrip).params.data(), 120.0, 4096);
+        EXPECT_EQ (square.left, input.left) << rate;
+        EXPECT_EQ (fx->readout (2), 1.0f);
+        EXPECT_EQ (fx->readout (3), 1.0f);
+        EXPECT_EQ (fx->latencySamples(), 0);
+    }
+}
+
+TEST (MixSuiteStrip, EqualiserCurvesAndFilters)
+{
+    struct Case { std::initializer_list<std::pair<int, float>> values; double hz, gainDb, tolerance; };
+    const Case cases[] = {
+        { { { 3, 1.0f } }, 20.0, 15.0, 1.5 },                         // brown LF shelf, +15 dB
+        { { { 3, 1.0f }, { 15, 1.0f } }, 20.0, 18.0, 1.8 },           // black curve, +18 dB
+        { { { 3, 1.0f } }, 5000.0, 0.0, 0.1 },
+        { { { 6, 0.0f }, { 7, 0.5f } }, 200.0 * std::pow (12.5, 0.5), -15.0, 0.05 }, // LMF bell at its centre
+        { { { 12, 1.0f }, { 13, 0.5f }, { 14, 1.0f } }, 1500.0 * std::pow (32.0 / 3.0, 0.5), 15.0, 0.05 },
+        { { { 1, 1.0f } }, 350.0, -3.0, 0.1 },                        // third-order high-pass at 350 Hz
+        { { { 1, 1.0f } }, 87.5, -36.1, 0.5 },
+        { { { 2, 1.0f } }, 3000.0, -3.0, 0.1 },                        // low-pass at 3 kHz
+        { { { 16, 0.0f }, { 3, 1.0f } }, 20.0, 0.0, 0.01 },           // "EQ on" off
+    };
+    for (double rate : classicRates)
+        for (const auto& c : cases)
+            EXPECT_NEAR (stripGainAt (slotWith (EffectKind::ridgeStrip, c.values), c.hz, rate), c.gainDb, c.tolerance) << rate << " at " << c.hz;
+}
+
+TEST (MixSuiteStrip, CompressorGateAndPhase)
+{
+    const double rate = 48000.0;
+    // Infinite ratio at -20 dB: a loud tone comes out near the threshold.
+    auto limiting = slotWith (EffectKind::ridgeStrip, { { 17, 1.0f }, { 18, 0.5f } });
+    auto fx = makeStrip();
+    fx->prepare (rate);
+    auto loud = sine (1000.0, rate, 48000, 0.9f);
+    render (*fx, loud, limiting.params.data());
+    EXPECT_NEAR (db (peak (loud.left, 40000)), -20.0, 1.5);
+    EXPECT_GT (fx->readout (0), 0.5f);
+
+    // A 60 dB gate at -40 dB closes on a tone 20 dB below it.
+    auto gated = slotWith (EffectKind::ridgeStrip, { { 21, 1.0f }, { 22, 0.5f } });
+    auto gate = makeStrip();
+    gate->prepare (rate);
+    auto quiet = sine (1000.0, rate, 96000, 0.001f);
+    render (*gate, quiet, gated.params.data());
+    EXPECT_LT (peak (quiet.left, 90000), 0.001 * std::pow (10.0, -55.0 / 20.0));
+    EXPECT_EQ (gate->readout (1), 1.0f); // 60 dB of reduction reads the full scale of 30 dB
+
+    const auto input = noise (1000, 5);
+    const auto inverted = renderFresh (makeStrip, slotWith (EffectKind::ridgeStrip, { { 30, 1.0f } }), input, rate, 256);
+    for (size_t i = 0; i < input.size(); ++i)
+        ASSERT_EQ (inverted.left[i], -input.left[i]);
+}
+
+TEST (MixSuiteStrip, DriveLatencyNoiseAndSplits)
+{
+    const double rate = 44100.0;
+    auto fx = makeStrip();
+    fx->prepare (rate);
+    auto driven = slotWith (EffectKind::ridgeStrip, { { 79, 1.0f }, { 80, 0.25f }, { 81, 0.7f } });
+    Stereo block (512);
+    render (*fx, block, driven.params.data());
+    EXPECT_EQ (fx->latencySamples(), 55);
+    render (*fx, block, initEffectSlot (EffectKind::ridgeStrip).params.data());
+    EXPECT_EQ (fx->latencySamples(), 0);
+    // Drive with mix 0 is the input delayed by the block's 55 samples.
+    auto dryDrive = slotWith (EffectKind::ridgeStrip, { { 79, 1.0f }, { 84, 0.0f } });
+    const auto input = noise (2000, 8);
+    const auto delayed = renderFresh (makeStrip, dryDrive, input, rate, 256);
+    for (size_t i = 55; i < input.size(); ++i)
+        ASSERT_EQ (delayed.left[i], input.left[i - 55]);
+
+    Stereo silence ((size_t) rate);
+    const auto hiss = renderFresh (makeStrip, slotWith (EffectKind::ridgeStrip, { { 69, 1.0f } }), silence, rate, 512);
+    EXPECT_NEAR (db (rms (hiss.left)), -110.7, 0.3);
+    EXPECT_NE (hiss.left[1000], hiss.right[1000]);
+
+    auto busy = slotWith (EffectKind::ridgeStrip, { { 1, 0.3f }, { 3, 0.8f }, { 17, 0.6f }, { 18, 0.3f }, { 21, 0.5f }, { 79, 1.0f }, { 81, 0.9f }, { 27, 0.0f } });
+    expectSameForAnySplit (makeStrip, busy, noise (6000, 4), 0.0f);
+}

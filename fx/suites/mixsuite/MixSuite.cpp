@@ -3,6 +3,7 @@
 #include "fx/suites/mixsuite/Air.h"
 #include "fx/suites/mixsuite/KilnChannel.h"
 #include "fx/suites/mixsuite/Leveler.h"
+#include "fx/suites/mixsuite/Strip.h"
 #include "fx/suites/mixsuite/MixParams.h"
 
 #include <cmath>
@@ -160,6 +161,7 @@ std::unique_ptr<Effect> createEffect (EffectKind kind)
         case EffectKind::kilnChannel: return ridge::createKilnChannel();
         case EffectKind::aether: return aether::createAir();
         case EffectKind::glowLeveler: return glow::createLeveler();
+        case EffectKind::ridgeStrip: return ridge::createStrip();
         default: return nullptr;
     }
 }
