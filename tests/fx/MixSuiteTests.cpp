@@ -3,6 +3,8 @@
 #include "SuiteChecks.h"
 
 #include "fx/suites/mixsuite/ChannelBlock.h"
+#include "fx/suites/mixsuite/EmberCurves.h"
+#include "fx/suites/mixsuite/EmberParams.h"
 #include "fx/suites/mixsuite/KilnChannel.h"
 #include "fx/suites/mixsuite/Leveler.h"
 #include "fx/suites/mixsuite/MixParams.h"
@@ -628,4 +630,97 @@ TEST (MixSuiteStrip, DriveLatencyNoiseAndSplits)
 
     auto busy = slotWith (EffectKind::ridgeStrip, { { 1, 0.3f }, { 3, 0.8f }, { 17, 0.6f }, { 18, 0.3f }, { 21, 0.5f }, { 79, 1.0f }, { 81, 0.9f }, { 27, 0.0f } });
     expectSameForAnySplit (makeStrip, busy, noise (6000, 4), 0.0f);
+}
+
+TEST (MixSuiteTexts, StripAndSaturatorTexts)
+{
+    expectTexts ({
+        { EffectKind::ridgeStrip, 1, 0.0f, "off" },
+        { EffectKind::ridgeStrip, 1, 1.0f, "350 Hz" },
+        { EffectKind::ridgeStrip, 2, 1.0f, "3.00 kHz" },
+        { EffectKind::ridgeStrip, 17, 0.999f, "inf : 1" },
+        { EffectKind::ridgeStrip, 17, 0.0f, "1.0 : 1" },
+        { EffectKind::ridgeStrip, 3, 0.75f, "+7.5 dB / +9.0" },
+        { EffectKind::ridgeStrip, 37, 1.0f, "CoEqDpDs" },
+        { EffectKind::ridgeStrip, 80, 1.0f, "Bass amp" },
+        { EffectKind::ridgeStrip, 82, 1.0f, "+24 dB" },
+        { EffectKind::ridgeStrip, 82, 0.6f, "+4.8 dB" },
+        { EffectKind::ridgeStrip, 62, 1.0f, "50.0 : 1" },
+        { EffectKind::ember, 0, 0.5f, "+18.0 dB (5.0)" },
+        { EffectKind::ember, 9, 0.0f, "1 band" },
+        { EffectKind::ember, 9, 1.0f, "4 bands" },
+        { EffectKind::ember, 92, 1.0f, "6 bands" },
+        { EffectKind::ember, 88, 1.0f, "-inf / 0.0 dB" },
+        { EffectKind::ember, 84, 0.0f, "100% L/M" },
+        { EffectKind::ember, 127, 26.0f / 28.0f, "Wavefold" },
+        { EffectKind::ember, 133, 0.0f, "global" },
+        { EffectKind::ember, 137, 1.0f, "48 dB/oct" },
+        { EffectKind::ember, 146, 22.0f / 26.0f, "Crossover 1" },
+        { EffectKind::ember, 144, 1.0f, "5.00 s" },
+        { EffectKind::ember, 30, 1.0f, "mute" },
+    });
+    auto strip = initEffectSlot (EffectKind::ridgeStrip);
+    strip.params[15] = 0.6f;
+    EXPECT_EQ (formatEffectParam (EffectKind::ridgeStrip, 3, 0.75f, 120.0, strip.params.data()), "+9.0 dB");
+    strip.params[15] = 0.5f;
+    EXPECT_EQ (formatEffectParam (EffectKind::ridgeStrip, 3, 0.75f, 120.0, strip.params.data()), "+7.5 dB");
+    strip.params[76] = 1.0f;
+    EXPECT_EQ (formatEffectParam (EffectKind::ridgeStrip, 17, 0.5f, 120.0, strip.params.data()), "10 : 1");
+    strip.params[80] = 0.0f;
+    EXPECT_EQ (formatEffectParam (EffectKind::ridgeStrip, 81, 1.0f, 120.0, strip.params.data()), "+24.0 dB");
+    strip.params[80] = 1.0f;
+    EXPECT_EQ (formatEffectParam (EffectKind::ridgeStrip, 81, 1.0f, 120.0, strip.params.data()), "11.00");
+    strip.params[76] = 0.0f;
+    strip.params[32] = 1.0f;
+    EXPECT_EQ (formatEffectParam (EffectKind::ridgeStrip, 8, 1.0f, 120.0, strip.params.data()), "Q 3.50");
+}
+
+TEST (MixSuiteCurves, ShapesAndCharacters)
+{
+    for (int type = 0; type <= 7; ++type)
+        EXPECT_NEAR (ember::shape (type, 0.0f), 0.0f, 1e-6f) << type;
+    EXPECT_NEAR (ember::shape (1, 1000.0f), 1.0f, 1e-5f);
+    EXPECT_NEAR (ember::shape (3, 10.0f), 0.6f, 0.001f);
+    EXPECT_NEAR (ember::shape (3, -10.0f), -0.6667f, 0.001f);
+    EXPECT_EQ (ember::characterCurve (0, 0.5, 0.3f), 0.3f);
+    EXPECT_EQ (ember::characterCurve (29, 0.5, 0.3f), 0.3f);
+    EXPECT_STREQ (ember::characterName (29), "Off");
+    for (float x : { -0.7f, 0.4f })
+        EXPECT_GE (ember::characterCurve (27, 0.5, x), 0.0f); // the rectifier
+    // The sigmoid passes 0 with unit slope before the gains: small signals get the output gain.
+    for (int n : { 1, 9, 18, 28 })
+    {
+        const auto* c = ember::character (n);
+        const double ratio = std::pow (10.0, c->outputGainDb[0] / 20.0);
+        EXPECT_NEAR (ember::characterCurve (n, 0.0, 1e-5f) / 1e-5, ratio, 1e-3 * ratio) << n;
+        EXPECT_NEAR (ember::characterCurve (n, 0.0, 0.0f), 0.0f, 1e-6f) << n;
+    }
+    // Drive 0.1 lies halfway, in dB, between the first two points.
+    const auto* soft = ember::character (18);
+    const double gOut = std::pow (10.0, 0.5 * (soft->outputGainDb[0] + soft->outputGainDb[1]) / 20.0);
+    EXPECT_NEAR (ember::characterCurve (18, 0.1, 1e-6f) / 1e-6, gOut, 1e-3 * gOut);
+    EXPECT_EQ (ember::voiceCurve (4), 5);
+
+    // Parameter conversions of the saturator.
+    const float bands[192] {};
+    auto p = initEffectSlot (EffectKind::ember);
+    p.params[92] = 0.3f;
+    p.params[9] = 1.0f;
+    EXPECT_EQ (ember::bandCount (p.params.data()), 5);
+    p.params[92] = 0.0f;
+    p.params[9] = 0.5f;
+    EXPECT_EQ (ember::bandCount (p.params.data()), 3);
+    EXPECT_EQ (ember::paramsFromBandCount (6), std::make_pair (1.0, 1.0));
+    EXPECT_NEAR (ember::paramsFromBandCount (3).first, 2.0 / 3.0, 1e-12);
+    EXPECT_EQ (ember::modTargetParam (22), 10);
+    EXPECT_EQ (ember::modTargetParam (25), 93);
+    EXPECT_DOUBLE_EQ (ember::modDepthScale (1, 1.0), 1.5);
+    struct LfoCase { int shape; double phase, value; };
+    for (auto c : { LfoCase { 1, 0.0, -1.0 }, LfoCase { 1, 0.25, 0.0 }, LfoCase { 1, 0.5, 1.0 }, LfoCase { 1, 0.75, 0.0 },
+                    LfoCase { 2, 0.0, 1.0 }, LfoCase { 2, 0.25, 1.0 }, LfoCase { 2, 0.5, -1.0 }, LfoCase { 2, 0.75, -1.0 } })
+        EXPECT_NEAR (ember::lfoValue (c.shape, c.phase), c.value, 1e-12) << c.shape << " " << c.phase;
+    EXPECT_EQ (ember::paramFromModAmount (-1.0), 0.0);
+    EXPECT_EQ (ember::paramFromModAmount (0.0), 0.5);
+    EXPECT_NEAR (ember::paramFromModAmount (1.0), 1.0, 1e-12);
+    EXPECT_FALSE (ember::hasModulation (bands));
 }
