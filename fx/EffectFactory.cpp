@@ -59,6 +59,8 @@ std::unique_ptr<Effect> createEffectForSlot (const EffectSlot& slot)
             return fildor::createFildorEffect (slot);
         case 106:
             return hwinsert::createHardwareInsertFx (slot.params.data());
+        case 69:
+            return suites::createSuiteEffectForSlot (toEffectKind (slot.kind), slot.params.data());
         default:
             return createNativeEffect (toEffectKind (slot.kind));
     }

@@ -17,6 +17,13 @@ std::unique_ptr<Effect> createSuiteEffect (EffectKind kind)
     return nullptr;
 }
 
+std::unique_ptr<Effect> createSuiteEffectForSlot (EffectKind kind, const float* params)
+{
+    if (kind == EffectKind::hushDeEsser)
+        return mixsuite::createDeEsserForSlot (params);
+    return nullptr;
+}
+
 std::optional<std::string> formatSuiteParam (EffectKind kind, int index, float value, const float* params)
 {
     if (mixsuite::isMixSuiteKind (kind))

@@ -724,3 +724,117 @@ TEST (MixSuiteCurves, ShapesAndCharacters)
     EXPECT_NEAR (ember::paramFromModAmount (1.0), 1.0, 1e-12);
     EXPECT_FALSE (ember::hasModulation (bands));
 }
+
+namespace
+{
+EffectMaker deEsserFor (const EffectSlot& slot)
+{
+    return [slot] { return createEffectForSlot (slot); };
+}
+
+double deEssedLevel (const EffectSlot& slot, double hz, float amplitude, double rate, float* reduction = nullptr)
+{
+    auto fx = createEffectForSlot (slot);
+    fx->prepare (rate);
+    auto s = sine (hz, rate, (size_t) rate, amplitude);
+    render (*fx, s, slot.params.data());
+    if (reduction != nullptr)
+        *reduction = fx->readout (0) * 30.0f;
+    return db (toneLevel (s.left, hz, rate, s.size() / 2, s.size()) / amplitude);
+}
+} // namespace
+
+TEST (MixSuiteDeEsser, LatencyIsTheLookaheadPlusTheOversampler)
+{
+    struct Case { std::initializer_list<std::pair<int, float>> values; double lookaheadMs; int extra; };
+    const Case cases[] = { { {}, 2.0, 0 }, { { { 12, 0.0f } }, 0.0, 0 }, { { { 18, 0.34f } }, 2.0, 55 }, { { { 18, 1.0f }, { 12, 0.4f } }, 6.0, 55 } };
+    for (double rate : classicRates)
+        for (const auto& c : cases)
+        {
+            auto slot = slotWith (EffectKind::hushDeEsser, c.values);
+            auto make = deEsserFor (slot);
+            const auto out = renderFresh (make, slot, impulse (2048, 0.01f, 0.01f), rate, 256);
+            const int expected = (int) std::lround (c.lookaheadMs * 0.001 * rate) + c.extra;
+            auto fx = make();
+            fx->prepare (rate);
+            Stereo block (64);
+            render (*fx, block, slot.params.data());
+            EXPECT_EQ (fx->latencySamples(), expected) << rate;
+            EXPECT_NEAR ((double) suiteLargestAt (out.left), (double) expected, 1.0) << rate << " " << c.lookaheadMs;
+        }
+    EXPECT_EQ (createEffectForSlot (initEffectSlot (EffectKind::hushDeEsser))->readout (4), 0.0f);
+}
+
+TEST (MixSuiteDeEsser, ReducesSibilanceByTheRangeAndLeavesTheLowsAlone)
+{
+    for (double rate : classicRates)
+    {
+        auto slot = initEffectSlot (EffectKind::hushDeEsser); // -30 dB threshold, 12 dB range, split
+        float reduction = 0.0f;
+        EXPECT_NEAR (deEssedLevel (slot, 9000.0, 0.3f, rate, &reduction), -12.0, 1.5) << rate;
+        EXPECT_NEAR (reduction, 12.0f, 0.5f);
+        EXPECT_NEAR (deEssedLevel (slot, 500.0, 0.3f, rate), 0.0, 0.1) << rate;
+        EXPECT_NEAR (deEssedLevel (slot, 9000.0, 0.003f, rate), 0.0, 0.1) << rate; // below the threshold
+
+        // Wideband: a loud sibilant also turns the lows down.
+        auto wide = slotWith (EffectKind::hushDeEsser, { { 3, 1.0f } });
+        auto fx = createEffectForSlot (wide);
+        fx->prepare (rate);
+        auto mixed = sine (500.0, rate, (size_t) rate, 0.1f);
+        const auto top = sine (9000.0, rate, (size_t) rate, 0.3f);
+        for (size_t i = 0; i < mixed.size(); ++i)
+        {
+            mixed.left[i] += top.left[i];
+            mixed.right[i] += top.right[i];
+        }
+        render (*fx, mixed, wide.params.data());
+        EXPECT_LT (db (toneLevel (mixed.left, 500.0, rate, mixed.size() / 2, mixed.size()) / 0.1), -6.0) << rate;
+    }
+    // "Range" 0 never reduces.
+    EXPECT_NEAR (deEssedLevel (slotWith (EffectKind::hushDeEsser, { { 2, 0.0f } }), 9000.0, 0.5f, 48000.0), 0.0, 0.1);
+}
+
+TEST (MixSuiteDeEsser, OversampledStageMatchesTheBaseRateReduction)
+{
+    for (float law : { 0.0f, 1.0f })
+    {
+        const auto base = slotWith (EffectKind::hushDeEsser, { { 22, law } });
+        const double atBaseRate = deEssedLevel (base, 9000.0, 0.3f, 48000.0);
+        EXPECT_LT (atBaseRate, -10.0);
+        for (float oversampling : { 0.34f, 0.67f, 1.0f })
+        {
+            auto slot = base;
+            slot.params[18] = oversampling;
+            EXPECT_NEAR (deEssedLevel (slot, 9000.0, 0.3f, 48000.0), atBaseRate, 0.3) << law << " " << oversampling;
+            EXPECT_NEAR (deEssedLevel (slot, 500.0, 0.3f, 48000.0), 0.0, 0.1) << law << " " << oversampling;
+        }
+    }
+}
+
+TEST (MixSuiteDeEsser, ListenSideChainAndSplits)
+{
+    const double rate = 48000.0;
+    // "Listen" outputs the band the detector hears: the lows vanish.
+    EXPECT_LT (deEssedLevel (slotWith (EffectKind::hushDeEsser, { { 5, 1.0f } }), 500.0, 0.3f, rate), -30.0);
+
+    // An external sibilant key turns a quiet program down.
+    auto slot = slotWith (EffectKind::hushDeEsser, { { 15, 1.0f } });
+    auto fx = createEffectForSlot (slot);
+    fx->prepare (rate);
+    auto program = sine (9000.0, rate, (size_t) rate, 0.003f);
+    const auto key = sine (9000.0, rate, (size_t) rate, 0.5f);
+    for (size_t start = 0; start < program.size(); start += 512)
+    {
+        const int n = (int) std::min<size_t> (512, program.size() - start);
+        fx->setSidechain (key.left.data() + start, key.right.data() + start);
+        fx->process (program.left.data() + start, program.right.data() + start, n, slot.params.data(), 120.0);
+    }
+    EXPECT_LT (db (toneLevel (program.left, 9000.0, rate, 24000, 48000) / 0.003), -10.0);
+
+    for (auto values : { std::initializer_list<std::pair<int, float>> {}, { { 18, 0.7f }, { 11, 0.3f } }, { { 22, 0.0f }, { 13, 0.5f } },
+                         { { 10, 1.0f }, { 4, 1.0f } }, { { 23, 1.0f }, { 24, 1.0f }, { 20, 0.2f } } })
+    {
+        auto s = slotWith (EffectKind::hushDeEsser, values);
+        expectSameForAnySplit (deEsserFor (s), s, noise (5000, 12), 0.0f);
+    }
+}

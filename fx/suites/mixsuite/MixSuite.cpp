@@ -1,6 +1,7 @@
 #include "fx/suites/mixsuite/MixSuite.h"
 
 #include "fx/suites/mixsuite/Air.h"
+#include "fx/suites/mixsuite/DeEsser.h"
 #include "fx/suites/mixsuite/EmberCurves.h"
 #include "fx/suites/mixsuite/EmberParams.h"
 #include "fx/suites/mixsuite/KilnChannel.h"
@@ -515,8 +516,14 @@ std::unique_ptr<Effect> createEffect (EffectKind kind)
         case EffectKind::aether: return aether::createAir();
         case EffectKind::glowLeveler: return glow::createLeveler();
         case EffectKind::ridgeStrip: return ridge::createStrip();
+        case EffectKind::hushDeEsser: return hush::createDeEsser();
         default: return nullptr;
     }
+}
+
+std::unique_ptr<Effect> createDeEsserForSlot (const float* params)
+{
+    return hush::createDeEsser (params);
 }
 
 std::string formatParam (EffectKind kind, int index, float value)

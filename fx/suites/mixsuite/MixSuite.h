@@ -16,6 +16,9 @@ bool isMixSuiteKind (EffectKind kind) noexcept;
     (the framework then keeps its pass-through stand-in). */
 std::unique_ptr<Effect> createEffect (EffectKind kind);
 
+/** The de-esser made with the slot's parameter values, which it reads at construction. */
+std::unique_ptr<Effect> createDeEsserForSlot (const float* params);
+
 /** A value as text without the slot's other values. */
 std::string formatParam (EffectKind kind, int index, float value);
 

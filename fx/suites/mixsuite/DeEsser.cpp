@@ -1,0 +1,534 @@
+#include "fx/suites/mixsuite/DeEsser.h"
+
+#include "fx/suites/mixsuite/ChannelBlock.h"
+#include "fx/suites/mixsuite/MixHiss.h"
+#include "fx/suites/mixsuite/MixParams.h"
+#include "fx/suites/mixsuite/Oversampler.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace kelv::mixsuite::hush
+{
+namespace
+{
+constexpr double pi = 3.14159265358979323846;
+constexpr int maxBlock = 1024;
+
+/** A delay of up to 4095 samples per channel; 0 passes the input through. */
+struct StereoDelay
+{
+    float left[4096] {}, right[4096] {};
+    int writePos = 0;
+    int delay = 0;
+
+    void clear() noexcept
+    {
+        std::memset (left, 0, sizeof (left));
+        std::memset (right, 0, sizeof (right));
+        writePos = 0;
+    }
+
+    void run (float inL, float inR, float& outL, float& outR) noexcept
+    {
+        left[writePos] = inL;
+        right[writePos] = inR;
+        const int at = (writePos - delay + 4096) & 4095;
+        outL = left[at];
+        outR = right[at];
+        writePos = (writePos + 1) & 4095;
+    }
+};
+
+dsp::BiquadCoefs design (int type, double fc, double sr) noexcept
+{
+    const double w = 2.0 * pi * fc / sr, cw = std::cos (w), sw = std::sin (w);
+    if (type == 2)
+    {
+        const double alpha = sw / 2.8;
+        return dsp::normalise (alpha, 0.0, -alpha, 1.0 + alpha, -2.0 * cw, 1.0 - alpha);
+    }
+    const double alpha = sw / 1.41421356;
+    if (type == 0)
+        return dsp::normalise ((1.0 + cw) / 2.0, -(1.0 + cw), (1.0 + cw) / 2.0, 1.0 + alpha, -2.0 * cw, 1.0 - alpha);
+    return dsp::normalise ((1.0 - cw) / 2.0, 1.0 - cw, (1.0 - cw) / 2.0, 1.0 + alpha, -2.0 * cw, 1.0 - alpha);
+}
+constexpr int highPassType = 0, lowPassType = 1, bandPassType = 2;
+
+float dbToGain (double db) noexcept { return (float) std::pow (10.0, db / 20.0); }
+
+void balance (float* left, float* right, int n, double p) noexcept
+{
+    if (p == 0.0)
+        return;
+    float* side = p > 0.0 ? left : right;
+    const auto g = (float) (1.0 - std::min (std::abs (p), 1.0));
+    for (int i = 0; i < n; ++i)
+        side[i] *= g;
+}
+
+enum FilterIndex
+{
+    detector,
+    detectorLowPass,
+    listenBand,
+    listenLowPass,
+    splitLow,
+    midLow1,
+    midLow2,
+    topHigh1,
+    topHigh2
+};
+
+class DeEsser final : public Effect
+{
+public:
+    explicit DeEsser (const float* params)
+    {
+        lookaheadMsRequested = params != nullptr ? lookaheadFromParam (params[12]) : defaultLookaheadMs;
+        if (params != nullptr)
+        {
+            const bool ext = params[22] >= 0.5f && params[9] < 0.5f;
+            vocalActive = params[19] >= 0.5f ? params[9] < 0.5f : (params[10] >= 0.5f && ext);
+        }
+    }
+
+    void prepare (double rate) noexcept override
+    {
+        sampleRate = rate > 0.0 ? rate : 44100.0;
+        lookaheadMs = lookaheadMsRequested;
+        setDelay();
+        reset();
+    }
+
+    void reset() noexcept override
+    {
+        audioDelay.clear();
+        sidechainDelay.clear();
+        for (auto& f : filters)
+            f.clear();
+        linkedEnv = linkedGr = wideEnv = 0.0;
+        env[0] = env[1] = gr[0] = gr[1] = 0.0;
+        for (auto& os : oversamplers)
+            os.reset();
+    }
+
+    void setSidechain (const float* left, const float* right) noexcept override
+    {
+        sidechainLeft = left;
+        sidechainRight = right;
+    }
+
+    float readout (int index) const noexcept override { return index >= 0 && index < 4 ? readouts[index] : 0.0f; }
+
+    int latencySamples() const noexcept override
+    {
+        // The vocal and classic split engines are not part of this build: those selections pass
+        // the signal through without delay.
+        if (vocalActive || classicActive)
+            return 0;
+        return audioDelay.delay + (oversamplingFactor >= 2 ? kelv::dsp::Oversampler::latency() : 0);
+    }
+
+    void process (float* left, float* right, int numSamples, const float* params, double) noexcept override
+    {
+        if (numSamples <= 0)
+        {
+            std::fill (std::begin (readouts), std::end (readouts), 0.0f);
+            return;
+        }
+        const float* entryLeft = sidechainLeft;
+        const float* entryRight = sidechainRight;
+        const bool chained = entryLeft != nullptr && entryRight != nullptr;
+        for (int start = 0; start < numSamples; start += maxBlock)
+        {
+            if (chained)
+            {
+                sidechainLeft = entryLeft + start;
+                sidechainRight = entryRight + start;
+            }
+            processBlock (left + start, right + start, std::min (maxBlock, numSamples - start), params);
+        }
+        sidechainLeft = sidechainRight = nullptr;
+    }
+
+private:
+    void setDelay() noexcept
+    {
+        const int d = std::clamp ((int) std::lround (lookaheadMs * 0.001 * sampleRate), 0, 4095);
+        audioDelay.delay = sidechainDelay.delay = d;
+    }
+
+    static double gainLawDb (float v, bool basic) noexcept { return gainFromParam (v, ! basic); }
+
+    void processBlock (float* left, float* right, int n, const float* p) noexcept
+    {
+        const double ms = lookaheadFromParam (p[12]);
+        if (std::abs (ms - lookaheadMs) > 1e-9)
+        {
+            lookaheadMs = ms;
+            setDelay();
+        }
+        const bool classicVoicing = p[9] >= 0.5f;
+        const bool ext = p[22] >= 0.5f && ! classicVoicing;
+        const double inputDb = gainLawDb (p[16], ! ext);
+        if (inputDb != 0.0)
+        {
+            const float g = dbToGain (inputDb);
+            for (int i = 0; i < n; ++i)
+            {
+                left[i] *= g;
+                right[i] *= g;
+            }
+        }
+        balance (left, right, n, panFromParam (p[20]));
+        readouts[2] = stereoPeak (left, right, n);
+
+        const int factor = classicVoicing ? 1 : oversamplingFactor_ (p[18]);
+        if (factor != oversamplingFactor)
+        {
+            oversamplingFactor = factor;
+            for (auto& os : oversamplers)
+            {
+                os.setFactor (factor >= 3 ? factor : 2);
+                os.reset();
+            }
+        }
+
+        vocalActive = p[19] >= 0.5f ? ! classicVoicing : (p[10] >= 0.5f && ext);
+        const double outputDb = gainLawDb (p[8], ! ext);
+        if (vocalActive || classicVoicing)
+        {
+            classicActive = ! vocalActive && classicVoicing;
+            // Engines outside this build: the signal passes with the output gain.
+            if (outputDb != 0.0)
+            {
+                const float g = dbToGain (outputDb);
+                for (int i = 0; i < n; ++i)
+                {
+                    left[i] *= g;
+                    right[i] *= g;
+                }
+            }
+            readouts[0] = readouts[1] = 0.0f;
+            readouts[3] = stereoPeak (left, right, n);
+        }
+        else
+        {
+            classicActive = false;
+            processModern (left, right, n, p, ext, factor, outputDb);
+        }
+        balance (left, right, n, panFromParam (p[21]));
+        sidechainLeft = sidechainRight = nullptr;
+    }
+
+    static int oversamplingFactor_ (float v) noexcept { return kelv::mixsuite::hush::oversamplingFactor (v); }
+
+    float filter (FilterIndex f, float x, int lane) noexcept { return (float) runChannel (filters[f], x, lane); }
+
+    void processModern (float* left, float* right, int n, const float* p, bool ext, int factor, double outputDb) noexcept
+    {
+        const double sr = sampleRate;
+        const double f = std::min (freqFromParam (p[0], ext), 0.45 * sr);
+        filters[detector].c = design (p[4] >= 0.5f ? bandPassType : highPassType, f, sr);
+        filters[listenBand].c = filters[detector].c;
+        filters[splitLow].c = design (lowPassType, f, sr);
+        const bool lowPassOn = p[11] < 0.999f;
+        if (lowPassOn)
+        {
+            const double lp = std::min (0.45 * sr, std::max (wideFreqFromParam (p[11]), 1.05 * f));
+            filters[detectorLowPass].c = filters[listenLowPass].c = filters[midLow1].c = design (lowPassType, lp, sr);
+            filters[topHigh1].c = design (highPassType, lp, sr);
+            filters[midLow2].c = filters[midLow1].c;
+            filters[topHigh2].c = filters[topHigh1].c;
+        }
+        const double thr = thresholdFromParam (p[1]);
+        const double range = rangeFromParam (p[2]);
+        const double rel = std::exp (-1.0 / (releaseFromParam (p[7]) * 0.001 * sr));
+        const bool lookahead = p[6] >= 0.5f;
+        const double ta = lookahead ? std::max (0.03, lookaheadMs) / 3.0 : 0.5;
+        const double att = std::exp (-1.0 / (ta * 0.001 * sr));
+        const double link = clampUnit (p[13]);
+        const double linkOnly = link >= 1.0 ? clampUnit (p[23]) : 0.0;
+        const bool sideMode = p[24] >= 0.5f;
+        const float outGain = dbToGain (outputDb);
+        const bool sideChain = p[15] >= 0.5f && sidechainLeft != nullptr && sidechainRight != nullptr;
+        const bool linkMid = p[14] >= 0.5f;
+        const bool basicLinked = ! ext && (linkMid || link >= 1.0);
+        const bool extTwo = ext && (link < 1.0 || (linkOnly > 0.0 && sideMode));
+        const bool allround = p[10] >= 0.5f;
+        const bool listen = p[5] >= 0.5f;
+        const bool wideband = p[3] >= 0.5f;
+        const bool oversampled = factor >= 2;
+        double maxGr = 0.0, maxEnv = 0.0;
+
+        const auto gainComputer = [&] (double level, double& e, double& g) {
+            e = level > e ? level : rel * e + (1.0 - rel) * level;
+            double over = 20.0 * std::log10 (std::max (1e-12, e)) - thr;
+            if (allround)
+                over -= 0.5 * std::max (0.0, 20.0 * std::log10 (std::max (1e-12, wideEnv)) - 20.0 * std::log10 (std::max (1e-12, e)) - 6.0);
+            const double y = over > 3.0 ? over : (over > -3.0 ? (over + 3.0) * (over + 3.0) / 12.0 : 0.0);
+            const double target = std::min (range, y);
+            g = target > g ? att * g + (1.0 - att) * target : rel * g + (1.0 - rel) * target;
+            maxGr = std::max (maxGr, g);
+            maxEnv = std::max (maxEnv, e);
+        };
+        const auto detect = [&] (float x, int lane) {
+            float y = filter (detector, x, lane);
+            if (lowPassOn)
+                y = filter (detectorLowPass, y, lane);
+            return y;
+        };
+
+        for (int i = 0; i < n; ++i)
+        {
+            float d[2];
+            audioDelay.run (left[i], right[i], d[0], d[1]);
+            float pIn[2] = { left[i], right[i] };
+            if (sideChain)
+            {
+                float scd[2];
+                sidechainDelay.run (sidechainLeft[i], sidechainRight[i], scd[0], scd[1]);
+                if (lookahead)
+                {
+                    pIn[0] = sidechainLeft[i];
+                    pIn[1] = sidechainRight[i];
+                }
+                else
+                {
+                    pIn[0] = scd[0];
+                    pIn[1] = scd[1];
+                }
+            }
+            else if (! lookahead)
+            {
+                pIn[0] = d[0];
+                pIn[1] = d[1];
+            }
+
+            if (allround)
+            {
+                const double w = std::max (std::abs (pIn[0]), std::abs (pIn[1]));
+                wideEnv = w > wideEnv ? w : rel * wideEnv + (1.0 - rel) * w;
+            }
+
+            double gL, gR;
+            if (! ext)
+            {
+                double levelL, levelR;
+                if (linkMid)
+                    levelL = levelR = std::abs (detect (0.5f * (pIn[0] + pIn[1]), 0));
+                else
+                {
+                    levelL = std::abs (detect (pIn[0], 0));
+                    levelR = std::abs (detect (pIn[1], 1));
+                }
+                if (basicLinked)
+                {
+                    gainComputer (std::max (levelL, levelR), linkedEnv, linkedGr);
+                    gL = gR = std::pow (10.0, -linkedGr / 20.0);
+                }
+                else
+                {
+                    const double loud = std::max (levelL, levelR);
+                    gainComputer (levelL * (1.0 - link) + loud * link, env[0], gr[0]);
+                    gainComputer (levelR * (1.0 - link) + loud * link, env[1], gr[1]);
+                    gL = std::pow (10.0, -gr[0] / 20.0);
+                    gR = std::pow (10.0, -gr[1] / 20.0);
+                }
+            }
+            else
+            {
+                const double m = 0.5 * (pIn[0] + pIn[1]), s = 0.5 * (pIn[0] - pIn[1]);
+                float u[2];
+                if (extTwo && link < 1.0)
+                {
+                    u[0] = (float) (pIn[0] * (1.0 - link / 2.0) + pIn[1] * link / 2.0);
+                    u[1] = (float) (pIn[1] * (1.0 - link / 2.0) + pIn[0] * link / 2.0);
+                }
+                else if (extTwo)
+                {
+                    u[0] = (float) (m * (1.0 - linkOnly) - s * linkOnly);
+                    u[1] = (float) (m * (1.0 - linkOnly) + s * linkOnly);
+                }
+                else
+                    u[0] = u[1] = (float) m;
+                gainComputer (std::abs (detect (u[0], 0)), env[0], gr[0]);
+                gL = std::pow (10.0, -gr[0] / 20.0);
+                if (extTwo)
+                {
+                    gainComputer (std::abs (detect (u[1], 1)), env[1], gr[1]);
+                    gR = std::pow (10.0, -gr[1] / 20.0);
+                }
+                else
+                {
+                    detect (u[1], 1); // the second lane keeps its state in step
+                    gR = gL;
+                }
+            }
+
+            float out[2];
+            if (listen)
+            {
+                for (int c = 0; c < 2; ++c)
+                {
+                    float y = filter (listenBand, d[c], c);
+                    out[c] = lowPassOn ? filter (listenLowPass, y, c) : y;
+                }
+            }
+            else
+            {
+                const double g[2] = { gL, gR };
+                float full[2], band[2];
+                for (int c = 0; c < 2; ++c)
+                {
+                    if (wideband)
+                    {
+                        full[c] = band[c] = d[c];
+                        continue;
+                    }
+                    const float low = filter (splitLow, d[c], c);
+                    const float high = d[c] - low;
+                    if (lowPassOn)
+                    {
+                        const float mid = filter (midLow2, filter (midLow1, high, c), c);
+                        const float top = filter (topHigh2, filter (topHigh1, high, c), c);
+                        if (ext)
+                        {
+                            full[c] = low + mid + top;
+                            band[c] = mid;
+                        }
+                        else
+                        {
+                            full[c] = low + top; // the mid part gets the gain below
+                            band[c] = mid;
+                        }
+                    }
+                    else
+                    {
+                        full[c] = low;
+                        band[c] = high;
+                        if (ext)
+                            full[c] = d[c];
+                    }
+                }
+                if (! ext)
+                {
+                    for (int c = 0; c < 2; ++c)
+                    {
+                        if (oversampled)
+                        {
+                            blockBand[c][i] = band[c];
+                            blockGain[c][i] = (float) (g[c] - 1.0);
+                            out[c] = d[c];
+                        }
+                        else
+                            out[c] = wideband ? (float) (d[c] * g[c]) : (float) (full[c] + band[c] * g[c]);
+                    }
+                }
+                else
+                {
+                    float delta[2];
+                    if (linkOnly <= 0.0)
+                    {
+                        delta[0] = (float) (band[0] * (gL - 1.0));
+                        delta[1] = (float) (band[1] * (gR - 1.0));
+                    }
+                    else if (! sideMode)
+                    {
+                        const double bm = 0.5 * (band[0] + band[1]);
+                        delta[0] = (float) ((gL - 1.0) * (band[0] * (1.0 - linkOnly) + bm * linkOnly));
+                        delta[1] = (float) ((gL - 1.0) * (band[1] * (1.0 - linkOnly) + bm * linkOnly));
+                    }
+                    else
+                    {
+                        const double bs = 0.5 * (band[0] - band[1]);
+                        delta[0] = (float) ((gL - 1.0) * (band[0] * (1.0 - linkOnly) + bs * linkOnly));
+                        delta[1] = (float) ((gR - 1.0) * (band[1] * (1.0 - linkOnly) - bs * linkOnly));
+                    }
+                    for (int c = 0; c < 2; ++c)
+                    {
+                        if (oversampled)
+                        {
+                            blockBand[c][i] = delta[c];
+                            blockGain[c][i] = 1.0f;
+                            out[c] = full[c];
+                        }
+                        else
+                            out[c] = full[c] + delta[c];
+                    }
+                }
+            }
+            left[i] = out[0] * outGain;
+            right[i] = out[1] * outGain;
+        }
+
+        if (oversampled)
+            runOversampledStage (left, right, n, listen, outGain);
+
+        readouts[0] = (float) std::clamp (maxGr / 30.0, 0.0, 1.0);
+        readouts[1] = (float) std::clamp ((20.0 * std::log10 (std::max (1e-12, maxEnv)) + 60.0) / 60.0, 0.0, 1.0);
+        readouts[3] = stereoPeak (left, right, n);
+    }
+
+    /** Adds the reduced band at the high rate, so the fast-moving gain creates no aliasing. */
+    void runOversampledStage (float* left, float* right, int n, bool listen, float outGain) noexcept
+    {
+        float* io[2] = { left, right };
+        const int cap = oversamplingFactor * n;
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            if (listen)
+            {
+                const auto through = [] (float v) { return v; };
+                for (int i = 0; i < n; ++i)
+                    io[ch][i] = oversamplers[ch].process (io[ch][i], through);
+                continue;
+            }
+            int k1 = 0, k2 = 0, k3 = 0;
+            float* bandCapture = bandUp[ch];
+            float* gainCapture = gainUp[ch];
+            const auto captureBand = [&] (float v) {
+                bandCapture[std::min (k1++, cap - 1)] = v;
+                return 0.0f;
+            };
+            const auto captureGain = [&] (float v) {
+                gainCapture[std::min (k2++, cap - 1)] = v;
+                return 0.0f;
+            };
+            const auto combine = [&] (float v) {
+                const int k = std::min (k3++, cap - 1);
+                return v + bandCapture[k] * gainCapture[k] * outGain;
+            };
+            for (int i = 0; i < n; ++i)
+                blockBand[ch][i] = oversamplers[2 + ch].process (blockBand[ch][i], captureBand);
+            for (int i = 0; i < n; ++i)
+                blockGain[ch][i] = oversamplers[4 + ch].process (blockGain[ch][i], captureGain);
+            for (int i = 0; i < n; ++i)
+                io[ch][i] = oversamplers[ch].process (io[ch][i], combine);
+        }
+    }
+
+    int oversamplingFactor = 1;
+    kelv::dsp::Oversampler oversamplers[6];
+    float blockBand[2][maxBlock] {}, blockGain[2][maxBlock] {};
+    float bandUp[2][8 * maxBlock] {}, gainUp[2][8 * maxBlock] {};
+    double sampleRate = 44100.0;
+    double lookaheadMsRequested = defaultLookaheadMs;
+    double lookaheadMs = defaultLookaheadMs;
+    StereoDelay audioDelay, sidechainDelay;
+    bool vocalActive = false, classicActive = false;
+    StereoBiquad filters[9];
+    double linkedEnv = 0, linkedGr = 0, wideEnv = 0, env[2] {}, gr[2] {};
+    const float* sidechainLeft = nullptr;
+    const float* sidechainRight = nullptr;
+    float readouts[4] {};
+};
+} // namespace
+
+std::unique_ptr<Effect> createDeEsser (const float* params)
+{
+    return std::make_unique<DeEsser> (params);
+}
+} // namespace kelv::mixsuite::hush
