@@ -831,10 +831,12 @@ TEST (MixSuiteDeEsser, ListenSideChainAndSplits)
     }
     EXPECT_LT (db (toneLevel (program.left, 9000.0, rate, 24000, 48000) / 0.003), -10.0);
 
-    for (auto values : { std::initializer_list<std::pair<int, float>> {}, { { 18, 0.7f }, { 11, 0.3f } }, { { 22, 0.0f }, { 13, 0.5f } },
+    for (const auto& values : std::vector<std::vector<std::pair<int, float>>> { {}, { { 18, 0.7f }, { 11, 0.3f } }, { { 22, 0.0f }, { 13, 0.5f } },
                          { { 10, 1.0f }, { 4, 1.0f } }, { { 23, 1.0f }, { 24, 1.0f }, { 20, 0.2f } } })
     {
-        auto s = slotWith (EffectKind::hushDeEsser, values);
+        auto s = initEffectSlot (EffectKind::hushDeEsser);
+        for (auto [i, v] : values)
+            s.params[(size_t) i] = v;
         expectSameForAnySplit (deEsserFor (s), s, noise (5000, 12), 0.0f);
     }
 }

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <new>
+#include <vector>
 
 namespace
 {
@@ -60,6 +61,40 @@ TEST (RenderAllocation, EffectsProcessWithoutAllocating)
         fx->requestReset();
         kelv::test::countAllocationsOnThisThread (false);
         EXPECT_EQ (allocations.load(), 0) << "kind " << kind;
+    }
+}
+
+TEST (RenderAllocation, SuiteEffectsWithTheirHeaviestSettings)
+{
+    const std::pair<EffectKind, std::vector<std::pair<int, float>>> cases[] = {
+        { EffectKind::kilnChannel, { { 4, 0.0f }, { 6, 1.0f }, { 5, 0.5f } } },
+        { EffectKind::ridgeStrip, { { 1, 0.5f }, { 2, 0.5f }, { 17, 0.6f }, { 21, 0.5f }, { 79, 1.0f }, { 69, 1.0f }, { 76, 1.0f } } },
+        { EffectKind::glowLeveler, { { 9, 1.0f }, { 2, 1.0f } } },
+        { EffectKind::hushDeEsser, { { 18, 1.0f }, { 11, 0.5f }, { 10, 1.0f }, { 15, 1.0f } } },
+        { EffectKind::aether, { { 7, 0.0f }, { 2, 1.0f } } },
+        { EffectKind::epochVerb, { { 16, 0.0f }, { 12, 1.0f }, { 15, 0.0f } } },
+        { EffectKind::foilPlate, { { 12, 1.0f }, { 14, 1.0f } } },
+        { EffectKind::nebula, { { 13, 1.0f }, { 1, 1.0f } } },
+        { EffectKind::halo, { { 2, 1.0f }, { 10, 0.25f } } },
+        { EffectKind::horizon, { { 9, 1.0f }, { 21, 1.0f }, { 10, 1.0f } } },
+        { EffectKind::orbit, { { 5, 6.0f / 11.0f } } },
+        { EffectKind::latticeMod, { { 29, 1.0f }, { 30, 1.0f }, { 31, 1.0f }, { 20, 0.5f } } },
+    };
+    for (const auto& [kind, values] : cases)
+    {
+        auto slot = initEffectSlot (kind);
+        for (auto [i, v] : values)
+            slot.params[(size_t) i] = v;
+        auto fx = createEffectForSlot (slot);
+        fx->prepare (96000.0);
+        auto s = noise (6000, 3);
+        allocations = 0;
+        kelv::test::countAllocationsOnThisThread (true);
+        for (size_t start = 0; start < s.size(); start += 3000)
+            fx->process (s.left.data() + start, s.right.data() + start, 3000, slot.params.data(), 128.0);
+        fx->reset();
+        kelv::test::countAllocationsOnThisThread (false);
+        EXPECT_EQ (allocations.load(), 0) << effectKindName (kind);
     }
 }
 

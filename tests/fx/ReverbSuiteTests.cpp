@@ -300,15 +300,6 @@ TEST (ReverbSuiteTexts, ValueTexts)
     EXPECT_EQ (wet, 1.0);
 }
 
-namespace
-{
-struct VariantCase
-{
-    EffectKind kind;
-    std::initializer_list<std::pair<int, float>> values;
-};
-} // namespace
-
 TEST (ReverbSuiteVariants, DryAtMixZeroTailAtFullAndSameForAnySplit)
 {
     for (auto kind : { EffectKind::atrium, EffectKind::foilPlate, EffectKind::nebula, EffectKind::halo, EffectKind::horizon })
