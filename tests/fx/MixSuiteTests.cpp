@@ -840,3 +840,28 @@ TEST (MixSuiteDeEsser, ListenSideChainAndSplits)
         expectSameForAnySplit (deEsserFor (s), s, noise (5000, 12), 0.0f);
     }
 }
+
+TEST (MixSuiteDeEsser, ClassicSplitVoicing)
+{
+    for (double rate : classicRates)
+    {
+        auto slot = slotWith (EffectKind::hushDeEsser, { { 9, 1.0f }, { 18, 1.0f } }); // oversampling is forced off
+        auto fx = createEffectForSlot (slot);
+        fx->prepare (rate);
+        Stereo block (64);
+        render (*fx, block, slot.params.data());
+        EXPECT_EQ (fx->latencySamples(), 0) << rate;
+
+        // The ceiling holds at 25.6 dB however loud the sibilant; far below the threshold nothing happens.
+        auto hot = slotWith (EffectKind::hushDeEsser, { { 9, 1.0f }, { 1, 0.0f }, { 3, 1.0f } });
+        float reduction = 0.0f;
+        EXPECT_NEAR (deEssedLevel (hot, 9000.0, 0.9f, rate, &reduction), -25.6, 0.3) << rate;
+        EXPECT_NEAR (reduction, 25.6f, 0.01f);
+        auto gentle = slotWith (EffectKind::hushDeEsser, { { 9, 1.0f }, { 1, 1.0f }, { 3, 1.0f } });
+        EXPECT_NEAR (deEssedLevel (gentle, 9000.0, 0.001f, rate), 0.0, 0.05) << rate;
+        // Split mode leaves the lows alone.
+        EXPECT_NEAR (deEssedLevel (slotWith (EffectKind::hushDeEsser, { { 9, 1.0f }, { 1, 0.0f } }), 100.0, 0.5f, rate), 0.0, 0.3) << rate;
+    }
+    auto busy = slotWith (EffectKind::hushDeEsser, { { 9, 1.0f }, { 4, 1.0f }, { 1, 0.6f } });
+    expectSameForAnySplit (deEsserFor (busy), busy, noise (5000, 2), 0.0f);
+}

@@ -41,7 +41,9 @@ struct StereoDelay
     }
 };
 
-dsp::BiquadCoefs design (int type, double fc, double sr) noexcept
+constexpr int highPassType = 0, lowPassType = 1, bandPassType = 2;
+
+dsp::BiquadCoefs designSection (int type, double fc, double sr, double divisor = 1.41421356) noexcept
 {
     const double w = 2.0 * pi * fc / sr, cw = std::cos (w), sw = std::sin (w);
     if (type == 2)
@@ -49,12 +51,11 @@ dsp::BiquadCoefs design (int type, double fc, double sr) noexcept
         const double alpha = sw / 2.8;
         return dsp::normalise (alpha, 0.0, -alpha, 1.0 + alpha, -2.0 * cw, 1.0 - alpha);
     }
-    const double alpha = sw / 1.41421356;
+    const double alpha = sw / divisor;
     if (type == 0)
         return dsp::normalise ((1.0 + cw) / 2.0, -(1.0 + cw), (1.0 + cw) / 2.0, 1.0 + alpha, -2.0 * cw, 1.0 - alpha);
     return dsp::normalise ((1.0 - cw) / 2.0, 1.0 - cw, (1.0 - cw) / 2.0, 1.0 + alpha, -2.0 * cw, 1.0 - alpha);
 }
-constexpr int highPassType = 0, lowPassType = 1, bandPassType = 2;
 
 float dbToGain (double db) noexcept { return (float) std::pow (10.0, db / 20.0); }
 
@@ -67,6 +68,106 @@ void balance (float* left, float* right, int n, double p) noexcept
     for (int i = 0; i < n; ++i)
         side[i] *= g;
 }
+
+
+struct ClassicSplitSettings
+{
+    double frequency = 6000.0, thresholdDb = -40.0;
+    bool bandDetector = false, wideband = false, listen = false;
+    double outputDb = 0.0;
+};
+
+/** The "classic split" voicing: a linked power detector above the frequency, a soft curve with a
+    fixed ratio and ceiling, and a gain on the whole signal or above a first-order split. */
+struct ClassicSplitEngine
+{
+    double sampleRate = 48000.0;
+    double designedFrequency = -1.0;
+    float levelDb = -120.0f;
+    bool designedBand = false;
+    StereoBiquad highPassA, highPassB, lowPassC, lowPassD;
+    double splitB = 0.0, splitA1 = 0.0, splitX1[2] {}, splitY1[2] {};
+    double env = 0.0, grDb = 0.0;
+    float maxGrDb = 0.0f;
+
+    void init (double rate) noexcept
+    {
+        sampleRate = rate;
+        designedFrequency = -1.0;
+        clear();
+    }
+
+    void clear() noexcept
+    {
+        for (auto* b : { &highPassA, &highPassB, &lowPassC, &lowPassD })
+            b->clear();
+        splitX1[0] = splitX1[1] = splitY1[0] = splitY1[1] = 0.0;
+        env = grDb = 0.0;
+    }
+
+    void design (const ClassicSplitSettings& s) noexcept
+    {
+        const double f = std::clamp (s.frequency, 2000.0, 16000.0);
+        if (f == designedFrequency && s.bandDetector == designedBand)
+            return;
+        designedFrequency = f;
+        designedBand = s.bandDetector;
+        const double r = f / 5506.0, sr = sampleRate;
+        highPassA.c = highPassB.c = designSection (highPassType, std::min (0.49 * sr, 1.012 * f * std::pow (r, -0.0353)), sr, 1.41421356);
+        lowPassC.c = lowPassD.c = designSection (lowPassType, std::min (0.49 * sr, 1.8435 * f * std::pow (r, -0.139)), sr, 1.36);
+        const double t = std::tan (pi * std::min (0.45 * sr, 0.3306 * f * std::pow (r, 0.0491)) / sr);
+        splitB = t / (1.0 + t);
+        splitA1 = (t - 1.0) / (1.0 + t);
+    }
+
+    void process (float* left, float* right, int n, const ClassicSplitSettings& s) noexcept
+    {
+        design (s);
+        const double thr = std::clamp (s.thresholdDb, -80.0, 0.0);
+        const double att = std::exp (-1000.0 / (0.3027 * sampleRate)), rel = std::exp (-1000.0 / (12.1503 * sampleRate));
+        const auto outGain = (float) std::pow (10.0, s.outputDb / 20.0);
+        const double offset = (thr - 0.6009) - 0.0097 * (24.2 + thr);
+        double maxLevel = -200.0, maxGr = 0.0;
+        float* io[2] = { left, right };
+        for (int i = 0; i < n; ++i)
+        {
+            float e[2];
+            for (int c = 0; c < 2; ++c)
+            {
+                e[c] = (float) runChannel (highPassB, (float) runChannel (highPassA, io[c][i], c), c);
+                if (s.bandDetector)
+                    e[c] = (float) runChannel (lowPassD, (float) runChannel (lowPassC, e[c], c), c);
+            }
+            const double power = 0.5 * ((double) e[0] * e[0] + (double) e[1] * e[1]);
+            env += (power - env) * (1.0 - (power > env ? att : rel));
+            const double level = 10.0 * std::log10 (std::max (1e-24, env)) - offset;
+            const double soft = level > 37.791 ? level : 1.2597 * std::log (1.0 + std::exp (level / 1.2597));
+            grDb = std::min (0.8594933329586489 * soft, 25.6);
+            const double g = std::pow (10.0, -grDb / 20.0);
+            for (int c = 0; c < 2; ++c)
+            {
+                const float x = io[c][i];
+                float y;
+                if (s.listen)
+                    y = e[c];
+                else if (s.wideband)
+                    y = (float) (g * x);
+                else
+                {
+                    const double lp = splitB * (x + splitX1[c]) - splitA1 * splitY1[c];
+                    splitX1[c] = x;
+                    splitY1[c] = lp;
+                    y = (float) (lp + g * (x - lp));
+                }
+                io[c][i] = y * outGain;
+            }
+            maxLevel = std::max (maxLevel, level);
+            maxGr = std::max (maxGr, grDb);
+        }
+        maxGrDb = (float) maxGr;
+        levelDb = (float) (thr + maxLevel);
+    }
+};
 
 enum FilterIndex
 {
@@ -99,6 +200,7 @@ public:
         sampleRate = rate > 0.0 ? rate : 44100.0;
         lookaheadMs = lookaheadMsRequested;
         setDelay();
+        classicSplit.init (sampleRate);
         reset();
     }
 
@@ -112,6 +214,7 @@ public:
         env[0] = env[1] = gr[0] = gr[1] = 0.0;
         for (auto& os : oversamplers)
             os.reset();
+        classicSplit.clear();
     }
 
     void setSidechain (const float* left, const float* right) noexcept override
@@ -124,8 +227,7 @@ public:
 
     int latencySamples() const noexcept override
     {
-        // The vocal and classic split engines are not part of this build: those selections pass
-        // the signal through without delay.
+        // The vocal engine is not part of this build: its selection passes the signal without delay.
         if (vocalActive || classicActive)
             return 0;
         return audioDelay.delay + (oversamplingFactor >= 2 ? kelv::dsp::Oversampler::latency() : 0);
@@ -198,10 +300,9 @@ private:
 
         vocalActive = p[19] >= 0.5f ? ! classicVoicing : (p[10] >= 0.5f && ext);
         const double outputDb = gainLawDb (p[8], ! ext);
-        if (vocalActive || classicVoicing)
+        if (vocalActive)
         {
-            classicActive = ! vocalActive && classicVoicing;
-            // Engines outside this build: the signal passes with the output gain.
+            // The vocal engine is not part of this build: the signal passes with the output gain.
             if (outputDb != 0.0)
             {
                 const float g = dbToGain (outputDb);
@@ -214,11 +315,22 @@ private:
             readouts[0] = readouts[1] = 0.0f;
             readouts[3] = stereoPeak (left, right, n);
         }
-        else
+        else if ((classicActive = classicVoicing))
         {
-            classicActive = false;
-            processModern (left, right, n, p, ext, factor, outputDb);
+            ClassicSplitSettings settings;
+            settings.frequency = roundFreqFromParam (p[0]);
+            settings.thresholdDb = classicThresholdFromParam (p[1]);
+            settings.bandDetector = p[4] >= 0.5f;
+            settings.wideband = p[3] >= 0.5f;
+            settings.listen = p[5] >= 0.5f;
+            settings.outputDb = outputDb;
+            classicSplit.process (left, right, n, settings);
+            readouts[0] = std::clamp (classicSplit.maxGrDb / 30.0f, 0.0f, 1.0f);
+            readouts[1] = std::clamp ((classicSplit.levelDb + 60.0f) / 60.0f, 0.0f, 1.0f);
+            readouts[3] = stereoPeak (left, right, n);
         }
+        else
+            processModern (left, right, n, p, ext, factor, outputDb);
         balance (left, right, n, panFromParam (p[21]));
         sidechainLeft = sidechainRight = nullptr;
     }
@@ -231,15 +343,15 @@ private:
     {
         const double sr = sampleRate;
         const double f = std::min (freqFromParam (p[0], ext), 0.45 * sr);
-        filters[detector].c = design (p[4] >= 0.5f ? bandPassType : highPassType, f, sr);
+        filters[detector].c = designSection (p[4] >= 0.5f ? bandPassType : highPassType, f, sr);
         filters[listenBand].c = filters[detector].c;
-        filters[splitLow].c = design (lowPassType, f, sr);
+        filters[splitLow].c = designSection (lowPassType, f, sr);
         const bool lowPassOn = p[11] < 0.999f;
         if (lowPassOn)
         {
             const double lp = std::min (0.45 * sr, std::max (wideFreqFromParam (p[11]), 1.05 * f));
-            filters[detectorLowPass].c = filters[listenLowPass].c = filters[midLow1].c = design (lowPassType, lp, sr);
-            filters[topHigh1].c = design (highPassType, lp, sr);
+            filters[detectorLowPass].c = filters[listenLowPass].c = filters[midLow1].c = designSection (lowPassType, lp, sr);
+            filters[topHigh1].c = designSection (highPassType, lp, sr);
             filters[midLow2].c = filters[midLow1].c;
             filters[topHigh2].c = filters[topHigh1].c;
         }
@@ -518,6 +630,7 @@ private:
     double lookaheadMsRequested = defaultLookaheadMs;
     double lookaheadMs = defaultLookaheadMs;
     StereoDelay audioDelay, sidechainDelay;
+    ClassicSplitEngine classicSplit;
     bool vocalActive = false, classicActive = false;
     StereoBiquad filters[9];
     double linkedEnv = 0, linkedGr = 0, wideEnv = 0, env[2] {}, gr[2] {};
