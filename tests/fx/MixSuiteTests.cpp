@@ -7,6 +7,7 @@
 #include "fx/suites/mixsuite/EmberParams.h"
 #include "fx/suites/mixsuite/KilnChannel.h"
 #include "fx/suites/mixsuite/Leveler.h"
+#include "fx/suites/mixsuite/ModernEngine.h"
 #include "fx/suites/mixsuite/MixParams.h"
 #include "fx/suites/mixsuite/MixSuite.h"
 #include "fx/suites/mixsuite/Oversampler.h"
@@ -864,4 +865,49 @@ TEST (MixSuiteDeEsser, ClassicSplitVoicing)
     }
     auto busy = slotWith (EffectKind::hushDeEsser, { { 9, 1.0f }, { 4, 1.0f }, { 1, 0.6f } });
     expectSameForAnySplit (deEsserFor (busy), busy, noise (5000, 2), 0.0f);
+}
+
+TEST (MixSuiteStrip, ModernConsoleMode)
+{
+    EXPECT_NEAR (ridge::modernRatioFromParam (0.5f), 10.0, 1e-9);
+    EXPECT_EQ (ridge::modernRatioFromParam (0.999f), 1e9);
+    EXPECT_EQ (ridge::modernParamFromRatio (150.0), 1.0f); // from 99.5 up the knob is at its end
+    for (float v : { 0.05f, 0.3f, 0.62f, 0.87f, 0.88f })
+        EXPECT_NEAR (ridge::modernParamFromRatio (ridge::modernRatioFromParam (v)), v, 1e-5f) << v;
+
+    for (double rate : classicRates)
+    {
+        const auto input = noise (3000, 3);
+        auto modern = slotWith (EffectKind::ridgeStrip, { { 76, 1.0f } });
+        const auto out = renderFresh (makeStrip, modern, input, rate, 256);
+        EXPECT_EQ (out.left, input.left) << rate;
+        // "LPF" just above 0 maps to 23.9 kHz: active only where that lies below 0.45 fs.
+        auto lpf = slotWith (EffectKind::ridgeStrip, { { 76, 1.0f }, { 2, 0.001f } });
+        const double at20k = stripGainAt (lpf, 20000.0, rate);
+        if (rate < 90000.0)
+            EXPECT_NEAR (at20k, 0.0, 0.01) << rate;
+        else
+            EXPECT_LT (at20k, -0.5);
+    }
+    const double rate = 48000.0;
+    auto squeeze = slotWith (EffectKind::ridgeStrip, { { 76, 1.0f }, { 17, 1.0f }, { 18, 0.0f } });
+    auto fx = makeStrip();
+    fx->prepare (rate);
+    auto loud = sine (1000.0, rate, 48000, 0.9f);
+    render (*fx, loud, squeeze.params.data());
+    EXPECT_LT (db (peak (loud.left, 40000)), -10.0);
+    EXPECT_GT (fx->readout (0), 0.3f);
+    auto parallel = squeeze;
+    parallel.params[31] = 0.0f; // "Comp. mix" 0: untouched
+    EXPECT_NEAR (stripGainAt (parallel, 1000.0, rate, 0.9f), 0.0, 0.01);
+
+    // The gate closes by its depth on a quiet tone.
+    auto gated = slotWith (EffectKind::ridgeStrip, { { 76, 1.0f }, { 21, 1.0f } });
+    auto gate = makeStrip();
+    gate->prepare (rate);
+    auto quiet = sine (1000.0, rate, (size_t) rate * 3, 0.001f);
+    render (*gate, quiet, gated.params.data());
+    EXPECT_NEAR (db (rms (quiet.left, (size_t) rate * 5 / 2) / (0.001 / std::sqrt (2.0))), -0.3976 * std::pow (40.0, 1.298), 0.5);
+    auto busy = slotWith (EffectKind::ridgeStrip, { { 76, 1.0f }, { 1, 0.3f }, { 3, 0.8f }, { 9, 0.2f }, { 17, 0.6f }, { 21, 0.4f }, { 77, 1.0f }, { 25, 1.0f } });
+    expectSameForAnySplit (makeStrip, busy, noise (6000, 4), 0.0f);
 }

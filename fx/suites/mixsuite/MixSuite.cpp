@@ -8,6 +8,7 @@
 #include "fx/suites/mixsuite/Leveler.h"
 #include "fx/suites/mixsuite/Strip.h"
 #include "fx/suites/mixsuite/MixParams.h"
+#include "fx/suites/mixsuite/ModernEngine.h"
 
 #include <cmath>
 #include <cstdio>
@@ -308,7 +309,6 @@ std::string strip4KRows (int index, float x, bool& handled)
 std::string stripModernRows (int index, float x, bool& handled)
 {
     handled = true;
-    const double u = clampUnit (x);
     switch (index)
     {
         case 1: return hertzOrOff (ridge::modernHpfFromParam (x));
@@ -326,18 +326,7 @@ std::string stripModernRows (int index, float x, bool& handled)
         case 15: return either (x, "G type", "E type");
         case 17:
         {
-            if (x >= 0.999f)
-                return "inf : 1";
-            static constexpr double t[8] = { 1, 1.1, 1.8, 4.3, 10, 21, 38, 63 };
-            const double d = 8.0 * u;
-            double ratio;
-            if (d >= 7.0)
-                ratio = 63.0 * std::pow (2000.0 / 63.0, (d - 7.0) / 0.992);
-            else
-            {
-                const int i = (int) d;
-                ratio = t[i] * std::pow (t[i + 1] / t[i], d - i);
-            }
+            const double ratio = ridge::modernRatioFromParam (x);
             if (ratio > 1000000.0)
                 return "inf : 1";
             return formatValue (ratio < 10.0 ? "%.1f : 1" : "%.0f : 1", ratio);

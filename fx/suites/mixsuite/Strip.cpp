@@ -3,6 +3,7 @@
 #include "fx/suites/mixsuite/ChannelBlock.h"
 #include "fx/suites/mixsuite/MixHiss.h"
 #include "fx/suites/mixsuite/MixParams.h"
+#include "fx/suites/mixsuite/ModernEngine.h"
 
 #include <algorithm>
 #include <cmath>
@@ -109,12 +110,14 @@ public:
     {
         sampleRate = rate > 0.0 ? rate : 44100.0;
         channel.prepare (sampleRate);
+        modernEngine.prepare (sampleRate);
         reset();
     }
 
     void reset() noexcept override
     {
         channel.reset();
+        modernEngine.reset();
         mainEq.clear();
         keyEq.clear();
         compReductionDb = gateReductionDb = envelope = 0.0;
@@ -140,10 +143,17 @@ public:
         double lanes[2] = { 0.0, 0.0 };
         const bool driveOn = p[79] >= 0.5f;
 
-        if (vocal || modern || fourK || voicing)
+        if (modern)
         {
-            // The fitted voicing engines, the modern console and the vocal chain are not part of
-            // this build: those modes pass the signal to the drive stage unchanged.
+            modernEngine.process (left, right, count, ModernSettings::fromParams (p));
+            lanes[0] = modernEngine.compMeter;
+            lanes[1] = modernEngine.gateMeter;
+            runDrive (left, right, count, p, driveOn);
+        }
+        else if (vocal || fourK || voicing)
+        {
+            // The fitted voicing engines and the vocal chain are not part of this build: those
+            // modes pass the signal to the drive stage unchanged.
             runDrive (left, right, count, p, driveOn);
         }
         else
@@ -294,6 +304,7 @@ private:
 
     std::uint32_t noiseStateL = 0x9E3779B9u, noiseStateR = 0x85EBCA6Bu;
     int vocalLatency = 0;
+    ModernEngine modernEngine;
     ChannelBlock channel;
     int driveLatency = 0;
     bool driveWasOn = false;
