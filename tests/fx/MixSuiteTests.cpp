@@ -911,3 +911,30 @@ TEST (MixSuiteStrip, ModernConsoleMode)
     auto busy = slotWith (EffectKind::ridgeStrip, { { 76, 1.0f }, { 1, 0.3f }, { 3, 0.8f }, { 9, 0.2f }, { 17, 0.6f }, { 21, 0.4f }, { 77, 1.0f }, { 25, 1.0f } });
     expectSameForAnySplit (makeStrip, busy, noise (6000, 4), 0.0f);
 }
+
+TEST (MixSuiteDeEsser, VocalEngineDelaysBy15MsAndGatesSibilants)
+{
+    for (double rate : classicRates)
+    {
+        auto vocalSlot = slotWith (EffectKind::hushDeEsser, { { 19, 1.0f } });
+        auto fx = createEffectForSlot (vocalSlot);
+        const int latency = (int) std::lround (0.015 * rate);
+        EXPECT_EQ (fx->latencySamples(), 720); // before prepare: the 48 kHz figure
+        fx->prepare (rate);
+        EXPECT_EQ (fx->latencySamples(), latency) << rate;
+        const auto out = renderFresh (deEsserFor (vocalSlot), vocalSlot, impulse (2048, 0.01f, 0.01f), rate, 256);
+        for (int i = 0; i < latency; ++i)
+            ASSERT_EQ (out.left[(size_t) i], 0.0f);
+        EXPECT_NEAR (out.left[(size_t) latency], 0.01f, 1e-6f) << rate;
+
+        EXPECT_LT (deEssedLevel (vocalSlot, 9000.0, 0.3f, rate), -6.0) << rate;
+        EXPECT_NEAR (deEssedLevel (vocalSlot, 300.0, 0.3f, rate), 0.0, 0.1) << rate;
+        // Allround mode (extended law) has no gate.
+        auto allround = slotWith (EffectKind::hushDeEsser, { { 10, 1.0f } });
+        EXPECT_LT (deEssedLevel (allround, 9000.0, 0.3f, rate), -6.0) << rate;
+    }
+    auto busy = slotWith (EffectKind::hushDeEsser, { { 10, 1.0f }, { 13, 0.4f }, { 3, 1.0f } });
+    expectSameForAnySplit (deEsserFor (busy), busy, noise (5000, 6), 0.0f);
+    auto listen = slotWith (EffectKind::hushDeEsser, { { 19, 1.0f }, { 5, 1.0f } });
+    expectSameForAnySplit (deEsserFor (listen), listen, noise (5000, 7), 0.0f);
+}

@@ -169,6 +169,242 @@ struct ClassicSplitEngine
     }
 };
 
+struct VocalSettings
+{
+    double thresholdDb = -30, rangeDb = 12, frequency = 6000, lowPass = 20000, lookaheadMs = 2;
+    bool lookahead = true, wideband = false, listen = false, stereoOptions = false, linkOnlySide = false;
+    double link = 1, linkOnly = 0;
+    bool vocal = true;
+};
+
+/** The vocal and allround engine: a fixed 15 ms delay, a band-against-lows detector with a gate
+    in vocal mode, and a linear reduction above the threshold. */
+struct VocalEngine
+{
+    struct Detector
+    {
+        StereoBiquad bandHigh1, bandHigh2, bandLow1, bandLow2, lowBand1, lowBand2;
+        double bandPeak = 0, bandAvg = 0, lowAvg = 0, grDb = 0;
+        bool gateOpen = false;
+        float level[4096] {}, ratio[4096] {};
+
+        float band (float x, int lane) noexcept
+        {
+            x = (float) runChannel (bandHigh1, x, lane);
+            x = (float) runChannel (bandHigh2, x, lane);
+            x = (float) runChannel (bandLow1, x, lane);
+            return (float) runChannel (bandLow2, x, lane);
+        }
+
+        void clear() noexcept
+        {
+            for (auto* b : { &bandHigh1, &bandHigh2, &bandLow1, &bandLow2, &lowBand1, &lowBand2 })
+                b->clear();
+            bandPeak = bandAvg = lowAvg = grDb = 0.0;
+            gateOpen = false;
+            std::fill (std::begin (level), std::end (level), -300.0f);
+            std::fill (std::begin (ratio), std::end (ratio), -300.0f);
+        }
+
+        void analyse (float u, std::uint64_t count, double kAttack, double kRelease, double kAverage) noexcept
+        {
+            const float w = band (u, 0);
+            const auto low = (float) runChannel (lowBand2, (float) runChannel (lowBand1, u, 0), 0);
+            const double q = (double) w * w;
+            const double k = q > bandPeak ? kAttack : kRelease;
+            bandPeak = k * bandPeak + (1.0 - k) * q;
+            bandAvg = kAverage * bandAvg + (1.0 - kAverage) * q;
+            lowAvg = kAverage * lowAvg + (1.0 - kAverage) * (double) low * low;
+            level[count & 4095] = (float) (10.0 * std::log10 (2.0 * bandPeak + 1e-30));
+            ratio[count & 4095] = (float) (10.0 * std::log10 ((bandAvg + 1e-30) / (lowAvg + 1e-30)));
+        }
+    };
+
+    double sampleRate = 48000.0;
+    double designedHigh = -1.0, designedLow = -1.0;
+    int latency = 720;
+    Detector first, second;
+    StereoBiquad splitLeft, splitRight;
+    float audioLeft[4096] {}, audioRight[4096] {};
+    std::uint64_t count = 0;
+    float maxGrDb = 0.0f, maxLevelDb = -120.0f;
+
+    void init (double rate) noexcept
+    {
+        sampleRate = rate > 0.0 ? rate : 48000.0;
+        const int l = std::min (2048, (int) std::lround (0.015 * sampleRate));
+        latency = l < 2 ? 1 : l;
+        designedHigh = designedLow = -1.0;
+        clear();
+    }
+
+    void clear() noexcept
+    {
+        first.clear();
+        second.clear();
+        splitLeft.clear();
+        splitRight.clear();
+        std::fill (std::begin (audioLeft), std::end (audioLeft), 0.0f);
+        std::fill (std::begin (audioRight), std::end (audioRight), 0.0f);
+        count = 0;
+        maxGrDb = 0.0f;
+    }
+
+    void design (const VocalSettings& s) noexcept
+    {
+        const double sr = sampleRate;
+        const double a = std::clamp (s.frequency, 1000.0, 0.45 * sr);
+        const double b = s.lowPass < a ? a : std::min (s.lowPass, 0.45 * sr);
+        if (a == designedHigh && b == designedLow)
+            return;
+        designedHigh = a;
+        designedLow = b;
+        first.bandHigh1.c = designSection (highPassType, a, sr, 1.0823922);
+        first.bandHigh2.c = designSection (highPassType, a, sr, 2.61312592);
+        first.bandLow1.c = designSection (lowPassType, b, sr, 1.0823922);
+        first.bandLow2.c = designSection (lowPassType, b, sr, 2.61312592);
+        first.lowBand1.c = designSection (lowPassType, a, sr, 1.0823922);
+        first.lowBand2.c = designSection (lowPassType, a, sr, 2.61312592);
+        splitLeft.c = splitRight.c = designSection (lowPassType, a, sr);
+        StereoBiquad* from[6] = { &first.bandHigh1, &first.bandHigh2, &first.bandLow1, &first.bandLow2, &first.lowBand1, &first.lowBand2 };
+        StereoBiquad* to[6] = { &second.bandHigh1, &second.bandHigh2, &second.bandLow1, &second.bandLow2, &second.lowBand1, &second.lowBand2 };
+        for (int i = 0; i < 6; ++i)
+        {
+            to[i]->c = from[i]->c;
+            to[i]->clear();
+        }
+    }
+
+    void process (float* left, float* right, int n, const VocalSettings& s) noexcept
+    {
+        design (s);
+        const double sr = sampleRate;
+        const auto k = [sr] (double t) { return std::exp (-1.0 / (t * sr)); };
+        const double peakAttack = k (0.00001), peakRelease = k (0.00171), grAttack = k (0.00295), grRelease = k (0.001765), average = k (0.0002683);
+        const double thr = std::clamp (s.thresholdDb, -60.0, 0.0);
+        const double span = s.vocal ? std::max (0.1 - thr, 1.0) : 0.1 - thr;
+        const double offset = s.vocal ? 4.1 : 7.2 * std::log10 (7000.0 / std::max (designedLow - designedHigh, 100.0)) + 5.3;
+        const double range = std::clamp (s.rangeDb, 0.0, 24.0);
+        const double openLevel = thr + 3.9, closeLevel = thr - 4.1;
+        int lookaheadSamples = 0;
+        if (s.lookahead)
+        {
+            const double seconds = s.lookaheadMs < 0.0 ? 0.00008 : (std::min (s.lookaheadMs, 15.0) + 0.08) * 0.001;
+            lookaheadSamples = std::clamp ((int) std::lround (sr * seconds), 0, latency);
+        }
+        const double e = clampUnit (s.link), lo = clampUnit (s.linkOnly);
+        const bool cross = s.stereoOptions && e < 1.0;
+        const bool linkOnlyMode = s.stereoOptions && ! cross && lo > 0.0;
+        const bool twoDetectors = cross || (linkOnlyMode && s.linkOnlySide);
+        double maxGr = 0.0, maxLevel = -300.0;
+
+        const auto judge = [&] (Detector& d, std::uint64_t p, std::uint64_t la) {
+            const double level = d.level[la & 4095], ratio = d.ratio[p & 4095];
+            if (! s.vocal)
+                d.gateOpen = true;
+            else if (d.gateOpen)
+            {
+                if (level < closeLevel || ratio < -2.263)
+                    d.gateOpen = false;
+            }
+            else if (level >= openLevel && ratio >= -7.054)
+                d.gateOpen = true;
+            const double target = d.gateOpen ? std::clamp ((level + offset - thr) * range / span, 0.0, range) : 0.0;
+            d.grDb = target > d.grDb ? grAttack * d.grDb + (1.0 - grAttack) * target : grRelease * d.grDb + (1.0 - grRelease) * target;
+            maxLevel = std::max (maxLevel, level);
+            maxGr = std::max (maxGr, d.grDb);
+        };
+
+        for (int i = 0; i < n; ++i)
+        {
+            const float xl = left[i], xr = right[i];
+            const float m = 0.5f * (xl + xr), sd = 0.5f * (xl - xr);
+            float u[2] = { m, m };
+            if (cross)
+            {
+                u[0] = (float) (xl * (1.0 - e / 2.0) + xr * e / 2.0);
+                u[1] = (float) (xr * (1.0 - e / 2.0) + xl * e / 2.0);
+            }
+            else if (linkOnlyMode && s.linkOnlySide)
+            {
+                u[0] = (float) (m * (1.0 - lo) - sd * lo);
+                u[1] = (float) (m * (1.0 - lo) + sd * lo);
+            }
+            first.analyse (u[0], count, peakAttack, peakRelease, average);
+            if (twoDetectors)
+                second.analyse (u[1], count, peakAttack, peakRelease, average);
+            audioLeft[count & 4095] = xl;
+            audioRight[count & 4095] = xr;
+
+            float xd[2] = { 0.0f, 0.0f };
+            double g1 = 1.0, g2 = 1.0;
+            if (count >= (std::uint64_t) latency)
+            {
+                const std::uint64_t pos = count - (std::uint64_t) latency;
+                judge (first, pos, pos + (std::uint64_t) lookaheadSamples);
+                g1 = g2 = std::pow (10.0, -first.grDb / 20.0);
+                if (twoDetectors)
+                {
+                    judge (second, pos, pos + (std::uint64_t) lookaheadSamples);
+                    g2 = std::pow (10.0, -second.grDb / 20.0);
+                }
+                xd[0] = audioLeft[pos & 4095];
+                xd[1] = audioRight[pos & 4095];
+            }
+
+            float out[2];
+            if (s.listen)
+                out[0] = out[1] = first.band (xd[0], 1);
+            else if (! cross && ! linkOnlyMode)
+            {
+                if (s.wideband)
+                {
+                    out[0] = (float) (xd[0] * g1);
+                    out[1] = (float) (xd[1] * g1);
+                }
+                else
+                {
+                    const auto lpL = (float) runChannel (splitLeft, xd[0], 0);
+                    const auto lpR = (float) runChannel (splitRight, xd[1], 1);
+                    out[0] = (float) (lpL + g1 * (xd[0] - lpL));
+                    out[1] = (float) (lpR + g1 * (xd[1] - lpR));
+                }
+            }
+            else
+            {
+                float band[2] = { xd[0], xd[1] };
+                if (! s.wideband)
+                {
+                    band[0] = xd[0] - (float) runChannel (splitLeft, xd[0], 0);
+                    band[1] = xd[1] - (float) runChannel (splitRight, xd[1], 1);
+                }
+                if (cross)
+                {
+                    out[0] = (float) (xd[0] + band[0] * (g1 - 1.0));
+                    out[1] = (float) (xd[1] + band[1] * (g2 - 1.0));
+                }
+                else if (! s.linkOnlySide)
+                {
+                    const double bm = 0.5 * (band[0] + band[1]);
+                    out[0] = (float) (xd[0] + (g1 - 1.0) * (band[0] * (1.0 - lo) + bm * lo));
+                    out[1] = (float) (xd[1] + (g1 - 1.0) * (band[1] * (1.0 - lo) + bm * lo));
+                }
+                else
+                {
+                    const double bs = 0.5 * (band[0] - band[1]);
+                    out[0] = (float) (xd[0] + (g1 - 1.0) * (band[0] * (1.0 - lo) + bs * lo));
+                    out[1] = (float) (xd[1] + (g2 - 1.0) * (band[1] * (1.0 - lo) - bs * lo));
+                }
+            }
+            left[i] = out[0];
+            right[i] = out[1];
+            ++count;
+        }
+        maxGrDb = (float) maxGr;
+        maxLevelDb = (float) maxLevel;
+    }
+};
+
 enum FilterIndex
 {
     detector,
@@ -201,6 +437,7 @@ public:
         lookaheadMs = lookaheadMsRequested;
         setDelay();
         classicSplit.init (sampleRate);
+        vocal.init (sampleRate);
         reset();
     }
 
@@ -215,6 +452,7 @@ public:
         for (auto& os : oversamplers)
             os.reset();
         classicSplit.clear();
+        vocal.clear();
     }
 
     void setSidechain (const float* left, const float* right) noexcept override
@@ -227,8 +465,9 @@ public:
 
     int latencySamples() const noexcept override
     {
-        // The vocal engine is not part of this build: its selection passes the signal without delay.
-        if (vocalActive || classicActive)
+        if (vocalActive)
+            return vocal.latency;
+        if (classicActive)
             return 0;
         return audioDelay.delay + (oversamplingFactor >= 2 ? kelv::dsp::Oversampler::latency() : 0);
     }
@@ -302,7 +541,21 @@ private:
         const double outputDb = gainLawDb (p[8], ! ext);
         if (vocalActive)
         {
-            // The vocal engine is not part of this build: the signal passes with the output gain.
+            VocalSettings settings;
+            settings.thresholdDb = thresholdFromParam (p[1]);
+            settings.rangeDb = rangeFromParam (p[2]);
+            settings.frequency = freqFromParam (p[0], ext);
+            settings.lowPass = p[11] < 0.999f ? wideFreqFromParam (p[11]) : 20000.0;
+            settings.lookaheadMs = lookaheadFromParam (p[12]);
+            settings.lookahead = p[6] >= 0.5f;
+            settings.wideband = p[3] >= 0.5f;
+            settings.listen = p[5] >= 0.5f;
+            settings.stereoOptions = ext;
+            settings.linkOnlySide = ext && p[24] >= 0.5f;
+            settings.link = ext ? clampUnit (p[13]) : 1.0;
+            settings.linkOnly = ext && settings.link >= 1.0 ? clampUnit (p[23]) : 0.0;
+            settings.vocal = p[19] >= 0.5f;
+            vocal.process (left, right, n, settings);
             if (outputDb != 0.0)
             {
                 const float g = dbToGain (outputDb);
@@ -312,7 +565,8 @@ private:
                     right[i] *= g;
                 }
             }
-            readouts[0] = readouts[1] = 0.0f;
+            readouts[0] = std::clamp (vocal.maxGrDb / 30.0f, 0.0f, 1.0f);
+            readouts[1] = std::clamp ((vocal.maxLevelDb + 60.0f) / 60.0f, 0.0f, 1.0f);
             readouts[3] = stereoPeak (left, right, n);
         }
         else if ((classicActive = classicVoicing))
@@ -631,6 +885,7 @@ private:
     double lookaheadMs = defaultLookaheadMs;
     StereoDelay audioDelay, sidechainDelay;
     ClassicSplitEngine classicSplit;
+    VocalEngine vocal;
     bool vocalActive = false, classicActive = false;
     StereoBiquad filters[9];
     double linkedEnv = 0, linkedGr = 0, wideEnv = 0, env[2] {}, gr[2] {};
