@@ -11,6 +11,7 @@
 #include "fx/suites/mixsuite/MixParams.h"
 #include "fx/suites/mixsuite/MixSuite.h"
 #include "fx/suites/mixsuite/Oversampler.h"
+#include "fx/suites/mixsuite/Strip.h"
 
 #include <gtest/gtest.h>
 
@@ -937,4 +938,37 @@ TEST (MixSuiteDeEsser, VocalEngineDelaysBy15MsAndGatesSibilants)
     expectSameForAnySplit (deEsserFor (busy), busy, noise (5000, 6), 0.0f);
     auto listen = slotWith (EffectKind::hushDeEsser, { { 19, 1.0f }, { 5, 1.0f } });
     expectSameForAnySplit (deEsserFor (listen), listen, noise (5000, 7), 0.0f);
+}
+
+TEST (MixSuiteCurves, StripGraphsFollowTheSignalPath)
+{
+    const double rate = 48000.0;
+    // Flat settings read 0 dB everywhere; the graph matches the measured response of the path.
+    const auto flat = initEffectSlot (EffectKind::ridgeStrip);
+    for (double hz : { 20.0, 1000.0, 20000.0 })
+        EXPECT_NEAR (ridge::stripEqCurve (flat.params.data(), rate, hz), 0.0, 1e-9);
+    for (auto values : std::vector<std::vector<std::pair<int, float>>> { { { 3, 1.0f }, { 1, 0.4f } }, { { 9, 0.1f }, { 15, 1.0f }, { 2, 0.3f } },
+                                                                          { { 76, 1.0f }, { 6, 0.8f }, { 1, 0.5f } } })
+    {
+        auto slot = initEffectSlot (EffectKind::ridgeStrip);
+        for (auto [i, v] : values)
+            slot.params[(size_t) i] = v;
+        for (double hz : { 60.0, 700.0, 3000.0 })
+            EXPECT_NEAR (ridge::stripEqCurve (slot.params.data(), rate, hz), stripGainAt (slot, hz, rate), 0.05) << hz;
+        auto noEq = slot;
+        noEq.params[16] = 0.0f;
+        noEq.params[1] = noEq.params[2] = 0.0f;
+        EXPECT_NEAR (ridge::stripEqCurve (noEq.params.data(), rate, 700.0), 0.0, 1e-9);
+    }
+    // Classic compressor curve: flat above T + 3 dB at an infinite ratio.
+    auto limit = slotWith (EffectKind::ridgeStrip, { { 17, 1.0f }, { 18, 0.5f } });
+    EXPECT_NEAR (ridge::stripCompressorCurve (limit.params.data(), -10.0), -20.0, 1e-6);
+    EXPECT_NEAR (ridge::stripCompressorCurve (limit.params.data(), 0.0), -20.0, 1e-6);
+    EXPECT_EQ (ridge::stripCompressorCurve (limit.params.data(), -40.0), -40.0);
+    // Modern: ratio 1 is the identity even with auto make-up; with a ratio the make-up lifts quiet levels.
+    auto modern = slotWith (EffectKind::ridgeStrip, { { 76, 1.0f }, { 68, 1.0f } });
+    EXPECT_EQ (ridge::stripCompressorCurve (modern.params.data(), -30.0), -30.0);
+    modern.params[17] = 0.6f;
+    modern.params[18] = 0.0f; // -20 dB threshold: make-up (3 + 20) x 5/6 x slope
+    EXPECT_GT (ridge::stripCompressorCurve (modern.params.data(), -60.0), -60.0);
 }

@@ -48,14 +48,6 @@ constexpr DriveModelPoint bassPoints[] = { { -7, 2.1f, 0.713f, 6.23f, 3, 0, 7.5f
 
 constexpr double pi = 3.14159265358979323846;
 
-double magnitudeAt (const dsp::BiquadCoefs& c, double w) noexcept
-{
-    const double nr = c.b0 + c.b1 * std::cos (w) + c.b2 * std::cos (2.0 * w);
-    const double ni = c.b1 * std::sin (w) + c.b2 * std::sin (2.0 * w);
-    const double dr = 1.0 + c.a1 * std::cos (w) + c.a2 * std::cos (2.0 * w);
-    const double di = c.a1 * std::sin (w) + c.a2 * std::sin (2.0 * w);
-    return std::sqrt ((nr * nr + ni * ni) / std::max (dr * dr + di * di, 1e-300));
-}
 } // namespace
 
 const DriveModel driveModels[9] = {
@@ -178,13 +170,13 @@ void ChannelBlock::design (int model, float amount) noexcept
     }
 
     const double w = 2.0 * pi * 1000.0 / fs;
-    double m = magnitudeAt (peak.c, w) * magnitudeAt (shelf.c, w);
+    double m = sectionMagnitude (peak.c, w) * sectionMagnitude (shelf.c, w);
     if (peak2On)
-        m *= magnitudeAt (peak2.c, w);
+        m *= sectionMagnitude (peak2.c, w);
     for (int i = 0; i < lowPassStages; ++i)
-        m *= magnitudeAt (lowPass1.c, w);
+        m *= sectionMagnitude (lowPass1.c, w);
     if (highPassOn)
-        m *= magnitudeAt (highPass.c, w);
+        m *= sectionMagnitude (highPass.c, w);
     outputNorm = (float) (1.0 / std::max (m, 0.000001));
 }
 

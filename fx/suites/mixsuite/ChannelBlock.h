@@ -3,6 +3,8 @@
 #include "fx/core/Biquad.h"
 #include "fx/suites/mixsuite/Oversampler.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 // The console drive stage shared by the mixing suite's two console effects: input gain, a static
@@ -12,6 +14,16 @@ namespace kelv::mixsuite
 {
 /** One filter section of the suite: double-precision transposed direct form II, stereo state. */
 using StereoBiquad = kelv::dsp::StereoBiquad;
+
+/** Magnitude of a section at the angular frequency w (radians per sample). */
+inline double sectionMagnitude (const dsp::BiquadCoefs& c, double w) noexcept
+{
+    const double nr = c.b0 + c.b1 * std::cos (w) + c.b2 * std::cos (2.0 * w);
+    const double ni = c.b1 * std::sin (w) + c.b2 * std::sin (2.0 * w);
+    const double dr = 1.0 + c.a1 * std::cos (w) + c.a2 * std::cos (2.0 * w);
+    const double di = c.a1 * std::sin (w) + c.a2 * std::sin (2.0 * w);
+    return std::sqrt ((nr * nr + ni * ni) / std::max (dr * dr + di * di, 1e-300));
+}
 
 /** One sample of channel ch (0 left, 1 right) through a section. */
 inline double runChannel (StereoBiquad& b, double x, int ch) noexcept

@@ -215,6 +215,37 @@ float ModernEngine::runSections (float xf, int ch) noexcept
     return (float) x;
 }
 
+double ModernEngine::responseDb (const ModernSettings& s, double frequencyHz) noexcept
+{
+    design (s);
+    const double w = 2.0 * pi * frequencyHz / sampleRate;
+    double m = 1.0;
+    if (hpfOn)
+        m *= sectionMagnitude ({ hp1b0, hp1b1, 0.0, hp1a1, 0.0 }, w) * sectionMagnitude (highPass.c, w);
+    if (lpfOn)
+        m *= sectionMagnitude (lowPass.c, w);
+    for (int b = 0; b < 4; ++b)
+        if (bandOn[b])
+            m *= sectionMagnitude (bands[b].c, w);
+    return 20.0 * std::log10 (std::max (1e-12, m));
+}
+
+double ModernEngine::compressorCurve (const ModernSettings& s, double x) noexcept
+{
+    if (s.ratio <= 1.0005)
+        return x;
+    const double h = std::clamp (-s.compThresholdDb / 15.0, -0.7, 1.4);
+    const double slope = slopeOf (s.ratio);
+    const double compSlope = slope * (s.peakDetect ? 1.0 : 1.135 + 0.03 * h);
+    const double kneeOffset = s.peakDetect ? -17.9 : 0.5 * h - 13.5;
+    const double kneeWidth = s.peakDetect ? 0.06 : std::max (0.1, 0.82 * h + 0.68);
+    double o = x - (s.compThresholdDb + kneeOffset);
+    if (o <= 30.0 * kneeWidth)
+        o = kneeWidth * std::log (1.0 + std::exp (o / kneeWidth));
+    const double makeup = s.autoMakeup ? std::max (0.0, 3.0 - s.compThresholdDb) * (5.0 / 6.0) * slope + s.makeupOffsetDb : 0.0;
+    return x - compSlope * o + makeup;
+}
+
 void ModernEngine::process (float* left, float* right, int n, const ModernSettings& s) noexcept
 {
     design (s);

@@ -39,6 +39,13 @@ public:
     void reset() noexcept;
     void process (float* left, float* right, int numSamples, const ModernSettings& settings) noexcept;
 
+    /** The response of the active filters and bands in dB at a frequency, designed at this
+        engine's rate (for the editor's graph; prepare the engine with the graph's rate). */
+    double responseDb (const ModernSettings& settings, double frequencyHz) noexcept;
+
+    /** The static output level of the compressor (with its make-up) for a steady input level. */
+    static double compressorCurve (const ModernSettings& settings, double inputDb) noexcept;
+
     float compMeter = 0.0f, gateMeter = 0.0f;
 
 private:

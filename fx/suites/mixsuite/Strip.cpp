@@ -103,6 +103,17 @@ struct StripEq
     }
 };
 
+/** The classic compressor's static curve: a 6 dB quadratic knee around the threshold. */
+double classicCurve (double level, double threshold, double ratio) noexcept
+{
+    const double d = level - threshold;
+    if (2.0 * d < -6.0)
+        return level;
+    if (std::abs (2.0 * d) <= 6.0)
+        return level + (1.0 / ratio - 1.0) * (d + 3.0) * (d + 3.0) / 12.0;
+    return threshold + d / ratio;
+}
+
 class Strip final : public Effect
 {
 public:
@@ -266,15 +277,7 @@ private:
                 if (compressing)
                 {
                     const double l = level - gateReductionDb;
-                    const double d = l - threshold;
-                    double o;
-                    if (2.0 * d < -6.0)
-                        o = l;
-                    else if (std::abs (2.0 * d) <= 6.0)
-                        o = l + (1.0 / ratio - 1.0) * (d + 3.0) * (d + 3.0) / 12.0;
-                    else
-                        o = threshold + d / ratio;
-                    const double r = l - o;
+                    const double r = l - classicCurve (l, threshold, ratio);
                     const double kc = r > compReductionDb ? attack : release;
                     compReductionDb = compReductionDb * kc + r * (1.0 - kc);
                 }
@@ -315,6 +318,35 @@ private:
     float readouts[4] {};
 };
 } // namespace
+
+double stripEqCurve (const float* params, double sampleRate, double frequencyHz) noexcept
+{
+    if (params[76] >= 0.5f)
+    {
+        ModernEngine engine;
+        engine.prepare (sampleRate);
+        return engine.responseDb (ModernSettings::fromParams (params), frequencyHz);
+    }
+    StripEq eq;
+    eq.design (params, sampleRate);
+    const double w = 2.0 * pi * frequencyHz / sampleRate;
+    double m = 1.0;
+    if (eq.hpfOn)
+        m *= sectionMagnitude ({ eq.hp1b0, eq.hp1b1, 0.0, eq.hp1a1, 0.0 }, w) * sectionMagnitude (eq.highPass.c, w);
+    if (eq.lpfOn)
+        m *= sectionMagnitude (eq.lowPass.c, w);
+    if (params[16] >= 0.5f)
+        for (const auto& b : eq.bands)
+            m *= sectionMagnitude (b.c, w);
+    return 20.0 * std::log10 (std::max (1e-12, m));
+}
+
+double stripCompressorCurve (const float* params, double x) noexcept
+{
+    if (params[76] >= 0.5f)
+        return ModernEngine::compressorCurve (ModernSettings::fromParams (params), x);
+    return classicCurve (x, compThresholdFromParam (params[18]), ratioFromParam (params[17]));
+}
 
 std::unique_ptr<Effect> createStrip()
 {
