@@ -30,7 +30,7 @@ std::optional<std::string> formatSuiteParam (EffectKind kind, int index, float v
         return mixsuite::formatParamInSlot (kind, index, value, params);
     if (verbs::isVerbKind (kind))
         return verbs::formatVerbParam (kind, index, value);
-    if (echosuite::isEchoSuiteKind (kind) && kind != EffectKind::vadovavo) // "Echo Drum" texts are not built yet
+    if (echosuite::isEchoSuiteKind (kind))
         return echosuite::formatEchoParam (kind, index, value);
     return std::nullopt;
 }

@@ -28,6 +28,9 @@ std::string formatMillis (double t);
 std::string formatHertz (double f);
 std::string formatNumber (const char* format, double x);
 
+/** "Echo Drum"'s time curve: 0 to 20000 ms, piecewise linear in the read value. */
+double echoDrumTimeMs (double c) noexcept;
+
 double spiralShiftHz (float v) noexcept;
 double spiralDelayMs (float v) noexcept;
 double spiralDelayParam (double ms) noexcept;
