@@ -88,4 +88,6 @@ KELV_SUITE_BENCH (RedideViradevClassicAnalog, glowLeveler, { { 7, 0.0f }, { 9, 1
 KELV_SUITE_BENCH (DezodavuZevuvDefault, ridgeStrip, {})
 KELV_SUITE_BENCH (DezodavuZevuvFullClassicDriven, ridgeStrip, { { 1, 0.5f }, { 2, 0.5f }, { 3, 0.8f }, { 17, 0.6f }, { 21, 0.5f }, { 28, 1.0f }, { 79, 1.0f }, { 69, 1.0f } })
 KELV_SUITE_BENCH (DirozivDeEsserDefault, hushDeEsser, {})
-KELV_SUITE_BENCH (DirozivDeEsserOversampled8x, hushDeEsser, { { 18, 1.0f }, { 11, 0.5f }, { 10, 1.0f } })
+KELV_SUITE_BENCH (DirozivDeEsserOversampled8x, hushDeEsser, { { 18, 1.0f }, { 11, 0.5f } })
+KELV_SUITE_BENCH (DirozivDeEsserVocal, hushDeEsser, { { 19, 1.0f } })
+KELV_SUITE_BENCH (DezodavuZevuvModern, ridgeStrip, { { 76, 1.0f }, { 17, 0.6f }, { 21, 0.5f }, { 3, 0.7f }, { 1, 0.3f } })

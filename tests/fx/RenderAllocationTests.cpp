@@ -68,9 +68,12 @@ TEST (RenderAllocation, SuiteEffectsWithTheirHeaviestSettings)
 {
     const std::pair<EffectKind, std::vector<std::pair<int, float>>> cases[] = {
         { EffectKind::kilnChannel, { { 4, 0.0f }, { 6, 1.0f }, { 5, 0.5f } } },
-        { EffectKind::ridgeStrip, { { 1, 0.5f }, { 2, 0.5f }, { 17, 0.6f }, { 21, 0.5f }, { 79, 1.0f }, { 69, 1.0f }, { 76, 1.0f } } },
+        { EffectKind::ridgeStrip, { { 1, 0.5f }, { 2, 0.5f }, { 17, 0.6f }, { 21, 0.5f }, { 79, 1.0f }, { 69, 1.0f } } },
+        { EffectKind::ridgeStrip, { { 1, 0.5f }, { 2, 0.001f }, { 17, 0.6f }, { 21, 0.5f }, { 79, 1.0f }, { 76, 1.0f } } },
         { EffectKind::glowLeveler, { { 9, 1.0f }, { 2, 1.0f } } },
-        { EffectKind::hushDeEsser, { { 18, 1.0f }, { 11, 0.5f }, { 10, 1.0f }, { 15, 1.0f } } },
+        { EffectKind::hushDeEsser, { { 18, 1.0f }, { 11, 0.5f }, { 15, 1.0f } } },
+        { EffectKind::hushDeEsser, { { 19, 1.0f }, { 22, 1.0f }, { 13, 0.5f } } },
+        { EffectKind::hushDeEsser, { { 9, 1.0f }, { 4, 1.0f } } },
         { EffectKind::aether, { { 7, 0.0f }, { 2, 1.0f } } },
         { EffectKind::epochVerb, { { 16, 0.0f }, { 12, 1.0f }, { 15, 0.0f } } },
         { EffectKind::foilPlate, { { 12, 1.0f }, { 14, 1.0f } } },
