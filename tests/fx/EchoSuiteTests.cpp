@@ -2,6 +2,7 @@
 
 #include "SuiteChecks.h"
 
+#include "fx/suites/echosuite/EchoDrum.h"
 #include "fx/suites/echosuite/EchoDsp.h"
 #include "fx/suites/echosuite/EchoSuite.h"
 
@@ -312,4 +313,105 @@ TEST (EchoSuiteWeave, DryWetSplitsAndRepeatableModulation)
     fx->reset();
     render (*fx, b, busy.params.data());
     EXPECT_EQ (a.left, b.left);
+}
+
+namespace
+{
+auto makeEchoDrum = [] { return createNativeEffect (EffectKind::vadovavo); };
+} // namespace
+
+TEST (EchoSuiteEchoDrum, RhythmAndTimingFunctions)
+{
+    using namespace kelv::echosuite::echoform;
+    struct PrimeCase { int n, prime; };
+    for (auto c : { PrimeCase { 9, 7 }, PrimeCase { 10, 11 }, PrimeCase { 1, 2 }, PrimeCase { 15, 13 }, PrimeCase { 2, 2 }, PrimeCase { 25, 23 } })
+        EXPECT_EQ (nearestPrime (c.n), c.prime) << c.n;
+
+    auto slot = slotWith (EffectKind::vadovavo, { { 2, 0.5f }, { 3, 0.95f } }); // note sync, "8/1"
+    EXPECT_NEAR (sideDelayMs (slot.params.data(), 0, 120.0), 16000.0, 1e-9);
+    EXPECT_NEAR (sideDelayMs (slot.params.data(), 0, 60.0), 20000.0, 1e-9);
+    EXPECT_NEAR (sideDelayMs (initEffectSlot (EffectKind::vadovavo).params.data(), 1, 120.0), 300.0, 1e-4);
+    auto longPattern = slotWith (EffectKind::vadovavo, { { 56, 1.0f } });
+    EXPECT_NEAR (patternLengthMs (longPattern.params.data(), 20.0), 19000.0, 1e-9);
+
+    // Even spacing of 300 ms over a 1000 ms pattern with 8 repeats: 4 hits.
+    auto even = slotWith (EffectKind::vadovavo, { { 51, 0.25f }, { 53, 0.3f }, { 54, 7.0f / 15.0f }, { 34, 1.0f }, { 35, (120.0f - 30.0f) / 270.0f } });
+    even.params[56] = 1.0f / 7.0f; // 2 beats at 120 BPM: 1000 ms
+    RhythmTap taps[16];
+    double first = 0.0;
+    ASSERT_EQ (tapPattern (even.params.data(), 120.0, taps, first), 3);
+    for (int j = 0; j < 3; ++j)
+    {
+        EXPECT_NEAR (taps[j].timeMs, 300.0 * (j + 1), 1e-4);
+        EXPECT_NEAR (taps[j].gain, 0.5, 1e-12); // decay 0: 1 / sqrt(4) times the tap level 1
+    }
+    EXPECT_NEAR (first, 0.5, 1e-12);
+    EXPECT_NEAR (shapeGainDb (0, 12.0, 0.5), -6.0, 1e-12);
+    EXPECT_NEAR (shapeGainDb (2, 12.0, 0.5), 0.0, 1e-12);
+    EXPECT_EQ (eraFactor (0, 2), 1.27);
+    EXPECT_EQ (eraFactor (6, 2), 1.0);
+}
+
+TEST (EchoSuiteEchoDrum, PlainEnginesEchoAtTheLeftTime)
+{
+    for (double rate : classicRates)
+        for (float hybrid : { 0.5f, 1.0f })
+        {
+            auto slot = slotWith (EffectKind::vadovavo, { { 33, hybrid }, { 0, 1.0f }, { 11, 0.0f } });
+            const auto out = renderFresh (makeEchoDrum, slot, impulse ((size_t) (0.4 * rate), 0.01f, 0.01f), rate, 256);
+            const size_t at = suiteLargestAt (out.left);
+            EXPECT_NEAR ((double) at, 0.3 * rate, hybrid > 0.9f ? 3.0 : 0.0) << rate << " " << hybrid;
+            if (hybrid < 0.9f)
+            {
+                EXPECT_NEAR (out.left[at], 0.01f / 1.01f, 1e-5f); // the limiter's 1 / (peak + 1)
+            }
+        }
+    // "Mix" 0 passes the input times the output gain (and 0.928 in analog).
+    const auto input = noise (2000, 3);
+    const auto clean = renderFresh (makeEchoDrum, slotWith (EffectKind::vadovavo, { { 33, 0.5f }, { 0, 0.0f }, { 29, 0.75f } }), input, 48000.0, 256);
+    for (size_t i = 0; i < input.size(); ++i)
+        ASSERT_NEAR (clean.left[i], input.left[i] * std::pow (10.0f, 9.0f / 20.0f), 1e-5f);
+    const auto analog = renderFresh (makeEchoDrum, slotWith (EffectKind::vadovavo, { { 33, 0.75f }, { 0, 0.0f } }), input, 48000.0, 256);
+    for (size_t i = 0; i < input.size(); ++i)
+        ASSERT_NEAR (analog.left[i], input.left[i] * 0.928f, 1e-6f);
+}
+
+TEST (EchoSuiteEchoDrum, PingPongFullFeedbackAndEngineChoice)
+{
+    const double rate = 48000.0;
+    // Ping-pong: the first repeat on the left, the next on the right; "Start side" right swaps them.
+    auto pingPong = slotWith (EffectKind::vadovavo, { { 33, 0.5f }, { 0, 1.0f }, { 1, 1.0f }, { 11, 0.4f } });
+    const auto out = renderFresh (makeEchoDrum, pingPong, impulse ((size_t) (0.7 * rate), 0.01f, 0.0f), rate, 256);
+    const size_t n = (size_t) std::lround (0.3 * rate);
+    EXPECT_GT (std::abs (out.left[n]), 0.003f);
+    EXPECT_EQ (out.right[n], 0.0f);
+    EXPECT_GT (std::abs (out.right[2 * n + 1]), 0.001f); // the right line takes the left repeat one sample later
+    auto swapped = pingPong;
+    swapped.params[36] = 1.0f;
+    const auto other = renderFresh (makeEchoDrum, swapped, impulse ((size_t) (0.7 * rate), 0.01f, 0.0f), rate, 256);
+    EXPECT_EQ (other.right[n], out.left[n]);
+
+    // A loop gain of 2 is held by the limiter.
+    auto hot = slotWith (EffectKind::vadovavo, { { 33, 0.5f }, { 11, 1.0f }, { 4, 0.02f } });
+    const auto loud = renderFresh (makeEchoDrum, hot, sine (200.0, rate, 96000, 0.9f), rate, 512);
+    EXPECT_LT (peak (loud.left), 3.0);
+
+    // The main engine and the tape voicings are stand-ins: their selections pass the signal.
+    const auto input = noise (2000, 5);
+    for (auto values : std::vector<std::vector<std::pair<int, float>>> { {}, { { 74, 0.17f }, { 33, 0.5f } } })
+    {
+        auto slot = initEffectSlot (EffectKind::vadovavo);
+        for (auto [i, v] : values)
+            slot.params[(size_t) i] = v;
+        const auto passed = renderFresh (makeEchoDrum, slot, input, rate, 256);
+        EXPECT_EQ (passed.left, input.left);
+    }
+    auto fx = makeEchoDrum();
+    fx->prepare (rate);
+    auto s = input;
+    render (*fx, s, pingPong.params.data(), 120.0, (int) s.size());
+    EXPECT_EQ (fx->readout (2), (float) std::max (peak (input.left), peak (input.right)));
+    EXPECT_EQ (fx->readout (3), (float) std::max (peak (s.left), peak (s.right)));
+    EXPECT_EQ (fx->readout (5), 0.0f);
+    expectSameForAnySplit (makeEchoDrum, slotWith (EffectKind::vadovavo, { { 33, 1.0f }, { 11, 0.7f }, { 4, 0.05f } }), noise (6000, 9), 0.0f);
 }

@@ -1,5 +1,6 @@
 #include "fx/suites/echosuite/EchoSuite.h"
 
+#include "fx/suites/echosuite/EchoDrum.h"
 #include "fx/suites/echosuite/EchoVariants.h"
 #include "fx/suites/echosuite/SpiralEcho.h"
 
@@ -248,6 +249,7 @@ std::unique_ptr<Effect> createEffect (EffectKind kind)
 {
     switch (kind)
     {
+        case EffectKind::vadovavo: return echoform::createEchoDrum();
         case EffectKind::spiralEcho: return spiral::createSpiralEcho();
         case EffectKind::orbit: return createOrbit();
         case EffectKind::latticeMod: return createLatticeMod();
