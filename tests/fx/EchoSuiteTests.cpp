@@ -396,16 +396,10 @@ TEST (EchoSuiteEchoDrum, PingPongFullFeedbackAndEngineChoice)
     const auto loud = renderFresh (makeEchoDrum, hot, sine (200.0, rate, 96000, 0.9f), rate, 512);
     EXPECT_LT (peak (loud.left), 3.0);
 
-    // The main engine and the tape voicings are stand-ins: their selections pass the signal.
+    // The tape voicings are stand-ins: their selection passes the signal.
     const auto input = noise (2000, 5);
-    for (auto values : std::vector<std::vector<std::pair<int, float>>> { {}, { { 74, 0.17f }, { 33, 0.5f } } })
-    {
-        auto slot = initEffectSlot (EffectKind::vadovavo);
-        for (auto [i, v] : values)
-            slot.params[(size_t) i] = v;
-        const auto passed = renderFresh (makeEchoDrum, slot, input, rate, 256);
-        EXPECT_EQ (passed.left, input.left);
-    }
+    const auto passed = renderFresh (makeEchoDrum, slotWith (EffectKind::vadovavo, { { 74, 0.17f }, { 33, 0.5f } }), input, rate, 256);
+    EXPECT_EQ (passed.left, input.left);
     auto fx = makeEchoDrum();
     fx->prepare (rate);
     auto s = input;
@@ -414,4 +408,76 @@ TEST (EchoSuiteEchoDrum, PingPongFullFeedbackAndEngineChoice)
     EXPECT_EQ (fx->readout (3), (float) std::max (peak (s.left), peak (s.right)));
     EXPECT_EQ (fx->readout (5), 0.0f);
     expectSameForAnySplit (makeEchoDrum, slotWith (EffectKind::vadovavo, { { 33, 1.0f }, { 11, 0.7f }, { 4, 0.05f } }), noise (6000, 9), 0.0f);
+}
+
+namespace
+{
+/** The main engine in "Clean" with no modulation and no age: a plain, uncoloured echo. */
+EffectSlot cleanEchoDrum (std::initializer_list<std::pair<int, float>> values)
+{
+    auto slot = slotWith (EffectKind::vadovavo, { { 0, 1.0f }, { 27, 6.5f / 12.0f }, { 20, 0.0f }, { 14, 0.0f }, { 11, 0.0f } });
+    for (auto [i, v] : values)
+        slot.params[(size_t) i] = v;
+    return slot;
+}
+} // namespace
+
+TEST (EchoSuiteEchoDrum, MainEngineEchoesAtTheSideTimes)
+{
+    for (double rate : classicRates)
+    {
+        const auto out = renderFresh (makeEchoDrum, cleanEchoDrum ({}), impulse ((size_t) (0.4 * rate), 0.01f, 0.01f), rate, 256);
+        const size_t n = (size_t) std::lround (0.3 * rate);
+        EXPECT_EQ (suiteLargestAt (out.left), n) << rate;
+        EXPECT_NEAR (out.left[n], 0.01f, 0.0002f) << rate;
+        // "Style" "Ratio" with "Ratio" 0.5: the right side repeats at about half the time.
+        const auto ratio = renderFresh (makeEchoDrum, cleanEchoDrum ({ { 1, 0.3f }, { 10, 0.5f } }), impulse ((size_t) (0.4 * rate), 0.01f, 0.01f), rate, 256);
+        EXPECT_NEAR ((double) suiteLargestAt (ratio.right), 0.3 * rate * 0.505, 1.0) << rate;
+    }
+}
+
+TEST (EchoSuiteEchoDrum, RhythmTapsFreezeAndBoundedLoop)
+{
+    const double rate = 48000.0;
+    // Even eighths at 120 BPM in a 2-beat pattern: taps at 250, 500, 750 and 1000 ms.
+    const auto rhythm = renderFresh (makeEchoDrum, cleanEchoDrum ({ { 50, 1.0f } }), impulse ((size_t) (1.1 * rate), 0.01f, 0.01f), rate, 512);
+    for (double ms : { 250.0, 500.0, 750.0, 1000.0 })
+        EXPECT_GT (std::abs (rhythm.left[(size_t) std::lround (ms * 48.0)]), 0.003f) << ms;
+    EXPECT_LT (std::abs (rhythm.left[(size_t) std::lround (375.0 * 48.0)]), 1e-5f);
+
+    // "Freeze" keeps the tail circulating at its level with no new input.
+    auto fx = makeEchoDrum();
+    fx->prepare (rate);
+    auto slot = cleanEchoDrum ({});
+    auto s = impulse ((size_t) (1.3 * rate), 0.01f, 0.01f);
+    fx->process (s.left.data(), s.right.data(), 4800, slot.params.data(), 120.0);
+    slot.params[49] = 1.0f;
+    for (size_t start = 4800; start < s.size(); start += 480)
+        fx->process (s.left.data() + start, s.right.data() + start, (int) std::min<size_t> (480, s.size() - start), slot.params.data(), 120.0);
+    const float first = s.left[14400];
+    for (size_t k : { 2, 3, 4 })
+        EXPECT_NEAR (s.left[14400 * k], first, 1e-4f) << k;
+
+    // Full feedback and drive stay bounded by the loop's soft limit.
+    const auto hot = renderFresh (makeEchoDrum, slotWith (EffectKind::vadovavo, { { 0, 1.0f }, { 11, 1.0f }, { 13, 1.0f }, { 4, 0.02f } }),
+                                  sine (300.0, rate, 96000, 0.9f), rate, 512);
+    EXPECT_LT (peak (hot.left), 3.0);
+    EXPECT_GT (rms (hot.left, 48000), 0.01); // the drive stage takes its gain back out after the tanh
+}
+
+TEST (EchoSuiteEchoDrum, MainEngineModesSplitTheSame)
+{
+    for (float mode : { 0.5f, 1.5f, 2.5f, 3.5f, 5.5f, 7.5f, 8.5f, 9.5f, 10.5f, 11.5f })
+    {
+        auto slot = slotWith (EffectKind::vadovavo, { { 27, mode / 12.0f }, { 11, 0.6f }, { 15, 0.4f }, { 28, 0.3f }, { 98, 0.7f } });
+        expectSameForAnySplit (makeEchoDrum, slot, noise (5000, 3), 0.0f);
+    }
+    for (auto values : std::vector<std::vector<std::pair<int, float>>> { { { 1, 0.5f }, { 38, 0.0f }, { 42, 1.0f } }, { { 1, 0.9f }, { 30, 1.0f } },
+                                                                          { { 43, 0.8f }, { 45, 0.3f } }, { { 50, 1.0f }, { 75, 0.9f } }, { { 46, 1.0f }, { 103, 1.0f }, { 73, 1.0f } } })
+    {
+        auto slot = initEffectSlot (EffectKind::vadovavo);
+        for (auto [i, v] : values)
+            slot.params[(size_t) i] = v;
+        expectSameForAnySplit (makeEchoDrum, slot, noise (5000, 4), 0.0f);
+    }
 }

@@ -1,6 +1,7 @@
 #include "fx/suites/echosuite/EchoDrum.h"
 
 #include "fx/core/Biquad.h"
+#include "fx/suites/echosuite/EchoDrumEngine.h"
 #include "fx/suites/echosuite/EchoDsp.h"
 #include "fx/suites/echosuite/EchoSuite.h"
 
@@ -21,8 +22,8 @@ float blockPeak (const float* l, const float* r, int n) noexcept
     return p;
 }
 
-/** "Echo Drum" with its engine choice and the plain "clean" and "analog" echoes. The main engine
-    and the tape voicings are not part of this build: while one of them is chosen the signal passes
+/** "Echo Drum" with its engine choice: the main engine, and the plain "clean" and "analog" echoes.
+    The tape voicings are not part of this build: while one of them is chosen the signal passes
     unchanged. */
 class Vadovavo final : public Effect
 {
@@ -33,10 +34,15 @@ public:
         // Sized here rather than on the plain engines' first block, so that no block allocates.
         for (auto& line : plainLines)
             line.size ((int) (3.6 * sampleRate) + 8 + 8);
+        main.prepare (sampleRate);
         reset();
     }
 
-    void reset() noexcept override { hybridNeedsClear = true; }
+    void reset() noexcept override
+    {
+        main.reset();
+        hybridNeedsClear = true;
+    }
 
     float readout (int index) const noexcept override { return index == 2 ? inputPeak : (index == 3 ? outputPeak : 0.0f); }
 
@@ -50,7 +56,11 @@ public:
         if (tape < 1 && ! (hybrid < 0.25f))
             processPlain (left, right, n, params, tempoBpm, hybrid >= 0.75f);
         else
+        {
             hybridNeedsClear = true;
+            if (tape < 1)
+                main.process (left, right, n, params, tempoBpm);
+        }
         outputPeak = blockPeak (left, right, n);
     }
 
@@ -131,6 +141,7 @@ private:
     double limiterGain = 1.0, heldL = 0.0, heldR = 0.0;
     dsp::StereoBiquad shelf;
     bool hybridNeedsClear = true;
+    MainEngine main;
 };
 } // namespace
 
