@@ -94,3 +94,5 @@ KELV_SUITE_BENCH (DezodavuZevuvModern, ridgeStrip, { { 76, 1.0f }, { 17, 0.6f },
 KELV_SUITE_BENCH (EchoDrumAnalogPingPong, vadovavo, { { 33, 1.0f }, { 1, 1.0f }, { 11, 0.6f } })
 KELV_SUITE_BENCH (EchoDrumDefault, vadovavo, {})
 KELV_SUITE_BENCH (EchoDrumRhythmDiffusedPhaser, vadovavo, { { 50, 1.0f }, { 75, 0.9f }, { 54, 1.0f }, { 15, 1.0f }, { 27, 7.5f / 12.0f }, { 28, 0.5f }, { 103, 1.0f }, { 73, 1.0f } })
+KELV_SUITE_BENCH (DeduvSaturatorDefault, ember, {})
+KELV_SUITE_BENCH (DeduvSaturatorCharacterFeedback8x, ember, { { 0, 0.8f }, { 127, 0.5f }, { 35, 0.6f }, { 8, 1.0f }, { 31, 0.7f }, { 37, 0.8f } })

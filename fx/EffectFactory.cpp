@@ -60,6 +60,7 @@ std::unique_ptr<Effect> createEffectForSlot (const EffectSlot& slot)
         case 106:
             return hwinsert::createHardwareInsertFx (slot.params.data());
         case 69:
+        case 71:
             return suites::createSuiteEffectForSlot (toEffectKind (slot.kind), slot.params.data());
         default:
             return createNativeEffect (toEffectKind (slot.kind));

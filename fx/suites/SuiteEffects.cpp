@@ -21,6 +21,8 @@ std::unique_ptr<Effect> createSuiteEffectForSlot (EffectKind kind, const float* 
 {
     if (kind == EffectKind::hushDeEsser)
         return mixsuite::createDeEsserForSlot (params);
+    if (kind == EffectKind::ember)
+        return mixsuite::createSaturatorForSlot (params);
     return nullptr;
 }
 

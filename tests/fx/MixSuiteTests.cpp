@@ -11,6 +11,7 @@
 #include "fx/suites/mixsuite/MixParams.h"
 #include "fx/suites/mixsuite/MixSuite.h"
 #include "fx/suites/mixsuite/Oversampler.h"
+#include "fx/suites/mixsuite/Saturator.h"
 #include "fx/suites/mixsuite/Strip.h"
 
 #include <gtest/gtest.h>
@@ -971,4 +972,82 @@ TEST (MixSuiteCurves, StripGraphsFollowTheSignalPath)
     modern.params[17] = 0.6f;
     modern.params[18] = 0.0f; // -20 dB threshold: make-up (3 + 20) x 5/6 x slope
     EXPECT_GT (ridge::stripCompressorCurve (modern.params.data(), -60.0), -60.0);
+}
+
+namespace
+{
+EffectMaker saturatorFor (const EffectSlot& slot)
+{
+    return [slot] { return createEffectForSlot (slot); };
+}
+} // namespace
+
+TEST (MixSuiteSaturator, CleanAtDriveZeroWithTheOversamplerLatency)
+{
+    EXPECT_GT (ember::autoGain (1, 1.0f), 1.0f);
+    EXPECT_LT (ember::autoGain (1, 1.0f), 1.05f);
+    for (double rate : classicRates)
+    {
+        const auto slot = initEffectSlot (EffectKind::ember);
+        const auto out = renderFresh (saturatorFor (slot), slot, impulse (512, 0.01f, 0.01f), rate, 256);
+        EXPECT_NEAR ((double) suiteLargestAt (out.left), 55.0, 1.0) << rate;
+        auto fx = createEffectForSlot (slot);
+        fx->prepare (rate);
+        EXPECT_EQ (fx->latencySamples(), 55);
+        auto s = sine (1000.0, rate, (size_t) rate / 2, 0.01f);
+        render (*fx, s, slot.params.data());
+        EXPECT_NEAR (db (toneLevel (s.left, 1000.0, rate, s.size() / 2, s.size()) / 0.01), 0.0, 0.3) << rate;
+
+        // Linear-phase processing adds the split latency, also with one band.
+        auto linear = slotWith (EffectKind::ember, { { 138, 1.0f } });
+        auto lin = createEffectForSlot (linear);
+        const int expected = 55 + (rate <= 50000.0 ? 3072 : 6144);
+        EXPECT_EQ (lin->latencySamples(), 55 + 3072); // read from the slot at construction, before prepare
+        lin->prepare (rate);
+        auto imp = impulse ((size_t) expected + 512, 0.01f, 0.01f);
+        render (*lin, imp, linear.params.data(), 120.0, 1000);
+        EXPECT_EQ (lin->latencySamples(), expected);
+        EXPECT_NEAR ((double) suiteLargestAt (imp.left), (double) expected, 1.0) << rate;
+    }
+}
+
+TEST (MixSuiteSaturator, DriveBandSwitchesAndCharacters)
+{
+    const double rate = 48000.0;
+    auto harmonic = [&] (const EffectSlot& slot, double hz, float amplitude = 0.5f) {
+        const auto out = renderFresh (saturatorFor (slot), slot, sine (1000.0, rate, 24000, amplitude), rate, 512);
+        return toneLevel (out.left, hz, rate, 4800, 24000) / amplitude;
+    };
+    const double quiet = harmonic (initEffectSlot (EffectKind::ember), 2000.0, 0.01f);
+    EXPECT_LT (quiet, 0.002); // nearly linear when quiet
+    EXPECT_GT (harmonic (slotWith (EffectKind::ember, { { 0, 0.5f } }), 2000.0, 0.01f), 3.0 * quiet); // tube: even harmonics grow with drive
+    EXPECT_GT (harmonic (slotWith (EffectKind::ember, { { 0, 1.0f } }), 3000.0), 0.01);
+    EXPECT_GT (harmonic (slotWith (EffectKind::ember, { { 0, 1.0f }, { 1, 2.0f / 3.0f } }), 3000.0), 0.01);
+    EXPECT_GT (harmonic (slotWith (EffectKind::ember, { { 0, 0.5f }, { 127, 20.0f / 28.0f } }), 3000.0), 0.01); // "Hard clip"
+
+    // "B1 on" off: the input delayed by 55; "mute": silence; full input pan right: no left.
+    const auto input = noise (2000, 4);
+    const auto off = slotWith (EffectKind::ember, { { 29, 0.0f }, { 0, 1.0f } });
+    const auto dry = renderFresh (saturatorFor (off), off, input, rate, 256);
+    for (size_t i = 55; i < input.size(); ++i)
+        ASSERT_NEAR (dry.left[i], input.left[i - 55], 1e-6f);
+    const auto mute = slotWith (EffectKind::ember, { { 30, 1.0f } });
+    EXPECT_EQ (peak (renderFresh (saturatorFor (mute), mute, input, rate, 256).left), 0.0);
+    const auto panned = slotWith (EffectKind::ember, { { 125, 1.0f } });
+    EXPECT_EQ (peak (renderFresh (saturatorFor (panned), panned, input, rate, 256).left), 0.0);
+
+    // "Collapse" with the measured law drops the pitch two octaves at full drive.
+    const auto collapse = slotWith (EffectKind::ember, { { 127, 25.0f / 28.0f }, { 0, 1.0f } });
+    const auto low = renderFresh (saturatorFor (collapse), collapse, sine (880.0, rate, 48000, 0.2f), rate, 512);
+    EXPECT_GT (shortTimeLevel (low.left, 220.0, rate, 9600, 48000), 3.0 * shortTimeLevel (low.left, 880.0, rate, 9600, 48000));
+
+    for (auto values : std::vector<std::vector<std::pair<int, float>>> { { { 0, 0.6f }, { 35, 0.5f }, { 37, 0.8f }, { 31, 0.7f } },
+                                                                          { { 68, 0.4f }, { 3, 0.3f }, { 4, 0.6f }, { 67, 1.0f }, { 2, 0.8f } },
+                                                                          { { 127, 0.5f }, { 35, 0.4f }, { 84, 0.2f }, { 83, 1.0f }, { 8, 1.0f } } })
+    {
+        auto slot = initEffectSlot (EffectKind::ember);
+        for (auto [i, v] : values)
+            slot.params[(size_t) i] = v;
+        expectSameForAnySplit (saturatorFor (slot), slot, noise (5000, 6), 0.0f);
+    }
 }

@@ -75,6 +75,7 @@ TEST (RenderAllocation, SuiteEffectsWithTheirHeaviestSettings)
         { EffectKind::hushDeEsser, { { 19, 1.0f }, { 22, 1.0f }, { 13, 0.5f } } },
         { EffectKind::hushDeEsser, { { 9, 1.0f }, { 4, 1.0f } } },
         { EffectKind::aether, { { 7, 0.0f }, { 2, 1.0f } } },
+        { EffectKind::ember, { { 0, 0.8f }, { 127, 25.0f / 28.0f }, { 35, 0.6f }, { 8, 1.0f }, { 31, 0.7f }, { 37, 0.8f }, { 138, 1.0f } } },
         { EffectKind::epochVerb, { { 16, 0.0f }, { 12, 1.0f }, { 15, 0.0f } } },
         { EffectKind::foilPlate, { { 12, 1.0f }, { 14, 1.0f } } },
         { EffectKind::nebula, { { 13, 1.0f }, { 1, 1.0f } } },

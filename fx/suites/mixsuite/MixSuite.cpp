@@ -6,6 +6,7 @@
 #include "fx/suites/mixsuite/EmberParams.h"
 #include "fx/suites/mixsuite/KilnChannel.h"
 #include "fx/suites/mixsuite/Leveler.h"
+#include "fx/suites/mixsuite/Saturator.h"
 #include "fx/suites/mixsuite/Strip.h"
 #include "fx/suites/mixsuite/MixParams.h"
 #include "fx/suites/mixsuite/ModernEngine.h"
@@ -506,6 +507,7 @@ std::unique_ptr<Effect> createEffect (EffectKind kind)
         case EffectKind::glowLeveler: return glow::createLeveler();
         case EffectKind::ridgeStrip: return ridge::createStrip();
         case EffectKind::hushDeEsser: return hush::createDeEsser();
+        case EffectKind::ember: return ember::createSaturator();
         default: return nullptr;
     }
 }
@@ -513,6 +515,11 @@ std::unique_ptr<Effect> createEffect (EffectKind kind)
 std::unique_ptr<Effect> createDeEsserForSlot (const float* params)
 {
     return hush::createDeEsser (params);
+}
+
+std::unique_ptr<Effect> createSaturatorForSlot (const float* params)
+{
+    return ember::createSaturator (params);
 }
 
 std::string formatParam (EffectKind kind, int index, float value)

@@ -18,6 +18,8 @@ std::unique_ptr<Effect> createEffect (EffectKind kind);
 
 /** The de-esser made with the slot's parameter values, which it reads at construction. */
 std::unique_ptr<Effect> createDeEsserForSlot (const float* params);
+/** The saturator made with the slot's parameter values (its latency report reads them). */
+std::unique_ptr<Effect> createSaturatorForSlot (const float* params);
 
 /** A value as text without the slot's other values. */
 std::string formatParam (EffectKind kind, int index, float value);
