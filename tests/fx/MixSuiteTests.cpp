@@ -1051,3 +1051,59 @@ TEST (MixSuiteSaturator, DriveBandSwitchesAndCharacters)
         expectSameForAnySplit (saturatorFor (slot), slot, noise (5000, 6), 0.0f);
     }
 }
+
+TEST (MixSuiteSaturator, MultibandSplitSumsFlat)
+{
+    const double rate = 48000.0;
+    struct Case { float bands, moreBands, slope, processing; };
+    for (auto c : { Case { 1.0f / 3.0f, 0, 0.0f, 0 }, Case { 2.0f / 3.0f, 0, 0.5f, 0 }, Case { 1.0f, 0, 1.0f, 0 }, Case { 0, 1.0f, 0.5f, 0 },
+                    Case { 1.0f, 0, 0.5f, 1.0f } })
+    {
+        auto slot = slotWith (EffectKind::ember, { { 9, c.bands }, { 92, c.moreBands }, { 13, c.slope }, { 138, c.processing }, { 7, 0.0f } });
+        for (double hz : { 60.0, 400.0, 1500.0, 6000.0, 15000.0 })
+        {
+            auto fx = createEffectForSlot (slot);
+            fx->prepare (rate);
+            auto s = sine (hz, rate, 24000, 0.001f);
+            render (*fx, s, slot.params.data(), 120.0, 512);
+            EXPECT_NEAR (db (toneLevel (s.left, hz, rate, 12000, 24000) / 0.001), 0.0, 0.25) << hz << " bands " << c.bands << " " << c.moreBands << " slope " << c.slope;
+        }
+    }
+    // Linear phase: the bands add up to the input delayed by the split latency plus the oversampler's.
+    auto linear = slotWith (EffectKind::ember, { { 9, 1.0f }, { 138, 1.0f } });
+    const auto out = renderFresh (saturatorFor (linear), linear, impulse (4000, 0.001f, 0.001f), rate, 512);
+    EXPECT_EQ (suiteLargestAt (out.left), 55u + 3072u);
+    EXPECT_NEAR (out.left[55 + 3072], 0.001f, 0.0001f);
+}
+
+TEST (MixSuiteSaturator, SoloMuteAndModulation)
+{
+    const double rate = 48000.0;
+    // Two bands split at 30 x 600^0.5 (about 735 Hz): solo the top band.
+    auto solo = slotWith (EffectKind::ember, { { 9, 1.0f / 3.0f }, { 10, 0.5f }, { 39, 0.5f } });
+    auto level = [&] (const EffectSlot& slot, double hz) {
+        auto fx = createEffectForSlot (slot);
+        fx->prepare (rate);
+        auto s = sine (hz, rate, 24000, 0.001f);
+        render (*fx, s, slot.params.data(), 120.0, 512);
+        return db (toneLevel (s.left, hz, rate, 12000, 24000) / 0.001);
+    };
+    EXPECT_LT (level (solo, 80.0), -25.0);
+    EXPECT_NEAR (level (solo, 8000.0), 0.0, 0.3);
+    auto mute = slotWith (EffectKind::ember, { { 9, 1.0f / 3.0f }, { 10, 0.5f }, { 30, 1.0f } });
+    EXPECT_LT (level (mute, 80.0), -25.0);
+
+    // An LFO on "Output gain" makes the level move in 32-sample steps; blocks that are multiples of
+    // 32 give the same output however they are split.
+    auto modulated = slotWith (EffectKind::ember, { { 145, 1.0f / 3.0f }, { 146, 2.0f / 26.0f }, { 147, 0.8f }, { 139, 0.6f } });
+    EXPECT_TRUE (ember::hasModulation (modulated.params.data()));
+    const auto input = sine (500.0, rate, 24000, 0.01f);
+    const auto a = renderFresh (saturatorFor (modulated), modulated, input, rate, 64);
+    const auto b = renderFresh (saturatorFor (modulated), modulated, input, rate, 2048);
+    EXPECT_EQ (a.left, b.left);
+    const auto still = renderFresh (saturatorFor (initEffectSlot (EffectKind::ember)), initEffectSlot (EffectKind::ember), input, rate, 64);
+    EXPECT_GT (std::abs (rms (a.left, 12000) - rms (still.left, 12000)), 1e-4);
+
+    auto busy = slotWith (EffectKind::ember, { { 9, 1.0f }, { 0, 0.6f }, { 17, 0.7f }, { 128, 0.3f }, { 44, 0.4f }, { 46, 0.8f }, { 13, 1.0f }, { 134, 0.5f } });
+    expectSameForAnySplit (saturatorFor (busy), busy, noise (5000, 8), 0.0f);
+}
