@@ -481,3 +481,58 @@ TEST (EchoSuiteEchoDrum, MainEngineModesSplitTheSame)
         expectSameForAnySplit (makeEchoDrum, slot, noise (5000, 4), 0.0f);
     }
 }
+
+TEST (EchoSuiteEchoDrum, RhythmPresetsAndEditorFunctions)
+{
+    using namespace kelv::echosuite::echoform;
+    EXPECT_EQ (presetCount(), 12);
+    EXPECT_STREQ (presetName (0), "Gallop");
+    EXPECT_STREQ (presetName (12), "");
+    EXPECT_TRUE (presetValues (-1).empty());
+    const auto gallop = presetValues (0);
+    ASSERT_EQ (gallop.size(), 35u);
+    const ParamChange head[] = { { 50, 1.0f }, { 75, 1.0f }, { 76, 0.5833333f }, { 54, 0.2666667f }, { 78, 0.25f }, { 58, 0.8f } };
+    EXPECT_EQ (gallop[0], head[0]);
+    EXPECT_EQ (gallop[1], head[1]);
+    EXPECT_NEAR (gallop[2].value, head[2].value, 1e-6f);
+    EXPECT_NEAR (gallop[3].value, 1.0f / 7.0f, 1e-6f);
+    EXPECT_NEAR (gallop[4].value, head[3].value, 1e-6f);
+    EXPECT_EQ (gallop[5], head[4]);
+    EXPECT_EQ (gallop[6], head[5]);
+    EXPECT_EQ (gallop[33], (ParamChange { 92, 0.9375f }));
+    EXPECT_EQ (gallop[34], (ParamChange { 72, 1.0f }));
+    const auto triplets = presetValues (9);
+    EXPECT_EQ (triplets[1].value, 0.5f);
+    EXPECT_NEAR (triplets[5].value, 1.0f / 6.0f, 1e-6f);
+
+    // Capturing the even pattern of 300 ms steps in a 1000 ms pattern with 8 repeats.
+    auto even = slotWith (EffectKind::vadovavo, { { 51, 0.25f }, { 53, 0.3f }, { 54, 7.0f / 15.0f }, { 56, 1.0f / 7.0f } });
+    const auto captured = captureFreeTaps (even.params.data(), 120.0);
+    ASSERT_EQ (captured.size(), 5u);
+    EXPECT_EQ (captured[0], (ParamChange { 75, 0.5f }));
+    EXPECT_NEAR (captured[1].value, 0.2f, 1e-6f);
+    for (int k = 0; k < 3; ++k)
+    {
+        EXPECT_EQ (captured[(size_t) k + 2].index, 78 + k);
+        EXPECT_NEAR (captured[(size_t) k + 2].value, 0.3f * (k + 1), 1e-5f);
+    }
+    double first = 0.0;
+    EXPECT_EQ (tapDisplayList (even.params.data(), 120.0, &first).size(), 3u);
+    EXPECT_NEAR (first, 0.5, 1e-12);
+    auto single = slotWith (EffectKind::vadovavo, { { 54, 0.0f } });
+    const auto one = captureFreeTaps (single.params.data(), 120.0);
+    ASSERT_EQ (one.size(), 2u);
+    EXPECT_EQ (one[1].value, 0.0f);
+
+    // Grid editing stores a tap dragged to 0 ms at the first grid step (1/16 at 120 BPM of 1000 ms).
+    auto grid = slotWith (EffectKind::vadovavo, { { 75, 1.0f }, { 56, 1.0f / 7.0f } });
+    EXPECT_NEAR (tapTimeParam (grid.params.data(), 0.0, 120.0), 0.125f, 1e-6f);
+
+    // Linked cuts: "Low cut" from 10 Hz to 20 Hz doubles "High cut" from 20 kHz, clamped to 1.
+    auto linked = slotWith (EffectKind::vadovavo, { { 37, 1.0f }, { 17, 0.0f }, { 18, 1.0f } });
+    const auto moved = linkedCutChange (linked.params.data(), 17, 10.0f / 1990.0f);
+    ASSERT_EQ (moved.size(), 2u);
+    EXPECT_EQ (moved[1], (ParamChange { 18, 1.0f }));
+    linked.params[37] = 0.0f;
+    EXPECT_EQ (linkedCutChange (linked.params.data(), 17, 0.5f).size(), 1u);
+}

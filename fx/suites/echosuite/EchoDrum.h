@@ -3,6 +3,7 @@
 #include "fx/Effect.h"
 
 #include <memory>
+#include <vector>
 
 // "Echo Drum": the rhythm and timing functions it shares with its editor, and the effect.
 namespace kelv::echosuite::echoform
@@ -27,4 +28,26 @@ int nearestPrime (int n) noexcept;
 double eraFactor (int mode, int era) noexcept;
 
 std::unique_ptr<Effect> createEchoDrum();
+
+/** One parameter change the editor applies (in list order). */
+struct ParamChange
+{
+    int index = 0;
+    float value = 0.0f;
+    bool operator== (const ParamChange&) const = default;
+};
+
+int presetCount() noexcept;
+/** The name of rhythm preset i; empty outside 0..11. */
+const char* presetName (int i) noexcept;
+/** The 35 changes that apply rhythm preset i; empty outside 0..11. */
+std::vector<ParamChange> presetValues (int i);
+/** Turns the current "even" pattern into free taps. */
+std::vector<ParamChange> captureFreeTaps (const float* params, double hostTempo);
+/** The taps the rhythm display draws, and the first hit's gain when firstGain is given. */
+std::vector<RhythmTap> tapDisplayList (const float* params, double hostTempo, double* firstGain);
+/** The stored tap-time value for a time, snapped to the grid in grid editing. */
+float tapTimeParam (const float* params, double timeMs, double hostTempo) noexcept;
+/** Setting a cut, with the other cut following by ratio when "Filter link" is on. */
+std::vector<ParamChange> linkedCutChange (const float* params, int index, float value);
 } // namespace kelv::echosuite::echoform
