@@ -13,6 +13,7 @@
 #include "fx/suites/mixsuite/Oversampler.h"
 #include "fx/suites/mixsuite/Saturator.h"
 #include "fx/suites/mixsuite/Strip.h"
+#include "fx/suites/mixsuite/VoicedCompressor.h"
 
 #include <gtest/gtest.h>
 
@@ -1106,4 +1107,46 @@ TEST (MixSuiteSaturator, SoloMuteAndModulation)
 
     auto busy = slotWith (EffectKind::ember, { { 9, 1.0f }, { 0, 0.6f }, { 17, 0.7f }, { 128, 0.3f }, { 44, 0.4f }, { 46, 0.8f }, { 13, 1.0f }, { 134, 0.5f } });
     expectSameForAnySplit (saturatorFor (busy), busy, noise (5000, 8), 0.0f);
+}
+
+TEST (MixSuiteVoicedCompressor, LookaheadCurveAndExpansion)
+{
+    struct RateCase { double rate; int lookahead; };
+    for (auto c : { RateCase { 48000.0, 64 }, RateCase { 44100.0, 59 }, RateCase { 96000.0, 128 }, RateCase { 1000.0, 1 } })
+    {
+        VoicedCompressor engine;
+        engine.prepare (c.rate);
+        EXPECT_EQ (engine.lookahead, c.lookahead) << c.rate;
+    }
+    EXPECT_EQ (vintageCorrection (1.0, 10.0), 0.0);
+    EXPECT_EQ (vintageCorrection (4.0, -15.0), 0.0);
+    EXPECT_NEAR (vintageCorrection (2.0, 30.0), 3.519, 1e-9);
+    EXPECT_NEAR (vintageCorrection (100.0, 0.0), 0.926, 1e-9);
+
+    // Through the core "Compressor" with its "Voicing" on: the latency is the lookahead, measured.
+    for (double rate : classicRates)
+    {
+        auto slot = slotWith (EffectKind::compressor, { { 8, 1.0f } });
+        auto fx = createEffectForSlot (slot);
+        fx->prepare (rate);
+        auto s = impulse (1024, 0.001f, 0.001f);
+        render (*fx, s, slot.params.data(), 120.0, 256);
+        const int expected = (int) std::lround (rate * 64.0 / 48000.0);
+        EXPECT_EQ (fx->latencySamples(), expected);
+        EXPECT_EQ (suiteLargestAt (s.left), (size_t) expected);
+    }
+    // Ratio 20 at -30 dB squeezes a loud tone; ratio 1 leaves it; ratio 0.5 expands upward.
+    auto level = [] (float ratio, float rangesRatio, bool ranges) {
+        auto slot = slotWith (EffectKind::compressor, { { 8, 1.0f }, { 0, 0.5f }, { 1, ratio }, { 13, ranges ? 1.0f : 0.0f }, { 14, rangesRatio }, { 9, 1.0f }, { 18, 0.0f } });
+        auto fx = createEffectForSlot (slot);
+        fx->prepare (48000.0);
+        auto s = sine (1000.0, 48000.0, 48000, 0.5f);
+        render (*fx, s, slot.params.data());
+        return db (toneLevel (s.left, 1000.0, 48000.0, 24000, 48000) / 0.5);
+    };
+    EXPECT_LT (level (1.0f, 0.0f, false), -10.0);
+    EXPECT_NEAR (level (0.0f, 0.0f, false), 0.0, 0.05);
+    EXPECT_GT (level (0.0f, 1.0f, true), 3.0); // "RC ratio" 1: ratio 0.5
+    auto busy = slotWith (EffectKind::compressor, { { 8, 1.0f }, { 0, 0.4f }, { 1, 0.6f }, { 18, 1.0f } });
+    expectSameForAnySplit ([] { return createNativeEffect (EffectKind::compressor); }, busy, noise (5000, 2), 0.0f);
 }
