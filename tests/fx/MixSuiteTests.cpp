@@ -7,6 +7,7 @@
 #include "fx/suites/mixsuite/EmberParams.h"
 #include "fx/suites/mixsuite/KilnChannel.h"
 #include "fx/suites/mixsuite/Leveler.h"
+#include "fx/suites/mixsuite/LinkedEdits.h"
 #include "fx/suites/mixsuite/ModernEngine.h"
 #include "fx/suites/mixsuite/MixParams.h"
 #include "fx/suites/mixsuite/MixSuite.h"
@@ -1149,4 +1150,36 @@ TEST (MixSuiteVoicedCompressor, LookaheadCurveAndExpansion)
     EXPECT_GT (level (0.0f, 1.0f, true), 3.0); // "RC ratio" 1: ratio 0.5
     auto busy = slotWith (EffectKind::compressor, { { 8, 1.0f }, { 0, 0.4f }, { 1, 0.6f }, { 18, 1.0f } });
     expectSameForAnySplit ([] { return createNativeEffect (EffectKind::compressor); }, busy, noise (5000, 2), 0.0f);
+}
+
+TEST (MixSuiteConversions, LinkedEdits)
+{
+    // "Rara Channel": raising "Input" by 0.2 with "Link I/O" on lowers "Output" by 0.2.
+    auto kiln = initEffectSlot (EffectKind::kilnChannel);
+    const auto linked = ridge::kilnLinkedEdits (kiln.params.data(), 0, 0.7f);
+    ASSERT_EQ (linked.size(), 2u);
+    EXPECT_EQ (linked[0], (ParamEdit { 0, 0.7f }));
+    EXPECT_NEAR (linked[1].value, 0.3f, 1e-6f);
+    kiln.params[9] = 0.0f;
+    EXPECT_EQ (ridge::kilnLinkedEdits (kiln.params.data(), 0, 0.7f).size(), 1u);
+
+    // "Redide Viradev": switching "Auto makeup" on stores the reduction as the reference; off
+    // folds the make-up back into "Gain" so the level stays.
+    auto leveler = slotWith (EffectKind::glowLeveler, { { 0, 0.7f }, { 11, 0.46f } });
+    const auto on = glow::linkedEdits (leveler.params.data(), 6, 1.0f);
+    ASSERT_EQ (on.size(), 2u);
+    EXPECT_EQ (on[1], (ParamEdit { 11, 0.7f }));
+    leveler.params[6] = 1.0f;
+    const auto off = glow::linkedEdits (leveler.params.data(), 6, 0.0f);
+    ASSERT_EQ (off.size(), 2u);
+    EXPECT_EQ (off[1].index, 1);
+    EXPECT_NEAR (glow::gainDialToDb (100.0 * off[1].value), glow::gainDialToDb (40.0) + glow::makeupCurveDb (70.0) - glow::makeupCurveDb (46.0), 1e-4);
+    EXPECT_EQ (glow::linkedEdits (leveler.params.data(), 6, 1.0f).size(), 1u); // no change of state
+
+    // "Deduv Saturator": one unit of classic drive (0.1) lowers the classic output by 1.6 dB.
+    auto sat = slotWith (EffectKind::ember, { { 82, 0.5f }, { 74, 0.2f } });
+    const auto drive = ember::linkedEdits (sat.params.data(), 74, 0.3f);
+    ASSERT_EQ (drive.size(), 2u);
+    EXPECT_NEAR (drive[1].value, 0.5f - 1.6f / 24.0f, 1e-6f);
+    EXPECT_EQ (ember::classicOutputCompensation (0.0f, 0.0f, 1.0f), 0.0f);
 }
