@@ -768,6 +768,10 @@ TEST (MixSuiteDeEsser, LatencyIsTheLookaheadPlusTheOversampler)
             EXPECT_NEAR ((double) suiteLargestAt (out.left), (double) expected, 1.0) << rate << " " << c.lookaheadMs;
         }
     EXPECT_EQ (createEffectForSlot (initEffectSlot (EffectKind::hushDeEsser))->readout (4), 0.0f);
+    // Made for a slot, the de-esser knows its lookahead time before its first block.
+    auto longer = createEffectForSlot (slotWith (EffectKind::hushDeEsser, { { 12, 0.4f } }));
+    longer->prepare (48000.0);
+    EXPECT_EQ (longer->latencySamples(), 288);
 }
 
 TEST (MixSuiteDeEsser, ReducesSibilanceByTheRangeAndLeavesTheLowsAlone)
