@@ -99,3 +99,4 @@ KELV_SUITE_BENCH (DeduvSaturatorCharacterFeedback8x, ember, { { 0, 0.8f }, { 127
 KELV_SUITE_BENCH (DeduvSaturatorSixBandsLinear, ember, { { 92, 1.0f }, { 138, 1.0f }, { 0, 0.5f }, { 8, 0.5f } })
 KELV_SUITE_BENCH (DeduvSaturatorSixBands8xModulated, ember, { { 92, 1.0f }, { 0, 0.5f }, { 8, 1.0f }, { 13, 1.0f }, { 145, 0.34f }, { 146, 0.2f }, { 147, 0.9f } })
 KELV_SUITE_BENCH (CompressorVoicedVintage, compressor, { { 8, 1.0f }, { 0, 0.4f }, { 1, 0.6f }, { 18, 1.0f } })
+KELV_SUITE_BENCH (EchoDrumPingPongTapeSmeared, vadovavo, { { 74, 0.34f }, { 11, 0.5f } })

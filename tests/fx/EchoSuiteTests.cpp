@@ -396,10 +396,7 @@ TEST (EchoSuiteEchoDrum, PingPongFullFeedbackAndEngineChoice)
     const auto loud = renderFresh (makeEchoDrum, hot, sine (200.0, rate, 96000, 0.9f), rate, 512);
     EXPECT_LT (peak (loud.left), 3.0);
 
-    // The tape voicings are stand-ins: their selection passes the signal.
     const auto input = noise (2000, 5);
-    const auto passed = renderFresh (makeEchoDrum, slotWith (EffectKind::vadovavo, { { 74, 0.17f }, { 33, 0.5f } }), input, rate, 256);
-    EXPECT_EQ (passed.left, input.left);
     auto fx = makeEchoDrum();
     fx->prepare (rate);
     auto s = input;
@@ -535,4 +532,29 @@ TEST (EchoSuiteEchoDrum, RhythmPresetsAndEditorFunctions)
     EXPECT_EQ (moved[1], (ParamChange { 18, 1.0f }));
     linked.params[37] = 0.0f;
     EXPECT_EQ (linkedCutChange (linked.params.data(), 17, 0.5f).size(), 1u);
+}
+
+TEST (EchoSuiteEchoDrum, TapeVoicingsPlayTheirHeads)
+{
+    for (double rate : classicRates)
+    {
+        const int t = (int) std::lround (0.3 * rate);
+        // "Studio tape": the first left head at T - 184 samples, the right one at T + 200.
+        auto studio = slotWith (EffectKind::vadovavo, { { 74, 0.67f }, { 0, 1.0f }, { 11, 0.0f } });
+        const auto out = renderFresh (makeEchoDrum, studio, impulse ((size_t) (t + 600), 0.01f, 0.01f), rate, 256);
+        EXPECT_LT (peak (std::vector<float> (out.left.begin(), out.left.begin() + (t - 190))), 1e-7) << rate;
+        EXPECT_NEAR ((double) suiteLargestAt (out.left), (double) (t - 184), 6.0) << rate;
+        EXPECT_NEAR ((double) suiteLargestAt (out.right), (double) (t + 200), 6.0) << rate;
+        // "Ping-pong tape" records both sides into one: the right head sits at 2T + 43.
+        auto pingPong = slotWith (EffectKind::vadovavo, { { 74, 0.34f }, { 0, 1.0f }, { 11, 0.0f } });
+        const auto pp = renderFresh (makeEchoDrum, pingPong, impulse ((size_t) (2 * t + 900), 0.01f, 0.0f), rate, 256);
+        EXPECT_GT (peak (std::vector<float> (pp.right.begin() + 2 * t, pp.right.begin() + 2 * t + 100)), 0.001) << rate;
+        EXPECT_LT (peak (std::vector<float> (pp.right.begin(), pp.right.begin() + t)), 1e-7) << rate;
+    }
+    // Feedback above 0.6 is held at a loop factor of 1.2 and the loop stays bounded.
+    auto hot = slotWith (EffectKind::vadovavo, { { 74, 1.0f }, { 0, 1.0f }, { 11, 1.0f }, { 4, 0.02f } });
+    const auto loud = renderFresh (makeEchoDrum, hot, sine (200.0, 48000.0, 96000, 0.9f), 48000.0, 512);
+    EXPECT_LT (peak (loud.left), 6.0);
+    for (float tape : { 0.34f, 0.67f, 1.0f })
+        expectSameForAnySplit (makeEchoDrum, slotWith (EffectKind::vadovavo, { { 74, tape }, { 11, 0.5f }, { 4, 0.05f } }), noise (6000, 2), 0.0f);
 }

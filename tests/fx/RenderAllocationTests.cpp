@@ -85,6 +85,7 @@ TEST (RenderAllocation, SuiteEffectsWithTheirHeaviestSettings)
         { EffectKind::horizon, { { 9, 1.0f }, { 21, 1.0f }, { 10, 1.0f } } },
         { EffectKind::orbit, { { 5, 6.0f / 11.0f } } },
         { EffectKind::vadovavo, { { 33, 1.0f }, { 1, 1.0f }, { 11, 1.0f } } },
+        { EffectKind::vadovavo, { { 74, 0.34f }, { 11, 1.0f } } },
         { EffectKind::vadovavo, { { 50, 1.0f }, { 54, 1.0f }, { 15, 1.0f }, { 27, 0.75f }, { 28, 0.5f }, { 103, 1.0f }, { 73, 1.0f } } },
         { EffectKind::latticeMod, { { 29, 1.0f }, { 30, 1.0f }, { 31, 1.0f }, { 20, 0.5f } } },
     };

@@ -22,9 +22,132 @@ float blockPeak (const float* l, const float* r, int n) noexcept
     return p;
 }
 
-/** "Echo Drum" with its engine choice: the main engine, and the plain "clean" and "analog" echoes.
-    The tape voicings are not part of this build: while one of them is chosen the signal passes
-    unchanged. */
+struct TapeRecord
+{
+    bool monoRecord;
+    double ceiling, hardness;
+    double b[4], a[3];
+    bool smear;
+    double feedbackReference;
+    int headCount;
+    double leftFactor[2], leftOffset[2], rightFactor[2], rightOffset[2];
+    double firstGain, secondFactor;
+};
+
+constexpr TapeRecord tapeRecords[3] = {
+    { true, 2.64, 1.585, { 1.02697244, -2.98057822, 2.88052472, -0.926918896 }, { -2.92001423, 2.84046497, -0.920450366 }, true, 0.356, 1,
+      { 1, 0 }, { 38, 0 }, { 2, 0 }, { 43, 0 }, 0.3887, 0.0 },
+    { false, 1.8895, 3.7594, { 1.00009827, -2.77614305, 2.55245962, -0.776414786 }, { -2.81491464, 2.63055012, -0.815634356 }, false, 0.0574, 2,
+      { 1, 2 }, { -184, 296 }, { 1, 2 }, { 200, -280 }, 0.5748, 0.2592 },
+    { false, 3.5838, 1.4594, { 1.00009827, -2.77614305, 2.55245962, -0.776414786 }, { -2.81491464, 2.63055012, -0.815634356 }, false, 0.0466, 2,
+      { 1, 2 }, { -184, 296 }, { 1, 2 }, { 200, -280 }, 0.61, 0.235 },
+};
+constexpr int smearOffsets[2][8] = { { -595, -493, -366, -300, 300, 366, 493, 595 }, { -641, -519, -465, -331, 331, 465, 519, 641 } };
+
+/** A third-order section in direct form with its own input and output history. */
+struct HeadFilter
+{
+    double x[3] {}, y[3] {};
+
+    double run (const TapeRecord& r, double in) noexcept
+    {
+        const double out = r.b[0] * in + r.b[1] * x[0] + r.b[2] * x[1] + r.b[3] * x[2] - r.a[0] * y[0] - r.a[1] * y[1] - r.a[2] * y[2];
+        x[2] = x[1];
+        x[1] = x[0];
+        x[0] = in;
+        y[2] = y[1];
+        y[1] = y[0];
+        y[0] = out;
+        return out;
+    }
+};
+
+/** The tape voicings: a record line with playback heads at one and two delay times, a head
+    response, a record-level limiter and a feedback line. "Ping-pong tape" smears its heads. */
+struct TapeEngine
+{
+    EchoLine record[2], feedback[2];
+    HeadFilter heads[2][2], feedbackFilter[2];
+    bool needsClear = true;
+
+    void size (double rate)
+    {
+        for (int s = 0; s < 2; ++s)
+        {
+            record[s].size ((int) (4.6 * rate) + 1300 + 8);
+            feedback[s].size ((int) (4.6 * rate) + 1300 + 8);
+        }
+        needsClear = true;
+    }
+
+    void process (float* left, float* right, int n, const float* p, double tempo, double rate, int voicing) noexcept
+    {
+        const auto& r = tapeRecords[std::clamp (voicing, 0, 2)];
+        if (needsClear)
+        {
+            for (int s = 0; s < 2; ++s)
+            {
+                record[s].clear();
+                feedback[s].clear();
+                heads[s][0] = heads[s][1] = {};
+                feedbackFilter[s] = {};
+            }
+            needsClear = false;
+        }
+        const int mask = record[0].mask;
+        const double t = sideDelayMs (p, 0, tempo) * rate / 1000.0;
+        int delays[2][2];
+        for (int k = 0; k < r.headCount; ++k)
+        {
+            delays[0][k] = std::clamp ((int) std::lround (r.leftFactor[k] * t) + (int) r.leftOffset[k], 1, mask - 704);
+            delays[1][k] = std::clamp ((int) std::lround (r.rightFactor[k] * t) + (int) r.rightOffset[k], 1, mask - 704);
+        }
+        const int feedbackDelay = std::clamp ((int) std::lround (2.0 * t), 2, mask - 704);
+        const double j = std::min (2.0 * readParam (p[11]), 1.2);
+        const double fbHead = std::sqrt (j / r.feedbackReference);
+        const double theta = readParam (p[0]) * 1.5707963267948966;
+        const double dry = p[0] >= 1.0f ? 0.0 : std::cos (theta);
+        const double wet = p[0] <= 0.0f ? 0.0 : std::sin (theta) * std::pow (10.0, (36.0 * readParam (p[29]) - 18.0) / 20.0);
+        const auto at = [mask] (const EchoLine& line, int d) { return (double) line.buffer[(std::size_t) ((line.writeIndex - d) & mask)]; };
+        float* io[2] = { left, right };
+
+        for (int i = 0; i < n; ++i)
+        {
+            double y[2], rec[2];
+            for (int s = 0; s < 2; ++s)
+            {
+                const double x = r.monoRecord ? (double) left[i] + right[i] : (double) io[s][i];
+                rec[s] = x / std::pow (std::pow (std::abs (x / r.ceiling), r.hardness) + 1.0, 1.0 / r.hardness);
+                double sum = 0.0;
+                for (int k = 0; k < r.headCount; ++k)
+                {
+                    double v = at (record[s], delays[s][k]);
+                    if (r.smear)
+                        for (int o = 0; o < 8; ++o)
+                            v += at (record[s], delays[s][k] + smearOffsets[s][o]) * (o < 4 ? -0.1532 : 0.1481);
+                    const double h = heads[s][k].run (r, v);
+                    sum += k == 0 ? h * r.firstGain : h * r.secondFactor * r.firstGain * fbHead;
+                }
+                double out = feedbackFilter[s].run (r, at (feedback[s], feedbackDelay)) * j + sum;
+                if (! std::isfinite (out))
+                    out = 0.0;
+                else if (std::abs (out) > 4.0)
+                    out = (out < 0.0 ? -1.0 : 1.0) * (4.0 + std::tanh (std::abs (out) - 4.0));
+                y[s] = out;
+            }
+            for (int s = 0; s < 2; ++s)
+            {
+                record[s].write ((float) rec[s]);
+                feedback[s].write ((float) y[s]);
+                io[s][i] = (float) (io[s][i] * dry + y[s] * wet);
+            }
+        }
+    }
+};
+
+/** "Echo Drum" with its engine choice: the main engine, the plain "clean" and "analog" echoes and
+    the tape voicings. "Ping-pong tape" always runs its heads through the smeared plain path: the
+    measured head responses of its convolution path are not part of this build. */
 class Vadovavo final : public Effect
 {
 public:
@@ -35,6 +158,7 @@ public:
         for (auto& line : plainLines)
             line.size ((int) (3.6 * sampleRate) + 8 + 8);
         main.prepare (sampleRate);
+        tapeEngine.size (sampleRate); // sized here so that no block allocates
         reset();
     }
 
@@ -42,6 +166,7 @@ public:
     {
         main.reset();
         hybridNeedsClear = true;
+        tapeEngine.needsClear = true;
     }
 
     float readout (int index) const noexcept override { return index == 2 ? inputPeak : (index == 3 ? outputPeak : 0.0f); }
@@ -53,13 +178,18 @@ public:
         inputPeak = blockPeak (left, right, n);
         const int tape = (int) std::lround (3.0 * readParam (params[74]));
         const float hybrid = params[33]; // "Hybrid", read raw
-        if (tape < 1 && ! (hybrid < 0.25f))
-            processPlain (left, right, n, params, tempoBpm, hybrid >= 0.75f);
+        if (tape >= 1)
+            tapeEngine.process (left, right, n, params, tempoBpm, sampleRate, tape - 1);
         else
         {
-            hybridNeedsClear = true;
-            if (tape < 1)
+            tapeEngine.needsClear = true;
+            if (! (hybrid < 0.25f))
+                processPlain (left, right, n, params, tempoBpm, hybrid >= 0.75f);
+            else
+            {
+                hybridNeedsClear = true;
                 main.process (left, right, n, params, tempoBpm);
+            }
         }
         outputPeak = blockPeak (left, right, n);
     }
@@ -142,6 +272,7 @@ private:
     dsp::StereoBiquad shelf;
     bool hybridNeedsClear = true;
     MainEngine main;
+    TapeEngine tapeEngine;
 };
 } // namespace
 
