@@ -5,6 +5,7 @@
 #include "fx/suites/echosuite/EchoDrum.h"
 #include "fx/suites/echosuite/EchoDsp.h"
 #include "fx/suites/echosuite/EchoSuite.h"
+#include "fx/suites/echosuite/PartitionedConvolver.h"
 
 #include <gtest/gtest.h>
 
@@ -557,4 +558,31 @@ TEST (EchoSuiteEchoDrum, TapeVoicingsPlayTheirHeads)
     EXPECT_LT (peak (loud.left), 6.0);
     for (float tape : { 0.34f, 0.67f, 1.0f })
         expectSameForAnySplit (makeEchoDrum, slotWith (EffectKind::vadovavo, { { 74, tape }, { 11, 0.5f }, { 4, 0.05f } }), noise (6000, 2), 0.0f);
+}
+
+TEST (EchoSuiteEchoDrum, PartitionedConvolverAndTheConvolvedTape)
+{
+    // A kernel spread over three partitions: the output is the kernel, one partition late.
+    std::vector<float> kernel (300, 0.0f);
+    kernel[2] = 1.0f;
+    kernel[150] = -0.5f;
+    kernel[299] = 0.25f;
+    PartitionedConvolver convolver;
+    convolver.prepare (kernel, 128);
+    std::vector<float> out (700);
+    for (size_t i = 0; i < out.size(); ++i)
+        out[i] = convolver.process (i == 0 ? 1.0f : 0.0f);
+    for (size_t i = 0; i < out.size(); ++i)
+    {
+        const float expected = i >= 128 && i - 128 < kernel.size() ? kernel[i - 128] : 0.0f;
+        ASSERT_NEAR (out[i], expected, 1e-5f) << i;
+    }
+    // "Ping-pong tape" with long delays runs its heads through the responses: the left echo peaks at T + 38.
+    for (double rate : classicRates)
+    {
+        const int t = (int) std::lround (0.3 * rate);
+        auto slot = slotWith (EffectKind::vadovavo, { { 74, 0.34f }, { 0, 1.0f }, { 11, 0.0f } });
+        const auto echoed = renderFresh (makeEchoDrum, slot, impulse ((size_t) (t + 400), 0.01f, 0.01f), rate, 256);
+        EXPECT_NEAR ((double) suiteLargestAt (echoed.left), (double) (t + 38), 2.0) << rate;
+    }
 }

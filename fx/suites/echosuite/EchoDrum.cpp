@@ -4,9 +4,11 @@
 #include "fx/suites/echosuite/EchoDrumEngine.h"
 #include "fx/suites/echosuite/EchoDsp.h"
 #include "fx/suites/echosuite/EchoSuite.h"
+#include "fx/suites/echosuite/PartitionedConvolver.h"
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace kelv::echosuite::echoform
 {
@@ -62,6 +64,42 @@ struct HeadFilter
     }
 };
 
+/** The ping-pong tape's head (4500 samples) and feedback (1280 samples) responses at 48 kHz: a
+    bulk delay, the head's peak and its low-frequency loss, slightly different on the two sides. */
+std::vector<float> tapeResponse (bool head, int side)
+{
+    std::vector<float> r ((size_t) (head ? 4500 : 1280), 0.0f);
+    const int centre = head ? 1500 : 256;
+    r[(size_t) centre] = head ? 0.385f : 0.9956f;
+    const double ring = side == 0 ? 60.0 : 70.0, ringHz = side == 0 ? 100.0 : 110.0;
+    const double sag = head ? 0.375 : 0.9369, sagTime = head ? 300.0 : 400.0;
+    for (int k = 1; centre + k < (int) r.size(); ++k)
+    {
+        double v = -sag / sagTime * std::exp (-k / sagTime);
+        if (head)
+            v += 0.045 * std::exp (-k / ring) * std::sin (2.0 * pi * ringHz * k / 48000.0);
+        r[(size_t) (centre + k)] += (float) v;
+    }
+    return r;
+}
+
+/** A response measured at 48 kHz brought to another rate by linear interpolation. */
+std::vector<float> resampled (const std::vector<float>& r, double rate)
+{
+    const double step = 48000.0 / rate;
+    const auto length = (size_t) std::max (1.0, std::floor ((double) r.size() / step));
+    std::vector<float> out (length);
+    for (size_t k = 0; k < length; ++k)
+    {
+        const double at = (double) k * step;
+        const auto i = (size_t) at;
+        const double t = at - (double) i;
+        const double a = r[i], b = i + 1 < r.size() ? r[i + 1] : 0.0;
+        out[k] = (float) ((a + t * (b - a)) * step);
+    }
+    return out;
+}
+
 /** The tape voicings: a record line with playback heads at one and two delay times, a head
     response, a record-level limiter and a feedback line. "Ping-pong tape" smears its heads. */
 struct TapeEngine
@@ -69,15 +107,42 @@ struct TapeEngine
     EchoLine record[2], feedback[2];
     HeadFilter heads[2][2], feedbackFilter[2];
     bool needsClear = true;
+    PartitionedConvolver headConvolver[2], feedbackConvolver[2];
+    EchoLine headLine[2], convolutionFeedback[2];
 
+    /** Sizes the lines and loads the ping-pong tape's responses for the rate (off the audio thread). */
     void size (double rate)
     {
         for (int s = 0; s < 2; ++s)
         {
-            record[s].size ((int) (4.6 * rate) + 1300 + 8);
-            feedback[s].size ((int) (4.6 * rate) + 1300 + 8);
+            for (auto* line : { &record[s], &feedback[s], &headLine[s], &convolutionFeedback[s] })
+                line->size ((int) (4.6 * rate) + 1300 + 8);
+            headConvolver[s].prepare (resampled (tapeResponse (true, s), rate), 256);
+            feedbackConvolver[s].prepare (resampled (tapeResponse (false, s), rate), 128);
         }
         needsClear = true;
+    }
+
+    void processConvolved (float* left, float* right, int n, double j, const int* headDelay, int feedbackDelay, double dry, double wet) noexcept
+    {
+        float* io[2] = { left, right };
+        for (int i = 0; i < n; ++i)
+        {
+            const double sum = (double) left[i] + right[i];
+            const double x = sum / std::pow (std::pow (std::abs (sum / 2.4933), 1.6387) + 1.0, 0.6102398242509306);
+            double y[2];
+            for (int s = 0; s < 2; ++s)
+            {
+                headLine[s].write (headConvolver[s].process ((float) x));
+                const int mask = headLine[s].mask;
+                const double hd = headLine[s].buffer[(std::size_t) ((headLine[s].writeIndex - 1 - headDelay[s]) & mask)];
+                const double v = convolutionFeedback[s].buffer[(std::size_t) ((convolutionFeedback[s].writeIndex - 1 - feedbackDelay) & mask)];
+                y[s] = j * v / std::pow (std::pow (std::abs (v / 4.1677), 1.2692) + 1.0, 0.7878978884336589) + hd;
+                convolutionFeedback[s].write (feedbackConvolver[s].process ((float) y[s]));
+            }
+            for (int s = 0; s < 2; ++s)
+                io[s][i] = (float) (io[s][i] * dry + y[s] * wet);
+        }
     }
 
     void process (float* left, float* right, int n, const float* p, double tempo, double rate, int voicing) noexcept
@@ -87,10 +152,12 @@ struct TapeEngine
         {
             for (int s = 0; s < 2; ++s)
             {
-                record[s].clear();
-                feedback[s].clear();
+                for (auto* line : { &record[s], &feedback[s], &headLine[s], &convolutionFeedback[s] })
+                    line->clear();
                 heads[s][0] = heads[s][1] = {};
                 feedbackFilter[s] = {};
+                headConvolver[s].clear();
+                feedbackConvolver[s].clear();
             }
             needsClear = false;
         }
@@ -108,6 +175,18 @@ struct TapeEngine
         const double theta = readParam (p[0]) * 1.5707963267948966;
         const double dry = p[0] >= 1.0f ? 0.0 : std::cos (theta);
         const double wet = p[0] <= 0.0f ? 0.0 : std::sin (theta) * std::pow (10.0, (36.0 * readParam (p[29]) - 18.0) / 20.0);
+        if (r.smear && ! headConvolver[0].empty())
+        {
+            const int headBulk = (int) std::lround (1500.0 * rate / 48000.0) + 256;
+            const int feedbackBulk = (int) std::lround (256.0 * rate / 48000.0) + 128;
+            if (delays[0][0] > headBulk && delays[1][0] > headBulk && feedbackDelay > feedbackBulk)
+            {
+                // Each side's head (the left one at T, the right one at 2T) through the measured responses.
+                const int headDelay[2] = { delays[0][0] - headBulk, delays[1][0] - headBulk };
+                processConvolved (left, right, n, j, headDelay, feedbackDelay - feedbackBulk, dry, wet);
+                return;
+            }
+        }
         const auto at = [mask] (const EchoLine& line, int d) { return (double) line.buffer[(std::size_t) ((line.writeIndex - d) & mask)]; };
         float* io[2] = { left, right };
 
@@ -146,8 +225,7 @@ struct TapeEngine
 };
 
 /** "Echo Drum" with its engine choice: the main engine, the plain "clean" and "analog" echoes and
-    the tape voicings. "Ping-pong tape" always runs its heads through the smeared plain path: the
-    measured head responses of its convolution path are not part of this build. */
+    the tape voicings. */
 class Vadovavo final : public Effect
 {
 public:
