@@ -50,6 +50,7 @@
 #include "fx/scratcher/ScratcherEffect.h"
 #include "fx/splitter/SplitterEffect.h"
 #include "fx/visual/VisualEffect.h"
+#include "fx/suites/SuiteEffects.h"
 #include "fx/vizofildor/FildorEffect.h"
 #include "fx/voice/VoiceTools.h"
 #include "fx/weave/FacetEqEffect.h"
@@ -114,6 +115,9 @@ std::unique_ptr<Effect> createEffectForSlot (const EffectSlot& slot)
             return facet::createFacetEqEffect (slot.params.data());
         case 59:
             return zarcore::createZarcoreEffect (slot);
+        case 69:
+        case 71:
+            return suites::createSuiteEffectForSlot (toEffectKind (slot.kind), slot.params.data());
         default:
             if (dyn::isDynKind (slot.kind))
                 if (auto fx = dyn::createEffect (slot.kind, slot.params.data()))
@@ -217,6 +221,8 @@ std::unique_ptr<Effect> createNativeEffect (EffectKind kind)
         return fx;
     if (static_cast<int> (kind) > lastEffectKind)
         return std::make_unique<Eq>();
+    if (auto suiteEffect = suites::createSuiteEffect (kind))
+        return suiteEffect;
 
     // The remaining kinds belong to the effect families (classic effects, the suites, the
     // controllers, the visualizers and the patcher). Until their engines are part of the build

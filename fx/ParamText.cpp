@@ -42,6 +42,7 @@
 #include "fx/rozo/RozoState.h"
 #include "fx/scratcher/ScratcherParams.h"
 #include "fx/splitter/SplitterEffect.h"
+#include "fx/suites/SuiteEffects.h"
 #include "fx/vizofildor/FildorState.h"
 #include "fx/voice/Gemini.h"
 #include "fx/voice/VoiceTools.h"
@@ -498,11 +499,15 @@ std::string byKind (int kind, std::uint32_t i, float v, double tempo)
 
 std::string formatNativeParam (EffectKind kind, std::uint32_t index, float value, double tempo)
 {
+    if (auto text = suites::formatSuiteParam (kind, (int) index, value, nullptr))
+        return *text;
     return byKind (static_cast<int> (kind), index, value, tempo);
 }
 
 std::string formatEffectParam (EffectKind kind, std::uint32_t index, float value, double tempo, const float* params)
 {
+    if (auto text = suites::formatSuiteParam (kind, (int) index, value, params))
+        return *text;
     if (kind == EffectKind::peq && index <= 35 && params != nullptr && peqdr::modeOf (params) != 0)
     {
         std::array<float, 192> copy;

@@ -10,6 +10,7 @@ namespace kelv
 void Compressor::prepare (double rate) noexcept
 {
     sampleRate = rate;
+    voiced.prepare (rate);
     reset();
 }
 
@@ -18,7 +19,7 @@ void Compressor::reset() noexcept
     envelope = 0.0f;
     inputPower = outputPower = 0.0f;
     autoGain = 1.0f;
-    voicingEnvelope = 0.0;
+    voiced.reset();
     limiterGain = 1.0f;
 }
 
@@ -94,32 +95,24 @@ void Compressor::process (float* left, float* right, int n, const float* p, doub
 
     if (p[8] >= 0.5f)
     {
-        // Voicing detector: a log-domain program detector without look-ahead, auto gain or
-        // side-chain; its release follows the program when "Release mode" is off.
-        latency = 0;
+        latency = voiced.lookahead;
         sideChainSet = false;
-        const bool programRelease = p[9] < 0.5f;
-        double maxReduction = 0.0, signedChange = 0.0;
         for (int i = 0; i < n; ++i)
-        {
-            const float x = std::max (std::abs (left[i]), std::abs (right[i]));
-            inPeak = std::max (inPeak, x);
-            const double level = 20.0 * std::log10 (std::max ((double) x, 1e-9));
-            const double wanted = level > T ? (level - T) * slope : 0.0;
-            const double rel = programRelease ? releaseCoef * (wanted > 0.0 ? 1.0 : 0.98) : releaseCoef;
-            voicingEnvelope = (voicingEnvelope - wanted) * (wanted > voicingEnvelope ? attackCoef : rel) + wanted;
-            const double change = ratio >= 1.0 ? -voicingEnvelope : voicingEnvelope;
-            const float g = (float) std::pow (10.0, (change + makeupDb) / 20.0);
-            left[i] = (g * left[i] * mix + left[i] * (1.0f - mix)) * trimGain;
-            right[i] = (g * right[i] * mix + right[i] * (1.0f - mix)) * trimGain;
-            if (voicingEnvelope > maxReduction)
-            {
-                maxReduction = voicingEnvelope;
-                signedChange = change;
-            }
-        }
-        finishBlock (left, right, n, p[12] >= 0.5f, ratio < 1.0 ? 0.0f : (float) dsp::clamp01 (maxReduction / 30.0),
-                     (float) signedChange, inPeak);
+            inPeak = std::max ({ inPeak, std::abs (left[i]), std::abs (right[i]) });
+        mixsuite::VoicedCompressorSettings settings;
+        settings.thresholdDb = T;
+        settings.ratio = ratio;
+        settings.attackMs = attackMs;
+        settings.releaseMs = releaseMs;
+        settings.makeupDb = makeupDb;
+        settings.mix = mix;
+        settings.outputDb = trimDb;
+        settings.manualRelease = p[9] >= 0.5f;
+        settings.releaseCurve = p[10] >= 0.5f;
+        settings.character = p[11] >= 0.5f;
+        settings.vintageCurve = p[18] >= 0.5f;
+        voiced.process (left, right, n, settings);
+        finishBlock (left, right, n, p[12] >= 0.5f, (float) dsp::clamp01 (voiced.blockMaxReduction / 30.0), voiced.blockExtreme, inPeak);
         return;
     }
 

@@ -1,11 +1,12 @@
 #pragma once
 
 #include "fx/Effect.h"
+#include "fx/suites/mixsuite/VoicedCompressor.h"
 
 namespace kelv
 {
 /** Feed-forward compressor (kind 1) with auto gain, side-chain, optional output limiter and the
-    alternative "Voicing" detector. Render-thread class. */
+    voiced engine of its "Voicing" mode. Render-thread class. */
 class Compressor : public Effect
 {
 public:
@@ -27,8 +28,8 @@ private:
     const float* sideLeft = nullptr;
     const float* sideRight = nullptr;
     bool sideChainSet = false;
-    // State of the voicing detector.
-    double voicingEnvelope = 0.0;
+    // The engine of the "Voicing" mode.
+    mixsuite::VoicedCompressor voiced;
 
     void limiterStage (float* left, float* right, int n) noexcept;
     void finishBlock (float* left, float* right, int n, bool limiter, float reduction, float change, float inPeak) noexcept;

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <new>
+#include <vector>
 
 namespace
 {
@@ -60,6 +61,49 @@ TEST (RenderAllocation, EffectsProcessWithoutAllocating)
         fx->requestReset();
         kelv::test::countAllocationsOnThisThread (false);
         EXPECT_EQ (allocations.load(), 0) << "kind " << kind;
+    }
+}
+
+TEST (RenderAllocation, SuiteEffectsWithTheirHeaviestSettings)
+{
+    const std::pair<EffectKind, std::vector<std::pair<int, float>>> cases[] = {
+        { EffectKind::kilnChannel, { { 4, 0.0f }, { 6, 1.0f }, { 5, 0.5f } } },
+        { EffectKind::ridgeStrip, { { 1, 0.5f }, { 2, 0.5f }, { 17, 0.6f }, { 21, 0.5f }, { 79, 1.0f }, { 69, 1.0f } } },
+        { EffectKind::ridgeStrip, { { 1, 0.5f }, { 2, 0.001f }, { 17, 0.6f }, { 21, 0.5f }, { 79, 1.0f }, { 76, 1.0f } } },
+        { EffectKind::glowLeveler, { { 9, 1.0f }, { 2, 1.0f } } },
+        { EffectKind::hushDeEsser, { { 18, 1.0f }, { 11, 0.5f }, { 15, 1.0f } } },
+        { EffectKind::hushDeEsser, { { 19, 1.0f }, { 22, 1.0f }, { 13, 0.5f } } },
+        { EffectKind::hushDeEsser, { { 9, 1.0f }, { 4, 1.0f } } },
+        { EffectKind::aether, { { 7, 0.0f }, { 2, 1.0f } } },
+        { EffectKind::ember, { { 0, 0.8f }, { 127, 25.0f / 28.0f }, { 35, 0.6f }, { 8, 1.0f }, { 31, 0.7f }, { 37, 0.8f }, { 138, 1.0f } } },
+        { EffectKind::ember, { { 92, 1.0f }, { 138, 1.0f }, { 0, 0.5f }, { 8, 1.0f }, { 145, 0.34f }, { 146, 0.5f }, { 147, 0.9f }, { 130, 0.9f } } },
+        { EffectKind::ember, { { 92, 1.0f }, { 13, 1.0f }, { 0, 0.5f }, { 8, 1.0f }, { 35, 0.5f }, { 39, 0.5f } } },
+        { EffectKind::epochVerb, { { 16, 0.0f }, { 12, 1.0f }, { 15, 0.0f } } },
+        { EffectKind::foilPlate, { { 12, 1.0f }, { 14, 1.0f } } },
+        { EffectKind::nebula, { { 13, 1.0f }, { 1, 1.0f } } },
+        { EffectKind::halo, { { 2, 1.0f }, { 10, 0.25f } } },
+        { EffectKind::horizon, { { 9, 1.0f }, { 21, 1.0f }, { 10, 1.0f } } },
+        { EffectKind::orbit, { { 5, 6.0f / 11.0f } } },
+        { EffectKind::vadovavo, { { 33, 1.0f }, { 1, 1.0f }, { 11, 1.0f } } },
+        { EffectKind::vadovavo, { { 74, 0.34f }, { 11, 1.0f } } },
+        { EffectKind::vadovavo, { { 50, 1.0f }, { 54, 1.0f }, { 15, 1.0f }, { 27, 0.75f }, { 28, 0.5f }, { 103, 1.0f }, { 73, 1.0f } } },
+        { EffectKind::latticeMod, { { 29, 1.0f }, { 30, 1.0f }, { 31, 1.0f }, { 20, 0.5f } } },
+    };
+    for (const auto& [kind, values] : cases)
+    {
+        auto slot = initEffectSlot (kind);
+        for (auto [i, v] : values)
+            slot.params[(size_t) i] = v;
+        auto fx = createEffectForSlot (slot);
+        fx->prepare (96000.0);
+        auto s = noise (6000, 3);
+        allocations = 0;
+        kelv::test::countAllocationsOnThisThread (true);
+        for (size_t start = 0; start < s.size(); start += 3000)
+            fx->process (s.left.data() + start, s.right.data() + start, 3000, slot.params.data(), 128.0);
+        fx->reset();
+        kelv::test::countAllocationsOnThisThread (false);
+        EXPECT_EQ (allocations.load(), 0) << effectKindName (kind);
     }
 }
 

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "fx/Effect.h"
+
+#include <memory>
+
+namespace kelv::mixsuite::ridge
+{
+/** "Dezodavu Zevuv": the console channel strip (classic mode and drive stage). */
+std::unique_ptr<Effect> createStrip();
+
+/** The editor's equaliser graph: the response in dB at a frequency, from the slot's values. The
+    fitted voicing families are drawn with the classic designs. */
+double stripEqCurve (const float* params, double sampleRate, double frequencyHz) noexcept;
+
+/** The editor's compressor graph: the output level in dB for a steady input level. */
+double stripCompressorCurve (const float* params, double inputDb) noexcept;
+} // namespace kelv::mixsuite::ridge
