@@ -45,7 +45,7 @@ float trimBalance (float a, float b, float c) noexcept
 }
 } // namespace kelv::mixsuite
 
-namespace kelv::mixsuite::ridge
+namespace kelv::mixsuite::ridgeimport
 {
 namespace
 {
@@ -81,7 +81,7 @@ float paramFromDepth48 (double db) noexcept { return dsp::linParamInverse (db, 0
 double thresholdFromParam2 (double v) noexcept { return dsp::linParam (v, -36.0, 48.0); }
 float paramFromThreshold2 (double db) noexcept { return dsp::linParamInverse (db, -36.0, 48.0); }
 int orderFromParam (double v) noexcept { return dsp::choiceParam (v, 24); }
-} // namespace kelv::mixsuite::ridge
+} // namespace kelv::mixsuite::ridgeimport
 
 namespace kelv
 {

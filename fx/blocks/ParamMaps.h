@@ -34,7 +34,9 @@ double dbFromParamMinus24 (double v) noexcept;
 float trimBalance (float a, float b, float c) noexcept;
 } // namespace kelv::mixsuite
 
-namespace kelv::mixsuite::ridge
+// The channel strip's helpers for reading other strips' saved states (their ranges differ from the
+// strip's own value texts in the mixing suite).
+namespace kelv::mixsuite::ridgeimport
 {
 double highFreqFromParam (double v) noexcept;
 float paramFromHighFreq (double hz) noexcept;
@@ -65,7 +67,7 @@ float paramFromDepth48 (double db) noexcept;
 double thresholdFromParam2 (double v) noexcept;
 float paramFromThreshold2 (double db) noexcept;
 int orderFromParam (double v) noexcept;
-} // namespace kelv::mixsuite::ridge
+} // namespace kelv::mixsuite::ridgeimport
 
 namespace kelv
 {

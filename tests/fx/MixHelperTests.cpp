@@ -17,19 +17,19 @@ TEST (MixParamMaps, ForwardAndInverse)
     EXPECT_EQ (dsp::choiceFromParam5 (0.9), 4);
     EXPECT_EQ (dsp::choiceFromParam5 (0.125), 1);
     EXPECT_EQ (dsp::choiceFromParam5 (-3.0), 0);
-    EXPECT_DOUBLE_EQ (mixsuite::ridge::ratioFromParam (0.0), 1.0);
-    EXPECT_DOUBLE_EQ (mixsuite::ridge::ratioFromParam (1.0), 50.0);
-    EXPECT_NEAR (mixsuite::ridge::ratioFromParam (0.5), 3.91, 0.01);
-    EXPECT_EQ (mixsuite::ridge::paramFromRatio (0.5), 0.0f);
-    EXPECT_EQ (mixsuite::ridge::paramFromRatio (50.0), 1.0f);
-    EXPECT_EQ (mixsuite::ridge::paramFromHighFreq (0.0), 0.0f);
-    EXPECT_EQ (mixsuite::ridge::paramFromLowFreq (-5.0), 0.0f);
-    EXPECT_EQ (mixsuite::ridge::paramFromMidFreq (1e6), 1.0f);
+    EXPECT_DOUBLE_EQ (mixsuite::ridgeimport::ratioFromParam (0.0), 1.0);
+    EXPECT_DOUBLE_EQ (mixsuite::ridgeimport::ratioFromParam (1.0), 50.0);
+    EXPECT_NEAR (mixsuite::ridgeimport::ratioFromParam (0.5), 3.91, 0.01);
+    EXPECT_EQ (mixsuite::ridgeimport::paramFromRatio (0.5), 0.0f);
+    EXPECT_EQ (mixsuite::ridgeimport::paramFromRatio (50.0), 1.0f);
+    EXPECT_EQ (mixsuite::ridgeimport::paramFromHighFreq (0.0), 0.0f);
+    EXPECT_EQ (mixsuite::ridgeimport::paramFromLowFreq (-5.0), 0.0f);
+    EXPECT_EQ (mixsuite::ridgeimport::paramFromMidFreq (1e6), 1.0f);
     EXPECT_DOUBLE_EQ (autoPanBeatsFromParam (0.0), 0.0625);
     EXPECT_NEAR (autoPanBeatsFromParam (0.4), 1.0, 1e-12);
     EXPECT_DOUBLE_EQ (autoPanBeatsFromParam (1.0), 64.0);
     EXPECT_NEAR (autoPanRateHzFromParam (1.0), 10.0, 1e-12);
-    EXPECT_EQ (mixsuite::ridge::orderFromParam (1.0), 23);
+    EXPECT_EQ (mixsuite::ridgeimport::orderFromParam (1.0), 23);
     EXPECT_FLOAT_EQ (mixsuite::trimBalance (0.5f, 0.75f, 0.0f), 1.0f);
     EXPECT_FLOAT_EQ (mixsuite::trimBalance (0.5f, 0.0f, 0.375f), 0.25f);
 
@@ -39,12 +39,12 @@ TEST (MixParamMaps, ForwardAndInverse)
         double (*forward) (double);
         float (*inverse) (double);
     } pairs[] = {
-        { mixsuite::ridge::highFreqFromParam, mixsuite::ridge::paramFromHighFreq }, { mixsuite::ridge::lowFreqFromParam, mixsuite::ridge::paramFromLowFreq },
-        { mixsuite::ridge::rangeFromParam48, mixsuite::ridge::paramFromRange48 },   { mixsuite::ridge::freq30FromParam, mixsuite::ridge::paramFromFreq30 },
-        { mixsuite::ridge::midFreqFromParam, mixsuite::ridge::paramFromMidFreq },   { mixsuite::ridge::thresholdFromParam, mixsuite::ridge::paramFromThreshold },
-        { mixsuite::ridge::gainFromParam12, mixsuite::ridge::paramFromGain12 },     { mixsuite::ridge::floorFromParam96, mixsuite::ridge::paramFromFloor96 },
-        { mixsuite::ridge::attackFromParam, mixsuite::ridge::paramFromAttack },     { mixsuite::ridge::releaseFromParam, mixsuite::ridge::paramFromRelease },
-        { mixsuite::ridge::ratioFromParam, mixsuite::ridge::paramFromRatio },       { mixsuite::ridge::depthFromParam48, mixsuite::ridge::paramFromDepth48 },
+        { mixsuite::ridgeimport::highFreqFromParam, mixsuite::ridgeimport::paramFromHighFreq }, { mixsuite::ridgeimport::lowFreqFromParam, mixsuite::ridgeimport::paramFromLowFreq },
+        { mixsuite::ridgeimport::rangeFromParam48, mixsuite::ridgeimport::paramFromRange48 },   { mixsuite::ridgeimport::freq30FromParam, mixsuite::ridgeimport::paramFromFreq30 },
+        { mixsuite::ridgeimport::midFreqFromParam, mixsuite::ridgeimport::paramFromMidFreq },   { mixsuite::ridgeimport::thresholdFromParam, mixsuite::ridgeimport::paramFromThreshold },
+        { mixsuite::ridgeimport::gainFromParam12, mixsuite::ridgeimport::paramFromGain12 },     { mixsuite::ridgeimport::floorFromParam96, mixsuite::ridgeimport::paramFromFloor96 },
+        { mixsuite::ridgeimport::attackFromParam, mixsuite::ridgeimport::paramFromAttack },     { mixsuite::ridgeimport::releaseFromParam, mixsuite::ridgeimport::paramFromRelease },
+        { mixsuite::ridgeimport::ratioFromParam, mixsuite::ridgeimport::paramFromRatio },       { mixsuite::ridgeimport::depthFromParam48, mixsuite::ridgeimport::paramFromDepth48 },
         { autoPanRateHzFromParam, autoPanParamFromRateHz },                         { autoPanBeatsFromParam, autoPanParamFromBeats },
     };
     for (const auto& p : pairs)
