@@ -1,0 +1,23 @@
+#pragma once
+
+#include "model/EffectSlot.h"
+#include "presets/natives/NativeTables.h"
+
+#include <optional>
+
+namespace kelv::natives
+{
+/** The slot of a DR-native stateful effect from DO Rodive's default preset of it, or its default
+    slot when the effect needs no DR data; nothing for other kinds or missing data. */
+std::optional<EffectSlot> makeSlot (EffectKind kind, const DrAccess& access, double tempoBpm);
+
+/** The slot of a newly added built-in effect of any kind; nothing when a DR-native effect's data
+    is missing or the kind is no built-in effect (hosted plugins, parallel chains, unknown kinds). */
+std::optional<EffectSlot> makeEffectSlot (EffectKind kind, const DrAccess& access, double tempoBpm);
+} // namespace kelv::natives
+
+namespace kelv
+{
+/** True for the two kinds of the pitch-editing engine, which have an editor of their own. */
+bool isTonovoKind (EffectKind kind) noexcept;
+} // namespace kelv

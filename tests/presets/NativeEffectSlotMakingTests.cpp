@@ -1,0 +1,63 @@
+#include "fx/EffectSlotRules.h"
+#include "presets/natives/NativeEffectSlots.h"
+#include "tests/presets/NativeFakeAccess.h"
+#include "tests/support/DrpFixture.h"
+
+#include <gtest/gtest.h>
+
+namespace kelv
+{
+namespace
+{
+using EK = EffectKind;
+
+TEST (NativeEffectSlotMaking, WithoutAnInstallation)
+{
+    const auto access = test::noInstallation();
+    for (const auto& row : natives::effects())
+    {
+        const auto slot = natives::makeSlot (row.kind, access, 120.0);
+        EXPECT_EQ (slot.has_value(), row.needsDrData == 0) << row.drPluginName;
+        if (slot)
+            EXPECT_EQ (slot->kind, (std::uint8_t) row.kind);
+        EXPECT_EQ (natives::makeEffectSlot (row.kind, access, 120.0).has_value(), slot.has_value());
+    }
+    EXPECT_FALSE (natives::makeSlot (EK::compressor, access, 120.0).has_value());
+    const auto compressor = natives::makeEffectSlot (EK::compressor, access, 120.0);
+    ASSERT_TRUE (compressor.has_value());
+    EXPECT_EQ (compressor->params, initEffectSlot (EK::compressor).params);
+    EXPECT_FALSE (natives::makeEffectSlot (EK::plugin, access, 120.0).has_value());
+    EXPECT_FALSE (natives::makeEffectSlot (EK::parallel, access, 120.0).has_value());
+    EXPECT_FALSE (natives::makeEffectSlot ((EK) 250, access, 120.0).has_value());
+}
+
+TEST (NativeEffectSlotMaking, EmberStartsVoiced)
+{
+    const auto slot = natives::makeEffectSlot (EK::ember, test::noInstallation(), 120.0);
+    ASSERT_TRUE (slot.has_value());
+    auto expected = initEffectSlot (EK::ember).params;
+    expected[72] = 1.0f;
+    EXPECT_EQ (slot->params, expected);
+}
+
+TEST (NativeEffectSlotMaking, UnusablePresetsFallBack)
+{
+    test::FakeDrInstallation dr;
+    const std::string effects = "/dr/Data/Patches/Plugin presets/Effects/";
+    test::DrpFile emptyState;
+    emptyState.channels.push_back ({ .number = 0, .type = 2, .name = "x", .pluginName = "Zavovar" });
+    dr.files[effects + "Zavovar/Default.drst"] = test::drpBytes (emptyState);
+    dr.files[effects + "Rozevor Everaz/Default.drst"] = { 'n', 'o', 't' };
+    EXPECT_FALSE (natives::makeSlot (EK::zavovar, dr.access(), 120.0).has_value());
+    const auto chorus = natives::makeSlot (EK::rozevorEveraz, dr.access(), 120.0);
+    ASSERT_TRUE (chorus.has_value());
+    EXPECT_EQ (chorus->params, initEffectSlot (EK::rozevorEveraz).params);
+}
+
+TEST (NativeEffectSlotMaking, PitchEditingKinds)
+{
+    for (int k = 0; k < 256; ++k)
+        EXPECT_EQ (isTonovoKind ((EK) k), k == 63 || k == 64) << k;
+}
+} // namespace
+} // namespace kelv

@@ -1,0 +1,181 @@
+#include "model/ChannelDef.h"
+#include "presets/natives/NativeParams.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <random>
+
+namespace kelv
+{
+namespace
+{
+using IK = InstrumentKind;
+
+ChannelDef zizuzurozaChannel()
+{
+    ChannelDef c;
+    c.instrument = (std::uint8_t) IK::zizuzuroza;
+    c.pluginState.assign (428, 0);
+    c.pluginState[0] = 7;
+    return c;
+}
+
+ChannelDef zezadChannel()
+{
+    ChannelDef c;
+    c.instrument = (std::uint8_t) IK::zezad;
+    c.pluginState.assign (396, 0);
+    std::memcpy (c.pluginState.data(), "SSRD", 4);
+    const std::uint32_t length = 388;
+    std::memcpy (c.pluginState.data() + 4, &length, 4);
+    std::memcpy (c.pluginState.data() + 8, "DrvZ", 4);
+    return c;
+}
+
+float storedFloat (const ChannelDef& c, int number)
+{
+    float v;
+    std::memcpy (&v, c.pluginState.data() + 12 + 4 * number, 4);
+    return v;
+}
+
+TEST (NativeParamRegistry, KindsWithoutParameters)
+{
+    for (auto kind : { IK::ziveda, IK::vuraduv, IK::synth, IK::threeosc, (IK) 200 })
+    {
+        EXPECT_EQ (natives::paramAccess (kind), nullptr);
+        EXPECT_EQ (natives::findParamSpec (kind, 0), nullptr);
+        EXPECT_EQ (natives::findParamSpecByName (kind, "Grain attack"), nullptr);
+        ChannelDef c;
+        c.instrument = (std::uint8_t) kind;
+        EXPECT_FALSE (natives::readParam (c, 0).has_value());
+        EXPECT_FALSE (natives::readParamNormalized (c, 0).has_value());
+        EXPECT_FALSE (natives::writeParam (c, 0, 0.5f));
+        EXPECT_FALSE (natives::writeParamNormalized (c, 0, 0.5f));
+    }
+}
+
+TEST (NativeParamRegistry, ListsAreSortedAndNamedOnce)
+{
+    for (auto kind : { IK::zezad, IK::zevadez, IK::zizuzuroza })
+    {
+        const auto* entry = natives::paramAccess (kind);
+        ASSERT_NE (entry, nullptr) << (int) kind;
+        const auto& specs = *entry->specs;
+        ASSERT_FALSE (specs.empty());
+        for (size_t i = 0; i < specs.size(); ++i)
+        {
+            if (i > 0)
+                EXPECT_LT (specs[i - 1].number, specs[i].number);
+            EXPECT_EQ (natives::findParamSpec (kind, specs[i].number), &specs[i]);
+            EXPECT_EQ (natives::findParamSpecByName (kind, specs[i].name), &specs[i]) << specs[i].name;
+            EXPECT_EQ (specs[i].stepFirst, 0);
+            EXPECT_EQ (specs[i].stepLast, 0);
+        }
+    }
+    EXPECT_EQ (natives::paramAccess (IK::zezad)->specs->size(), 94u);
+    EXPECT_EQ (natives::paramAccess (IK::zizuzuroza)->specs->size(), 15u);
+    EXPECT_EQ (natives::paramAccess (IK::zevadez)->specs->size(), 8u);
+    EXPECT_EQ (natives::findParamSpec (IK::zezad, 73), nullptr);
+    EXPECT_EQ (natives::findParamSpecByName (IK::zizuzuroza, "grain attack"), nullptr);
+    EXPECT_EQ (natives::findParamSpecByName (IK::zizuzuroza, "Grain attack "), nullptr);
+    EXPECT_EQ (natives::findParamSpecByName (IK::zizuzuroza, "Grain attack")->number, 0);
+}
+
+TEST (NativeParamRegistry, WritesAreLimitedAndRounded)
+{
+    struct Case
+    {
+        int number;
+        float written, stored;
+    };
+    // Rurodi Zizuzuroza: 0 "Grain attack" 50..500, 3 "Wave spacing" -1000..1000, all whole.
+    const Case cases[] = {
+        { 3, 2.5f, 3.0f },   { 3, -2.5f, -3.0f }, { 3, 2.4999f, 2.0f },   { 3, 5000.0f, 1000.0f },
+        { 3, -1e9f, -1000.0f }, { 0, 10.0f, 50.0f }, { 0, 499.6f, 500.0f },
+    };
+    for (const auto& c : cases)
+    {
+        auto channel = zizuzurozaChannel();
+        ASSERT_TRUE (natives::writeParam (channel, c.number, c.written)) << c.written;
+        EXPECT_EQ (natives::readParam (channel, c.number), c.stored) << c.written;
+    }
+    auto channel = zizuzurozaChannel();
+    ASSERT_TRUE (natives::writeParamNormalized (channel, 3, 1.5f));
+    EXPECT_EQ (natives::readParam (channel, 3), 1000.0f);
+    EXPECT_EQ (natives::readParamNormalized (channel, 3), 1.0f);
+    ASSERT_TRUE (natives::writeParamNormalized (channel, 3, -1.0f));
+    EXPECT_EQ (natives::readParam (channel, 3), -1000.0f);
+    EXPECT_EQ (natives::readParamNormalized (channel, 3), 0.0f);
+
+    const auto before = channel.pluginState;
+    for (float bad : { NAN, INFINITY, -INFINITY })
+    {
+        EXPECT_FALSE (natives::writeParam (channel, 3, bad));
+        EXPECT_FALSE (natives::writeParamNormalized (channel, 3, bad));
+    }
+    EXPECT_FALSE (natives::writeParam (channel, 99, 1.0f));
+    EXPECT_EQ (channel.pluginState, before);
+}
+
+TEST (NativeParamRegistry, ZezadFloatsRoundTrip)
+{
+    auto channel = zezadChannel();
+    const auto& specs = *natives::paramAccess (IK::zezad)->specs;
+    for (const auto& spec : specs)
+        for (float position : { 0.0f, 0.25f, 0.5f, 1.0f })
+        {
+            ASSERT_TRUE (natives::writeParamNormalized (channel, spec.number, position)) << spec.name;
+            const auto back = natives::readParamNormalized (channel, spec.number);
+            ASSERT_TRUE (back.has_value());
+            const float step = (spec.integer && spec.maximum > spec.minimum ? 0.5f / (spec.maximum - spec.minimum) : 0.0f) + 1e-5f;
+            EXPECT_NEAR (*back, position, step) << spec.name;
+        }
+    // A stored value outside the range reads limited, a stored NaN as the minimum.
+    const auto& first = specs.front();
+    const float big = first.maximum + 100.0f, nan = NAN;
+    std::memcpy (channel.pluginState.data() + 12 + 4 * first.number, &big, 4);
+    EXPECT_EQ (natives::readParam (channel, first.number), first.maximum);
+    std::memcpy (channel.pluginState.data() + 12 + 4 * first.number, &nan, 4);
+    EXPECT_EQ (natives::readParam (channel, first.number), first.minimum);
+    EXPECT_EQ (natives::readParamNormalized (channel, first.number), 0.0f);
+    ASSERT_TRUE (natives::writeParam (channel, first.number, first.maximum + 1.0f));
+    EXPECT_EQ (storedFloat (channel, first.number), first.maximum);
+}
+
+TEST (NativeParamRegistry, DamagedStatesReadNothingAndRefuseWrites)
+{
+    std::mt19937 rng (47);
+    const std::vector<ChannelDef> goods { zizuzurozaChannel(), zezadChannel() };
+    for (int round = 0; round < 400; ++round)
+    {
+        auto channel = goods[(size_t) round % goods.size()];
+        if (round % 3 == 0)
+            channel.instrument = (std::uint8_t) IK::zevadez;
+        auto& bytes = channel.pluginState;
+        for (int k = 0; k < 4; ++k)
+            bytes[rng() % bytes.size()] = (std::uint8_t) rng();
+        if (round % 2 == 1)
+            bytes.resize (rng() % (bytes.size() + 1));
+        const auto kind = (IK) channel.instrument;
+        for (const auto& spec : *natives::paramAccess (kind)->specs)
+        {
+            const auto value = natives::readParam (channel, spec.number);
+            if (value)
+            {
+                EXPECT_TRUE (std::isfinite (*value));
+                EXPECT_GE (*value, spec.minimum);
+                EXPECT_LE (*value, spec.maximum);
+            }
+            const auto before = bytes;
+            const bool wrote = natives::writeParamNormalized (channel, spec.number, 0.5f);
+            if (! wrote)
+                ASSERT_EQ (bytes, before) << round << " " << spec.name;
+            EXPECT_EQ (bytes.size(), before.size());
+        }
+    }
+}
+} // namespace
+} // namespace kelv
