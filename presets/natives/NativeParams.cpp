@@ -2,6 +2,7 @@
 
 #include "instruments/ZevaDezState.h"
 #include "instruments/ZezadState.h"
+#include "instruments/redizivo/RedIzivoState.h"
 #include "instruments/zizuzuroza/ZizuzurozaState.h"
 #include "model/ChannelDef.h"
 
@@ -20,6 +21,7 @@ namespace
         // The engines that have parameter access, in the order they are asked for it.
         static const Registry entries = [] {
             Registry r;
+            r.emplace (InstrumentKind::redizivo, redIzivoParams());
             r.emplace (InstrumentKind::zezad, zezadParams());
             r.emplace (InstrumentKind::zevadez, zevaDezParams());
             r.emplace (InstrumentKind::zizuzuroza, zizuzurozaParams());

@@ -1,3 +1,4 @@
+#include "instruments/redizivo/RedIzivoState.h"
 #include "model/ChannelDef.h"
 #include "presets/natives/NativeParams.h"
 
@@ -59,7 +60,7 @@ TEST (NativeParamRegistry, KindsWithoutParameters)
 
 TEST (NativeParamRegistry, ListsAreSortedAndNamedOnce)
 {
-    for (auto kind : { IK::zezad, IK::zevadez, IK::zizuzuroza })
+    for (auto kind : { IK::zezad, IK::zevadez, IK::zizuzuroza, IK::redizivo })
     {
         const auto* entry = natives::paramAccess (kind);
         ASSERT_NE (entry, nullptr) << (int) kind;
@@ -145,10 +146,50 @@ TEST (NativeParamRegistry, ZezadFloatsRoundTrip)
     EXPECT_EQ (storedFloat (channel, first.number), first.maximum);
 }
 
+TEST (NativeParamRegistry, RedIzivoRows)
+{
+    struct Case
+    {
+        int number;
+        std::string name;
+        float maximum;
+    };
+    const Case cases[] = { { 0, "Osc 1 level", 65535.0f }, { 27, "Osc 1 coarse", 48.0f }, { 36, "Chorus", 1.0f },
+                           { 54, "Osc 1 wave", 4.0f }, { 57, "LFO shape", 3.0f } };
+    EXPECT_EQ (natives::paramAccess (IK::redizivo)->specs->size(), 58u);
+    for (const auto& c : cases)
+    {
+        const auto* spec = natives::findParamSpec (IK::redizivo, c.number);
+        ASSERT_NE (spec, nullptr) << c.name;
+        EXPECT_EQ (spec->name, c.name);
+        EXPECT_EQ (spec->minimum, 0.0f);
+        EXPECT_EQ (spec->maximum, c.maximum);
+        EXPECT_TRUE (spec->integer);
+    }
+
+    // An empty state reads as the default one and becomes it on the first write.
+    ChannelDef channel;
+    channel.instrument = (std::uint8_t) IK::redizivo;
+    const auto defaults = redizivo::defaultState();
+    EXPECT_EQ (natives::readParam (channel, 54), (float) *redizivo::stateRow (defaults, 54));
+    ASSERT_TRUE (natives::writeParam (channel, 54, 3.4f));
+    EXPECT_EQ (channel.pluginState.size(), defaults.size());
+    EXPECT_EQ (natives::readParam (channel, 54), 3.0f);
+    EXPECT_EQ (natives::readParam (channel, 27), (float) *redizivo::stateRow (defaults, 27));
+
+    channel.pluginState = { 1, 2, 3 };
+    EXPECT_FALSE (natives::readParam (channel, 54).has_value());
+    EXPECT_FALSE (natives::writeParam (channel, 54, 1.0f));
+    EXPECT_EQ (channel.pluginState, (std::vector<std::uint8_t> { 1, 2, 3 }));
+}
+
 TEST (NativeParamRegistry, DamagedStatesReadNothingAndRefuseWrites)
 {
     std::mt19937 rng (47);
-    const std::vector<ChannelDef> goods { zizuzurozaChannel(), zezadChannel() };
+    auto redIzivo = zizuzurozaChannel();
+    redIzivo.instrument = (std::uint8_t) IK::redizivo;
+    redIzivo.pluginState = redizivo::defaultState();
+    const std::vector<ChannelDef> goods { zizuzurozaChannel(), zezadChannel(), redIzivo };
     for (int round = 0; round < 400; ++round)
     {
         auto channel = goods[(size_t) round % goods.size()];
@@ -158,7 +199,7 @@ TEST (NativeParamRegistry, DamagedStatesReadNothingAndRefuseWrites)
         for (int k = 0; k < 4; ++k)
             bytes[rng() % bytes.size()] = (std::uint8_t) rng();
         if (round % 2 == 1)
-            bytes.resize (rng() % (bytes.size() + 1));
+            bytes.resize (1 + rng() % bytes.size()); // an empty RedIzivo state would read as the default
         const auto kind = (IK) channel.instrument;
         for (const auto& spec : *natives::paramAccess (kind)->specs)
         {
