@@ -1,5 +1,6 @@
 #include "presets/natives/NativeParams.h"
 
+#include "instruments/HarmovaDrState.h"
 #include "instruments/ZevaDezState.h"
 #include "instruments/ZezadState.h"
 #include "instruments/redizivo/RedIzivoState.h"
@@ -21,6 +22,7 @@ namespace
         // The engines that have parameter access, in the order they are asked for it.
         static const Registry entries = [] {
             Registry r;
+            r.emplace (InstrumentKind::harmova, harmovaParams());
             r.emplace (InstrumentKind::redizivo, redIzivoParams());
             r.emplace (InstrumentKind::zezad, zezadParams());
             r.emplace (InstrumentKind::zevadez, zevaDezParams());

@@ -60,7 +60,7 @@ TEST (NativeParamRegistry, KindsWithoutParameters)
 
 TEST (NativeParamRegistry, ListsAreSortedAndNamedOnce)
 {
-    for (auto kind : { IK::zezad, IK::zevadez, IK::zizuzuroza, IK::redizivo })
+    for (auto kind : { IK::zezad, IK::zevadez, IK::zizuzuroza, IK::redizivo, IK::harmova })
     {
         const auto* entry = natives::paramAccess (kind);
         ASSERT_NE (entry, nullptr) << (int) kind;
@@ -181,6 +181,42 @@ TEST (NativeParamRegistry, RedIzivoRows)
     EXPECT_FALSE (natives::readParam (channel, 54).has_value());
     EXPECT_FALSE (natives::writeParam (channel, 54, 1.0f));
     EXPECT_EQ (channel.pluginState, (std::vector<std::uint8_t> { 1, 2, 3 }));
+}
+
+TEST (NativeParamRegistry, ZadodezoModelParameters)
+{
+    struct Case
+    {
+        int number;
+        std::string name;
+        float minimum, maximum;
+    };
+    const Case cases[] = { { 0, "Phase randomness", -1000.0f, 1000.0f }, { 54, "Filter frequency", 0.0f, 8192.0f },
+                           { 65, "Unison order", 1.0f, 9.0f },            { 103, "Compression type", 0.0f, 4.0f },
+                           { 106, "High quality", 0.0f, 1.0f } };
+    EXPECT_EQ (natives::paramAccess (IK::harmova)->specs->size(), 107u);
+    for (const auto& c : cases)
+    {
+        const auto* spec = natives::findParamSpecByName (IK::harmova, c.name);
+        ASSERT_NE (spec, nullptr) << c.name;
+        EXPECT_EQ (spec->number, c.number);
+        EXPECT_EQ (spec->minimum, c.minimum);
+        EXPECT_EQ (spec->maximum, c.maximum);
+    }
+
+    ChannelDef channel;
+    channel.instrument = (std::uint8_t) IK::harmova;
+    channel.modelParams.assign (1155, 0.0f);
+    EXPECT_FALSE (natives::readParam (channel, 0).has_value());
+    EXPECT_FALSE (natives::writeParam (channel, 0, 1.0f));
+    channel.modelParams.assign (1156 + 20, 0.0f); // compression data may follow the parameters
+    channel.modelParams[38] = NAN;
+    EXPECT_EQ (natives::readParam (channel, 38), -2400.0f);
+    ASSERT_TRUE (natives::writeParam (channel, 0, -2.5f));
+    EXPECT_EQ (channel.modelParams[0], -3.0f);
+    ASSERT_TRUE (natives::writeParamNormalized (channel, 65, 0.5f));
+    EXPECT_EQ (channel.modelParams[65], 5.0f);
+    EXPECT_EQ (channel.modelParams.size(), 1176u);
 }
 
 TEST (NativeParamRegistry, DamagedStatesReadNothingAndRefuseWrites)
