@@ -1,6 +1,7 @@
 #include "presets/natives/NativeParams.h"
 
 #include "instruments/HarmovaDrState.h"
+#include "instruments/PluckedState.h"
 #include "instruments/ZevaDezState.h"
 #include "instruments/ZezadState.h"
 #include "instruments/redizivo/RedIzivoState.h"
@@ -22,6 +23,7 @@ namespace
         // The engines that have parameter access, in the order they are asked for it.
         static const Registry entries = [] {
             Registry r;
+            r.emplace (InstrumentKind::plucked, pluckedParams());
             r.emplace (InstrumentKind::harmova, harmovaParams());
             r.emplace (InstrumentKind::redizivo, redIzivoParams());
             r.emplace (InstrumentKind::zezad, zezadParams());

@@ -60,7 +60,7 @@ TEST (NativeParamRegistry, KindsWithoutParameters)
 
 TEST (NativeParamRegistry, ListsAreSortedAndNamedOnce)
 {
-    for (auto kind : { IK::zezad, IK::zevadez, IK::zizuzuroza, IK::redizivo, IK::harmova })
+    for (auto kind : { IK::zezad, IK::zevadez, IK::zizuzuroza, IK::redizivo, IK::harmova, IK::plucked })
     {
         const auto* entry = natives::paramAccess (kind);
         ASSERT_NE (entry, nullptr) << (int) kind;
@@ -217,6 +217,23 @@ TEST (NativeParamRegistry, ZadodezoModelParameters)
     ASSERT_TRUE (natives::writeParamNormalized (channel, 65, 0.5f));
     EXPECT_EQ (channel.modelParams[65], 5.0f);
     EXPECT_EQ (channel.modelParams.size(), 1176u);
+}
+
+TEST (NativeParamRegistry, ZavuvovFields)
+{
+    ChannelDef channel;
+    channel.instrument = (std::uint8_t) IK::plucked;
+    const float defaults[] = { 128.0f, 64.0f, 1.0f, 0.0f, 1.0f };
+    for (int n = 0; n < 5; ++n)
+        EXPECT_EQ (natives::readParam (channel, n), defaults[n]) << n;
+    EXPECT_FALSE (natives::findParamSpec (IK::plucked, 5));
+    ASSERT_TRUE (natives::writeParam (channel, 0, 99.5f));
+    EXPECT_EQ (channel.pluginState.size(), 20u); // the defaults are filled in first
+    EXPECT_EQ (natives::readParam (channel, 0), 100.0f);
+    EXPECT_EQ (natives::readParam (channel, 1), 64.0f);
+    channel.pluginState.resize (19);
+    EXPECT_FALSE (natives::readParam (channel, 0).has_value());
+    EXPECT_FALSE (natives::writeParam (channel, 0, 1.0f));
 }
 
 TEST (NativeParamRegistry, DamagedStatesReadNothingAndRefuseWrites)
