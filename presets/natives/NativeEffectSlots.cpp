@@ -6,6 +6,8 @@
 #include "io/drp/DrpProject.h"
 #include "presets/natives/DrFactoryData.h"
 
+#include <cmath>
+
 namespace kelv::natives
 {
 namespace
@@ -57,6 +59,43 @@ std::optional<EffectSlot> makeSlot (EffectKind kind, const DrAccess& access, dou
     if (row->needsDrData == 0)
         return initEffectSlot (kind);
     return std::nullopt;
+}
+
+void refreshHarmovaCompression (ChannelDef& channel, int changed, const DrAccess& access)
+{
+    constexpr size_t parameterCount = 1156;
+    constexpr int compressionType = 103;
+    if (changed != compressionType || channel.instrument != (std::uint8_t) InstrumentKind::harmova || channel.modelParams.size() < parameterCount)
+        return;
+    channel.modelParams.resize (parameterCount);
+    const float chosen = channel.modelParams[compressionType];
+    const auto n = std::isfinite (chosen) ? (long) std::lround (chosen) : 0L;
+    if (n <= 0 || ! access.readFile)
+        return;
+    const auto path = expandDrPathVariables ("%DoRodiveFactoryData%\\Plugins\\Rurodi\\Generators\\Zadodezo\\Data\\Compression\\" + std::to_string (n) + ".drst",
+                                             foldersOf (access));
+    if (path.empty() || (access.fileExists && ! access.fileExists (path)))
+        return;
+    const auto bytes = access.readFile (path);
+    std::vector<std::uint8_t> state;
+    try
+    {
+        for (const auto& c : drp::readProject (drp::Bytes (bytes.data(), bytes.size()), drp::ReadMode::Preset).channels)
+            if (! c.pluginState.empty())
+            {
+                state = c.pluginState;
+                break;
+            }
+    }
+    catch (const drp::Error&)
+    {
+        return;
+    }
+    if (state.empty() || ! zavovarfx::presetOf ({ 0, -1, state }))
+        return;
+    channel.modelParams.push_back ((float) state.size());
+    for (auto b : state)
+        channel.modelParams.push_back ((float) b);
 }
 
 std::optional<EffectSlot> makeEffectSlot (EffectKind kind, const DrAccess& access, double tempoBpm)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/ChannelDef.h"
 #include "model/EffectSlot.h"
 #include "presets/natives/NativeTables.h"
 
@@ -14,6 +15,12 @@ std::optional<EffectSlot> makeSlot (EffectKind kind, const DrAccess& access, dou
 /** The slot of a newly added built-in effect of any kind; nothing when a DR-native effect's data
     is missing or the kind is no built-in effect (hosted plugins, parallel chains, unknown kinds). */
 std::optional<EffectSlot> makeEffectSlot (EffectKind kind, const DrAccess& access, double tempoBpm);
+
+/** After parameter `changed` of a Zadodezo channel changed: drops the compression data its
+    model parameters carry and, when DO Rodive's compression preset that "Compression type" now
+    names is found, appends that preset's length and bytes. Other kinds and parameters are left
+    alone. */
+void refreshHarmovaCompression (ChannelDef& channel, int changed, const DrAccess& access);
 } // namespace kelv::natives
 
 namespace kelv

@@ -61,3 +61,52 @@ TEST (NativeEffectSlotMaking, PitchEditingKinds)
 }
 } // namespace
 } // namespace kelv
+
+namespace kelv
+{
+namespace
+{
+TEST (NativeEffectSlotMaking, ZadodezoCompressionFollowsItsParameter)
+{
+    test::FakeDrInstallation dr;
+    std::vector<std::uint8_t> zavovar (600);
+    for (size_t i = 0; i < zavovar.size(); ++i)
+        zavovar[i] = (std::uint8_t) (i % 7);
+    test::DrpFile preset;
+    preset.channels.push_back ({ .number = 0, .type = 2, .name = "c", .pluginName = "Zavovar", .pluginState = zavovar });
+    dr.files["/dr/Plugins/Rurodi/Generators/Zadodezo/Data/Compression/2.drst"] = test::drpBytes (preset);
+
+    ChannelDef channel;
+    channel.instrument = (std::uint8_t) InstrumentKind::harmova;
+    channel.modelParams.assign (1156, 0.0f);
+    channel.modelParams[103] = 2.0f;
+
+    // Other parameters and other kinds change nothing.
+    auto other = channel;
+    other.instrument = (std::uint8_t) InstrumentKind::zare;
+    natives::refreshHarmovaCompression (other, 103, dr.access());
+    EXPECT_EQ (other.modelParams.size(), 1156u);
+    natives::refreshHarmovaCompression (channel, 102, dr.access());
+    EXPECT_EQ (channel.modelParams.size(), 1156u);
+
+    natives::refreshHarmovaCompression (channel, 103, dr.access());
+    ASSERT_EQ (channel.modelParams.size(), 1156u + 1 + zavovar.size());
+    EXPECT_EQ (channel.modelParams[1156], 600.0f);
+    EXPECT_EQ (channel.modelParams[1156 + 1 + 13], 6.0f);
+    natives::refreshHarmovaCompression (channel, 103, dr.access()); // again: replaced, not added twice
+    EXPECT_EQ (channel.modelParams.size(), 1156u + 1 + zavovar.size());
+
+    for (float type : { 0.0f, 3.0f, NAN })
+    {
+        auto changed = channel;
+        changed.modelParams[103] = type;
+        natives::refreshHarmovaCompression (changed, 103, dr.access());
+        EXPECT_EQ (changed.modelParams.size(), 1156u) << type;
+    }
+    auto fewer = channel;
+    fewer.modelParams.resize (1000);
+    natives::refreshHarmovaCompression (fewer, 103, dr.access());
+    EXPECT_EQ (fewer.modelParams.size(), 1000u);
+}
+} // namespace
+} // namespace kelv
