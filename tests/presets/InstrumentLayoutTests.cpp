@@ -1,0 +1,136 @@
+#include "presets/natives/layouts/InstrumentLayouts.h"
+#include "presets/natives/layouts/LayoutBuilder.h"
+#include "presets/natives/layouts/OptionValues.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <set>
+#include <string>
+
+namespace kelv
+{
+namespace
+{
+struct Rect
+{
+    float x, y, w, h;
+    std::uint16_t flags;
+};
+
+void expectRect (const LayoutControl& c, Rect r, const char* what)
+{
+    EXPECT_EQ (c.x, r.x) << what;
+    EXPECT_EQ (c.y, r.y) << what;
+    EXPECT_EQ (c.w, r.w) << what;
+    EXPECT_EQ (c.h, r.h) << what;
+    EXPECT_EQ (c.flags, r.flags) << what;
+}
+
+TEST (InstrumentLayoutBuilder, SizeRulesAndDefaults)
+{
+    PluginLayout layout;
+    LayoutBuilder b (layout);
+    b.knob (10, 20, 30, "P", "Label", 0x0001);
+    b.knob (10, 20, 30, "P", nullptr, 0x0001);
+    b.verticalSlider (5, 6, 17, 83, "P", "L");
+    b.verticalSlider (5, 6, 17, 83, "P", nullptr);
+    b.dropDown (34, 136, 150, 20, "P", "Color", "a|b", { 0.0f, 1.0f });
+    b.dropDown (34, 136, 150, 20, "P", nullptr, "a|b");
+    b.stepper (590, 194, 34, 24, "P", "Order", 8);
+    b.stepper (590, 194, 34, 24, "P", nullptr, 8);
+    b.text (1, 2, 3, 4, "T");
+    b.optionSwitch (1, 2, 3, 4, "P", "Oct|Hz");
+    b.display (1, 2, 3, 4, "xy", "P", "Q");
+    b.toggle (1, 2, 3, 4, "P", "Vel", 0x0100);
+    b.section (1, 2, 3, 4, nullptr, 0x0100);
+
+    const Rect expected[] = {
+        { 10, 20, 30, 44, 0x0001 },    { 10, 20, 30, 30, 0x0011 },  { 5, 6, 17, 97, 0 },  { 5, 6, 17, 83, 0x0010 },
+        { 34, 123, 150, 33, 0 },       { 34, 136, 150, 20, 0 },     { 590, 182, 34, 36, 0 }, { 590, 194, 34, 24, 0 },
+        { 1, 2, 3, 4, 0x0040 },        { 1, 2, 3, 4, 0 },           { 1, 2, 3, 4, 0 },    { 1, 2, 3, 4, 0x0100 },
+        { 1, 2, 3, 4, 0x0100 },
+    };
+    const std::uint8_t kinds[] = { 2, 2, 4, 4, 11, 11, 8, 8, 1, 6, 9, 7, 0 };
+    ASSERT_EQ (layout.controls.size(), std::size (expected));
+    for (size_t i = 0; i < layout.controls.size(); ++i)
+    {
+        const auto& c = layout.controls[i];
+        const auto what = std::to_string (i);
+        expectRect (c, expected[i], what.c_str());
+        EXPECT_EQ (c.kind, kinds[i]) << i;
+        EXPECT_EQ (c.page, -1) << i;
+        EXPECT_EQ (c.band, -1) << i;
+        EXPECT_EQ (c.columns, 0) << i;
+        for (const auto& condition : c.showIf)
+            EXPECT_EQ (condition.param, nullptr);
+        for (const auto& condition : c.dimIf)
+            EXPECT_EQ (condition.param, nullptr);
+    }
+    EXPECT_EQ (layout.controls[4].optionValues, (std::vector<float> { 0.0f, 1.0f }));
+    EXPECT_EQ (layout.controls[6].steps, 8);
+    EXPECT_STREQ (layout.controls[10].param2, "Q");
+    EXPECT_STREQ (layout.controls[10].displayId, "xy");
+}
+
+TEST (InstrumentLayoutBuilder, SharedOptionValuesMatchTheEvenRule)
+{
+    const std::pair<const std::vector<float>*, int> lists[] = { { &optionValues2, 2 }, { &optionValues3, 3 }, { &optionValues4, 4 },
+                                                                { &optionValues6, 6 }, { &optionValues7, 7 }, { &optionValues9, 9 } };
+    for (const auto& [list, count] : lists)
+    {
+        ASSERT_EQ ((int) list->size(), count);
+        for (int i = 0; i < count; ++i)
+            EXPECT_EQ ((*list)[(size_t) i], (float) i / (float) (count - 1)) << count << " " << i;
+    }
+    EXPECT_EQ (optionValues4[2], 0.6666667f);
+    EXPECT_EQ (optionValues7[5], 0.8333333f);
+
+    LayoutCondition condition { "P", 0.25f, 0.5f };
+    EXPECT_FALSE (condition.holds (0.2f));
+    EXPECT_TRUE (condition.holds (0.25f));
+    EXPECT_FALSE (condition.holds (0.5f));
+    EXPECT_TRUE ((LayoutCondition { "P", 0.5f, 1.0f }).holds (1.0f));
+}
+
+TEST (InstrumentLayoutRegistry, Ri10LayoutBindsEveryParameterByName)
+{
+    const auto* layout = nativeInstrumentLayout (InstrumentKind::ri10);
+    ASSERT_NE (layout, nullptr);
+    EXPECT_EQ (layout, nativeInstrumentLayout (InstrumentKind::ri10));
+    EXPECT_STREQ (layout->title, "Rurodi RI10");
+    EXPECT_EQ (layout->width, 536);
+    EXPECT_EQ (layout->height, 236);
+    ASSERT_EQ (layout->controls.size(), 31u);
+    EXPECT_TRUE (layout->pages.empty());
+
+    const std::set<std::string> names { "Attack", "Decay", "Release", "Mod 1 coarse", "Mod 1 fine", "Mod 1 init", "Mod 1 time",
+                                        "Mod 1 sustain", "Mod 1 release", "Mod 1 velocity", "Vibrato", "Waveform", "Mod thru",
+                                        "LFO rate", "Mod 2 coarse", "Mod 2 fine", "Mod 2 init", "Mod 2 time", "Mod 2 sustain",
+                                        "Mod 2 release", "Mod 2 velocity", "Coarse" };
+    std::set<std::string> bound;
+    for (const auto& c : layout->controls)
+        if (c.param != nullptr)
+        {
+            EXPECT_EQ (names.count (c.param), 1u) << c.param;
+            EXPECT_TRUE (bound.insert (c.param).second) << c.param;
+            EXPECT_EQ (c.kind, 2);
+            EXPECT_EQ (c.w, 36.0f);
+            EXPECT_EQ (c.h, 50.0f);
+        }
+    EXPECT_EQ (bound, names);
+    const auto& last = layout->controls.back();
+    EXPECT_EQ (last.kind, 1);
+    EXPECT_STREQ (last.label, "Rurodi RI10  FM synth");
+    EXPECT_EQ (layout->controls[30 - 1].flags, 0x0100);
+    EXPECT_EQ (layout->controls[2].flags, 0x0001); // "Coarse" is bipolar
+}
+
+TEST (InstrumentLayoutRegistry, KindsWithoutALayoutHere)
+{
+    for (int k = 0; k < 256; ++k)
+        if (k != (int) InstrumentKind::ri10)
+            EXPECT_EQ (nativeInstrumentLayout ((InstrumentKind) k), nullptr) << k;
+}
+} // namespace
+} // namespace kelv
