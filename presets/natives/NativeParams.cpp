@@ -39,7 +39,7 @@ namespace
         return (float) (std::int32_t) (value + (value < 0.0f ? -0.5f : 0.5f));
     }
 
-    /** The value limited to the spec's range through its 0..1 form; the minimum for an empty range. */
+    /** The value limited to the parameter's range through its 0..1 form; the minimum for an empty range. */
     float limitToRange (const ParamSpec& spec, float value)
     {
         float t = 0.0f;
