@@ -1,8 +1,10 @@
 #include "presets/natives/layouts/InstrumentLayouts.h"
 #include "presets/natives/layouts/LayoutBuilder.h"
 #include "presets/natives/layouts/OptionValues.h"
+#include "presets/natives/NativeParams.h"
 
 #include <gtest/gtest.h>
+#include <juce_core/juce_core.h>
 
 #include <cstring>
 #include <set>
@@ -126,10 +128,63 @@ TEST (InstrumentLayoutRegistry, Ri10LayoutBindsEveryParameterByName)
     EXPECT_EQ (layout->controls[2].flags, 0x0001); // "Coarse" is bipolar
 }
 
+TEST (InstrumentLayoutRegistry, RedIzivoLayoutCoversItsParameterList)
+{
+    const auto* layout = nativeInstrumentLayout (InstrumentKind::redizivo);
+    ASSERT_NE (layout, nullptr);
+    EXPECT_STREQ (layout->title, "RedIzivo");
+    EXPECT_EQ (layout->width, 562);
+    EXPECT_EQ (layout->height, 376);
+    ASSERT_EQ (layout->controls.size(), 68u);
+    EXPECT_NE (layout, nativeInstrumentLayout (InstrumentKind::ri10));
+
+    std::set<std::string> bound;
+    for (const auto& c : layout->controls)
+    {
+        if (c.param == nullptr)
+            continue;
+        const auto* spec = natives::findParamSpecByName (InstrumentKind::redizivo, c.param);
+        ASSERT_NE (spec, nullptr) << c.param;
+        EXPECT_TRUE (bound.insert (c.param).second) << c.param;
+        if (c.kind == 6)
+        {
+            // One option per whole value of the parameter.
+            const auto options = juce::StringArray::fromTokens (c.options, "|", "");
+            EXPECT_EQ (options.size(), (int) (spec->maximum - spec->minimum) + 1) << c.param;
+            EXPECT_EQ (c.optionValues.size(), (size_t) options.size()) << c.param;
+        }
+    }
+    EXPECT_EQ (bound.size(), natives::paramAccess (InstrumentKind::redizivo)->specs->size());
+
+    struct Case
+    {
+        size_t index;
+        const char* param;
+        Rect rect;
+    };
+    const Case cases[] = {
+        { 0, nullptr, { 2, 2, 326, 92, 0 } },
+        { 4, "Osc 1 coarse", { 51, 44, 30, 44, 0x0001 } },
+        { 25, "Osc 3 on", { 60, 198, 28, 14, 0 } },
+        { 36, "Ring mod 1 x 2", { 262, 20, 64, 16, 0x0100 } },
+        { 52, "Filter LFO", { 347, 190, 30, 44, 0x0001 } },
+        { 66, "Chorus", { 525, 300, 32, 66, 0x0100 } },
+        { 67, nullptr, { 6, 296, 320, 74, 0x0040 } },
+    };
+    for (const auto& c : cases)
+    {
+        const auto& control = layout->controls[c.index];
+        if (c.param != nullptr)
+            EXPECT_STREQ (control.param, c.param);
+        expectRect (control, c.rect, c.param != nullptr ? c.param : "unbound");
+    }
+    EXPECT_EQ (layout->controls[61].optionValues, optionValues4);
+}
+
 TEST (InstrumentLayoutRegistry, KindsWithoutALayoutHere)
 {
     for (int k = 0; k < 256; ++k)
-        if (k != (int) InstrumentKind::ri10)
+        if (k != (int) InstrumentKind::ri10 && k != (int) InstrumentKind::redizivo)
             EXPECT_EQ (nativeInstrumentLayout ((InstrumentKind) k), nullptr) << k;
 }
 } // namespace

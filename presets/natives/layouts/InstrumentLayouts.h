@@ -11,4 +11,7 @@ const PluginLayout* nativeInstrumentLayout (InstrumentKind kind);
 
 /** Fills the Rurodi RI10 layout. */
 void ri10Layout (PluginLayout& layout);
+
+/** Fills the RedIzivo layout. */
+void redIzivoLayout (PluginLayout& layout);
 } // namespace kelv
