@@ -181,10 +181,59 @@ TEST (InstrumentLayoutRegistry, RedIzivoLayoutCoversItsParameterList)
     EXPECT_EQ (layout->controls[61].optionValues, optionValues4);
 }
 
+TEST (InstrumentLayoutRegistry, ZadodezoLayoutCoversItsParameterList)
+{
+    const auto* layout = nativeInstrumentLayout (InstrumentKind::harmova);
+    ASSERT_NE (layout, nullptr);
+    EXPECT_STREQ (layout->title, "Zadodezo");
+    EXPECT_EQ (layout->width, 848);
+    EXPECT_EQ (layout->height, 492);
+    ASSERT_EQ (layout->controls.size(), 121u);
+
+    std::set<std::string> bound;
+    int sections = 0;
+    for (const auto& c : layout->controls)
+    {
+        sections += c.kind == 0 ? 1 : 0;
+        if (c.param == nullptr)
+            continue;
+        const auto* spec = natives::findParamSpecByName (InstrumentKind::harmova, c.param);
+        ASSERT_NE (spec, nullptr) << c.param;
+        bound.insert (c.param);
+        const auto wholeValues = (int) (spec->maximum - spec->minimum) + 1;
+        if (c.kind == 6 || c.kind == 11)
+            EXPECT_EQ (juce::StringArray::fromTokens (c.options, "|", "").size(), wholeValues) << c.param;
+        if (c.kind == 8)
+            EXPECT_EQ (c.steps, wholeValues - 1) << c.param;
+    }
+    EXPECT_EQ (sections, 12);
+    EXPECT_EQ (bound.size(), natives::paramAccess (InstrumentKind::harmova)->specs->size());
+
+    const auto find = [layout] (const char* param) -> const LayoutControl& {
+        for (const auto& c : layout->controls)
+            if (c.param != nullptr && std::strcmp (c.param, param) == 0)
+                return c;
+        return layout->controls.front();
+    };
+    struct Case
+    {
+        const char* param;
+        Rect rect;
+    };
+    const Case cases[] = {
+        { "Timbre color", { 34, 123, 150, 33, 0 } },           { "Unison order", { 590, 182, 34, 36, 0 } },
+        { "Harmonic mask 2", { 271.5f, 20, 15, 50, 0x0010 } }, { "Timbre EQ band 6", { 220, 22, 17, 83, 0x0011 } },
+        { "Filter env amount", { 184, 178, 44, 58, 0x0009 } }, { "Master volume", { 591, 22, 19, 104, 0x0010 } },
+        { "Threaded", { 680, 464, 70, 14, 0 } },
+    };
+    for (const auto& c : cases)
+        expectRect (find (c.param), c.rect, c.param);
+}
+
 TEST (InstrumentLayoutRegistry, KindsWithoutALayoutHere)
 {
     for (int k = 0; k < 256; ++k)
-        if (k != (int) InstrumentKind::ri10 && k != (int) InstrumentKind::redizivo)
+        if (k != (int) InstrumentKind::ri10 && k != (int) InstrumentKind::redizivo && k != (int) InstrumentKind::harmova)
             EXPECT_EQ (nativeInstrumentLayout ((InstrumentKind) k), nullptr) << k;
 }
 } // namespace

@@ -9,6 +9,9 @@ namespace kelv
     itself; null for every other kind. Built on first use and kept until exit. */
 const PluginLayout* nativeInstrumentLayout (InstrumentKind kind);
 
+/** Fills the Zadodezo layout. */
+void harmovaLayout (PluginLayout& layout);
+
 /** Fills the Rurodi RI10 layout. */
 void ri10Layout (PluginLayout& layout);
 
