@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
 
+#include <algorithm>
 #include <cstring>
 #include <set>
 #include <string>
@@ -27,6 +28,32 @@ void expectRect (const LayoutControl& c, Rect r, const char* what)
     EXPECT_EQ (c.w, r.w) << what;
     EXPECT_EQ (c.h, r.h) << what;
     EXPECT_EQ (c.flags, r.flags) << what;
+}
+
+/** Checks that every control binds a parameter of the kind, with one option per whole value on
+    option controls and as many steps on a stepper; the names bound, each once. */
+std::multiset<std::string> checkBindings (const PluginLayout& layout, InstrumentKind kind)
+{
+    std::multiset<std::string> bound;
+    for (const auto& c : layout.controls)
+    {
+        if (c.param == nullptr)
+            continue;
+        const auto* spec = natives::findParamSpecByName (kind, c.param);
+        EXPECT_NE (spec, nullptr) << c.param;
+        if (spec == nullptr)
+            continue;
+        bound.insert (c.param);
+        const auto wholeValues = (int) (spec->maximum - spec->minimum) + 1;
+        const auto options = c.options != nullptr ? juce::StringArray::fromTokens (c.options, "|", "") : juce::StringArray();
+        if (c.kind == 6 || c.kind == 11)
+            EXPECT_EQ (options.size(), wholeValues) << c.param;
+        if (! c.optionValues.empty())
+            EXPECT_EQ (c.optionValues.size(), (size_t) options.size()) << c.param;
+        if (c.kind == 8)
+            EXPECT_EQ (c.steps, wholeValues - 1) << c.param;
+    }
+    return bound;
 }
 
 TEST (InstrumentLayoutBuilder, SizeRulesAndDefaults)
@@ -138,22 +165,8 @@ TEST (InstrumentLayoutRegistry, RedIzivoLayoutCoversItsParameterList)
     ASSERT_EQ (layout->controls.size(), 68u);
     EXPECT_NE (layout, nativeInstrumentLayout (InstrumentKind::ri10));
 
-    std::set<std::string> bound;
-    for (const auto& c : layout->controls)
-    {
-        if (c.param == nullptr)
-            continue;
-        const auto* spec = natives::findParamSpecByName (InstrumentKind::redizivo, c.param);
-        ASSERT_NE (spec, nullptr) << c.param;
-        EXPECT_TRUE (bound.insert (c.param).second) << c.param;
-        if (c.kind == 6)
-        {
-            // One option per whole value of the parameter.
-            const auto options = juce::StringArray::fromTokens (c.options, "|", "");
-            EXPECT_EQ (options.size(), (int) (spec->maximum - spec->minimum) + 1) << c.param;
-            EXPECT_EQ (c.optionValues.size(), (size_t) options.size()) << c.param;
-        }
-    }
+    const auto bound = checkBindings (*layout, InstrumentKind::redizivo);
+    EXPECT_EQ (std::set<std::string> (bound.begin(), bound.end()).size(), bound.size()); // each parameter once
     EXPECT_EQ (bound.size(), natives::paramAccess (InstrumentKind::redizivo)->specs->size());
 
     struct Case
@@ -190,24 +203,10 @@ TEST (InstrumentLayoutRegistry, ZadodezoLayoutCoversItsParameterList)
     EXPECT_EQ (layout->height, 492);
     ASSERT_EQ (layout->controls.size(), 121u);
 
-    std::set<std::string> bound;
-    int sections = 0;
-    for (const auto& c : layout->controls)
-    {
-        sections += c.kind == 0 ? 1 : 0;
-        if (c.param == nullptr)
-            continue;
-        const auto* spec = natives::findParamSpecByName (InstrumentKind::harmova, c.param);
-        ASSERT_NE (spec, nullptr) << c.param;
-        bound.insert (c.param);
-        const auto wholeValues = (int) (spec->maximum - spec->minimum) + 1;
-        if (c.kind == 6 || c.kind == 11)
-            EXPECT_EQ (juce::StringArray::fromTokens (c.options, "|", "").size(), wholeValues) << c.param;
-        if (c.kind == 8)
-            EXPECT_EQ (c.steps, wholeValues - 1) << c.param;
-    }
+    const auto bound = checkBindings (*layout, InstrumentKind::harmova);
+    const auto sections = std::count_if (layout->controls.begin(), layout->controls.end(), [] (const LayoutControl& c) { return c.kind == 0; });
     EXPECT_EQ (sections, 12);
-    EXPECT_EQ (bound.size(), natives::paramAccess (InstrumentKind::harmova)->specs->size());
+    EXPECT_EQ (std::set<std::string> (bound.begin(), bound.end()).size(), natives::paramAccess (InstrumentKind::harmova)->specs->size());
 
     const auto find = [layout] (const char* param) -> const LayoutControl& {
         for (const auto& c : layout->controls)
