@@ -1,5 +1,7 @@
 #include "instruments/PluckedState.h"
 
+#include "model/ChannelDef.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -58,3 +60,26 @@ bool writeField (std::vector<std::uint8_t>& state, int index, double value)
     return true;
 }
 } // namespace kelv::plucked
+
+namespace kelv::natives
+{
+NativeParams pluckedParams()
+{
+    static const std::vector<ParamSpec> specs = [] {
+        std::vector<ParamSpec> list;
+        for (int i = 0; i < plucked::fieldCount; ++i)
+            list.push_back ({ i, plucked::fieldNames[i], (float) plucked::fieldMin[i], (float) plucked::fieldMax[i], true });
+        return list;
+    }();
+    NativeParams entry;
+    entry.specs = &specs;
+    entry.read = [] (const ChannelDef& channel, const ParamSpec& spec) -> std::optional<float> {
+        const auto value = plucked::readField (channel.pluginState, spec.number);
+        return value ? std::optional<float> ((float) *value) : std::nullopt;
+    };
+    entry.write = [] (ChannelDef& channel, const ParamSpec& spec, float value) {
+        return plucked::writeField (channel.pluginState, spec.number, value);
+    };
+    return entry;
+}
+} // namespace kelv::natives

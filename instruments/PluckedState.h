@@ -1,5 +1,7 @@
 #pragma once
 
+#include "presets/natives/NativeParams.h"
+
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -26,3 +28,9 @@ std::optional<double> readField (const std::vector<std::uint8_t>& state, int ind
     filled with the defaults. Returns false for a bad index, a short state or a non-finite value. */
 bool writeField (std::vector<std::uint8_t>& state, int index, double value);
 } // namespace kelv::plucked
+
+namespace kelv::natives
+{
+/** The Zavuvov! parameters (the five fields) for the parameter registry. */
+NativeParams pluckedParams();
+} // namespace kelv::natives

@@ -219,3 +219,34 @@ ParamAccess paramAccess()
     return access;
 }
 } // namespace kelv::zevadez
+
+namespace kelv::natives
+{
+NativeParams zevaDezParams()
+{
+    static const std::vector<ParamSpec> specs = [] {
+        std::vector<ParamSpec> list;
+        for (const auto& s : zevadez::paramSpecs())
+            list.push_back ({ s.index, s.name, s.minimum, s.maximum, s.integer });
+        return list;
+    }();
+    static const auto engine = zevadez::paramAccess();
+    const auto own = [] (const ParamSpec& spec) -> const zevadez::ParamSpec* {
+        for (const auto& s : *engine.specs)
+            if (s.index == spec.number)
+                return &s;
+        return nullptr;
+    };
+    NativeParams entry;
+    entry.specs = &specs;
+    entry.read = [own] (const ChannelDef& channel, const ParamSpec& spec) -> std::optional<float> {
+        const auto* s = own (spec);
+        return s != nullptr ? engine.read (channel, *s) : std::nullopt;
+    };
+    entry.write = [own] (ChannelDef& channel, const ParamSpec& spec, float value) {
+        const auto* s = own (spec);
+        return s != nullptr && engine.write (channel, *s, value);
+    };
+    return entry;
+}
+} // namespace kelv::natives

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "presets/natives/NativeParams.h"
+
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -67,4 +69,10 @@ ParamAccess paramAccess();
 
 extern const char* const replaceBitmapError;
 } // namespace zevadez
+
+namespace natives
+{
+    /** The ZevaDez parameters for the parameter registry. */
+    NativeParams zevaDezParams();
+} // namespace natives
 } // namespace kelv

@@ -137,29 +137,28 @@ bool writeParam (ChannelDef& channel, const ParamSpec& spec, float value)
     return true;
 }
 
-NativeEntry nativeParams()
+} // namespace kelv::zezad
+
+namespace kelv::natives
 {
-    NativeEntry entry;
-    for (const auto& s : paramSpecs())
-    {
-        natives::ParamSpec n;
-        n.number = s.number;
-        n.minimum = s.minimum;
-        n.maximum = s.maximum;
-        n.isInteger = s.stepped;
-        entry.specs.push_back (n);
-    }
-    entry.reader = [] (const ChannelDef& channel, int n) -> std::optional<double> {
-        const auto* spec = specFor (n);
-        if (spec == nullptr)
-            return std::nullopt;
-        const auto v = readParam (channel, *spec);
-        return v ? std::optional<double> (*v) : std::nullopt;
+NativeParams zezadParams()
+{
+    static const std::vector<ParamSpec> specs = [] {
+        std::vector<ParamSpec> list;
+        for (const auto& s : zezad::paramSpecs())
+            list.push_back ({ s.number, s.name, s.minimum, s.maximum, s.stepped });
+        return list;
+    }();
+    NativeParams entry;
+    entry.specs = &specs;
+    entry.read = [] (const ChannelDef& channel, const ParamSpec& spec) -> std::optional<float> {
+        const auto* own = zezad::specFor (spec.number);
+        return own != nullptr ? zezad::readParam (channel, *own) : std::nullopt;
     };
-    entry.writer = [] (ChannelDef& channel, int n, double value) {
-        const auto* spec = specFor (n);
-        return spec != nullptr && writeParam (channel, *spec, (float) value);
+    entry.write = [] (ChannelDef& channel, const ParamSpec& spec, float value) {
+        const auto* own = zezad::specFor (spec.number);
+        return own != nullptr && zezad::writeParam (channel, *own, value);
     };
     return entry;
 }
-} // namespace kelv::zezad
+} // namespace kelv::natives

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "presets/NativeParams.h"
+#include "presets/natives/NativeParams.h"
 
 #include <cstdint>
 #include <optional>
@@ -42,13 +42,11 @@ std::optional<float> readParam (const ChannelDef& channel, const ParamSpec& spec
 /** Stores a finite value unchanged into the slot of a valid state. */
 bool writeParam (ChannelDef& channel, const ParamSpec& spec, float value);
 
-/** The registry entry of the Zezad kind for the native parameter tables. */
-struct NativeEntry
-{
-    std::vector<natives::ParamSpec> specs;
-    natives::ParamReader reader;
-    natives::ParamWriter writer;
-};
-NativeEntry nativeParams();
 } // namespace zezad
+
+namespace natives
+{
+    /** The Zezad parameters for the parameter registry. */
+    NativeParams zezadParams();
+} // namespace natives
 } // namespace kelv

@@ -2,7 +2,7 @@
 
 #include "instruments/MidiOutState.h"
 #include "io/EnvelopeControllerData.h"
-#include "presets/NativeParams.h"
+#include "presets/natives/NativeParams.h"
 
 #include <algorithm>
 #include <cmath>
@@ -114,8 +114,8 @@ namespace
             return ch.samplerSettings.normalizedValue (c);
         if (ch.instrument == kindMidiOut && c >= 0 && c <= 72)
             return midiout::decodeState (ch.pluginState).controlValue01 (c);
-        if (natives::findParamSpec (ch.instrument, c) != nullptr)
-            return natives::paramValue01 (ch, c);
+        if (natives::findParamSpec ((InstrumentKind) ch.instrument, c) != nullptr)
+            return natives::readParamNormalized (ch, c);
         return std::nullopt;
     }
 
@@ -145,8 +145,8 @@ namespace
                 return true;
             }
         }
-        if (natives::findParamSpec (ch.instrument, c) != nullptr)
-            return natives::setParamValue01 (ch, c, x);
+        if (natives::findParamSpec ((InstrumentKind) ch.instrument, c) != nullptr)
+            return natives::writeParamNormalized (ch, c, x);
         return false;
     }
 

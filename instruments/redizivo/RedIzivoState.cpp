@@ -1,5 +1,7 @@
 #include "instruments/redizivo/RedIzivoState.h"
 
+#include "model/ChannelDef.h"
+
 #include <algorithm>
 #include <limits>
 #include <cmath>
@@ -235,3 +237,31 @@ int patchRow (const std::array<double, numValues>& values, const std::array<std:
     return (int) std::clamp (n, (double) std::numeric_limits<int>::min(), (double) std::numeric_limits<int>::max());
 }
 } // namespace kelv::redizivo
+
+namespace kelv::natives
+{
+NativeParams redIzivoParams()
+{
+    static const std::vector<ParamSpec> specs = [] {
+        std::vector<ParamSpec> list;
+        for (size_t row = 0; row < redizivo::rowTable().size(); ++row)
+            list.push_back ({ (std::int32_t) row, redizivo::rowTable()[row].name, 0.0f, (float) redizivo::rowTable()[row].maximum, true });
+        return list;
+    }();
+    NativeParams entry;
+    entry.specs = &specs;
+    entry.read = [] (const ChannelDef& channel, const ParamSpec& spec) -> std::optional<float> {
+        const auto value = channel.pluginState.empty() ? redizivo::stateRow (redizivo::defaultState(), (unsigned) spec.number)
+                                                       : redizivo::stateRow (channel.pluginState, (unsigned) spec.number);
+        return value ? std::optional<float> ((float) *value) : std::nullopt;
+    };
+    entry.write = [] (ChannelDef& channel, const ParamSpec& spec, float value) {
+        auto state = channel.pluginState.empty() ? redizivo::defaultState() : channel.pluginState;
+        if (! redizivo::setStateRow (state, (unsigned) spec.number, (int) std::lround (value)))
+            return false;
+        channel.pluginState = std::move (state);
+        return true;
+    };
+    return entry;
+}
+} // namespace kelv::natives

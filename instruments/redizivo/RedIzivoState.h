@@ -1,5 +1,7 @@
 #pragma once
 
+#include "presets/natives/NativeParams.h"
+
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -51,3 +53,10 @@ std::array<double, numValues> convertedValues (const Patch& patch) noexcept;
 /** The integer the engine takes for a row of the converted values (coarse rows in 0..20160). */
 int patchRow (const std::array<double, numValues>& values, const std::array<std::int32_t, numSwitches>& switches, int row) noexcept;
 } // namespace kelv::redizivo
+
+namespace kelv::natives
+{
+/** The RedIzivo parameters (one per state row) for the parameter registry; an empty state reads
+    and is written as the default state. */
+NativeParams redIzivoParams();
+} // namespace kelv::natives

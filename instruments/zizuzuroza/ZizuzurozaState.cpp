@@ -2,7 +2,6 @@
 
 #include "instruments/InstrumentKind.h"
 #include "model/ChannelDef.h"
-#include "presets/NativeParams.h"
 
 #include <algorithm>
 #include <cmath>
@@ -216,18 +215,22 @@ bool writeNativeParam (ChannelDef& channel, int number, float x)
     return number < 12 ? setParam (channel.pluginState, number, v) : setChoice (channel.pluginState, number - 12, v);
 }
 
-void registerNativeParams()
-{
-    std::vector<natives::ParamSpec> specs;
-    for (const auto& d : paramSpecs())
-        specs.push_back ({ d.number, d.minimum, d.maximum, true });
-    natives::registerParams (
-        (uint8_t) InstrumentKind::zizuzuroza, std::move (specs),
-        [] (const ChannelDef& c, int n) -> std::optional<double> {
-            if (auto v = readNativeParam (c, n))
-                return (double) *v;
-            return std::nullopt;
-        },
-        [] (ChannelDef& c, int n, double value) { return writeNativeParam (c, n, (float) value); });
-}
 } // namespace kelv::zizuzuroza
+
+namespace kelv::natives
+{
+NativeParams zizuzurozaParams()
+{
+    static const std::vector<ParamSpec> specs = [] {
+        std::vector<ParamSpec> list;
+        for (const auto& d : zizuzuroza::paramSpecs())
+            list.push_back ({ d.number, d.name, d.minimum, d.maximum, d.stepped != 0 });
+        return list;
+    }();
+    NativeParams entry;
+    entry.specs = &specs;
+    entry.read = [] (const ChannelDef& channel, const ParamSpec& spec) { return zizuzuroza::readNativeParam (channel, spec.number); };
+    entry.write = [] (ChannelDef& channel, const ParamSpec& spec, float value) { return zizuzuroza::writeNativeParam (channel, spec.number, value); };
+    return entry;
+}
+} // namespace kelv::natives

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "presets/natives/NativeParams.h"
+
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -60,6 +62,10 @@ struct ParamDescription
 const std::vector<ParamDescription>& paramSpecs();
 std::optional<float> readNativeParam (const ChannelDef& channel, int number);
 bool writeNativeParam (ChannelDef& channel, int number, float x);
-/** Registers the descriptions with the native parameter registry. */
-void registerNativeParams();
 } // namespace kelv::zizuzuroza
+
+namespace kelv::natives
+{
+/** The Rurodi Zizuzuroza parameters for the parameter registry. */
+NativeParams zizuzurozaParams();
+} // namespace kelv::natives

@@ -60,10 +60,10 @@ TEST (ZezadState, ParameterTableAndAccess)
     EXPECT_EQ (*zezad::readStateParam (ch.pluginState, 1), 5.0f);
     EXPECT_EQ (ch.pluginState.back(), 0x77);
 
-    const auto entry = zezad::nativeParams();
-    EXPECT_EQ (entry.specs.size(), 94u);
-    EXPECT_EQ (*entry.reader (ch, 84), 7.0);
-    EXPECT_FALSE (entry.reader (ch, 73).has_value());
+    ch.instrument = (std::uint8_t) InstrumentKind::zezad;
+    EXPECT_EQ (natives::paramAccess (InstrumentKind::zezad)->specs->size(), 94u);
+    EXPECT_EQ (*natives::readParam (ch, 84), 7.0f);
+    EXPECT_FALSE (natives::readParam (ch, 73).has_value());
 }
 
 TEST (ZezadState, RandomBytes)

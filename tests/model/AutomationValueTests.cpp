@@ -1,6 +1,6 @@
 #include "instruments/MidiOutState.h"
 #include "model/Song.h"
-#include "presets/NativeParams.h"
+#include "presets/natives/NativeParams.h"
 
 #include <gtest/gtest.h>
 
@@ -144,19 +144,17 @@ TEST (AutomationTargets, ChannelParameters)
     EXPECT_EQ (s.valueOf ({ T::channelParam, 1, 0, 9 }), 0.5f);
     EXPECT_FALSE (s.setValue ({ T::channelParam, 1, 0, 9 }, 0.9f));
 
-    // a kind with a registered native parameter table
+    // a kind with native parameters: Rurodi Zizuzuroza keeps whole values in a 428-byte state
     ChannelDef c;
-    c.instrument = 23;
-    c.modelParams = { 0.0f, 0.0f };
-    natives::registerParams (23, { { 1, 0.0, 10.0, true } },
-                             [] (const ChannelDef& ch, int n) -> std::optional<double> { return ch.modelParams[(size_t) n]; },
-                             [] (ChannelDef& ch, int n, double v) { ch.modelParams[(size_t) n] = (float) v; return true; });
+    c.instrument = (std::uint8_t) InstrumentKind::zizuzuroza;
+    c.pluginState.assign (428, 0);
+    c.pluginState[0] = 7;
     s.channels.push_back (c);
-    EXPECT_TRUE (s.setValue ({ T::channelParam, 2, 0, 1 }, 0.25f));
-    EXPECT_EQ (s.channels[2].modelParams[1], 3.0f); // 2.5 rounded half away from zero
-    EXPECT_NEAR (s.valueOf ({ T::channelParam, 2, 0, 1 }), 0.3f, 1e-6f);
-    EXPECT_FALSE (s.setValue ({ T::channelParam, 2, 0, 0 }, 0.25f));
-    EXPECT_EQ (s.valueOf ({ T::channelParam, 2, 0, 0 }), 0.5f);
+    EXPECT_TRUE (s.setValue ({ T::channelParam, 2, 0, 0 }, 0.25f)); // "Grain attack" 50..500
+    EXPECT_EQ (natives::readParam (s.channels[2], 0), 163.0f);        // 162.5 rounded half away from zero
+    EXPECT_NEAR (s.valueOf ({ T::channelParam, 2, 0, 0 }), 113.0f / 450.0f, 1e-6f);
+    EXPECT_FALSE (s.setValue ({ T::channelParam, 2, 0, 40 }, 0.25f));
+    EXPECT_EQ (s.valueOf ({ T::channelParam, 2, 0, 40 }), 0.5f);
 }
 
 TEST (AutomationTargets, InitialValues)

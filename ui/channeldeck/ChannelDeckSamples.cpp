@@ -7,6 +7,8 @@
 #include "engine/samples/AudioFormats.h"
 #include "engine/samples/SampleData.h"
 #include "instruments/InstrumentKind.h"
+#include "presets/natives/NativeChannels.h"
+#include "ui/channeldeck/NativeDisplayName.h"
 
 namespace kelv
 {
@@ -147,6 +149,15 @@ void ChannelDeckComponent::addInstrumentItems (juce::PopupMenu& menu, int at)
             if (weak != nullptr)
                 weak->openEditorOfNewChannel (weak->insertNewChannel (c, at));
         });
+    juce::PopupMenu drEngines;
+    for (const auto& row : natives::instruments())
+        drEngines.addItem (nativeDisplayName (row), row.isAvailable (doRodiveAccess()), false, [weak, kind = row.kind, at] {
+            if (weak == nullptr)
+                return;
+            if (auto channel = natives::makeChannel (kind, doRodiveAccess()))
+                weak->openEditorOfNewChannel (weak->insertNewChannel (std::move (*channel), at));
+        });
+    menu.addSubMenu (tr ("built-in DR engine"), drEngines);
     menu.addItem (tr ("Sampler (choose file)..."), [weak, at] {
         if (weak != nullptr)
             weak->chooseSample (-1, at);

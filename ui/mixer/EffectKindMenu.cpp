@@ -4,7 +4,7 @@
 #include "engine/DoRodiveAccess.h"
 #include "fx/EffectDescriptors.h"
 #include "fx/EffectKind.h"
-#include "presets/NativeEffects.h"
+#include "presets/natives/NativeEffectSlots.h"
 
 #include <algorithm>
 
@@ -24,8 +24,8 @@ const std::vector<std::uint8_t>& effectMenuOrder()
 
 bool isEffectAvailable (int kind)
 {
-    const auto* row = natives::findEffect (kind);
-    return row == nullptr || natives::isAvailable (*row, doRodiveAccess());
+    const auto* row = kind >= 0 && kind <= 255 ? natives::findEffect ((EffectKind) kind) : nullptr;
+    return row == nullptr || row->isAvailable (doRodiveAccess());
 }
 
 juce::String effectMenuName (int kind)
@@ -33,7 +33,7 @@ juce::String effectMenuName (int kind)
     const auto base = juce::String::fromUTF8 (describeNativeEffect ((EffectKind) kind).name);
     if (kind == (int) EffectKind::pitchShift || kind == (int) EffectKind::freqShift || kind == (int) EffectKind::pitchCorrect)
         return trArgs ("{0} (Tavlen)", { base });
-    if (const auto* row = natives::findEffect (kind))
+    if (const auto* row = kind >= 0 && kind <= 255 ? natives::findEffect ((EffectKind) kind) : nullptr)
     {
         if (! isEffectAvailable (kind))
             return trArgs ("{0} (requires DO Rodive)", { base });
@@ -57,6 +57,8 @@ bool isSecondGroupEffect (int kind)
 
 std::optional<EffectSlot> makeEffectSlotFor (int kind, double tempoBpm)
 {
-    return natives::makeEffectSlot (kind, doRodiveAccess(), tempoBpm);
+    if (kind < 0 || kind > 255)
+        return std::nullopt;
+    return natives::makeEffectSlot ((EffectKind) kind, doRodiveAccess(), tempoBpm);
 }
 } // namespace kelv

@@ -3,6 +3,7 @@
 #include "tests/ui/widgets/WidgetTestSupport.h"
 #include "instruments/InstrumentKind.h"
 #include "ui/channeldeck/EuclideanPanel.h"
+#include "ui/channeldeck/NativeDisplayName.h"
 #include "ui/channelsettings/ChannelSettingsWindows.h"
 #include "ui/mainwindow/UiOptions.h"
 #include "ui/theme/MenuKey.h"
@@ -696,4 +697,43 @@ TEST (ScreenDeckEditors, PluginWithoutAnInstrumentGivesTheMessage)
     EXPECT_EQ (window->getName(), "Lead");
     test::saveShot (window->createComponentSnapshot (window->getLocalBounds()), "channel-settings", 1);
 }
+} // namespace kelv
+
+namespace kelv
+{
+namespace
+{
+using namespace decktest;
+
+TEST_F (DeckEditors, InsertMenuListsTheDrNativeGeneratorsAndMakesThem)
+{
+    const auto menu = deck.buildChannelMenu (1);
+    const juce::PopupMenu* engines = nullptr;
+    for (juce::PopupMenu::MenuItemIterator it (menu, true); it.next();)
+        if (it.getItem().text == "built-in DR engine")
+            engines = it.getItem().subMenu.get();
+    ASSERT_NE (engines, nullptr);
+
+    const auto& rows = natives::instruments();
+    std::vector<juce::PopupMenu::Item> items;
+    for (juce::PopupMenu::MenuItemIterator it (*engines); it.next();)
+        items.push_back (it.getItem());
+    ASSERT_EQ (items.size(), rows.size());
+    for (size_t i = 0; i < rows.size(); ++i)
+    {
+        EXPECT_EQ (items[i].text, nativeDisplayName (rows[i]));
+        EXPECT_EQ (items[i].isEnabled, rows[i].isAvailable (doRodiveAccess())) << rows[i].displayName;
+    }
+    EXPECT_TRUE (items[2].text.startsWith ("Vozude ("));
+
+    // "3d Oda" needs no DR data: picking it inserts the channel above the clicked one and opens its settings.
+    const auto count = song().channels.size();
+    ASSERT_TRUE (items[0].isEnabled);
+    items[0].action();
+    ASSERT_EQ (song().channels.size(), count + 1);
+    EXPECT_EQ (song().channels[1].instrument, (std::uint8_t) InstrumentKind::threeosc);
+    EXPECT_EQ (song().channels[1].name, "3d Oda");
+    EXPECT_EQ (open(), std::vector<int> { 1 });
+}
+} // namespace
 } // namespace kelv
