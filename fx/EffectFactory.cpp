@@ -16,6 +16,7 @@
 #include "fx/filters/ClassicFilters.h"
 #include "fx/legacy/LegacyEffects.h"
 #include "fx/mbdelay/MultibandDelayEffect.h"
+#include "fx/pitch/PitchEditEngine.h"
 #include "fx/pitchshifter/PitchShifterEffect.h"
 #include "fx/revora/RevoraEffects.h"
 #include "fx/roderizizo/RoderizizoEffect.h"
@@ -110,6 +111,8 @@ std::unique_ptr<Effect> createNativeEffect (EffectKind kind)
         case 60: return roderizizo::createRoderizizoEffect ({});
         case 61: return mbdelay::createMultibandDelayEffect ({});
         case 62: return fildor::createFildorEffect (EffectSlot {});
+        case 63:
+        case 64: return tonovofx::createEngine();
         case 106: return hwinsert::createHardwareInsertFx();
         case 107: return drextra::mute2::createMute2Effect();
         case 111: return scratcher::createScratcherEffect();
