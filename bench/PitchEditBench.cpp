@@ -4,6 +4,7 @@
 #include "fx/pitch/PitchAnalysis.h"
 #include "fx/pitch/PitchEditEngine.h"
 #include "fx/pitch/PitchEditRender.h"
+#include "fx/pitch/PsolaShifter.h"
 #include "fx/pitch/TimeWarp.h"
 
 #include <benchmark/benchmark.h>
@@ -83,4 +84,36 @@ void BM_PitchEditEffectBlock (benchmark::State& state)
     }
 }
 BENCHMARK (BM_PitchEditEffectBlock)->Arg (0)->Arg (1);
+} // namespace
+
+namespace
+{
+// The shifter per 256-sample stereo block at 48 kHz: arg 0 ratios 1 (the default), arg 1 an
+// octave up with formants moved (most grains per sample), arg 2 the lowest voice's longest period.
+void BM_PsolaShifterBlock (benchmark::State& state)
+{
+    auto shifter = std::make_unique<kelv::pitch::PsolaShifter>();
+    const double maxPeriod = state.range (0) == 2 ? 48000.0 / 40.0 : 48000.0 / 70.0;
+    shifter->configure (48000.0, maxPeriod, (int) (maxPeriod * 2.5));
+    const double period = state.range (0) == 2 ? 1100.0 : 218.0;
+    const double ratio = state.range (0) == 0 ? 1.0 : 2.0, formant = state.range (0) == 1 ? 1.5 : 1.0;
+    std::vector<float> tone (4800);
+    for (size_t i = 0; i < tone.size(); ++i)
+        tone[i] = (float) std::sin (6.283185307179586 * (double) i / period);
+    size_t at = 0;
+    float frame[2], out[2];
+    for (auto _ : state)
+    {
+        shifter->setPeriod (period, true);
+        for (int i = 0; i < 256; ++i)
+        {
+            frame[0] = frame[1] = tone[at];
+            at = (at + 1) % tone.size();
+            shifter->setRatios (ratio, formant);
+            shifter->processFrame (frame, out, 2);
+        }
+        benchmark::DoNotOptimize (out[0]);
+    }
+}
+BENCHMARK (BM_PsolaShifterBlock)->Arg (0)->Arg (1)->Arg (2);
 } // namespace
