@@ -2,6 +2,7 @@
 #include "FxTestSignals.h"
 
 #include "engine/samples/SampleData.h"
+#include "PitchMeasure.h"
 #include "fx/pitch/PitchDetector.h"
 #include "fx/pitch/PitchEditRender.h"
 
@@ -59,19 +60,6 @@ EditModel modelOf (std::int64_t length, std::vector<tonovofx::Note> notes)
     return m;
 }
 
-/** The median detected frequency of a stretch of a signal. */
-double medianPitch (const std::vector<float>& v, double rate, size_t from, size_t to)
-{
-    const auto track = pitch::detectPitchTrack (v.data() + from, (int) (to - from), rate, 256, 50.0, 2000.0, 0.15f);
-    std::vector<double> voiced;
-    for (const auto& f : track)
-        if (f.frequency > 0.0)
-            voiced.push_back (f.frequency);
-    if (voiced.empty())
-        return 0.0;
-    std::nth_element (voiced.begin(), voiced.begin() + (long) voiced.size() / 2, voiced.end());
-    return voiced[voiced.size() / 2];
-}
 } // namespace
 
 TEST (PitchEditRendering, NothingToRenderGivesNoSample)
@@ -112,7 +100,7 @@ TEST (PitchEditRendering, PitchOffsetMovesTheMeasuredPitch)
         ASSERT_EQ (out->frames(), len);
         EXPECT_TRUE (out->right.empty());
         const double expected = 220.0 * std::pow (2.0, c.offset / 12.0);
-        const double measured = medianPitch (out->left, c.rate, (size_t) len / 4, (size_t) len * 3 / 4);
+        const double measured = fxtest::medianDetectedFrequency (out->left, c.rate, (size_t) len / 4, (size_t) len * 3 / 4);
         EXPECT_NEAR (measured / expected, 1.0, 0.01) << measured;
         // the level stays about that of the source
         EXPECT_NEAR (fxtest::db (fxtest::rms (out->left, (size_t) len / 4, (size_t) len * 3 / 4) / fxtest::rms (tone.left)), 0.0, 3.0);
@@ -146,7 +134,7 @@ TEST (PitchEditRendering, UntouchedNotesStayBitIdenticalAndGapsAndMutedNotesAreS
             ASSERT_EQ (out->left[(size_t) p], 0.0f) << p;
         }
     }
-    const double measured = medianPitch (out->left, rate, 35000, 55000);
+    const double measured = fxtest::medianDetectedFrequency (out->left, rate, 35000, 55000);
     EXPECT_NEAR (measured / (200.0 * std::pow (2.0, 2.0 / 12.0)), 1.0, 0.01);
     // the right channel comes from its own (quieter) source channel
     EXPECT_NEAR (fxtest::db (fxtest::rms (out->right, 35000, 55000) / fxtest::rms (out->left, 35000, 55000)), -6.02, 0.5);
@@ -166,7 +154,7 @@ TEST (PitchEditRendering, MovedNoteIsResynthesisedFromItsOwnSourceAndOverlapKeep
     for (size_t p = 0; p < 20000; ++p)
         ASSERT_EQ (out->left[p], tone.left[p]) << p;
     // the moved note is heard from 20000 (where the first ends) at its own pitch, then silence
-    EXPECT_NEAR (medianPitch (out->left, rate, 22000, 34000) / 250.0, 1.0, 0.01);
+    EXPECT_NEAR (fxtest::medianDetectedFrequency (out->left, rate, 22000, 34000) / 250.0, 1.0, 0.01);
     EXPECT_EQ (fxtest::peak (std::vector<float> (out->left.begin() + 35000, out->left.end())), 0.0);
 
     // a note moved later is crossfaded from the dry copy at its start only
@@ -176,7 +164,7 @@ TEST (PitchEditRendering, MovedNoteIsResynthesisedFromItsOwnSourceAndOverlapKeep
     const auto out2 = renderPitchEdit (tone, modelOf (44100, { later }));
     ASSERT_NE (out2, nullptr);
     EXPECT_NEAR (out2->left[11000], tone.left[10000], 0.02);
-    EXPECT_NEAR (medianPitch (out2->left, rate, 12000, 20000) / 250.0, 1.0, 0.01);
+    EXPECT_NEAR (fxtest::medianDetectedFrequency (out2->left, rate, 12000, 20000) / 250.0, 1.0, 0.01);
 }
 
 TEST (PitchEditRendering, VolumeAndFadesScaleTheLevel)

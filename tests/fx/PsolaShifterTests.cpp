@@ -1,7 +1,7 @@
 // The pitch-synchronous shifter: measured pitch and delay of tones shifted sample by sample.
 #include "FxTestSignals.h"
 
-#include "fx/pitch/PitchDetector.h"
+#include "PitchMeasure.h"
 #include "fx/pitch/PsolaShifter.h"
 
 #include "tests/support/AllocationCounting.h"
@@ -45,18 +45,6 @@ std::vector<float> shift (PsolaShifter& s, const std::vector<float>& in, double 
     return out;
 }
 
-double medianFrequency (const std::vector<float>& v, double rate, size_t from)
-{
-    const auto track = pitch::detectPitchTrack (v.data() + from, (int) (v.size() - from), rate, 256, 50.0, 2000.0, 0.15f);
-    std::vector<double> f;
-    for (const auto& frame : track)
-        if (frame.frequency > 0.0)
-            f.push_back (frame.frequency);
-    if (f.empty())
-        return 0.0;
-    std::nth_element (f.begin(), f.begin() + (long) f.size() / 2, f.end());
-    return f[f.size() / 2];
-}
 } // namespace
 
 TEST (PsolaShifterTest, SettingsAreLimited)
@@ -135,7 +123,7 @@ TEST (PsolaShifterTest, PitchRatioMovesTheMeasuredPitchAndFormantRatioKeepsIt)
         s->configure (c.rate, c.rate / 70.0, (int) (c.rate * 0.03));
         const auto in = buzz (c.hz, c.rate, (size_t) c.rate);
         const auto out = shift (*s, in, c.rate / c.hz, c.ratio, c.formant);
-        EXPECT_NEAR (medianFrequency (out, c.rate, (size_t) c.rate / 4) / (c.hz * c.ratio), 1.0, 0.01);
+        EXPECT_NEAR (fxtest::medianDetectedFrequency (out, c.rate, (size_t) c.rate / 4, out.size()) / (c.hz * c.ratio), 1.0, 0.01);
         EXPECT_GT (fxtest::rms (out, (size_t) c.rate / 4), 0.3 * fxtest::rms (in));
     }
 }
