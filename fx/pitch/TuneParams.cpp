@@ -28,8 +28,7 @@ struct RangePreset
 const RangePreset rangePresets[7] = { { "Bass", 36, 68 },  { "Baritone", 41, 73 }, { "Tenor", 44, 76 }, { "Alto", 49, 81 },
                                       { "Mezzo", 53, 85 }, { "Soprano", 56, 88 }, { "Generic", 0, 127 } };
 
-double clamp01 (float x) noexcept { return x >= 0.0f ? (x <= 1.0f ? (double) x : 1.0) : 0.0; } // NaN reads as 0
-int steps (float x, int n) noexcept { return (int) std::round (clamp01 (x) * n); }
+int steps (float x, int n) noexcept { return (int) std::round (unitValue (x) * n); }
 bool on (float x) noexcept { return x >= 0.5f; }
 
 std::string text (const char* format, double value)
@@ -111,7 +110,7 @@ std::string formatParam (int i, float x)
         }
         case toleranceCentsParam: return x <= 0.0f ? std::string ("Off") : text ("%.0f c", toleranceCentsFromParam (x));
         case toleranceTimeParam: return x <= 0.0f ? std::string ("Off") : text ("%.0f ms", toleranceMsFromParam (x));
-        case vibratoAmountParam: return text ("%.0f%%", 200.0 * clamp01 (x));
+        case vibratoAmountParam: return text ("%.0f%%", 200.0 * unitValue (x));
         case driveParam: return text ("%.1f", 10.0 * v);
         case outputParam: return text ("%+.1f dB", 48.0 * v - 24.0);
         case rangeLowParam:
@@ -120,7 +119,7 @@ std::string formatParam (int i, float x)
         case throatLengthParam: return text ("%.0f%%", throatLengthFromParam (x));
         case vibratoAmplitudeParam: return text ("%.1f", vibratoAmplitudeFromParam (x));
         case vibratoFormantParam:
-        case vibratoVariationParam: return text ("%.0f%%", 100.0 * clamp01 (x));
+        case vibratoVariationParam: return text ("%.0f%%", 100.0 * unitValue (x));
         case transposeInScaleParam: return on (x) ? "In scale" : "Ignoring scale";
         case scaleTransposeParam: return textInt ("%+d steps", scaleStepsFromParam (x));
         case formantPreserveParam:
@@ -153,10 +152,10 @@ int effectiveScale (float scale, float moreScales) noexcept
 }
 
 double retuneMsFromParam (float x) noexcept { return 400.0 * (double) x * (double) x; }
-double formantShiftFromParam (float x) noexcept { return (clamp01 (x) - 0.5) * 14.0; }
-double formantShiftSemitones (float x, bool wide) noexcept { return (clamp01 (x) - 0.5) * (wide ? 24.0 : 14.0); }
+double formantShiftFromParam (float x) noexcept { return (unitValue (x) - 0.5) * 14.0; }
+double formantShiftSemitones (float x, bool wide) noexcept { return (unitValue (x) - 0.5) * (wide ? 24.0 : 14.0); }
 int transposeFromParam (float x) noexcept { return steps (x, 24) - 12; }
-double referenceHzFromParam (float x) noexcept { return 430.0 + 20.0 * clamp01 (x); }
+double referenceHzFromParam (float x) noexcept { return 430.0 + 20.0 * unitValue (x); }
 
 int midiChannelFromParam (float x) noexcept
 {
@@ -164,15 +163,15 @@ int midiChannelFromParam (float x) noexcept
     return n <= 0 ? -1 : n - 1;
 }
 
-double naturalVibratoDbFromParam (float x) noexcept { return (clamp01 (x) - 0.5) * 24.0; }
+double naturalVibratoDbFromParam (float x) noexcept { return (unitValue (x) - 0.5) * 24.0; }
 int vibratoShapeFromParam (float x) noexcept { return steps (x, 3); }
-double vibratoRateFromParam (float x) noexcept { return 0.1 + 9.9 * clamp01 (x); }
-double vibratoDepthFromParam (float x) noexcept { return 100.0 * clamp01 (x); }
-double onsetMsFromParam (float x) noexcept { return 1500.0 * clamp01 (x); }
+double vibratoRateFromParam (float x) noexcept { return 0.1 + 9.9 * unitValue (x); }
+double vibratoDepthFromParam (float x) noexcept { return 100.0 * unitValue (x); }
+double onsetMsFromParam (float x) noexcept { return 1500.0 * unitValue (x); }
 
 double throatLengthFromParam (float x) noexcept
 {
-    const double c = clamp01 (x);
+    const double c = unitValue (x);
     return c < 0.5 ? 50.0 * std::exp2 (2.0 * c) : 100.0 * std::pow (1.8, 2.0 * c - 1.0);
 }
 
@@ -188,14 +187,14 @@ double throatFormantSemitones (double percent) noexcept
     return -12.0 * std::log2 (p / 100.0) * (p < 100.0 ? 1.08 : 0.93);
 }
 
-double vibratoAmplitudeFromParam (float x) noexcept { return 30.0 * clamp01 (x); }
+double vibratoAmplitudeFromParam (float x) noexcept { return 30.0 * unitValue (x); }
 double vibratoAmplitudeFraction (double percent) noexcept { return percent < 0.0 ? 0.0 : std::min (percent, 30.0) / 100.0; }
 int scaleStepsFromParam (float x) noexcept { return steps (x, 14) - 7; }
 float paramFromOffset (int n) noexcept { return (float) (std::clamp (n, -7, 7) + 7) / 14.0f; }
 
 double speedMsFromParam (float x) noexcept
 {
-    const double c = clamp01 (x);
+    const double c = unitValue (x);
     if (c <= 0.5)
         return 0.1 + 99.8 * c;
     if (c <= 2.0 / 3.0)
@@ -213,11 +212,11 @@ float paramFromSpeedMs (double ms) noexcept
     return (float) (2.0 / 3.0 + (m - 120.0) / 680.0 / 3.0);
 }
 
-double toleranceCentsFromParam (float x) noexcept { return 40.0 * clamp01 (x); }
-double toleranceMsFromParam (float x) noexcept { return 300.0 * clamp01 (x); }
-double vibratoAmountFromParam (float x) noexcept { return 2.0 * clamp01 (x); }
+double toleranceCentsFromParam (float x) noexcept { return 40.0 * unitValue (x); }
+double toleranceMsFromParam (float x) noexcept { return 300.0 * unitValue (x); }
+double vibratoAmountFromParam (float x) noexcept { return 2.0 * unitValue (x); }
 int directionFromParam (float x) noexcept { return steps (x, 2); }
-double toneLevelDbFromParam (float x) noexcept { return 36.0 * clamp01 (x) - 18.0; }
+double toneLevelDbFromParam (float x) noexcept { return 36.0 * unitValue (x) - 18.0; }
 int noteFromParam (float x) noexcept { return steps (x, 127); }
 float paramFromNote (int key) noexcept { return (float) std::clamp (key, 0, 127) / 127.0f; }
 bool groupOctaves (const float* params) noexcept { return params[groupOctavesParam] >= 0.5f; }

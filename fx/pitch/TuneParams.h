@@ -28,6 +28,9 @@ enum ParamIndex : int
     paramCount = 95
 };
 
+/** A normalised value limited to 0..1; NaN reads as 0. */
+inline double unitValue (float x) noexcept { return x >= 0.0f ? (x <= 1.0f ? (double) x : 1.0) : 0.0; }
+
 /** The effect's descriptor ("Tavlen Tune", 95 entries), the framework's record for its kind. */
 const EffectDescriptor& descriptor() noexcept;
 std::string formatParam (int index, float value);

@@ -1,0 +1,259 @@
+// The pitch-correction effect on sung-like tones: measured pitch, latency, mixing and the tone.
+#include "FxTestSignals.h"
+#include "PitchMeasure.h"
+
+#include "fx/EffectDescriptors.h"
+#include "fx/pitch/TuneEffect.h"
+#include "fx/pitch/TuneParams.h"
+
+#include "tests/support/AllocationCounting.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+namespace kelv
+{
+namespace
+{
+using namespace kelvtune;
+
+std::vector<float> tuneParams (std::initializer_list<std::pair<int, float>> changes = {})
+{
+    auto slot = initEffectSlot (EffectKind::kelvTune);
+    std::vector<float> p (slot.params.begin(), slot.params.end());
+    for (const auto& [i, v] : changes)
+        p[(size_t) i] = v;
+    return p;
+}
+
+/** A sung-like tone on a fractional key: pulses through a formant, with the fundamental. */
+std::vector<float> sungTone (double key, double rate, size_t n)
+{
+    const double hz = 440.0 * std::pow (2.0, (key - 69.0) / 12.0);
+    std::vector<float> v (n);
+    const double period = rate / hz, decay = std::exp (-1.0 / (0.0012 * rate));
+    for (size_t i = 0; i < n; ++i)
+    {
+        const double sincePulse = std::fmod ((double) i, period);
+        v[i] = (float) (0.5 * std::pow (decay, sincePulse) * std::sin (fxtest::twoPi * 800.0 * sincePulse / rate)
+                        + 0.2 * std::sin (fxtest::twoPi * (double) i / period));
+    }
+    return v;
+}
+
+fxtest::Stereo runTune (Tune& tune, const std::vector<float>& mono, const std::vector<float>& params, int block)
+{
+    fxtest::Stereo s (mono.size());
+    s.left = s.right = mono;
+    fxtest::render (tune, s, params.data(), 120.0, block);
+    return s;
+}
+
+double cents (double measured, double key) { return 1200.0 * std::log2 (measured / (440.0 * std::pow (2.0, (key - 69.0) / 12.0))); }
+} // namespace
+
+TEST (TuneEffect, LatencyFollowsRangeModeAndRate)
+{
+    struct Case
+    {
+        double rate;
+        int range;
+        bool low;
+        int latency;
+    };
+    const Case cases[] = { { 44100.0, 0, false, 592 }, { 44100.0, 1, false, 1107 }, { 44100.0, 2, false, 1608 }, { 44100.0, 3, false, 2209 },
+                           { 44100.0, 0, true, 151 },  { 44100.0, 1, true, 280 },   { 44100.0, 2, true, 405 },   { 44100.0, 3, true, 556 },
+                           { 48000.0, 0, false, 644 }, { 192000.0, 3, false, 9604 } };
+    for (const auto& c : cases)
+    {
+        Tune tune;
+        tune.prepare (c.rate);
+        auto p = tuneParams ({ { rangeParam, (float) c.range / 3.0f }, { lowLatencyParam, c.low ? 1.0f : 0.0f } });
+        std::vector<float> l (64, 0.0f), r (64, 0.0f);
+        tune.process (l.data(), r.data(), 64, p.data(), 120.0);
+        EXPECT_EQ (tune.latencySamples(), c.latency) << c.rate << " range " << c.range << " low " << c.low;
+    }
+    Tune classic;
+    auto p = tuneParams ({ { classicParam, 1.0f } });
+    std::vector<float> l (64, 0.0f);
+    classic.process (l.data(), nullptr, 64, p.data(), 120.0);
+    EXPECT_EQ (classic.latencySamples(), 280);
+
+    struct RateCase
+    {
+        double given, used;
+        int hop;
+    };
+    for (const auto c : { RateCase { 0.0, 44100.0, 128 }, RateCase { 4000.0, 8000.0, 23 }, RateCase { 48000.0, 48000.0, 139 }, RateCase { 192000.0, 192000.0, 557 } })
+    {
+        Tune tune;
+        tune.prepare (c.given);
+        EXPECT_EQ (tune.sampleRate, c.used);
+        EXPECT_EQ (tune.hop, c.hop);
+    }
+}
+
+TEST (TuneEffect, MixZeroIsTheDryInputDelayedByTheReportedLatency)
+{
+    for (const double rate : { 44100.0, 48000.0, 96000.0 })
+    {
+        Tune tune;
+        tune.prepare (rate);
+        const auto p = tuneParams ({ { mixParam, 0.0f }, { outputParam, 0.75f } }); // +12 dB
+        auto in = fxtest::noise ((size_t) rate / 2, 5);
+        auto s = in;
+        fxtest::render (tune, s, p.data(), 120.0, 256);
+        const auto lat = (size_t) tune.latencySamples();
+        const float gain = (float) std::pow (10.0, 12.0 / 20.0);
+        for (size_t i = 0; i < s.size(); ++i)
+        {
+            ASSERT_NEAR (s.left[i], i < lat ? 0.0f : in.left[i - lat] * gain, 1e-5f) << i;
+            ASSERT_NEAR (s.right[i], i < lat ? 0.0f : in.right[i - lat] * gain, 1e-5f) << i;
+        }
+    }
+}
+
+TEST (TuneEffect, WetPathOfUnvoicedInputHasTheReportedLatency)
+{
+    Tune tune;
+    tune.prepare (48000.0);
+    const auto p = tuneParams();
+    auto in = fxtest::noise (48000, 9, 0.3f);
+    auto s = in;
+    fxtest::render (tune, s, p.data(), 120.0, 256);
+    int bestLag = -1;
+    double best = -1.0;
+    for (int lag = 0; lag < 3000; ++lag)
+    {
+        double sum = 0.0;
+        for (size_t i = 24000; i < 44000; ++i)
+            sum += (double) s.left[i] * in.left[i - (size_t) lag];
+        if (sum > best)
+        {
+            best = sum;
+            bestLag = lag;
+        }
+    }
+    EXPECT_EQ (bestLag, tune.latencySamples());
+}
+
+TEST (TuneEffect, SharpNotesArePulledToTheScaleAtEveryRateAndBlockSplit)
+{
+    struct Case
+    {
+        double rate, key;
+        int target;
+        double expectedKey;
+        std::initializer_list<std::pair<int, float>> changes;
+    };
+    const Case cases[] = {
+        { 44100.0, 60.3, 60, 60.0, {} },
+        { 48000.0, 61.2, 62, 62.0, {} },                          // C# is not in C major; D is nearer
+        { 96000.0, 64.6, 65, 65.0, {} },
+        { 48000.0, 57.4, 57, 69.0, { { transposeParam, 1.0f } } }, // corrected to 57, then an octave up
+        { 44100.0, 60.3, 60, 64.0, { { transposeInScaleParam, 1.0f }, { scaleTransposeParam, 9.0f / 14.0f } } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << c.rate << " Hz, key " << c.key);
+        const auto in = sungTone (c.key, c.rate, (size_t) c.rate);
+        const auto p = tuneParams (c.changes);
+        std::vector<float> reference;
+        for (const int block : { 64, 256, 1000 })
+        {
+            Tune tune;
+            tune.prepare (c.rate);
+            const auto out = runTune (tune, in, p, block);
+            if (reference.empty())
+            {
+                reference = out.left;
+                const double measured = fxtest::medianDetectedFrequency (out.left, c.rate, (size_t) c.rate / 2, out.size());
+                EXPECT_NEAR (cents (measured, c.expectedKey), 0.0, 8.0) << measured;
+                EXPECT_NEAR (tune.readout (1) * 127.0f, (float) c.target, 0.01f);
+                EXPECT_GT (fxtest::rms (out.left, (size_t) c.rate / 2), 0.3 * fxtest::rms (in));
+            }
+            else
+                EXPECT_EQ (out.left, reference) << block;
+        }
+    }
+    // without correction the same tone keeps its own pitch
+    Tune off;
+    off.prepare (48000.0);
+    const auto out = runTune (off, sungTone (60.3, 48000.0, 48000), tuneParams ({ { correctionParam, 0.0f } }), 256);
+    EXPECT_NEAR (cents (fxtest::medianDetectedFrequency (out.left, 48000.0, 24000, 48000), 60.3), 0.0, 8.0);
+}
+
+TEST (TuneEffect, BadInputReadoutsAndAllocation)
+{
+    Tune tune;
+    tune.prepare (48000.0);
+    const auto p = tuneParams();
+    std::vector<float> l (512, std::numeric_limits<float>::quiet_NaN()), r (512, 0.0f);
+    tune.process (l.data(), r.data(), 512, p.data(), 120.0);
+    EXPECT_EQ (tune.readout (0), 0.0f);
+    EXPECT_EQ (tune.readout (1), 0.0f);
+    EXPECT_EQ (tune.readout (2), 0.5f);
+    EXPECT_EQ (tune.readout (9), 0.0f);
+    const auto in = sungTone (62.2, 48000.0, 24000);
+    auto s = runTune (tune, in, p, 256);
+    for (const float v : s.left)
+        ASSERT_TRUE (std::isfinite (v));
+    EXPECT_GT (fxtest::rms (s.left, 12000), 0.01);
+    EXPECT_NEAR (tune.readout (0) * 127.0f, 62.2f, 0.2f);
+
+    fxtest::Stereo more (4096);
+    more.left = more.right = std::vector<float> (in.begin(), in.begin() + 4096);
+    kelv::test::countedAllocations = 0;
+    kelv::test::countAllocationsOnThisThread (true);
+    fxtest::render (tune, more, p.data(), 120.0, 256);
+    kelv::test::countAllocationsOnThisThread (false);
+    EXPECT_EQ (kelv::test::countedAllocations.load(), 0);
+
+    // a mono call writes only its one channel
+    Tune mono;
+    std::vector<float> m (in.begin(), in.begin() + 4096);
+    mono.process (m.data(), m.data(), 4096, p.data(), 120.0);
+    EXPECT_TRUE (std::all_of (m.begin(), m.end(), [] (float v) { return std::isfinite (v); }));
+}
+
+TEST (TuneEffect, ReferenceToneSoundsTheHeldKey)
+{
+    const double rate = 48000.0;
+    Tune tune;
+    tune.prepare (rate);
+    const auto p = tuneParams ({ { referenceToneParam, 1.0f }, { midiParam, 1.0f / 128.0f }, { learnMidiParam, 1.0f } });
+    KeySet keys[2];
+    keys[0].add (69);
+    fxtest::Stereo s ((size_t) rate / 2);
+    for (size_t start = 0; start < s.size(); start += 250)
+    {
+        tune.setNoteInput (keys, 2);
+        tune.process (s.left.data() + start, s.right.data() + start, 250, p.data(), 120.0);
+    }
+    EXPECT_NEAR (fxtest::zeroCrossingFrequency (s.left, rate, 4800), 440.0, 1.0);
+    EXPECT_NEAR (fxtest::peak (s.left, 4800), 0.25, 0.005);
+    EXPECT_LT (std::abs (s.left[10]), 0.01f); // fading in
+    EXPECT_NEAR (tune.readout (5) * 4096.0f, 512.0f, 0.01f); // A is pitch class 9
+
+    keys[0] = {};
+    fxtest::Stereo after (4800);
+    tune.setNoteInput (keys, 2);
+    tune.process (after.left.data(), after.right.data(), 4800, p.data(), 120.0);
+    EXPECT_GT (fxtest::peak (std::vector<float> (after.left.begin(), after.left.begin() + 100)), 0.05);
+    EXPECT_EQ (fxtest::peak (after.left, 600), 0.0);
+}
+
+TEST (TuneEffect, DriveKeepsSilenceSilent)
+{
+    for (const float amount : { 0.0f, 0.5f, 1.0f })
+    {
+        Tune tune;
+        tune.prepare (44100.0);
+        const auto p = tuneParams ({ { driveStageParam, 1.0f }, { driveParam, amount } });
+        fxtest::Stereo s (4096);
+        fxtest::render (tune, s, p.data(), 120.0, 256);
+        EXPECT_LT (fxtest::peak (s.left), 1e-6) << amount;
+    }
+}
+} // namespace kelv
