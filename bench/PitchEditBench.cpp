@@ -1,6 +1,9 @@
 // Pitch-edit rendering of a minute of a sung-like mono recording (report the real-time multiple as
 // 60 s / the time per iteration), and the pitch-edit effect per 256-sample stereo block at 48 kHz.
 #include "engine/samples/SampleData.h"
+#include "fx/EffectDescriptors.h"
+#include "fx/EffectFactory.h"
+#include "fx/pitch/TuneParams.h"
 #include "fx/pitch/PitchAnalysis.h"
 #include "fx/pitch/PitchEditEngine.h"
 #include "fx/pitch/PitchEditRender.h"
@@ -116,4 +119,47 @@ void BM_PsolaShifterBlock (benchmark::State& state)
     }
 }
 BENCHMARK (BM_PsolaShifterBlock)->Arg (0)->Arg (1)->Arg (2);
+} // namespace
+
+namespace
+{
+// The pitch-correction effect per 256-sample stereo block at 48 kHz on a sung-like tone: arg 0 the
+// default settings, arg 1 the most expensive (Instrument range, transposed, synthetic vibrato with
+// formant, drive stage and a held reference tone).
+void BM_TuneBlock (benchmark::State& state)
+{
+    auto fx = kelv::createNativeEffect (kelv::EffectKind::kelvTune);
+    fx->prepare (48000.0);
+    auto slot = kelv::initEffectSlot (kelv::EffectKind::kelvTune);
+    kelv::KeySet keys[1];
+    if (state.range (0) != 0)
+    {
+        using namespace kelv::kelvtune;
+        for (const auto& [i, v] : { std::pair { rangeParam, 1.0f }, { transposeParam, 0.75f }, { vibratoShapeParam, 1.0f / 3.0f },
+                                    { vibratoFormantParam, 1.0f }, { vibratoAmplitudeParam, 0.5f }, { driveStageParam, 1.0f },
+                                    { driveParam, 0.5f }, { referenceToneParam, 1.0f }, { midiParam, 1.0f / 128.0f }, { learnMidiParam, 1.0f } })
+            slot.params[(size_t) i] = v;
+        keys[0].add (60);
+        keys[0].add (64);
+    }
+    std::vector<float> tone (48000);
+    const double period = 48000.0 / 220.0;
+    for (size_t i = 0; i < tone.size(); ++i)
+    {
+        const double t = std::fmod ((double) i, period);
+        tone[i] = (float) (0.5 * std::exp (-t / 60.0) * std::sin (6.283185307179586 * 800.0 * t / 48000.0));
+    }
+    std::vector<float> left (256), right (256);
+    size_t at = 0;
+    for (auto _ : state)
+    {
+        for (size_t i = 0; i < 256; ++i)
+            left[i] = right[i] = tone[(at + i) % tone.size()];
+        at += 256;
+        fx->setNoteInput (keys, 1);
+        fx->process (left.data(), right.data(), 256, slot.params.data(), 120.0);
+        benchmark::DoNotOptimize (left.data());
+    }
+}
+BENCHMARK (BM_TuneBlock)->Arg (0)->Arg (1);
 } // namespace

@@ -91,6 +91,10 @@ void Tune::readBlockSettings (const float* p) noexcept
     b.variation = unitValue (p[vibratoVariationParam]);
     b.vibratoFormant = unitValue (p[vibratoFormantParam]);
 
+    b.retuneFollow = b.retune > 0.0 ? 1.0 - std::exp (-1.0 / (sampleRate * b.retune)) : 1.0;
+    b.vibratoTermFollow = 1.0 - std::exp (-1.0 / (0.003 * sampleRate));
+    b.vibratoFactorFollow = 1.0 - std::exp (-2.0 * b.rate / sampleRate);
+
     b.preserve = on (p[formantPreserveParam]);
     b.shiftRatio = std::exp2 (formantShiftSemitones (p[formantShiftParam], on (p[wideFormantParam])) / 12.0);
     const double throat = std::clamp (throatLengthFromParam (p[throatLengthParam]), 50.0, 180.0);
@@ -233,18 +237,18 @@ Tune::SampleResult Tune::sampleUpdate() noexcept
 {
     const auto& b = block;
     const double T = transposition();
-    double tau = b.retune;
+    double k = b.retuneFollow;
     if (b.humanize > 0.0)
     {
         const double r = std::clamp ((stableTime - 0.275) / 0.1, 0.0, 1.0);
-        tau += b.humanize * 0.135 * r * r * (3.0 - 2.0 * r);
+        if (const double tau = b.retune + b.humanize * 0.135 * r * r * (3.0 - 2.0 * r); tau != b.retune)
+            k = tau > 0.0 ? 1.0 - std::exp (-1.0 / (sampleRate * tau)) : 1.0;
     }
-    const double k = tau > 0.0 ? 1.0 - std::exp (-1.0 / (sampleRate * tau)) : 1.0;
     offsetSmoothed += (offsetTarget - offsetSmoothed) * k;
     double shift = offsetSmoothed + T;
     if (vibratoTermSmoothed != 0.0 || b.vibratoActive)
     {
-        vibratoTermSmoothed += (vibratoTerm - vibratoTermSmoothed) * (1.0 - std::exp (-1.0 / (0.003 * sampleRate)));
+        vibratoTermSmoothed += (vibratoTerm - vibratoTermSmoothed) * b.vibratoTermFollow;
         shift += vibratoTermSmoothed;
     }
     if (b.correction < 1.0)
@@ -263,7 +267,7 @@ Tune::SampleResult Tune::sampleUpdate() noexcept
         }
         if (b.variation <= 0.0)
             vibratoRateTarget = vibratoDepthTarget = 1.0;
-        const double w = 1.0 - std::exp (-2.0 * b.rate / sampleRate);
+        const double w = b.vibratoFactorFollow;
         vibratoDepthFactor += (vibratoDepthTarget - vibratoDepthFactor) * w;
         vibratoRateFactor += (vibratoRateTarget - vibratoRateFactor) * w;
         if (unvoicedTime <= 0.0 && noteTime > b.onsetDelay)

@@ -49,6 +49,8 @@ private:
         double tolerance = 0.03, toleranceTime = 0.0, onsetDelay = 0.0, onsetRate = 0.0, retune = 0.02, humanize = 0.0;
         double flex = 0.0, correction = 1.0, reference = 440.0, vibratoGain = 0.0, rate = 5.5, depth = 0.0, amplitude = 0.0;
         double variation = 0.0, vibratoFormant = 0.0, shiftRatio = 1.0, throatRatio = 1.0;
+        // per-sample follower coefficients that stay fixed for the block
+        double retuneFollow = 1.0, vibratoTermFollow = 1.0, vibratoFactorFollow = 1.0;
         const float* params = nullptr;
     };
     struct SampleResult
