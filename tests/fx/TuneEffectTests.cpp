@@ -257,3 +257,113 @@ TEST (TuneEffect, DriveKeepsSilenceSilent)
     }
 }
 } // namespace kelv
+
+namespace kelv
+{
+namespace
+{
+/** A sung-like tone whose key moves with a 5.5 Hz vibrato of the given depth in semitones. */
+std::vector<float> vibratoTone (double key, double depth, double rate, size_t n)
+{
+    std::vector<float> v (n);
+    double phase = 0.0, sincePulse = 0.0;
+    const double decay = std::exp (-1.0 / (0.0012 * rate));
+    for (size_t i = 0; i < n; ++i)
+    {
+        const double k = key + depth * std::sin (fxtest::twoPi * 5.5 * (double) i / rate);
+        const double hz = 440.0 * std::pow (2.0, (k - 69.0) / 12.0);
+        phase += hz / rate;
+        sincePulse += 1.0;
+        if (phase >= 1.0)
+        {
+            phase -= 1.0;
+            sincePulse = 0.0;
+        }
+        v[i] = (float) (0.5 * std::pow (decay, sincePulse) * std::sin (fxtest::twoPi * 800.0 * sincePulse / rate) + 0.2 * std::sin (fxtest::twoPi * phase));
+    }
+    return v;
+}
+
+/** The spread in semitones between the 10th and 90th percentile of the detected pitch. */
+double pitchSpread (const std::vector<float>& v, double rate, size_t from)
+{
+    const auto track = pitch::detectPitchTrack (v.data() + from, (int) (v.size() - from), rate, 128, 50.0, 2000.0, 0.15f);
+    std::vector<double> keys;
+    for (const auto& f : track)
+        if (f.frequency > 0.0)
+            keys.push_back (pitch::frequencyToNote (f.frequency, 440.0));
+    if (keys.size() < 10)
+        return 0.0;
+    std::sort (keys.begin(), keys.end());
+    return keys[keys.size() * 9 / 10] - keys[keys.size() / 10];
+}
+} // namespace
+
+TEST (TuneCorrectionControl, TargetsFollowScaleRangeBypassHeldKeysAndFlex)
+{
+    const double rate = 48000.0;
+    KeySet held[1];
+    held[0].add (48); // C
+    held[0].add (55); // G
+    struct Case
+    {
+        const char* what;
+        double key, expectedKey;
+        std::initializer_list<std::pair<int, float>> changes;
+        bool heldKeys;
+    };
+    const Case cases[] = {
+        { "scale", 61.2, 62.0, {}, false },
+        { "held keys C and G", 61.2, 60.0, { { midiParam, 1.0f / 128.0f } }, true },
+        { "held keys while learning", 61.2, 62.0, { { midiParam, 1.0f / 128.0f }, { learnMidiParam, 1.0f } }, true },
+        { "outside the range", 60.3, 60.3, { { rangeHighParam, 50.0f / 127.0f } }, false },
+        { "bypassed C", 60.3, 60.3, { { noteBypassParam + 0, 1.0f } }, false },
+        { "flex near", 60.3, 60.0, { { flexTuneParam, 0.5f } }, false },
+        { "flex far", 60.9, 60.9 - 0.9 * 5.0 / 45.0, { { flexTuneParam, 0.5f } }, false },
+        { "half correction", 60.4, 60.2, { { correctionParam, 0.5f } }, false },
+        { "upward direction", 61.4, 62.0, { { noteDirectionParam + 1, 0.5f } }, false },
+    };
+    for (const auto& c : cases)
+    {
+        Tune tune;
+        tune.prepare (rate);
+        const auto p = tuneParams (c.changes);
+        const auto in = sungTone (c.key, rate, (size_t) rate);
+        fxtest::Stereo s (in.size());
+        s.left = s.right = in;
+        for (size_t start = 0; start < s.size(); start += 256)
+        {
+            tune.setNoteInput (c.heldKeys ? held : nullptr, c.heldKeys ? 1 : 0);
+            tune.process (s.left.data() + start, s.right.data() + start, (int) std::min<size_t> (256, s.size() - start), p.data(), 120.0);
+        }
+        const double measured = fxtest::medianDetectedFrequency (s.left, rate, (size_t) rate / 2, s.size());
+        EXPECT_NEAR (cents (measured, c.expectedKey), 0.0, 6.0) << c.what << ": " << measured;
+        if (c.heldKeys)
+        {
+            EXPECT_NEAR (tune.readout (5) * 4096.0f, 129.0f, 0.01f) << c.what;
+        }
+    }
+}
+
+TEST (TuneCorrectionControl, VibratoIsKeptFlattenedOrMade)
+{
+    const double rate = 44100.0;
+    const auto sung = vibratoTone (60.0, 0.4, rate, (size_t) rate * 2);
+    const double inputSpread = pitchSpread (sung, rate, (size_t) rate / 2);
+    ASSERT_GT (inputSpread, 0.5);
+    const auto spreadWith = [&] (std::initializer_list<std::pair<int, float>> changes, const std::vector<float>& in)
+    {
+        Tune tune;
+        tune.prepare (rate);
+        return pitchSpread (runTune (tune, in, tuneParams (changes), 256).left, rate, (size_t) rate / 2);
+    };
+    // a slow retune with vibrato kept leaves most of it; "Keep vibrato" off flattens it
+    EXPECT_GT (spreadWith ({ { retuneParam, 1.0f } }, sung), 0.5 * inputSpread);
+    EXPECT_LT (spreadWith ({ { retuneParam, 1.0f }, { keepVibratoParam, 0.0f } }, sung), 0.35 * inputSpread);
+    // a synthetic square vibrato of one semitone on a steady note swings about two semitones
+    const auto steady = sungTone (60.0, rate, (size_t) rate * 2);
+    EXPECT_LT (spreadWith ({}, steady), 0.1);
+    const double made = spreadWith ({ { vibratoShapeParam, 2.0f / 3.0f }, { vibratoDepthParam, 1.0f }, { onsetDelayParam, 0.0f }, { onsetRateParam, 0.0f } }, steady);
+    EXPECT_NEAR (made, 2.0, 0.3);
+}
+} // namespace kelv
