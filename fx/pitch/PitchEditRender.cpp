@@ -104,6 +104,8 @@ double meanPitch (const RenderContext& c, const Note& n)
 
 float cubicAt (const float* s, std::int64_t len, double x) noexcept
 {
+    if (! (x >= 1.0 && x < (double) len))
+        return 0.0f;
     const auto j = (std::int64_t) std::floor (x);
     if (! (1 <= j && j + 2 < len))
         return 0.0f;
@@ -113,6 +115,30 @@ float cubicAt (const float* s, std::int64_t len, double x) noexcept
     const float c2 = y0 - 2.5f * y1 + 2.0f * y2 - 0.5f * y3;
     const float c3 = 0.5f * (y3 - y0) + 1.5f * (y1 - y2);
     return ((c3 * u + c2) * u + c1) * u + y1;
+}
+
+/** The model can be rendered within sane bounds: every value that places grains finite and no note
+    reaching further out than a generous span past the source. A model from hostile state bytes could otherwise ask
+    for an output of any length. */
+bool renderable (const EditModel& model, std::int64_t len, double rate)
+{
+    const auto limit = (double) len * 16.0 + rate * 600.0;
+    if (! std::isfinite (model.formant))
+        return false;
+    for (const auto& n : model.notes)
+    {
+        // the values that place grains; gains only scale the output, whose non-finite samples become 0
+        for (const double v : { n.pitch, n.pitchOffset, n.stretch, n.formant, n.variation, n.transitionIn, n.transitionOut,
+                                n.vibratoPeriod, n.vibratoStart, n.vibratoEnd, n.rampIn, n.rampOut })
+            if (! std::isfinite (v))
+                return false;
+        for (const auto position : { n.start, n.end, n.origStart, n.origEnd })
+            if (std::abs ((double) position) > limit)
+                return false;
+        if (std::abs (n.stretch) > 1.0e6)
+            return false;
+    }
+    return true;
 }
 
 struct Neighbours
@@ -277,6 +303,8 @@ std::shared_ptr<SampleData> renderPitchEdit (const SampleData& sourceSample, con
             mono[(size_t) n] = (copies[0][(size_t) n] + copies[1][(size_t) n]) * 0.5f;
 
     c.rate = sourceSample.sampleRate > 0.0 ? sourceSample.sampleRate : 44100.0;
+    if (! renderable (model, c.len, c.rate))
+        return {};
     c.unvoicedHop = std::max (16, (int) std::lround (128.0 * c.rate / 44100.0));
     c.track = pitch::detectPitchTrack (mono.data(), (int) c.len, c.rate, trackHop, 60.0, 1000.0, 0.15f);
     c.marks = placeMarks (c, mono);

@@ -87,6 +87,11 @@ std::shared_ptr<SampleData> renderTimeWarp (const SampleData& source, const Warp
     const auto points = warpPoints (model, n);
     if (std::all_of (points.begin(), points.end(), [] (const WarpPoint& p) { return std::abs (p.source - p.target) <= 2.5; }))
         return {};
+    // Markers from hostile state bytes could ask for an output of any length: such a warp is not
+    // rendered and the source plays unchanged.
+    const double rate = source.sampleRate > 0.0 ? source.sampleRate : 44100.0;
+    if (! (points.back().target <= (double) n * 16.0 + rate * 600.0))
+        return {};
 
     const bool stereo = source.isStereo();
     const int channels = stereo ? 2 : 1;

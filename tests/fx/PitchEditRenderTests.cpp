@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 
 namespace kelv
 {
@@ -258,5 +259,42 @@ TEST (PitchEditRendering, OutputCoversTheLatestNoteEnd)
     EXPECT_EQ (out->frames(), 31025);
     EXPECT_EQ (out->loopStart, -1);
     EXPECT_GT (fxtest::rms (out->left, 22000, 29000), 0.1);
+}
+} // namespace kelv
+
+namespace kelv
+{
+TEST (PitchEditRendering, HostileModelsFromStateBytesRenderNothing)
+{
+    const auto tone = voicedTone (220.0, 44100.0, 0.25);
+    const auto len = (std::int64_t) tone.left.size();
+    const double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case
+    {
+        const char* what;
+        void (*change) (tonovofx::Note&, double, double);
+    };
+    const Case cases[] = {
+        { "far end", [] (tonovofx::Note& n, double, double) { n.end = (std::int64_t) 1 << 50; } },
+        { "far start", [] (tonovofx::Note& n, double, double) { n.start = -((std::int64_t) 1 << 50); } },
+        { "infinite offset", [] (tonovofx::Note& n, double i, double) { n.pitchOffset = i; } },
+        { "NaN formant", [] (tonovofx::Note& n, double, double q) { n.formant = q; } },
+        { "NaN stretch", [] (tonovofx::Note& n, double, double q) { n.stretch = q; } },
+        { "infinite vibrato", [] (tonovofx::Note& n, double i, double) { n.vibratoPeriod = i; } },
+    };
+    for (const auto& c : cases)
+    {
+        auto n = noteOver (0, len, 57.0);
+        c.change (n, inf, nan);
+        EXPECT_EQ (renderPitchEdit (tone, modelOf (len, { n })), nullptr) << c.what;
+    }
+    // huge but finite stretch and offsets stay bounded and finite
+    auto n = noteOver (0, len, 57.0);
+    n.stretch = 1000.0;
+    n.pitchOffset = 1.0e9;
+    const auto out = renderPitchEdit (tone, modelOf (len, { n }));
+    ASSERT_NE (out, nullptr);
+    for (const float v : out->left)
+        ASSERT_TRUE (std::isfinite (v));
 }
 } // namespace kelv

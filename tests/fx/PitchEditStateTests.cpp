@@ -174,6 +174,8 @@ TEST (PitchEditWarpRender, StretchesKeepPitchAndNearIdentityRendersNothing)
         EXPECT_EQ (renderTimeWarp (shortSource, WarpModel { 1200, { { 1000, 1002 } } }), nullptr);
         EXPECT_NE (renderTimeWarp (source, WarpModel { n, { { 1000, 1002 } } }), nullptr);
         EXPECT_EQ (renderTimeWarp (SampleData {}, WarpModel { 0, { { 1000, 3000 } } }), nullptr);
+        // a marker asking for an output far longer than any sane warp is not rendered
+        EXPECT_EQ (renderTimeWarp (source, WarpModel { n, { { 1000, (std::int64_t) 1 << 50 } } }), nullptr);
 
         const auto half = n / 2;
         const auto out = renderTimeWarp (source, WarpModel { n, { { half, n } } });
