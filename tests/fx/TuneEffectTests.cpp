@@ -2,6 +2,7 @@
 #include "FxTestSignals.h"
 #include "PitchMeasure.h"
 
+#include "engine/rack/ChannelInstruments.h"
 #include "fx/EffectDescriptors.h"
 #include "fx/pitch/TuneEffect.h"
 #include "fx/pitch/TuneParams.h"
@@ -365,5 +366,16 @@ TEST (TuneCorrectionControl, VibratoIsKeptFlattenedOrMade)
     EXPECT_LT (spreadWith ({}, steady), 0.1);
     const double made = spreadWith ({ { vibratoShapeParam, 2.0f / 3.0f }, { vibratoDepthParam, 1.0f }, { onsetDelayParam, 0.0f }, { onsetRateParam, 0.0f } }, steady);
     EXPECT_NEAR (made, 2.0, 0.3);
+}
+} // namespace kelv
+
+namespace kelv
+{
+TEST (TuneEffect, TheRackBuildsItForItsKindWithItsLatency)
+{
+    const auto slot = initEffectSlot (EffectKind::kelvTune);
+    const auto fx = makeSlotEffect (slot, 48000.0, RackState::Factories {});
+    ASSERT_NE (dynamic_cast<kelvtune::Tune*> (fx.get()), nullptr);
+    EXPECT_EQ (fx->latencySamples(), 1204);
 }
 } // namespace kelv
