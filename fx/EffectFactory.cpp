@@ -43,6 +43,8 @@
 #include "fx/guitar/ZarcoreEffect.h"
 #include "fx/legacy/LegacyEffects.h"
 #include "fx/mbdelay/MultibandDelayEffect.h"
+#include "fx/pitch/PitchEditEngine.h"
+#include "fx/pitch/TuneEffect.h"
 #include "fx/pitchshifter/PitchShifterEffect.h"
 #include "fx/revora/RevoraEffects.h"
 #include "fx/roderizizo/RoderizizoEffect.h"
@@ -194,6 +196,9 @@ std::unique_ptr<Effect> createNativeEffect (EffectKind kind)
         case 60: return roderizizo::createRoderizizoEffect ({});
         case 61: return mbdelay::createMultibandDelayEffect ({});
         case 62: return fildor::createFildorEffect (EffectSlot {});
+        case 63:
+        case 64: return tonovofx::createEngine();
+        case 72: return kelvtune::createTune();
         case 106: return hwinsert::createHardwareInsertFx();
         case 107: return drextra::mute2::createMute2Effect();
         case 111: return scratcher::createScratcherEffect();

@@ -40,6 +40,8 @@
 #include "fx/revora/RevoraEffects.h"
 #include "fx/roderizizo/RoderizizoEffect.h"
 #include "fx/rozo/RozoState.h"
+#include "fx/pitch/PitchEditEngine.h"
+#include "fx/pitch/TuneParams.h"
 #include "fx/scratcher/ScratcherParams.h"
 #include "fx/splitter/SplitterEffect.h"
 #include "fx/suites/SuiteEffects.h"
@@ -446,6 +448,9 @@ std::string byKind (int kind, std::uint32_t i, float v, double tempo)
         case 60: return roderizizo::formatParam ((int) i, v);
         case 61: return mbdelay::formatParam ((int) i, v);
         case 62: return fildor::formatParam ((int) i, v);
+        case 63:
+        case 64: return tonovofx::formatParam ((int) i, v);
+        case 72: return kelvtune::formatParam ((int) i, v);
         case 90: return format ("%.3f", (double) v);
         case 105: return percent (v);
         case 106: return hwinsert::formatParam ((int) i, v);

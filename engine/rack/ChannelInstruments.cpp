@@ -5,6 +5,7 @@
 #include "engine/rack/SamplePrecompute.h"
 #include "engine/samples/SampleData.h"
 #include "fx/EffectFactory.h"
+#include "fx/pitch/PitchEditEngine.h"
 #include "fx/scratcher/ScratcherEffect.h"
 #include "instruments/GeneratorCreators.h"
 #include "instruments/InstrumentFactory.h"
@@ -244,6 +245,14 @@ std::shared_ptr<Effect> makeSlotEffect (const EffectSlot& slot, double sampleRat
     LoadTracker::ScopedPhase phase ("rack_builtin_fx");
     if (slot.kind == (int) EffectKind::rurodiScratcher)
         return makeScratcherEffect (slot, sampleRate, factories);
+    if (slot.kind == (int) EffectKind::tonovo || slot.kind == (int) EffectKind::zizidar)
+    {
+        // The edit is rendered here, during the build, never on the audio thread.
+        std::shared_ptr<Effect> fx (tonovofx::createEngineForSlot (
+            ! slot.sample.empty() && factories.loadSample ? factories.loadSample (slot.sample) : nullptr, slot.state));
+        fx->prepare (sampleRate);
+        return fx;
+    }
     std::shared_ptr<Effect> fx (createEffectForSlot (slot));
     if (fx == nullptr)
         fx = std::make_shared<BypassEffect>();

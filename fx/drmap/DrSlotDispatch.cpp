@@ -25,6 +25,7 @@
 #include "fx/guitar/ZarcoreState.h"
 #include "fx/filters/ClassicFilters.h"
 #include "fx/mbdelay/MultibandDelayEffect.h"
+#include "fx/pitch/TonovoDrState.h"
 #include "fx/pitchshifter/PitchShifterState.h"
 #include "fx/revora/RevoraEffects.h"
 #include "fx/roderizizo/RoderizizoState.h"
@@ -154,7 +155,13 @@ std::optional<EffectSlot> nativeSlotFromDrState (const std::string& name, const 
     if (name == "Rurodi X-Y-Z Controller" && st.size() >= 48)
         return initEffectSlot (EffectKind::xyzController);
     if (name == "Tonovo" || name == "Zizidar")
-        return initEffectSlot (name == "Tonovo" ? EffectKind::tonovo : EffectKind::zizidar);
+    {
+        auto slot = initEffectSlot (name == "Tonovo" ? EffectKind::tonovo : EffectKind::zizidar);
+        slot.state = st;
+        if (const auto state = tonovofx::parseDrState (st); state.ok)
+            tonovofx::paramsFromDrState (state, slot.params.data());
+        return slot;
+    }
     if (name == "Rurodi Mute 2")
     {
         auto slot = initEffectSlot (EffectKind::rurodiMute2);

@@ -182,7 +182,7 @@ std::int64_t snapToGrid (std::int64_t position, double rate, double bpm, std::in
 
 bool noteIsEdited (const Note& n, double formantFactor) noexcept
 {
-    return off (n.pitchOffset, 0.0) || off (n.drift, 1.0) || off (n.variation, 1.0) || off (n.stretch, 1.0) || n.start != n.origStart || off (n.volume, 1.0)
+    return off (n.pitchOffset, 0.0) || off (n.variation, 1.0) || off (n.stretch, 1.0) || n.start != n.origStart || off (n.volume, 1.0)
            || off (n.formant * formantFactor, 1.0) || ! n.on || n.vibratoPeriod > 0.0 || off (n.tremolo, 0.0) || off (n.fadeInGain, 1.0)
            || off (n.fadeOutGain, 1.0) || off (n.rampIn, 0.0) || off (n.rampOut, 0.0);
 }

@@ -16,7 +16,6 @@ struct Note
     double transitionIn = 0.0, transitionOut = 0.0, baseTransitionIn = 0.0, baseTransitionOut = 0.0;
     double fadeInLength = 0.0, fadeOutLength = 0.0, fadeInGain = 1.0, fadeOutGain = 1.0;
     double vibratoPeriod = 0.0, vibratoStart = 0.0, vibratoEnd = 0.0, tremolo = 0.0, rampIn = 0.0, rampOut = 0.0;
-    double drift = 1.0; // the pitch drift factor a DO Rodive Tonovo state carries
     bool on = true;
 };
 

@@ -18,7 +18,7 @@ TEST (PitchEditNeutrality, EachFieldAndTolerance)
     EXPECT_TRUE (noteIsEdited (halfFormant, 1.0));
 
     const std::pair<const char*, std::function<void (Note&)>> departures[] = {
-        { "pitch offset", [] (Note& n) { n.pitchOffset = 2e-6; } }, { "drift", [] (Note& n) { n.drift = 0.99; } },
+        { "pitch offset", [] (Note& n) { n.pitchOffset = 2e-6; } }, { "variation", [] (Note& n) { n.variation = 0.99; } },
         { "stretch", [] (Note& n) { n.stretch = 1.5; } },          { "start", [] (Note& n) { n.start = n.origStart + 1; } },
         { "volume", [] (Note& n) { n.volume = 0.5; } },            { "disabled", [] (Note& n) { n.on = false; } },
         { "vibrato", [] (Note& n) { n.vibratoPeriod = 0.2; } },    { "tremolo", [] (Note& n) { n.tremolo = 0.1; } },

@@ -3,6 +3,8 @@
 
 #include "app/Translation.h"
 #include "engine/AudioEngine.h"
+#include "fx/pitch/TuneParams.h"
+#include "fx/pitch/TuneScales.h"
 #include "model/Song.h"
 #include "ui/theme/Theme.h"
 
@@ -24,13 +26,8 @@ const char* const gatePatternNames[] = { "All open", "1/2 beat gate", "1 beat ga
     custom scale. */
 int scaleMaskOf (const EffectSlot& slot)
 {
-    static constexpr int patterns[] = { 0xFFF, 0xAB5, 0x5AD, 0x9AD, 0xAAD, 0x295, 0x4A9, 0x4E9, 0x6AD, 0x6B5, 0x5AB, 0xAD5, 0x56B };
-    const int root = (int) std::lround (std::clamp (slot.params[0], 0.0f, 1.0f) * 11.0f);
-    const int scale = (int) std::lround (std::clamp (slot.params[1], 0.0f, 1.0f) * 13.0f);
-    if (scale >= 13)
-        return 0xFFF;
-    const int pattern = patterns[scale];
-    return ((pattern << root) | (pattern >> (12 - root))) & 0xFFF;
+    const int scale = kelvtune::effectiveScale (slot.params[kelvtune::scaleParam], slot.params[kelvtune::moreScalesParam]);
+    return kelvtune::scaleMask (scale, kelvtune::rootFromParam (slot.params[kelvtune::keyParam]), 0xFFF);
 }
 
 /** One undo step on the selected slot of the focused insert. */
