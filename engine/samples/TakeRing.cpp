@@ -108,14 +108,14 @@ int TakeRing::pop (float* const* out, int maxFrames) noexcept
         const int64_t k = std::min<int64_t> (limit - r, maxFrames - done);
         if (k <= 0)
         {
-            if (r == w && ! gapPending)
+            // The tail of dropped frames comes after everything pushed before finish: look at it
+            // first, then make sure no frame or gap arrived since (finish publishes after them).
+            if (r == w && ! gapPending && tailDropped.load (std::memory_order_acquire) > 0
+                && writePos.load (std::memory_order_acquire) == r
+                && gapsRead.load (std::memory_order_relaxed) == gapsWritten.load (std::memory_order_acquire))
             {
-                const int64_t tail = tailDropped.exchange (0, std::memory_order_acq_rel);
-                if (tail > 0)
-                {
-                    silenceLeft = tail;
-                    continue;
-                }
+                silenceLeft = tailDropped.exchange (0, std::memory_order_acq_rel);
+                continue;
             }
             break;
         }
