@@ -4,6 +4,7 @@
 #include "ClassicFxChecks.h"
 #include "ZavovarTestStates.h"
 
+#include "fx/EffectDescriptors.h"
 #include "fx/EffectFactory.h"
 #include "fx/drmap/DrEffectConversion.h"
 #include "fx/zavovar/ZavovarEffect.h"
@@ -118,7 +119,9 @@ TEST (ZavovarEffect, StatesThatDoNotParsePassAudioThrough)
             EXPECT_EQ (s.right, input.right);
             EXPECT_EQ (fx->latencySamples(), 0);
         }
-    // The effect factory's kind-26 default is the same pass-through.
+    // The effect factory's kind-26 default is the same pass-through; the kind has no slot values.
+    EXPECT_STREQ (describeNativeEffect (EffectKind::zavovar).name, "Zavovar");
+    EXPECT_TRUE (describeNativeEffect (EffectKind::zavovar).params.empty());
     auto plain = createNativeEffect (EffectKind::zavovar);
     plain->prepare (48000.0);
     EXPECT_EQ (plain->latencySamples(), 0);
