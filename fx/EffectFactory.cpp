@@ -56,6 +56,7 @@
 #include "fx/vizofildor/FildorEffect.h"
 #include "fx/voice/VoiceTools.h"
 #include "fx/weave/FacetEqEffect.h"
+#include "fx/zavovar/ZavovarEffect.h"
 
 namespace kelv
 {
@@ -117,6 +118,8 @@ std::unique_ptr<Effect> createEffectForSlot (const EffectSlot& slot)
             return facet::createFacetEqEffect (slot.params.data());
         case 59:
             return zarcore::createZarcoreEffect (slot);
+        case 26:
+            return zavovarfx::createZavovarEffect (slot.state);
         case 69:
         case 71:
             return suites::createSuiteEffectForSlot (toEffectKind (slot.kind), slot.params.data());
@@ -209,6 +212,7 @@ std::unique_ptr<Effect> createNativeEffect (EffectKind kind)
         case 109:
         case 110: return std::make_unique<visualfx::VisualEffect>();
         case 66: return apex::createApexLimiterEffect();
+        case 26: return zavovarfx::createZavovarEffect ({});
         case 65: return facet::createFacetEqEffect();
         case 59: return zarcore::createZarcoreEffect (EffectSlot {});
         case 88:

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace kelv::hlfx
 {
@@ -59,9 +60,10 @@ int shapeOf (bool first, float tension, int type) noexcept
 CurvePoint pointFrom (double x, float y, float tension, int type, bool first) noexcept
 {
     CurvePoint p;
-    p.x = (x > 0.0 && std::isfinite (x)) ? x : 0.0;
-    p.y = finiteOr0 (y);
-    p.tension = finiteOr0 (tension);
+    // A distance too small to invert counts as none: its reciprocal would overflow the cursor's rate.
+    p.x = (x >= std::numeric_limits<double>::min() && std::isfinite (x)) ? x : 0.0;
+    p.y = std::clamp (finiteOr0 (y), 0.0f, 1.0f); // a level outside the curve's square overflows the gain table
+    p.tension = std::clamp (finiteOr0 (tension), -1.0f, 1.0f); // beyond ±1 the bend's exponent overflows
     p.type = type;
     if (! first && (type == 0 || type == 1))
     {
@@ -142,6 +144,18 @@ float gainFromWord (int w) noexcept
     if (w == 1000)
         return 1.0f;
     return (std::exp ((float) w * 0.001f * 1.9459101f) - 1.0f) * 0.16666667f;
+}
+
+std::pair<std::int32_t, std::int32_t> paramRange (int index) noexcept
+{
+    static constexpr std::pair<std::int32_t, std::int32_t> globals[7] = { { 0, 65536 }, { 0, 1 }, { 0, 65536 }, { 0, 1 },
+                                                                          { 0, 10000 }, { 0, 1000 }, { -1, 65536 } };
+    static constexpr std::pair<std::int32_t, std::int32_t> section[13] = { { 0, 3 },       { 0, 2000 },  { 0, 2000 }, { -1000, 1000 }, { -1000, 1000 },
+                                                                           { 0, 2000 },    { 0, 10000 }, { 0, 10000 }, { 1, 8 },       { 0, 10000 },
+                                                                           { 1, 8 },       { 0, 10000 }, { 0, 1 } };
+    if (index < 0 || index > 58)
+        return { 0, 0 };
+    return index < 7 ? globals[index] : section[(index - 7) % 13];
 }
 
 int presetMix (const ZavovarPreset& preset) noexcept { return preset.params[5]; }
@@ -276,7 +290,13 @@ std::shared_ptr<ZavovarPreset> parseZavovarState (const Bytes& st, int variant)
     if (st.size() < h + 4)
         return nullptr;
     for (size_t i = 0; i < 59; ++i)
-        preset->params[i] = drbytes::i32 (st, 4 + 4 * i);
+    {
+        // Switch words keep their stored value (any non-zero value switches on); amounts are clamped.
+        const bool switchWord = i == 1 || i == 3 || (i >= 7 && ((i - 7) % 13 == 0 || (i - 7) % 13 == 12));
+        const auto [lo, hi] = paramRange ((int) i);
+        const auto w = drbytes::i32 (st, 4 + 4 * i);
+        preset->params[i] = switchWord ? w : std::clamp (w, lo, hi);
+    }
 
     const std::uint32_t oversample = version == 3 ? 0u : (version == 4 ? st[500] : drbytes::u32 (st, 500));
     if (oversample >= 2)

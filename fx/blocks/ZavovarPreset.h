@@ -89,6 +89,10 @@ std::vector<CurvePoint> readCurve (const std::vector<std::uint8_t>& state, std::
 float gainFromWord (int w) noexcept;
 void buildSaturationTable (ZavovarPreset::Band& band, int threshold, float ceilingGain, double inputLevel, bool int16Table);
 
+/** The range of parameter word 0..58; a state's words are clamped into it when the state is read,
+    so that no stored value can reach the engine as an unbounded gain, time or frequency. */
+std::pair<std::int32_t, std::int32_t> paramRange (int index) noexcept;
+
 /** Parameter word 5 ("LMH mix"). */
 int presetMix (const ZavovarPreset& preset) noexcept;
 } // namespace kelv::hlfx

@@ -96,21 +96,3 @@ struct RavizadImport
 std::optional<RavizadImport> ravizadSlotFromDrState (const std::vector<std::uint8_t>& state);
 std::optional<RavizadImport> ravizadSlotFromDr (const std::vector<std::uint8_t>& state, const DrFileReader& reader);
 } // namespace kelv
-
-namespace kelv::zavovarfx
-{
-/** A Zavovar slot record: mode 0 = a DR Zavovar state, mode 1 = a Vadezizavovor preset file. */
-struct SlotRecord
-{
-    std::int32_t mode = 0;
-    std::int32_t value = -1;
-    std::vector<std::uint8_t> bytes;
-};
-
-/** Whether the record's bytes read as a Zavovar preset (at least 522 bytes; in mode 1 the first
-    word must be below 14). */
-bool presetOf (const SlotRecord& record) noexcept;
-
-/** The slot state of a record: "KVZV", version byte 1, mode byte, i32 value, then the bytes. */
-std::vector<std::uint8_t> encodeSlotState (const SlotRecord& record);
-} // namespace kelv::zavovarfx

@@ -8,6 +8,7 @@
 #include "fx/classic4/MultibandEffect.h"
 #include "fx/drmap/DrBytes.h"
 #include "fx/drmap/VadezizavovorState.h"
+#include "fx/zavovar/ZavovarEffect.h"
 
 #include <algorithm>
 #include <cmath>
@@ -116,8 +117,8 @@ std::optional<EffectSlot> multibandSlotFromDr (const Bytes& st)
 
 std::optional<EffectSlot> zavovarSlotFromDr (const Bytes& st)
 {
-    zavovarfx::SlotRecord record { 0, -1, st };
-    if (! zavovarfx::presetOf (record))
+    zavovarfx::SlotState record { 0, -1, st };
+    if (zavovarfx::presetOf (record) == nullptr)
         return std::nullopt;
     auto slot = initEffectSlot (EffectKind::zavovar);
     slot.state = zavovarfx::encodeSlotState (record);
@@ -137,8 +138,8 @@ std::optional<EffectSlot> vadezizavovorZavovarSlot (const Bytes& st, const Bytes
     const auto v = zavovarfx::readVadezizavovorState (st);
     if (! v)
         return std::nullopt;
-    zavovarfx::SlotRecord record { 1, v->amount, presetFile };
-    if (! zavovarfx::presetOf (record))
+    zavovarfx::SlotState record { 1, v->amount, presetFile };
+    if (zavovarfx::presetOf (record) == nullptr)
         return std::nullopt;
     auto slot = initEffectSlot (EffectKind::zavovar);
     slot.state = zavovarfx::encodeSlotState (record);
@@ -160,24 +161,3 @@ std::optional<RavizadImport> ravizadSlotFromDr (const Bytes& st, const DrFileRea
     return r;
 }
 } // namespace kelv
-
-namespace kelv::zavovarfx
-{
-bool presetOf (const SlotRecord& record) noexcept
-{
-    if (record.bytes.size() < 522)
-        return false;
-    if (record.mode == 1 && drbytes::u32 (record.bytes, 0) >= 14)
-        return false;
-    return true;
-}
-
-std::vector<std::uint8_t> encodeSlotState (const SlotRecord& record)
-{
-    std::vector<std::uint8_t> out { 'K', 'V', 'Z', 'V', 1, (std::uint8_t) record.mode };
-    for (int k = 0; k < 4; ++k)
-        out.push_back ((std::uint8_t) (((std::uint32_t) record.value >> (8 * k)) & 0xff));
-    out.insert (out.end(), record.bytes.begin(), record.bytes.end());
-    return out;
-}
-} // namespace kelv::zavovarfx

@@ -1,8 +1,10 @@
 // Render paths allocate nothing: global allocation is counted while effects process.
 
 #include "FxTestSignals.h"
+#include "ZavovarTestStates.h"
 
 #include "fx/EffectDescriptors.h"
+#include "fx/zavovar/ZavovarEffect.h"
 
 #include "tests/support/AllocationCounting.h"
 
@@ -193,4 +195,31 @@ TEST (RenderAllocation, DynamicsKindsAtTheirHeaviestSettingsProcessWithoutAlloca
         kelv::test::countAllocationsOnThisThread (false);
         EXPECT_EQ (allocations.load(), 0) << (int) slot.kind;
     }
+}
+
+TEST (RenderAllocation, ZavovarSlotsWithTheirHeaviestSettings)
+{
+    // The oversampled linear-phase crossover with RMS detectors and saturation in every band.
+    zavovartest::StateSpec spec;
+    spec.oversampling = 1;
+    spec.fir = 1;
+    for (int b = 0; b < 4; ++b)
+    {
+        spec.bandWord (b, 12) = 1;
+        spec.bandWord (b, 4) = b % 2 ? 400 : -400;
+        spec.curves[(size_t) (2 * b)] = zavovartest::limiterCurve (0.3);
+    }
+    auto slot = initEffectSlot (EffectKind::zavovar);
+    slot.state = zavovarfx::encodeSlotState ({ 0, 700, zavovartest::buildState (spec) });
+    auto fx = createEffectForSlot (slot);
+    fx->prepare (96000.0);
+    auto s = noise (8192, 9);
+    allocations = 0;
+    kelv::test::countAllocationsOnThisThread (true);
+    for (size_t start = 0; start < s.size(); start += 1024)
+        fx->process (s.left.data() + start, s.right.data() + start, 1024, slot.params.data(), 120.0);
+    fx->reset();
+    kelv::test::countAllocationsOnThisThread (false);
+    EXPECT_EQ (allocations.load(), 0);
+    EXPECT_GT (fx->latencySamples(), 0);
 }
