@@ -2,6 +2,7 @@
 
 #include "fx/EffectSlotRules.h"
 #include "fx/drmap/DrEffectConversion.h"
+#include "fx/zavovar/ZavovarEffect.h"
 #include "io/drp/DrPathVariables.h"
 #include "io/drp/DrpProject.h"
 #include "presets/natives/DrFactoryData.h"
