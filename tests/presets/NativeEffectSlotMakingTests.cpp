@@ -3,6 +3,8 @@
 #include "tests/presets/NativeFakeAccess.h"
 #include "tests/support/DrpFixture.h"
 
+#include "tests/fx/ZavovarTestStates.h"
+
 #include <gtest/gtest.h>
 
 namespace kelv
@@ -69,9 +71,7 @@ namespace
 TEST (NativeEffectSlotMaking, ZadodezoCompressionFollowsItsParameter)
 {
     test::FakeDrInstallation dr;
-    std::vector<std::uint8_t> zavovar (600);
-    for (size_t i = 0; i < zavovar.size(); ++i)
-        zavovar[i] = (std::uint8_t) (i % 7);
+    const auto zavovar = zavovartest::buildState ({}); // a state the compressor can read
     test::DrpFile preset;
     preset.channels.push_back ({ .number = 0, .type = 2, .name = "c", .pluginName = "Zavovar", .pluginState = zavovar });
     dr.files["/dr/Plugins/Rurodi/Generators/Zadodezo/Data/Compression/2.drst"] = test::drpBytes (preset);
@@ -91,8 +91,8 @@ TEST (NativeEffectSlotMaking, ZadodezoCompressionFollowsItsParameter)
 
     natives::refreshHarmovaCompression (channel, 103, dr.access());
     ASSERT_EQ (channel.modelParams.size(), 1156u + 1 + zavovar.size());
-    EXPECT_EQ (channel.modelParams[1156], 600.0f);
-    EXPECT_EQ (channel.modelParams[1156 + 1 + 13], 6.0f);
+    EXPECT_EQ (channel.modelParams[1156], (float) zavovar.size());
+    EXPECT_EQ (channel.modelParams[1156 + 1 + 13], (float) zavovar[13]);
     natives::refreshHarmovaCompression (channel, 103, dr.access()); // again: replaced, not added twice
     EXPECT_EQ (channel.modelParams.size(), 1156u + 1 + zavovar.size());
 
