@@ -9,6 +9,7 @@
 #include "instruments/soundfont/SoundFontParams.h"
 #include "io/drp/DrpImport.h"
 #include "tests/io/DrpFakeDisk.h"
+#include "tests/io/DrpTimelineFixture.h"
 #include "tests/support/DrpFixture.h"
 
 #include <gtest/gtest.h>
@@ -242,6 +243,48 @@ TEST (DrpEffectLinksImport, SoundFontPlayerChannels)
             EXPECT_EQ (disk.report.missingSampleList[0].users, std::vector<std::string> { "Keys" }) << c.what;
         }
     }
+}
+
+TEST (DrpEffectLinksImport, SoundFontPlayerEventsDriveTheChannelRows)
+{
+    // Pattern events on the DR player's parameters land on the SoundFont row each converts to,
+    // through the player's value scale; its patch number has no row.
+    DrpEvents e;
+    e.version ("24.2.99");
+    e.channelCount = 1;
+    e.word (64, 0).byteEvent (21, 2).text (203, "Keys").text (201, "Rurodi Soundfont Player");
+    e.data (213, soundFontPlayerState (2, 5, 8, 128, "", -1));
+    e.word (65, 1).data (224, drNotes ({ { .position = 0, .channel = 0 } }));
+    e.data (223, drControlValues ({ { 0, drChannelControl (0, 0x8002), 64 },    // reverb level 64 of 256
+                                    { 24, drChannelControl (0, 0x8005), -1 },   // attack: the preset's own
+                                    { 48, drChannelControl (0, 0x8004), 127 },  // mod wheel at the top
+                                    { 72, drChannelControl (0, 0x8000), 10 } })); // patch
+
+    DrpImportReport report;
+    DrpImportOptions options;
+    options.report = &report;
+    const auto song = importDrp (drp::readProject (e.bytes(), 0), options);
+    ASSERT_EQ (song.channels.size(), 1u);
+    ASSERT_EQ (song.channels[0].instrument, (std::uint8_t) InstrumentKind::soundfont);
+
+    struct Case
+    {
+        int row;
+        float value;
+    };
+    const Case cases[] = { { 2, 0.25f }, { 10, 0.0f }, { 31, 1.0f } };
+    ASSERT_FALSE (song.patterns.empty());
+    const auto& lanes = song.patterns[0].events;
+    for (const auto& c : cases)
+    {
+        const auto lane = std::find_if (lanes.begin(), lanes.end(), [&c] (const auto& l)
+                                        { return l.target.type == AutomationTarget::channelParam && l.target.a == 0 && l.target.c == c.row; });
+        ASSERT_NE (lane, lanes.end()) << "row " << c.row;
+        ASSERT_FALSE (lane->points.empty()) << "row " << c.row;
+        EXPECT_NEAR (lane->points[0].value, c.value, 1.0e-4f) << "row " << c.row;
+    }
+    EXPECT_EQ (lanes.size(), 3u);
+    EXPECT_EQ (report.unsupported.count ("Pattern events: target not reproduced (Rurodi Soundfont Player)"), 1u);
 }
 
 TEST (DrpEffectLinksImport, DamagedStatesImportSoundly)
