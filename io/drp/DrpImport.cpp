@@ -405,16 +405,16 @@ namespace
                 return slot;
         }
         // The formula and its knobs come over as they are; the state keeps DR's layout.
-        if (r.pluginName == "Rurodi Formula Controller")
-            if (const auto decoded = formula::readState (r.state))
-            {
-                auto slot = initEffectSlot (EffectKind::formulaController);
-                slot.params[0] = decoded->a;
-                slot.params[1] = decoded->b;
-                slot.params[2] = decoded->c;
-                slot.state = r.state;
-                return slot;
-            }
+        const auto decoded = r.pluginName == "Rurodi Formula Controller" ? formula::readState (r.state) : std::nullopt;
+        if (decoded)
+        {
+            auto slot = initEffectSlot (EffectKind::formulaController);
+            slot.params[0] = decoded->a;
+            slot.params[1] = decoded->b;
+            slot.params[2] = decoded->c;
+            slot.state = r.state;
+            return slot;
+        }
         return nativeSlotFromDr (r.pluginName, r.state, tempo, {});
     }
 
