@@ -2,6 +2,7 @@
 
 #include "fx/EffectKind.h"
 #include "fx/drmap/DrParamMapping.h"
+#include "fx/emitora/EmitoraEffect.h"
 #include "instruments/InstrumentKind.h"
 #include "instruments/soundfont/SoundFontParams.h"
 
@@ -53,6 +54,13 @@ namespace
             if (n > 12)
                 return std::nullopt;
             const auto [lo, hi] = sf::drParamRange ((int) n);
+            return DrValueRange { lo, hi };
+        }
+        if (name == "Emitora")
+        {
+            if (n >= (std::uint32_t) emitora::paramCount)
+                return std::nullopt;
+            const auto [lo, hi] = emitora::paramSteps ((int) n);
             return DrValueRange { lo, hi };
         }
         if (name == "Rurodi Scratcher")

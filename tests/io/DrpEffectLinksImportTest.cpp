@@ -287,6 +287,39 @@ TEST (DrpEffectLinksImport, SoundFontPlayerEventsDriveTheChannelRows)
     EXPECT_EQ (report.unsupported.count ("Pattern events: target not reproduced (Rurodi Soundfont Player)"), 1u);
 }
 
+TEST (DrpEffectLinksImport, EmitoraEventsUseItsStepScales)
+{
+    DrpEvents e;
+    e.version ("24.2.99");
+    e.channelCount = 1;
+    e.word (64, 0).byteEvent (21, 0).text (203, "Beat");
+    e.word (65, 1).data (224, drNotes ({ { .position = 0, .channel = 0 } }));
+    e.data (223, drControlValues ({ { 0, drMixerControl (1, 0, 0x8000 + 35), 1 },      // 1 of 2 steps
+                                    { 0, drMixerControl (1, 0, 0x8000 + 38), 4 },      // 4 of 5 steps
+                                    { 0, drMixerControl (1, 0, 0x8000 + 3), 2500 } })); // a quarter of 10000
+    e.data (236, DrpBytes (8, 0)).data (236, DrpBytes (8, 0));
+    e.text (201, "Emitora").data (212, Payload (8).u32 (0, 1).u32 (4, 0)).data (213, emitoraState (3, 0, 0, 0)).word (98, 0);
+
+    const auto song = importDrp (drp::readProject (e.bytes(), 0), {});
+    ASSERT_NE (firstSlotOfKind (song, 1, EffectKind::emitora), nullptr);
+    ASSERT_FALSE (song.patterns.empty());
+    struct Case
+    {
+        int param;
+        float value;
+    };
+    const Case cases[] = { { 35, 0.5f }, { 38, 0.8f }, { 3, 0.25f } };
+    const auto& lanes = song.patterns[0].events;
+    for (const auto& c : cases)
+    {
+        const auto lane = std::find_if (lanes.begin(), lanes.end(), [&c] (const auto& l)
+                                        { return l.target.type == AutomationTarget::effectParam && l.target.a == 1 && l.target.c == c.param; });
+        ASSERT_NE (lane, lanes.end()) << "parameter " << c.param;
+        ASSERT_FALSE (lane->points.empty()) << "parameter " << c.param;
+        EXPECT_NEAR (lane->points[0].value, c.value, 1.0e-4f) << "parameter " << c.param;
+    }
+}
+
 TEST (DrpEffectLinksImport, DamagedStatesImportSoundly)
 {
     formula::FormulaState formulaState;
