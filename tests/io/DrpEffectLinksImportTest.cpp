@@ -79,6 +79,21 @@ const EffectSlot* firstSlotOfKind (const Song& song, int insert, EffectKind kind
             return &s;
     return nullptr;
 }
+/** The first value of the first pattern's lane for each {parameter, value}, on the target type and
+    owner (channel or insert) given. */
+void expectFirstEventValues (const Song& song, std::uint8_t type, int owner, std::initializer_list<std::pair<int, float>> expected)
+{
+    ASSERT_FALSE (song.patterns.empty());
+    const auto& lanes = song.patterns[0].events;
+    for (const auto& [param, value] : expected)
+    {
+        const auto lane = std::find_if (lanes.begin(), lanes.end(), [&] (const auto& l)
+                                        { return l.target.type == type && l.target.a == owner && l.target.c == param; });
+        ASSERT_NE (lane, lanes.end()) << "parameter " << param;
+        ASSERT_FALSE (lane->points.empty()) << "parameter " << param;
+        EXPECT_NEAR (lane->points[0].value, value, 1.0e-4f) << "parameter " << param;
+    }
+}
 } // namespace
 
 TEST (DrpEffectLinksImport, EmitoraSendsAndSidechain)
@@ -267,23 +282,8 @@ TEST (DrpEffectLinksImport, SoundFontPlayerEventsDriveTheChannelRows)
     ASSERT_EQ (song.channels.size(), 1u);
     ASSERT_EQ (song.channels[0].instrument, (std::uint8_t) InstrumentKind::soundfont);
 
-    struct Case
-    {
-        int row;
-        float value;
-    };
-    const Case cases[] = { { 2, 0.25f }, { 10, 0.0f }, { 31, 1.0f } };
-    ASSERT_FALSE (song.patterns.empty());
-    const auto& lanes = song.patterns[0].events;
-    for (const auto& c : cases)
-    {
-        const auto lane = std::find_if (lanes.begin(), lanes.end(), [&c] (const auto& l)
-                                        { return l.target.type == AutomationTarget::channelParam && l.target.a == 0 && l.target.c == c.row; });
-        ASSERT_NE (lane, lanes.end()) << "row " << c.row;
-        ASSERT_FALSE (lane->points.empty()) << "row " << c.row;
-        EXPECT_NEAR (lane->points[0].value, c.value, 1.0e-4f) << "row " << c.row;
-    }
-    EXPECT_EQ (lanes.size(), 3u);
+    expectFirstEventValues (song, AutomationTarget::channelParam, 0, { { 2, 0.25f }, { 10, 0.0f }, { 31, 1.0f } });
+    EXPECT_EQ (song.patterns[0].events.size(), 3u);
     EXPECT_EQ (report.unsupported.count ("Pattern events: target not reproduced (Rurodi Soundfont Player)"), 1u);
 }
 
@@ -302,22 +302,7 @@ TEST (DrpEffectLinksImport, EmitoraEventsUseItsStepScales)
 
     const auto song = importDrp (drp::readProject (e.bytes(), 0), {});
     ASSERT_NE (firstSlotOfKind (song, 1, EffectKind::emitora), nullptr);
-    ASSERT_FALSE (song.patterns.empty());
-    struct Case
-    {
-        int param;
-        float value;
-    };
-    const Case cases[] = { { 35, 0.5f }, { 38, 0.8f }, { 3, 0.25f } };
-    const auto& lanes = song.patterns[0].events;
-    for (const auto& c : cases)
-    {
-        const auto lane = std::find_if (lanes.begin(), lanes.end(), [&c] (const auto& l)
-                                        { return l.target.type == AutomationTarget::effectParam && l.target.a == 1 && l.target.c == c.param; });
-        ASSERT_NE (lane, lanes.end()) << "parameter " << c.param;
-        ASSERT_FALSE (lane->points.empty()) << "parameter " << c.param;
-        EXPECT_NEAR (lane->points[0].value, c.value, 1.0e-4f) << "parameter " << c.param;
-    }
+    expectFirstEventValues (song, AutomationTarget::effectParam, 1, { { 35, 0.5f }, { 38, 0.8f }, { 3, 0.25f } });
 }
 
 TEST (DrpEffectLinksImport, DamagedStatesImportSoundly)
