@@ -2,7 +2,9 @@
 
 #include "fx/EffectKind.h"
 #include "fx/drmap/DrParamMapping.h"
+#include "fx/emitora/EmitoraEffect.h"
 #include "instruments/InstrumentKind.h"
+#include "instruments/soundfont/SoundFontParams.h"
 
 #include <algorithm>
 #include <iterator>
@@ -46,6 +48,20 @@ namespace
         {
             static constexpr DrValueRange table[] = { { 0, 1000 }, { 0, 1000 }, { -1000, 1000 }, { -1000, 1000 } };
             return rangeFrom (table, n);
+        }
+        if (name == "SoundFont Player" || name == "Rurodi Soundfont Player")
+        {
+            if (n > 12)
+                return std::nullopt;
+            const auto [lo, hi] = sf::drParamRange ((int) n);
+            return DrValueRange { lo, hi };
+        }
+        if (name == "Emitora")
+        {
+            if (n >= (std::uint32_t) emitora::paramCount)
+                return std::nullopt;
+            const auto [lo, hi] = emitora::paramSteps ((int) n);
+            return DrValueRange { lo, hi };
         }
         if (name == "Rurodi Scratcher")
         {
@@ -220,9 +236,24 @@ AutomationTarget drControlTarget (const DrpImportContext& context, std::uint32_t
         if (const auto* channel = songChannel (song, target.a))
         {
             const auto kind = (InstrumentKind) channel->instrument;
-            // SoundFont and Dashboard parameters are numbered by tables the import does not hold.
-            if (kind == InstrumentKind::soundfont || kind == InstrumentKind::dashboard
-                || (kind == InstrumentKind::voltage && target.c > 15))
+            // The DR SoundFont player numbers its parameters its own way: each one drives the
+            // row of the SoundFont channel it converts to, through the player's value scale.
+            if (kind == InstrumentKind::soundfont)
+            {
+                const int drIndex = target.c;
+                const auto row = sf::convertDrAutomation (drIndex, 0.0f);
+                if (! row)
+                    return {};
+                target.c = row->first;
+                curve = [drIndex] (float x)
+                {
+                    const auto converted = sf::convertDrAutomation (drIndex, x);
+                    return converted ? converted->second : 0.0f;
+                };
+                return target;
+            }
+            // Dashboard parameters are numbered by tables the import does not hold.
+            if (kind == InstrumentKind::dashboard || (kind == InstrumentKind::voltage && target.c > 15))
                 return {};
         }
     }

@@ -1,6 +1,7 @@
 #include "io/drp/DrpImport.h"
 
 #include "io/drp/DrEffectNotes.h"
+#include "io/drp/DrMarkersAndSidechains.h"
 #include "io/drp/DrPaths.h"
 #include "io/drp/DrpImportContext.h"
 #include "io/drp/DrpImportPhases.h"
@@ -11,12 +12,18 @@
 #include "fx/classic5/ChorusInstances.h"
 #include "fx/classic5/GozoBeatState.h"
 #include "fx/drmap/DrEffectConversion.h"
+#include "fx/emitora/EmitoraEffect.h"
+#include "fx/formula/FormulaEffect.h"
+#include "fx/scratcher/ScratcherParams.h"
+#include "fx/scratcher/Timecode.h"
 #include "instruments/InstrumentKind.h"
 #include "instruments/HarmovaDrState.h"
 #include "instruments/RoReveIndex.h"
 #include "instruments/redizivo/RedIzivoState.h"
 #include "instruments/rezuvir/RezuvirState.h"
 #include "instruments/ziveda/ZivedaState.h"
+#include "instruments/soundfont/SampleFont.h"
+#include "instruments/soundfont/SoundFontParams.h"
 #include "instruments/zizuzuroza/ZizuzurozaState.h"
 #include "model/PluginStateBlobs.h"
 #include "services/SampleSafety.h"
@@ -33,6 +40,7 @@ namespace
 {
     const std::string wrapperName = drp::wrapperPluginName;
     const std::string unreadableWrapper = "Rurodi Wrapper (plugin state not readable)";
+    const std::string scratcherSilentTimecode = "Rurodi Scratcher (Vinyl code C / Timecode CD timecode not decoded: the platter stays silent)";
 
     constexpr int maxInsertIndex = 500;
     constexpr double minTempo = 10.0, maxTempo = 999.0; // the song model's tempo range
@@ -255,6 +263,35 @@ namespace
         return true;
     }
 
+    /** A DR SoundFont player channel that is still a synth becomes a SoundFont channel on the font
+        its state names, with the player's settings. A font found nowhere keeps its stored path (so
+        it can be relinked later) and is listed as missing. */
+    bool importSoundFontPlayer (const drp::Channel& dr, ChannelDef& c, const std::string& label, const DrpImportOptions& options)
+    {
+        const auto lower = drLowerAscii (dr.pluginName);
+        if ((lower != "rurodi soundfont player" && lower != "soundfont player") || c.instrument != kindOf (InstrumentKind::synth))
+            return false;
+        const auto state = sf::parseDrState (dr.pluginState);
+        if (! state)
+            return false;
+        auto font = resolveDrSamplePath (options, label, state->fontPath, true);
+        std::vector<sf::PresetInfo> presets;
+        if (! font.empty())
+            presets = sf::readPresetList (font).presets;
+        else if (! state->fontPath.empty())
+        {
+            const auto expanded = expandDrPathVariables (state->fontPath, options);
+            font = expanded.empty() ? state->fontPath : expanded;
+            if (options.report != nullptr)
+                ++options.report->missingSamples;
+        }
+        c.instrument = kindOf (InstrumentKind::soundfont);
+        c.sample = font;
+        c.modelParams = sf::convertDrState (*state, presets);
+        c.pluginState.clear();
+        return true;
+    }
+
     /** The note for a plugin without equivalent, when it needs more than its name. */
     std::string noEquivalentDescription (const std::string& name)
     {
@@ -278,6 +315,11 @@ namespace
         {
             if (! dr.samplePath.empty() && c.sample.empty())
                 ++report.missingSamples;
+            return;
+        }
+        if (c.instrument == kindOf (InstrumentKind::soundfont))
+        {
+            DrpImportReport::count (report.converted, dr.pluginName);
             return;
         }
         if (c.instrument == kindOf (InstrumentKind::vesp))
@@ -332,8 +374,8 @@ namespace
         }
         else if (dr.pluginName == "RO Reve")
             importRoReve (dr, c, options);
-        else if (! importZizuzuroza (dr, c, label, options))
-            importBuiltInGenerator (dr, c);
+        else if (! importZizuzuroza (dr, c, label, options) && ! importBuiltInGenerator (dr, c))
+            importSoundFontPlayer (dr, c, label, options);
 
         applyTimeStretch (dr, c, tempo, options);
 
@@ -362,7 +404,57 @@ namespace
             if (importWrappedPlugin (r.state, slot.plugin))
                 return slot;
         }
+        // The formula and its knobs come over as they are; the state keeps DR's layout.
+        const auto decoded = r.pluginName == "Rurodi Formula Controller" ? formula::readState (r.state) : std::nullopt;
+        if (decoded)
+        {
+            auto slot = initEffectSlot (EffectKind::formulaController);
+            slot.params[0] = decoded->a;
+            slot.params[1] = decoded->b;
+            slot.params[2] = decoded->c;
+            slot.state = r.state;
+            return slot;
+        }
         return nativeSlotFromDr (r.pluginName, r.state, tempo, {});
+    }
+
+    /** An insert a slot on insert `own` may send to: any but the master and its own; else 0. */
+    std::int32_t drSendTarget (std::int32_t target, int own, int inserts) noexcept
+    {
+        return target >= 1 && target < inserts && target != own ? target : 0;
+    }
+
+    /** What a converted slot takes from its DR state beyond its parameters: the Emitora's sends
+        and side-chain, the Scratcher's sample and a note when its timecode cannot be followed. */
+    void linkDrSlot (const drp::Slot& r, EffectSlot& slot, const drp::Insert& dr, int inserts, const DrSidechainSources& sources,
+                     const DrpImportOptions& options)
+    {
+        if (slot.kind == (std::uint8_t) EffectKind::emitora)
+        {
+            if (const auto state = emitora::parseDrState (r.state))
+            {
+                slot.sidechain = drSidechainSource (sources, inserts, dr.index, state->sidechain);
+                slot.sendTransient = drSendTarget (state->transientSend, dr.index, inserts);
+                slot.sendSustain = drSendTarget (state->sustainSend, dr.index, inserts);
+            }
+            return;
+        }
+        if (slot.kind != (std::uint8_t) EffectKind::rurodiScratcher)
+            return;
+        const auto state = scratcher::parseDrState (r.state);
+        if (! state.ok)
+            return;
+        const auto place = (dr.name.empty() ? "Insert " + std::to_string (dr.index) : dr.name) + ": " + r.pluginName;
+        slot.sample = resolveDrSamplePath (options, place, state.samplePath, true);
+        auto* report = options.report;
+        if (report == nullptr)
+            return;
+        if (! state.samplePath.empty() && slot.sample.empty())
+            ++report->missingSamples;
+        if (state.timecodeType != -1 && ! scratcher::isTimecodeDecoded (state.timecodeType))
+            DrpImportReport::count (report->effectsApproximated, scratcherSilentTimecode);
+        else
+            DrpImportReport::count (report->converted, r.pluginName);
     }
 
     bool isControllerPlugin (const std::string& name)
@@ -383,6 +475,7 @@ namespace
             count = std::max (count, (int) c.mixer);
         song.mixer = makeMixerInserts (std::min (count, maxInsertIndex));
         const auto inserts = (int) song.mixer.size();
+        const auto sidechainSources = drSidechainSources (project.inserts);
 
         for (const auto& dr : project.inserts)
         {
@@ -417,6 +510,7 @@ namespace
                     slot->drOrigin.print = 0;
                 }
                 noteDrEffectApproximation (report, r.pluginName, *slot);
+                linkDrSlot (r, *slot, dr, inserts, sidechainSources, context.options);
                 context.slotIndexByDrSlot[{ dr.index, r.index }] = { (std::int32_t) insert.effects.size(), r.pluginName };
                 insert.effects.push_back (std::move (*slot));
             }

@@ -99,6 +99,14 @@ TEST (DrpControlImport, ValueRanges)
         { drMixerControl (1, 0, 0x8030), "DiraRizi", DrValueRange { 1, 768 } },
         { drMixerControl (1, 0, 0x8031), "DiraRizi", std::nullopt },
         { drMixerControl (1, 0, 0x8000), "Rurodi Scratcher", DrValueRange { 0, 30000 } },
+        { drChannelControl (2, 0x8000), "SoundFont Player", DrValueRange { 1, 256 } },
+        { drChannelControl (2, 0x800A), "Rurodi Soundfont Player", DrValueRange { -128, 127 } },
+        { drChannelControl (2, 0x800D), "Rurodi Soundfont Player", std::nullopt },
+        { drMixerControl (1, 0, 0x8020), "Emitora", DrValueRange { 0, 10000 } },
+        { drMixerControl (1, 0, 0x8023), "Emitora", DrValueRange { 0, 2 } },
+        { drMixerControl (1, 0, 0x8027), "Emitora", DrValueRange { 0, 5 } },
+        { drMixerControl (1, 0, 0x8029), "Emitora", DrValueRange { 0, 1 } },
+        { drMixerControl (1, 0, 0x802A), "Emitora", std::nullopt },
         { drMixerControl (1, 0, 0x8000), "rurodi revora", std::nullopt }, // names compare exactly
         { drMixerControl (1, 0, 0x8000), "Something Else", std::nullopt },
     };

@@ -7,6 +7,7 @@
 #include "instruments/zizuzuroza/ZizuzurozaState.h"
 #include "tests/instruments/ziveda/ZivedaSoundFixture.h"
 #include "io/drp/DrpImport.h"
+#include "tests/io/DrpFakeDisk.h"
 #include "tests/support/DrpFixture.h"
 
 #include <gtest/gtest.h>
@@ -21,29 +22,6 @@ using namespace kelv::test;
 namespace
 {
 constexpr int kindOf (InstrumentKind k) { return (int) k; }
-
-/** Options over a made-up file system of the given files. */
-struct FakeDisk
-{
-    std::set<std::string> files;
-    std::map<std::string, double> seconds;
-    DrpImportReport report;
-    std::vector<std::string> probed;
-
-    DrpImportOptions options (const std::string& projectFolder = "/songs/demo")
-    {
-        DrpImportOptions o;
-        o.projectFolder = projectFolder;
-        o.fileExists = [this] (const std::string& p)
-        {
-            probed.push_back (p);
-            return files.count (p) > 0;
-        };
-        o.sampleSeconds = [this] (const std::string& p) { return seconds.count (p) ? seconds[p] : 0.0; };
-        o.report = &report;
-        return o;
-    }
-};
 
 Song import (const DrpFile& file, const DrpImportOptions& options)
 {

@@ -20,6 +20,7 @@
 
 #include "io/drp/DrpReader.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -245,6 +246,7 @@ struct DrpInsert
     int index = 0;
     std::string name {};
     std::vector<DrpSlot> slots {};
+    std::vector<int> routes {}; // inserts this one sends to; written after its slots when not empty
 };
 
 struct DrpFile
@@ -330,6 +332,13 @@ inline DrpBytes drpBytes (const DrpFile& file)
             e.data (212, s.flags < 0 ? DrpBytes (wrapper.begin(), wrapper.begin() + 8) : wrapper);
             e.data (213, s.state);
             e.word (98, (std::uint16_t) s.index);
+        }
+        if (! insert.routes.empty())
+        {
+            DrpBytes routes ((size_t) *std::max_element (insert.routes.begin(), insert.routes.end()) + 1, 0);
+            for (const auto target : insert.routes)
+                routes[(size_t) target] = 1;
+            e.data (235, routes);
         }
     }
     return e.bytes();
