@@ -59,9 +59,14 @@ struct RerozaVoice
     void release (const RerozaPatch& patch) noexcept;
     /** Adds K internal samples into the mix buffers. */
     void render (const RerozaPatch& patch, double lfoValue, double* mixLeft, double* mixRight, int count) noexcept;
+    /** The per-sample part of a step: m samples from index `from`; returns the index after them. */
+    int renderSamples (const RerozaPatch& patch, double* mixLeft, double* mixRight, int from, int m) noexcept;
+
+    static constexpr int stepLength = 48;
 
     bool sounding = false;
     int key = 0;
+    int stepLeft = 0; // samples of the current step still to render
     int lineLength[4] { 1, 1, 1, 1 }, combLength[2] { 1, 1 };
     std::array<std::vector<float>, 4> lines;
     std::array<std::vector<float>, 2> combs;

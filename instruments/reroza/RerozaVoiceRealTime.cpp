@@ -98,6 +98,7 @@ void RerozaVoice::start (const RerozaPatch& patch, int newKey, float newVelocity
     std::fill (std::begin (tracker), std::end (tracker), 0.0);
     std::fill (std::begin (dampA), std::end (dampA), 0.0);
     std::fill (std::begin (dampB), std::end (dampB), 0.0);
+    stepLeft = 0;
     hiCutEnv = tickFraction = prevLeft = prevRight = curLeft = curRight = 0.0;
     amp = 0.0;
     sinceOn = 0.0;
@@ -126,7 +127,15 @@ void RerozaVoice::render (const RerozaPatch& patch, double lfoValue, double* mix
     const auto& p = patch.p;
     for (int from = 0; from < count && sounding;)
     {
-        const int m = std::min (48, count - from);
+        if (stepLeft > 0)
+        {
+            from = renderSamples (patch, mixLeft, mixRight, from, std::min (stepLeft, count - from));
+            continue;
+        }
+        // Steps keep their 48-sample grid from the note's start across chunks, so the sound does
+        // not depend on how the host splits its blocks.
+        const int m = stepLength;
+        stepLeft = m;
 
         if (glideLeft > 0.0f || bendPending != 0.0f)
         {
@@ -275,73 +284,77 @@ void RerozaVoice::render (const RerozaPatch& patch, double lfoValue, double* mix
             }
         }
         sinceOn += m / internalRate;
-
-        const double combLevel = patch.combLevelGain, combFeedback = patch.combFeedbackGain;
-        const double saturation = patch.saturation, drive = patch.hiCutDrive;
-        for (int j = from; j < from + m; ++j)
-        {
-            const double u = noiseState * (1.0 / 4294967296.0);
-            noiseState = noiseState * 2007447089u + 4143921812u;
-            if (u > noiseThreshold)
-                heldNoise = u;
-            const double x = heldNoise * patch.noiseGain + patch.noiseOffset;
-            const double y = loCut.process (x);
-
-            hiCutEnv += (hiCutEnvTarget - hiCutEnv) * hiCutEnvRate;
-            const double g = hiCutEnv * hiCut;
-            stage[0] += g * (y + hiCutRes * stage[3] - stage[0]);
-            stage[1] += g * (stage[0] - stage[1]);
-            stage[2] += g * (stage[1] - stage[2]);
-            stage[3] += g * (stage[2] - stage[3]);
-            stage[3] = stage[3] / (stage[3] * stage[3] * drive + 1.0);
-            const double e = stage[3];
-
-            double v[4];
-            for (int k = 0; k < 4; ++k)
-                v[k] = e - tracker[k];
-
-            const double phase = tickFraction + ratio;
-            const int ticks = (int) phase;
-            tickFraction = phase - ticks;
-            for (int t = 0; t < ticks; ++t)
-            {
-                prevLeft = curLeft;
-                prevRight = curRight;
-                double r[4];
-                for (int k = 0; k < 4; ++k)
-                {
-                    if (linePos[k] >= lineLength[k])
-                        linePos[k] = 0;
-                    tracker[k] += lineCoef[k] * v[k];
-                    v[k] = e - tracker[k];
-                    auto& cell = lines[(size_t) k][(size_t) linePos[k]];
-                    r[k] = cell;
-                    dampA[k] += damp[k] * (sharp[k] * dampB[k] + r[k] - dampA[k]);
-                    dampB[k] += damp[k] * (dampA[k] - dampB[k]);
-                    dampB[k] = dampB[k] / (dampB[k] * dampB[k] * saturation + 1.0);
-                    cell = (float) (dampB[k] * decay[k] + v[k]);
-                    ++linePos[k];
-                }
-                for (int c = 0; c < 2; ++c)
-                    if (combPos[c] >= combLength[c])
-                        combPos[c] = 0;
-                auto& comb1 = combs[0][(size_t) combPos[0]];
-                auto& comb2 = combs[1][(size_t) combPos[1]];
-                const double w1 = combLevel * comb1 + r[0];
-                const double w2 = combLevel * comb2 + r[2];
-                curLeft = w2 * gainLeft2 + w1 * gainLeft1;
-                curRight = w2 * gainRight2 + w1 * gainRight1;
-                comb1 = (float) (comb1 * combFeedback + r[1]);
-                comb2 = (float) (comb2 * combFeedback + r[3]);
-                ++combPos[0];
-                ++combPos[1];
-            }
-
-            amp = std::min (1.0, amp + (ampTarget - amp) * ampRate);
-            mixLeft[j] += (prevLeft + (curLeft - prevLeft) * tickFraction) * amp;
-            mixRight[j] += (prevRight + (curRight - prevRight) * tickFraction) * amp;
-        }
-        from += m;
     }
+}
+
+int RerozaVoice::renderSamples (const RerozaPatch& patch, double* mixLeft, double* mixRight, int from, int m) noexcept
+{
+    const double combLevel = patch.combLevelGain, combFeedback = patch.combFeedbackGain;
+    const double saturation = patch.saturation, drive = patch.hiCutDrive;
+    for (int j = from; j < from + m; ++j)
+    {
+        const double u = noiseState * (1.0 / 4294967296.0);
+        noiseState = noiseState * 2007447089u + 4143921812u;
+        if (u > noiseThreshold)
+            heldNoise = u;
+        const double x = heldNoise * patch.noiseGain + patch.noiseOffset;
+        const double y = loCut.process (x);
+
+        hiCutEnv += (hiCutEnvTarget - hiCutEnv) * hiCutEnvRate;
+        const double g = hiCutEnv * hiCut;
+        stage[0] += g * (y + hiCutRes * stage[3] - stage[0]);
+        stage[1] += g * (stage[0] - stage[1]);
+        stage[2] += g * (stage[1] - stage[2]);
+        stage[3] += g * (stage[2] - stage[3]);
+        stage[3] = stage[3] / (stage[3] * stage[3] * drive + 1.0);
+        const double e = stage[3];
+
+        double v[4];
+        for (int k = 0; k < 4; ++k)
+            v[k] = e - tracker[k];
+
+        const double phase = tickFraction + ratio;
+        const int ticks = (int) phase;
+        tickFraction = phase - ticks;
+        for (int t = 0; t < ticks; ++t)
+        {
+            prevLeft = curLeft;
+            prevRight = curRight;
+            double r[4];
+            for (int k = 0; k < 4; ++k)
+            {
+                if (linePos[k] >= lineLength[k])
+                    linePos[k] = 0;
+                tracker[k] += lineCoef[k] * v[k];
+                v[k] = e - tracker[k];
+                auto& cell = lines[(size_t) k][(size_t) linePos[k]];
+                r[k] = cell;
+                dampA[k] += damp[k] * (sharp[k] * dampB[k] + r[k] - dampA[k]);
+                dampB[k] += damp[k] * (dampA[k] - dampB[k]);
+                dampB[k] = dampB[k] / (dampB[k] * dampB[k] * saturation + 1.0);
+                cell = (float) (dampB[k] * decay[k] + v[k]);
+                ++linePos[k];
+            }
+            for (int c = 0; c < 2; ++c)
+                if (combPos[c] >= combLength[c])
+                    combPos[c] = 0;
+            auto& comb1 = combs[0][(size_t) combPos[0]];
+            auto& comb2 = combs[1][(size_t) combPos[1]];
+            const double w1 = combLevel * comb1 + r[0];
+            const double w2 = combLevel * comb2 + r[2];
+            curLeft = w2 * gainLeft2 + w1 * gainLeft1;
+            curRight = w2 * gainRight2 + w1 * gainRight1;
+            comb1 = (float) (comb1 * combFeedback + r[1]);
+            comb2 = (float) (comb2 * combFeedback + r[3]);
+            ++combPos[0];
+            ++combPos[1];
+        }
+
+        amp = std::min (1.0, amp + (ampTarget - amp) * ampRate);
+        mixLeft[j] += (prevLeft + (curLeft - prevLeft) * tickFraction) * amp;
+        mixRight[j] += (prevRight + (curRight - prevRight) * tickFraction) * amp;
+    }
+    stepLeft -= m;
+    return from + m;
 }
 } // namespace kelv::reroza
