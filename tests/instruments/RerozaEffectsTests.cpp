@@ -27,6 +27,36 @@ TEST (RerozaLines, ResonatorLineReturnsThePreviousPeriod)
         EXPECT_NEAR (line.process ((float) (i + 1)), expected[i], 1e-6) << i;
 }
 
+TEST (RerozaLines, ResonatorDelayAndRingingFollowItsSettings)
+{
+    // The resonator's delay control r gives 3 + (len - 2) r samples; feedback makes it ring on.
+    struct Case
+    {
+        double r, feedback;
+        double delay;
+        bool rings;
+    };
+    const int len = 4410;
+    const Case cases[] = { { 0.0, 0.0, 6.0, false }, { 0.5, 0.0, 3.0 + (len - 2) * 0.5, false }, { 0.99, 0.0, 3.0 + (len - 2) * 0.99, false },
+                           { 0.1, 0.9, 3.0 + (len - 2) * 0.1, true } };
+    for (const auto& c : cases)
+    {
+        ResonatorLine line;
+        line.prepare (len);
+        line.rate = std::max (1.0 / len, std::min (0.2, 1.0 / (((1.0 - 2.0 / len) * c.r + 2.0 / len) * len)));
+        line.feedback = c.feedback;
+        std::vector<float> out (3 * len);
+        for (size_t i = 0; i < out.size(); ++i)
+            out[i] = line.process (i == 0 ? 1.0f : 0.0f);
+        size_t first = 0;
+        while (first < out.size() && std::abs (out[first]) < 0.3f)
+            ++first;
+        EXPECT_NEAR ((double) first, c.delay, 1.0) << c.r;
+        const double echo = peak (out, (size_t) (first + c.delay / 2 + 2), (size_t) (first + c.delay * 1.5 + 2));
+        EXPECT_EQ (echo > 0.1, c.rings) << c.r << " " << echo;
+    }
+}
+
 TEST (RerozaLines, ModulatedLineDelaysByItsRate)
 {
     // A rate r delays by 1 / r + 1 samples; the rate's smoothing and the wet gain settle first.
