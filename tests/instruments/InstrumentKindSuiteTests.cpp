@@ -61,6 +61,18 @@ std::vector<std::uint8_t> litZevaDezState()
     return makeState (bmp, params (1200, 0, 0));
 }
 
+/** A Reroza string with a steady excitation. Its overtones defeat zero-crossing counts, so its
+    own tests measure pitch, bends and slides by autocorrelation. */
+std::vector<float> rerozaKindPatch()
+{
+    std::vector<float> p (146, 0.0f);
+    for (auto [index, value] : std::initializer_list<std::pair<int, float>> { { 0, 0.375f }, { 1, 0.5f }, { 4, 1.0f }, { 6, 0.9f }, { 11, 0.9f },
+                                                                            { 17, 0.5f }, { 18, 0.5f }, { 19, 0.5f }, { 24, 0.1f }, { 28, 0.5f },
+                                                                            { 29, 0.7f }, { 32, 0.3f }, { 111, 3.0f }, { 113, 0.5f } })
+        p[(size_t) index] = value;
+    return p;
+}
+
 /** An RO Reve channel on a one-sample set rooted at key 60. */
 void roReveChannel (ChannelDef& c)
 {
@@ -114,7 +126,16 @@ const std::vector<KindRow>& kindRows()
           } },
         { "missingPlugin", K::plugin, 60, false }, // a plugin that cannot be had: a silent stand-in
         { "controller", K::controller, 60, false },
-        { "reroza", K::reroza, 60, false },
+        { "reroza", K::reroza, 60, true, false, false, false, false, [] (ChannelDef& c) { c.modelParams = rerozaKindPatch(); },
+          [] (const ChannelDef& c)
+          {
+              // Every effect on, and a block that is too short.
+              std::vector<ChannelDef> v (2, c);
+              for (int k : { 55, 58, 63, 70, 74 })
+                  v[0].modelParams[(size_t) k] = 1.0f;
+              v[1].modelParams.resize (30);
+              return v;
+          } },
         { "rididod", K::rididod, 60, false },
         { "vuraduv", K::vuraduv, 60, false },
         { "ziruredid", K::ziruredid, 60, false },
