@@ -1,0 +1,200 @@
+#include "presets/files/FactoryPresets.h"
+
+namespace kelv
+{
+// One block per effect, one preset per line: name, "|", then "parameter = value" pairs in the
+// words and units the effect's knobs show; "#" and a number sets a normalised value where the
+// shown text depends on the tempo or on other settings.
+const std::string& factoryCatalogueText()
+{
+    static const std::string text = R"CATALOGUE(
+[Redide Viradev]
+Gentle vocal leveling   | Peak reduction = 35; Gain = 3 dB; Emphasis = 0 %; Voicing = 0.00
+Vocal, steady           | Peak reduction = 55; Gain = 6 dB; Emphasis = 20 %; Voicing = 0.00
+Bass, even              | Peak reduction = 50; Gain = 5 dB; Emphasis = 0 %; Voicing = 1.00
+Bright source, de-harsh | Peak reduction = 45; Gain = 4 dB; Emphasis = 70 %; Voicing = 0.00
+Limit, peaks only       | Peak reduction = 40; Gain = 2 dB; Limit = limit; Voicing = 1.00
+Parallel squash         | Peak reduction = 80; Gain = 12 dB; Mix = 40 %; Voicing = 1.00
+
+[Compressor]
+VAdiz-style start      | Voicing = vintage program; Ranges = VAdiz; Threshold = 0 dB; RC ratio = 1.00:1; RC gain = 0 dB; RC attack = 16 ms; RC release = 160 ms; Limiter = on
+Vocal, program         | Voicing = vintage program; Threshold = -20 dB; Ratio = 3.0:1; Attack = 5 ms; Release = 150 ms; Makeup = 4 dB
+Bus, glue              | Threshold = -12 dB; Ratio = 2.0:1; Attack = 30 ms; Release = 300 ms; Makeup = 2 dB
+Upward lift            | Threshold = -30 dB; Ratio = 1.5:1; Attack = 10 ms; Release = 200 ms; Makeup = 6 dB; Mix = 50 %
+
+[Dezodavu Zevuv]
+folder Vocals
+Vocal, clean lift      | HPF = 75 Hz; LMF gain = -2.5 dB; LMF freq. = 400 Hz; HMF gain = 2 dB; HMF freq. = 3.8 kHz; HF gain = 3 dB; HF freq. = 11.9 kHz; Ratio = 3.7 : 1; Comp. threshold = -18 dB; Comp. release = 0.25 s
+Vocal, warm            | HPF = 60 Hz; LF gain = 2 dB; LF freq. = 150 Hz; HMF gain = -1.5 dB; HMF freq. = 3 kHz; Ratio = 3 : 1; Comp. threshold = -16 dB; Comp. release = 0.4 s
+Rap vocal, upfront     | HPF = 90 Hz; LMF gain = -3 dB; LMF freq. = 350 Hz; HMF gain = 3 dB; HMF freq. = 4 kHz; Ratio = 5 : 1; Comp. threshold = -22 dB; Fast attack = on
+folder Instruments
+Acoustic guitar        | HPF = 80 Hz; LMF gain = -2 dB; LMF freq. = 250 Hz; HF gain = 2.5 dB; HF freq. = 10 kHz; Ratio = 2.5 : 1; Comp. threshold = -14 dB
+Kick, punch            | LF gain = 4 dB; LF freq. = 60 Hz; LMF gain = -4 dB; LMF freq. = 400 Hz; HMF gain = 3 dB; HMF freq. = 3.5 kHz; Ratio = 4 : 1; Fast attack = off
+Snare, crack           | HPF = 100 Hz; LMF gain = 2 dB; LMF freq. = 250 Hz; HMF gain = 3 dB; HMF freq. = 5 kHz; Ratio = 4 : 1; Comp. threshold = -12 dB
+Bass, tight            | HPF = 35 Hz; LF gain = 2 dB; LF freq. = 80 Hz; LMF gain = -2 dB; LMF freq. = 300 Hz; Ratio = 4 : 1; Comp. threshold = -20 dB
+Drum gate              | Gate range = 40 dB; Gate threshold = -30 dB; Gate release = 0.15 s; Gate fast = on
+folder Utility
+Filters only           | HPF = 80 Hz; LPF = 16 kHz; EQ on = off; Dynamics on = off
+Phase flip             | Phase = inverted
+
+[Diroziv De-esser]
+Female vocal       | Frequency = 7.5 kHz; Threshold = -28 dB; Range = 8 dB
+Male vocal         | Frequency = 5.5 kHz; Threshold = -28 dB; Range = 8 dB
+Gentle, wide band  | Frequency = 6 kHz; Threshold = -24 dB; Range = 5 dB; Wideband = wideband
+Harsh esses        | Frequency = 6.5 kHz; Threshold = -36 dB; Range = 14 dB; Release = 40 ms
+Cymbal tamer       | Frequency = 9 kHz; Threshold = -30 dB; Range = 6 dB; Release = 120 ms
+folder Classic split (band detector)
+Classic default    | Voicing = classic split; Frequency = 5.5 kHz; Band detector = band; Wideband = split; Threshold =#0.75
+Male S             | Voicing = classic split; Frequency = 5 kHz; Band detector = band; Wideband = split; Threshold =#0.7
+Male SH            | Voicing = classic split; Frequency = 3.5 kHz; Band detector = band; Wideband = split; Threshold =#0.7
+Female S           | Voicing = classic split; Frequency = 7 kHz; Band detector = band; Wideband = split; Threshold =#0.7
+Female SH          | Voicing = classic split; Frequency = 5 kHz; Band detector = band; Wideband = split; Threshold =#0.7
+
+[Tavlen Tune]
+keep = Key; Scale; Reference; Range; MIDI; C; C#; D; D#; E; F; F#; G; G#; A; A#; B
+Natural            | Retune = 50 ms; Humanize = 50 %; Flex-Tune = 20 %
+Pop vocal          | Retune = 20 %; Humanize = 30 %; Flex-Tune = 10 %
+Tight              | Retune = 10 %; Humanize = 10 %; Flex-Tune = 0 %
+Hard tune (robot)  | Retune = 0 %; Humanize = 0 %; Flex-Tune = 0 %; Natural vibrato = 0 %
+Gentle touch       | Retune = 60 %; Humanize = 60 %; Flex-Tune = 40 %
+
+[Rurodi Fast LP]
+Open             | Cutoff = 100 %; Resonance = 0 %
+Warm roll-off    | Cutoff = 75 %; Resonance = 5 %
+Muffled          | Cutoff = 50 %; Resonance = 0 %
+Behind the wall  | Cutoff = 35 %; Resonance = 10 %
+Sub only         | Cutoff = 15 %; Resonance = 0 %
+Resonant edge    | Cutoff = 60 %; Resonance = 60 %
+Acid peak        | Cutoff = 40 %; Resonance = 85 %
+
+[Rurodi Bass Boost]
+Subtle sub       | Frequency = 45 Hz; Amount = 30 %
+Kick weight      | Frequency = 60 Hz; Amount = 50 %
+Deep 808         | Frequency = 40 Hz; Amount = 80 %
+Bass warmth      | Frequency = 90 Hz; Amount = 40 %
+Heavy low end    | Frequency = 70 Hz; Amount = 100 %
+
+[Rurodi Delay]
+Eighth echo          | Input = 33 %; Feedback = 40 %; Cutoff = 100 %; Time = 2/16; Mode = Normal
+Dotted eighth        | Input = 33 %; Feedback = 45 %; Cutoff = 80 %; Time = 3/16; Mode = Normal
+Quarter ping-pong    | Input = 33 %; Feedback = 50 %; Cutoff = 90 %; Time = 4/16; Mode = Ping-pong
+Wide inverted        | Input = 33 %; Feedback = 40 %; Cutoff = 100 %; Time = 3/16; Mode = Inverted stereo
+Slapback             | Input = 40 %; Feedback = 10 %; Cutoff = 70 %; Time =#0.0625; Mode = Normal
+Dub tail             | Input = 30 %; Feedback = 75 %; Cutoff = 45 %; Time = 3/16; Mode = Ping-pong
+Half-bar space       | Input = 25 %; Feedback = 55 %; Cutoff = 60 %; Time = 8/16; Mode = Normal
+
+[Rurodi Center]
+On (remove DC)   | On = On
+Off              | On = Off
+
+[Rurodi Phase Inverter]
+Invert left      | Invert = Left
+Invert right     | Invert = Right
+No inversion     | Invert = None
+
+[Spreader]
+Subtle width         | Width = 60 %; Separation = 0 %
+Wide pad             | Width = 80 %; Separation = 20 %
+Super wide           | Width = 100 %; Separation = 40 %
+Wide, mono low end   | Width = 85 %; Low bypass = 150 Hz; Mono bass = on
+Narrower             | Width = 30 %
+Separation only      | Width = 50 %; Separation = 60 %
+
+[EQ]
+Flat             | Low = 0 dB; Mid = 0 dB; High = 0 dB; Output = 0 dB
+Bass boost       | Low = 6 dB; Mid = 0 dB; High = 0 dB
+Bright           | Low = 0 dB; Mid = 0 dB; High = 5 dB
+Mid scoop        | Low = 3 dB; Mid = -6 dB; Mid freq. = 800 Hz; High = 3 dB
+Vocal presence   | Low = -2 dB; Mid = 4 dB; Mid freq. = 3000 Hz; High = 2 dB
+Warm             | Low = 3 dB; Mid = 0 dB; High = -3 dB
+Kick punch       | Low = 5 dB; Mid = -4 dB; Mid freq. = 400 Hz
+Telephone        | Low = -18 dB; Mid = 8 dB; Mid freq. = 1500 Hz; High = -18 dB
+De-box           | Mid = -5 dB; Mid freq. = 500 Hz
+Hi-hat tame      | High = -6 dB
+
+[Delay]
+Eighth echo       | Time =#0.1875; Feedback = 35 %; Mix = 25 %; Ping-pong = off
+Dotted eighth     | Time =#0.3125; Feedback = 42 %; Mix = 30 %
+Quarter ping-pong | Time =#0.4375; Feedback = 45 %; Mix = 30 %; Ping-pong = on
+Slapback          | Time =#0.0625; Feedback = 5 %; Mix = 25 %; Damping = 40 %
+Dub tail          | Time =#0.5625; Feedback = 75 %; Mix = 35 %; Damping = 65 %
+Half-note wash    | Time =#0.6875; Feedback = 60 %; Mix = 30 %; Damping = 50 %
+Vocal throw       | Time =#0.4375; Feedback = 30 %; Mix = 20 %; Damping = 45 %
+One-bar repeat    | Time =#0.9375; Feedback = 40 %; Mix = 30 %
+
+[Reverb]
+Small room        | Room = 25 %; Damping = 60 %; Mix = 20 %; Predelay = 5 ms
+Vocal plate       | Room = 55 %; Damping = 40 %; Mix = 22 %; Predelay = 20 ms
+Large hall        | Room = 85 %; Damping = 45 %; Mix = 30 %; Predelay = 30 ms
+Dark chamber      | Room = 60 %; Damping = 85 %; Mix = 25 %
+Bright ambience   | Room = 40 %; Damping = 10 %; Mix = 18 %
+Drum room         | Room = 30 %; Damping = 50 %; Mix = 25 %; Low cut = 200 Hz
+Huge space        | Room = 100 %; Damping = 30 %; Mix = 40 %; Predelay = 60 ms
+Wet only (send)   | Mix = 100 %; Dry = 0 %
+
+[Limiter]
+Safety ceiling    | Ceiling = -0.3 dB; Gain = 0 dB; Release = 100 ms
+Loud master       | Ceiling = -0.1 dB; Gain = 8 dB; Release = 60 ms
+Gentle glue       | Ceiling = -1 dB; Gain = 2 dB; Release = 300 ms
+Drum smash        | Ceiling = -0.5 dB; Gain = 12 dB; Release = 30 ms
+Broadcast -1 dB   | Ceiling = -1 dB; Gain = 4 dB; Release = 150 ms
+
+[Filter]
+Low-pass, warm      | Type = Low-pass; Cutoff = 6000 Hz; Reso. = Q 0.71
+Low-pass, dark      | Type = Low-pass; Cutoff = 1200 Hz; Reso. = Q 0.71
+Resonant low-pass   | Type = Low-pass; Cutoff = 1500 Hz; Reso. = Q 6.00
+High-pass, thin     | Type = High-pass; Cutoff = 600 Hz; Reso. = Q 0.71
+Rumble cut          | Type = High-pass; Cutoff = 40 Hz; Reso. = Q 0.71
+Radio band          | Type = Band-pass; Cutoff = 1800 Hz; Reso. = Q 1.50
+Wah peak            | Type = Band-pass; Cutoff = 900 Hz; Reso. = Q 8.00
+
+[Distortion]
+Warm saturation  | Drive = 6 dB; Tone = 9000 Hz; Mix = 100 %; Output = -2 dB
+Crunch           | Drive = 18 dB; Tone = 6000 Hz; Output = -6 dB
+Fuzz             | Drive = 34 dB; Tone = 4000 Hz; Output = -10 dB
+Parallel grit    | Drive = 24 dB; Mix = 35 %; Output = -4 dB
+Bass drive       | Drive = 12 dB; Tone = 2500 Hz; Mix = 60 %
+Lo-fi radio      | Drive = 20 dB; Tone = 1500 Hz; Output = -6 dB
+
+[Chorus]
+Subtle widen     | Rate = 0.25 Hz; Depth = 2 ms; Mix = 30 %
+Classic chorus   | Rate = 0.6 Hz; Depth = 3.5 ms; Mix = 50 %
+Lush pad         | Rate = 0.3 Hz; Depth = 6 ms; Mix = 55 %; Feedback = 20 %
+Vibrato-ish      | Rate = 4 Hz; Depth = 1.5 ms; Mix = 100 %
+Metallic flange  | Rate = 0.15 Hz; Depth = 1 ms; Mix = 50 %; Feedback = 80 %
+
+[Utility]
+Unity              | Gain = 0 dB; Balance = center; L -> L = 1.00; R -> L = 0.00; L -> R = 0.00; R -> R = 1.00
+Mono               | L -> L = 0.50; R -> L = 0.50; L -> R = 0.50; R -> R = 0.50
+Swap left / right  | L -> L = 0.00; R -> L = 1.00; L -> R = 1.00; R -> R = 0.00
+Left only          | L -> L = 1.00; R -> L = 0.00; L -> R = 1.00; R -> R = 0.00
+Right only         | L -> L = 0.00; R -> L = 1.00; L -> R = 0.00; R -> R = 1.00
+Phase flip           | L -> L = -1.00; R -> L = 0.00; L -> R = 0.00; R -> R = -1.00
+Side only          | L -> L = 0.50; R -> L = -0.50; L -> R = -0.50; R -> R = 0.50
+-6 dB pad          | Gain = -6 dB
++6 dB boost        | Gain = 6 dB
+
+[Lo-fi]
+Light grit       | Rate = 22050 Hz; Bits = 12 bits; Mix = 60 %
+Retro sampler    | Rate = 14700 Hz; Bits = 12 bits; Mix = 100 %
+8-bit console    | Rate = 11025 Hz; Bits = 8 bits; Mix = 100 %
+Crushed          | Rate = 4000 Hz; Bits = 5 bits; Mix = 100 %
+Phone line       | Rate = 8820 Hz; Bits = 8 bits; Mix = 100 %
+
+[Pitch shift]
+Octave down           | Semitones = -12 st; Mix = 100 %
+Octave up             | Semitones = +12 st; Mix = 100 %
+Fifth up harmony      | Semitones = +7 st; Mix = 50 %
+Fourth down harmony   | Semitones = -5 st; Mix = 50 %
+Thicken (detune)      | Semitones = +0 st; Cents = +12 ct; Mix = 40 %
+Sub octave blend      | Semitones = -12 st; Mix = 35 %
+
+[Frequency shifter]
+Subtle shimmer    | Shift = +3 Hz; Mix = 40 %; Stereo = 50 %
+Inharmonic up     | Shift = +120 Hz; Mix = 100 %
+Inharmonic down   | Shift = -120 Hz; Mix = 100 %
+Wide phasing      | Shift = +0.5 Hz; Mix = 50 %; Stereo = 100 %
+)CATALOGUE";
+    return text;
+}
+} // namespace kelv
