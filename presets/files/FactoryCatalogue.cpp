@@ -50,6 +50,19 @@ Male SH            | Voicing = classic split; Frequency = 3.5 kHz; Band detector
 Female S           | Voicing = classic split; Frequency = 7 kHz; Band detector = band; Wideband = split; Threshold =#0.7
 Female SH          | Voicing = classic split; Frequency = 5 kHz; Band detector = band; Wideband = split; Threshold =#0.7
 
+[Calm Denoiser]
+Light hiss         | Amount = 20 %; Output = 0 dB
+Room noise         | Amount = 40 %; Output = 0 dB
+Noisy take         | Amount = 60 %; Output = 1 dB
+Heavy cleanup      | Amount = 85 %; Output = 2 dB
+
+[Twin Doubler]
+Classic double     | Direct = on; V1 on = on; V1 gain = -6 dB; V1 pan = -30°
+Tight double       | Direct = on; V1 on = on; V1 gain = -9 dB; V1 pan = -15°
+Wide chorus        | Direct = on; V1 on = on; V1 gain = -6 dB; V1 pan = -45°; High gain = 2 dB
+Stereo slap        | Direct = on; V1 on = on; V1 gain = -8 dB; V1 pan = 45°; Low shelf = off
+Octave under       | Direct = on; V1 on = on; V1 gain = -10 dB; V1 pan = 0°; High gain = -6 dB
+
 [Tavlen Tune]
 keep = Key; Scale; Reference; Range; MIDI; C; C#; D; D#; E; F; F#; G; G#; A; A#; B
 Natural            | Retune = 50 ms; Humanize = 50 %; Flex-Tune = 20 %
@@ -57,6 +70,57 @@ Pop vocal          | Retune = 20 %; Humanize = 30 %; Flex-Tune = 10 %
 Tight              | Retune = 10 %; Humanize = 10 %; Flex-Tune = 0 %
 Hard tune (robot)  | Retune = 0 %; Humanize = 0 %; Flex-Tune = 0 %; Natural vibrato = 0 %
 Gentle touch       | Retune = 60 %; Humanize = 60 %; Flex-Tune = 40 %
+
+[Whirlwind Echo]
+Barber pole up     | Mix = 50 %; Shift = +5 Hz; Delay = 80 ms; Feedback = 70 %
+Barber pole down   | Mix = 50 %; Shift = -5 Hz; Delay = 80 ms; Feedback = 70 %
+Metallic           | Mix = 45 %; Shift = +150 Hz; Delay = 12 ms; Feedback = 60 %; Low cut = 400 Hz
+Synced spiral      | Mix = 40 %; Shift = +2 Hz; Sync = 1/8; Feedback = 55 %
+
+[Drift]
+Slow flange        | Mix = 50 %; Rate = 0.1 Hz; Depth = 3 ms; Feedback = 50 %; Mode = Rise
+Jet flange         | Mix = 50 %; Rate = 0.2 Hz; Depth = 5 ms; Feedback = 80 %
+Lush chorus        | Mix = 45 %; Rate = 0.4 Hz; Depth = 15 ms; Feedback = 0 %
+Doubler            | Mix = 40 %; Rate = 0.05 Hz; Depth = 20 ms; Feedback = 0 %
+Ensemble strings   | Mix = 50 %; Rate = 0.6 Hz; Depth = 12 ms; Mode = Symphonic
+
+[Weave Mod]
+Subtle chorus      | Mix = 30 %; Depth = 30 %; Width = 100 %; Delay = 10 ms
+Wide ensemble      | Mix = 50 %; Depth = 60 %; Width = 180 %; Delay = 15 ms; Spread = 80 %
+Shimmer taps       | Mix = 40 %; Depth = 40 %; Delay = 120 ms; Feedback = 35 %; Diffusion = 70 %
+Rhythmic taps      | Mix = 35 %; Depth = 20 %; Delay = 250 ms; Feedback = 45 %; Diffusion = 10 %
+
+[Zirovav Limiter]
+Master, transparent | Gain = 2 dB; Ceiling = -1 dB; Release = 300 ms; Style = Clean; True Peak = On
+Master, loud        | Gain = 8 dB; Ceiling = -0.3 dB; Release = 80 ms; True Peak = On
+Bus, glue           | Gain = 3 dB; Ceiling = -1 dB; Release = 150 ms
+Safety limiter      | Gain = 0 dB; Ceiling = -0.1 dB; Style = Safe
+
+[Ravuderez Compressor]
+Vocal, even        | Style = Clean; Threshold = -24 dB; Ratio = 3 : 1; Attack = 5 ms; Release = 120 ms
+Drum bus glue      | Threshold = -16 dB; Ratio = 2 : 1; Attack = 30 ms; Release = 200 ms; Knee = 6 dB
+Punchy drums       | Threshold = -20 dB; Ratio = 4 : 1; Attack = 20 ms; Release = 80 ms
+Bass, steady       | Threshold = -22 dB; Ratio = 5 : 1; Attack = 10 ms; Release = 150 ms
+Pumping            | Style = Pumping; Threshold = -30 dB; Ratio = 8 : 1; Attack = 1 ms; Release = 300 ms
+
+[Ravodorivu]
+Drum gate          | Style = Classic; Threshold = -30 dB; Range = 60 dB; Attack = 0.1 ms; Release = 80 ms; Hold = 10 ms
+Vocal cleanup      | Threshold = -45 dB; Range = 15 dB; Attack = 1 ms; Release = 200 ms; Hold = 50 ms
+Gentle expander    | Threshold = -40 dB; Ratio = 2 : 1; Range = 12 dB; Release = 250 ms
+
+[Voice Shift]
+Hard tune          | Pitch = 50 %; Formant = 50 %; Mode = 100 %
+Octave down        | Pitch = 0 %; Formant = 50 %; Link = 0 %
+Deeper voice       | Pitch = 40 %; Formant = 40 %
+Brighter voice     | Pitch = 55 %; Formant = 65 %
+Chipmunk           | Pitch = 100 %; Formant = 100 %; Link = 100 %
+Robot              | Pitch = 50 %; Mode = 50 %; Drive = 40 %
+Harmony a fifth up | Pitch = 79 %; Formant = 50 %; Mix = 50 %
+
+[Davuri]
+Vocal air          | Air = 4 dB; Air freq. = 12 kHz; Harmonics = 15 %
+Gentle sheen       | Air = 2 dB; Air freq. = 14 kHz; Harmonics = 5 %
+Bright             | Air = 7 dB; Air freq. = 10 kHz; Harmonics = 30 %; Exciter freq. = 5 kHz
 
 [Rurodi Fast LP]
 Open             | Cutoff = 100 %; Resonance = 0 %
@@ -99,6 +163,30 @@ Super wide           | Width = 100 %; Separation = 40 %
 Wide, mono low end   | Width = 85 %; Low bypass = 150 Hz; Mono bass = on
 Narrower             | Width = 30 %
 Separation only      | Width = 50 %; Separation = 60 %
+
+[Frequency Shifter]
+Gentle detune      | Mix = 50 %; Type = Frequency shifter; L/R phase offset = 10°
+Barber-pole rise   | Mix = 60 %; Feedback = +60 %
+Falling spiral     | Mix = 60 %; Feedback = -60 %
+Stereo swirl       | Mix = 50 %; L/R phase offset = 90°; Mono/stereo = 100 %
+Metallic ring      | Mix = 70 %; Type = Ring modulator
+Robot voice        | Mix = 100 %; Type = Ring modulator; Feedback = +20 %
+Bright shift up    | Mix = 40 %; Type = Frequency shifter HQ
+
+[Low Raiser]
+Gentle lift        | Pre gain = 4 dB; Slope = -6 dB; Dry/Wet = 60 %
+Fuller bass        | Pre gain = 9 dB; Slope = -6.5 dB; Dry/Wet = 100 %
+Small speakers     | Pre gain = 12 dB; Crossover = 110 Hz; Dry/Wet = 100 %
+Multiband, tight   | Multiband = On; Crossover = 80 Hz; Low cut = 30 Hz
+Diffused warmth    | Diffuser mix = 50 %; Diffuser depth = 0.5; Pre gain = 6 dB
+
+[Peak Controller]
+Follow the peaks      | Base = 0 %; Amount = +100 %; Decay = 1 / beat
+Duck (inverted peak)  | Base = 100 %; Amount = -100 %; Decay = 2 / beat
+Slow release          | Base = 0 %; Amount = +100 %; Decay = 0.25 / beat
+Slow sine LFO         | LFO base = 50 %; LFO amount = +50 %; LFO shape = Sine; LFO speed = 4 bars
+Fast LFO              | LFO base = 50 %; LFO amount = +50 %; LFO shape = Sine; LFO speed = 1 beats
+Random steps          | LFO base = 50 %; LFO amount = +50 %; LFO shape = Random
 
 [EQ]
 Flat             | Low = 0 dB; Mid = 0 dB; High = 0 dB; Output = 0 dB
@@ -180,6 +268,13 @@ Retro sampler    | Rate = 14700 Hz; Bits = 12 bits; Mix = 100 %
 8-bit console    | Rate = 11025 Hz; Bits = 8 bits; Mix = 100 %
 Crushed          | Rate = 4000 Hz; Bits = 5 bits; Mix = 100 %
 Phone line       | Rate = 8820 Hz; Bits = 8 bits; Mix = 100 %
+
+[Crossover]
+Low band (< 200 Hz)    | High-pass = off; Low-pass = on; LP cutoff = 200 Hz
+Mid band               | High-pass = on; HP cutoff = 200 Hz; Low-pass = on; LP cutoff = 2500 Hz
+High band (> 2.5 kHz)  | High-pass = on; HP cutoff = 2500 Hz; Low-pass = off
+Rumble cut             | High-pass = on; HP cutoff = 40 Hz; HP slope = 48 dB/oct; Low-pass = off
+Band-limit (radio)     | High-pass = on; HP cutoff = 300 Hz; Low-pass = on; LP cutoff = 3500 Hz
 
 [Pitch shift]
 Octave down           | Semitones = -12 st; Mix = 100 %
