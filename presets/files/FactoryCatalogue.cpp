@@ -71,6 +71,20 @@ Tight              | Retune = 10 %; Humanize = 10 %; Flex-Tune = 0 %
 Hard tune (robot)  | Retune = 0 %; Humanize = 0 %; Flex-Tune = 0 %; Natural vibrato = 0 %
 Gentle touch       | Retune = 60 %; Humanize = 60 %; Flex-Tune = 40 %
 
+[Echo Drum]
+folder Tape
+Tape slap          | Mix = 30 %; Style = Single; Time L = 110 ms; Time R = 110 ms; Feedback = 20 %; Mode = Tape
+Tape 1/4           | Mix = 30 %; Style = Single; Time L = 500 ms; Time R = 500 ms; Feedback = 45 %; Mode = Tape; Age = 40 %
+Worn cassette      | Mix = 35 %; Time L = 350 ms; Time R = 350 ms; Feedback = 50 %; Age = 90 %; Wow = 80 %; Flutter = 70 %
+folder Vocal
+Vocal throw 1/4    | Mix = 25 %; Time L = 500 ms; Time R = 500 ms; Feedback = 35 %; Low cut = 200 Hz; High cut = 6 kHz
+Vocal 1/8 dotted   | Mix = 25 %; Time L = 375 ms; Time R = 375 ms; Feedback = 40 %; Low cut = 200 Hz
+Ping-pong 1/8      | Mix = 30 %; Style = Ping-pong; Time L = 250 ms; Time R = 250 ms; Feedback = 50 %
+folder Space
+Diffused echo      | Mix = 35 %; Time L = 400 ms; Time R = 420 ms; Feedback = 60 %; Diffusion = 70 %
+Shimmer echo       | Mix = 35 %; Time L = 450 ms; Time R = 450 ms; Feedback = 65 %; Pitch = +12 st
+Reverse wash       | Mix = 40 %; Time L = 600 ms; Time R = 600 ms; Feedback = 55 %; Diffusion = 100 %; High cut = 4 kHz
+
 [Whirlwind Echo]
 Barber pole up     | Mix = 50 %; Shift = +5 Hz; Delay = 80 ms; Feedback = 70 %
 Barber pole down   | Mix = 50 %; Shift = -5 Hz; Delay = 80 ms; Feedback = 70 %
@@ -90,6 +104,64 @@ Wide ensemble      | Mix = 50 %; Depth = 60 %; Width = 180 %; Delay = 15 ms; Spr
 Shimmer taps       | Mix = 40 %; Depth = 40 %; Delay = 120 ms; Feedback = 35 %; Diffusion = 70 %
 Rhythmic taps      | Mix = 35 %; Depth = 20 %; Delay = 250 ms; Feedback = 45 %; Diffusion = 10 %
 
+[Rezevu Zada]
+folder Vocal
+Vocal plate        | Mix = 25 %; Predelay = 20 ms; Decay = 1.8 s; Size = 60 %; High cut = 9 kHz
+Vocal hall         | Mix = 25 %; Predelay = 30 ms; Decay = 2.6 s; Size = 85 %; High cut = 7 kHz
+Small vocal room   | Mix = 20 %; Predelay = 5 ms; Decay = 0.8 s; Size = 35 %
+folder Spaces
+Big hall           | Mix = 30 %; Predelay = 40 ms; Decay = 4 s; Size = 100 %
+Cathedral          | Mix = 35 %; Predelay = 60 ms; Decay = 9 s; Size = 100 %; Bass mult = 1.5 X
+Chamber            | Mix = 25 %; Predelay = 10 ms; Decay = 1.4 s; Size = 50 %
+Gated drums        | Mix = 30 %; Predelay = 0 ms; Decay = 0.4 s; Size = 40 %; Attack = 80 %
+folder Effects
+Huge ambience      | Mix = 45 %; Predelay = 80 ms; Decay = 20 s; Size = 100 %; Mod depth = 60 %
+Dark chorus wash   | Mix = 40 %; Decay = 6 s; High cut = 2 kHz; Mod rate = 1 Hz; Mod depth = 80 %
+
+[Great Hall]
+Vocal room         | Mix = 25 %; Predelay = 10 ms; Decay = 0.9 s; High cut = 8 kHz
+Large room         | Mix = 30 %; Predelay = 20 ms; Decay = 1.8 s; Late size = 0.8
+Bright room        | Mix = 25 %; Decay = 1.2 s; High cut = 14 kHz; High mult = 0.9 X
+Drum chamber       | Mix = 30 %; Predelay = 5 ms; Decay = 1 s; Early/late = 30 %
+Dark space         | Mix = 35 %; Decay = 3.5 s; High cut = 2 kHz; High mult = 0.2 X
+Distant space      | Mix = 40 %; Predelay = 80 ms; Decay = 4.5 s; Early/late = 90 %
+
+[Iron Plate]
+Vocal plate        | Mix = 25 %; Predelay = 15 ms; Decay = 1.8 s; Type = Silver
+Bright plate       | Mix = 25 %; Decay = 2 s; High EQ gain = 4 dB; Type = Silver
+Dark plate         | Mix = 30 %; Decay = 2.5 s; High EQ gain = -6 dB; Type = Lead
+Snare plate        | Mix = 30 %; Predelay = 5 ms; Decay = 1.2 s; Low EQ gain = -4 dB
+Long plate         | Mix = 30 %; Decay = 8 s; Size = 150 %
+
+[Night Sky]
+Dreamy delay       | Mix = 40 %; Delay = 400 ms; Feedback = 60 %; Density = 30 %
+Vast space         | Mix = 50 %; Delay = 800 ms; Feedback = 80 %; Density = 80 %
+Swell pad          | Mix = 50 %; Delay = 300 ms; Warp = 60 %; Feedback = 70 %; Density = 60 %
+Endless            | Mix = 50 %; Delay = 1000 ms; Feedback = 95 %; Density = 90 %
+Short bloom        | Mix = 35 %; Delay = 120 ms; Feedback = 40 %; Density = 50 %
+
+[Sunrise]
+Octave shimmer     | Mix = 40 %; Shift = +12 st; Feedback = 60 %; Size = 70 %
+Fifth shimmer      | Mix = 40 %; Shift = +7 st; Feedback = 55 %; Size = 70 %
+Octave down dark   | Mix = 40 %; Shift = -12 st; Feedback = 50 %; High cut = 3 kHz; Color = Dark
+Plain wash         | Mix = 35 %; Shift mode = No shift; Size = 80 %
+
+[Savanna]
+Tape into hall     | Mix = 35 %; Echo time = 300 ms; Echo feedback = 35 %; Echo level = 60 %; Decay = 2.5 s; Routing = Echo > Reverb
+Vocal echo verb    | Mix = 25 %; Echo time = 250 ms; Echo feedback = 25 %; Echo level = 40 %; Decay = 1.8 s
+Sparkle space      | Mix = 35 %; Echo time = 180 ms; Echo detune = +10 ct; Echo level = 50 %; Decay = 4 s; Size = 80 %
+Reverse room       | Mix = 30 %; Routing = Reverb > Echo; Echo time = 400 ms; Decay = 1.2 s; Attack = 90 %
+
+[Rezuz ER]
+folder Vocals
+Vocal, low cut 90 Hz    | 1 Shape = Low Cut; 1 Freq = 90 Hz; 1 Slope = 24 dB/oct
+Vocal presence          | 1 Shape = Low Cut; 1 Freq = 80 Hz; 2 Shape = Bell; 2 Freq = 3.5 kHz; 2 Gain = 2.5 dB; 2 Q = 0.8
+Vocal, tame harshness   | 2 Shape = Bell; 2 Freq = 3 kHz; 2 Gain = -3 dB; 2 Q = 2
+folder Mix
+Low end cleanup         | 1 Shape = Low Cut; 1 Freq = 30 Hz; 2 Shape = Bell; 2 Freq = 250 Hz; 2 Gain = -2 dB; 2 Q = 1.2
+Air                     | 1 Shape = High Shelf; 1 Freq = 12 kHz; 1 Gain = 3 dB
+Telephone               | 1 Shape = Low Cut; 1 Freq = 400 Hz; 2 Shape = High Cut; 2 Freq = 3 kHz; 3 Shape = Bell; 3 Freq = 1.5 kHz; 3 Gain = 4 dB
+
 [Zirovav Limiter]
 Master, transparent | Gain = 2 dB; Ceiling = -1 dB; Release = 300 ms; Style = Clean; True Peak = On
 Master, loud        | Gain = 8 dB; Ceiling = -0.3 dB; Release = 80 ms; True Peak = On
@@ -107,6 +179,18 @@ Pumping            | Style = Pumping; Threshold = -30 dB; Ratio = 8 : 1; Attack 
 Drum gate          | Style = Classic; Threshold = -30 dB; Range = 60 dB; Attack = 0.1 ms; Release = 80 ms; Hold = 10 ms
 Vocal cleanup      | Threshold = -45 dB; Range = 15 dB; Attack = 1 ms; Release = 200 ms; Hold = 50 ms
 Gentle expander    | Threshold = -40 dB; Ratio = 2 : 1; Range = 12 dB; Release = 250 ms
+
+[Deduv Saturator]
+Warm tape          | Drive = 6 dB; Style = tape; Mix = 100 %; Output = -1 dB
+Tube vocal         | Drive = 8 dB; Style = tube; Tone = +10 %; Mix = 70 %
+Gritty transistor  | Drive = 15 dB; Style = transistor; Tone = +20 %
+Fuzz, parallel     | Drive = 30 dB; Style = fuzz; Mix = 30 %
+folder Voicings
+Vocal colour       | Drive = 5 dB; Style = tube; Low cut = 100 Hz
+Console warmth     | Drive = 4 dB; Style = tape; Tone = -10 %
+Punished drums     | Drive = 24 dB; Style = transistor; Mix = 50 %
+Thick triode bass  | Drive = 10 dB; Style = tube; High cut = 6 kHz
+Pentode edge       | Drive = 14 dB; Style = tube; Tone = +30 %
 
 [Voice Shift]
 Hard tune          | Pitch = 50 %; Formant = 50 %; Mode = 100 %
@@ -146,6 +230,16 @@ Wide inverted        | Input = 33 %; Feedback = 40 %; Cutoff = 100 %; Time = 3/1
 Slapback             | Input = 40 %; Feedback = 10 %; Cutoff = 70 %; Time =#0.0625; Mode = Normal
 Dub tail             | Input = 30 %; Feedback = 75 %; Cutoff = 45 %; Time = 3/16; Mode = Ping-pong
 Half-bar space       | Input = 25 %; Feedback = 55 %; Cutoff = 60 %; Time = 8/16; Mode = Normal
+
+[Rurodi 7 Band EQ]
+Flat             | 63 Hz = 0 dB; 250 Hz = 0 dB; 500 Hz = 0 dB; 1.5 kHz = 0 dB; 3 kHz = 0 dB; 5 kHz = 0 dB; 8 kHz = 0 dB
+Smile            | 63 Hz = 5 dB; 250 Hz = 2 dB; 500 Hz = -1 dB; 1.5 kHz = -2 dB; 3 kHz = 0 dB; 5 kHz = 3 dB; 8 kHz = 5 dB
+Vocal presence   | 250 Hz = -2 dB; 1.5 kHz = 1 dB; 3 kHz = 3 dB; 5 kHz = 2 dB
+Warm             | 63 Hz = 2 dB; 250 Hz = 3 dB; 5 kHz = -2 dB; 8 kHz = -3 dB
+Mud cut          | 250 Hz = -4 dB; 500 Hz = -3 dB
+Air              | 5 kHz = 2 dB; 8 kHz = 5 dB
+Tight bass       | 63 Hz = 3 dB; 250 Hz = -3 dB
+Telephone        | 63 Hz = -18 dB; 250 Hz = -12 dB; 500 Hz = 2 dB; 1.5 kHz = 6 dB; 3 kHz = 4 dB; 5 kHz = -12 dB; 8 kHz = -18 dB
 
 [Rurodi Center]
 On (remove DC)   | On = On
@@ -187,6 +281,32 @@ Slow release          | Base = 0 %; Amount = +100 %; Decay = 0.25 / beat
 Slow sine LFO         | LFO base = 50 %; LFO amount = +50 %; LFO shape = Sine; LFO speed = 4 bars
 Fast LFO              | LFO base = 50 %; LFO amount = +50 %; LFO shape = Sine; LFO speed = 1 beats
 Random steps          | LFO base = 50 %; LFO amount = +50 %; LFO shape = Random
+
+[Pitch correction]
+folder Correction
+Natural          | Speed = 60 ms; Fine = +0 ct; Bypass all = no
+Fast             | Speed = 15 ms; Bypass all = no
+Hard tune        | Speed = instant; Bypass all = no
+Formant-safe     | Speed = 40 ms; Range = 110 Hz min.
+folder Major keys
+C major | Speed = 30 ms; C = yes; C# = no; D = yes; D# = no; E = yes; F = yes; F# = no; G = yes; G# = no; A = yes; A# = no; B = yes
+G major | Speed = 30 ms; C = yes; C# = no; D = yes; D# = no; E = yes; F = no; F# = yes; G = yes; G# = no; A = yes; A# = no; B = yes
+D major | Speed = 30 ms; C = no; C# = yes; D = yes; D# = no; E = yes; F = no; F# = yes; G = yes; G# = no; A = yes; A# = no; B = yes
+A major | Speed = 30 ms; C = no; C# = yes; D = yes; D# = no; E = yes; F = no; F# = yes; G = no; G# = yes; A = yes; A# = no; B = yes
+E major | Speed = 30 ms; C = no; C# = yes; D = no; D# = yes; E = yes; F = no; F# = yes; G = no; G# = yes; A = yes; A# = no; B = yes
+F major | Speed = 30 ms; C = yes; C# = no; D = yes; D# = no; E = yes; F = yes; F# = no; G = yes; G# = no; A = yes; A# = yes; B = no
+Bb major | Speed = 30 ms; C = yes; C# = no; D = yes; D# = yes; E = no; F = yes; F# = no; G = yes; G# = no; A = yes; A# = yes; B = no
+Eb major | Speed = 30 ms; C = yes; C# = no; D = yes; D# = yes; E = no; F = yes; F# = no; G = yes; G# = yes; A = no; A# = yes; B = no
+folder Minor keys
+A minor | Speed = 30 ms; C = yes; C# = no; D = yes; D# = no; E = yes; F = yes; F# = no; G = yes; G# = no; A = yes; A# = no; B = yes
+E minor | Speed = 30 ms; C = yes; C# = no; D = yes; D# = no; E = yes; F = no; F# = yes; G = yes; G# = no; A = yes; A# = no; B = yes
+D minor | Speed = 30 ms; C = yes; C# = no; D = yes; D# = no; E = yes; F = yes; F# = no; G = yes; G# = no; A = yes; A# = yes; B = no
+C minor | Speed = 30 ms; C = yes; C# = no; D = yes; D# = yes; E = no; F = yes; F# = no; G = yes; G# = yes; A = no; A# = yes; B = no
+F# minor | Speed = 30 ms; C = no; C# = yes; D = yes; D# = no; E = yes; F = no; F# = yes; G = no; G# = yes; A = yes; A# = no; B = yes
+G minor | Speed = 30 ms; C = yes; C# = no; D = yes; D# = yes; E = no; F = yes; F# = no; G = yes; G# = no; A = yes; A# = yes; B = no
+folder Effects
+Lower voice      | Speed = 50 ms; Fine = -100 ct
+Higher voice     | Speed = 50 ms; Fine = +100 ct
 
 [EQ]
 Flat             | Low = 0 dB; Mid = 0 dB; High = 0 dB; Output = 0 dB
@@ -289,6 +409,19 @@ Subtle shimmer    | Shift = +3 Hz; Mix = 40 %; Stereo = 50 %
 Inharmonic up     | Shift = +120 Hz; Mix = 100 %
 Inharmonic down   | Shift = -120 Hz; Mix = 100 %
 Wide phasing      | Shift = +0.5 Hz; Mix = 50 %; Stereo = 100 %
+[Rhythmic envelope]
+Sidechain pump     | Period = 1 beats; Points = 2; P1 pos = 0 %; P1 level = 0 %; P2 pos = 60 %; P2 level = 100 %
+Soft pump          | Period = 1 beats; Points = 2; P1 pos = 0 %; P1 level = 50 %; P2 pos = 50 %; P2 level = 100 %
+Half-time pump     | Period = 2 beats; Points = 2; P1 pos = 0 %; P1 level = 0 %; P2 pos = 60 %; P2 level = 100 %
+Swell in           | Period = 4 beats; Points = 2; P1 pos = 0 %; P1 level = 0 %; P2 pos = 100 %; P2 level = 100 %
+Eighth chop        | Period = 1 beats; Points = 4; P1 pos = 0 %; P1 level = 100 %; P2 pos = 45 %; P2 level = 0 %; P3 pos = 50 %; P3 level = 100 %; P4 pos = 95 %; P4 level = 0 %
+
+[Volume gate]
+Sixteenth trance   | Step 1 = 100 %; Step 2 = 0 %; Step 3 = 100 %; Step 4 = 0 %; Step 5 = 100 %; Step 6 = 0 %; Step 7 = 100 %; Step 8 = 0 %; Step 9 = 100 %; Step 10 = 0 %; Step 11 = 100 %; Step 12 = 0 %; Step 13 = 100 %; Step 14 = 0 %; Step 15 = 100 %; Step 16 = 0 %
+Offbeat            | Step 1 = 0 %; Step 2 = 0 %; Step 3 = 100 %; Step 4 = 100 %; Step 5 = 0 %; Step 6 = 0 %; Step 7 = 100 %; Step 8 = 100 %; Step 9 = 0 %; Step 10 = 0 %; Step 11 = 100 %; Step 12 = 100 %; Step 13 = 0 %; Step 14 = 0 %; Step 15 = 100 %; Step 16 = 100 %
+Stutter build      | Step 1 = 100 %; Step 2 = 0 %; Step 3 = 100 %; Step 4 = 0 %; Step 5 = 100 %; Step 6 = 100 %; Step 7 = 0 %; Step 8 = 100 %; Step 9 = 100 %; Step 10 = 100 %; Step 11 = 0 %; Step 12 = 100 %; Step 13 = 100 %; Step 14 = 100 %; Step 15 = 100 %; Step 16 = 100 %
+Soft trance (50 %) | Step 1 = 100 %; Step 2 = 50 %; Step 3 = 100 %; Step 4 = 50 %; Step 5 = 100 %; Step 6 = 50 %; Step 7 = 100 %; Step 8 = 50 %; Step 9 = 100 %; Step 10 = 50 %; Step 11 = 100 %; Step 12 = 50 %; Step 13 = 100 %; Step 14 = 50 %; Step 15 = 100 %; Step 16 = 50 %
+Half-bar mute      | Step 1 = 100 %; Step 2 = 100 %; Step 3 = 100 %; Step 4 = 100 %; Step 5 = 100 %; Step 6 = 100 %; Step 7 = 100 %; Step 8 = 100 %; Step 9 = 0 %; Step 10 = 0 %; Step 11 = 0 %; Step 12 = 0 %; Step 13 = 0 %; Step 14 = 0 %; Step 15 = 0 %; Step 16 = 0 %
 )CATALOGUE";
     return text;
 }

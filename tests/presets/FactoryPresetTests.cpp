@@ -48,6 +48,31 @@ TEST (FactoryPresetCatalogue, EveryPairOfEveryPresetResolvesAtSeveralTempos)
             }
 }
 
+TEST (FactoryPresetCatalogue, FortyNineBlocksOfThreeHundredPresetsReachTheirOwnKinds)
+{
+    const auto catalogue = parseFactoryCatalogue (factoryCatalogueText());
+    size_t total = 0;
+    for (const auto& [kind, list] : catalogue.presets)
+        total += list.size();
+    EXPECT_EQ (catalogue.presets.size(), 49u);
+    EXPECT_EQ (total, 300u);
+    EXPECT_EQ (kindsWithFactoryPresets().size(), 50u);
+
+    const std::pair<EffectKind, size_t> counts[] = {
+        { EffectKind::glowLeveler, 6 }, { EffectKind::hushDeEsser, 10 }, { EffectKind::kelvTune, 5 },
+        { EffectKind::drFrequencyShifter, 7 }, { EffectKind::freqShift, 4 }, { EffectKind::utility, 9 },
+    };
+    for (const auto& [kind, count] : counts)
+        EXPECT_EQ (factoryPresets (kind).size(), count) << describeNativeEffect (kind).name;
+
+    const auto& correction = factoryPresets (EffectKind::pitchCorrect);
+    ASSERT_EQ (correction.size(), 20u);
+    EXPECT_EQ (correction[4].name, "C major");
+    EXPECT_EQ (correction[4].folder, "Major keys");
+    EXPECT_EQ (correction[19].name, "Higher voice");
+    EXPECT_EQ (correction[19].folder, "Effects");
+}
+
 TEST (FactoryPresetCatalogue, RepresentativePresetsSetTheValuesTheirLinesName)
 {
     struct Row
@@ -72,6 +97,8 @@ TEST (FactoryPresetCatalogue, RepresentativePresetsSetTheValuesTheirLinesName)
         { EffectKind::lofi, "Phone line", "", "Rate", "8820 Hz" },
         { EffectKind::filter, "Rumble cut", "", "Type", "High-pass" },
         { EffectKind::pitchShift, "Octave down", "", "Semitones", "-12 st" },
+        { EffectKind::pitchCorrect, "A minor", "Minor keys", "G#", "no" },
+        { EffectKind::pitchCorrect, "A minor", "Minor keys", "G", "yes" },
     };
     for (const auto& row : rows)
     {
