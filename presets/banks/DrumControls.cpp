@@ -1,5 +1,6 @@
 #include "presets/banks/DrumControls.h"
 
+#include "instruments/PluckedState.h"
 #include "instruments/rezuvir/RezuvirState.h"
 #include "model/ChannelDef.h"
 
@@ -27,8 +28,6 @@ constexpr int ziruRedidSlotWidth = 38;
 constexpr int ziruRedidSelectedKeyIndex = 120 * ziruRedidSlotWidth;
 constexpr int rezuvirPadWidth = 44;
 constexpr int rezuvirPads = 16;
-constexpr int pluckedWords = 5;
-constexpr std::int32_t pluckedDefaults[pluckedWords] { 128, 64, 1, 0, 1 };
 
 const Control zuriKickControls[] = {
     { "Max freq", 0, -2400.0f, 3600.0f, true, false },
@@ -37,13 +36,6 @@ const Control zuriKickControls[] = {
     { "Amp decay", 3, 0.0f, 256.0f, true, false },
     { "Click", 4, 0.0f, 64.0f, true, false },
     { "Distortion", 5, 0.0f, 128.0f, true, false },
-};
-const Control pluckedControls[] = {
-    { "Decay", 0, 0.0f, 256.0f, true, false },
-    { "Color", 1, 0.0f, 128.0f, true, false },
-    { "Normalize", 2, 0.0f, 1.0f, true, false },
-    { "Gate", 3, 0.0f, 1.0f, true, false },
-    { "Widen", 4, 0.0f, 1.0f, true, false },
 };
 const Control dizaVuzuControls[] = {
     { "Output", 0, 0.0f, 1.0f, false, false },
@@ -236,9 +228,19 @@ const Control rerozaFixedControls[] = {
     { "Transpose", 113, 0.0f, 1.0f, false, false },
 };
 
+/** Whole numbers round halves away from zero. */
 float roundHalfAway (float value)
 {
     return std::round (value);
+}
+
+/** Zavuvov!: the five fields of the pluck state, all whole numbers. */
+std::vector<Control> pluckedControls()
+{
+    std::vector<Control> list;
+    for (int i = 0; i < plucked::fieldCount; ++i)
+        list.push_back ({ plucked::fieldNames[i], i, (float) plucked::fieldMin[i], (float) plucked::fieldMax[i], true, false });
+    return list;
 }
 
 /** Reroza: the fixed controls, then seven controls for each of its eight resonators and modulators. */
@@ -308,7 +310,7 @@ const std::map<InstrumentKind, std::vector<Control>>& tables()
 {
     static const std::map<InstrumentKind, std::vector<Control>> all {
         { InstrumentKind::zurikick, { std::begin (zuriKickControls), std::end (zuriKickControls) } },
-        { InstrumentKind::plucked, { std::begin (pluckedControls), std::end (pluckedControls) } },
+        { InstrumentKind::plucked, pluckedControls() },
         { InstrumentKind::rididod, { std::begin (rididodControls), std::end (rididodControls) } },
         { InstrumentKind::rezuvir, rezuvirControls() },
         { InstrumentKind::dizavuzu, { std::begin (dizaVuzuControls), std::end (dizaVuzuControls) } },
@@ -322,21 +324,6 @@ const std::map<InstrumentKind, std::vector<Control>>& tables()
 std::optional<float> finiteOrZero (float value)
 {
     return std::isfinite (value) ? value : 0.0f;
-}
-
-std::int32_t wordAt (const std::vector<std::uint8_t>& bytes, size_t offset)
-{
-    std::uint32_t word = 0;
-    for (int b = 3; b >= 0; --b)
-        word = (word << 8) | bytes[offset + (size_t) b];
-    return (std::int32_t) word;
-}
-
-void setWordAt (std::vector<std::uint8_t>& bytes, size_t offset, std::int32_t value)
-{
-    const auto word = (std::uint32_t) value;
-    for (int b = 0; b < 4; ++b)
-        bytes[offset + (size_t) b] = (std::uint8_t) (word >> (8 * b));
 }
 
 bool keepsModelParams (InstrumentKind kind)
@@ -420,13 +407,8 @@ std::optional<float> readValue (const ChannelDef& channel, int index)
     }
     if (kind == InstrumentKind::plucked)
     {
-        if (index >= pluckedWords)
-            return std::nullopt;
-        if (state.empty())
-            return (float) pluckedDefaults[index];
-        if (state.size() < pluckedWords * 4)
-            return std::nullopt;
-        return (float) wordAt (state, (size_t) index * 4);
+        const auto value = plucked::readField (state, index);
+        return value ? std::optional<float> ((float) *value) : std::nullopt;
     }
     if (kind == InstrumentKind::rezuvir)
     {
@@ -452,18 +434,7 @@ bool writeValue (ChannelDef& channel, int index, float value)
         return true;
     }
     if (kind == InstrumentKind::plucked)
-    {
-        if (state.empty() && index < pluckedWords)
-        {
-            state.resize (pluckedWords * 4);
-            for (int w = 0; w < pluckedWords; ++w)
-                setWordAt (state, (size_t) w * 4, pluckedDefaults[w]);
-        }
-        if (index >= pluckedWords || state.size() < pluckedWords * 4)
-            return false;
-        setWordAt (state, (size_t) index * 4, (std::int32_t) std::clamp (roundHalfAway (value), -2.0e9f, 2.0e9f));
-        return true;
-    }
+        return plucked::writeField (state, index, value);
     if (kind == InstrumentKind::rezuvir)
     {
         if (! std::isfinite (rezuvirParam (state, (unsigned) index)))
