@@ -484,5 +484,14 @@ const std::vector<natives::ParamSpec>& paramSpecs (InstrumentKind kind)
     const auto found = lists.find (kind);
     return found != lists.end() ? found->second : none;
 }
+
+natives::NativeParams nativeParams (InstrumentKind kind)
+{
+    natives::NativeParams entry;
+    entry.specs = &paramSpecs (kind);
+    entry.read = [] (const ChannelDef& channel, const natives::ParamSpec& spec) { return readValue (channel, spec.number); };
+    entry.write = [] (ChannelDef& channel, const natives::ParamSpec& spec, float value) { return writeValue (channel, spec.number, value); };
+    return entry;
+}
 } // namespace drumcontrols
 } // namespace kelv

@@ -54,5 +54,8 @@ namespace drumcontrols
     /** The kind's controls as numbered parameters (per-pad controls once per pad or key), sorted
         by number; empty for kinds without a table. */
     const std::vector<natives::ParamSpec>& paramSpecs (InstrumentKind kind);
+
+    /** The registry entry of a kind: its numbered list, read and written by value index. */
+    natives::NativeParams nativeParams (InstrumentKind kind);
 } // namespace drumcontrols
 } // namespace kelv

@@ -155,6 +155,21 @@ TEST (DrumControlValues, ModelValuesNeverGrowAndNonFiniteValuesReadAsZero)
     EXPECT_TRUE (rezuvir.pluginState.empty());
 }
 
+TEST (DrumControlValues, TheParameterRegistryReachesTheSameValuesByNumber)
+{
+    auto kit = drumChannelOf (InstrumentKind::ziruredid, 4561);
+    ASSERT_TRUE (natives::writeParam (kit, 456, 90.4f));
+    EXPECT_EQ (kit.modelParams[456], 90.0f);
+    const auto* level = drumcontrols::findControl (InstrumentKind::ziruredid, "Level");
+    EXPECT_EQ (drumcontrols::readControl (kit, *level, 60), 90.0f);
+    EXPECT_EQ (natives::findParamSpec (InstrumentKind::ziruredid, 456)->name, "C5 Level");
+
+    auto reroza = drumChannelOf (InstrumentKind::reroza, 146);
+    ASSERT_TRUE (natives::writeParamNormalized (reroza, 83, 0.5f));
+    EXPECT_EQ (reroza.modelParams[83], 4.0f);
+    EXPECT_FALSE (natives::writeParam (reroza, 78, 0.5f));
+}
+
 TEST (DrumControlValues, HostileStatesAndIndexesNeverCrash)
 {
     std::mt19937 random (104);
