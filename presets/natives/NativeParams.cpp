@@ -7,6 +7,7 @@
 #include "instruments/redizivo/RedIzivoState.h"
 #include "instruments/zizuzuroza/ZizuzurozaState.h"
 #include "model/ChannelDef.h"
+#include "presets/banks/DrumControls.h"
 
 #include <algorithm>
 #include <cmath>
@@ -29,6 +30,9 @@ namespace
             r.emplace (InstrumentKind::zezad, zezadParams());
             r.emplace (InstrumentKind::zevadez, zevaDezParams());
             r.emplace (InstrumentKind::zizuzuroza, zizuzurozaParams());
+            // The drum models whose values the control tables can reach.
+            for (const auto kind : { InstrumentKind::rididod, InstrumentKind::rezuvir, InstrumentKind::ziruredid, InstrumentKind::reroza })
+                r.emplace (kind, drumcontrols::nativeParams (kind));
             return r;
         }();
         return entries;
