@@ -314,3 +314,33 @@ TEST (VoiceShiftTest, DriveSaturatesWithoutOffset)
         EXPECT_GT (rms (s.left, 24000), 0.05) << c.drive;
     }
 }
+
+TEST (VoiceShiftTest, QuantizeHoldsItsNoteWithinAHalfSemitoneAndAThreeHundredth)
+{
+    // A glide from note 57.3 to 57.515: a held target stays 57, a fresh start picks 58.
+    const double rate = 48000.0;
+    const auto p = voiceShiftParams ({ { voiceshift::modeParam, 0.5f } });
+    const auto glide = [rate] (double fromNote, double toNote, size_t n)
+    {
+        Stereo s (n);
+        double phase = 0.0;
+        for (size_t i = 0; i < n; ++i)
+        {
+            const double note = i < n / 2 ? fromNote : toNote;
+            phase += twoPi * 440.0 * std::exp2 ((note - 69.0) / 12.0) / rate;
+            s.left[i] = s.right[i] = (float) (0.3 * std::sin (phase) + 0.15 * std::sin (2 * phase) + 0.08 * std::sin (3 * phase));
+        }
+        return s;
+    };
+    struct Case { double fromNote; int expected; };
+    for (auto c : { Case { 57.3, 57 }, Case { 57.515, 58 } })
+    {
+        auto fx = voiceShiftAt (rate);
+        auto s = glide (c.fromNote, 57.515, 48000);
+        render (*fx, s, p.data(), 120.0, 256);
+        EXPECT_NEAR (fx->readout (0) * 127.0, 57.515, 0.01) << c.fromNote;
+        EXPECT_NEAR (fx->readout (1) * 127.0, c.expected, 0.01) << c.fromNote;
+        const double measured = medianDetectedFrequency (s.left, rate, 36000, s.size());
+        EXPECT_NEAR (voiceShiftNote (measured), c.expected, 0.1) << c.fromNote;
+    }
+}
