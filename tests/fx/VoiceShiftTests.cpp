@@ -344,3 +344,36 @@ TEST (VoiceShiftTest, QuantizeHoldsItsNoteWithinAHalfSemitoneAndAThreeHundredth)
         EXPECT_NEAR (voiceShiftNote (measured), c.expected, 0.1) << c.fromNote;
     }
 }
+
+TEST (VoiceShiftTest, FormantShiftMovesTheSpectrumButNotThePitch)
+{
+    // Brightness: the level of the first difference over the level, which grows with the formants.
+    const auto brightness = [] (const std::vector<float>& v, size_t from)
+    {
+        std::vector<float> d (v.size() - from - 1);
+        for (size_t i = 0; i < d.size(); ++i)
+            d[i] = v[from + i + 1] - v[from + i];
+        return rms (d) / rms (v, from);
+    };
+    struct Case { float pitch, formant, link; double semitones; };
+    const Case cases[] = { { 0.5f, 0.5f, 0.0f, 0.0 }, { 0.5f, 0.0f, 0.0f, 0.0 }, { 0.5f, 1.0f, 0.0f, 0.0 },
+                           { 1.0f, 0.5f, 0.0f, 12.0 }, { 1.0f, 0.5f, 1.0f, 12.0 } };
+    for (double rate : { 44100.0, 96000.0 })
+    {
+        std::vector<double> bright;
+        for (const auto& c : cases)
+        {
+            auto fx = voiceShiftAt (rate);
+            const auto p = voiceShiftParams ({ { voiceshift::pitchParam, c.pitch }, { voiceshift::formantParam, c.formant },
+                                               { voiceshift::linkParam, c.link } });
+            auto s = voiceShiftTone (220.0, rate, (size_t) rate);
+            render (*fx, s, p.data(), 120.0, 256);
+            const double measured = medianDetectedFrequency (s.left, rate, (size_t) rate / 4, s.size());
+            EXPECT_NEAR (voiceShiftNote (measured), voiceShiftNote (220.0) + c.semitones, 0.15) << rate << " " << c.formant;
+            bright.push_back (brightness (s.left, (size_t) rate / 4));
+        }
+        EXPECT_LT (bright[1], bright[0] / 1.3) << rate;
+        EXPECT_GT (bright[2], bright[0] * 1.3) << rate;
+        EXPECT_GT (bright[4], bright[3] * 1.3) << rate << " linked formants follow the pitch";
+    }
+}
