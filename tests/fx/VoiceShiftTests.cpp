@@ -204,25 +204,25 @@ TEST (VoiceShiftTest, HeldKeysSteerTheShift)
         { 0.5f, -1, 0.5f, 226.0, 57.0 },                          // quantize to the nearest semitone
         { 0.5f, -1, 1.0f, 226.0, 69.0 },                          // quantize, then transpose
     };
-    const double rate = 48000.0;
-    for (const auto& c : cases)
-    {
-        auto fx = voiceShiftAt (rate);
-        KeySet keys[3];
-        if (c.key >= 0)
+    for (double rate : voiceShiftRates)
+        for (const auto& c : cases)
         {
-            keys[1].add (c.key);
-            keys[1].add (c.key - 5);
+            auto fx = voiceShiftAt (rate);
+            KeySet keys[3];
+            if (c.key >= 0)
+            {
+                keys[1].add (c.key);
+                keys[1].add (c.key - 5);
+            }
+            fx->setNoteInput (keys, 3);
+            const auto p = voiceShiftParams ({ { voiceshift::modeParam, c.mode }, { voiceshift::pitchParam, c.pitch },
+                                               { voiceshift::midiParam, voiceshift::midiChannelToParam (1) } });
+            auto s = voiceShiftTone (c.inputHz, rate, (size_t) rate);
+            render (*fx, s, p.data(), 120.0, 256);
+            const double measured = medianDetectedFrequency (s.left, rate, (size_t) rate / 4, s.size());
+            EXPECT_NEAR (voiceShiftNote (measured), c.expectedNote, 0.2) << rate << " " << c.mode << " " << c.key;
+            EXPECT_NEAR (fx->readout (2) * 127.0, c.key >= 0 ? c.key : 0, 1e-3);
         }
-        fx->setNoteInput (keys, 3);
-        const auto p = voiceShiftParams ({ { voiceshift::modeParam, c.mode }, { voiceshift::pitchParam, c.pitch },
-                                           { voiceshift::midiParam, voiceshift::midiChannelToParam (1) } });
-        auto s = voiceShiftTone (c.inputHz, rate, (size_t) rate);
-        render (*fx, s, p.data(), 120.0, 256);
-        const double measured = medianDetectedFrequency (s.left, rate, (size_t) rate / 4, s.size());
-        EXPECT_NEAR (voiceShiftNote (measured), c.expectedNote, 0.2) << c.mode << " " << c.key;
-        EXPECT_NEAR (fx->readout (2) * 127.0, c.key >= 0 ? c.key : 0, 1e-3);
-    }
 }
 
 TEST (VoiceShiftTest, LowKeyLimitsTheOffsetAndMissingSourceIsIgnored)
