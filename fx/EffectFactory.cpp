@@ -55,6 +55,7 @@
 #include "fx/suites/SuiteEffects.h"
 #include "fx/vizofildor/FildorEffect.h"
 #include "fx/voice/VoiceTools.h"
+#include "fx/voiceshift/VoiceShifter.h"
 #include "fx/weave/FacetEqEffect.h"
 #include "fx/zavovar/ZavovarEffect.h"
 
@@ -217,6 +218,7 @@ std::unique_ptr<Effect> createNativeEffect (EffectKind kind)
         case 59: return zarcore::createZarcoreEffect (EffectSlot {});
         case 88:
         case 89: return voicetools::gemini::createGemini ((std::uint8_t) kind);
+        case 92: return voiceshift::createShifter();
         case 85:
         case 86:
         case 87: return dyn::createEffect ((std::uint8_t) kind, nullptr);

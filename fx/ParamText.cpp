@@ -29,6 +29,7 @@
 #include "fx/dirarizi/DiraRiziParams.h"
 #include "fx/emitora/EmitoraEffect.h"
 #include "fx/extra/SmallExtras.h"
+#include "fx/voiceshift/VoiceShiftParams.h"
 #include "fx/dynamics/ApexLimiter.h"
 #include "fx/dynamics/DynamicsTrio.h"
 #include "fx/weave/FacetParams.h"
@@ -458,6 +459,7 @@ std::string byKind (int kind, std::uint32_t i, float v, double tempo)
         case 59: return zarcore::formatParameter ((int) i, v);
         case 88:
         case 89: return voicetools::formatParam ((std::uint8_t) kind, (int) i, v);
+        case 92: return voiceshift::formatParam ((int) i, v);
         case 66: return apex::formatParam ((int) i, v);
         case 85:
         case 86:

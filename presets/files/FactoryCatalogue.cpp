@@ -193,13 +193,13 @@ Thick triode bass  | Drive = 10 dB; Style = tube; High cut = 6 kHz
 Pentode edge       | Drive = 14 dB; Style = tube; Tone = +30 %
 
 [Voice Shift]
-Hard tune          | Pitch = 50 %; Formant = 50 %; Mode = 100 %
-Octave down        | Pitch = 0 %; Formant = 50 %; Link = 0 %
-Deeper voice       | Pitch = 40 %; Formant = 40 %
-Brighter voice     | Pitch = 55 %; Formant = 65 %
-Chipmunk           | Pitch = 100 %; Formant = 100 %; Link = 100 %
-Robot              | Pitch = 50 %; Mode = 50 %; Drive = 40 %
-Harmony a fifth up | Pitch = 79 %; Formant = 50 %; Mix = 50 %
+Hard tune          | Pitch = +0.0 st; Formant = +0.0 st; Mode = Quantize
+Octave down        | Pitch = -12.0 st; Formant = +0.0 st; Link = Off
+Deeper voice       | Pitch = -2.4 st; Formant = -2.4 st
+Brighter voice     | Pitch = +1.2 st; Formant = +3.6 st
+Chipmunk           | Pitch = +12.0 st; Formant = +12.0 st; Link = On
+Robot              | Pitch = +0.0 st; Mode = Robot; Drive = 4.0
+Harmony a fifth up | Pitch = +7.0 st; Formant = +0.0 st; Mix = 50%
 
 [Davuri]
 Vocal air          | Air = 4 dB; Air freq. = 12 kHz; Harmonics = 15 %

@@ -223,3 +223,26 @@ TEST (RenderAllocation, ZavovarSlotsWithTheirHeaviestSettings)
     EXPECT_EQ (allocations.load(), 0);
     EXPECT_GT (fx->latencySamples(), 0);
 }
+
+TEST (RenderAllocation, VoiceShiftTrackingAVoiceProcessesWithoutAllocating)
+{
+    KeySet keys[2];
+    keys[1].add (64);
+    for (float mode : { 0.0f, 0.5f, 1.0f })
+    {
+        const auto slot = slotWith (EffectKind::voiceShift, { { 3, mode }, { 2, 1.0f }, { 4, 1.0f }, { 5, 0.5f }, { 6, 2.0f / 128.0f } });
+        auto fx = createEffectForSlot (slot);
+        fx->prepare (96000.0);
+        auto s = sine (220.0, 96000.0, 8192);
+        allocations = 0;
+        kelv::test::countAllocationsOnThisThread (true);
+        for (size_t start = 0; start < s.size(); start += 512)
+        {
+            fx->setNoteInput (keys, 2);
+            fx->process (s.left.data() + start, s.right.data() + start, 512, slot.params.data(), 120.0);
+        }
+        fx->reset();
+        kelv::test::countAllocationsOnThisThread (false);
+        EXPECT_EQ (allocations.load(), 0) << mode;
+    }
+}
