@@ -206,8 +206,8 @@ void VocoderBank::update() noexcept
     bandGain = (float) (1500.0 * wet / p[5]);
     designBands (true);
     designBands (false);
-    attack = (float) dsp::exp (dsp::log (0.01) / (p[6] * rate * 0.001));
-    release = (float) dsp::exp (dsp::log (0.01) / (p[7] * rate * 0.001));
+    attack = (float) dsp::exp (dsp::log (0.01) / ((double) p[6] * rate * 0.001));
+    release = (float) dsp::exp (dsp::log (0.01) / ((double) p[7] * rate * 0.001));
 }
 
 void VocoderBank::runStages (Record& r, const float* in, float* out, int n) noexcept
