@@ -14,6 +14,7 @@
 #include "fx/drmap/DrEffectConversion.h"
 #include "fx/emitora/EmitoraEffect.h"
 #include "fx/formula/FormulaEffect.h"
+#include "fx/pitch/TonovoDrState.h"
 #include "fx/scratcher/ScratcherParams.h"
 #include "fx/scratcher/Timecode.h"
 #include "instruments/InstrumentKind.h"
@@ -424,6 +425,34 @@ namespace
         return target >= 1 && target < inserts && target != own ? target : 0;
     }
 
+    /** The sample a pitch-edit slot works on: the state's own source path first, then each
+        track's file, the first that is found; a missing one is reported once under the first. */
+    void linkPitchEditSample (const drp::Slot& r, EffectSlot& slot, const drp::Insert& dr, const DrpImportOptions& options)
+    {
+        const auto state = tonovofx::parseDrState (r.state);
+        if (! state.ok)
+            return;
+        std::vector<std::string> candidates;
+        if (! state.sourcePath.empty())
+            candidates.push_back (state.sourcePath);
+        for (const auto& track : state.tracks)
+            if (! track.filePath.empty())
+                candidates.push_back (track.filePath);
+        const auto place = (dr.name.empty() ? "Insert " + std::to_string (dr.index) : dr.name) + ": " + r.pluginName;
+        for (const auto& candidate : candidates)
+            if (auto found = resolveDrSamplePath (options, place, candidate, false); ! found.empty())
+            {
+                slot.sample = std::move (found);
+                return;
+            }
+        if (! candidates.empty())
+        {
+            resolveDrSamplePath (options, place, candidates.front(), true);
+            if (options.report != nullptr)
+                ++options.report->missingSamples;
+        }
+    }
+
     /** What a converted slot takes from its DR state beyond its parameters: the Emitora's sends
         and side-chain, the Scratcher's sample and a note when its timecode cannot be followed. */
     void linkDrSlot (const drp::Slot& r, EffectSlot& slot, const drp::Insert& dr, int inserts, const DrSidechainSources& sources,
@@ -437,6 +466,11 @@ namespace
                 slot.sendTransient = drSendTarget (state->transientSend, dr.index, inserts);
                 slot.sendSustain = drSendTarget (state->sustainSend, dr.index, inserts);
             }
+            return;
+        }
+        if (slot.kind == (std::uint8_t) EffectKind::tonovo || slot.kind == (std::uint8_t) EffectKind::zizidar)
+        {
+            linkPitchEditSample (r, slot, dr, options);
             return;
         }
         if (slot.kind != (std::uint8_t) EffectKind::rurodiScratcher)

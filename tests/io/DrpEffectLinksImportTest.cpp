@@ -351,3 +351,69 @@ TEST (DrpEffectLinksImport, DamagedStatesImportSoundly)
         }
     }
 }
+
+namespace
+{
+void putPitchChunk (DrpBytes& b, std::int32_t type, const std::string& data)
+{
+    putLe (b, (std::uint32_t) type, 4);
+    putLe (b, (std::uint32_t) data.size(), 4);
+    putLe (b, 0, 4);
+    b.insert (b.end(), data.begin(), data.end());
+}
+
+/** A DR pitch-editor state: version, header, one track's XML naming its file, and a source path. */
+DrpBytes pitchEditState (const std::string& source, const std::string& trackFile)
+{
+    DrpBytes b;
+    putLe (b, 1, 4);
+    std::string header;
+    for (const std::int32_t w : { 1, 2, 4 })
+        for (int i = 0; i < 4; ++i)
+            header += (char) ((std::uint32_t) w >> (8 * i));
+    putPitchChunk (b, 1, header);
+    const std::string xml = "<Doc><Tracks><Trk_0 Type=\"Pitch\" FilePath=\"" + trackFile
+                            + "\"><AudioObject OriginalFileLength=\"4800\"></AudioObject></Trk_0></Tracks></Doc>";
+    std::string xmlChunk = "xyVC2!";
+    for (int i = 0; i < 4; ++i)
+        xmlChunk += (char) ((std::uint32_t) xml.size() >> (8 * i));
+    xmlChunk += xml;
+    putPitchChunk (b, 2, xmlChunk);
+    if (! source.empty())
+        putPitchChunk (b, 3, source);
+    return b;
+}
+} // namespace
+
+TEST (DrpEffectLinksImport, PitchEditSlotsFindTheirSample)
+{
+    const struct
+    {
+        const char* what;
+        std::string source, trackFile;
+        std::string expected;
+        bool missing;
+    } cases[] = {
+        { "the source path first", "D:\\Takes\\vocal.wav", "C:\\other.wav", "/songs/demo/vocal.wav", false },
+        { "then the track's file", "/nowhere/gone.wav", "%DoRodiveUserData%\\Takes\\lead.wav", "C:\\DR\\Takes\\lead.wav", false },
+        { "neither: reported once", "/nowhere/gone.wav", "/nowhere/either.wav", "", true },
+    };
+    for (const auto& c : cases)
+    {
+        DrpFile file;
+        file.inserts = { { .index = 2, .name = "Vox", .slots = { { .index = 0, .pluginName = "Tonovo", .state = pitchEditState (c.source, c.trackFile) } } } };
+        FakeDisk disk;
+        disk.files = { "/songs/demo/vocal.wav", "C:\\DR\\Takes\\lead.wav" };
+        const auto song = importLinked (file, linkedOptions (disk));
+        const auto* slot = firstSlotOfKind (song, 2, EffectKind::tonovo);
+        ASSERT_NE (slot, nullptr) << c.what;
+        EXPECT_EQ (slot->sample, c.expected) << c.what;
+        EXPECT_EQ (disk.report.missingSamples, c.missing ? 1 : 0) << c.what;
+        if (c.missing)
+        {
+            ASSERT_EQ (disk.report.missingSampleList.size(), 1u) << c.what;
+            EXPECT_EQ (disk.report.missingSampleList[0].path, c.source) << c.what;
+            EXPECT_EQ (disk.report.missingSampleList[0].users, std::vector<std::string> { "Vox: Tonovo" }) << c.what;
+        }
+    }
+}
