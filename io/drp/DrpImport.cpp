@@ -14,6 +14,7 @@
 #include "fx/drmap/DrEffectConversion.h"
 #include "fx/emitora/EmitoraEffect.h"
 #include "fx/formula/FormulaEffect.h"
+#include "fx/classic1/Portavo.h"
 #include "fx/pitch/TonovoDrState.h"
 #include "fx/scratcher/ScratcherParams.h"
 #include "fx/scratcher/Timecode.h"
@@ -454,7 +455,8 @@ namespace
     }
 
     /** What a converted slot takes from its DR state beyond its parameters: the Emitora's sends
-        and side-chain, the Scratcher's sample and a note when its timecode cannot be followed. */
+        and side-chain, the Portavo's side-chain, a pitch-edit slot's sample, the Scratcher's
+        sample and a note when its timecode cannot be followed. */
     void linkDrSlot (const drp::Slot& r, EffectSlot& slot, const drp::Insert& dr, int inserts, const DrSidechainSources& sources,
                      const DrpImportOptions& options)
     {
@@ -466,6 +468,12 @@ namespace
                 slot.sendTransient = drSendTarget (state->transientSend, dr.index, inserts);
                 slot.sendSustain = drSendTarget (state->sustainSend, dr.index, inserts);
             }
+            return;
+        }
+        if (slot.kind == (std::uint8_t) EffectKind::drPortavo)
+        {
+            if (const auto state = portavo::parseState (r.state))
+                slot.sidechain = drSidechainSource (sources, inserts, dr.index, state->sidechainInput);
             return;
         }
         if (slot.kind == (std::uint8_t) EffectKind::tonovo || slot.kind == (std::uint8_t) EffectKind::zizidar)

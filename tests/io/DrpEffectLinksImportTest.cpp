@@ -417,3 +417,33 @@ TEST (DrpEffectLinksImport, PitchEditSlotsFindTheirSample)
         }
     }
 }
+
+TEST (DrpEffectLinksImport, PortavoSidechainFollowsTheRoutes)
+{
+    // A version-8 state: 22 values, the flag byte, then source, stereo, send target and side-chain
+    // input at two-byte steps past the flag.
+    const auto portavoState = [] (std::int32_t sidechainInput) {
+        DrpBytes b;
+        putLe (b, 8, 4);
+        for (int i = 0; i < 22; ++i)
+            putLe (b, 0, 4);
+        b.push_back (1);
+        b.push_back (0);
+        for (const std::int32_t word : { 2, 1, 0, sidechainInput })
+            putLe (b, (std::uint32_t) word, 4);
+        return b;
+    };
+    const std::pair<std::int32_t, std::int32_t> cases[] = { { 1, 2 }, { 2, 7 }, { 3, -1 }, { 0, -1 } };
+    for (const auto& [input, expected] : cases)
+    {
+        DrpFile file;
+        file.inserts = { { .index = 2, .routes = { 4 } },
+                         { .index = 4, .slots = { { .index = 0, .pluginName = "Portavo", .state = portavoState (input) } } },
+                         { .index = 7, .routes = { 4 } } };
+        FakeDisk disk;
+        const auto song = importLinked (file, linkedOptions (disk));
+        const auto* slot = firstSlotOfKind (song, 4, EffectKind::drPortavo);
+        ASSERT_NE (slot, nullptr) << input;
+        EXPECT_EQ (slot->sidechain, expected) << input;
+    }
+}
