@@ -136,6 +136,13 @@ void KelvApplication::initialise (const juce::String& commandLine)
             {
                 AudioEngine engine (false);
                 const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile (request.shotFolder);
+                if (! folder.createDirectory() || ! folder.hasWriteAccess())
+                {
+                    std::cerr << "Tavlen: cannot write to the folder " << folder.getFullPathName() << std::endl;
+                    setApplicationReturnValue (1);
+                    quit();
+                    return;
+                }
                 ok = runDrExtraShots (engine, folder);
                 closeAllSlotEditors (engine);
                 (ok ? std::cout : std::cerr) << (ok ? "" : "Tavlen: ") << "pictures and report in " << folder.getFullPathName()
