@@ -1,8 +1,11 @@
+#include "tests/ui/widgets/WidgetTestSupport.h"
+
 #include "engine/AudioEngine.h"
 #include "fx/EffectDescriptors.h"
 #include "fx/EffectFactory.h"
 #include "model/Song.h"
 #include "ui/fxeditor/LayoutEditor.h"
+#include "ui/fxeditor/SlotEditorWindow.h"
 #include "ui/layouts/LayoutCatalogue.h"
 
 #include <gtest/gtest.h>
@@ -199,6 +202,37 @@ TEST_F (LayoutEditorFixture, PaintsEveryLayout)
             juce::PNGImageFormat().writeImageToStream (image, out);
         }
     }
+}
+struct ScreenLayoutEditor : LayoutEditorFixture
+{
+};
+
+TEST_F (ScreenLayoutEditor, SlotWindowShowsTheLayoutAtItsSize)
+{
+    KELV_NEEDS_DISPLAY();
+    for (auto kind : { EffectKind::diraRizi, EffectKind::rurodiMultiband, EffectKind::vintageChorus })
+    {
+        open (kind);
+        openMixerSlotEditor (engine, 1, 0);
+        auto* window = findSlotEditor (engine, 1, 0);
+        ASSERT_NE (window, nullptr);
+        auto* content = dynamic_cast<LayoutEditor*> (window->getContentComponent());
+        ASSERT_NE (content, nullptr);
+        EXPECT_EQ (content->getWidth(), getLayout ((std::uint8_t) kind).width);
+        EXPECT_EQ (content->getHeight(), LayoutEditor::headerHeight + getLayout ((std::uint8_t) kind).height);
+        test::pumpMessages();
+        if (const auto dir = juce::SystemStats::getEnvironmentVariable ("KELV_SHOT_DIR", {}); dir.isNotEmpty())
+        {
+            const auto image = window->createComponentSnapshot (window->getLocalBounds(), true, 1.0f);
+            juce::FileOutputStream out (juce::File (dir).getChildFile ("window-" + juce::String ((int) kind) + ".png"));
+            out.setPosition (0);
+            out.truncate();
+            juce::PNGImageFormat().writeImageToStream (image, out);
+        }
+        EXPECT_TRUE (closeSlotWindows (engine, 1, 0));
+        test::pumpMessages();
+    }
+    closeAllSlotEditors (engine);
 }
 } // namespace
 } // namespace kelv
