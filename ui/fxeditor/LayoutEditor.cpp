@@ -93,10 +93,7 @@ int LayoutEditor::openingPage (int kind, int requestedPage, const EffectSlot& s)
     {
         case EffectKind::diraRizi: return s.params[53] >= 0.5f ? 1 : 0;
         case EffectKind::rozo: return 3;
-        case EffectKind::zavovar:
-            if (const auto state = zavovarfx::decodeSlotState (s.state))
-                return zavovarfx::selectedBand (s.state);
-            return 3;
+        case EffectKind::zavovar: return zavovarfx::selectedBand (s.state);
         default: return 0;
     }
 }
