@@ -122,18 +122,18 @@ std::vector<std::string> LayoutControl::optionTexts() const
     std::vector<std::string> texts;
     if (options == nullptr)
         return texts;
-    std::string piece;
+    std::string entry;
     for (const char* p = options;; ++p)
     {
         if (*p == '|' || *p == 0)
         {
-            texts.push_back (piece);
-            piece.clear();
+            texts.push_back (entry);
+            entry.clear();
             if (*p == 0)
                 break;
         }
         else
-            piece += *p;
+            entry += *p;
     }
     return texts;
 }

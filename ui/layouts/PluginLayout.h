@@ -69,7 +69,7 @@ struct LayoutControl
     std::int32_t columns = 0;
     const char* param2 = nullptr;
 
-    /** The option texts split at every bar; empty pieces count, no options give an empty list. */
+    /** The option texts split at every bar; empty entries count, no options give an empty list. */
     std::vector<std::string> optionTexts() const;
     /** The value of option i: the explicit one when there is one, else i / (n - 1). */
     float optionValue (int i) const;
