@@ -1,0 +1,75 @@
+// Set-up of the VeroWave engine: rates, program loading and the effect lines it sizes up front.
+#include "instruments/verowave/VeroWaveEngine.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kelv::dw
+{
+namespace
+{
+// Reverb line lengths at 20 kHz and full size, and the highest rate the lines are sized for.
+constexpr int reverbBase[12] = { 142, 107, 379, 277, 672, 4453, 1800, 3720, 908, 4217, 2656, 3163 };
+constexpr int reverbMaxRate = 384000;
+} // namespace
+
+Engine::Engine (std::uint32_t& randomState) : random (&randomState)
+{
+    lastPick.fill (-1);
+    setSampleRate (44100.0);
+}
+
+void Engine::setSampleRate (double rate) noexcept
+{
+    sampleRate = (float) rate;
+    inverseRate = sampleRate != 0.0f ? 1.0f / sampleRate : 0.0f;
+    smoothing = std::exp (-1.0f / (0.005f * sampleRate));
+    limiterAttack = std::exp (-1000.0f / sampleRate);
+    limiterRelease = std::exp (-10.0f / sampleRate);
+    radiansPerSample = 6.2831855f / sampleRate;
+}
+
+bool Engine::hasMasterEffects() const noexcept
+{
+    const auto& s = program.settings;
+    return s.delayOn || s.chorusOn || s.reverbOn;
+}
+
+void Engine::loadProgram (const Program& newProgram, std::vector<std::shared_ptr<const ZoneSamples>> samples, std::array<std::uint8_t, 3> flags)
+{
+    if (&newProgram != &program)
+        program = newProgram;
+    zoneSamples = std::move (samples);
+    fineControl = flags[0];
+    squareLawVolume = flags[1];
+    clampVelocityVolume = flags[2];
+    for (auto& v : voices)
+        v = Voice {};
+    globalLfos = {};
+    globalLfoOutput[0] = globalLfoOutput[1] = 0.0f;
+    heldVelocity.fill (0);
+    noteIdOfKey.fill (0);
+    lastPick.fill (-1);
+
+    // The lines start silent and are only ever cleared on the render thread, never resized.
+    const auto& s = program.settings;
+    if (s.delayOn)
+        for (auto& line : delay.lines)
+            line.assign (65536, 0.0f);
+    if (s.chorusOn)
+        for (auto& line : chorus.lines)
+            line.assign (16384, 0.0f);
+    if (s.reverbOn)
+    {
+        for (int i = 0; i < 12; ++i)
+            reverb.lines[i].assign ((size_t) (std::max (1, (int) ((std::int64_t) reverbMaxRate * reverbBase[i] / 20000)) + 1), 0.0f);
+        reverb.pre.assign ((size_t) (reverbMaxRate / 4), 1.0e-30f);
+        reverb.lastRate = -1;
+        reverb.lastSize = -1;
+    }
+}
+
+EngineHandle::EngineHandle() : engine (std::make_unique<Engine> (randomState)) {}
+
+float cutoffHz (float x) noexcept { return 440.0f * std::exp2 (x * 127.0f / 12.0f - 5.0f); }
+} // namespace kelv::dw
