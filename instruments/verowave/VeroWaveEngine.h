@@ -182,7 +182,7 @@ private:
     void renderTick (int n) noexcept;
     void renderVoice (Voice& v, int n, float controlRate) noexcept;
     void modulate (Voice& v, const Zone& zone, float controlRate, int frames, float* d, bool& readsFollower) noexcept;
-    void playSample (Voice& v, const Zone& zone, const ZoneSamples* sample, int channels, int n) noexcept;
+    int playSample (Voice& v, const Zone& zone, const ZoneSamples* sample, int channels, int n) noexcept;
     void runFilters (Voice& v, const Zone& zone, const float* d, float controlRate, int n) noexcept;
     void runEffects (Voice& v, const Zone& zone, const float* d, int n) noexcept;
     void runDelay (int n) noexcept;

@@ -86,11 +86,14 @@ struct Frames
     }
 };
 
+/** Reads the tick's frames in the zone's play mode. Returns the frame after which a play-once
+    sample ended in this tick (its release starts there), or -1. */
 template <typename T>
-void playFrames (VoiceRender& r, Voice& v, int mode, const Frames<T>& src, float* outL, float* outR, int n) noexcept
+int playFrames (VoiceRender& r, Voice& v, int mode, const Frames<T>& src, float* outL, float* outR, int n) noexcept
 {
     const auto frames = (std::int64_t) r.frameCount;
     const bool released = v.ampState == 4;
+    int endedAt = -1;
     if (mode == 0 || mode == 1 || (mode == 3 && released))
     {
         r.loopState = 2;
@@ -103,8 +106,8 @@ void playFrames (VoiceRender& r, Voice& v, int mode, const Frames<T>& src, float
             {
                 r.position = end;
                 v.ended = 1;
-                if (v.ampState > 0)
-                    v.ampState = 4;
+                if (endedAt < 0)
+                    endedAt = i + 1;
             }
         }
     }
@@ -149,6 +152,7 @@ void playFrames (VoiceRender& r, Voice& v, int mode, const Frames<T>& src, float
             }
         }
     }
+    return endedAt;
 }
 } // namespace
 
@@ -325,7 +329,7 @@ void Engine::modulate (Voice& v, const Zone& zone, float controlRate, int frames
     }
 }
 
-void Engine::playSample (Voice& v, const Zone& zone, const ZoneSamples* sample, int channels, int n) noexcept
+int Engine::playSample (Voice& v, const Zone& zone, const ZoneSamples* sample, int channels, int n) noexcept
 {
     const int mode = zone.playMode;
     const bool stereo = channels == 2;
@@ -335,8 +339,7 @@ void Engine::playSample (Voice& v, const Zone& zone, const ZoneSamples* sample, 
         static const std::int16_t none = 0;
         Frames<std::int16_t> silent;
         silent.left = silent.right = { &none, 0 };
-        playFrames (v.r, v, mode, silent, scratchLeft, scratchRight, n);
-        return;
+        return playFrames (v.r, v, mode, silent, scratchLeft, scratchRight, n);
     }
     if (sample->bitsPerSample == 32)
     {
@@ -346,8 +349,7 @@ void Engine::playSample (Voice& v, const Zone& zone, const ZoneSamples* sample, 
         if (sample->floatChannels.size() > 1)
             src.right = { sample->floatChannels[1].data(), (std::int64_t) sample->floatChannels[1].size() };
         src.stereo = stereo;
-        playFrames (v.r, v, mode, src, scratchLeft, scratchRight, n);
-        return;
+        return playFrames (v.r, v, mode, src, scratchLeft, scratchRight, n);
     }
     Frames<std::int16_t> src;
     if (! sample->int16Channels.empty())
@@ -356,7 +358,7 @@ void Engine::playSample (Voice& v, const Zone& zone, const ZoneSamples* sample, 
         src.right = { sample->int16Channels[1].data(), (std::int64_t) sample->int16Channels[1].size() };
     src.scale = 1.0f / 32767.0f;
     src.stereo = stereo;
-    playFrames (v.r, v, mode, src, scratchLeft, scratchRight, n);
+    return playFrames (v.r, v, mode, src, scratchLeft, scratchRight, n);
 }
 
 void Engine::renderVoice (Voice& v, int n, float controlRate) noexcept
@@ -469,8 +471,7 @@ void Engine::renderVoice (Voice& v, int n, float controlRate) noexcept
 
     std::fill_n (scratchLeft, n, 0.0f);
     std::fill_n (scratchRight, n, 0.0f);
-    if (zone.sampleOff == 0)
-        playSample (v, zone, sample, channels, n);
+    const int endedAt = zone.sampleOff == 0 ? playSample (v, zone, sample, channels, n) : -1;
 
     if (readsFollower)
     {
@@ -489,6 +490,9 @@ void Engine::renderVoice (Voice& v, int n, float controlRate) noexcept
     const float sustain = d[15];
     for (int i = 0; i < n; ++i)
     {
+        // A play-once sample releases itself from the frame after its last one.
+        if (i == endedAt && v.ampState > 0)
+            v.ampState = 4;
         switch (v.ampState)
         {
             case 1:
@@ -515,6 +519,8 @@ void Engine::renderVoice (Voice& v, int n, float controlRate) noexcept
         r.gainLeft = targetLeft + smoothing * (r.gainLeft - targetLeft) + 1.0e-14f;
         r.gainRight = targetRight + smoothing * (r.gainRight - targetRight) + 1.0e-14f;
     }
+    if (endedAt == n && v.ampState > 0)
+        v.ampState = 4;
 
     // Sends and the main bus.
     const auto send = [&] (float* toLeft, float* toRight, float level) {

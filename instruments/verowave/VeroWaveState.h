@@ -21,23 +21,31 @@ struct LfoSettings
     float rate = 0.0f;
     float retriggerPhase = 0.0f; // below 1: the LFO restarts at this fraction of a cycle
     float fadeIn = 0.0f;
+
+    bool operator== (const LfoSettings&) const = default;
 };
 
 struct EnvelopeSettings
 {
     float attack = 0.0f, decay = 0.0f, sustain = 0.0f, release = 0.0f;
+
+    bool operator== (const EnvelopeSettings&) const = default;
 };
 
 struct ZoneFilter
 {
     std::uint8_t type = 0; // 0 off, 1 low-pass, 2 high-pass, 3 band-pass, 4 notch, 5 all-pass, 6 ladder, 7 formant
     float cutoff = 0.0f, resonance = 0.0f, clip = 0.0f;
+
+    bool operator== (const ZoneFilter&) const = default;
 };
 
 struct ModSlot
 {
     std::uint16_t source = 0, destination = 0;
     float amount = 0.5f; // 0.5: no effect
+
+    bool operator== (const ModSlot&) const = default;
 };
 
 struct ProgramSettings
@@ -56,6 +64,8 @@ struct ProgramSettings
     float chorusDelay = 0.0f, chorusDepth = 0.0f, chorusRate = 0.0f, chorusFeedback = 0.0f;
     std::array<LfoSettings, 2> lfos {};
     std::array<float, 4> macros {};
+
+    bool operator== (const ProgramSettings&) const = default;
 };
 
 /** A selection group of zones. */
@@ -64,6 +74,8 @@ struct ZoneGroup
     std::int32_t selectionMode = 0; // 0 all, 1 cycle, 2 random, 3 random without immediate repeat
     float chance = 1.0f;
     float velocitySpread = 0.0f;
+
+    bool operator== (const ZoneGroup&) const = default;
 };
 
 struct Zone
@@ -100,6 +112,8 @@ struct Zone
     std::array<ModSlot, 16> modSlots {};
     std::string samplePath;
     std::vector<std::uint8_t> embeddedData;
+
+    bool operator== (const Zone&) const = default;
 };
 
 struct Program
@@ -108,6 +122,8 @@ struct Program
     ProgramSettings settings;
     std::array<ZoneGroup, 100> groups {};
     std::vector<Zone> zones;
+
+    bool operator== (const Program&) const = default;
 };
 
 struct State
