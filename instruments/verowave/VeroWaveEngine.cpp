@@ -11,6 +11,47 @@ namespace
 // Reverb line lengths at 20 kHz and full size, and the highest rate the lines are sized for.
 constexpr int reverbBase[12] = { 142, 107, 379, 277, 672, 4453, 1800, 3720, 908, 4217, 2656, 3163 };
 constexpr int reverbMaxRate = 384000;
+
+/** Stored numbers as the renderer can use them: a damaged state's NaN or infinity becomes 0,
+    and magnitudes are held within a million, so no stage overflows into NaN. */
+void makeFinite (float& x) noexcept { x = std::isfinite (x) ? std::clamp (x, -1.0e6f, 1.0e6f) : 0.0f; }
+
+void makeFinite (LfoSettings& l) noexcept
+{
+    for (float* x : { &l.rate, &l.retriggerPhase, &l.fadeIn })
+        makeFinite (*x);
+}
+
+void makeFinite (Program& p) noexcept
+{
+    auto& s = p.settings;
+    for (float* x : { &s.masterGain, &s.glideTime, &s.drive, &s.fold, &s.delayTime, &s.delayFeedback, &s.delayLowCut, &s.delayHighCut,
+                      &s.reverbSize, &s.reverbTone, &s.reverbDiffusion, &s.reverbDecay, &s.chorusDelay, &s.chorusDepth, &s.chorusRate,
+                      &s.chorusFeedback })
+        makeFinite (*x);
+    for (auto& l : s.lfos)
+        makeFinite (l);
+    for (auto& m : s.macros)
+        makeFinite (m);
+    for (auto& g : p.groups)
+        makeFinite (g.chance), makeFinite (g.velocitySpread);
+    for (auto& z : p.zones)
+    {
+        for (float* x : { &z.zoneGain, &z.zonePan, &z.sampleRate, &z.pitch, &z.delaySend, &z.chorusSend, &z.reverbSend, &z.dryLevel,
+                          &z.ampAttack, &z.ampDecay, &z.ampSustain, &z.ampRelease })
+            makeFinite (*x);
+        for (auto& f : z.filters)
+            makeFinite (f.cutoff), makeFinite (f.resonance), makeFinite (f.clip);
+        for (auto& pair : z.effectParams)
+            makeFinite (pair[0]), makeFinite (pair[1]);
+        for (auto& e : z.modEnvelopes)
+            makeFinite (e.attack), makeFinite (e.decay), makeFinite (e.sustain), makeFinite (e.release);
+        for (auto& l : z.lfos)
+            makeFinite (l);
+        for (auto& slot : z.modSlots)
+            makeFinite (slot.amount);
+    }
+}
 } // namespace
 
 Engine::Engine (std::uint32_t& randomState) : random (&randomState)
@@ -21,6 +62,8 @@ Engine::Engine (std::uint32_t& randomState) : random (&randomState)
 
 void Engine::setSampleRate (double rate) noexcept
 {
+    if (! (rate >= 1000.0 && rate <= 1.0e6)) // no device runs outside this; the constants would not be finite
+        rate = 44100.0;
     sampleRate = (float) rate;
     inverseRate = sampleRate != 0.0f ? 1.0f / sampleRate : 0.0f;
     smoothing = std::exp (-1.0f / (0.005f * sampleRate));
@@ -39,6 +82,7 @@ void Engine::loadProgram (const Program& newProgram, std::vector<std::shared_ptr
 {
     if (&newProgram != &program)
         program = newProgram;
+    makeFinite (program);
     zoneSamples = std::move (samples);
     fineControl = flags[0];
     squareLawVolume = flags[1];

@@ -36,7 +36,7 @@ void Engine::runDelay (int n) noexcept
     const float bpm = tempo > 0.0f ? tempo : 120.0f;
     // The line holds 65536 frames: longer times are held just inside it.
     const float targetTime = std::min (std::max (0.001f * sampleRate, sampleRate * 60.0f / bpm * beats), 65534.0f);
-    const float targetFeedback = s.delayFeedback;
+    const float targetFeedback = std::clamp (s.delayFeedback, 0.0f, 1.0f);
     const float k = 16.0f / sampleRate;
     float* line[2] = { dl.lines[0].data(), dl.lines[1].data() };
     for (int f = 0; f < n; ++f)
@@ -73,9 +73,11 @@ void Engine::runChorus (int n) noexcept
     if (ch.lines[0].size() != 16384 || ch.lines[1].size() != 16384)
         return;
     const auto& s = program.settings;
-    const float increment = s.chorusRate * s.chorusRate * (float) (2.0 * pi) * 20.0f / sampleRate;
-    const float depth = sampleRate * 0.001f * s.chorusDepth * s.chorusDepth * 12.0f;
-    const float centre = sampleRate * 0.001f * (0.1f + 47.9f * s.chorusDelay * s.chorusDelay) + depth;
+    const float rate = std::clamp (s.chorusRate, 0.0f, 1.0f), depthValue = std::clamp (s.chorusDepth, 0.0f, 1.0f),
+                delayValue = std::clamp (s.chorusDelay, 0.0f, 1.0f);
+    const float increment = rate * rate * (float) (2.0 * pi) * 20.0f / sampleRate;
+    const float depth = sampleRate * 0.001f * depthValue * depthValue * 12.0f;
+    const float centre = sampleRate * 0.001f * (0.1f + 47.9f * delayValue * delayValue) + depth;
     const float k = 16.0f / sampleRate;
     float* line[2] = { ch.lines[0].data(), ch.lines[1].data() };
     for (int f = 0; f < n; ++f)
@@ -100,7 +102,7 @@ void Engine::runChorus (int n) noexcept
         ch.write = (ch.write - 1) & 0x3fff;
         for (int c = 0; c < 2; ++c)
             ch.time[c] += (centre + depth * sweep[c] - ch.time[c]) * k + noise;
-        ch.feedback += (s.chorusFeedback - ch.feedback) * k + noise;
+        ch.feedback += (std::clamp (s.chorusFeedback, 0.0f, 1.0f) - ch.feedback) * k + noise;
     }
 }
 
@@ -149,8 +151,9 @@ void Engine::runReverb (int n) noexcept
     }
 
     const auto r = (float) rate;
+    const float diffusion = std::clamp (s.reverbDiffusion, 0.0f, 1.0f);
     const auto diffusionGain = [&] (float length, float scale) {
-        return s.reverbDiffusion > 0.0f ? std::exp ((length / r) * lnThousandth / (scale * s.reverbDiffusion)) : 0.0f;
+        return diffusion > 0.0f ? std::exp ((length / r) * lnThousandth / (scale * diffusion)) : 0.0f;
     };
     const float gIn = diffusionGain ((float) (used[0] + used[1]) * 0.5f, 0.07f);
     const float g1 = diffusionGain ((float) (used[4] + used[8]) * 0.5f, 0.35f);

@@ -170,7 +170,7 @@ float LfoState::step (int shape, float phaseIncrement, float fadeIncrement, std:
         case 5: value = 1.0f - phase / pi; break;
         case 6: value = held; break;
         case 7:
-            smoothed += (held - smoothed) * phaseIncrement;
+            smoothed += (held - smoothed) * std::min (phaseIncrement, 1.0f); // a faster LFO jumps, never overshoots
             value = smoothed;
             break;
         default: break;
@@ -234,7 +234,7 @@ void Engine::renderTick (int n) noexcept
     if (s.reverbOn)
         runReverb (n);
     const auto shape = [&] (float amount, auto curve) {
-        const float t = 1.0f - 0.75f * amount;
+        const float t = 1.0f - 0.75f * std::clamp (amount, 0.0f, 1.0f);
         const float w = 1.0f / (t * t * t);
         for (int c = 0; c < 2; ++c)
             for (int i = 0; i < n; ++i)

@@ -219,7 +219,7 @@ void Engine::runEffects (Voice& v, const Zone& zone, const float* d, int n) noex
     auto& r = v.r;
     if (zone.effectOn[0] != 0)
     {
-        const float increment = cutoffHz (d[17]) * radiansPerSample;
+        const float increment = cutoffHz (std::clamp (d[17], 0.0f, 1.0f)) * radiansPerSample;
         for (int i = 0; i < n; ++i)
         {
             const float carrier = std::sin (r.ringPhase);
@@ -264,7 +264,8 @@ void Engine::runEffects (Voice& v, const Zone& zone, const float* d, int n) noex
         float* io[2] = { scratchLeft, scratchRight };
         for (int i = 0; i < n; ++i)
         {
-            const float a = (1.0f - r.phaserPosition) / (1.0f + r.phaserPosition);
+            const float p = std::clamp (r.phaserPosition, 0.0f, 1.0f);
+            const float a = (1.0f - p) / (1.0f + p);
             const float noise[2] = { 1.0e-14f * draw(), 1.0e-14f * draw() };
             for (int c = 0; c < 2; ++c)
             {

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 
 namespace kelv
 {
@@ -427,6 +428,51 @@ TEST (VeroWavePlay, MasterEffects)
         test::renderBlocks (*inst, 44100 * 8);
         EXPECT_TRUE (inst->isSilent());
     }
+}
+
+TEST (VeroWavePlay, DamagedStatesPlayFiniteSound)
+{
+    // Random bytes of a rich state reach every stage with odd numbers: NaN, infinities, huge
+    // loop points, negative rates. The sound stays finite and the instrument never crashes.
+    auto program = busyProgram();
+    auto& z = program.zones[0];
+    z.effectOn = { 1, 1, 1, 1 };
+    z.filters[1] = { 7, 0.4f, 0.5f, 0.1f };
+    z.lfos[0] = { 7, 1, 0.5f, 0.5f, 0.2f };
+    z.modSlots[1] = { 11, 7, 0.8f };
+    z.modSlots[2] = { 13, 5, 0.7f };
+    z.modSlots[3] = { 14, 23, 0.7f };
+    z.modSlots[4] = { 15, 4, 0.7f };
+    z.sliceByKey = true;
+    z.sliceCount = 3;
+    program.settings.foldOn = true;
+    const auto good = stateBytes ({ program });
+    std::mt19937 random (41);
+    int played = 0;
+    for (int round = 0; round < 150; ++round)
+    {
+        auto bytes = good;
+        for (int flips = 0; flips < 1 + round % 12; ++flips)
+        {
+            const auto at = random() % bytes.size();
+            bytes[at] = round % 3 == 0 ? (std::uint8_t) 0xff : (std::uint8_t) random();
+        }
+        auto inst = std::make_unique<dw::VeroWaveInstrument> (std::vector<std::shared_ptr<const dw::ZoneSamples>> {
+            dw::makeZoneSamples (*sineCycles (100, 20), round % 2 == 0) });
+        inst->prepare (44100.0);
+        ChannelDef channel;
+        channel.pluginState = bytes;
+        inst->configure (channel, 120.0);
+        played += inst->isReady() ? 1 : 0;
+        inst->noteOn (60, 0.8f);
+        inst->noteOn (72, 1.0f);
+        auto out = test::renderBlocks (*inst, 4000, 1000);
+        inst->noteOff (60);
+        const auto tail = test::renderBlocks (*inst, 4000, 1000);
+        out.left.insert (out.left.end(), tail.left.begin(), tail.left.end());
+        ASSERT_TRUE (std::all_of (out.left.begin(), out.left.end(), [] (float x) { return std::isfinite (x); })) << round;
+    }
+    EXPECT_GT (played, 50);
 }
 
 TEST (VeroWavePlay, NothingAllocatesWhilePlaying)
