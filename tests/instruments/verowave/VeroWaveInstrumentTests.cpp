@@ -1,4 +1,5 @@
 // The VeroWave channel instrument: what the rack's calls do to its notes.
+#include "engine/rack/ChannelInstruments.h"
 #include "instruments/RenderState.h"
 #include "instruments/verowave/VeroWaveInstrument.h"
 #include "tests/instruments/TestSignals.h"
@@ -153,6 +154,35 @@ TEST (VeroWaveInstrument, GlideTimeOfTheProgram)
     const double half = test::zeroCrossingHz (out.left, 44100.0, 13000, 14600); // about half way
     EXPECT_NEAR (half, 441.0 * std::pow (2.0, -0.5), 10.0);
     EXPECT_NEAR (test::zeroCrossingHz (out.left, 44100.0, 28000), 441.0, 0.5);
+}
+TEST (VeroWaveInstrument, TheRackLoadsEachZonesSampleInItsFormat)
+{
+    // Zone 0 names no file, zone 1 a 16-bit file, zone 2 a float file, zone 3 one that fails.
+    auto zone = sustainedZone();
+    ChannelDef channel;
+    channel.instrument = 39;
+    channel.pluginState = stateBytes ({ programOf ({ zone, zone, zone, zone }) });
+    channel.zones = { SampleZone {}, SampleZone { "int.wav" }, SampleZone { "float.wav" }, SampleZone { "gone.wav" } };
+    channel.modelParams = dw::encodeZoneFormats ({ true, true, false, true });
+    RackState::Factories factories;
+    std::vector<std::string> asked;
+    factories.loadSample = [&asked] (const std::string& path) -> std::shared_ptr<const SampleData> {
+        asked.push_back (path);
+        return path == "gone.wav" ? nullptr : sineCycles (100, 10);
+    };
+    const auto inst = makeChannelInstrument (channel, 48000.0, 120.0, factories, nullptr);
+    const auto* vero = dynamic_cast<const dw::VeroWaveInstrument*> (inst.get());
+    ASSERT_NE (vero, nullptr);
+    EXPECT_TRUE (vero->isReady());
+    EXPECT_EQ (asked, (std::vector<std::string> { "int.wav", "float.wav", "gone.wav" }));
+    const auto& samples = vero->getEngine().zoneSamples;
+    ASSERT_EQ (samples.size(), 4u);
+    EXPECT_EQ (samples[0], nullptr);
+    ASSERT_NE (samples[1], nullptr);
+    EXPECT_EQ (samples[1]->bitsPerSample, 16);
+    ASSERT_NE (samples[2], nullptr);
+    EXPECT_EQ (samples[2]->bitsPerSample, 32);
+    EXPECT_EQ (samples[3], nullptr);
 }
 } // namespace
 } // namespace kelv
