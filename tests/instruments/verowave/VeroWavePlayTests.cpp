@@ -151,6 +151,81 @@ TEST (VeroWavePlay, BackAndForthAndPlayOnce)
     EXPECT_TRUE (inst->isSilent());
 }
 
+TEST (VeroWavePlay, StartsSlicesChannelsAndSilentZones)
+{
+    // A ramp whose value tells the frame it was read from: value = frame / 4000.
+    auto ramp = std::make_shared<SampleData>();
+    for (int i = 0; i < 4000; ++i)
+        ramp->left.push_back ((float) i / 4000.0f);
+    const double gain = 100.0 / 127.0 * 0.5;
+    struct Case
+    {
+        const char* name;
+        std::function<void (dw::Zone&)> set;
+        int key;
+        double firstFrame; // the frame the note starts reading, -1: silence
+    };
+    for (const auto& c : std::vector<Case> {
+             { "start", [] (dw::Zone& z) { z.sampleStart = 1234; }, 60, 1234 },
+             { "start by modulation", [] (dw::Zone& z) { z.modSlots[1] = { 0, 4, 0.5f }, z.sampleStart = 1000; }, 60, 1000 },
+             { "slice by key", [] (dw::Zone& z) { z.sliceByKey = true, z.sliceCount = 4; }, 65, 1000 },
+             { "slice by key below the root", [] (dw::Zone& z) { z.sliceByKey = true, z.sliceCount = 4; }, 55, 0 },
+             { "sample off", [] (dw::Zone& z) { z.sampleOff = 1; }, 60, -1 },
+             { "play mode past the known ones", [] (dw::Zone& z) { z.playMode = 5; }, 60, -1 } })
+    {
+        auto zone = playingZone (4000);
+        zone.modSlots[0] = {};
+        zone.keyTracking = 0; // every key reads one frame per frame
+        c.set (zone);
+        auto inst = makeVero (programOf ({ zone }), { ramp });
+        inst->noteOn (c.key, 0.8f);
+        const auto out = test::renderBlocks (*inst, 100);
+        if (c.firstFrame < 0)
+        {
+            EXPECT_EQ (peak (out.left), 0.0) << c.name;
+            EXPECT_FALSE (inst->isSilent()) << c.name; // its envelope still runs
+            continue;
+        }
+        for (int i = 0; i < 100; ++i)
+            ASSERT_NEAR (out.left[(size_t) i] / gain, (c.firstFrame + i) / 4000.0, 1.0e-5) << c.name << " " << i;
+    }
+
+    // A stereo sample keeps its sides; a mono one plays on both.
+    auto stereo = std::make_shared<SampleData>();
+    const auto left = sineCycles (100, 100), right = sineCycles (50, 200);
+    stereo->left = left->left;
+    stereo->right = right->left;
+    for (const auto& data : { std::shared_ptr<const SampleData> (stereo), left })
+    {
+        auto zone = loopingSineZone();
+        zone.loopEnd = 10000;
+        zone.frameCount = 10000;
+        auto inst = makeVero (programOf ({ zone }), { data });
+        inst->noteOn (60, 0.8f);
+        const auto out = test::renderBlocks (*inst, 8820);
+        EXPECT_NEAR (zeroCrossingHz (out.left, 44100.0, 441), 441.0, 0.5);
+        EXPECT_NEAR (zeroCrossingHz (out.right, 44100.0, 441), data == left ? 441.0 : 882.0, 0.5);
+    }
+}
+
+TEST (VeroWavePlay, ALoopOfOneFrameHoldsIt)
+{
+    auto ramp = std::make_shared<SampleData>();
+    for (int i = 0; i < 400; ++i)
+        ramp->left.push_back ((float) i / 400.0f);
+    auto zone = playingZone (400);
+    zone.modSlots[0] = {};
+    zone.playMode = 2;
+    zone.loopStart = 100;
+    zone.loopEnd = 101;
+    auto inst = makeVero (programOf ({ zone }), { ramp });
+    inst->noteOn (67, 0.8f); // a fraction that keeps moving: still the frame at the loop start
+    const auto out = test::renderBlocks (*inst, 2000);
+    const double gain = 100.0 / 127.0 * 0.5;
+    for (size_t i = 200; i < out.left.size(); ++i)
+        ASSERT_NEAR (out.left[i] / gain, 100.0 / 400.0, 1.0e-6) << i;
+}
+
 TEST (VeroWavePlay, VelocityLayersAndTheirSpread)
 {
     // Layer A (441 Hz) takes velocities up to 63, layer B (882 Hz) from 64; a spread of 0.1
