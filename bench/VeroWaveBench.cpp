@@ -18,18 +18,11 @@ namespace
 constexpr int veroWaveBlock = 512;
 constexpr int veroWaveNotes = 16;
 
+/** Ten seconds of stereo at 44.1 kHz: a different whole-cycle sine on each side. */
 std::shared_ptr<const kelv::SampleData> veroWaveBenchSample()
 {
-    auto d = std::make_shared<kelv::SampleData>();
-    d->sampleRate = 44100.0;
-    const int frames = 44100 * 10;
-    d->left.resize ((size_t) frames);
-    d->right.resize ((size_t) frames);
-    for (int i = 0; i < frames; ++i)
-    {
-        d->left[(size_t) i] = 0.3f * (float) std::sin (i * 0.0627);
-        d->right[(size_t) i] = 0.3f * (float) std::sin (i * 0.0511);
-    }
+    auto d = std::make_shared<kelv::SampleData> (*kelv::vwtest::sineCycles (100, 4410, 44100.0, 0.3f));
+    d->right = kelv::vwtest::sineCycles (125, 3528, 44100.0, 0.3f)->left;
     return d;
 }
 

@@ -42,6 +42,9 @@ private:
 class FormantFilter
 {
 public:
+    /** Takes the rate, vowel position and formant shift of a control tick; the band
+        coefficients change only when a band's frequency does. */
+    void set (float rate, float vowelPosition, float formantShift) noexcept;
     void process (float& left, float& right) noexcept;
 
     float sampleRate = 44100.0f;
@@ -49,6 +52,8 @@ public:
     float shift = 0.0f;
 
 private:
+    float weight = 1.0f; // of the band sum: 1 - segment / 8
+
     struct Band
     {
         float hz = 0.0f, q = 0.0f, rate = 0.0f;

@@ -176,9 +176,11 @@ void Engine::runReverb (int n) noexcept
         return y;
     };
     const auto tap = [&] (int m, int j) {
-        int p = (rv.index[m] + rv.taps[j] - 1) % used[m];
-        if (p < 0)
-            p += used[m];
+        int p = rv.index[m] + rv.taps[j] - 1;
+        if (p >= used[m])
+            p -= used[m];
+        if (p < 0 || p >= used[m]) // only at rates far below any device's
+            p = ((p % used[m]) + used[m]) % used[m];
         return rv.lines[m][(size_t) p];
     };
 

@@ -90,28 +90,28 @@ float LadderFilter::process (int channel, float x) noexcept
     return (float) (y - dc);
 }
 
-void FormantFilter::process (float& left, float& right) noexcept
+void FormantFilter::set (float rate, float vowelPosition, float formantShift) noexcept
 {
     static constexpr float v1[8] = { 700, 1250, 2500, 3500, 4200, 8500, 10000, 12000 };
     static constexpr float v2[8] = { 250, 700, 2500, 3500, 4200, 8500, 10000, 12000 };
     static constexpr float v3[8] = { 250, 2500, 2700, 3500, 4200, 8500, 10000, 12000 };
+    sampleRate = rate;
+    vowel = vowelPosition;
+    shift = formantShift;
     const float a = std::exp2 ((shift - 0.5f) * 1.7f);
     const float v = 3.0f * vowel;
     int segment = (int) std::trunc (v);
     if (segment >= 3 || segment < 0)
         segment = 0;
     const float t = v - std::trunc (v);
-    float sum[2] {};
-    float* io[2] = { &left, &right };
+    weight = 1.0f - (float) segment / 8.0f;
     for (int band = 0; band < 8; ++band)
     {
         float hz = segment == 0 ? v1[band] * t + v2[band] * (1.0f - t)
                  : segment == 1 ? v1[band] * (1.0f - t) + v3[band] * t
                                 : v2[band] * t + v3[band] * (1.0f - t);
         hz = std::min (hz * a, 0.49f * sampleRate); // a band past the Nyquist frequency would be unstable
-        for (int c = 0; c < 2; ++c)
-        {
-            auto& b = bands[band][c];
+        for (auto& b : bands[band])
             if (b.hz != hz || b.q != 12.0f || b.rate != sampleRate)
             {
                 const double w = 2.0 * pi * (double) hz / (double) sampleRate;
@@ -121,13 +121,21 @@ void FormantFilter::process (float& left, float& right) noexcept
                 b.a2 = (float) ((1.0 - alpha) / (1.0 + alpha));
                 b.hz = hz, b.q = 12.0f, b.rate = sampleRate;
             }
-            const float x = *io[c];
-            const float y = b.b0 * (x - b.x2) + b.a1 * b.y1 - b.a2 * b.y2;
-            b.x2 = b.x1, b.x1 = x, b.y2 = b.y1, b.y1 = y;
+    }
+}
+
+void FormantFilter::process (float& left, float& right) noexcept
+{
+    float sum[2] {};
+    const float in[2] = { left, right };
+    for (auto& band : bands)
+        for (int c = 0; c < 2; ++c)
+        {
+            auto& b = band[c];
+            const float y = b.b0 * (in[c] - b.x2) + b.a1 * b.y1 - b.a2 * b.y2;
+            b.x2 = b.x1, b.x1 = in[c], b.y2 = b.y1, b.y1 = y;
             sum[c] += y;
         }
-    }
-    const float weight = 1.0f - (float) segment / 8.0f;
     left = sum[0] * weight;
     right = sum[1] * weight;
 }
@@ -156,9 +164,7 @@ void Engine::runFilters (Voice& v, const Zone& zone, const float* d, float contr
         }
         else if (types[f] == 7)
         {
-            v.formants[(size_t) f].sampleRate = sampleRate;
-            v.formants[(size_t) f].vowel = cutoff[f];
-            v.formants[(size_t) f].shift = resonance;
+            v.formants[(size_t) f].set (sampleRate, cutoff[f], resonance);
         }
     }
     r.cutoff1 = d[7] + (r.cutoff1 - d[7]) * e;
