@@ -3,6 +3,7 @@
 #include "engine/AudioEngine.h"
 #include "instruments/InstrumentKind.h"
 #include "tests/instruments/verowave/VeroWaveFixtures.h"
+#include "tests/support/ToneWavFile.h"
 #include "tests/support/ZeroCrossings.h"
 
 #include <gtest/gtest.h>
@@ -17,17 +18,7 @@ TEST (VeroWaveSong, NotesPlayTheZoneFileAtTheirPitch)
 {
     // Two seconds of a 441 Hz tone in 16 bits: 100 frames a cycle at 44.1 kHz.
     const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("verowave-tone", ".wav");
-    {
-        juce::WavAudioFormat wav;
-        auto stream = std::make_unique<juce::FileOutputStream> (file);
-        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), 44100.0, 1, 16, {}, 0));
-        ASSERT_NE (writer, nullptr);
-        stream.release();
-        juce::AudioBuffer<float> tone (1, 88200);
-        for (int i = 0; i < tone.getNumSamples(); ++i)
-            tone.setSample (0, i, 0.5f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * i / 100.0));
-        writer->writeFromAudioSampleBuffer (tone, 0, tone.getNumSamples());
-    }
+    test::writeToneWav (file, 441.0, 88200);
 
     auto zone = vwtest::playingZone (88200);
     zone.playMode = 2;
