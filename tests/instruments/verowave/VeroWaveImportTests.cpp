@@ -61,6 +61,20 @@ TEST (VeroWaveImport, IntegerPcmWavFiles)
                                              { Bytes (19, 0), false },
                                              { Bytes { 'R', 'I', 'F', 'X', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 0, 0, 0, 0, 0, 0, 0, 0 }, false } })
         EXPECT_EQ (dw::isIntegerPcmWav (c.bytes), c.integer);
+
+    // Cut and scrambled headers are read within their bytes.
+    std::mt19937 random (7);
+    const auto good = wavHeader (0xfffe, 16, 1);
+    for (size_t n = 0; n <= good.size(); ++n)
+        (void) dw::isIntegerPcmWav (Bytes (good.begin(), good.begin() + (std::ptrdiff_t) n));
+    for (int round = 0; round < 500; ++round)
+    {
+        auto bytes = good;
+        for (int flips = 0; flips < 1 + round % 6; ++flips)
+            bytes[12 + random() % (bytes.size() - 12)] = (std::uint8_t) random();
+        bytes.resize (20 + random() % (bytes.size() - 19));
+        (void) dw::isIntegerPcmWav (bytes);
+    }
 }
 
 /** Embedded data of `frames` frames: channel c, frame f holds c * 1000 + f + 1. */
