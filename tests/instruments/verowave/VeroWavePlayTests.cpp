@@ -472,6 +472,23 @@ TEST (VeroWavePlay, MasterEffects)
         EXPECT_GT (peak (out.left, 23800, 24300), 0.05);
         EXPECT_LT (peak (out.left, 24300), 1.0e-3);
     }
+    // A send is silent while its effect is off, and ping-pong takes no right send.
+    for (bool pingPong : { false, true })
+    {
+        auto zone = loopingSineZone();
+        zone.dryLevel = 0.0f;
+        zone.delaySend = 1.0f;
+        zone.zonePan = 1.0f; // all of the voice on the right
+        auto program = programOf ({ zone });
+        program.settings.delayOn = pingPong;
+        program.settings.delayPingPong = pingPong;
+        program.settings.delayFeedback = 0.5f;
+        program.settings.delayHighCut = 1.0f;
+        auto inst = makeVero (program, { sine441() });
+        inst->noteOn (60, 0.8f);
+        const auto out = test::renderBlocks (*inst, 44100);
+        EXPECT_LT (peak (out.left) + peak (out.right), 1.0e-6) << pingPong;
+    }
     // Full drive limits at 0.25, full fold stays within it.
     for (bool fold : { false, true })
     {
