@@ -19,6 +19,9 @@ struct Biquad
     }
 };
 
+/** The plate reverb's twelve line lengths in samples at 20 kHz and full size. */
+inline constexpr int reverbLineBase[12] = { 142, 107, 379, 277, 672, 4453, 1800, 3720, 908, 4217, 2656, 3163 };
+
 /** Type 1 low-pass, 2 high-pass, 3 band-pass, 4 notch, 5 all-pass; any other type passes. */
 Biquad biquadFor (int type, float hz, float quality, float sampleRate) noexcept;
 } // namespace kelv::dw

@@ -1,4 +1,5 @@
 // Set-up of the VeroWave engine: rates, program loading and the effect lines it sizes up front.
+#include "instruments/verowave/VeroWaveDsp.h"
 #include "instruments/verowave/VeroWaveEngine.h"
 
 #include <algorithm>
@@ -8,8 +9,7 @@ namespace kelv::dw
 {
 namespace
 {
-// Reverb line lengths at 20 kHz and full size, and the highest rate the lines are sized for.
-constexpr int reverbBase[12] = { 142, 107, 379, 277, 672, 4453, 1800, 3720, 908, 4217, 2656, 3163 };
+// The highest rate the reverb lines are sized for.
 constexpr int reverbMaxRate = 384000;
 
 /** Stored numbers as the renderer can use them: a damaged state's NaN or infinity becomes 0,
@@ -106,7 +106,7 @@ void Engine::loadProgram (const Program& newProgram, std::vector<std::shared_ptr
     if (s.reverbOn)
     {
         for (int i = 0; i < 12; ++i)
-            reverb.lines[i].assign ((size_t) (std::max (1, (int) ((std::int64_t) reverbMaxRate * reverbBase[i] / 20000)) + 1), 0.0f);
+            reverb.lines[i].assign ((size_t) (std::max (1, (int) ((std::int64_t) reverbMaxRate * reverbLineBase[i] / 20000)) + 1), 0.0f);
         reverb.pre.assign ((size_t) (reverbMaxRate / 4), 1.0e-30f);
         reverb.lastRate = -1;
         reverb.lastSize = -1;

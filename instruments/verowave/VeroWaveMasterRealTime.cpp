@@ -12,7 +12,6 @@ namespace
 {
 constexpr double pi = 3.141592653589793;
 constexpr float lnThousandth = -6.9077554f;
-constexpr int reverbBase[12] = { 142, 107, 379, 277, 672, 4453, 1800, 3720, 908, 4217, 2656, 3163 };
 constexpr int reverbTapBase[14] = { 266, 2974, 1913, 2496, 1690, 187, 1566, 353, 3627, 1728, 3173, 1811, 335, 621 };
 
 /** One-pole coefficient of the reverb's band limits at hz. */
@@ -113,7 +112,7 @@ void Engine::sizeReverb (int rate) noexcept
     for (int i = 0; i < 12; ++i)
     {
         auto& line = rv.lines[i];
-        rv.size[i] = std::min ((int) line.size(), std::max (1, (int) ((std::int64_t) rate * reverbBase[i] / 20000)) + 1);
+        rv.size[i] = std::min ((int) line.size(), std::max (1, (int) ((std::int64_t) rate * reverbLineBase[i] / 20000)) + 1);
         std::fill_n (line.begin(), rv.size[i], 0.0f);
         rv.index[i] = 0;
     }
@@ -138,7 +137,7 @@ void Engine::runReverb (int n) noexcept
     int* used = rv.used;
     for (int i = 0; i < 12; ++i)
     {
-        used[i] = std::min (std::max (1, (int) (scaled * reverbBase[i] / 20000)), rv.size[i]);
+        used[i] = std::min (std::max (1, (int) (scaled * reverbLineBase[i] / 20000)), rv.size[i]);
         rv.index[i] %= used[i];
     }
     for (int j = 0; j < 14; ++j)
