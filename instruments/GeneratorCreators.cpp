@@ -53,11 +53,6 @@ std::unique_ptr<Instrument> createRurInstrument() { return make<16>(); }
 
 std::unique_ptr<Instrument> createWaveRoverInstrument (std::shared_ptr<const SampleData>) { return make<49>(); }
 
-namespace dw
-{
-std::unique_ptr<Instrument> createVeroWaveInstrument (std::vector<std::shared_ptr<const SampleData>>) { return make<39>(); }
-}
-
 namespace surface
 {
 std::unique_ptr<Instrument> createDashboardInstrument() { return make<44>(); }

@@ -23,6 +23,7 @@
 #include "instruments/RoReveIndex.h"
 #include "instruments/redizivo/RedIzivoState.h"
 #include "instruments/rezuvir/RezuvirState.h"
+#include "instruments/verowave/VeroWaveImport.h"
 #include "instruments/ziveda/ZivedaState.h"
 #include "instruments/soundfont/SampleFont.h"
 #include "instruments/soundfont/SoundFontParams.h"
@@ -228,6 +229,17 @@ namespace
         return true;
     }
 
+    /** A DR VeroWave channel keeps its state and plays its zones' samples: found on disk, or
+        written out of the state into the embedded-sample folder. */
+    bool importVeroWave (const drp::Channel& dr, ChannelDef& c, const std::string& label, const DrpImportOptions& options)
+    {
+        if (dr.pluginName != "VeroWave")
+            return false;
+        // Not listed as missing here: a zone without its file may still play the sample stored in the state.
+        const auto resolve = [&options, &label] (const std::string& path) { return resolveDrSamplePath (options, label, path, false); };
+        return dw::importVeroWaveChannel (c, dr.pluginState, resolve, options.readFile, options.writeEmbeddedSample);
+    }
+
     /** A DR Ziveda channel plays on the built-in engine when its state reads as a patch. */
     bool readsAsZiveda (const std::string& lowerName, const std::vector<std::uint8_t>& state)
     {
@@ -328,7 +340,7 @@ namespace
             return; // kept with its settings, silent: neither converted nor played with a preset
         if ((lower == "ro reve" && ! c.zones.empty()) || c.instrument == kindOf (InstrumentKind::redizivo)
             || c.instrument == kindOf (InstrumentKind::rezuvir) || c.instrument == kindOf (InstrumentKind::ziveda)
-            || c.instrument == kindOf (InstrumentKind::zizuzuroza))
+            || c.instrument == kindOf (InstrumentKind::zizuzuroza) || c.instrument == kindOf (InstrumentKind::verowave))
         {
             DrpImportReport::count (report.converted, dr.pluginName);
             return;
@@ -376,7 +388,7 @@ namespace
         }
         else if (dr.pluginName == "RO Reve")
             importRoReve (dr, c, options);
-        else if (! importZizuzuroza (dr, c, label, options) && ! importBuiltInGenerator (dr, c))
+        else if (! importVeroWave (dr, c, label, options) && ! importZizuzuroza (dr, c, label, options) && ! importBuiltInGenerator (dr, c))
             importSoundFontPlayer (dr, c, label, options);
 
         applyTimeStretch (dr, c, tempo, options);

@@ -18,6 +18,7 @@
 #include "RezuvirFixtures.h"
 #include "soundfont/FontBuilder.h"
 #include "TestSignals.h"
+#include "verowave/VeroWaveFixtures.h"
 #include "ziveda/ZivedaSoundFixture.h"
 
 #include <gtest/gtest.h>
@@ -104,6 +105,16 @@ void soundFontChannel (ChannelDef& c)
     static const auto loaded = sf::acquireFontAndWait (sf::FontCache::instance(), font.path());
     c.sample = font.path();
     c.modelParams = sf::defaultParams();
+}
+
+/** A VeroWave channel whose one zone loops the rack's sine over its whole length. */
+void veroWaveChannel (ChannelDef& c)
+{
+    auto zone = vwtest::playingZone (88200);
+    zone.playMode = 2;
+    zone.loopEnd = 88200;
+    c.zones = { SampleZone { "sine.wav" } };
+    c.pluginState = vwtest::stateBytes ({ vwtest::programOf ({ zone }) });
 }
 
 const std::vector<KindRow>& kindRows()
@@ -237,7 +248,7 @@ const std::vector<KindRow>& kindRows()
           } },
         { "vayler", K::vayler, 60, false },
         { "rurodidance", K::rurodidance, 60, false },
-        { "verowave", K::verowave, 60, false, false, false, false, false, [] (ChannelDef& c) { c.zones = { SampleZone { "sine.wav" } }; } },
+        { "verowave", K::verowave, 60, true, true, true, true, false, veroWaveChannel },
         { "midiOut", K::midiOut, 60, false },
         { "patcher", K::patcher, 60, false },
         { "soundfont", K::soundfont, 60, true, true, false, false, false, soundFontChannel },
