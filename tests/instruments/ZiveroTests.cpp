@@ -546,3 +546,34 @@ TEST (ZiveroInstrument, ArpeggiatorStepsOnTheTempoGrid)
 }
 } // namespace
 } // namespace kelv
+
+namespace kelv
+{
+namespace
+{
+TEST (ZiveroInstrument, GlideHandOverAndSlide)
+{
+    // An octave-below start that glides up over 0.2 s, measured by spectral peaks once settled.
+    auto inst = ziveroPlayer (ziveroChannel (false, { { 19, 0.6f } }));
+    auto& ctx = threadRenderContext();
+    ctx.glideCents = -1200.0f;
+    ctx.glideSamples = 8820.0f;
+    ctx.glideTaken = 0;
+    inst->setNextNote (0.0f, -1200.0f, false);
+    inst->noteOn (60, 0.8f);
+    EXPECT_EQ (ctx.glideTaken, 1);
+    ctx = ThreadRenderContext {};
+    const auto out = renderBlocks (*inst, 30870);
+    const double hz = 440.0 * std::pow (2.0, -9.0 / 12.0 * 1.0005);
+    const double middle = hz * std::pow (2.0, -600.0 / 1200.0 * 1.0005);
+    EXPECT_NEAR (ziveroPeakHz (out.left, 44100.0, middle, 4410 - 441, 4410 + 441), middle, middle * 0.03);
+    EXPECT_NEAR (ziveroPeakHz (out.left, 44100.0, hz, 13230, 30870), hz, hz * 0.002);
+
+    // A slide of the held key two semitones up over 0.1 s.
+    inst->slideTo (62, 0.0f, 4410.0f);
+    const auto slid = renderBlocks (*inst, 22050);
+    const double up = hz * std::pow (2.0, 2.0 / 12.0 * 1.0005);
+    EXPECT_NEAR (ziveroPeakHz (slid.left, 44100.0, up, 8820, 22050), up, up * 0.002);
+}
+} // namespace
+} // namespace kelv
