@@ -62,8 +62,9 @@ inline std::vector<std::uint8_t> ziveroEngineFileBytes (bool oxu)
     return b;
 }
 
-/** Both synthetic engine files, written once per test program and loaded with their own digests;
-    the loaded tables stay alive, so the instrument's own lookup finds them by path. */
+/** Both synthetic engine files, written once per test program where an installation keeps them
+    and loaded with their own digests; the loaded tables stay alive, so the instrument's own lookup
+    finds them by path. */
 struct ZiveroEngineFiles
 {
     juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("zivero-engine", "");
@@ -74,8 +75,8 @@ struct ZiveroEngineFiles
     ZiveroEngineFiles()
     {
         folder.createDirectory();
-        zivero = write ("zivero.bin", false, digests.zivero);
-        oxu = write ("oxu.bin", true, digests.oxu);
+        zivero = write ("Zivero", false, digests.zivero);
+        oxu = write ("Dareri Zor", true, digests.oxu);
         ziveroTables = loadZiveroTables (zivero, digests);
         oxuTables = loadZiveroTables (oxu, digests);
     }
@@ -85,7 +86,9 @@ struct ZiveroEngineFiles
     {
         const auto bytes = ziveroEngineFileBytes (isOxu);
         digest = vendorFileDigest (bytes);
-        const auto path = folder.getChildFile (name).getFullPathName().toStdString();
+        const auto file = folder.getChildFile ("Plugins/Rurodi/Generators").getChildFile (name).getChildFile ("engine_x64.dll");
+        file.getParentDirectory().createDirectory();
+        const auto path = file.getFullPathName().toStdString();
         std::ofstream (path, std::ios::binary).write ((const char*) bytes.data(), (std::streamsize) bytes.size());
         return path;
     }

@@ -471,20 +471,28 @@ TEST (ZiveroInstrument, ConfigureWhileRenderingIsHeard)
 
 TEST (ZiveroInstrument, ArpeggiatorStepsOnTheTempoGrid)
 {
-    // Synchronised arpeggio, up over three keys, a sixteenth (a quarter beat) a step, gate half a step.
+    // Synchronised arpeggio over three held keys, a sixteenth (a quarter beat) a step, in the
+    // order its mode and range give.
     struct Case
     {
-        double tempo;
-        double rate;
+        double tempo, rate;
+        float mode, range;
+        std::vector<int> order;
     };
-    for (const auto& tc : { Case { 120.0, 44100.0 }, Case { 150.0, 48000.0 } })
+    const Case cases[] = {
+        { 120.0, 44100.0, 0.0f, 0.0f, { 57, 61, 64 } },
+        { 150.0, 48000.0, 1.0f, 0.0f, { 64, 61, 57 } },
+        { 120.0, 48000.0, 0.5f, 0.0f, { 57, 61, 64, 61 } },
+        { 100.0, 44100.0, 0.0f, 0.5f, { 57, 61, 64, 69, 73, 76 } },
+    };
+    for (const auto& tc : cases)
     {
         // Plucked notes: the first envelope drives the amplifier, decays in 43 ms, no sustain.
-        auto c = ziveroChannel (false, { { 0, 1.0f }, { 4, 1.0f }, { 3, 0.5f }, { 1, 0.0f }, { 2, 0.0f }, { 25, 0.0f }, { 26, 0.0f }, { 27, 0.2f }, { 28, 0.0f } });
+        auto c = ziveroChannel (false, { { 0, 1.0f }, { 4, 1.0f }, { 3, 0.5f }, { 1, tc.mode }, { 2, tc.range }, { 25, 0.0f }, { 26, 0.0f },
+                                         { 27, 0.2f }, { 28, 0.0f } });
         auto inst = std::make_unique<ZiveroInstrument>();
         inst->prepare (tc.rate);
         inst->configure (c, tc.tempo);
-        ASSERT_NE (ziveroParamOffset (c.pluginState, 0), -1);
         const int block = 128;
         const double ticksPerSample = tc.tempo / 60.0 * 960.0 / tc.rate;
         double ticks = 0.0;
@@ -505,18 +513,14 @@ TEST (ZiveroInstrument, ArpeggiatorStepsOnTheTempoGrid)
             out.insert (out.end(), l.begin(), l.end());
             ticks += block * ticksPerSample;
         }
-        // Onsets: the envelope of 32-sample windows rising through a threshold.
+        // Onsets: 32-sample windows that rise fourfold above the level just before them.
         const double step = 0.25 * 60.0 / tc.tempo * tc.rate;
         std::vector<double> onsets;
-        double quietBefore = 0.0;
         for (size_t w = 64; w + 32 <= out.size(); w += 32)
         {
             const double level = rms (out, w, w + 32), before = rms (out, w - 64, w - 32);
             if (level > 0.05 && level > 4.0 * before && (onsets.empty() || (double) w - onsets.back() > step * 0.5))
-            {
                 onsets.push_back ((double) w);
-                quietBefore = std::max (quietBefore, before);
-            }
         }
         ASSERT_GE (onsets.size(), 6u) << tc.tempo;
         // Every onset on the grid of steps from the first (within the 32-sample windows of the detector).
@@ -524,14 +528,12 @@ TEST (ZiveroInstrument, ArpeggiatorStepsOnTheTempoGrid)
         for (size_t i = 1; i < onsets.size(); ++i)
             EXPECT_NEAR (onsets[i] - onsets[0], step * (double) i, 100.0) << tc.tempo << " step " << i;
         EXPECT_LT (onsets[0], 32.0 * 4); // the first note starts with the key
-        // Up mode: the keys come in ascending order, again and again.
-        for (size_t i = 0; i + 1 < onsets.size() && i < 6; ++i)
+        for (size_t i = 0; i + 1 < onsets.size() && i < 8; ++i)
         {
             const auto from = (size_t) onsets[i] + 200, to = (size_t) onsets[i] + 1500;
-            const int expected[3] = { 57, 61, 64 };
             int loudest = -1;
             double loudestLevel = 0.0;
-            for (int key : expected)
+            for (int key : { 57, 61, 64, 69, 73, 76 })
             {
                 const double level = toneLevel (out, 440.0 * std::pow (2.0, (key - 69) / 12.0 * 1.0005), tc.rate, from, to);
                 if (level > loudestLevel)
@@ -540,7 +542,7 @@ TEST (ZiveroInstrument, ArpeggiatorStepsOnTheTempoGrid)
                     loudest = key;
                 }
             }
-            EXPECT_EQ (loudest, expected[i % 3]) << tc.tempo << " note " << i;
+            EXPECT_EQ (loudest, tc.order[i % tc.order.size()]) << tc.tempo << " note " << i;
         }
     }
 }
