@@ -109,6 +109,38 @@ TEST (ZiveroTables, UnusableFilesGiveNothing)
     folder.deleteRecursively();
 }
 
+TEST (ZiveroTables, DamagedSectionTablesNeverReadOutside)
+{
+    // Recognised files (their own digests accepted) whose section headers or length are damaged.
+    const auto& files = ZiveroEngineFiles::get();
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("zivero-fuzz", "");
+    folder.createDirectory();
+    std::mt19937 rng (123);
+    const auto good = ziveroEngineFileBytes (false);
+    for (int round = 0; round < 24; ++round)
+    {
+        auto bytes = good;
+        const size_t header = 88 + 240;
+        switch (round % 4)
+        {
+            case 0: ziveroPutU32 (bytes, 60, rng()); break;                                     // the signature anywhere
+            case 1: ziveroPutU32 (bytes, header + 8 + 4 * (rng() % 4), rng()); break;           // a section field
+            case 2: bytes.resize (4096 + rng() % (bytes.size() - 4096)); break;                 // cut short
+            default: { const std::uint16_t many = 0xFFFF; ziveroPut (bytes, 70, &many, 2); } // sections past the end
+        }
+        const auto path = folder.getChildFile ("f" + std::to_string (round)).getFullPathName().toStdString();
+        std::ofstream (path, std::ios::binary).write ((const char*) bytes.data(), (std::streamsize) bytes.size());
+        const auto t = loadZiveroTables (path, { vendorFileDigest (bytes), "" });
+        if (t != nullptr)
+        {
+            EXPECT_EQ (t->noise.size(), (size_t) ziveroNoiseLength);
+            EXPECT_TRUE (std::isfinite (t->lfoShape[100]));
+        }
+    }
+    folder.deleteRecursively();
+    EXPECT_NE (files.ziveroTables, nullptr);
+}
+
 TEST (ZiveroTables, PowersFollowTheExponentTables)
 {
     ZiveroEngineFiles::get();
@@ -442,6 +474,24 @@ TEST (ZiveroInstrument, NoAllocationWhilePlaying)
             inst->allNotesOff();
             inst->render (l.data(), r.data(), 1024, 0.7f, 0.7f);
         }
+        // Hand-overs: a single changed value through the ring, then a whole new engine.
+        countAllocationsOnThisThread (false);
+        auto changed = ziveroChannel (oxu);
+        if (oxu)
+            natives::writeZiveroOxuParam (changed, 37, 0.3f);
+        else
+            natives::writeZiveroParam (changed, 19, 0.3f);
+        inst->configure (changed, 120.0);
+        countAllocationsOnThisThread (true);
+        inst->noteOn (60, 0.9f);
+        inst->render (l.data(), r.data(), 1024, 0.7f, 0.7f);
+        countAllocationsOnThisThread (false);
+        changed.pluginState.push_back (0);
+        inst->configure (changed, 120.0);
+        countAllocationsOnThisThread (true);
+        inst->render (l.data(), r.data(), 1024, 0.7f, 0.7f);
+        inst->noteOn (62, 0.9f);
+        inst->render (l.data(), r.data(), 1024, 0.7f, 0.7f);
         countAllocationsOnThisThread (false);
         EXPECT_EQ (countedAllocations.load(), 0) << oxu;
     }
