@@ -433,6 +433,16 @@ TEST (ZiveroInstrument, ModelMismatchAndMissingFileStaySilent)
         const auto out = renderBlocks (*inst, 4410);
         EXPECT_EQ (peak (out.left) + peak (out.right), 0.0) << c.what;
         EXPECT_TRUE (inst->isSilent()) << c.what;
+
+        // The same settings arriving while a usable engine plays leave the channel silent too.
+        auto playing = ziveroPlayer (ziveroChannel (c.channel.instrument == (std::uint8_t) InstrumentKind::ziverooxu));
+        playing->noteOn (60, 1.0f);
+        EXPECT_GT (peak (renderBlocks (*playing, 2205).left), 0.01) << c.what;
+        playing->configure (c.channel, 120.0);
+        renderBlocks (*playing, 64);
+        EXPECT_EQ (playing->engineInUse(), nullptr) << c.what;
+        EXPECT_EQ (peak (renderBlocks (*playing, 2205).left), 0.0) << c.what;
+        EXPECT_TRUE (playing->isSilent()) << c.what;
     }
 }
 

@@ -19,9 +19,23 @@ ZiveroInstrument::ZiveroInstrument()
 
 ZiveroInstrument::~ZiveroInstrument()
 {
-    delete pending.exchange (nullptr);
+    publish (nullptr);
     delete retired.exchange (nullptr);
     delete engine;
+}
+
+ZiveroEngine* ZiveroInstrument::noEngine() noexcept
+{
+    // A pending value that is neither an engine nor "nothing pending": install no engine.
+    static char marker;
+    return reinterpret_cast<ZiveroEngine*> (&marker);
+}
+
+void ZiveroInstrument::publish (ZiveroEngine* built)
+{
+    auto* replaced = pending.exchange (built);
+    if (replaced != noEngine())
+        delete replaced;
 }
 
 void ZiveroInstrument::destroyRetired() { delete retired.exchange (nullptr); }
@@ -42,7 +56,8 @@ void ZiveroInstrument::prepare (double rate)
     if (rate == sampleRate && engine != nullptr)
         return;
     sampleRate = rate;
-    delete pending.exchange (buildEngine());
+    auto* built = buildEngine();
+    publish (built != nullptr ? built : noEngine());
     syncEngine();
 }
 
@@ -54,7 +69,7 @@ void ZiveroInstrument::configure (const ChannelDef& channel, double tempoBpm)
     const auto& newState = channel.pluginState;
     if (newState == state && channel.sample == enginePath)
         return;
-    if (channel.sample == enginePath && newState.size() == state.size() && engine != nullptr && preset.valid)
+    if (channel.sample == enginePath && newState.size() == state.size() && engineInstalled.load() && preset.valid)
     {
         const int o = ziveroParamOffset (state, 0);
         if (o >= 0 && o == ziveroParamOffset (newState, 0))
@@ -100,6 +115,7 @@ void ZiveroInstrument::configure (const ChannelDef& channel, double tempoBpm)
     enginePath = channel.sample;
     preset = readZiveroState (state);
     tables = loadZiveroTables (enginePath);
-    delete pending.exchange (buildEngine());
+    auto* built = buildEngine();
+    publish (built != nullptr ? built : noEngine());
 }
 } // namespace kelv

@@ -56,11 +56,15 @@ private:
     };
 
     void destroyRetired();
+    /** Publishes an engine, or the absence of one (settings that give none). */
+    void publish (ZiveroEngine* built);
+    static ZiveroEngine* noEngine() noexcept;
     void applyValue (int number, float value) noexcept;
     void setVoicePan (int key, float pan) noexcept;
     ZiveroVoice* voiceOf (int key) noexcept;
 
-    ZiveroEngine* engine = nullptr;
+    ZiveroEngine* engine = nullptr;       // the audio thread's
+    std::atomic<bool> engineInstalled { false }; // what the configuring thread may know of it
     Change ring[1024];
     std::atomic<std::uint64_t> readIndex { 0 }, writeIndex { 0 };
     std::atomic<ZiveroEngine*> pending { nullptr }, retired { nullptr };

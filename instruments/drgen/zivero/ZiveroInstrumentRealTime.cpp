@@ -16,7 +16,8 @@ void ZiveroInstrument::syncEngine() noexcept
     if (auto* p = pending.exchange (nullptr))
     {
         retired.exchange (engine);
-        engine = p;
+        engine = p == noEngine() ? nullptr : p;
+        engineInstalled.store (engine != nullptr);
         std::fill (std::begin (held), std::end (held), false);
         silentSamples = 0;
         lastVolume = lastPan = -1000;
