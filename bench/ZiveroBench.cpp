@@ -40,3 +40,22 @@ void BM_ZiveroVoices (benchmark::State& state)
 }
 BENCHMARK (BM_ZiveroVoices)->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond);
 } // namespace
+
+namespace
+{
+/** Building an engine on the configuring thread: construction, preset and preparation. */
+void BM_ZiveroEngineBuild (benchmark::State& state)
+{
+    const bool oxu = state.range (0) != 0;
+    const auto& files = kelv::test::ZiveroEngineFiles::get();
+    const auto preset = kelv::readZiveroState (oxu ? kelv::test::ziveroOxuState() : kelv::test::ziveroClassicState());
+    const auto tables = oxu ? files.oxuTables : files.ziveroTables;
+    for (auto _ : state)
+    {
+        kelv::ZiveroEngine engine;
+        kelv::applyZiveroPreset (engine, preset, tables, 48000.0);
+        benchmark::DoNotOptimize (&engine);
+    }
+}
+BENCHMARK (BM_ZiveroEngineBuild)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond);
+} // namespace
