@@ -207,9 +207,6 @@ void ZiveroEngine::prepare (double sampleRate, bool keepParameters)
     else if (! keepParameters)
         for (int i = 0; i < ziveroSlotCount; ++i)
             setParameter (i, target[(size_t) i], true);
-    if (! extended && keepParameters)
-        for (int i : { 36, 48, 50, 61, 62, 64, 65, 66, 68, 79, 80 }) // the coefficients that depend on the rate
-            setParameter (i, target[(size_t) i], true);
 }
 
 void ZiveroEngine::reset()
