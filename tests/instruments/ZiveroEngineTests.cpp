@@ -1,6 +1,8 @@
 // Zivero engine details measured through the instrument and the output stages on their own.
 #include "instruments/drgen/zivero/ZiveroInstrument.h"
+#include "instruments/InstrumentKind.h"
 #include "model/ChannelDef.h"
+#include "presets/natives/NativeParams.h"
 #include "TestSignals.h"
 #include "ZiveroFixtures.h"
 
@@ -280,6 +282,112 @@ TEST (ZiveroEffects, SaturationBoundsAndSilenceAtZeroDrive)
         EXPECT_LT (top, 1.0f / (3.0f * 0.99f)) << hq;
         EXPECT_GT (top, 0.2f) << hq;
     }
+}
+} // namespace
+} // namespace kelv
+
+namespace kelv
+{
+namespace
+{
+TEST (ZiveroEffects, ChorusModeChangesFadeOutWaitAndFadeIn)
+{
+    const double rate = 48000.0;
+    ZiveroChorus chorus;
+    chorus.prepare (rate);
+    // Mode 0 without a fade passes both channels untouched.
+    float l = 0.3f, r = -0.2f;
+    chorus.processStage (l, r, false);
+    EXPECT_EQ (l, 0.3f);
+    EXPECT_EQ (r, -0.2f);
+
+    chorus.setMode (1.0f / 3.0f);
+    const int span = (int) (rate / 200.0);
+    const auto run = [&] (int n) {
+        for (int i = 0; i < n; ++i)
+        {
+            float a = (float) std::sin (i * 0.05), b = a;
+            chorus.processStage (a, b, false);
+        }
+    };
+    run (3 * span + 10);
+    ASSERT_EQ (chorus.mode, 1);
+    ASSERT_EQ (chorus.fadeState, 0);
+    chorus.setMode (2.0f / 3.0f);
+    run (span - 2);
+    EXPECT_EQ (chorus.mode, 1); // still fading out
+    run (4);
+    EXPECT_EQ (chorus.mode, 2);
+    EXPECT_EQ (chorus.fadeState, 1);
+    run (span - 4);
+    EXPECT_LE (chorus.fadeLevel, 0.0f); // the dry stretch
+    run (span + 4);
+    EXPECT_EQ (chorus.fadeState, 0);
+    EXPECT_EQ (chorus.fadeLevel, 1.0f);
+}
+
+TEST (ZiveroEffects, FourLineChorusLeavesTheSecondBankAlone)
+{
+    VorixChorus vorix;
+    vorix.prepare (44100.0);
+    for (auto [index, value] : { std::pair { 137, 1.0f }, std::pair { 138, 0.5f }, std::pair { 139, 0.5f }, std::pair { 147, 0.5f } })
+        vorix.setParameter (index, value);
+    float energy = 0.0f;
+    for (int i = 0; i < 4000; ++i)
+    {
+        float a = (float) std::sin (i * 0.03), b = (float) std::cos (i * 0.03);
+        vorix.process (a, b);
+        energy += a * a;
+    }
+    EXPECT_GT (energy, 100.0f);
+    for (const auto& line : vorix.banks[1].lines)
+        EXPECT_EQ (*std::max_element (line.left.begin(), line.left.end()), 0.0f);
+    EXPECT_NE (*std::max_element (vorix.banks[0].lines[0].left.begin(), vorix.banks[0].lines[0].left.end()), 0.0f);
+}
+
+TEST (ZiveroOscillators, SwitchedOffWaveformsDecayThroughTheLeak)
+{
+    const auto& tables = *ZiveroEngineFiles::get().ziveroTables;
+    ZiveroOscillator o;
+    o.increment = 0.01;
+    o.leak = std::min (std::pow (0.37f, 10.0f / 44100.0f), 1.0f - 0.2679490f * 0.01f);
+    for (int i = 0; i < 4000; ++i)
+        o.step (tables.steps.data());
+    EXPECT_GT (std::abs (o.output) + std::abs (o.integrator), 0.01f);
+    o.saw = o.pulse = o.subLevel = 0.0f;
+    for (int i = 0; i < 200000; ++i)
+        o.step (tables.steps.data());
+    EXPECT_LT (std::abs (o.output), 1e-6f);
+    // A sub flip point of 0.99 still turns the sub over once a cycle.
+    ZiveroOscillator sub;
+    sub.saw = 0.0f;
+    sub.subLevel = 1.0f;
+    sub.subFlip = 0.99f;
+    sub.increment = 0.01;
+    int flips = 0;
+    float sign = sub.subSign;
+    for (int i = 0; i < 1000; ++i)
+    {
+        sub.step (tables.steps.data());
+        flips += sub.subSign != sign;
+        sign = sub.subSign;
+    }
+    EXPECT_EQ (flips, 10);
+}
+
+TEST (ZiveroParams, BothKindsAreInTheRegistry)
+{
+    ASSERT_NE (natives::paramAccess (InstrumentKind::zivero), nullptr);
+    ASSERT_NE (natives::paramAccess (InstrumentKind::ziverooxu), nullptr);
+    EXPECT_EQ (natives::findParamSpec (InstrumentKind::ziverooxu, 84), nullptr);
+    ASSERT_NE (natives::findParamSpec (InstrumentKind::ziverooxu, 154), nullptr);
+    EXPECT_EQ (natives::findParamSpec (InstrumentKind::ziverooxu, 154)->name, "HPF on");
+    ChannelDef c;
+    c.instrument = (std::uint8_t) InstrumentKind::zivero;
+    c.pluginState = ziveroClassicState ({ { 19, 0.25f } });
+    EXPECT_EQ (natives::readParam (c, 19), 0.25f);
+    EXPECT_TRUE (natives::writeParam (c, 19, 0.75f));
+    EXPECT_EQ (readZiveroState (c.pluginState).values[37], 0.75f);
 }
 } // namespace
 } // namespace kelv
