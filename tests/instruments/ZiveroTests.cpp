@@ -639,3 +639,46 @@ TEST (ZiveroInstrument, GlideHandOverAndSlide)
 }
 } // namespace
 } // namespace kelv
+
+namespace kelv
+{
+namespace
+{
+TEST (ZiveroInstrument, EnvelopeTimesInSamples)
+{
+    // Envelope-driven amplifier with sustain 1: the attack reaches full level after its time, the
+    // release falls by 20 dB in its time (22.3 dB at the amplifier, which starts 0.025 lower).
+    struct Case
+    {
+        float attack, release;
+        double attackSeconds, releaseSeconds;
+    };
+    const double hz = 440.0 * std::pow (2.0, -12.0 / 12.0 * 1.0005);
+    for (const auto& c : { Case { 0.8f, 0.5f, 1.3, 0.572 }, Case { 0.55f, 0.35f, 0.322, 0.2165 } })
+    {
+        for (double rate : { 44100.0, 96000.0 })
+        {
+            auto inst = ziveroPlayer (ziveroChannel (false, { { 25, 0.0f }, { 26, c.attack }, { 28, 1.0f }, { 29, c.release } }), rate);
+            inst->noteOn (57, 1.0f);
+            const int held = (int) (rate * (c.attackSeconds + 0.5));
+            const auto rise = renderBlocks (*inst, held, 512);
+            const int window = (int) std::lround (10.0 * rate / hz); // whole cycles: no leakage into the level
+            const double full = toneLevel (rise.left, hz, rate, (size_t) (held - window), (size_t) held);
+            int reached = 0;
+            for (int at = 0; at + window <= held; at += window / 4)
+                if (toneLevel (rise.left, hz, rate, (size_t) at, (size_t) (at + window)) >= 0.98 * full)
+                {
+                    reached = at + window;
+                    break;
+                }
+            EXPECT_NEAR (reached, c.attackSeconds * rate, window) << c.attack << " " << rate;
+            inst->noteOff (57);
+            const int releaseSamples = (int) (rate * c.releaseSeconds);
+            const auto fall = renderBlocks (*inst, releaseSamples + window, 512);
+            const double after = toneLevel (fall.left, hz, rate, (size_t) (releaseSamples - window / 2), (size_t) (releaseSamples + window / 2));
+            EXPECT_NEAR (20.0 * std::log10 (after / full), 20.0 * std::log10 (0.075 / 0.975), 1.0) << c.release << " " << rate;
+        }
+    }
+}
+} // namespace
+} // namespace kelv
