@@ -166,7 +166,7 @@ private:
     void refreshClassicCutoff (ZiveroVoice& v) noexcept;
     void evaluateGlobalModulation() noexcept;
     void evaluateVoiceModulation (ZiveroVoice& v) noexcept;
-    float sourceValue (const ZiveroVoice& v, int source) const noexcept;
+    float sourceValue (const ZiveroVoice* v, int source) const noexcept;
     void buildRoutes() noexcept;
     void ladder (int first, int count) noexcept;
     int modSourceVoice() const noexcept;
@@ -223,7 +223,6 @@ private:
     };
     Route globalRoutes[8], voiceRoutes[8];
     int globalRouteCount = 0, voiceRouteCount = 0;
-    ZiveroVoice snapshot;
 };
 
 void applyZiveroPreset (ZiveroEngine& engine, const ZiveroPreset& preset, std::shared_ptr<const Tables> tables, double sampleRate);

@@ -33,6 +33,14 @@ namespace
         ~RenderMode() { _mm_setcsr (saved); }
     };
 
+    /** What the note sources read without a source voice: 0 throughout (the LFOs still move). */
+    const ZiveroVoice emptySourceVoice = [] {
+        ZiveroVoice v;
+        v.keyBipolar = v.alternating = 0.0f;
+        v.xBipolar = v.yBipolar = -0.5f;
+        return v;
+    }();
+
     template <typename List>
     void removeAt (List* list, int& count, int at) noexcept
     {
@@ -612,8 +620,9 @@ void ZiveroEngine::buildRoutes() noexcept
     }
 }
 
-float ZiveroEngine::sourceValue (const ZiveroVoice& v, int source) const noexcept
+float ZiveroEngine::sourceValue (const ZiveroVoice* voice, int source) const noexcept
 {
+    const ZiveroVoice& v = voice != nullptr ? *voice : emptySourceVoice;
     switch (source)
     {
         case 0: return lfo1.tri;
@@ -647,7 +656,7 @@ float ZiveroEngine::sourceValue (const ZiveroVoice& v, int source) const noexcep
 void ZiveroEngine::evaluateGlobalModulation() noexcept
 {
     const int source = modSourceVoice();
-    const ZiveroVoice& v = source >= 0 ? voices[(size_t) source] : snapshot;
+    const ZiveroVoice* v = source >= 0 ? &voices[(size_t) source] : nullptr;
     for (int r = 0; r < globalRouteCount; ++r)
     {
         const auto& route = globalRoutes[r];
@@ -665,7 +674,7 @@ void ZiveroEngine::evaluateVoiceModulation (ZiveroVoice& v) noexcept
         const auto& route = voiceRoutes[r];
         float value = target[(size_t) route.target];
         for (int p = 0; p < route.count; ++p)
-            value += sourceValue (v, route.source[p]) * v.amounts[route.slot[p]];
+            value += sourceValue (&v, route.source[p]) * v.amounts[route.slot[p]];
         v.applyParameter (route.target, std::clamp (value, 0.0f, 1.0f), true);
     }
 }
