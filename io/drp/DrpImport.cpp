@@ -24,6 +24,9 @@
 #include "instruments/redizivo/RedIzivoState.h"
 #include "instruments/rezuvir/RezuvirState.h"
 #include "instruments/verowave/VeroWaveImport.h"
+#include "instruments/drgen/zivero/ZiveroEngineFile.h"
+#include "instruments/drgen/zivero/ZiveroState.h"
+#include "instruments/drgen/zivero/ZiveroTables.h"
 #include "instruments/ziveda/ZivedaState.h"
 #include "instruments/soundfont/SampleFont.h"
 #include "instruments/soundfont/SoundFontParams.h"
@@ -277,6 +280,25 @@ namespace
         return true;
     }
 
+    /** A DR Zivero or Dareri Zor channel plays on the built-in engine when its state reads as its
+        model and the installation's engine file of that model gives the tables. */
+    bool importZivero (const drp::Channel& dr, ChannelDef& c, const DrpImportOptions& options)
+    {
+        const auto lower = drLowerAscii (dr.pluginName);
+        const bool oxu = lower == "dareri zor";
+        if (lower != "zivero" && ! oxu)
+            return false;
+        if (oxu ? ! isZiveroOxuState (dr.pluginState) : ! isZiveroState (dr.pluginState) || isZiveroOxuState (dr.pluginState))
+            return false;
+        const auto path = findZiveroEngineFile (oxu, options);
+        if (path.empty() || ! ziveroTablesAvailable (path) || isZiveroOxuEngine (path) != oxu)
+            return false;
+        c.instrument = kindOf (oxu ? InstrumentKind::ziverooxu : InstrumentKind::zivero);
+        c.pluginState = dr.pluginState;
+        c.sample = path;
+        return true;
+    }
+
     /** A DR SoundFont player channel that is still a synth becomes a SoundFont channel on the font
         its state names, with the player's settings. A font found nowhere keeps its stored path (so
         it can be relinked later) and is listed as missing. */
@@ -336,6 +358,11 @@ namespace
             DrpImportReport::count (report.converted, dr.pluginName);
             return;
         }
+        if (c.instrument == kindOf (InstrumentKind::zivero) || c.instrument == kindOf (InstrumentKind::ziverooxu))
+        {
+            DrpImportReport::count (report.converted, dr.pluginName);
+            return;
+        }
         if (c.instrument == kindOf (InstrumentKind::vesp))
             return; // kept with its settings, silent: neither converted nor played with a preset
         if ((lower == "ro reve" && ! c.zones.empty()) || c.instrument == kindOf (InstrumentKind::redizivo)
@@ -388,7 +415,8 @@ namespace
         }
         else if (dr.pluginName == "RO Reve")
             importRoReve (dr, c, options);
-        else if (! importVeroWave (dr, c, label, options) && ! importZizuzuroza (dr, c, label, options) && ! importBuiltInGenerator (dr, c))
+        else if (! importVeroWave (dr, c, label, options) && ! importZizuzuroza (dr, c, label, options)
+                 && ! importZivero (dr, c, options) && ! importBuiltInGenerator (dr, c))
             importSoundFontPlayer (dr, c, label, options);
 
         applyTimeStretch (dr, c, tempo, options);

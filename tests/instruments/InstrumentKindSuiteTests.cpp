@@ -19,6 +19,7 @@
 #include "soundfont/FontBuilder.h"
 #include "TestSignals.h"
 #include "verowave/VeroWaveFixtures.h"
+#include "ZiveroFixtures.h"
 #include "ziveda/ZivedaSoundFixture.h"
 
 #include <gtest/gtest.h>
@@ -170,7 +171,22 @@ const std::vector<KindRow>& kindRows()
         { "zare", K::zare, 60, false },
         { "vivurirer", K::vivurirer, 60, false },
         { "ri10", K::ri10, 60, false },
-        { "zivero", K::zivero, 60, false },
+        // Zivero notes start on the oscillators' settling offset, which hides the first zero crossings
+        // the shared glide check counts; the glide hand-over is measured in the engine's own tests.
+        { "zivero", K::zivero, 60, true, true, true, false, false, [] (ChannelDef& c)
+          {
+              c.sample = ZiveroEngineFiles::get().zivero;
+              c.pluginState = ziveroClassicState ({ { 19, 0.6f } }); // a low cutoff keeps the noise floor off the zero crossings
+          },
+          [] (const ChannelDef& c)
+          {
+              // One value changed in place, the chorus on, and the other model's file.
+              std::vector<ChannelDef> v (3, c);
+              natives::writeZiveroParam (v[0], 19, 0.4f);
+              natives::writeZiveroParam (v[1], 30, 1.0f);
+              v[2].sample = ZiveroEngineFiles::get().oxu;
+              return v;
+          } },
         { "dazovuv", K::dazovuv, 60, false },
         { "zurikick", K::zurikick, 60, false },
         { "dizavuzu", K::dizavuzu, 60, false },
@@ -257,7 +273,22 @@ const std::vector<KindRow>& kindRows()
         { "voltage", K::voltage, 60, false },
         { "nfx", K::nfx, 60, false },
         { "videoplayer", K::videoplayer, 60, false },
-        { "ziverooxu", K::ziverooxu, 60, false },
+        { "ziverooxu", K::ziverooxu, 60, true, true, true, false, false, [] (ChannelDef& c)
+          {
+              c.sample = ZiveroEngineFiles::get().oxu;
+              c.pluginState = ziveroOxuState ({ { 37, 0.6f } });
+          },
+          [] (const ChannelDef& c)
+          {
+              // The effect section on, a second oscillator in sync, and mono.
+              std::vector<ChannelDef> v (3, c);
+              for (int slot : { 100, 121, 134, 137 })
+                  natives::writeZiveroOxuParam (v[0], slot, 1.0f);
+              natives::writeZiveroOxuParam (v[1], 12, 1.0f);
+              natives::writeZiveroOxuParam (v[1], 27, 1.0f);
+              natives::writeZiveroOxuParam (v[2], 75, 1.0f);
+              return v;
+          } },
         { "waverover", K::waverover, 60, false, false, false, false, false, withSample },
     };
     return rows;
