@@ -24,6 +24,7 @@
 #include "instruments/redizivo/RedIzivoState.h"
 #include "instruments/rezuvir/RezuvirState.h"
 #include "instruments/ziveda/ZivedaState.h"
+#include "instruments/drgen/dazovuv/DazOvuvState.h"
 #include "instruments/soundfont/SampleFont.h"
 #include "instruments/soundfont/SoundFontParams.h"
 #include "instruments/zizuzuroza/ZizuzurozaState.h"
@@ -249,6 +250,8 @@ namespace
             kind = InstrumentKind::ziveda;
         else if (lower == "vesp" || lower == "vesp xt")
             kind = InstrumentKind::vesp;
+        else if (lower == "dazovuv" && isDazOvuvState (dr.pluginState))
+            kind = InstrumentKind::dazovuv;
         else if (lower == "zadodezo")
         {
             auto params = readHarmovaDrState (dr.pluginState);

@@ -4,6 +4,7 @@
 #include "instruments/PluckedState.h"
 #include "instruments/ZevaDezState.h"
 #include "instruments/ZezadState.h"
+#include "instruments/drgen/dazovuv/DazOvuvState.h"
 #include "instruments/redizivo/RedIzivoState.h"
 #include "instruments/zizuzuroza/ZizuzurozaState.h"
 #include "model/ChannelDef.h"
@@ -30,6 +31,7 @@ namespace
             r.emplace (InstrumentKind::zezad, zezadParams());
             r.emplace (InstrumentKind::zevadez, zevaDezParams());
             r.emplace (InstrumentKind::zizuzuroza, zizuzurozaParams());
+            r.emplace (InstrumentKind::dazovuv, dazOvuvParams());
             // The drum models whose values the control tables can reach.
             for (const auto kind : { InstrumentKind::rididod, InstrumentKind::rezuvir, InstrumentKind::ziruredid, InstrumentKind::reroza })
                 r.emplace (kind, drumcontrols::nativeParams (kind));

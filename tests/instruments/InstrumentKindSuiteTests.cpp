@@ -5,6 +5,7 @@
 #include "instruments/RenderState.h"
 #include "instruments/RoReveIndex.h"
 #include "instruments/RoReveState.h"
+#include "instruments/drgen/dazovuv/DazOvuvState.h"
 #include "instruments/redizivo/RedIzivoState.h"
 #include "instruments/soundfont/SoundFontParams.h"
 #include "instruments/rezuvir/RezuvirState.h"
@@ -23,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 namespace kelv
 {
@@ -160,7 +162,16 @@ const std::vector<KindRow>& kindRows()
         { "vivurirer", K::vivurirer, 60, false },
         { "ri10", K::ri10, 60, false },
         { "zivero", K::zivero, 60, false },
-        { "dazovuv", K::dazovuv, 60, false },
+        { "dazovuv", K::dazovuv, 60, true, true, true, true, false, [] (ChannelDef& c) { c.pluginState = dazOvuvDefaultState(); },
+          [] (const ChannelDef& c)
+          {
+              // A value change handed over through the queue, another tag that rebuilds, a mono channel.
+              std::vector<ChannelDef> v (3, c);
+              v[0].pluginState[12 + 4 * 18] ^= 0x40;
+              std::memcpy (v[1].pluginState.data() + 8, "ED3V", 4);
+              v[2].maxPolyphony = 1;
+              return v;
+          } },
         { "zurikick", K::zurikick, 60, false },
         { "dizavuzu", K::dizavuzu, 60, false },
         { "vexic", K::vexic, 60, false },
