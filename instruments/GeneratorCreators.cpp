@@ -46,7 +46,6 @@ std::unique_ptr<Instrument> createVivuRirerInstrument() { return make<19>(); }
 std::unique_ptr<Instrument> createRi10Instrument() { return make<20>(); }
 std::unique_ptr<Instrument> createZiveroInstrument() { return make<21>(); }
 
-std::unique_ptr<Instrument> createHarmovaInstrument() { return make<13>(); }
 std::unique_ptr<Instrument> createVozudeInstrument() { return make<15>(); }
 std::unique_ptr<Instrument> createRurInstrument() { return make<16>(); }
 
