@@ -5,6 +5,7 @@
 #include "instruments/RenderState.h"
 #include "instruments/RoReveIndex.h"
 #include "instruments/RoReveState.h"
+#include "instruments/additive/harmova/HarmovaPatch.h"
 #include "instruments/drgen/dazovuv/DazOvuvState.h"
 #include "instruments/redizivo/RedIzivoState.h"
 #include "instruments/soundfont/SoundFontParams.h"
@@ -141,7 +142,18 @@ const std::vector<KindRow>& kindRows()
         { "rididod", K::rididod, 60, false },
         { "vuraduv", K::vuraduv, 60, false },
         { "ziruredid", K::ziruredid, 60, false },
-        { "harmova", K::harmova, 60, false },
+        { "harmova", K::harmova, 60, true, true, false, true, false, [] (ChannelDef& c) { c.modelParams = harmovaDefaultParams(); },
+          [] (const ChannelDef& c)
+          {
+              // A brighter sound with chorus and reverb, five-voice unison, and a block that is too short.
+              std::vector<ChannelDef> v (3, c);
+              v[0].modelParams[104] = 7;
+              v[0].modelParams[90] = 2;
+              v[0].modelParams[96] = 3;
+              v[1].modelParams[65] = 5;
+              v[2].modelParams.resize (100);
+              return v;
+          } },
         { "ziveda", K::ziveda, 60, true, true, true, true, false, [] (ChannelDef& c) { c.pluginState = ZivedaSound {}.state(); },
           [] (const ChannelDef& c)
           {

@@ -3,6 +3,7 @@
 #include "fx/blocks/ZadodezoRack.h"
 #include "instruments/Instrument.h"
 #include "instruments/additive/harmova/HarmovaPatch.h"
+#include "presets/natives/NativeParams.h"
 
 #include <array>
 #include <atomic>
@@ -12,11 +13,6 @@
 
 namespace kelv
 {
-namespace natives
-{
-    struct ParamSpec;
-}
-
 /** The 107 Zadodezo parameters, sorted by number. */
 const std::vector<natives::ParamSpec>& harmovaParamSpecs();
 
@@ -32,6 +28,7 @@ struct HarmovaVoice
          gainsReady = false;
     int note = -1, activeCount = 8, countdown = 0, filterStage = 0, glideBlocks = 0, pluckedCount = 0, seededCount = 0, sinceReseed = 0;
     std::int64_t pluckCounter = 0, tremoloFade = 0;
+    std::int64_t age = 0; // samples rendered since the start
 
     double velocity = 0, pitch = 0, volume = 1, pan = 0, velocityCurve = 1, notePan = 0;
     double unisonPhase = 0.5, unisonPan = 0, detune = 0, attackFactor = 1, lfoPhaseOffset = 0;
@@ -180,7 +177,7 @@ private:
     double transportPosition = -1.0;
     std::int64_t samplesSincePosition = 0;
     std::uint32_t randomState = 0x6a09e667u;
-    double lfoPhase = 0, vibratoPhase = 0, phaserPhase = 0;
+    double lfoPhase = 0, phaserPhase = 0;
 
     // Work buffers.
     std::array<double, 512> mixL {}, mixR {}, voiceOut {}, envelope {};

@@ -70,7 +70,7 @@ void HarmovaInstrument::resetPlayback() noexcept
     for (auto& n : notes)
         n = HarmovaNote {};
     activeNotes.clear();
-    lfoPhase = vibratoPhase = phaserPhase = 0.0;
+    lfoPhase = phaserPhase = 0.0;
     randomState = 0x6a09e667u;
     sampleCounter = sampleCounter2 = 0;
     tremoloDepth = 0.0;
@@ -121,7 +121,6 @@ void HarmovaInstrument::advanceGlobalPhases (int length) noexcept
 {
     lfoPhase += length * patch.lfoSpeed;
     phaserPhase = 4.0 * frac ((length * patch.phaserSpeed + phaserPhase) / 4.0);
-    vibratoPhase = (float) frac ((float) ((float) (length * patch.vibratoRate) + vibratoPhase));
 }
 
 void HarmovaInstrument::buildTremolo (int length) noexcept
@@ -134,25 +133,17 @@ void HarmovaInstrument::buildTremolo (int length) noexcept
     }
     if (patch.tremoloDepth == 0.0 && tremoloDepth == 0.0)
         return;
-    constexpr double twoPi = 6.2831854820251465;
-    double v = (float) (frac ((float) sampleCounter * patch.tremoloRate) * twoPi);
-    if (v >= twoPi)
-        v -= twoPi;
-    const double d = tremoloDepth;
-    double step = (float) ((patch.tremoloDepth - d) / length);
-    if (std::abs (step) > patch.gainSlewLimit)
-    {
-        step = step > 0 ? patch.gainSlewLimit : -patch.gainSlewLimit;
-        tremoloDepth = (float) (d + length * step);
-    }
-    else
-        tremoloDepth = patch.tremoloDepth;
+    // A fixed 2.5 Hz tremolo, left and right in quadrature; its phase comes from the sample
+    // position and its depth moves by at most the slew limit per sample, so it is the same for
+    // any split of the blocks.
+    constexpr double twoPi = 6.283185307179586;
     for (int i = 0; i < length; ++i)
     {
-        const double angle = i * twoPi * patch.tremoloRate + v;
-        const double depth = d + step * i;
-        tremoloL[(size_t) i] = (float) (1.0 + depth * (std::abs (1.25 * std::cos (angle)) - 1.0));
-        tremoloR[(size_t) i] = (float) (1.0 + depth * (std::abs (1.25 * std::sin (angle)) - 1.0));
+        const double cycles = (double) (sampleCounter + i) * patch.tremoloRate;
+        const double angle = (cycles - std::floor (cycles)) * twoPi;
+        tremoloDepth += std::clamp (patch.tremoloDepth - tremoloDepth, -patch.gainSlewLimit, patch.gainSlewLimit);
+        tremoloL[(size_t) i] = (float) (1.0 + tremoloDepth * (std::abs (1.25 * std::cos (angle)) - 1.0));
+        tremoloR[(size_t) i] = (float) (1.0 + tremoloDepth * (std::abs (1.25 * std::sin (angle)) - 1.0));
     }
     tremoloOn = true;
 }

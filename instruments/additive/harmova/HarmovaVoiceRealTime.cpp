@@ -114,6 +114,7 @@ void HarmovaInstrument::startVoice (HarmovaVoice& v, const HarmovaNote& n, int j
     v.filterRate = (float) (patch.attackIncrement * patch.blockLength);
     v.filterStage = 0;
     v.lfoPhase = 0.0;
+    v.age = 0;
     v.lfoFade = patch.lfoAttackRate;
     v.vibratoFade = patch.vibratoFadeRate;
     v.lfoBipolar = 0.0;
@@ -326,31 +327,35 @@ void HarmovaInstrument::renderVoiceChunk (HarmovaVoice& v, int length) noexcept
 {
     v.volume = v.velocityCurve * channelVolume;
     v.pan = v.notePan + channelPan;
-    v.vibratoPhase = vibratoPhase;
-    v.phaserPhase = (float) phaserPhase;
-    if (patch.globalLfo)
-        v.lfoPhase = lfoPhase;
     if (! v.cutoffReady)
     {
         v.smoothedCutoff = patch.cutoffBase;
         v.cutoffReady = true;
     }
 
+    // The modulation phases and fades the control update reads are taken from the sample
+    // position and the voice's age, so they do not depend on how the blocks are split.
     std::fill_n (voiceOut.begin(), length, 0.0);
     for (int done = 0; done < length;)
     {
         if (v.countdown < 1)
         {
+            const double position = (double) (sampleCounter + done);
+            const double vibrato = position * patch.vibratoRate;
+            v.vibratoPhase = (float) (vibrato - std::floor (vibrato));
+            v.phaserPhase = (float) (phaserPhase + done * patch.phaserSpeed);
+            if (patch.globalLfo)
+                v.lfoPhase = lfoPhase + done * patch.lfoSpeed;
+            v.lfoFade = std::min (1.0, (double) (float) (patch.lfoAttackRate * (1.0 + (double) v.age)));
+            v.vibratoFade = std::min (1.0, (double) (float) (patch.vibratoFadeRate * (1.0 + (double) v.age)));
             controlUpdate (v);
             v.countdown = patch.blockLength;
         }
         const int n = std::min ({ length - done, v.countdown, 1024 });
         renderPartials (v, voiceOut.data() + done, n);
-        v.lfoPhase += n * patch.lfoSpeed;
-        v.phaserPhase = (float) (n * patch.phaserSpeed + v.phaserPhase);
-        v.vibratoPhase = (float) ((float) (n * patch.vibratoRate) + v.vibratoPhase);
-        v.lfoFade = std::min (1.0, (double) (float) (v.lfoFade + (float) (n * patch.lfoAttackRate)));
-        v.vibratoFade = std::min (1.0, (double) (float) (v.vibratoFade + (float) (n * patch.vibratoFadeRate)));
+        if (! patch.globalLfo)
+            v.lfoPhase += n * patch.lfoSpeed;
+        v.age += n;
         v.countdown -= n;
         done += n;
     }
