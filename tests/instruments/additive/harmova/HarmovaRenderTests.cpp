@@ -2,7 +2,7 @@
 #include "instruments/additive/harmova/HarmovaInstrument.h"
 #include "model/ChannelDef.h"
 #include "tests/instruments/TestSignals.h"
-#include "tests/support/AllocationCounting.h"
+#include "tests/instruments/PlayingTrap.h"
 
 #include <gtest/gtest.h>
 
@@ -257,26 +257,7 @@ TEST (HarmovaInstrument, PlayingAllocatesNothing)
 {
     auto inst = makeHarmova (harmovaChannel ({ { 65, 4 }, { 90, 2 }, { 92, 1 }, { 93, 500 }, { 96, 2 }, { 97, 500 }, { 101, 8 }, { 59, 800 },
                                                { 71, 500 }, { 31, 500 }, { 79, 600 }, { 80, 500 } }));
-    std::vector<float> l (1000), r (1000);
-    inst->render (l.data(), r.data(), 64, 1.0f, 1.0f);
-    countAllocationsOnThisThread (true);
-    countedAllocations = 0;
-    for (int round = 0; round < 4; ++round)
-    {
-        inst->setNextNote (0.2f, 30.0f, false);
-        inst->noteOn (60 + round, 0.8f);
-        inst->noteOn (67, 0.6f);
-        for (int b = 0; b < 20; ++b)
-            inst->render (l.data(), r.data(), 100 + 40 * b, 0.8f, 0.6f);
-        inst->setParameter (54, 0.3f);
-        inst->setPitch (50.0f, 0.0f);
-        inst->slideTo (65, 0.0f, 500.0f);
-        inst->noteOff (60 + round);
-    }
-    inst->allNotesOff();
-    inst->render (l.data(), r.data(), 1000, 1.0f, 1.0f);
-    countAllocationsOnThisThread (false);
-    EXPECT_EQ (countedAllocations.load(), 0);
+    EXPECT_EQ (allocationsWhilePlayingRounds (*inst, 54, 0.3f), 0);
 }
 
 TEST (HarmovaInstrument, RandomParameterBlocksPlaySafely)

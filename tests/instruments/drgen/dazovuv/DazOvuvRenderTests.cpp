@@ -1,6 +1,6 @@
 #include "instruments/RenderState.h"
 #include "tests/instruments/TestSignals.h"
-#include "tests/support/AllocationCounting.h"
+#include "tests/instruments/PlayingTrap.h"
 #include "DazOvuvFixture.h"
 
 #include <gtest/gtest.h>
@@ -169,27 +169,9 @@ TEST (DazOvuvRender, ChannelPitchAndSlides)
 TEST (DazOvuvRender, RenderingAllocatesNothing)
 {
     auto inst = makeDazOvuv (dazOvuvChannel (dazOvuvState ({ { 31, 1 }, { 39, 1 }, { 69, 0.5f }, { 75, 6 } })));
-    std::vector<float> l (1000), r (1000);
-    inst->render (l.data(), r.data(), 64, 1.0f, 1.0f);
-    countAllocationsOnThisThread (true);
-    countedAllocations = 0;
-    for (int round = 0; round < 4; ++round)
-    {
-        inst->setNextNote (0.3f, 20.0f, false);
-        inst->noteOn (60 + round, 0.8f);
-        inst->noteOn (67, 0.5f);
-        for (int b = 0; b < 30; ++b)
-            inst->render (l.data(), r.data(), 100 + 30 * b, 0.8f, 0.6f);
-        inst->setParameter (18, 0.3f);
-        inst->setParameter (44, round % 2);
-        inst->setPitch (50.0f, 0.0f);
-        inst->slideTo (65, 0.0f, 500.0f);
-        inst->noteOff (60 + round);
-    }
-    inst->allNotesOff();
-    inst->render (l.data(), r.data(), 1000, 1.0f, 1.0f);
-    countAllocationsOnThisThread (false);
-    EXPECT_EQ (countedAllocations.load(), 0);
+    EXPECT_EQ (allocationsWhilePlayingRounds (*inst, 18, 0.3f), 0);
+    inst->setParameter (44, 1.0f); // mono releases every key
+    EXPECT_EQ (allocationsWhilePlayingRounds (*inst, 44, 0.0f), 0);
 }
 
 TEST (DazOvuvInstrument, ValueChangesTravelWithoutANewEngine)
