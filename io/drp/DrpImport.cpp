@@ -3,6 +3,7 @@
 #include "io/drp/DrEffectNotes.h"
 #include "io/drp/DrMarkersAndSidechains.h"
 #include "io/drp/DrPaths.h"
+#include "io/drp/DrpPluginState.h"
 #include "io/drp/DrpImportContext.h"
 #include "io/drp/DrpImportPhases.h"
 #include "model/AutoCrossfades.h"
@@ -381,6 +382,8 @@ namespace
             importRoReve (dr, c, options);
         else if (! importZizuzuroza (dr, c, label, options) && ! importBuiltInGenerator (dr, c))
             importSoundFontPlayer (dr, c, label, options);
+        else if (c.instrument == kindOf (InstrumentKind::harmova))
+            appendHarmovaCompression (c, options);
 
         applyTimeStretch (dr, c, tempo, options);
 

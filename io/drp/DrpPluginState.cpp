@@ -1,5 +1,12 @@
 #include "io/drp/DrpPluginState.h"
 
+#include "fx/blocks/ZavovarPreset.h"
+#include "io/drp/DrPaths.h"
+#include "io/drp/DrpImport.h"
+#include "model/ChannelDef.h"
+
+#include <cmath>
+
 #include <cstring>
 
 namespace kelv
@@ -44,5 +51,37 @@ std::optional<std::vector<std::uint8_t>> drpPluginState (const std::vector<std::
         position += length;
     }
     return std::nullopt;
+}
+
+std::string drHarmovaCompressionFile (int n, const DrpImportOptions& options)
+{
+    return expandDrPathVariables ("%DoRodiveFactoryData%\\Plugins\\Rurodi\\Generators\\Zadodezo\\Data\\Compression\\" + std::to_string (n) + ".drst",
+                                  options);
+}
+
+void appendHarmovaCompression (ChannelDef& channel, const DrpImportOptions& options)
+{
+    constexpr size_t parameterCount = 1156;
+    constexpr int compressionType = 103;
+    if (channel.modelParams.size() < parameterCount)
+        return;
+    const float chosen = channel.modelParams[compressionType];
+    const long n = std::isfinite (chosen) ? std::lround (chosen) : 0L;
+    if (n < 1)
+        return;
+    const auto path = drHarmovaCompressionFile ((int) n, options);
+    std::optional<std::vector<std::uint8_t>> state;
+    if (! path.empty() && options.readFile && (! options.fileExists || options.fileExists (path)))
+        state = drpPluginState (options.readFile (path));
+    if (state && hlfx::parseZavovarState (*state, hlfx::zavovar) != nullptr)
+    {
+        channel.modelParams.resize (parameterCount);
+        channel.modelParams.push_back ((float) state->size());
+        for (auto b : *state)
+            channel.modelParams.push_back ((float) b);
+        return;
+    }
+    if (options.report != nullptr)
+        DrpImportReport::count (options.report->unsupported, "Zadodezo compressor (preset not found)");
 }
 } // namespace kelv

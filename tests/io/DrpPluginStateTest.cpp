@@ -1,7 +1,15 @@
 #include "io/drp/DrpPluginState.h"
 
+#include "instruments/InstrumentKind.h"
+#include "instruments/drgen/dazovuv/DazOvuvState.h"
+#include "io/drp/DrpImport.h"
+#include "tests/fx/ZavovarTestStates.h"
+#include "tests/io/DrpFakeDisk.h"
+#include "tests/support/DrpFixture.h"
+
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 
 namespace kelv
@@ -88,6 +96,54 @@ TEST (DrpPluginState, RandomAndTruncatedFilesReadSafely)
         if (const auto state = drpPluginState (file))
             EXPECT_LE (state->size(), file.size());
     }
+}
+
+TEST (DrpPluginState, ZadodezoChannelsTakeTheirCompressorPreset)
+{
+    // A DR Zadodezo state of version 9 whose "Compression type" is 2, and one with type 3 whose
+    // preset is not there.
+    const auto zadodezo = [] (std::int32_t compression) {
+        std::vector<std::int32_t> units (108, 0);
+        units[0] = 9;
+        units[1 + 103] = compression;
+        std::vector<std::uint8_t> state (units.size() * 4);
+        std::memcpy (state.data(), units.data(), state.size());
+        return state;
+    };
+    const auto preset = zavovartest::buildState (zavovartest::StateSpec {});
+    Bytes events { 213 };
+    for (auto n = preset.size(); ; n >>= 7)
+    {
+        events.push_back ((std::uint8_t) ((n & 0x7f) | (n >= 0x80 ? 0x80 : 0)));
+        if (n < 0x80)
+            break;
+    }
+    events.insert (events.end(), preset.begin(), preset.end());
+    const auto presetFile = eventFile (6, 6, events);
+
+    test::DrpFile file;
+    file.channels.push_back ({ .number = 0, .type = 2, .name = "Pad", .pluginName = "Zadodezo", .pluginState = zadodezo (2) });
+    file.channels.push_back ({ .number = 1, .type = 2, .name = "Lead", .pluginName = "Zadodezo", .pluginState = zadodezo (3) });
+    file.channels.push_back ({ .number = 2, .type = 2, .name = "Bass", .pluginName = "DazOvuv", .pluginState = dazOvuvDefaultState() });
+    test::FakeDisk disk;
+    auto options = disk.options();
+    options.installFolder = "/nowhere-dr";
+    const std::string wanted = "/nowhere-dr/Plugins/Rurodi/Generators/Zadodezo/Data/Compression/2.drst";
+    disk.files.insert (wanted);
+    options.readFile = [&] (const std::string& path) { return path == wanted ? presetFile : Bytes {}; };
+    const auto song = importDrp (drp::readProject (test::drpBytes (file), 0), options);
+    ASSERT_EQ (song.channels.size(), 3u);
+
+    const auto& pad = song.channels[0].modelParams;
+    ASSERT_EQ (pad.size(), 1157u + preset.size());
+    EXPECT_EQ (pad[1156], (float) preset.size());
+    for (size_t i = 0; i < preset.size(); ++i)
+        ASSERT_EQ (pad[1157 + i], (float) preset[i]) << i;
+    EXPECT_EQ (song.channels[1].modelParams.size(), 1156u);
+    EXPECT_EQ (disk.report.unsupported.at ("Zadodezo compressor (preset not found)"), 1);
+
+    EXPECT_EQ (song.channels[2].instrument, (std::uint8_t) InstrumentKind::dazovuv);
+    EXPECT_EQ (song.channels[2].pluginState, dazOvuvDefaultState());
 }
 } // namespace
 } // namespace kelv
