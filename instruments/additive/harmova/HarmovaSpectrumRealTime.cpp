@@ -58,9 +58,15 @@ double bandLimit (double increment, double fs) noexcept
     if (f > 17000.0 / fs || f < 16.0 / fs)
         return 0.0;
     if (f > 16000.0 / fs)
-        return std::pow (1.0 - (f - 16000.0 / fs) / (1000.0 / fs), 2.0);
+    {
+        const double x = 1.0 - (f - 16000.0 / fs) / (1000.0 / fs);
+        return x * x;
+    }
     if (f < 32.0 / fs)
-        return std::pow (1.0 - (32.0 / fs - f) / (16.0 / fs), 2.0);
+    {
+        const double x = 1.0 - (32.0 / fs - f) / (16.0 / fs);
+        return x * x;
+    }
     return 1.0;
 }
 
