@@ -216,6 +216,8 @@ private:
     DazOvuvDelay delay;
     float outputTarget = 0.5f, outputGain = 0.5f;
     int blockFill = 0; // samples of the current 64-sample block already rendered
+    std::array<int, numVoices> blockVoices {}; // the voices this block renders, fixed at its start
+    int blockVoiceCount = 0;
     bool blockSounding = false;
     float blockLoudest = 0.0f;
 };

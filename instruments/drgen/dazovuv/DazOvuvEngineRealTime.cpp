@@ -854,65 +854,86 @@ void DazOvuvEngine::prepareVoiceBlock (DazOvuvVoice& v, int m) noexcept
 
 void DazOvuvEngine::runVoice (DazOvuvVoice& v, int m) noexcept
 {
+    // The voice's state lives in locals for the loop, so nothing forces it back to memory between
+    // samples.
     const auto& s = settings;
     const float shapeA = s.shapeA, shapeB = s.shapeB;
     const bool sync = s.sync, ring = s.ring;
     const float g = v.g, h = v.h, k = v.k, w4 = v.w4, w3 = v.w3, wIn = v.wIn, smoothing = gainSmoothing;
+    const float incA = v.incA, incB = v.incB;
+    const float levelAStep = v.levelAStep, levelBStep = v.levelBStep, noiseStep = v.noiseStep, gainLStep = v.gainLStep, gainRStep = v.gainRStep;
+    float phaseA = v.phaseA, phaseA2 = v.phaseA2, phaseB = v.phaseB, phaseB2 = v.phaseB2;
+    float levelA = v.levelA, levelB = v.levelB, noiseLevel = v.noiseLevel, gainL = v.gainL, gainR = v.gainR, smoothL = v.smoothL, smoothR = v.smoothR;
+    float in0 = v.stageIn[0], in1 = v.stageIn[1], in2 = v.stageIn[2], in3 = v.stageIn[3];
+    float y1 = v.stageOut[0], y2 = v.stageOut[1], y3 = v.stageOut[2], y4 = v.stageOut[3];
+    float dc = v.dc;
+    std::uint32_t noiseState = v.noise.x;
     float* outL = mixL.data();
     float* outR = mixR.data();
     for (int i = 0; i < m; ++i)
     {
-        const float noise = (float) v.noise.next() - 0.125f;
-        v.phaseB -= v.incB;
-        const bool wrappedB = v.phaseB < 0.0f;
+        noiseState = noiseState * 196314165u + 907633515u;
+        const float noise = (float) (noiseState * (1.0 / 4294967296.0)) - 0.125f;
+        phaseB -= incB;
+        const bool wrappedB = phaseB < 0.0f;
         if (wrappedB)
-            v.phaseB += 1.0f;
-        v.phaseB2 -= v.incB;
-        if (v.phaseB2 < 0.0f)
-            v.phaseB2 += 1.0f;
-        v.phaseA -= v.incA;
-        if (v.phaseA < 0.0f)
-            v.phaseA += 1.0f;
-        v.phaseA2 -= v.incA;
-        if (v.phaseA2 < 0.0f)
-            v.phaseA2 += 1.0f;
+            phaseB += 1.0f;
+        phaseB2 -= incB;
+        if (phaseB2 < 0.0f)
+            phaseB2 += 1.0f;
+        phaseA -= incA;
+        if (phaseA < 0.0f)
+            phaseA += 1.0f;
+        phaseA2 -= incA;
+        if (phaseA2 < 0.0f)
+            phaseA2 += 1.0f;
         if (sync && wrappedB)
         {
-            v.phaseA2 -= v.phaseA;
-            v.phaseA = 0.0f;
+            phaseA2 -= phaseA;
+            phaseA = 0.0f;
         }
-        const float oscB = v.phaseB - shapeB * v.phaseB2;
-        float oscA = v.phaseA - shapeA * v.phaseA2;
+        const float oscB = phaseB - shapeB * phaseB2;
+        float oscA = phaseA - shapeA * phaseA2;
         if (ring)
             oscA *= oscB;
 
-        float x = oscA * v.levelA + oscB * v.levelB + noise * v.noiseLevel - 0.42f - k * v.stageOut[3];
+        float x = oscA * levelA + oscB * levelB + noise * noiseLevel - 0.42f - k * y4;
         if (x < 0.0f)
-            x = x / (3.0f * x * x + 1.0f);
-        float in = x;
-        for (int stage = 0; stage < 4; ++stage)
-        {
-            const float y = (v.stageIn[stage] + in) * g - v.stageOut[stage] * h;
-            v.stageIn[stage] = in;
-            v.stageOut[stage] = y;
-            in = y;
-        }
-        float out = wIn * x + w3 * v.stageOut[2] + w4 * v.stageOut[3];
-        v.dc += (out - v.dc) * 0.0001f;
-        if (std::abs (v.dc) < 1.0e-9f)
-            v.dc = 0.0f;
-        out -= v.dc;
+            x = x / (3.0f * x * x + 1.0f); // only the negative half is shaped
+        const float n1 = (in0 + x) * g - y1 * h;
+        in0 = x;
+        y1 = n1;
+        const float n2 = (in1 + n1) * g - y2 * h;
+        in1 = n1;
+        y2 = n2;
+        const float n3 = (in2 + n2) * g - y3 * h;
+        in2 = n2;
+        y3 = n3;
+        const float n4 = (in3 + n3) * g - y4 * h;
+        in3 = n3;
+        y4 = n4;
+        float out = wIn * x + w3 * y3 + w4 * y4;
+        dc += (out - dc) * 0.0001f;
+        if (std::abs (dc) < 1.0e-9f)
+            dc = 0.0f;
+        out -= dc;
 
-        v.noiseLevel += v.noiseStep;
-        v.levelA += v.levelAStep;
-        v.levelB += v.levelBStep;
-        v.gainL += v.gainLStep;
-        v.gainR += v.gainRStep;
-        v.smoothL += (v.gainL - v.smoothL) * smoothing;
-        v.smoothR += (v.gainR - v.smoothR) * smoothing;
-        outL[i] += out * v.smoothL;
-        outR[i] += out * v.smoothR;
+        noiseLevel += noiseStep;
+        levelA += levelAStep;
+        levelB += levelBStep;
+        gainL += gainLStep;
+        gainR += gainRStep;
+        smoothL += (gainL - smoothL) * smoothing;
+        smoothR += (gainR - smoothR) * smoothing;
+        outL[i] += out * smoothL;
+        outR[i] += out * smoothR;
     }
+    v.phaseA = phaseA, v.phaseA2 = phaseA2, v.phaseB = phaseB, v.phaseB2 = phaseB2;
+    v.levelA = levelA, v.levelB = levelB, v.noiseLevel = noiseLevel, v.gainL = gainL, v.gainR = gainR, v.smoothL = smoothL, v.smoothR = smoothR;
+    v.stageIn[0] = in0, v.stageIn[1] = in1, v.stageIn[2] = in2, v.stageIn[3] = in3;
+    v.stageOut[0] = y1, v.stageOut[1] = y2, v.stageOut[2] = y3, v.stageOut[3] = y4;
+    v.dc = dc;
+    v.noise.x = noiseState;
 }
 
 void DazOvuvEngine::rebuildVoiceLists() noexcept
@@ -978,6 +999,7 @@ void DazOvuvEngine::startBlock() noexcept
     if (voicesChanged)
         rebuildVoiceLists();
     blockSounding = false;
+    blockVoiceCount = 0;
     for (int index : soundingVoices)
     {
         auto& v = voices[(size_t) index];
@@ -986,6 +1008,7 @@ void DazOvuvEngine::startBlock() noexcept
         prepareVoiceBlock (v, maxBlock * oversampling);
         if (v.key < 0)
             continue;
+        blockVoices[(size_t) blockVoiceCount++] = index;
         // Each voice in turn takes the next 512 values of the noise sequence, however the block
         // is split into calls.
         v.noise.x = randomA.x;
@@ -1024,13 +1047,8 @@ void DazOvuvEngine::render (float* left, float* right, int n, double positionBea
 
         std::fill_n (mixL.begin(), internal, 0.0f);
         std::fill_n (mixR.begin(), internal, 0.0f);
-        if (blockSounding)
-            for (int index : soundingVoices)
-            {
-                auto& v = voices[(size_t) index];
-                if (v.key >= 0)
-                    runVoice (v, internal);
-            }
+        for (int i = 0; i < blockVoiceCount; ++i)
+            runVoice (voices[(size_t) blockVoices[(size_t) i]], internal);
 
         for (int channel = 0; channel < 2; ++channel)
         {
