@@ -2,6 +2,7 @@
 #include "instruments/additive/harmova/HarmovaInstrument.h"
 #include "model/ChannelDef.h"
 #include "tests/instruments/TestSignals.h"
+#include "tests/fx/ZavovarTestStates.h"
 #include "tests/instruments/PlayingTrap.h"
 
 #include <gtest/gtest.h>
@@ -251,6 +252,29 @@ TEST (HarmovaInstrument, ReverbTailKeepsItSounding)
     EXPECT_EQ (inst->freeVoiceCount(), 96);
     EXPECT_FALSE (inst->isSilent());
     EXPECT_GT (rms (tail.left, 8820), 1.0e-4);
+}
+
+TEST (HarmovaInstrument, CompressorPresetFromTheParameterBlock)
+{
+    // The preset travels as its byte count and bytes after the 1156 parameters; "Compression
+    // type" switches the compressor on. A preset whose bytes do not read leaves it off.
+    const auto preset = zavovartest::buildState (zavovartest::StateSpec {});
+    const auto withPreset = [&] (bool readable) {
+        auto c = harmovaChannel ({ { 103, 1 }, { 98, 1000 } });
+        c.modelParams.push_back ((float) preset.size());
+        for (size_t i = 0; i < preset.size(); ++i)
+            c.modelParams.push_back (readable || i > 40 ? (float) preset[i] : 255.0f);
+        return c;
+    };
+    auto on = makeHarmova (withPreset (true));
+    auto broken = makeHarmova (withPreset (false));
+    auto plain = makeHarmova (harmovaChannel());
+    for (auto* inst : { on.get(), broken.get(), plain.get() })
+        inst->noteOn (48, 1.0f);
+    const auto a = renderBlocks (*on, 22050), b = renderBlocks (*broken, 22050), c = renderBlocks (*plain, 22050);
+    EXPECT_EQ (b.left, c.left);
+    EXPECT_NE (a.left, c.left);
+    EXPECT_GT (rms (a.left, 4410), 0.01);
 }
 
 TEST (HarmovaInstrument, PlayingAllocatesNothing)
