@@ -46,8 +46,7 @@ struct HarmovaVoice
     double gapPhase = 0, randomValue = 0;
     std::uint32_t seed1 = 0, seed2 = 0;
     double log2F0 = 0, f0 = 0, log2Cutoff = 0, phaseReference = 0, phaserPhase = 0, gainL = 0, gainR = 0;
-    // Per-chunk working values.
-    double vibratoPhase = 0, cutoffHz = 0, resonanceAmount = 0;
+    double vibratoPhase = 0;
 };
 
 struct HarmovaNote

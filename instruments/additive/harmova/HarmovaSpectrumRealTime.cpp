@@ -330,7 +330,6 @@ void HarmovaInstrument::controlUpdate (HarmovaVoice& v) noexcept
         fc = fc + amount * (e - 0.5);
     v.log2Cutoff = f32 (fc);
     const double cutoffHz = std::pow (2.0, fc);
-    v.cutoffHz = cutoffHz;
 
     // 13. The spectral filter.
     const bool interpolate = P.quality == 2;
@@ -364,7 +363,6 @@ void HarmovaInstrument::controlUpdate (HarmovaVoice& v) noexcept
         v.trackingReady = true;
         r = f32 (r * std::min (1.0, f32 ((fc - v.trackedCutoff) * (fc - v.trackedCutoff))));
     }
-    v.resonanceAmount = r;
 
     // 15, 16. Random gaps or the resonance curve.
     if (P.resonanceType == 108 && r > 0)

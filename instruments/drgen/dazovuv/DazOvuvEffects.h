@@ -102,7 +102,7 @@ struct DazOvuvDelay
 
     bool on = false, initialized = false;
     float timeL = 3.0f / 7.0f, timeR = 3.0f / 7.0f, feedback = 0.5f, modulation = 0.3f;
-    double lowCutHz = 10.0, highCutHz = 200.0 * 98.70455, wet = 0.5f;
+    double lowCutHz = 10.0, highCutHz = 20000.0, wet = 0.25;
     double sampleRate = 44100.0, tempo = 120.0;
     DazOvuvDelayLine lines[2];
 };

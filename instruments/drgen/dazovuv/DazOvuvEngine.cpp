@@ -22,7 +22,6 @@ std::unique_ptr<DazOvuvEngine> DazOvuvEngine::create()
         v.phaseB = v.phaseB2 = second;
     }
     e->soundingVoices.reserve (numVoices);
-    e->freeVoices.reserve (numVoices);
     for (auto& s : e->slots)
         s.pitchBase = std::nanf ("");
     e->arp.keys.fill (-1);

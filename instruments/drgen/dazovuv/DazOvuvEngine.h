@@ -181,7 +181,7 @@ private:
 
     DazOvuvRandom randomA { 22222 }, randomB { 2222 }, randomC { 2222 };
     std::vector<DazOvuvVoice> voices;
-    std::vector<int> soundingVoices, freeVoices;
+    std::vector<int> soundingVoices; // rebuilt when voices start or end
     bool voicesChanged = true;
 
     double rate = 44100.0, internalRate = 352800.0, tempo = 120.0;

@@ -939,9 +939,9 @@ void DazOvuvEngine::runVoice (DazOvuvVoice& v, int m) noexcept
 void DazOvuvEngine::rebuildVoiceLists() noexcept
 {
     soundingVoices.clear();
-    freeVoices.clear();
     for (int i = 0; i < numVoices - 1; ++i)
-        (voices[(size_t) i].key >= 0 ? soundingVoices : freeVoices).push_back (i);
+        if (voices[(size_t) i].key >= 0)
+            soundingVoices.push_back (i);
     voicesChanged = false;
 }
 
