@@ -165,6 +165,37 @@ TEST (HarmovaNotes, UnisonOrderLimitsThePolyphony)
     }
 }
 
+TEST (HarmovaNotes, QuietHeldNotesEndAndSlidesClampTheirKey)
+{
+    // A volume decay of 40 dB every 0.88 s: a held note that is no longer the latest one ends once
+    // it is 80 dB down; the latest note is never cut for being quiet.
+    auto inst = makeHarmova (harmovaChannel ({ { 27, 300 } }));
+    inst->noteOn (60, 1.0f);
+    renderBlocks (*inst, 44100);
+    inst->noteOn (62, 1.0f);
+    renderBlocks (*inst, 22050); // 68 dB down
+    EXPECT_TRUE (inst->voice (0).inUse);
+    renderBlocks (*inst, 88200);
+    EXPECT_FALSE (inst->voice (0).inUse);
+    EXPECT_TRUE (inst->voice (1).inUse);
+    renderBlocks (*inst, 88200);
+    EXPECT_TRUE (inst->voice (1).inUse);
+
+    // A slide to key 200 goes to key 127's pitch; to key -5 to the base of -6000 cents.
+    for (auto [key, target] : { std::pair (200, 6700.0), std::pair (-5, -6000.0) })
+    {
+        auto slider = makeHarmova (harmovaChannel());
+        slider->noteOn (60, 1.0f);
+        slider->slideTo (key, 0.0f, 100.0f);
+        renderBlocks (*slider, 1024);
+        for (int i = 0; i < 96; ++i)
+            if (slider->voice (i).inUse)
+            {
+                EXPECT_NEAR (slider->voice (i).pitch, target, 1.0e-3) << key;
+            }
+    }
+}
+
 TEST (HarmovaNotes, MonoLegatoGlidesAndReturns)
 {
     // Mono with a linear portamento of about 0.1 s.

@@ -267,25 +267,27 @@ TEST (DazOvuvArpeggiator, StepsFollowTheTempoAndTheOrder)
         { 120.0, 0.25f, 0.34f, 1, { 60, 64 }, { 60, 64, 72, 76, 60, 64, 72, 76 } },
         { 140.0, 0.75f, 0.0f, 2, { 60, 64, 67 }, { 60, 64, 67, 64, 60, 64, 67, 64 } },
         { 90.0, 0.5f, 0.0f, 1, { 60, 64, 67 }, { 67, 64, 60, 67, 64, 60 } },
+        { 120.0, 0.25f, 0.0f, 0, { 60, 64, 67 }, { 60, 64, 67, 60, 64, 67 } },
     };
     for (const auto& c : cases)
     {
-        // Short notes (no sustain) so each step stands apart.
-        const auto state = mellowState ({ { 69, c.mode }, { 70, c.range }, { 77, c.speed }, { 23, 0.2f }, { 24, 0.0f } });
+        // Short notes (no sustain) so each step stands apart; half-sixteenth steps need shorter ones.
+        const auto state = mellowState ({ { 69, c.mode }, { 70, c.range }, { 77, c.speed }, { 23, c.speed == 0 ? 0.16f : 0.2f }, { 24, 0.0f } });
         const double rate = 48000.0;
         auto inst = makeDazOvuv (dazOvuvChannel (state), rate, c.tempo);
         for (int key : c.keys)
             inst->noteOn (key, 1.0f);
-        const double stepLength = c.speed == 2 ? 2.0 : 1.0;
+        const double stepLength = c.speed == 2 ? 2.0 : (c.speed == 0 ? 0.5 : 1.0);
         const double stepSamples = rate * 60.0 / c.tempo / 4.0 * stepLength;
         const auto out = renderBlocks (*inst, (int) (stepSamples * ((double) c.expected.size() - 0.5)), 256);
-        const auto found = onsets (out.left);
+        const auto found = onsets (out.left, c.speed == 0 ? 400 : 1000);
         ASSERT_EQ (found.size(), c.expected.size()) << c.tempo;
         for (size_t i = 0; i < found.size(); ++i)
         {
             // Each step is taken at the first 64-sample block after its boundary.
             EXPECT_NEAR ((double) found[i] - (double) found[0], stepSamples * (double) i, 64.0) << c.tempo << " step " << i;
-            const double hz = zeroCrossingHz (out.left, rate, found[i] + 200, found[i] + 1400);
+            const size_t window = c.speed == 0 ? 600 : 1200;
+            const double hz = zeroCrossingHz (out.left, rate, found[i] + 100, found[i] + 100 + window);
             EXPECT_NEAR (hz, keyHz (c.expected[i]), keyHz (c.expected[i]) * 0.01) << c.tempo << " step " << i;
         }
         EXPECT_LT (found[0], 200u);
@@ -294,6 +296,40 @@ TEST (DazOvuvArpeggiator, StepsFollowTheTempoAndTheOrder)
         const auto after = renderBlocks (*inst, (int) (rate * 0.5));
         EXPECT_TRUE (onsets (after.left, 1).empty() || onsets (after.left, 1)[0] < 64);
     }
+}
+
+TEST (DazOvuvRender, UnisonOctaverAndTheDcBlocker)
+{
+    // A square (no even harmonics) on two unison voices with the octaver: the second voice
+    // sounds an octave up.
+    auto inst = makeDazOvuv (dazOvuvChannel (mellowState ({ { 0, 1 }, { 75, 1 }, { 45, 1 }, { 29, 0.0f }, { 18, 0.35f } })));
+    inst->noteOn (57, 1.0f);
+    const auto out = renderBlocks (*inst, 44100);
+    const double fundamental = toneLevel (out.left, 220.0, 44100.0, 22050, 44100);
+    const double octave = toneLevel (out.left, 440.0, 44100.0, 22050, 44100);
+    auto plain = makeDazOvuv (dazOvuvChannel (mellowState ({ { 0, 1 }, { 75, 1 }, { 29, 0.0f }, { 18, 0.35f } })));
+    plain->noteOn (57, 1.0f);
+    const auto single = renderBlocks (*plain, 44100);
+    EXPECT_LT (toneLevel (single.left, 440.0, 44100.0, 22050, 44100), 0.01 * fundamental);
+    EXPECT_GT (octave, 0.3 * fundamental);
+    // A sustained voice settles to zero mean.
+    double mean = 0.0;
+    for (size_t i = 22050; i < 44100; ++i)
+        mean += single.left[i];
+    EXPECT_LT (std::abs (mean / 22050.0), 1.0e-3 * rms (single.left, 22050));
+}
+
+TEST (DazOvuvRender, GlideHeldGlidesOnlyFromAHeldKey)
+{
+    // Glide time 1 (2 s over 12 semitones at the glide rate): with "Glide held" a lone note
+    // starts on its pitch, a note played over a held one starts from the held key.
+    auto inst = makeDazOvuv (dazOvuvChannel (mellowState ({ { 46, 1.0f }, { 72, 1 } })));
+    inst->noteOn (72, 1.0f);
+    const auto lone = renderBlocks (*inst, 4410);
+    EXPECT_NEAR (zeroCrossingHz (lone.left, 44100.0, 441), keyHz (72), keyHz (72) * 0.003);
+    inst->noteOn (60, 1.0f);
+    renderBlocks (*inst, 441);
+    EXPECT_NEAR (inst->playingEngine()->voice (1).glideKey, 72.0f, 1.0f); // just left the held key
 }
 
 TEST (DazOvuvEffects, DelayEchoesAfterItsTime)
