@@ -3,13 +3,15 @@
 #include "instruments/Instrument.h"
 #include "tests/support/AllocationCounting.h"
 
+#include <functional>
 #include <vector>
 
 namespace kelv::test
 {
 /** Plays rounds of notes, slides, bends and one parameter change through an instrument with the
-    allocation trap on, in blocks of many sizes up to 1000; returns the allocations counted. */
-inline int allocationsWhilePlayingRounds (Instrument& inst, int parameter, float value)
+    allocation trap on, in blocks of many sizes up to 1000; returns the allocations counted.
+    `betweenRounds` runs with the trap off after each round (a configure from the other side). */
+inline int allocationsWhilePlayingRounds (Instrument& inst, int parameter, float value, const std::function<void (int)>& betweenRounds = {})
 {
     std::vector<float> l (1000), r (1000);
     inst.render (l.data(), r.data(), 64, 1.0f, 1.0f); // settings handed over before the trap
@@ -26,6 +28,12 @@ inline int allocationsWhilePlayingRounds (Instrument& inst, int parameter, float
         inst.setPitch (50.0f, 0.0f);
         inst.slideTo (65, 0.0f, 500.0f);
         inst.noteOff (60 + round);
+        if (betweenRounds)
+        {
+            countAllocationsOnThisThread (false);
+            betweenRounds (round);
+            countAllocationsOnThisThread (true);
+        }
     }
     inst.allNotesOff();
     inst.render (l.data(), r.data(), 1000, 1.0f, 1.0f);

@@ -312,7 +312,28 @@ TEST (HarmovaInstrument, PlayingAllocatesNothing)
 {
     auto inst = makeHarmova (harmovaChannel ({ { 65, 4 }, { 90, 2 }, { 92, 1 }, { 93, 500 }, { 96, 2 }, { 97, 500 }, { 101, 8 }, { 59, 800 },
                                                { 71, 500 }, { 31, 500 }, { 79, 600 }, { 80, 500 } }));
-    EXPECT_EQ (allocationsWhilePlayingRounds (*inst, 54, 0.3f), 0);
+    // New settings between rounds: another timbre, another chain, a compressor preset.
+    const auto preset = zavovartest::buildState (zavovartest::StateSpec {});
+    EXPECT_EQ (allocationsWhilePlayingRounds (*inst, 54, 0.3f, [&] (int round) {
+                   auto c = harmovaChannel ({ { 104, (float) round }, { 96, (float) (round % 3) }, { 103, 1 } });
+                   c.modelParams.push_back ((float) preset.size());
+                   for (auto b : preset)
+                       c.modelParams.push_back ((float) b);
+                   inst->configure (c, 100.0 + round);
+               }),
+               0);
+}
+
+TEST (HarmovaInstrument, ConfigureWhileANoteSoundsIsHeard)
+{
+    auto inst = makeHarmova (harmovaChannel());
+    inst->noteOn (57, 1.0f);
+    const auto before = renderBlocks (*inst, 8820);
+    inst->configure (harmovaChannel ({ { 54, 2000 } }), 120.0); // a low cutoff
+    const auto after = renderBlocks (*inst, 8820);
+    const auto upper = [] (const Stereo& s) { return toneLevel (s.left, 220.0 * 6, 44100.0, 4410, 8820); };
+    EXPECT_LT (upper (after), 0.01 * upper (before));
+    EXPECT_NEAR (zeroCrossingHz (after.left, 44100.0, 4410), 220.0, 0.5); // the note goes on
 }
 
 TEST (HarmovaInstrument, RandomParameterBlocksPlaySafely)

@@ -169,7 +169,15 @@ TEST (DazOvuvRender, ChannelPitchAndSlides)
 TEST (DazOvuvRender, RenderingAllocatesNothing)
 {
     auto inst = makeDazOvuv (dazOvuvChannel (dazOvuvState ({ { 31, 1 }, { 39, 1 }, { 69, 0.5f }, { 75, 6 } })));
-    EXPECT_EQ (allocationsWhilePlayingRounds (*inst, 18, 0.3f), 0);
+    // Value changes and rebuilds from the other side between rounds.
+    const auto settings = [] (int round) {
+        auto c = dazOvuvChannel (dazOvuvState ({ { 31, 1 }, { 39, 1 }, { 69, 0.5f }, { 75, 6 }, { 18, 0.2f + 0.1f * (float) round } }));
+        if (round % 2 == 1)
+            std::memcpy (c.pluginState.data() + 8, "ED3V", 4);
+        c.modelParams = { 0.1f * (float) round, 0.5f };
+        return c;
+    };
+    EXPECT_EQ (allocationsWhilePlayingRounds (*inst, 18, 0.3f, [&] (int round) { inst->configure (settings (round), 100.0 + round); }), 0);
     inst->setParameter (44, 1.0f); // mono releases every key
     EXPECT_EQ (allocationsWhilePlayingRounds (*inst, 44, 0.0f), 0);
 }
