@@ -3,6 +3,8 @@
 #include "instruments/drgen/dazovuv/DazOvuvState.h"
 #include "model/ChannelDef.h"
 
+#include "bench/VoiceCost.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -26,7 +28,6 @@ std::vector<std::uint8_t> costliestDazOvuvState()
 
 void BM_DazOvuvVoices (benchmark::State& state)
 {
-    constexpr int blockSize = 512;
     constexpr double rate = 48000.0;
     const bool costliest = state.range (1) != 0;
     const int notes = (int) state.range (0);
@@ -36,17 +37,9 @@ void BM_DazOvuvVoices (benchmark::State& state)
     kelv::ChannelDef channel;
     channel.pluginState = costliest ? costliestDazOvuvState() : kelv::dazOvuvDefaultState();
     synth.configure (channel, 120.0);
-    std::vector<float> left (blockSize), right (blockSize);
     for (int i = 0; i < notes; ++i)
         synth.noteOn (48 + i, 0.8f);
-    for (auto _ : state)
-    {
-        synth.render (left.data(), right.data(), blockSize, 1.0f, 1.0f);
-        benchmark::DoNotOptimize (left.data());
-    }
-    const double voiceSamples = (double) voices * blockSize * (double) state.iterations();
-    state.counters["ns_per_voice_sample"] = benchmark::Counter (voiceSamples, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.counters["voices_per_core_48k"] = benchmark::Counter (voiceSamples / rate, benchmark::Counter::kIsRate);
+    kelv::bench::measureVoiceCost (state, synth, voices, rate);
 }
 BENCHMARK (BM_DazOvuvVoices)->Args ({ 12, 0 })->Args ({ 4, 1 })->ArgNames ({ "notes", "costliest" });
 } // namespace

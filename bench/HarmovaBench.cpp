@@ -2,6 +2,8 @@
 #include "instruments/additive/harmova/HarmovaInstrument.h"
 #include "model/ChannelDef.h"
 
+#include "bench/VoiceCost.h"
+
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -24,7 +26,6 @@ std::vector<float> costliestHarmovaParams()
 
 void BM_HarmovaVoices (benchmark::State& state)
 {
-    constexpr int blockSize = 512;
     constexpr double rate = 48000.0;
     const bool costliest = state.range (1) != 0;
     const int notes = (int) state.range (0);
@@ -35,17 +36,9 @@ void BM_HarmovaVoices (benchmark::State& state)
     channel.modelParams = costliest ? costliestHarmovaParams() : kelv::harmovaDefaultParams();
     synth.configure (channel, 120.0);
     synth.afterConfigure();
-    std::vector<float> left (blockSize), right (blockSize);
     for (int i = 0; i < notes; ++i)
         synth.noteOn ((costliest ? 24 : 48) + i, 0.8f);
-    for (auto _ : state)
-    {
-        synth.render (left.data(), right.data(), blockSize, 1.0f, 1.0f);
-        benchmark::DoNotOptimize (left.data());
-    }
-    const double voiceSamples = (double) voices * blockSize * (double) state.iterations();
-    state.counters["ns_per_voice_sample"] = benchmark::Counter (voiceSamples, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.counters["voices_per_core_48k"] = benchmark::Counter (voiceSamples / rate, benchmark::Counter::kIsRate);
+    kelv::bench::measureVoiceCost (state, synth, voices, rate);
 }
 BENCHMARK (BM_HarmovaVoices)->Args ({ 12, 0 })->Args ({ 8, 1 })->ArgNames ({ "notes", "costliest" });
 } // namespace
