@@ -12,8 +12,6 @@
 
 namespace kelv
 {
-const std::vector<natives::ParamSpec>& harmovaParamSpecs() { return *natives::paramAccess (InstrumentKind::harmova)->specs; }
-
 HarmovaInstrument::HarmovaInstrument()
 {
     initHarmovaTables();

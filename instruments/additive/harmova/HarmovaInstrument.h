@@ -13,9 +13,6 @@
 
 namespace kelv
 {
-/** The 107 Zadodezo parameters, sorted by number. */
-const std::vector<natives::ParamSpec>& harmovaParamSpecs();
-
 /** One Zadodezo voice: a bank of up to 528 recursive sine partials with their envelope and
     modulation state. */
 struct HarmovaVoice

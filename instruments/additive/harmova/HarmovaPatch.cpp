@@ -1,5 +1,7 @@
 #include "instruments/additive/harmova/HarmovaPatch.h"
 
+#include "presets/natives/NativeParams.h"
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -90,6 +92,8 @@ constexpr int upperExtension[17] = { 0, 1, 1, 1, 0, 1, 1, 1, 0, 0, 0, 0, 0, 0, 1
 constexpr int lowerExtension[17] = { 1, 1, 1, 0, 1, 1, 1, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1 };
 } // namespace
 
+const std::vector<natives::ParamSpec>& harmovaParamSpecs() { return *natives::paramAccess (InstrumentKind::harmova)->specs; }
+
 std::int32_t harmovaRound (double value) noexcept
 {
     if (! std::isfinite (value))
@@ -114,8 +118,14 @@ void compileHarmovaPatch (HarmovaPatch& h, const HarmovaSettings& s, double fs, 
 {
     const auto& tables = initHarmovaTables();
     auto& p = h.p;
+    // Knobs are kept in their ranges: a damaged block must not turn into infinite times or
+    // indexes far outside the tables.
+    const auto& specs = harmovaParamSpecs();
     for (int k = 0; k < 107; ++k)
-        p[(size_t) k] = harmovaRound (s.params[(size_t) k]);
+    {
+        const auto& spec = specs[(size_t) k];
+        p[(size_t) k] = std::clamp (harmovaRound (s.params[(size_t) k]), (std::int32_t) spec.minimum, (std::int32_t) spec.maximum);
+    }
     h.sampleRate = fs;
     h.quality = std::clamp (quality, 0, 2);
     constexpr double blockTimes[3] = { 88, 44, 8 };

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace kelv
 {
@@ -82,6 +83,13 @@ struct HarmovaPatch
 
 /** Fills the patch from the settings; allocates nothing once the shared tables exist. */
 void compileHarmovaPatch (HarmovaPatch& patch, const HarmovaSettings& settings, double sampleRate, int quality, double tempo) noexcept;
+
+namespace natives
+{
+    struct ParamSpec;
+}
+/** The 107 Zadodezo parameters, sorted by number. */
+const std::vector<natives::ParamSpec>& harmovaParamSpecs();
 
 /** The parameter as the engine reads it: rounded half away from zero, 0 when not finite. */
 std::int32_t harmovaRound (double value) noexcept;

@@ -433,7 +433,7 @@ void HarmovaInstrument::controlUpdate (HarmovaVoice& v) noexcept
         {
             const double x = p[72] != 0 ? v.frequency[(size_t) k] : v.log2Frequency[(size_t) k];
             const double q = base + scale * x;
-            if (! std::isfinite (q))
+            if (! (std::abs (q) < 1.0e15)) // beyond any table position (or not a number)
                 continue;
             double value;
             if (P.quality < 2)

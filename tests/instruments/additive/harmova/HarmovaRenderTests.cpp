@@ -343,10 +343,15 @@ TEST (HarmovaInstrument, RandomParameterBlocksPlaySafely)
     for (int round = 0; round < 60; ++round)
     {
         auto channel = harmovaChannel();
-        // Knobs anywhere in their ranges (and some outside), random custom tables and preset bytes.
+        // Knobs anywhere in their ranges, some far outside them; random custom tables and preset bytes.
+        constexpr float wild[] = { -1.0e30f, -1.0e9f, 3.0e9f, 1.0e30f, -0.4f };
         for (const auto& spec : specs)
+        {
             if (random() % 3 == 0)
                 channel.modelParams[(size_t) spec.number] = spec.minimum + (spec.maximum - spec.minimum) * (float) (random() % 1001) / 1000.0f * 1.2f;
+            else if (random() % 20 == 0)
+                channel.modelParams[(size_t) spec.number] = wild[random() % 5];
+        }
         channel.modelParams[106] = (float) (random() % 3);
         for (size_t i = 107; i < 1156; ++i)
             channel.modelParams[i] = (float) ((int) (random() % 2001) - 1000) / 1000.0f;
