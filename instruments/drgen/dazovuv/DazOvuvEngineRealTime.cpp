@@ -1084,8 +1084,10 @@ void DazOvuvEngine::render (float* left, float* right, int n, double positionBea
 
         for (int i = 0; i < count; ++i)
         {
-            blockL[(size_t) i] *= outputGain;
-            blockR[(size_t) i] *= outputGain;
+            // A damaged state can hold values that overflow (a gain of 10^1e30); what leaves the
+            // engine is always a number, so one channel never poisons the mix.
+            blockL[(size_t) i] = std::isfinite (blockL[(size_t) i] * outputGain) ? blockL[(size_t) i] * outputGain : 0.0f;
+            blockR[(size_t) i] = std::isfinite (blockR[(size_t) i] * outputGain) ? blockR[(size_t) i] * outputGain : 0.0f;
             outputGain += (outputTarget - outputGain) * 0.005f;
             left[done + i] += blockL[(size_t) i];
             right[done + i] += blockR[(size_t) i];

@@ -165,13 +165,16 @@ TEST (DazOvuvState, RandomAndTruncatedBlobsAreSafe)
                 EXPECT_LE ((size_t) dazOvuvParamOffset (blob, i) + 4, blob.size());
             }
         }
-        if (round % 20 == 0)
+        if (round % 5 == 0)
         {
             auto inst = test::makeDazOvuv (test::dazOvuvChannel (blob));
             inst->noteOn (60, 1.0f);
             std::vector<float> l (512), r (512);
-            inst->render (l.data(), r.data(), 512, 1.0f, 1.0f);
+            for (int block = 0; block < 8; ++block)
+                inst->render (l.data(), r.data(), 512, 1.0f, 1.0f);
             EXPECT_EQ (inst->playingEngine() != nullptr, isDazOvuvState (blob));
+            for (float x : l)
+                ASSERT_TRUE (std::isfinite (x)) << round;
         }
     }
 }
