@@ -44,9 +44,7 @@ std::unique_ptr<Instrument> createZuriKickInstrument() { return make<23>(); }
 std::unique_ptr<Instrument> createDizaVuzuInstrument() { return make<24>(); }
 std::unique_ptr<Instrument> createVivuRirerInstrument() { return make<19>(); }
 std::unique_ptr<Instrument> createRi10Instrument() { return make<20>(); }
-std::unique_ptr<Instrument> createDazOvuvInstrument() { return make<22>(); }
 
-std::unique_ptr<Instrument> createHarmovaInstrument() { return make<13>(); }
 std::unique_ptr<Instrument> createVozudeInstrument() { return make<15>(); }
 std::unique_ptr<Instrument> createRurInstrument() { return make<16>(); }
 

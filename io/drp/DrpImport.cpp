@@ -3,6 +3,7 @@
 #include "io/drp/DrEffectNotes.h"
 #include "io/drp/DrMarkersAndSidechains.h"
 #include "io/drp/DrPaths.h"
+#include "io/drp/DrpPluginState.h"
 #include "io/drp/DrpImportContext.h"
 #include "io/drp/DrpImportPhases.h"
 #include "model/AutoCrossfades.h"
@@ -28,6 +29,7 @@
 #include "instruments/drgen/zivero/ZiveroState.h"
 #include "instruments/drgen/zivero/ZiveroTables.h"
 #include "instruments/ziveda/ZivedaState.h"
+#include "instruments/drgen/dazovuv/DazOvuvState.h"
 #include "instruments/soundfont/SampleFont.h"
 #include "instruments/soundfont/SoundFontParams.h"
 #include "instruments/zizuzuroza/ZizuzurozaState.h"
@@ -264,6 +266,8 @@ namespace
             kind = InstrumentKind::ziveda;
         else if (lower == "vesp" || lower == "vesp xt")
             kind = InstrumentKind::vesp;
+        else if (lower == "dazovuv" && isDazOvuvState (dr.pluginState))
+            kind = InstrumentKind::dazovuv;
         else if (lower == "zadodezo")
         {
             auto params = readHarmovaDrState (dr.pluginState);
@@ -418,6 +422,8 @@ namespace
         else if (! importVeroWave (dr, c, label, options) && ! importZizuzuroza (dr, c, label, options)
                  && ! importZivero (dr, c, options) && ! importBuiltInGenerator (dr, c))
             importSoundFontPlayer (dr, c, label, options);
+        else if (c.instrument == kindOf (InstrumentKind::harmova))
+            appendHarmovaCompression (c, options);
 
         applyTimeStretch (dr, c, tempo, options);
 

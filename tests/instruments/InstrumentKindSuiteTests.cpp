@@ -5,6 +5,8 @@
 #include "instruments/RenderState.h"
 #include "instruments/RoReveIndex.h"
 #include "instruments/RoReveState.h"
+#include "instruments/additive/harmova/HarmovaPatch.h"
+#include "instruments/drgen/dazovuv/DazOvuvState.h"
 #include "instruments/redizivo/RedIzivoState.h"
 #include "instruments/soundfont/SoundFontParams.h"
 #include "instruments/rezuvir/RezuvirState.h"
@@ -25,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 namespace kelv
 {
@@ -151,7 +154,18 @@ const std::vector<KindRow>& kindRows()
         { "rididod", K::rididod, 60, false },
         { "vuraduv", K::vuraduv, 60, false },
         { "ziruredid", K::ziruredid, 60, false },
-        { "harmova", K::harmova, 60, false },
+        { "harmova", K::harmova, 60, true, true, false, true, false, [] (ChannelDef& c) { c.modelParams = harmovaDefaultParams(); },
+          [] (const ChannelDef& c)
+          {
+              // A brighter sound with chorus and reverb, five-voice unison, and a block that is too short.
+              std::vector<ChannelDef> v (3, c);
+              v[0].modelParams[104] = 7;
+              v[0].modelParams[90] = 2;
+              v[0].modelParams[96] = 3;
+              v[1].modelParams[65] = 5;
+              v[2].modelParams.resize (100);
+              return v;
+          } },
         { "ziveda", K::ziveda, 60, true, true, true, true, false, [] (ChannelDef& c) { c.pluginState = ZivedaSound {}.state(); },
           [] (const ChannelDef& c)
           {
@@ -187,7 +201,16 @@ const std::vector<KindRow>& kindRows()
               v[2].sample = ZiveroEngineFiles::get().oxu;
               return v;
           } },
-        { "dazovuv", K::dazovuv, 60, false },
+        { "dazovuv", K::dazovuv, 60, true, true, true, true, false, [] (ChannelDef& c) { c.pluginState = dazOvuvDefaultState(); },
+          [] (const ChannelDef& c)
+          {
+              // A value change handed over through the queue, another tag that rebuilds, a mono channel.
+              std::vector<ChannelDef> v (3, c);
+              v[0].pluginState[12 + 4 * 18] ^= 0x40;
+              std::memcpy (v[1].pluginState.data() + 8, "ED3V", 4);
+              v[2].maxPolyphony = 1;
+              return v;
+          } },
         { "zurikick", K::zurikick, 60, false },
         { "dizavuzu", K::dizavuzu, 60, false },
         { "vexic", K::vexic, 60, false },
