@@ -16,6 +16,7 @@
 #include "ConfigureHammer.h"
 #include "InstrumentFixtures.h"
 #include "RezuvirFixtures.h"
+#include "rur/RurFixtures.h"
 #include "soundfont/FontBuilder.h"
 #include "TestSignals.h"
 #include "ziveda/ZivedaSoundFixture.h"
@@ -154,7 +155,18 @@ const std::vector<KindRow>& kindRows()
               return v;
           } },
         { "vozude", K::vozude, 60, false },
-        { "rur", K::rur, 60, false },
+        { "rur", K::rur, 60, true, true, true, true, false, [] (ChannelDef& c) { c = rurChannel (rurPlainPatch()); },
+          [] (const ChannelDef& c)
+          {
+              // Every effect and the equaliser on, and another wave.
+              auto patch = rurPlainPatch();
+              for (int u = 0; u < 10; ++u)
+                  patch[147 + u] = 1.0f;
+              patch[206] = 1.0f;
+              std::vector<ChannelDef> v { rurChannel (patch, "Saw"), c };
+              v[1].sample.clear();
+              return v;
+          } },
         { "morvane", K::morvane, 60, false },
         { "zare", K::zare, 60, false },
         { "vivurirer", K::vivurirer, 60, false },
