@@ -50,7 +50,6 @@ std::unique_ptr<Instrument> createDazOvuvInstrument() { return make<22>(); }
 std::unique_ptr<Instrument> createHarmovaInstrument() { return make<13>(); }
 std::unique_ptr<Instrument> createVozudeInstrument() { return make<15>(); }
 
-std::unique_ptr<Instrument> createWaveRoverInstrument (std::shared_ptr<const SampleData>) { return make<49>(); }
 
 namespace dw
 {

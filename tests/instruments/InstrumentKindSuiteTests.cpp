@@ -7,6 +7,7 @@
 #include "instruments/RoReveState.h"
 #include "instruments/redizivo/RedIzivoState.h"
 #include "instruments/soundfont/SoundFontParams.h"
+#include "instruments/waverover/WaveRoverState.h"
 #include "instruments/rezuvir/RezuvirState.h"
 #include "instruments/ziveda/ZivedaState.h"
 #include "instruments/zizuzuroza/ZizuzurozaState.h"
@@ -259,7 +260,21 @@ const std::vector<KindRow>& kindRows()
         { "nfx", K::nfx, 60, false },
         { "videoplayer", K::videoplayer, 60, false },
         { "ziverooxu", K::ziverooxu, 60, false },
-        { "waverover", K::waverover, 60, false, false, false, false, false, withSample },
+        { "waverover", K::waverover, 60, true, false, false, false, false, withSample,
+          [] (const ChannelDef& c)
+          {
+              // Key patches in absolute speed with mutes, and another sample.
+              auto state = waverov::defaultState();
+              for (auto& p : state.patches)
+              {
+                  p.speedMode = 1;
+                  p.mutes.push_back ({ 0, 0.3f });
+              }
+              std::vector<ChannelDef> v (2, c);
+              v[0].pluginState = waverov::writeState (state);
+              v[1].sample = "other.wav";
+              return v;
+          } },
     };
     return rows;
 }
