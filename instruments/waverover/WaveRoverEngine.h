@@ -101,7 +101,7 @@ public:
 private:
     void renderVoice (Voice& v, float* out, int frames) noexcept;
     void removeActive (int index) noexcept;
-    double interpolate (int side, double F, const Voice& v) const noexcept;
+    void interpolate (double F, const Voice& v, double& left, double& right) const noexcept;
 
     std::shared_ptr<const State> state;
     std::shared_ptr<const Sample> sample;

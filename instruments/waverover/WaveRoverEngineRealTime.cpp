@@ -150,38 +150,62 @@ bool Engine::isVoiceHeld (int index) const noexcept
            && (voices[(size_t) index].stage == attack || voices[(size_t) index].stage == sustain);
 }
 
-double Engine::interpolate (int side, double F, const Voice& v) const noexcept
+void Engine::interpolate (double F, const Voice& v, double& left, double& right) const noexcept
 {
     const auto& s = *sample;
     const auto j = (std::int64_t) F;
     const double f = F - (double) j;
     if (sincHalfWidth < 1)
     {
-        const double ym2 = sideAt (s, j - 2, side), ym1 = sideAt (s, j - 1, side), y0 = sideAt (s, j, side);
-        const double y1 = sideAt (s, j + 1, side), y2 = sideAt (s, j + 2, side), y3 = sideAt (s, j + 3, side);
-        const double c0 = y0;
-        const double c1 = (ym2 - y2) / 12.0 + 2.0 * (y1 - ym1) / 3.0;
-        const double c2 = 5.0 * ym1 / 4.0 - 7.0 * y0 / 3.0 + 5.0 * y1 / 3.0 - y2 / 2.0 + y3 / 12.0 - ym2 / 6.0;
-        const double c3 = (ym2 - y3) / 12.0 + 7.0 * (y2 - ym1) / 12.0 + 4.0 * (y0 - y1) / 3.0;
-        return ((c3 * f + c2) * f + c1) * f + c0;
+        for (int side = 0; side < 2; ++side)
+        {
+            const double ym2 = sideAt (s, j - 2, side), ym1 = sideAt (s, j - 1, side), y0 = sideAt (s, j, side);
+            const double y1 = sideAt (s, j + 1, side), y2 = sideAt (s, j + 2, side), y3 = sideAt (s, j + 3, side);
+            const double c0 = y0;
+            const double c1 = (ym2 - y2) / 12.0 + 2.0 * (y1 - ym1) / 3.0;
+            const double c2 = 5.0 * ym1 / 4.0 - 7.0 * y0 / 3.0 + 5.0 * y1 / 3.0 - y2 / 2.0 + y3 / 12.0 - ym2 / 6.0;
+            const double c3 = (ym2 - y3) / 12.0 + 7.0 * (y2 - ym1) / 12.0 + 4.0 * (y0 - y1) / 3.0;
+            (side == 0 ? left : right) = ((c3 * f + c2) * f + c1) * f + c0;
+        }
+        return;
     }
+    // Both sides take the same weights, computed once; the sine and cosine of consecutive taps
+    // come from rotations instead of two library calls per tap.
     const int W = sincHalfWidth;
     const double r = std::min (1.0, 1.0 / std::abs (v.frameStep));
-    const double Fs = (double) (float) F;
-    double sum = 0.0;
+    const double base = (double) (float) F - (double) j;
+    constexpr double piApprox = 3.1415926;
+    const double first = base + (W - 1); // delta of the first tap
+    double sinA = std::sin (piApprox * r * first), cosA = std::cos (piApprox * r * first);
+    double sinB = std::sin (piApprox * first / (2.0 * W)), cosB = std::cos (piApprox * first / (2.0 * W));
+    const double stepA = piApprox * r, stepB = piApprox / (2.0 * W);
+    const double sinStepA = std::sin (stepA), cosStepA = std::cos (stepA), sinStepB = std::sin (stepB), cosStepB = std::cos (stepB);
+    left = right = 0.0;
     for (int o = -(W - 1); o <= W - 1; ++o)
     {
         const std::int64_t n = j + o;
-        if (n < 0 || n >= s.frameCount)
-            continue;
-        double delta = Fs - (double) j - o;
-        if (delta == 0.0)
-            delta = 0.0000001;
-        const double c = std::cos (3.1415926 * delta / (2.0 * W));
-        const double weight = std::sin (3.1415926 * r * delta) / (3.1415926 * delta) * c * c;
-        sum += weight * s.frames[(size_t) (2 * n + side)];
+        const double delta = base - o;
+        if (n >= 0 && n < s.frameCount)
+        {
+            double weight;
+            if (delta == 0.0)
+            {
+                const double d = 0.0000001, c = std::cos (piApprox * d / (2.0 * W));
+                weight = std::sin (piApprox * r * d) / (piApprox * d) * c * c;
+            }
+            else
+                weight = sinA / (piApprox * delta) * cosB * cosB;
+            left += weight * s.frames[(size_t) (2 * n)];
+            right += weight * s.frames[(size_t) (2 * n + 1)];
+        }
+        // delta falls by one per tap: both angles step back.
+        const double nextSinA = sinA * cosStepA - cosA * sinStepA, nextCosA = cosA * cosStepA + sinA * sinStepA;
+        const double nextSinB = sinB * cosStepB - cosB * sinStepB, nextCosB = cosB * cosStepB + sinB * sinStepB;
+        sinA = nextSinA;
+        cosA = nextCosA;
+        sinB = nextSinB;
+        cosB = nextCosB;
     }
-    return sum;
 }
 
 void Engine::renderVoice (Voice& v, float* out, int frames) noexcept
@@ -250,8 +274,9 @@ void Engine::renderVoice (Voice& v, float* out, int frames) noexcept
             v.gainRight *= 0.99f;
         }
 
-        const float xl = (float) interpolate (0, F, v);
-        const float xr = (float) interpolate (1, F, v);
+        double interpolatedLeft = 0.0, interpolatedRight = 0.0;
+        interpolate (F, v, interpolatedLeft, interpolatedRight);
+        const float xl = (float) interpolatedLeft, xr = (float) interpolatedRight;
         if (sincHalfWidth >= 1)
         {
             v.frameStep = (float) (F - v.lastFrame);

@@ -505,3 +505,34 @@ TEST (WaveRoverEngine, ShortCurvesAndTinySamples)
 }
 } // namespace
 } // namespace kelv
+
+namespace kelv
+{
+namespace
+{
+TEST (WaveRoverEngine, HighQualityInterpolationFiltersWhatWouldAlias)
+{
+    const auto render = [] (double sourceHz, float cents, int halfWidth) {
+        const auto sample = waverov::makeSample (*test::sineSample (sourceHz, 88200));
+        auto out = waverov::renderNotes (waverov::defaultState(), *sample, { { 0, 30000, { 60, 0, 0, 1, cents } } }, 44100, 120.0f, halfWidth, 20000);
+        std::vector<float> left;
+        for (size_t i = 0; i < out.size(); i += 2)
+            left.push_back (out[i]);
+        return left;
+    };
+    // At the sample's own speed both paths play the sine cleanly at its level.
+    for (int halfWidth : { 0, 256 })
+    {
+        const auto plain = render (441.0, 0.0f, halfWidth);
+        EXPECT_NEAR (test::rms (plain, 2000) * std::sqrt (2.0), 0.5 * std::sqrt (0.5), 0.003) << halfWidth;
+        EXPECT_NEAR (test::zeroCrossingHz (plain, 44100.0, 2000), 441.0 * 1021.0 / 1022.0 * 88199.0 / 88200.0, 0.05) << halfWidth;
+    }
+    // An octave up doubles a 15 kHz tone past the top: the six-point path folds it back, the
+    // windowed sinc removes it first.
+    const double aliased = test::rms (render (15000.0, 1200.0f, 0), 2000);
+    const double filtered = test::rms (render (15000.0, 1200.0f, 256), 2000);
+    EXPECT_GT (aliased, 0.05);
+    EXPECT_LT (filtered, aliased * 0.01);
+}
+} // namespace
+} // namespace kelv
