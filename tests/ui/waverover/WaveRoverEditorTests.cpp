@@ -331,3 +331,25 @@ TEST (WaveRoverEditor, PaintsItsPartsInThePaletteColours)
     EXPECT_EQ (image.getPixelAt ((int) strip.getX() + 200, (int) strip.getBottom() - 2), juce::Colour (0xff23262c));
 }
 } // namespace
+
+#include "ui/channelsettings/ChannelSettingsWindows.h"
+
+namespace
+{
+TEST (ScreenWaveRoverEditor, ChannelSettingsShowTheEditorForItsChannels)
+{
+    KELV_NEEDS_DISPLAY();
+    test::AppLook look;
+    WaveRoverEditorFixture f;
+    showChannelSettings (f.engine, 1);
+    auto* window = findChannelSettings (1, 0);
+    ASSERT_NE (window, nullptr);
+    test::pumpMessages();
+    auto* editor = test::firstDescendant<WaveRoverEditor> (*window);
+    ASSERT_NE (editor, nullptr);
+    EXPECT_TRUE (editor->isShowing());
+    test::saveShot (window->createComponentSnapshot (window->getLocalBounds()), "waverover-window", 1);
+    closeAllChannelSettings();
+    test::pumpMessages();
+}
+} // namespace
