@@ -3,7 +3,7 @@
 #include "engine/AudioEngine.h"
 #include "instruments/InstrumentKind.h"
 #include "model/Song.h"
-#include "ui/channelsettings/ChannelSettingsWindows.h"
+#include "../widgets/ChannelPageShot.h"
 #include "ui/layer/LayerEditor.h"
 
 #include <gtest/gtest.h>
@@ -192,15 +192,6 @@ TEST (ScreenLayerEditor, ChannelSettingsShowTheLayerPage)
     KELV_NEEDS_DISPLAY();
     test::AppLook look;
     LayerFixture f;
-    showChannelSettings (f.engine, 5);
-    auto* window = findChannelSettings (5, 0);
-    ASSERT_NE (window, nullptr);
-    test::pumpMessages();
-    auto* editor = test::firstDescendant<LayerEditor> (*window);
-    ASSERT_NE (editor, nullptr);
-    EXPECT_TRUE (editor->isShowing());
-    test::saveShot (window->createComponentSnapshot (window->getLocalBounds()), "layer-window", 1);
-    closeAllChannelSettings();
-    test::pumpMessages();
+    test::expectChannelPage<LayerEditor> (f.engine, 5, "layer-window");
 }
 } // namespace

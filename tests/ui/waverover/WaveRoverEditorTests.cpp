@@ -1,3 +1,4 @@
+#include "../widgets/ChannelPageShot.h"
 #include "../widgets/WidgetTestSupport.h"
 
 #include "engine/AudioEngine.h"
@@ -332,7 +333,6 @@ TEST (WaveRoverEditor, PaintsItsPartsInThePaletteColours)
 }
 } // namespace
 
-#include "ui/channelsettings/ChannelSettingsWindows.h"
 
 namespace
 {
@@ -341,15 +341,6 @@ TEST (ScreenWaveRoverEditor, ChannelSettingsShowTheEditorForItsChannels)
     KELV_NEEDS_DISPLAY();
     test::AppLook look;
     WaveRoverEditorFixture f;
-    showChannelSettings (f.engine, 1);
-    auto* window = findChannelSettings (1, 0);
-    ASSERT_NE (window, nullptr);
-    test::pumpMessages();
-    auto* editor = test::firstDescendant<WaveRoverEditor> (*window);
-    ASSERT_NE (editor, nullptr);
-    EXPECT_TRUE (editor->isShowing());
-    test::saveShot (window->createComponentSnapshot (window->getLocalBounds()), "waverover-window", 1);
-    closeAllChannelSettings();
-    test::pumpMessages();
+    test::expectChannelPage<WaveRoverEditor> (f.engine, 1, "waverover-window");
 }
 } // namespace
