@@ -189,7 +189,14 @@ public:
         auto set = std::make_unique<rur::WaveSet>();
         if (const auto parsed = rur::readState (lastState))
         {
-            set->params = parsed->state.params;
+            // Stored values outside their ranges (damaged or foreign bytes) would drive the gains
+            // and pitches to infinity: the fractions are held to 0..1, the velocity routing
+            // selector to its table, anything not a number counts as 0.
+            for (int i = 0; i < rur::paramCount; ++i)
+            {
+                const float v = parsed->state.params[(size_t) i];
+                set->params[(size_t) i] = std::isfinite (v) ? std::clamp (v, 0.0f, i == 199 ? 21.0f : 1.0f) : 0.0f;
+            }
             for (size_t i = 0; i < 3; ++i)
                 set->waves[i] = rur::loadWave (lastFolder, parsed->state.waves[i]);
         }

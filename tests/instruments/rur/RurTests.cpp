@@ -120,6 +120,28 @@ TEST (RurState, RandomAndTruncatedBytesAreRejectedOrRead)
     }
 }
 
+TEST (RurState, ValuesOutOfRangeStillPlayFinite)
+{
+    std::mt19937 random (3);
+    const float wild[] = { std::nanf (""), INFINITY, -INFINITY, 1.0e30f, -1.0e30f, 40.0f, -3.0f };
+    for (int round = 0; round < 40; ++round)
+    {
+        auto patch = rurPlainPatch();
+        for (int k = 0; k < 30; ++k)
+            patch[(int) (random() % 212)] = wild[random() % std::size (wild)];
+        for (int u = 0; u < 10; ++u)
+            patch[147 + u] = 1.0f;
+        auto inst = rurPlaying (rurChannel (patch, "Saw"));
+        inst->setTransportPosition (0.0);
+        inst->setTransportPosition (960.0);
+        inst->noteOn (60, 0.9f);
+        inst->noteOn (67, 0.4f);
+        const auto out = renderBlocks (*inst, 8192, 500);
+        for (size_t i = 0; i < out.left.size(); ++i)
+            ASSERT_TRUE (std::isfinite (out.left[i]) && std::isfinite (out.right[i])) << round << " at " << i;
+    }
+}
+
 TEST (RurWaveTables, ReadsTheFirstChannelOfSupportedFormats)
 {
     const auto sine = rurSineCycle (600);
