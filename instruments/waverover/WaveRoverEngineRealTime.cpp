@@ -12,6 +12,12 @@ namespace
 {
 constexpr double pi = 3.1415926535897932;
 
+/** A frame number from a stored fraction that may be out of range or not a number. */
+std::int32_t frameOf (float value) noexcept
+{
+    return std::isfinite (value) ? (std::int32_t) std::clamp (value, -2.0e9f, 2.0e9f) : 0;
+}
+
 double sideAt (const Sample& s, std::int64_t frame, int side) noexcept
 {
     return frame < 0 || frame >= s.frameCount ? 0.0 : (double) s.frames[(size_t) (2 * frame + side)];
@@ -69,10 +75,16 @@ int Engine::startVoice (const NoteStart& note) noexcept
     const double octaves = (note.cents - 100.0 * (v.patchKey - 60)) / 1200.0;
     increment = octaves >= 0.0 ? increment * (1.0 + octaves) : increment / (1.0 - octaves);
     v.increment = (float) increment;
-    v.startFrame = (std::int32_t) ((frames - 1.0f) * patch.start);
-    v.endFrame = (std::int32_t) ((frames - 1.0f) * patch.end);
-    v.attackStep = 1000.0f / ((float) sampleRate * patch.attack);
-    v.releaseStep = 1000.0f / ((float) sampleRate * patch.release);
+    v.startFrame = frameOf ((frames - 1.0f) * patch.start);
+    v.endFrame = frameOf ((frames - 1.0f) * patch.end);
+    // Times that are not a positive number (damaged state bytes) act at once rather than
+    // filling the envelope with NaN.
+    const auto envelopeStep = [this] (float ms) {
+        const float step = 1000.0f / ((float) sampleRate * ms);
+        return std::isfinite (step) && step > 0.0f ? step : 2.0f;
+    };
+    v.attackStep = envelopeStep (patch.attack);
+    v.releaseStep = envelopeStep (patch.release);
     v.volume = v.volumeTable[0];
     const float g = v.volume * note.gain;
     const long double theta = ((long double) std::clamp (note.pan, -1.0f, 1.0f) + 1.0L) * (long double) pi / 4.0L;
@@ -298,7 +310,7 @@ void Engine::renderVoice (Voice& v, float* out, int frames) noexcept
         ++v.tailWrite;
 
         v.time += v.increment;
-        if (! (v.time <= lastStep))
+        if (! (v.time <= lastStep) || ! std::isfinite (v.time)) // a walk that cannot go on ends
         {
             v.stage = tail;
             --v.tailWrite;

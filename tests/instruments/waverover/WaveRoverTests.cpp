@@ -484,6 +484,28 @@ TEST (WaveRoverInstrument, ChannelPanMovesSoundingNotesSmoothly)
     EXPECT_GT (rms (moved.left, 0, 50), 0.5 * rms (centred.left, 4410)); // no jump at the change
 }
 
+TEST (WaveRoverEngine, WildPatchValuesStayFinite)
+{
+    std::mt19937 random (8);
+    const float wild[] = { std::nanf (""), INFINITY, -INFINITY, 1.0e30f, -1.0e30f, 0.0f, -3.0f, 2.0f };
+    for (int round = 0; round < 60; ++round)
+    {
+        auto state = stateWith ([&] (Patch& p) {
+            float* fields[] = { &p.speedBeats, &p.speedFactor, &p.attack, &p.release, &p.start, &p.end };
+            for (int k = 0; k < 3; ++k)
+                *fields[random() % 6] = wild[random() % std::size (wild)];
+            p.speedMode = (int) (random() % 2);
+            p.positionPoints.push_back (CurvePoint (wild[random() % std::size (wild)], wild[random() % std::size (wild)]));
+            p.mutes.push_back ({ 0, wild[random() % std::size (wild)] });
+        });
+        WaveRoverRig rig (state);
+        rig.inst->noteOn (60, 0.9f);
+        const auto out = renderBlocks (*rig.inst, 4096);
+        for (size_t i = 0; i < out.left.size(); ++i)
+            ASSERT_TRUE (std::isfinite (out.left[i]) && std::isfinite (out.right[i])) << round << " at " << i;
+    }
+}
+
 TEST (WaveRoverEngine, ShortCurvesAndTinySamples)
 {
     // Fewer than two position points: one sample of sound, then its tail.
