@@ -616,29 +616,36 @@ void Engine::renderVoice (Voice& v, int n) noexcept
     const auto& tables = filterTables();
     const float* coef = tables.coef.data();
     const float* feedback = tables.feedback.data();
-    const auto filter = [&] (const Scratch& in, std::array<float, 4>& s, Scratch& mix) {
-        for (int i = 0; i < n; ++i)
+    // Both sides in one loop: their chains are independent, so the processor overlaps them.
+    auto& sl = v.left;
+    auto& sr = v.right;
+    for (int i = 0; i < n; ++i)
+    {
+        const float c = cutoff[(size_t) i] * 65536.0f;
+        const int idx = c >= 0.0f ? (int) std::min (c, 65535.0f) : 0;
+        const float g = coef[idx], k = feedback[idx] * v.resonance;
+        const float xl = voiceLeft[(size_t) i], xr = voiceRight[(size_t) i];
+        float ul = 0.0f, ur = 0.0f;
+        for (int pass = 0; pass < 4; ++pass)
         {
-            const float c = cutoff[(size_t) i] * 65536.0f;
-            const int idx = c >= 0.0f ? (int) std::min (c, 65535.0f) : 0;
-            const float g = coef[idx], k = feedback[idx] * v.resonance;
-            const float x0 = in[(size_t) i];
-            float u = 0.0f;
-            for (int pass = 0; pass < 4; ++pass)
-            {
-                u = x0 - k * s[3];
-                u = u / (0.04f * u * u + 1.0f);
-                s[0] += g * (u - s[0]);
-                s[1] += g * (s[0] - s[1]);
-                s[2] += g * (s[1] - s[2]);
-                s[3] += g * (s[2] - s[3]);
-            }
-            const float y = filterType == 0 ? s[3] : (filterType == 1 ? s[2] - s[3] : u - s[3]);
-            mix[(size_t) i] += y * voiceGain[(size_t) i];
+            ul = xl - k * sl[3];
+            ur = xr - k * sr[3];
+            ul = ul / (0.04f * ul * ul + 1.0f);
+            ur = ur / (0.04f * ur * ur + 1.0f);
+            sl[0] += g * (ul - sl[0]);
+            sr[0] += g * (ur - sr[0]);
+            sl[1] += g * (sl[0] - sl[1]);
+            sr[1] += g * (sr[0] - sr[1]);
+            sl[2] += g * (sl[1] - sl[2]);
+            sr[2] += g * (sr[1] - sr[2]);
+            sl[3] += g * (sl[2] - sl[3]);
+            sr[3] += g * (sr[2] - sr[3]);
         }
-    };
-    filter (voiceLeft, v.left, mixLeft);
-    filter (voiceRight, v.right, mixRight);
+        const float yl = filterType == 0 ? sl[3] : (filterType == 1 ? sl[2] - sl[3] : ul - sl[3]);
+        const float yr = filterType == 0 ? sr[3] : (filterType == 1 ? sr[2] - sr[3] : ur - sr[3]);
+        mixLeft[(size_t) i] += yl * voiceGain[(size_t) i];
+        mixRight[(size_t) i] += yr * voiceGain[(size_t) i];
+    }
 }
 
 void Engine::runEffects (int n, bool voiceActive) noexcept
