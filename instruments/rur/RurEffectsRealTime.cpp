@@ -430,7 +430,9 @@ void FxUnit::process (float* left, float* right, int n, float tempo) noexcept
                 const float outL = lines[0].tick (inL), outR = lines[1].tick (inR);
                 left[i] += outL;
                 right[i] += outR;
-                if (std::abs (inL) > 0.0001f || std::abs (inR) > 0.0001f || std::abs (outL) > 0.0001f || std::abs (outR) > 0.0001f)
+                // Input that no longer reaches the lines (faded out) does not keep the echoes alive.
+                const bool feeding = f >= 0.0001f && (std::abs (inL) > 0.0001f || std::abs (inR) > 0.0001f);
+                if (feeding || std::abs (outL) > 0.0001f || std::abs (outR) > 0.0001f)
                     tail = tailLength;
                 else
                     --tail;

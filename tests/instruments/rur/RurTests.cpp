@@ -347,14 +347,15 @@ TEST (RurInstrument, AttackAndReleaseTimes)
         EXPECT_NEAR (reachedAt (0.25), half, half * 0.05 + 100) << rate;
 
         inst->noteOff (69);
-        const auto after = renderBlocks (*inst, (int) (4 * rate));
+        const auto after = renderBlocks (*inst, (int) (2 * rate));
         const double K = 0.55 * 0.5 + 0.1;
         const double releaseRate = 8.82 / ((25.0 * K * K * K + 0.001) * rate);
         const int to60dB = (int) (std::log (1.0e3) / releaseRate); // level^2 falls 60 dB when the level falls 30 dB... level falls 1e3 in amplitude^0.5
         const double atStart = peak (after.left, 0, 256);
         const size_t at = (size_t) to60dB / 2; // amplitude = level^2 falls 60 dB when the level falls 30 dB
         EXPECT_NEAR (dB (peak (after.left, at, at + 256) / atStart), -60.0, 3.0) << rate;
-        EXPECT_EQ (peak (after.left, (size_t) (2 * rate)), 0.0) << rate;
+        // The level reaches 1e-4 after ln(1e4)/rate samples (1.38 s); the effect chain, all off, keeps nothing alive.
+        EXPECT_EQ (peak (after.left, (size_t) (1.45 * rate)), 0.0) << rate;
         EXPECT_TRUE (inst->isSilent()) << rate;
     }
 }
