@@ -520,6 +520,29 @@ TEST (RurEffects, DelayEchoesAfterOneBeat)
     EXPECT_FALSE (inst->isSilent());
 }
 
+TEST (RurEffects, PlateTailGrowsWithItsAmountAndEnds)
+{
+    const auto tail = [] (float amount) {
+        auto patch = rurPlainPatch();
+        patch[7] = 0.0f;
+        patch[147 + 7] = 1.0f; // the plate
+        patch[117 + 7] = amount;
+        patch[127 + 7] = 0.5f;
+        auto inst = rurPlaying (rurChannel (patch, "Saw"), 48000.0);
+        inst->noteOn (57, 0.8f);
+        renderBlocks (*inst, 4800);
+        inst->noteOff (57);
+        auto out = renderBlocks (*inst, 48000 * 6);
+        EXPECT_EQ (inst->isSilent(), amount < 0.5f) << amount; // the long plate rings for 11 s
+        return out.left;
+    };
+    const auto shortTail = tail (0.3f), longTail = tail (0.9f);
+    // Decay time 0.1 s at 0.3 against 10.9 s at 0.9: the long one still rings after half a second.
+    EXPECT_GT (rms (longTail, 24000, 48000), 10.0 * rms (shortTail, 24000, 48000));
+    EXPECT_GT (rms (longTail, 24000, 48000), 1.0e-3);
+    EXPECT_LT (rms (longTail, 48000 * 5), rms (longTail, 24000, 48000));
+}
+
 TEST (RurEffects, TransparentSettingsLeaveTheSoundAlone)
 {
     const auto render = [] (std::map<int, float> extra) {
