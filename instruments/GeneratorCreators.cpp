@@ -46,9 +46,7 @@ std::unique_ptr<Instrument> createVivuRirerInstrument() { return make<19>(); }
 std::unique_ptr<Instrument> createRi10Instrument() { return make<20>(); }
 
 std::unique_ptr<Instrument> createVozudeInstrument() { return make<15>(); }
-std::unique_ptr<Instrument> createRurInstrument() { return make<16>(); }
 
-std::unique_ptr<Instrument> createWaveRoverInstrument (std::shared_ptr<const SampleData>) { return make<49>(); }
 
 namespace surface
 {

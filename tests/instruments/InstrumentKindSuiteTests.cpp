@@ -9,6 +9,7 @@
 #include "instruments/drgen/dazovuv/DazOvuvState.h"
 #include "instruments/redizivo/RedIzivoState.h"
 #include "instruments/soundfont/SoundFontParams.h"
+#include "instruments/waverover/WaveRoverState.h"
 #include "instruments/rezuvir/RezuvirState.h"
 #include "instruments/ziveda/ZivedaState.h"
 #include "instruments/zizuzuroza/ZizuzurozaState.h"
@@ -18,6 +19,7 @@
 #include "ConfigureHammer.h"
 #include "InstrumentFixtures.h"
 #include "RezuvirFixtures.h"
+#include "rur/RurFixtures.h"
 #include "soundfont/FontBuilder.h"
 #include "TestSignals.h"
 #include "verowave/VeroWaveFixtures.h"
@@ -180,7 +182,18 @@ const std::vector<KindRow>& kindRows()
               return v;
           } },
         { "vozude", K::vozude, 60, false },
-        { "rur", K::rur, 60, false },
+        { "rur", K::rur, 60, true, true, true, true, false, [] (ChannelDef& c) { c = rurChannel (rurPlainPatch()); },
+          [] (const ChannelDef& c)
+          {
+              // Every effect and the equaliser on, and another wave.
+              auto patch = rurPlainPatch();
+              for (int u = 0; u < 10; ++u)
+                  patch[147 + u] = 1.0f;
+              patch[206] = 1.0f;
+              std::vector<ChannelDef> v { rurChannel (patch, "Saw"), c };
+              v[1].sample.clear();
+              return v;
+          } },
         { "morvane", K::morvane, 60, false },
         { "zare", K::zare, 60, false },
         { "vivurirer", K::vivurirer, 60, false },
@@ -312,7 +325,21 @@ const std::vector<KindRow>& kindRows()
               natives::writeZiveroOxuParam (v[2], 75, 1.0f);
               return v;
           } },
-        { "waverover", K::waverover, 60, false, false, false, false, false, withSample },
+        { "waverover", K::waverover, 60, true, false, false, false, false, withSample,
+          [] (const ChannelDef& c)
+          {
+              // Key patches in absolute speed with mutes, and another sample.
+              auto state = waverov::defaultState();
+              for (auto& p : state.patches)
+              {
+                  p.speedMode = 1;
+                  p.mutes.push_back ({ 0, 0.3f });
+              }
+              std::vector<ChannelDef> v (2, c);
+              v[0].pluginState = waverov::writeState (state);
+              v[1].sample = "other.wav";
+              return v;
+          } },
     };
     return rows;
 }
