@@ -10,6 +10,7 @@
 #include "instruments/rezuvir/RezuvirState.h"
 #include "instruments/ziveda/ZivedaState.h"
 #include "instruments/zizuzuroza/ZizuzurozaState.h"
+#include "instruments/drgen/zurikick/ZuriKickState.h"
 #include "model/ChannelDef.h"
 #include "plugins/PluginHost.h"
 #include "tests/support/TestPlugins.h"
@@ -161,7 +162,15 @@ const std::vector<KindRow>& kindRows()
         { "ri10", K::ri10, 60, false },
         { "zivero", K::zivero, 60, false },
         { "dazovuv", K::dazovuv, 60, false },
-        { "zurikick", K::zurikick, 60, false },
+        { "zurikick", K::zurikick, 60, true, false, false, false, false, [] (ChannelDef& c) { c.pluginState = std::vector<std::uint8_t> (28, 0); },
+          [] (const ChannelDef& c)
+          {
+              // A value change that travels through the queue, and another state size that rebuilds.
+              std::vector<ChannelDef> v (2, c);
+              setZuriKickParam (v[0].pluginState, 5, 100);
+              v[1].pluginState.resize (400);
+              return v;
+          } },
         { "dizavuzu", K::dizavuzu, 60, false },
         { "vexic", K::vexic, 60, false },
         { "threeosc", K::threeosc, 60, true, true, false, true, true, [] (ChannelDef& c) { c.pluginState = defaultThreeOscState(); } },
