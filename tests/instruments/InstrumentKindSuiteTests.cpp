@@ -10,6 +10,7 @@
 #include "instruments/rezuvir/RezuvirState.h"
 #include "instruments/ziveda/ZivedaState.h"
 #include "instruments/zizuzuroza/ZizuzurozaState.h"
+#include "instruments/drgen/ri10/Ri10State.h"
 #include "instruments/drgen/zurikick/ZuriKickState.h"
 #include "model/ChannelDef.h"
 #include "plugins/PluginHost.h"
@@ -159,7 +160,23 @@ const std::vector<KindRow>& kindRows()
         { "morvane", K::morvane, 60, false },
         { "zare", K::zare, 60, false },
         { "vivurirer", K::vivurirer, 60, false },
-        { "ri10", K::ri10, 60, false },
+        { "ri10", K::ri10, 60, true, true, true, true, false,
+          [] (ChannelDef& c)
+          {
+              c.pluginState = std::vector<std::uint8_t> (92, 0);
+              c.pluginState[0] = 2;
+              setRi10Param (c.pluginState, 1, 65536); // held notes sustain
+          },
+          [] (const ChannelDef& c)
+          {
+              // Modulation and vibrato, the envelope record and another tick grid.
+              std::vector<ChannelDef> v (2, c);
+              setRi10Param (v[0].pluginState, 5, 40000);
+              setRi10Param (v[0].pluginState, 10, 40000);
+              v[1].pluginState.resize (460);
+              v[1].modelParams = { 48.0f };
+              return v;
+          } },
         { "zivero", K::zivero, 60, false },
         { "dazovuv", K::dazovuv, 60, false },
         { "zurikick", K::zurikick, 60, true, false, false, false, false, [] (ChannelDef& c) { c.pluginState = std::vector<std::uint8_t> (28, 0); },

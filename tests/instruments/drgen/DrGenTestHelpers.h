@@ -77,9 +77,14 @@ inline void expectSameForAnyBlockSplit (const std::function<std::shared_ptr<Inst
         auto inst = make();
         const auto b = renderScript (*inst, n, blockSize, notes);
         double worst = 0.0;
+        size_t worstAt = 0;
         for (size_t i = 0; i < a.left.size(); ++i)
-            worst = std::max ({ worst, (double) std::abs (a.left[i] - b.left[i]), (double) std::abs (a.right[i] - b.right[i]) });
-        EXPECT_LT (worst, 1.0e-6) << "block size " << blockSize;
+            if (const double d = std::max (std::abs (a.left[i] - b.left[i]), std::abs (a.right[i] - b.right[i])); d > worst)
+            {
+                worst = d;
+                worstAt = i;
+            }
+        EXPECT_LT (worst, 1.0e-6) << "block size " << blockSize << ", sample " << worstAt;
     }
 }
 
