@@ -1,5 +1,6 @@
 #include "instruments/drgen/ri10/Ri10State.h"
 
+#include "instruments/drgen/common/DrGenBytes.h"
 #include "io/drp/DrpBytes.h"
 
 #include <algorithm>
@@ -8,15 +9,6 @@
 
 namespace kelv
 {
-namespace
-{
-void putI32 (std::uint8_t* p, std::int32_t v) noexcept
-{
-    for (int b = 0; b < 4; ++b)
-        p[b] = (std::uint8_t) ((std::uint32_t) v >> (8 * b));
-}
-} // namespace
-
 bool isRi10State (const std::vector<std::uint8_t>& state) noexcept
 {
     return state.size() >= 92 && drp::le::i32At (state.data()) <= 2;
@@ -33,7 +25,7 @@ bool setRi10Param (std::vector<std::uint8_t>& state, unsigned index, int value) 
 {
     if (! isRi10State (state) || index >= (unsigned) ri10ParamCount)
         return false;
-    putI32 (state.data() + 4 + 4 * index, index == 21 ? std::clamp (value, -3, 3) : std::clamp (value, 0, 65536));
+    drgen::putLe32 (state.data() + 4 + 4 * index, index == 21 ? std::clamp (value, -3, 3) : std::clamp (value, 0, 65536));
     return true;
 }
 
@@ -46,7 +38,7 @@ std::vector<std::uint8_t> ri10ImportState (const std::vector<std::uint8_t>& drSt
         return drState;
     std::vector<std::uint8_t> out (ri10FullStateSize, 0);
     std::memcpy (out.data(), drState.data(), 92);
-    putI32 (out.data(), 2);
+    drgen::putLe32 (out.data(), 2);
     std::memcpy (out.data() + ri10EnvelopeOffset, envelopes.data(), 364);
     return out;
 }
@@ -58,10 +50,10 @@ void defaultRi10Envelopes (std::uint8_t* record) noexcept
         constexpr std::int32_t unit[17] = { 0, 0, 100, 20000, 20000, 30000, 50, 20000, 0, 100, 20000, 0, 32950, 0, 0, 0, 0 };
         for (int r = 0; r < 5; ++r)
             for (int f = 0; f < 17; ++f)
-                putI32 (b.data() + 68 * r + 4 * f, unit[f]);
-        putI32 (b.data() + 68, 4);
-        putI32 (b.data() + 68 + 64, -101);
-        putI32 (b.data() + 348, 256);
+                drgen::putLe32 (b.data() + 68 * r + 4 * f, unit[f]);
+        drgen::putLe32 (b.data() + 68, 4);
+        drgen::putLe32 (b.data() + 68 + 64, -101);
+        drgen::putLe32 (b.data() + 348, 256);
         return b;
     }();
     std::memcpy (record, block.data(), block.size());

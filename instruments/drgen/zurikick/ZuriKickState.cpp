@@ -1,20 +1,12 @@
 #include "instruments/drgen/zurikick/ZuriKickState.h"
 
+#include "instruments/drgen/common/DrGenBytes.h"
 #include "io/drp/DrpBytes.h"
 
 #include <cstring>
 
 namespace kelv
 {
-namespace
-{
-void putI32 (std::uint8_t* p, std::int32_t v) noexcept
-{
-    for (int b = 0; b < 4; ++b)
-        p[b] = (std::uint8_t) ((std::uint32_t) v >> (8 * b));
-}
-} // namespace
-
 bool isZuriKickState (const std::vector<std::uint8_t>& state) noexcept
 {
     return state.size() >= 28 && drp::le::u32At (state.data()) <= 1;
@@ -31,7 +23,7 @@ bool setZuriKickParam (std::vector<std::uint8_t>& state, int i, std::int32_t val
 {
     if (! isZuriKickState (state) || i < 0 || i > 5)
         return false;
-    putI32 (state.data() + 4 + 4 * i, value);
+    drgen::putLe32 (state.data() + 4 + 4 * i, value);
     return true;
 }
 
@@ -45,13 +37,13 @@ std::vector<std::uint8_t> buildZuriKickState (const std::vector<std::uint8_t>& d
         if (envelopeRecords[r].size() < 68)
             return drState;
     std::vector<std::uint8_t> out (zuriKickFullStateSize, 0);
-    putI32 (out.data(), 1);
+    drgen::putLe32 (out.data(), 1);
     std::memcpy (out.data() + 4, drState.data() + 4, 24);
     for (size_t r = 0; r < 5; ++r)
         std::memcpy (out.data() + zuriKickEnvelopeOffset + 68 * r, envelopeRecords[r].data(), 68);
-    putI32 (out.data() + 380, a);
-    putI32 (out.data() + 384, b);
-    putI32 (out.data() + 392, c);
+    drgen::putLe32 (out.data() + 380, a);
+    drgen::putLe32 (out.data() + 384, b);
+    drgen::putLe32 (out.data() + 392, c);
     return out;
 }
 
@@ -74,10 +66,10 @@ std::array<std::uint8_t, 364> zuriKickEnvelopeBlock (const std::vector<std::uint
     constexpr std::int32_t fieldValues[] = { 100, 20000, 20000, 30000, 50, 20000, 100, 20000, 32950 };
     for (int r = 0; r < 5; ++r)
         for (int f = 0; f < 9; ++f)
-            putI32 (block.data() + 68 * r + fieldOffsets[f], fieldValues[f]);
-    putI32 (block.data() + 68, 4);
-    putI32 (block.data() + 68 + 64, -101);
-    putI32 (block.data() + 348, 256);
+            drgen::putLe32 (block.data() + 68 * r + fieldOffsets[f], fieldValues[f]);
+    drgen::putLe32 (block.data() + 68, 4);
+    drgen::putLe32 (block.data() + 68 + 64, -101);
+    drgen::putLe32 (block.data() + 348, 256);
     return block;
 }
 

@@ -114,16 +114,15 @@ TEST (DrGenWaveFile, DecodesEachDepthFromTheFirstChannel)
 TEST (DrGenWaveFile, RandomAndTruncatedBytesNeverReadPastTheEnd)
 {
     const auto good = waveBytes (1, 2, 24, std::vector<std::uint8_t> (60, 0x11), { 9 });
-    std::uint32_t seed = 99;
-    auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+    drgentest::FuzzBytes fuzz { 99 };
     for (size_t cut = 0; cut <= good.size(); ++cut)
         (void) decodeWave (std::vector<std::uint8_t> (good.begin(), good.begin() + (long) cut));
     for (int round = 0; round < 2000; ++round)
     {
         auto bytes = good;
         for (int flips = 0; flips < 6; ++flips)
-            bytes[next() % bytes.size()] = (std::uint8_t) (next() >> 24);
-        bytes.resize (next() % (bytes.size() + 16));
+            bytes[fuzz.next() % bytes.size()] = (std::uint8_t) (fuzz.next() >> 24);
+        bytes.resize (fuzz.next() % (bytes.size() + 16));
         if (const auto wave = decodeWave (bytes))
             EXPECT_EQ (wave->samples.size(), (size_t) wave->frames + 4);
     }

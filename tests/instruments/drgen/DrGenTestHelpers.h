@@ -27,6 +27,21 @@ inline void putWord (std::vector<std::uint8_t>& b, std::uint32_t v)
         b.push_back ((std::uint8_t) (v >> (8 * i)));
 }
 
+/** A deterministic source of random bytes for the readers' fuzz tests. */
+struct FuzzBytes
+{
+    std::uint32_t seed;
+    std::uint32_t next() { return seed = seed * 1664525u + 1013904223u; }
+    /** Random bytes of a random length below maxSize. */
+    std::vector<std::uint8_t> bytes (size_t maxSize)
+    {
+        std::vector<std::uint8_t> b (next() % maxSize);
+        for (auto& x : b)
+            x = (std::uint8_t) (next() >> 24);
+        return b;
+    }
+};
+
 inline void storeFloat (std::vector<std::uint8_t>& b, size_t offset, float v) { std::memcpy (b.data() + offset, &v, 4); }
 
 /** A script of notes over a render: note on at a sample, note off at a later one. */

@@ -85,18 +85,15 @@ TEST (Ri10State, AcceptedStatesParametersAndImport)
 
 TEST (Ri10State, RandomStatesPlayFiniteSound)
 {
-    std::uint32_t seed = 7;
-    auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+    FuzzBytes fuzz { 7 };
     for (int round = 0; round < 150; ++round)
     {
-        std::vector<std::uint8_t> s (next() % 520);
-        for (auto& b : s)
-            b = (std::uint8_t) (next() >> 24);
+        auto s = fuzz.bytes (520);
         if (s.size() >= 4)
             s[3] = 0;
-        (void) ri10Param (s, next() % 24);
+        (void) ri10Param (s, fuzz.next() % 24);
         auto inst = makeRi10 (s);
-        inst->noteOn ((int) (next() % 128), 1.0f);
+        inst->noteOn ((int) (fuzz.next() % 128), 1.0f);
         const auto out = test::renderBlocks (*inst, 2048);
         for (float x : out.left)
             ASSERT_TRUE (std::isfinite (x));

@@ -86,17 +86,14 @@ TEST (ZuriKickState, EnvelopeBlockFromVersionOneOrDefault)
 
 TEST (ZuriKickState, RandomAndTruncatedStatesNeverReadPastTheEnd)
 {
-    std::uint32_t seed = 12345;
-    auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+    FuzzBytes fuzz { 12345 };
     for (int round = 0; round < 400; ++round)
     {
-        std::vector<std::uint8_t> s (next() % 600);
-        for (auto& b : s)
-            b = (std::uint8_t) (next() >> 24);
+        auto s = fuzz.bytes (600);
         if (round % 2 == 0 && s.size() >= 4)
             s[0] = s[1] = s[2] = s[3] = 0;
         (void) isZuriKickState (s);
-        (void) zuriKickParam (s, (int) (next() % 8));
+        (void) zuriKickParam (s, (int) (fuzz.next() % 8));
         (void) zuriKickEnvelopeBlock (s);
         auto inst = makeZuriKick (s);
         inst->noteOn (60, 1.0f);
