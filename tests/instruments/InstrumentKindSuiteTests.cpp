@@ -21,6 +21,7 @@
 #include "soundfont/FontBuilder.h"
 #include "TestSignals.h"
 #include "ziveda/ZivedaSoundFixture.h"
+#include "drgen/DizaVuzuFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -31,6 +32,7 @@ namespace kelv
 namespace
 {
 using namespace test;
+using namespace drgentest;
 
 /** One instrument kind: the channel that makes it sound (or not) and what it is expected to do. */
 struct KindRow
@@ -188,7 +190,23 @@ const std::vector<KindRow>& kindRows()
               v[1].pluginState.resize (400);
               return v;
           } },
-        { "dizavuzu", K::dizavuzu, 60, false },
+        { "dizavuzu", K::dizavuzu, 60, true, true, true, true, false,
+          [] (ChannelDef& c)
+          {
+              auto tone = dizaVuzuTone();
+              tone[6] = 1.0f; // 256 Hz: high enough to measure the glide in short windows
+              c.pluginState = dizaVuzuTestState (tone, "hiss.wav");
+              c.sample = dizaVuzuFolder().path();
+          },
+          [] (const ChannelDef& c)
+          {
+              // A value change that travels through the queue, another noise sample and no data folder.
+              std::vector<ChannelDef> v (3, c);
+              storeFloat (v[0].pluginState, 1292 + 4 * 4, 0.8f);
+              v[1].pluginState = dizaVuzuTestState (dizaVuzuTone(), "other.wav");
+              v[2].sample.clear();
+              return v;
+          } },
         { "vexic", K::vexic, 60, false },
         { "threeosc", K::threeosc, 60, true, true, false, true, true, [] (ChannelDef& c) { c.pluginState = defaultThreeOscState(); } },
         { "dodarar", K::dodarar, 60, false },

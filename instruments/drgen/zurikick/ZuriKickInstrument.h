@@ -3,6 +3,7 @@
 #include "engine/SpscRing.h"
 #include "instruments/Instrument.h"
 #include "instruments/RetireQueue.h"
+#include "instruments/drgen/common/DrGenParamChange.h"
 #include "instruments/drgen/zurikick/ZuriKickEngine.h"
 
 #include <atomic>
@@ -11,13 +12,6 @@
 
 namespace kelv
 {
-/** A parameter value handed from configure to the audio thread. */
-struct DrGenParamChange
-{
-    std::int32_t index = 0;
-    float value = 0.0f;
-};
-
 /** The Zevev Avez channel: builds a kick engine from the channel's state off the audio thread,
     hands it over without locks and renders in sub-blocks that end on 1/96-beat ticks. A state
     change of parameter values alone travels through a queue instead of a rebuild. */
