@@ -33,31 +33,30 @@ void DizaVuzuInstrument::buildEngine()
 
 void DizaVuzuInstrument::syncEngine() noexcept
 {
-    if (handOver.hasPending())
-    {
-        bool installed = false;
-        handOver.adopt ([this, &installed] (DizaVuzuHolder& h) {
-            live = h.engine.get();
-            installed = true;
-        });
-        if (! installed)
-            return; // the retired holders are not freed yet: neither install nor drain this time
-        if (live != nullptr)
-            for (int k = 0; k < 128; ++k)
-                if (auto& key = live->keys[(size_t) k]; key.active)
-                {
-                    key.gain = channelGain;
-                    key.pan = std::clamp ((double) notePan[(size_t) k] + channelPan, -1.0, 1.0);
-                }
-        DrGenParamChange dropped; // built from the newer state already
-        while (queue.pop (dropped)) {}
-    }
+    const bool taken = takePublishedEngine (handOver, queue, [this] (DizaVuzuHolder& h) {
+        live = h.engine.get();
+        applyChannelLevel();
+    });
+    if (! taken)
+        return;
     if (live == nullptr)
         return;
     DrGenParamChange change;
     while (queue.pop (change))
         if (change.index >= 0 && change.index < dizaVuzuParamCount)
             live->params[(size_t) change.index] = change.value;
+}
+
+void DizaVuzuInstrument::applyChannelLevel() noexcept
+{
+    if (live == nullptr)
+        return;
+    for (int k = 0; k < 128; ++k)
+        if (auto& key = live->keys[(size_t) k]; key.active)
+        {
+            key.gain = channelGain;
+            key.pan = std::clamp ((double) notePan[(size_t) k] + channelPan, -1.0, 1.0);
+        }
 }
 
 void DizaVuzuInstrument::prepare (double rate)
@@ -166,12 +165,7 @@ void DizaVuzuInstrument::render (float* left, float* right, int numSamples, floa
     {
         channelGain = level.volume;
         channelPan = level.pan;
-        for (int k = 0; k < 128; ++k)
-            if (auto& key = live->keys[(size_t) k]; key.active)
-            {
-                key.gain = channelGain;
-                key.pan = std::clamp ((double) notePan[(size_t) k] + channelPan, -1.0, 1.0);
-            }
+        applyChannelLevel();
     }
     for (int done = 0; done < numSamples; done += DizaVuzuEngine::maxFrames)
         live->render (left + done, right + done, std::min (DizaVuzuEngine::maxFrames, numSamples - done));

@@ -49,8 +49,10 @@ public:
 private:
     void buildEngine();
     void syncEngine() noexcept;
+    /** The channel's gain and pan on every sounding key, over each note's own pan. */
+    void applyChannelLevel() noexcept;
 
-    SpscRing<DrGenParamChange, 1024> queue;
+    DrGenParamQueue queue;
     bool loaded = false;
     SettingsHandOver<DizaVuzuHolder> handOver;
     DizaVuzuEngine* live = nullptr;

@@ -22,18 +22,8 @@ void ZuriKickInstrument::buildEngine()
 
 void ZuriKickInstrument::syncEngine() noexcept
 {
-    if (handOver.hasPending())
-    {
-        bool installed = false;
-        handOver.adopt ([this, &installed] (ZuriKickEngine& e) {
-            live = e.loaded ? &e : nullptr;
-            installed = true;
-        });
-        if (! installed)
-            return; // the retired engines are not freed yet: neither install nor drain this time
-        DrGenParamChange dropped; // built from the newer state already
-        while (queue.pop (dropped)) {}
-    }
+    if (! takePublishedEngine (handOver, queue, [this] (ZuriKickEngine& e) { live = e.loaded ? &e : nullptr; }))
+        return;
     if (live == nullptr)
         return;
     DrGenParamChange change;

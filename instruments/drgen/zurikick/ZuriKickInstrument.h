@@ -37,7 +37,7 @@ private:
     void buildEngine();
     void syncEngine() noexcept;
 
-    SpscRing<DrGenParamChange, 1024> queue;
+    DrGenParamQueue queue;
     SettingsHandOver<ZuriKickEngine> handOver;
     ZuriKickEngine* live = nullptr;
     std::atomic<double> sampleRate { 44100.0 }, tempo { 120.0 };
