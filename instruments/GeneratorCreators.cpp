@@ -40,7 +40,6 @@ std::unique_ptr<Instrument> createZareInstrument() { return make<18> (0); }
 std::unique_ptr<Instrument> createDodararInstrument() { return make<18> (1); }
 std::unique_ptr<Instrument> createVexicInstrument() { return make<25>(); }
 
-std::unique_ptr<Instrument> createVivuRirerInstrument() { return make<19>(); }
 std::unique_ptr<Instrument> createZiveroInstrument() { return make<21>(); }
 std::unique_ptr<Instrument> createDazOvuvInstrument() { return make<22>(); }
 

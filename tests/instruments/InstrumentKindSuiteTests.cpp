@@ -22,6 +22,7 @@
 #include "TestSignals.h"
 #include "ziveda/ZivedaSoundFixture.h"
 #include "drgen/DizaVuzuFixture.h"
+#include "drgen/VivuRirerFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -161,7 +162,20 @@ const std::vector<KindRow>& kindRows()
         { "rur", K::rur, 60, false },
         { "morvane", K::morvane, 60, false },
         { "zare", K::zare, 60, false },
-        { "vivurirer", K::vivurirer, 60, false },
+        { "vivurirer", K::vivurirer, 60, true, true, true, true, false,
+          [] (ChannelDef& c)
+          {
+              c.pluginState = vivuRirerTestState ({});
+              c.sample = vivuRirerSine().path();
+          },
+          [] (const ChannelDef& c)
+          {
+              // Every effect on with another oscillator kind, and no wave data.
+              std::vector<ChannelDef> v (2, c);
+              v[0].pluginState = vivuRirerTestState ({ { 5, 0.6f }, { 25, 1.0f }, { 28, 1.0f }, { 33, 1.0f }, { 37, 1.0f } });
+              v[1].sample.clear();
+              return v;
+          } },
         { "ri10", K::ri10, 60, true, true, true, true, false,
           [] (ChannelDef& c)
           {

@@ -3,6 +3,7 @@
 // 42 Hz high-pass.
 #include "instruments/drgen/dizavuzu/DizaVuzuEngine.h"
 
+#include "instruments/drgen/common/DrGenKeyTables.h"
 #include "instruments/drgen/common/TablePower.h"
 
 #include <algorithm>
@@ -306,35 +307,16 @@ void DizaVuzuEngine::render (float* left, float* right, int n) noexcept
         if (k.glide.moving())
             k.glide.advance (n);
 
-    int lowest = -1;
-    for (int k = 0; k < 128; ++k)
-    {
-        const auto& record = keys[(size_t) k];
-        if (record.active)
-        {
+    drgen::fillKeyTables (
+        keyGainL, keyGainR, keyPitch, [this] (int k) { return keys[(size_t) k].active; },
+        [this] (int k, float& gainLeft, float& gainRight, float& pitch) {
+            const auto& record = keys[(size_t) k];
             const double angle = (std::clamp (record.pan, -1.0, 1.0) + 1.0) * std::numbers::pi / 4.0;
-            keyGainL[(size_t) k] = (float) (std::cos (angle) * record.gain);
-            keyGainR[(size_t) k] = (float) (std::sin (angle) * record.gain);
+            gainLeft = (float) (std::cos (angle) * record.gain);
+            gainRight = (float) (std::sin (angle) * record.gain);
             const float cents = (float) (k * 100 - 6000) + (float) record.fine + record.glide.current;
-            keyPitch[(size_t) k] = cents / 100.0f - (float) k + 60.0f;
-            if (lowest < 0)
-                for (int below = 0; below < k; ++below)
-                {
-                    keyGainL[(size_t) below] = keyGainL[(size_t) k];
-                    keyGainR[(size_t) below] = keyGainR[(size_t) k];
-                    keyPitch[(size_t) below] = keyPitch[(size_t) k];
-                }
-            lowest = k;
-        }
-        else if (lowest >= 0)
-        {
-            keyGainL[(size_t) k] = keyGainL[(size_t) lowest];
-            keyGainR[(size_t) k] = keyGainR[(size_t) lowest];
-            keyPitch[(size_t) k] = keyPitch[(size_t) lowest];
-        }
-        else
-            keyGainL[(size_t) k] = keyGainR[(size_t) k] = keyPitch[(size_t) k] = 0.0f;
-    }
+            pitch = cents / 100.0f - (float) k + 60.0f;
+        });
 
     const float p1 = params[1];
     const float octaves = p1 < 0.0f ? -2.0f : (p1 > 1.0f ? 2.0f : (std::isnan (p1) ? -2.0f : (p1 - 0.5f) * 4.0f));

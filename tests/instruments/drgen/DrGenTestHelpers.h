@@ -80,14 +80,16 @@ inline test::Stereo renderScript (Instrument& inst, int n, int blockSize, const 
     return s;
 }
 
-/** The same notes rendered with blocks of 64, 256 and 1000 samples give the same output. */
+/** The same notes rendered with blocks of 64 and of other sizes (256 and 1000 unless given)
+    give the same output, within a tolerance. */
 inline void expectSameForAnyBlockSplit (const std::function<std::shared_ptr<Instrument>()>& make, int n,
-                                        const std::vector<ScriptNote>& notes)
+                                        const std::vector<ScriptNote>& notes, std::vector<int> blockSizes = { 256, 1000 },
+                                        double tolerance = 1.0e-6)
 {
     auto reference = make();
     const auto a = renderScript (*reference, n, 64, notes);
     ASSERT_GT (test::peak (a.left), 0.001);
-    for (int blockSize : { 256, 1000 })
+    for (int blockSize : blockSizes)
     {
         auto inst = make();
         const auto b = renderScript (*inst, n, blockSize, notes);
@@ -99,7 +101,7 @@ inline void expectSameForAnyBlockSplit (const std::function<std::shared_ptr<Inst
                 worst = d;
                 worstAt = i;
             }
-        EXPECT_LT (worst, 1.0e-6) << "block size " << blockSize << ", sample " << worstAt;
+        EXPECT_LT (worst, tolerance) << "block size " << blockSize << ", sample " << worstAt;
     }
 }
 
