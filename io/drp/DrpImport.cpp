@@ -27,6 +27,7 @@
 #include "instruments/soundfont/SampleFont.h"
 #include "instruments/soundfont/SoundFontParams.h"
 #include "instruments/zizuzuroza/ZizuzurozaState.h"
+#include "io/drp/DrGenImport.h"
 #include "model/PluginStateBlobs.h"
 #include "services/SampleSafety.h"
 
@@ -328,7 +329,9 @@ namespace
             return; // kept with its settings, silent: neither converted nor played with a preset
         if ((lower == "ro reve" && ! c.zones.empty()) || c.instrument == kindOf (InstrumentKind::redizivo)
             || c.instrument == kindOf (InstrumentKind::rezuvir) || c.instrument == kindOf (InstrumentKind::ziveda)
-            || c.instrument == kindOf (InstrumentKind::zizuzuroza))
+            || c.instrument == kindOf (InstrumentKind::zizuzuroza) || c.instrument == kindOf (InstrumentKind::zurikick)
+            || c.instrument == kindOf (InstrumentKind::ri10) || c.instrument == kindOf (InstrumentKind::vivurirer)
+            || c.instrument == kindOf (InstrumentKind::dizavuzu))
         {
             DrpImportReport::count (report.converted, dr.pluginName);
             return;
@@ -376,7 +379,7 @@ namespace
         }
         else if (dr.pluginName == "RO Reve")
             importRoReve (dr, c, options);
-        else if (! importZizuzuroza (dr, c, label, options) && ! importBuiltInGenerator (dr, c))
+        else if (! importZizuzuroza (dr, c, label, options) && ! importDrGeneratorChannel (dr, c, options) && ! importBuiltInGenerator (dr, c))
             importSoundFontPlayer (dr, c, label, options);
 
         applyTimeStretch (dr, c, tempo, options);
