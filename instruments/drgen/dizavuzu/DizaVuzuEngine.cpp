@@ -29,6 +29,7 @@ DizaVuzuEngine::DizaVuzuEngine() : voices ((size_t) maxVoices), voiceOut ((size_
 {
     for (auto& v : voices)
         endVoice (v);
+    dsp::tablePowf (2.0f, 0.5f); // the power tables are built on first use: here, not on the audio thread
 }
 
 bool DizaVuzuEngine::install (const DizaVuzuStateRecord& record, std::shared_ptr<const Wave> tableIn, std::shared_ptr<const Wave> noiseIn,

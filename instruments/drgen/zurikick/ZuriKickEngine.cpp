@@ -31,6 +31,7 @@ ZuriKickEngine::ZuriKickEngine()
     : workA (2 * maxFrames, 0.0f), workB (2 * maxFrames, 0.0f), mono (maxFrames, 0.0f), voices ((size_t) maxVoices)
 {
     wavetables::buildPlainWaveTables();
+    rapiddistfx::curveFor (0, 10); // the shaper's tables are built on first use: here, not on the audio thread
 }
 
 bool ZuriKickEngine::load (const std::vector<std::uint8_t>& state, double rate, double tempo, int ticksPerBeat)
