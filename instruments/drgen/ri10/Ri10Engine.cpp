@@ -14,6 +14,8 @@ namespace kelv
 {
 namespace
 {
+constexpr float maxGainStep = 0.001f; // a full gain jump takes 1000 samples
+
 /** The fractional part of a modulator ratio from its "fine" value. */
 float fineRatio (float v) noexcept
 {
@@ -261,7 +263,7 @@ int Ri10Engine::render (float* left, float* right, int n) noexcept
             v.mod2Level = v.mod2Target = 0.0f;
         for (int i = 0; i < n; ++i)
             stereoA[(size_t) (2 * i)] = stereoA[(size_t) (2 * i + 1)] = monoBuffer[(size_t) i];
-        if (mixVoiceOutput (envelopes, v.env, stereoA.data(), stereoB.data(), n, v.volume, v.pan, left, right))
+        if (mixVoiceOutput (envelopes, v.env, stereoA.data(), stereoB.data(), n, v.volume, v.pan, left, right, maxGainStep))
             v.finished = true;
     }
     dropFinishedVoices (*this);

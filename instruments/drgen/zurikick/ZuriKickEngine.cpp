@@ -15,6 +15,8 @@ namespace kelv
 {
 namespace
 {
+constexpr float maxGainStep = 0.001f; // a full gain jump takes 1000 samples
+
 /** b^ratio with b = base - scale * (1001^(1 - p / 256) - 1), the per-sample decay of a parameter. */
 float decayFactor (double base, double scale, std::int32_t p, float ratio) noexcept
 {
@@ -115,7 +117,7 @@ void ZuriKickEngine::render (float* left, float* right, int n) noexcept
             rapiddistfx::shapeBlock (mono.data(), n, 0, 10, dryFactor, drive, 0.1f, highQualityRendering());
         for (int i = 0; i < n; ++i)
             workA[(size_t) (2 * i)] = workA[(size_t) (2 * i + 1)] = mono[(size_t) i];
-        const bool faded = mixVoiceOutput (envelopes, v.env, workA.data(), workB.data(), n, v.volume, v.pan, left, right);
+        const bool faded = mixVoiceOutput (envelopes, v.env, workA.data(), workB.data(), n, v.volume, v.pan, left, right, maxGainStep);
         v.finished = faded || amplitude < 0.0002f;
     }
     dropFinishedVoices (*this);

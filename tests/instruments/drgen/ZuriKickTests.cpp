@@ -172,6 +172,26 @@ TEST (ZuriKick, VoiceEndsBelowTheAmplitudeFloorAndReleaseDeclicks)
     EXPECT_TRUE (held->isSilent());
 }
 
+TEST (ZuriKick, ChannelGainChangesRampByAThousandthPerSample)
+{
+    auto reference = makeZuriKick (zuriKickTestState (plainKick));
+    auto moved = makeZuriKick (zuriKickTestState (plainKick));
+    reference->noteOn (60, 0.78125f);
+    moved->noteOn (60, 0.78125f);
+    test::renderBlocks (*reference, 4096, 64, 1.0f);
+    test::renderBlocks (*moved, 4096, 64, 0.5f);
+    const auto full = test::renderBlocks (*reference, 1024, 64, 1.0f);
+    const auto rising = test::renderBlocks (*moved, 1024, 64, 1.0f);
+    // From cos(pi/4) / 2 to cos(pi/4) at 0.001 a sample: 354 samples. The block that holds the
+    // end of the ramp (320..383) steps evenly to the target.
+    for (size_t i = 0; i < 1024; ++i)
+        if (std::abs (full.left[i]) > 0.05f && (i < 320 || i >= 384))
+        {
+            const double expected = std::min (std::sqrt (0.5), std::sqrt (0.125) + 0.001 * (double) i) / std::sqrt (0.5);
+            ASSERT_NEAR (rising.left[i] / full.left[i], expected, 0.003) << i;
+        }
+}
+
 TEST (ZuriKick, SameOutputForAnyBlockSplit)
 {
     auto state = zuriKickTestState ({ 600, -200, 100, 200, 32, 64 });
