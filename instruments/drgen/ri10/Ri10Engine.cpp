@@ -137,8 +137,7 @@ int Ri10Engine::startVoice (int key, float velocity, float pitchCents, float gai
             if (voices[(size_t) active[(size_t) i]].serial < voices[(size_t) active[(size_t) oldest]].serial)
                 oldest = i;
         inUse[(size_t) active[(size_t) oldest]] = 0;
-        std::copy (active.begin() + oldest + 1, active.begin() + activeCount, active.begin() + oldest);
-        --activeCount;
+        active[(size_t) oldest] = active[(size_t) --activeCount];
     }
     int index = 0;
     while (inUse[(size_t) index])
@@ -266,7 +265,13 @@ int Ri10Engine::render (float* left, float* right, int n) noexcept
         if (mixVoiceOutput (envelopes, v.env, stereoA.data(), stereoB.data(), n, v.volume, v.pan, left, right, maxGainStep))
             v.finished = true;
     }
-    dropFinishedVoices (*this);
+    // Finished voices leave the list from its end, each replaced by the last entry.
+    for (int idx = activeCount - 1; idx >= 0; --idx)
+        if (const int vi = active[(size_t) idx]; voices[(size_t) vi].finished)
+        {
+            inUse[(size_t) vi] = 0;
+            active[(size_t) idx] = active[(size_t) --activeCount];
+        }
     return n;
 }
 } // namespace kelv

@@ -83,8 +83,17 @@ int ZuriKickEngine::startVoice (int key, double velocityGain, float gain, float 
 
 void ZuriKickEngine::releaseVoice (ZuriKickVoice& voice) noexcept
 {
-    if (! voice.env.released)
-        releaseVoiceEnvelope (voice.env, envelopes);
+    // Volume, cut-off, resonance and pitch release; the pan envelope runs on. Without a volume
+    // envelope the closing fade starts at once.
+    auto& env = voice.env;
+    if (env.released)
+        return;
+    for (size_t unit = 1; unit < 5; ++unit)
+        if (envelopes.units[unit].envelopeOn)
+            ChannelEnvelopeSet::releaseUnit (env.units[unit], envelopes.units[unit]);
+    env.released = 1;
+    if (! envelopes.units[1].envelopeOn && env.fadeCounter < 0)
+        env.fadeCounter = 0;
 }
 
 void ZuriKickEngine::render (float* left, float* right, int n) noexcept
