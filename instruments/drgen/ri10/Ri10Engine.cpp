@@ -2,7 +2,6 @@
 // modulators with the shared vibrato oscillator.
 #include "instruments/drgen/ri10/Ri10Engine.h"
 
-#include "instruments/TickChunkRender.h"
 #include "instruments/WaveTables.h"
 #include "instruments/drgen/ri10/Ri10State.h"
 
