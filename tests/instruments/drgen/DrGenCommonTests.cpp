@@ -124,7 +124,9 @@ TEST (DrGenWaveFile, RandomAndTruncatedBytesNeverReadPastTheEnd)
             bytes[fuzz.next() % bytes.size()] = (std::uint8_t) (fuzz.next() >> 24);
         bytes.resize (fuzz.next() % (bytes.size() + 16));
         if (const auto wave = decodeWave (bytes))
+        {
             EXPECT_EQ (wave->samples.size(), (size_t) wave->frames + 4);
+        }
     }
 }
 
