@@ -153,6 +153,26 @@ TEST (DizaVuzu, NoiseStartsBeforeTheOscillatorsAndPlaysWithoutItsSample)
     }
 }
 
+TEST (DizaVuzu, NoiseStartZeroDelaysTheNoiseBehindTheOscillators)
+{
+    // The same drum with and without its noise sample: the difference is the noise alone.
+    auto p = dizaVuzuTone();
+    p[19] = 0.0f; // the noise waits 100 ms
+    p[21] = 1.0f;
+    p[22] = 1.0f;
+    p[18] = 1.0f;
+    auto withNoise = makeDizaVuzu (dizaVuzuTestState (p, "hiss.wav"));
+    auto without = makeDizaVuzu (dizaVuzuTestState (p));
+    withNoise->noteOn (60, 0.78125f);
+    without->noteOn (60, 0.78125f);
+    const auto a = test::renderBlocks (*withNoise, 8820).left, b = test::renderBlocks (*without, 8820).left;
+    double before = 0.0, after = 0.0;
+    for (size_t i = 0; i < 8820; ++i)
+        (i < 4400 ? before : after) = std::max (i < 4400 ? before : after, (double) std::abs (a[i] - b[i]));
+    EXPECT_LT (before, 1.0e-6);
+    EXPECT_GT (after, 0.005);
+}
+
 TEST (DizaVuzu, OneShotOutlastsNoteOffAndEndsInSilence)
 {
     auto p = dizaVuzuTone();

@@ -192,6 +192,24 @@ TEST (ZuriKick, ChannelGainChangesRampByAThousandthPerSample)
         }
 }
 
+TEST (ZuriKick, WithTheVolumeEnvelopeOnReleaseFollowsTheEnvelope)
+{
+    // A version-1 state whose volume envelope is switched on (default times).
+    auto state = zuriKickTestState ({ 0, 0, 128, 256, 0, 0 }, 1, 400);
+    const auto block = zuriKickEnvelopeBlock (zuriKickTestState (plainKick));
+    std::copy (block.begin(), block.end(), state.begin() + 32);
+    state[32 + 68] = 0;     // flags of the volume unit
+    state[32 + 68 + 4] = 1; // the volume envelope is on
+    auto enveloped = makeZuriKick (state);
+    auto plain = makeZuriKick (zuriKickTestState ({ 0, 0, 128, 256, 0, 0 }));
+    const std::vector<ScriptNote> notes { { 60, 0.78125f, 0, 8192 } };
+    const auto withEnvelope = renderScript (*enveloped, 44100, 64, notes);
+    const auto withDeclick = renderScript (*plain, 44100, 64, notes);
+    EXPECT_LE (test::silentFrom (withDeclick.left, 1.0e-9f), 8192u + 441u + 64u);
+    EXPECT_GT (test::peak (withEnvelope.left, 8192 + 600, 8192 + 2000), 0.01); // still fading out
+    EXPECT_TRUE (enveloped->isSilent());
+}
+
 TEST (ZuriKick, SameOutputForAnyBlockSplit)
 {
     auto state = zuriKickTestState ({ 600, -200, 100, 200, 32, 64 });
