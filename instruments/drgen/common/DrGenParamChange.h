@@ -3,6 +3,7 @@
 #include "engine/SpscRing.h"
 #include "instruments/RetireQueue.h"
 
+#include <cmath>
 #include <cstdint>
 
 namespace kelv
@@ -15,6 +16,9 @@ struct DrGenParamChange
 };
 
 using DrGenParamQueue = SpscRing<DrGenParamChange, 1024>;
+
+/** A pitch or pan handed to the engines: a value that is not finite counts as 0. */
+inline float drGenFinite (float value) noexcept { return std::isfinite (value) ? value : 0.0f; }
 
 /** Audio side of an engine hand-over: when a newer engine waits, `install` takes it and the
     queued values are dropped (the engine was built from the newer state). False while the

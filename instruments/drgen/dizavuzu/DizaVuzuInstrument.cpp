@@ -3,6 +3,7 @@
 #include "instruments/drgen/dizavuzu/DizaVuzuInstrument.h"
 
 #include "instruments/GeneratorCreators.h"
+#include "instruments/drgen/common/DrGenParamChange.h"
 #include "instruments/RenderState.h"
 #include "model/ChannelDef.h"
 
@@ -70,7 +71,7 @@ void DizaVuzuInstrument::prepare (double rate)
 void DizaVuzuInstrument::configure (const ChannelDef& channel, double)
 {
     handOver.drainRetired();
-    channelPitch.store (channel.samplerSettings.pitch * 100.0f);
+    channelPitch.store (drGenFinite (channel.samplerSettings.pitch * 100.0f));
     const auto& next = channel.pluginState;
     if (next == storedState && channel.sample == storedFolder)
         return;
@@ -144,6 +145,8 @@ void DizaVuzuInstrument::setParameter (int index, float value)
 
 void DizaVuzuInstrument::slideTo (int key, float cents, float lengthSamples)
 {
+    if (! std::isfinite (cents) || ! std::isfinite (lengthSamples))
+        return;
     syncEngine();
     if (live != nullptr)
         live->slideHeld (key, cents, lengthSamples, channelPitch.load (std::memory_order_relaxed));
@@ -151,8 +154,8 @@ void DizaVuzuInstrument::slideTo (int key, float cents, float lengthSamples)
 
 void DizaVuzuInstrument::setNextNote (float pan, float pitchCents, bool)
 {
-    nextPan = pan;
-    nextPitch = pitchCents;
+    nextPan = drGenFinite (pan);
+    nextPitch = drGenFinite (pitchCents);
 }
 
 void DizaVuzuInstrument::render (float* left, float* right, int numSamples, float leftGain, float rightGain)

@@ -3,6 +3,7 @@
 #include "instruments/drgen/ri10/Ri10Instrument.h"
 
 #include "instruments/GeneratorCreators.h"
+#include "instruments/drgen/common/DrGenParamChange.h"
 #include "instruments/TickChunkRender.h"
 #include "instruments/drgen/ri10/Ri10State.h"
 #include "model/ChannelDef.h"
@@ -42,7 +43,7 @@ void Ri10Instrument::prepare (double rate)
 void Ri10Instrument::configure (const ChannelDef& channel, double tempoBpm)
 {
     handOver.drainRetired();
-    configuredPitch.store (channel.samplerSettings.pitch * 100.0f);
+    configuredPitch.store (drGenFinite (channel.samplerSettings.pitch * 100.0f));
     mono.store (channel.maxPolyphony == 1);
     std::int32_t ticksPerBeat = 96;
     if (! channel.modelParams.empty())
@@ -116,13 +117,15 @@ void Ri10Instrument::setParameter (int index, float value)
 
 void Ri10Instrument::slideTo (int key, float cents, float lengthSamples)
 {
+    if (! std::isfinite (cents) || ! std::isfinite (lengthSamples))
+        return;
     slideVoices (engine, cents + configuredPitch.load (std::memory_order_relaxed) + (float) ((std::clamp (key, 0, 127) - 60) * 100), lengthSamples);
 }
 
 void Ri10Instrument::setNextNote (float pan, float pitchCents, bool)
 {
-    nextNotePan = pan;
-    nextNotePitch = pitchCents;
+    nextNotePan = drGenFinite (pan);
+    nextNotePitch = drGenFinite (pitchCents);
 }
 
 void Ri10Instrument::setTransportPosition (double ticks)

@@ -3,6 +3,7 @@
 #include "instruments/drgen/vivurirer/VivuRirerInstrument.h"
 
 #include "instruments/GeneratorCreators.h"
+#include "instruments/drgen/common/DrGenParamChange.h"
 #include "model/ChannelDef.h"
 
 #include <algorithm>
@@ -53,7 +54,7 @@ void VivuRirerInstrument::prepare (double rate)
 void VivuRirerInstrument::configure (const ChannelDef& channel, double tempoBpm)
 {
     delete retired.exchange (nullptr, std::memory_order_acq_rel);
-    configuredPitch.store (channel.samplerSettings.pitch * 100.0f);
+    configuredPitch.store (drGenFinite (channel.samplerSettings.pitch * 100.0f));
     tempo.store (tempoBpm > 0.0 ? tempoBpm : 120.0);
     if (channel.pluginState == stateCopy && channel.sample == wavePathCopy)
         return;
@@ -136,6 +137,8 @@ void VivuRirerInstrument::setParameter (int index, float value)
 
 void VivuRirerInstrument::slideTo (int key, float cents, float lengthSamples)
 {
+    if (! std::isfinite (cents) || ! std::isfinite (lengthSamples))
+        return;
     takePatch();
     const float target = cents + configuredPitch.load (std::memory_order_relaxed) + (float) ((std::clamp (key, 0, 127) - 60) * 100);
     for (int k = 0; k < 128; ++k)
@@ -150,8 +153,8 @@ void VivuRirerInstrument::slideTo (int key, float cents, float lengthSamples)
 
 void VivuRirerInstrument::setNextNote (float pan, float pitchCents, bool)
 {
-    nextNotePan = pan;
-    nextNotePitch = pitchCents;
+    nextNotePan = drGenFinite (pan);
+    nextNotePitch = drGenFinite (pitchCents);
 }
 
 void VivuRirerInstrument::setTransportPosition (double ticks)

@@ -3,6 +3,7 @@
 #include "instruments/drgen/zurikick/ZuriKickInstrument.h"
 
 #include "instruments/GeneratorCreators.h"
+#include "instruments/drgen/common/DrGenParamChange.h"
 #include "instruments/drgen/zurikick/ZuriKickState.h"
 #include "model/ChannelDef.h"
 
@@ -52,7 +53,7 @@ void ZuriKickInstrument::prepare (double rate)
 void ZuriKickInstrument::configure (const ChannelDef& channel, double tempoBpm)
 {
     handOver.drainRetired();
-    channelPitch.store (channel.samplerSettings.pitch * 100.0f);
+    channelPitch.store (drGenFinite (channel.samplerSettings.pitch * 100.0f));
     mono.store (channel.maxPolyphony == 1);
     const double t = tempoBpm > 0.0 ? tempoBpm : 120.0;
     const auto& next = channel.pluginState;
@@ -129,8 +130,8 @@ void ZuriKickInstrument::setParameter (int index, float value)
 
 void ZuriKickInstrument::setNextNote (float pan, float pitchCents, bool)
 {
-    nextPan = pan;
-    nextPitch = pitchCents;
+    nextPan = drGenFinite (pan);
+    nextPitch = drGenFinite (pitchCents);
 }
 
 bool ZuriKickInstrument::isSilent()
