@@ -35,6 +35,7 @@
 #include "instruments/soundfont/SampleFont.h"
 #include "instruments/soundfont/SoundFontParams.h"
 #include "instruments/zizuzuroza/ZizuzurozaState.h"
+#include "io/drp/DrGenImport.h"
 #include "model/PluginStateBlobs.h"
 #include "services/SampleSafety.h"
 
@@ -407,7 +408,9 @@ namespace
             return; // kept with its settings, silent: neither converted nor played with a preset
         if ((lower == "ro reve" && ! c.zones.empty()) || c.instrument == kindOf (InstrumentKind::redizivo)
             || c.instrument == kindOf (InstrumentKind::rezuvir) || c.instrument == kindOf (InstrumentKind::ziveda)
-            || c.instrument == kindOf (InstrumentKind::zizuzuroza) || c.instrument == kindOf (InstrumentKind::verowave))
+            || c.instrument == kindOf (InstrumentKind::zizuzuroza) || c.instrument == kindOf (InstrumentKind::verowave)
+            || c.instrument == kindOf (InstrumentKind::zurikick) || c.instrument == kindOf (InstrumentKind::ri10)
+            || c.instrument == kindOf (InstrumentKind::vivurirer) || c.instrument == kindOf (InstrumentKind::dizavuzu))
         {
             DrpImportReport::count (report.converted, dr.pluginName);
             return;
@@ -457,7 +460,7 @@ namespace
             importRoReve (dr, c, options);
         else if (! importVeroWave (dr, c, label, options) && ! importZizuzuroza (dr, c, label, options)
                  && ! importZivero (dr, c, options) && ! importRur (dr, c, options) && ! importWaveRover (dr, c, label, options)
-                 && ! importBuiltInGenerator (dr, c))
+                 && ! importDrGeneratorChannel (dr, c, options) && ! importBuiltInGenerator (dr, c))
             importSoundFontPlayer (dr, c, label, options);
         else if (c.instrument == kindOf (InstrumentKind::harmova))
             appendHarmovaCompression (c, options);

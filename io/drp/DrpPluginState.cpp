@@ -1,6 +1,7 @@
 #include "io/drp/DrpPluginState.h"
 
 #include "fx/blocks/ZavovarPreset.h"
+#include "instruments/drgen/common/DrInstallationFiles.h"
 #include "io/drp/DrPaths.h"
 #include "io/drp/DrpImport.h"
 #include "model/ChannelDef.h"
@@ -53,12 +54,6 @@ std::optional<std::vector<std::uint8_t>> drpPluginState (const std::vector<std::
     return std::nullopt;
 }
 
-std::string drHarmovaCompressionFile (int n, const DrpImportOptions& options)
-{
-    return expandDrPathVariables ("%DoRodiveFactoryData%\\Plugins\\Rurodi\\Generators\\Zadodezo\\Data\\Compression\\" + std::to_string (n) + ".drst",
-                                  options);
-}
-
 void appendHarmovaCompression (ChannelDef& channel, const DrpImportOptions& options)
 {
     constexpr size_t parameterCount = 1156;
@@ -69,7 +64,7 @@ void appendHarmovaCompression (ChannelDef& channel, const DrpImportOptions& opti
     const long n = std::isfinite (chosen) ? std::lround (chosen) : 0L;
     if (n < 1)
         return;
-    const auto path = drHarmovaCompressionFile ((int) n, options);
+    const auto path = zadodezoCompressorPresetPath (options, (int) n);
     std::optional<std::vector<std::uint8_t>> state;
     if (! path.empty() && options.readFile && (! options.fileExists || options.fileExists (path)))
         state = drpPluginState (options.readFile (path));
