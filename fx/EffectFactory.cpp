@@ -1,5 +1,6 @@
 #include "fx/EffectFactory.h"
 
+#include "instruments/patcher/PatcherDevices.h"
 #include "fx/core/CoreEffects.h"
 #include "fx/core/Compressor.h"
 #include "fx/core/Eq.h"
@@ -110,6 +111,8 @@ std::unique_ptr<Effect> createEffectForSlot (const EffectSlot& slot)
             return formula::createFormulaEffect (slot.state);
         case 106:
             return hwinsert::createHardwareInsertFx (slot.params.data());
+        case 91:
+            return patcher::makePatcherEffect (slot, 44100.0, patcher::builtInFactories (44100.0, 140.0), nullptr);
         case 95:
         case 113:
             return classic1::createEffect (slot.kind, slot.params.data());
