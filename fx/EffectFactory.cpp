@@ -59,6 +59,7 @@
 #include "fx/voiceshift/VoiceShifter.h"
 #include "fx/weave/FacetEqEffect.h"
 #include "fx/zavovar/ZavovarEffect.h"
+#include "fx/xy/XyController.h"
 
 namespace kelv
 {
@@ -111,6 +112,9 @@ std::unique_ptr<Effect> createEffectForSlot (const EffectSlot& slot)
             return formula::createFormulaEffect (slot.state);
         case 106:
             return hwinsert::createHardwareInsertFx (slot.params.data());
+        case 103:
+        case 104:
+            return xy::createXyEffect (slot.kind);
         case 91:
             return patcher::makePatcherEffect (slot, 44100.0, patcher::builtInFactories (44100.0, 140.0), nullptr);
         case 95:

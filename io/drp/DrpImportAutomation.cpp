@@ -2,6 +2,7 @@
 #include "fx/EffectDescriptors.h"
 #include "fx/EffectKind.h"
 #include "fx/drmap/DrParamMapping.h"
+#include "fx/xy/XyController.h"
 #include "instruments/InstrumentKind.h"
 #include "io/drp/DrControlTargets.h"
 #include "io/drp/DrpImportPhases.h"
@@ -91,11 +92,6 @@ namespace
         return a;
     }
 
-    int axisCountOf (EffectKind kind) noexcept
-    {
-        return kind == EffectKind::xyController ? 2 : kind == EffectKind::xyzController ? 3 : 0;
-    }
-
     /** Appends the link automation, with the curve of the target's converter. */
     void addLink (DrpImportContext& context, std::string name, const AutomationTarget& target,
                   const std::function<float (float)>& convert, std::array<std::int32_t, 4> source, const std::string& reportLabel)
@@ -154,7 +150,7 @@ namespace
         const bool slotExists = mapped != context.slotIndexByDrSlot.end() && mapped->second.songSlot >= 0
                                 && mapped->second.songSlot < (int) effects.size();
         const auto kind = slotExists ? (EffectKind) effects[(size_t) mapped->second.songSlot].kind : EffectKind::eq;
-        const int axes = slotExists ? axisCountOf (kind) : 0;
+        const int axes = slotExists ? xy::axisCount ((int) kind) : 0;
         const bool live = axes >= 1 || (slotExists && kind == EffectKind::controlSurface);
 
         if (! live)
