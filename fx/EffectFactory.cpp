@@ -1,6 +1,7 @@
 #include "fx/EffectFactory.h"
 
 #include "instruments/patcher/PatcherDevices.h"
+#include "instruments/surface/ControlSurface.h"
 #include "fx/core/CoreEffects.h"
 #include "fx/core/Compressor.h"
 #include "fx/core/Eq.h"
@@ -112,6 +113,8 @@ std::unique_ptr<Effect> createEffectForSlot (const EffectSlot& slot)
             return formula::createFormulaEffect (slot.state);
         case 106:
             return hwinsert::createHardwareInsertFx (slot.params.data());
+        case 105:
+            return surface::createSurfaceEffect();
         case 103:
         case 104:
             return xy::createXyEffect (slot.kind);

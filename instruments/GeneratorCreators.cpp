@@ -58,11 +58,6 @@ namespace dw
 std::unique_ptr<Instrument> createVeroWaveInstrument (std::vector<std::shared_ptr<const SampleData>>) { return make<39>(); }
 }
 
-namespace surface
-{
-std::unique_ptr<Instrument> createDashboardInstrument() { return make<44>(); }
-}
-
 namespace voltage
 {
 std::unique_ptr<Instrument> createVoltageInstrument() { return make<45>(); }

@@ -3,6 +3,7 @@
 #include "engine/rack/RackState.h"
 
 #include "instruments/MidiOutState.h"
+#include "instruments/surface/ControlSurface.h"
 
 #include <algorithm>
 #include <functional>
@@ -79,6 +80,14 @@ void RackState::buildMidiRoutes()
             keepsNoteChannel[(size_t) i] = state.mapNoteColour ? 1 : 0;
             midiOutChannels.push_back (i);
             addMidiRoute (i, port, midiChannel);
+        }
+        else if (song.channels[(size_t) i].instrument == 44)
+        {
+            // A Dashboard sends its controls, bank and program like a MIDI Out channel.
+            const auto settings = surface::readDashboardMidi (song.channels[(size_t) i].pluginState);
+            midiOutChannel[(size_t) i] = settings.channel;
+            midiOutChannels.push_back (i);
+            addMidiRoute (i, settings.port, settings.channel);
         }
 }
 } // namespace kelv
