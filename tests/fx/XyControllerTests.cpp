@@ -159,7 +159,7 @@ TEST (XyController, AxisOutputShapes)
         { "X-Y-Z straight single curve", 104, {}, 0.3, 0.3 },
         { "hold gives the minimum", 104, { { 14, 2.0f / 12.0f }, { 1, 0.2f } }, 0.8, 0.2 },
         { "smooth is straight at any tension", 104, { { 14, 10.0f / 12.0f }, { 3, 0.9f } }, 0.3, 0.3 },
-        { "bent upward", 103, { { 3, 1.0f } }, 0.5, 1.0 - (std::pow (100.1, 0.5) - 1.0) / 10.0 },
+        { "bent upward", 103, { { 3, 1.0f } }, 0.5, 1.0 - (std::sqrt (101.0) - 1.0) / 100.0 },
     };
     for (const auto& c : cases)
     {
