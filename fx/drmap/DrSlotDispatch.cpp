@@ -34,6 +34,8 @@
 #include "fx/splitter/SplitterEffect.h"
 #include "fx/vizofildor/FildorState.h"
 #include "fx/xy/XyController.h"
+#include "instruments/surface/ControlSurface.h"
+#include "instruments/surface/DrSurfaceImport.h"
 
 #include <algorithm>
 #include <cctype>
@@ -151,6 +153,15 @@ std::optional<EffectSlot> nativeSlotFromDrState (const std::string& name, const 
 {
     const auto lower = lowered (name);
 
+    if (name == "Control Surface")
+        if (auto controls = surface::controlsFromDrState (st))
+        {
+            auto slot = initEffectSlot (EffectKind::controlSurface);
+            slot.patcher.surface = std::move (*controls);
+            surface::syncSlotParams (slot);
+            slot.state = st;
+            return slot;
+        }
     if (name == "Rurodi X-Y Controller" || name == "Rurodi X-Y-Z Controller")
         return xy::slotFromDrState (name, st);
     if (name == "Tonovo" || name == "Zizidar")

@@ -23,6 +23,7 @@
 #include "instruments/RoReveIndex.h"
 #include "instruments/redizivo/RedIzivoState.h"
 #include "instruments/rezuvir/RezuvirState.h"
+#include "instruments/surface/DrSurfaceImport.h"
 #include "instruments/ziveda/ZivedaState.h"
 #include "instruments/soundfont/SampleFont.h"
 #include "instruments/soundfont/SoundFontParams.h"
@@ -265,6 +266,21 @@ namespace
         return true;
     }
 
+    /** A DR Dashboard becomes a Dashboard channel with its controls; its state bytes stay as they
+        are, since their head is the Dashboard's own MIDI settings. */
+    bool importDashboard (const drp::Channel& dr, ChannelDef& c)
+    {
+        if (dr.pluginName != "Dashboard")
+            return false;
+        auto imported = surface::importDrState (dr.pluginState);
+        if (! imported)
+            return false;
+        c.instrument = kindOf (InstrumentKind::dashboard);
+        c.patcher.surface = std::move (imported->controls);
+        c.pluginState = dr.pluginState;
+        return true;
+    }
+
     /** A DR SoundFont player channel that is still a synth becomes a SoundFont channel on the font
         its state names, with the player's settings. A font found nowhere keeps its stored path (so
         it can be relinked later) and is listed as missing. */
@@ -376,7 +392,7 @@ namespace
         }
         else if (dr.pluginName == "RO Reve")
             importRoReve (dr, c, options);
-        else if (! importZizuzuroza (dr, c, label, options) && ! importBuiltInGenerator (dr, c))
+        else if (! importZizuzuroza (dr, c, label, options) && ! importBuiltInGenerator (dr, c) && ! importDashboard (dr, c))
             importSoundFontPlayer (dr, c, label, options);
 
         applyTimeStretch (dr, c, tempo, options);
