@@ -1,11 +1,11 @@
 #include "fx/xy/XyController.h"
 
 #include "fx/EffectFactory.h"
+#include "fx/drmap/DrBytes.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <limits>
 
 namespace kelv::xy
@@ -151,31 +151,6 @@ namespace
         std::array<float, 3> outputs {}, shown {};
     };
 
-    std::int32_t readI32 (const std::vector<std::uint8_t>& b, size_t at)
-    {
-        std::uint32_t v = 0;
-        for (int i = 0; i < 4; ++i)
-            v |= (std::uint32_t) b[at + (size_t) i] << (8 * i);
-        return (std::int32_t) v;
-    }
-
-    double readF64 (const std::vector<std::uint8_t>& b, size_t at)
-    {
-        std::uint64_t v = 0;
-        for (int i = 0; i < 8; ++i)
-            v |= (std::uint64_t) b[at + (size_t) i] << (8 * i);
-        double d;
-        std::memcpy (&d, &v, sizeof d);
-        return d;
-    }
-
-    float readF32 (const std::vector<std::uint8_t>& b, size_t at)
-    {
-        const auto v = (std::uint32_t) readI32 (b, at);
-        float f;
-        std::memcpy (&f, &v, sizeof f);
-        return f;
-    }
 } // namespace
 
 int axisCount (int kind) noexcept
@@ -404,11 +379,11 @@ std::optional<EffectSlot> slotFromDrState (const std::string& name, const std::v
         {
             const size_t base = 4 + (size_t) axis * 16;
             for (int k = 0; k < 3; ++k)
-                slot.params[(size_t) (4 * axis + k)] = clamp01 (readI32 (st, base + 4 * (size_t) k) / 65536.0);
-            slot.params[(size_t) (4 * axis + 3)] = clamp01 (readI32 (st, base + 12) / 256.0 + 0.5);
+                slot.params[(size_t) (4 * axis + k)] = clamp01 (drbytes::i32 (st, base + 4 * (size_t) k) / 65536.0);
+            slot.params[(size_t) (4 * axis + 3)] = clamp01 (drbytes::i32 (st, base + 12) / 256.0 + 0.5);
         }
-        slot.params[8] = clamp01 ((readI32 (st, 36) - 1024) / 1024.0);
-        slot.params[9] = clamp01 ((readI32 (st, 40) - 256) / 768.0);
+        slot.params[8] = clamp01 ((drbytes::i32 (st, 36) - 1024.0) / 1024.0);
+        slot.params[9] = clamp01 ((drbytes::i32 (st, 40) - 256.0) / 768.0);
         return slot;
     }
     if (name == "Rurodi X-Y-Z Controller" && st.size() >= 48)
@@ -416,22 +391,22 @@ std::optional<EffectSlot> slotFromDrState (const std::string& name, const std::v
         auto slot = initEffectSlot (EffectKind::xyzController);
         slot.params = defaultParams (xyzKind);
         for (int axis = 0; axis < 3; ++axis)
-            slot.params[(size_t) (4 * axis)] = clamp01 (readI32 (st, 4 + 4 * (size_t) axis) / 65536.0);
-        slot.params[12] = clamp01 (1.0 - readI32 (st, 40) / 4096.0);
-        slot.params[13] = clamp01 ((readI32 (st, 28) / 1024.0 - 1.0) * 0.25);
+            slot.params[(size_t) (4 * axis)] = clamp01 (drbytes::i32 (st, 4 + 4 * (size_t) axis) / 65536.0);
+        slot.params[12] = clamp01 (1.0 - drbytes::i32 (st, 40) / 4096.0);
+        slot.params[13] = clamp01 ((drbytes::i32 (st, 28) / 1024.0 - 1.0) * 0.25);
         const size_t bases[] = { 152, 320, 488 };
         for (int axis = 0; axis < 3; ++axis)
         {
             const size_t base = bases[axis];
-            if (st.size() < base + 72 || readI32 (st, base) < 2)
+            if (st.size() < base + 72 || drbytes::i32 (st, base) < 2)
                 continue;
-            const double lo = readF64 (st, base + 12), hi = readF64 (st, base + 36);
+            const double lo = drbytes::f64 (st, base + 12), hi = drbytes::f64 (st, base + 36);
             if (std::isfinite (lo) && std::isfinite (hi))
             {
                 slot.params[(size_t) (4 * axis + 1)] = clamp01 (lo);
                 slot.params[(size_t) (4 * axis + 2)] = clamp01 (hi);
             }
-            const float tension = readF32 (st, base + 44);
+            const float tension = drbytes::f32 (st, base + 44);
             const int type = st[base + 48];
             if (std::isfinite (tension) && type < 13)
             {

@@ -1,5 +1,7 @@
 #include "instruments/patcher/DrPatcherState.h"
 
+#include "io/drp/DrpReader.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -50,29 +52,6 @@ namespace
         return out;
     }
 
-    void appendUtf8 (std::string& out, std::uint32_t cp)
-    {
-        if (cp < 0x80)
-            out += (char) cp;
-        else if (cp < 0x800)
-        {
-            out += (char) (0xC0 | (cp >> 6));
-            out += (char) (0x80 | (cp & 0x3F));
-        }
-        else if (cp < 0x10000)
-        {
-            out += (char) (0xE0 | (cp >> 12));
-            out += (char) (0x80 | ((cp >> 6) & 0x3F));
-            out += (char) (0x80 | (cp & 0x3F));
-        }
-        else
-        {
-            out += (char) (0xF0 | (cp >> 18));
-            out += (char) (0x80 | ((cp >> 12) & 0x3F));
-            out += (char) (0x80 | ((cp >> 6) & 0x3F));
-            out += (char) (0x80 | (cp & 0x3F));
-        }
-    }
 
     std::string readText (Span s, bool wide)
     {
@@ -92,12 +71,12 @@ namespace
                         ++i;
                     }
                 }
-                appendUtf8 (out, u);
+                drp::appendUtf8 (out, u);
             }
         }
         else
             for (size_t i = 0; i < s.size; ++i)
-                appendUtf8 (out, s.data[i]);
+                drp::appendUtf8 (out, s.data[i]);
         while (! out.empty() && out.back() == '\0')
             out.pop_back();
         return out;

@@ -121,7 +121,7 @@ void removeSlotControl (EffectSlot& slot, int index)
 int midiValueOf (const SurfaceControl& c, float v)
 {
     const double x = std::isfinite (v) ? std::clamp ((double) v, 0.0, 1.0) : 0.0;
-    const long m = std::lround (c.midiLow + (double) (c.midiHigh - c.midiLow) * x);
+    const long m = std::lround (c.midiLow + ((double) c.midiHigh - c.midiLow) * x);
     return (int) std::clamp<long> (m, std::min (c.midiLow, c.midiHigh), std::max (c.midiLow, c.midiHigh));
 }
 

@@ -255,7 +255,7 @@ TEST (DrPatcherReader, WideNamesAndMidiPorts)
     w.object ({ DrPatcherWriter::record (5000, head), DrPatcherWriter::record (5008, name) });
     const auto st = parsePatcher (w.bytes);
     ASSERT_TRUE (st.has_value());
-    EXPECT_EQ (st->modules[0].name, std::string ("Zed") + '\0' + "\xF0\x9F\x98\x80");
+    EXPECT_EQ (st->modules[0].name, std::string ("Zed") + std::string (1, 0) + "\xF0\x9F\x98\x80");
 
     DrPatcherPort port;
     port.type = 1;
