@@ -125,3 +125,39 @@ void BM_PatcherRoutingOnly32Nodes (benchmark::State& state)
 }
 BENCHMARK (BM_PatcherRoutingOnly32Nodes);
 } // namespace
+
+// The controller effects of the same family: one 256-sample stereo block at 48 kHz each.
+namespace
+{
+void runControllerEffect (benchmark::State& state, kelv::EffectKind kind, std::initializer_list<std::pair<int, float>> values)
+{
+    auto slot = kelv::initEffectSlot (kind);
+    for (auto [i, v] : values)
+        slot.params[(size_t) i] = v;
+    auto fx = kelv::createEffectForSlot (slot);
+    fx->prepare (patcherBenchRate);
+    std::vector<float> left (patcherBenchBlock, 0.1f), right (patcherBenchBlock, 0.1f);
+    int block = 0;
+    for (auto _ : state)
+    {
+        // Alternating goals keep the motion running every block.
+        slot.params[0] = (++block & 64) != 0 ? 0.9f : 0.1f;
+        fx->process (left.data(), right.data(), patcherBenchBlock, slot.params.data(), 600.0);
+        benchmark::DoNotOptimize (fx->readout (0));
+    }
+}
+
+void BM_XyControllerDefault (benchmark::State& s) { runControllerEffect (s, kelv::EffectKind::xyController, {}); }
+void BM_XyControllerSlowGlide (benchmark::State& s) { runControllerEffect (s, kelv::EffectKind::xyController, { { 8, 0.0f }, { 9, 0.0f }, { 3, 0.9f } }); }
+void BM_XyzControllerDefault (benchmark::State& s) { runControllerEffect (s, kelv::EffectKind::xyzController, {}); }
+void BM_XyzControllerCurves (benchmark::State& s)
+{
+    runControllerEffect (s, kelv::EffectKind::xyzController, { { 12, 0.0f }, { 13, 1.0f }, { 14, 4.0f / 12.0f }, { 15, 9.0f / 12.0f }, { 16, 1.0f } });
+}
+void BM_ControlSurfaceEffect (benchmark::State& s) { runControllerEffect (s, kelv::EffectKind::controlSurface, {}); }
+BENCHMARK (BM_XyControllerDefault);
+BENCHMARK (BM_XyControllerSlowGlide);
+BENCHMARK (BM_XyzControllerDefault);
+BENCHMARK (BM_XyzControllerCurves);
+BENCHMARK (BM_ControlSurfaceEffect);
+} // namespace
