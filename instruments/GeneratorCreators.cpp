@@ -58,11 +58,6 @@ namespace dw
 std::unique_ptr<Instrument> createVeroWaveInstrument (std::vector<std::shared_ptr<const SampleData>>) { return make<39>(); }
 }
 
-namespace voltage
-{
-std::unique_ptr<Instrument> createVoltageInstrument() { return make<45>(); }
-}
-
 namespace midiout
 {
 std::unique_ptr<Instrument> createMidiOutDevice() { return make<40>(); }

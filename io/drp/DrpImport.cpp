@@ -24,6 +24,7 @@
 #include "instruments/redizivo/RedIzivoState.h"
 #include "instruments/rezuvir/RezuvirState.h"
 #include "instruments/surface/DrSurfaceImport.h"
+#include "instruments/voltage/VoltageSettings.h"
 #include "instruments/ziveda/ZivedaState.h"
 #include "instruments/soundfont/SampleFont.h"
 #include "instruments/soundfont/SoundFontParams.h"
@@ -281,6 +282,16 @@ namespace
         return true;
     }
 
+    /** A DR Voltage controller whose state reads keeps it as its own settings. */
+    bool importVoltageController (const drp::Channel& dr, ChannelDef& c)
+    {
+        if (dr.pluginName != "Rurodi Voltage Controller" || ! voltage::decodeSettings (dr.pluginState))
+            return false;
+        c.instrument = kindOf (InstrumentKind::voltage);
+        c.pluginState = dr.pluginState;
+        return true;
+    }
+
     /** A DR SoundFont player channel that is still a synth becomes a SoundFont channel on the font
         its state names, with the player's settings. A font found nowhere keeps its stored path (so
         it can be relinked later) and is listed as missing. */
@@ -392,7 +403,8 @@ namespace
         }
         else if (dr.pluginName == "RO Reve")
             importRoReve (dr, c, options);
-        else if (! importZizuzuroza (dr, c, label, options) && ! importBuiltInGenerator (dr, c) && ! importDashboard (dr, c))
+        else if (! importZizuzuroza (dr, c, label, options) && ! importBuiltInGenerator (dr, c) && ! importDashboard (dr, c)
+                 && ! importVoltageController (dr, c))
             importSoundFontPlayer (dr, c, label, options);
 
         applyTimeStretch (dr, c, tempo, options);
