@@ -58,11 +58,6 @@ namespace dw
 std::unique_ptr<Instrument> createVeroWaveInstrument (std::vector<std::shared_ptr<const SampleData>>) { return make<39>(); }
 }
 
-namespace midiout
-{
-std::unique_ptr<Instrument> createMidiOutDevice() { return make<40>(); }
-}
-
 namespace video
 {
 std::unique_ptr<Instrument> makeVideoInstrument() { return make<47>(); }

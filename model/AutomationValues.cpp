@@ -103,7 +103,7 @@ namespace
         if (ch.instrument == kindSampler && c >= 0 && c <= 7)
             return ch.samplerSettings.normalizedValue (c);
         if (ch.instrument == kindMidiOut && c >= 0 && c <= 72)
-            return midiout::decodeState (ch.pluginState).controlValue01 (c);
+            return midiout::parameterValue (midiout::decodeState (ch.pluginState), c);
         if (natives::findParamSpec ((InstrumentKind) ch.instrument, c) != nullptr)
             return natives::readParamNormalized (ch, c);
         return std::nullopt;
@@ -129,7 +129,7 @@ namespace
         if (ch.instrument == kindMidiOut && c >= 0 && c <= 72)
         {
             auto state = midiout::decodeState (ch.pluginState);
-            if (state.setControlValue01 (c, x))
+            if (midiout::setParameterValue (state, c, x))
             {
                 ch.pluginState = midiout::encodeState (state);
                 return true;

@@ -74,10 +74,10 @@ void RackState::buildMidiRoutes()
         if (song.channels[(size_t) i].instrument == 40)
         {
             const auto state = midiout::decodeState (song.channels[(size_t) i].pluginState);
-            const int midiChannel = std::clamp ((int) state.midiChannel, 0, 15);
+            const int midiChannel = std::clamp ((int) state.channel, 0, 15);
             const int port = std::clamp ((int) state.port, 0, 255);
             midiOutChannel[(size_t) i] = midiChannel;
-            keepsNoteChannel[(size_t) i] = state.mapNoteColour ? 1 : 0;
+            keepsNoteChannel[(size_t) i] = state.noteColorToChannel ? 1 : 0;
             midiOutChannels.push_back (i);
             addMidiRoute (i, port, midiChannel);
         }

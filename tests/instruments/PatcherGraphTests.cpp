@@ -316,7 +316,7 @@ TEST (PatcherGraph, NotesThroughMidiOutNodesTakeTheLastChannel)
     {
         auto n = instNode (40);
         midiout::State s;
-        s.midiChannel = channel;
+        s.channel = channel;
         n.channel.pluginState = midiout::encodeState (s);
         return n;
     };
