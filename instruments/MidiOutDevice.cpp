@@ -5,7 +5,7 @@
 #include "instruments/GeneratorCreators.h"
 #include "instruments/MidiOutState.h"
 
-#include "instruments/Instrument.h"
+#include "instruments/SilentInstrument.h"
 #include "model/ChannelDef.h"
 
 #include <algorithm>
@@ -39,7 +39,8 @@ namespace
         return s;
     }
 
-    class MidiOutDevice : public Instrument
+    /** Makes no sound of its own. */
+    class MidiOutDevice : public SilentInstrument
     {
     public:
         MidiOutDevice()
@@ -59,12 +60,6 @@ namespace
             delete currentState;
         }
 
-        void prepare (double) override {}
-        void noteOn (int, float) override {}
-        void noteOff (int) override {}
-        void allNotesOff() override {}
-        void render (float*, float*, int, float, float) override {}
-        bool isSilent() override { return true; }
         float readout (int) override { return 0.0f; }
 
         void setPitchCents (float cents) override

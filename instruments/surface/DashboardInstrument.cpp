@@ -4,7 +4,7 @@
 #include "instruments/GeneratorCreators.h"
 #include "instruments/surface/ControlSurface.h"
 
-#include "instruments/Instrument.h"
+#include "instruments/SilentInstrument.h"
 #include "model/ChannelDef.h"
 
 #include <algorithm>
@@ -26,17 +26,12 @@ namespace
                | bank (m.bankLsb) << 20;
     }
 
-    class DashboardInstrument : public Instrument
+    /** Makes no sound of its own. */
+    class DashboardInstrument : public SilentInstrument
     {
     public:
         DashboardInstrument() { lastValue.fill (-1.0f); }
 
-        void prepare (double) override {}
-        void noteOn (int, float) override {}
-        void noteOff (int) override {}
-        void allNotesOff() override {}
-        void render (float*, float*, int, float, float) override {}
-        bool isSilent() override { return true; }
         float readout (int index) override { return index >= 0 && index < outputs ? values[(size_t) index] : 0.0f; }
 
         void configure (const ChannelDef& channel, double) override

@@ -3,7 +3,9 @@
 #include "engine/AudioEngine.h"
 #include "fx/EffectDescriptors.h"
 #include "fx/ParamText.h"
+#include "fx/xy/XyController.h"
 #include "model/Song.h"
+#include "ui/controllers/XyEditor.h"
 #include "ui/extrafx/ExtraWindows.h"
 #include "ui/formula/FormulaEditor.h"
 #include "ui/theme/Theme.h"
@@ -94,8 +96,13 @@ public:
           slot (slotIndex), kind (slotKind)
     {
         setUsingNativeTitleBar (false);
-        panel = new NativeKnobPanel (engine, insert, slot, kind);
-        setContentOwned (panel, true);
+        if (xy::axisCount (kind) > 0)
+            setContentOwned (makeXyEditorForSlot (engine, insert, slot).release(), true);
+        else
+        {
+            panel = new NativeKnobPanel (engine, insert, slot, kind);
+            setContentOwned (panel, true);
+        }
         refreshTitle();
         engine.addChangeListener (this);
     }
@@ -109,7 +116,7 @@ public:
 private:
     AudioEngine& engine;
     const int insert, slot, kind;
-    NativeKnobPanel* panel = nullptr; // owned by the window
+    NativeKnobPanel* panel = nullptr; // owned by the window; none for editors of their own
 
     void refreshTitle()
     {
@@ -119,10 +126,14 @@ private:
     }
     void changeListenerCallback (juce::ChangeBroadcaster*) override
     {
-        if (panel->watched() == nullptr)
+        const auto& song = engine.getSong();
+        const bool gone = insert >= (int) song.mixer.size() || slot >= (int) song.mixer[(size_t) insert].effects.size()
+                          || song.mixer[(size_t) insert].effects[(size_t) slot].kind != kind;
+        if (gone)
             return closeLater();
         refreshTitle();
-        panel->repaintKnobs();
+        if (panel != nullptr)
+            panel->repaintKnobs();
     }
 };
 
@@ -163,6 +174,8 @@ std::unique_ptr<juce::Component> makeNativeEffectEditor (AudioEngine& engine, in
     const int kind = song.mixer[(size_t) insert].effects[(size_t) slot].kind;
     if (! hasEditorWindow ((EffectKind) kind))
         return nullptr;
+    if (xy::axisCount (kind) > 0)
+        return makeXyEditorForSlot (engine, insert, slot);
     return std::make_unique<NativeKnobPanel> (engine, insert, slot, kind);
 }
 
