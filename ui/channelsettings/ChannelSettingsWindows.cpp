@@ -6,6 +6,7 @@
 #include "ui/mainwindow/MainWindowHooks.h"
 #include "ui/controllers/EnvelopeControllerEditor.h"
 #include "ui/controllers/KeyboardControllerEditor.h"
+#include "ui/controllers/VoltageEditor.h"
 #include "ui/soundfont/SoundFontEditor.h"
 #include "ui/theme/Palette.h"
 
@@ -67,17 +68,21 @@ public:
             const bool soundFont = shown.instrument == (int) InstrumentKind::soundfont;
             const bool controller = shown.instrument == (int) InstrumentKind::controller;
             const bool keyboard = controller && readKeyboardControllerState (shown.controllerState);
+            const bool voltage = shown.instrument == (int) InstrumentKind::voltage;
             if (soundFont)
                 tabs->addTab (tr ("Channel"), background, makeSoundFontEditor (engine, channel).release(), true);
             else if (keyboard)
                 tabs->addTab (tr ("Channel"), background, makeKeyboardControllerEditor (engine, channel).release(), true);
             else if (controller)
                 tabs->addTab (tr ("Channel"), background, makeEnvelopeControllerEditor (engine, channel).release(), true);
+            else if (voltage)
+                tabs->addTab (tr ("Channel"), background, makeVoltageControllerEditor (engine, channel).release(), true);
             else
                 tabs->addTab (tr ("Channel"), background, new ChannelPage (engine, channel, tr ("Channel")), true);
             tabs->addTab (tr ("Miscellaneous functions"), background,
                           new ChannelPage (engine, channel, tr ("Miscellaneous functions")), true);
-            tabs->setSize (soundFont ? 800 : controller ? 760 : 420, soundFont ? 530 : keyboard ? 330 : controller ? 550 : 300);
+            tabs->setSize (soundFont ? 800 : controller ? 760 : voltage ? 620 : 420,
+                           soundFont ? 530 : keyboard ? 330 : controller ? 550 : voltage ? 660 : 300);
             setContentOwned (tabs.release(), true);
         }
         else
