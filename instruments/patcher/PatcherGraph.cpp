@@ -305,6 +305,40 @@ void Graph::build (const PatcherDoc& doc, double rate, const NodeFactories& fact
     for (int s = 0; s < noteSourceCount; ++s)
         noteSources[(size_t) s] = resolveNoteTargets (doc, -1, s);
 
+    // Layers: their children, and the channel records the child choice reads.
+    layers.resize ((size_t) count);
+    for (int n = 0; n < count; ++n)
+    {
+        const auto& d = doc.nodes[(size_t) n];
+        if (d.kind != PatchNode::channelNode || d.channel.instrument != layerKind)
+            continue;
+        auto context = std::make_unique<LayerContext>();
+        for (const auto& t : resolveNoteTargets (doc, n, 0))
+            if (! t.isLayer && t.node != n)
+                context->children.push_back (t);
+        std::stable_sort (context->children.begin(), context->children.end(),
+                          [] (const NoteTarget& a, const NoteTarget& b) { return a.node < b.node; });
+        for (const auto& node : doc.nodes)
+        {
+            ChannelDef record;
+            if (node.kind == PatchNode::channelNode)
+            {
+                record.instrument = node.channel.instrument;
+                record.keyRegionLow = node.channel.keyRegionLow;
+                record.keyRegionHigh = node.channel.keyRegionHigh;
+                record.misc = node.channel.misc;
+            }
+            context->channels.push_back (std::move (record));
+        }
+        auto& own = context->channels[(size_t) n];
+        own = d.channel;
+        own.layer.children.clear();
+        for (const auto& child : context->children)
+            own.layer.children.push_back (child.node);
+        context->perKeyChild.fill (-1);
+        layers[(size_t) n] = std::move (context);
+    }
+
     events.reserve ((size_t) maxQueuedEvents);
     published = doc.published;
     publishedValues.assign (published.size(), notSet);

@@ -88,6 +88,18 @@ struct NoteEvent
     std::int32_t key = 60;
     float velocity = 0.0f;
     float scale = 1.0f;
+    float pan = 0.0f, pitch = 0.0f; // what a layer adds to the note on its way
+    bool withDetails = false;
+};
+
+/** What a layer node needs to hand its notes to its children. */
+struct LayerContext
+{
+    std::vector<NoteTarget> children;  // sorted by node
+    std::vector<ChannelDef> channels;  // one record per document node
+    std::array<std::int32_t, 128> perKeyChild {};
+    std::uint32_t choice = 0x165c165c;
+    std::int32_t turn = 0;
 };
 
 struct NodeValues
@@ -199,6 +211,9 @@ private:
     void processSegment (int start, int count, double tempo) noexcept;
     void mixRoutes (const std::vector<std::int32_t>& list, float* dstL, float* dstR, int start, int count) noexcept;
     void deliver (const NoteTarget& target, bool on, int key, float velocity, int channel) noexcept;
+    /** The (child, key, scale, pan, pitch) a layer target hands a note to; calls emit for each. */
+    template <typename Emit>
+    void throughLayer (const NoteTarget& target, bool on, int key, Emit&& emit) noexcept;
     void queueNote (const std::vector<NoteTarget>& targets, bool on, int key, float velocity, int channel, int offset) noexcept;
     void dispatch (const NoteEvent& event) noexcept;
     void applyControlLinks() noexcept;
@@ -209,6 +224,7 @@ private:
     std::vector<AudioRoute> audioRoutes;
     std::vector<ControlLink> controlLinks;
     std::vector<int> directNoteNodes;
+    std::vector<std::unique_ptr<LayerContext>> layers;
     std::vector<std::vector<NoteTarget>> noteSources;
     std::array<PendingNote, maxPendingNotes> pendingNotes {};
     int pendingCount = 0;

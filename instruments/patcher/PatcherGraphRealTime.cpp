@@ -1,6 +1,8 @@
 // Audio-thread side of the patcher graph: nothing here allocates, locks or waits.
 #include "instruments/patcher/PatcherGraph.h"
 
+#include "instruments/LayerChildren.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -245,6 +247,47 @@ void Graph::processSegment (int start, int count, double tempo) noexcept
 
 // ---- Notes ------------------------------------------------------------------------------------
 
+template <typename Emit>
+void Graph::throughLayer (const NoteTarget& target, bool on, int key, Emit&& emit) noexcept
+{
+    auto* context = layers[(size_t) target.node].get();
+    if (context == nullptr || context->children.empty())
+        return;
+    const auto& own = context->channels[(size_t) target.node];
+    const bool picksOne = own.layer.random || own.layer.sequential;
+    const int slot = std::clamp (key, 0, 127);
+    auto childKey = [&] (int child)
+    {
+        const auto& c = context->channels[(size_t) child];
+        return c.misc.addToKey && c.instrument != 5 ? std::clamp (key + 60 - c.misc.rootNote, 0, 127) : key;
+    };
+    auto childTarget = [&] (int node) -> const NoteTarget*
+    {
+        for (const auto& t : context->children)
+            if (t.node == node)
+                return &t;
+        return nullptr;
+    };
+    auto withChannel = [&] (NoteTarget t) { t.channel = t.channel >= 0 ? t.channel : target.channel; return t; };
+    if (on)
+    {
+        layer::ChildGain picked[64];
+        const int n = layer::pickChildren (target.node, key, context->channels, context->choice, context->turn, picked, 64);
+        if (picksOne)
+            context->perKeyChild[(size_t) slot] = n > 0 ? picked[0].channel : -1;
+        for (int i = 0; i < n; ++i)
+            if (const auto* t = childTarget (picked[i].channel))
+                emit (withChannel (*t), childKey (t->node), picked[i].gain * own.volumeGain(), own.pan, own.pitchOffsetCents());
+        return;
+    }
+    const int remembered = picksOne ? context->perKeyChild[(size_t) slot] : -1;
+    for (const auto& t : context->children)
+        if (remembered < 0 || t.node == remembered)
+            emit (withChannel (t), childKey (t.node), 1.0f, own.pan, own.pitchOffsetCents());
+    if (picksOne)
+        context->perKeyChild[(size_t) slot] = -1;
+}
+
 void Graph::deliver (const NoteTarget& target, bool on, int key, float velocity, int channel) noexcept
 {
     // Note-effect and layer targets hand their notes on through runtimes of their own; a target
@@ -266,7 +309,31 @@ void Graph::noteEvent (int source, bool on, int key, float velocity, int channel
     if (source < 0 || source >= (int) noteSources.size())
         return;
     for (const auto& target : noteSources[(size_t) source])
-        deliver (target, on, key, velocity, channel);
+    {
+        if (! target.isLayer)
+        {
+            deliver (target, on, key, velocity, channel);
+            continue;
+        }
+        throughLayer (target, on, key, [&] (const NoteTarget& child, int childKey, float scale, float pan, float pitch)
+        {
+            auto* inst = child.isNoteProcessor ? nullptr : nodes[(size_t) child.node]->instrument.get();
+            if (inst == nullptr)
+                return;
+            const int ch = child.channel >= 0 ? child.channel : channel;
+            float v = velocity;
+            if (on)
+            {
+                inst->setNextNote (std::clamp (pan + nextPan, -1.0f, 1.0f), pitch + nextPitch, nextFlag);
+                if (scale != 1.0f && ! inst->setNextNoteGain (scale))
+                    v = std::max (velocity * scale, 0.000001f);
+            }
+            if (ch < 0)
+                on ? inst->noteOn (childKey, v) : inst->noteOff (childKey);
+            else
+                on ? inst->noteOnChannel (childKey, v, ch) : inst->noteOffChannel (childKey, ch);
+        });
+    }
     if (on)
     {
         nextPan = nextPitch = 0.0f;
@@ -311,20 +378,30 @@ void Graph::scheduleNoteOffPort (int port, int key, int channel, int delay) noex
 
 void Graph::queueNote (const std::vector<NoteTarget>& targets, bool on, int key, float velocity, int channel, int offset) noexcept
 {
-    for (const auto& target : targets)
+    auto queue = [&] (const NoteTarget& target, int k, float scale, float pan, float pitch, bool withDetails)
     {
-        if (target.isNoteProcessor || target.isLayer || nodes[(size_t) target.node]->instrument == nullptr)
-            continue;
-        if (events.size() >= (size_t) maxQueuedEvents)
+        if (target.isNoteProcessor || nodes[(size_t) target.node]->instrument == nullptr || events.size() >= (size_t) maxQueuedEvents)
             return;
         NoteEvent e;
         e.node = target.node;
         e.channel = target.channel >= 0 ? target.channel : channel;
         e.type = on ? 0 : 1;
         e.time = offset;
-        e.key = key;
+        e.key = k;
         e.velocity = velocity;
+        e.scale = scale;
+        e.pan = pan;
+        e.pitch = pitch;
+        e.withDetails = withDetails;
         events.push_back (e);
+    };
+    for (const auto& target : targets)
+    {
+        if (! target.isLayer)
+            queue (target, key, 1.0f, 0.0f, 0.0f, false);
+        else
+            throughLayer (target, on, key, [&] (const NoteTarget& child, int childKey, float scale, float pan, float pitch)
+                          { queue (child, childKey, scale, pan, pitch, true); });
     }
 }
 
@@ -335,7 +412,10 @@ void Graph::dispatch (const NoteEvent& e) noexcept
         return;
     if (e.type == 0)
     {
-        const float velocity = e.scale != 1.0f ? std::max (e.velocity * e.scale, 0.000001f) : e.velocity;
+        if (e.withDetails)
+            inst->setNextNote (std::clamp (e.pan, -1.0f, 1.0f), e.pitch, false);
+        const bool scaled = e.scale != 1.0f && ! (e.withDetails && inst->setNextNoteGain (e.scale));
+        const float velocity = scaled ? std::max (e.velocity * e.scale, 0.000001f) : e.velocity;
         e.channel < 1 ? inst->noteOn (e.key, velocity) : inst->noteOnChannel (e.key, velocity, e.channel);
     }
     else if (e.type == 1)

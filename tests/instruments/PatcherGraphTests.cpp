@@ -333,6 +333,58 @@ TEST (PatcherGraph, NotesThroughMidiOutNodesTakeTheLastChannel)
     EXPECT_EQ (patcher::instrumentTargetsOf (doc, 0), (std::vector<int> { 2 }));
 }
 
+TEST (PatcherGraph, LayersHandNotesToTheirChildren)
+{
+    // Node 0 a layer wired to nodes 2 and 1 and to itself; node 2 adds the key to its root 48.
+    std::vector<std::shared_ptr<PatcherTestListener>> heard;
+    patcher::NodeFactories f = testFactories();
+    f.makeInstrument = [&heard] (const ChannelDef& c) -> std::shared_ptr<Instrument>
+    {
+        if (c.instrument == 43)
+            return nullptr;
+        heard.push_back (std::make_shared<PatcherTestListener>());
+        return heard.back();
+    };
+    for (bool random : { false, true })
+    {
+        heard.clear();
+        ChannelDef ch;
+        ch.instrument = 41;
+        auto layerNode = instNode (43);
+        layerNode.channel.layer.random = random;
+        ch.patcher.addNode (layerNode);
+        ch.patcher.addNode (instNode());
+        auto shifted = instNode();
+        shifted.channel.misc.addToKey = true;
+        shifted.channel.misc.rootNote = 48;
+        ch.patcher.addNode (shifted);
+        ch.patcher.wires = { test::patchWire (1, -1, 0, 0, 0), test::patchWire (1, 0, 0, 2, 0), test::patchWire (1, 0, 0, 1, 0),
+                             test::patchWire (1, 0, 0, 0, 0) };
+        auto inst = patcher::makePatcherInstrument (ch, 48000.0, f, nullptr);
+        ASSERT_EQ (heard.size(), 2u);
+        ASSERT_EQ (inst->graph.targetsOf (0).size(), 1u);
+        EXPECT_TRUE (inst->graph.targetsOf (0)[0].isLayer);
+
+        inst->noteOn (60, 0.8f);
+        inst->noteOff (60);
+        const auto& plain = heard[0]->heard;
+        const auto& added = heard[1]->heard;
+        if (! random)
+        {
+            ASSERT_EQ (plain.size(), 2u);
+            ASSERT_EQ (added.size(), 2u);
+            EXPECT_EQ (plain[0].key, 60);
+            EXPECT_EQ (added[0].key, 72) << "key 60 over root 48";
+            EXPECT_FALSE (added[1].on);
+        }
+        else
+        {
+            EXPECT_EQ (plain.size() + added.size(), 2u) << "one child plays and only it hears the note off";
+            EXPECT_TRUE ((plain.size() == 2 && ! plain[1].on) || (added.size() == 2 && ! added[1].on));
+        }
+    }
+}
+
 TEST (PatcherGraph, RebuildReusesNodeObjectsFoundByComparison)
 {
     PatcherDoc doc;
