@@ -535,4 +535,87 @@ const char* controllerName (int cc) noexcept
     (void) filled;
     return cc >= 0 && cc <= 127 ? names[cc] : "";
 }
+
+Bytes drstPayload (const Bytes& file)
+{
+    if (file.size() <= 21 || std::memcmp (file.data(), "DRhd", 4) != 0)
+        return {};
+    std::int32_t h = 0;
+    std::memcpy (&h, file.data() + 4, 4);
+    const size_t start = (size_t) std::max (h, 0);
+    if (file.size() < start + 16 || std::memcmp (file.data() + start + 8, "DRdt", 4) != 0)
+        return {};
+    size_t at = start + 16;
+    while (at < file.size())
+    {
+        const int id = file[at++];
+        std::uint64_t size = 0;
+        if (id < 64)
+            size = 1;
+        else if (id < 128)
+            size = 2;
+        else if (id < 192)
+            size = 4;
+        else
+        {
+            bool complete = false;
+            for (int shift = 0; shift < 35 && at < file.size(); shift += 7)
+            {
+                const auto b = file[at++];
+                size |= (std::uint64_t) (b & 0x7F) << shift;
+                if ((b & 0x80) == 0)
+                {
+                    complete = true;
+                    break;
+                }
+            }
+            if (! complete)
+                return {};
+        }
+        if (size > file.size() - at)
+            return {};
+        if (id == 213)
+            return Bytes (file.begin() + (std::ptrdiff_t) at, file.begin() + (std::ptrdiff_t) (at + size));
+        at += (size_t) size;
+    }
+    return {};
+}
+
+Bytes writeDrst (const State& state)
+{
+    Bytes events;
+    auto event = [&events] (int id, const Bytes& payload)
+    {
+        events.push_back ((std::uint8_t) id);
+        auto n = payload.size();
+        do
+        {
+            const auto b = (std::uint8_t) (n & 0x7F);
+            n >>= 7;
+            events.push_back (n != 0 ? (std::uint8_t) (b | 0x80) : b);
+        } while (n != 0);
+        events.insert (events.end(), payload.begin(), payload.end());
+    };
+    auto text = [] (const char* t)
+    {
+        Bytes b (t, t + std::strlen (t));
+        b.push_back (0);
+        return b;
+    };
+    event (199, text ("2.9.0"));
+    event (201, text ("MIDI out"));
+    event (213, encodeState (state));
+
+    Writer w;
+    for (char c : std::string ("DRhd"))
+        w.u8 ((std::uint8_t) c);
+    w.u32 (6);
+    for (std::uint8_t b : { 0x30, 0x00, 0x02, 0x00, 0x60, 0x00 })
+        w.u8 (b);
+    for (char c : std::string ("DRdt"))
+        w.u8 ((std::uint8_t) c);
+    w.u32 ((std::uint32_t) events.size());
+    w.bytes.insert (w.bytes.end(), events.begin(), events.end());
+    return w.bytes;
+}
 } // namespace kelv::midiout

@@ -105,4 +105,9 @@ int panToController (float pan) noexcept;
 int volumeToController (float volume) noexcept;
 int centsToBend (float cents) noexcept;
 const char* controllerName (int cc) noexcept;
+
+/** The state blob a preset file image carries (its first plugin-data event); empty for none. */
+std::vector<std::uint8_t> drstPayload (const std::vector<std::uint8_t>& file);
+/** A preset file image holding the state. */
+std::vector<std::uint8_t> writeDrst (const State& state);
 } // namespace kelv::midiout

@@ -174,3 +174,36 @@ TEST (MidiOutState, MessagesOfControlsAndTheBurst)
     EXPECT_EQ (messagesOf ([&] (std::int32_t* o) { return sendAllMessages (fresh, 64, 100, 0, notes, o); }),
                (std::vector<std::int32_t> { midiWord (0xB0, 0, 2), midiWord (0xC0, 4, 0) }));
 }
+
+TEST (MidiOutState, PresetFilesWrapTheState)
+{
+    State s;
+    s.channel = 4;
+    s.patch = 9;
+    s.controls[2] = { 71, true, 0, 0, 127, -1, 0, "Resonance", "Res" };
+    const auto file = writeDrst (s);
+    const std::vector<std::uint8_t> head { 'D', 'R', 'h', 'd', 6, 0, 0, 0, 0x30, 0, 2, 0, 0x60, 0, 'D', 'R', 'd', 't' };
+    EXPECT_EQ (std::vector<std::uint8_t> (file.begin(), file.begin() + 18), head);
+    EXPECT_EQ (file[22], 199);
+    EXPECT_EQ (file[23], 6);
+    EXPECT_EQ (parseState (drstPayload (file)), s);
+
+    auto longHeader = file;
+    longHeader[4] = 200;
+    EXPECT_TRUE (drstPayload (longHeader).empty());
+    auto noData = file;
+    noData[14] = 'X';
+    EXPECT_TRUE (drstPayload (noData).empty());
+    std::mt19937 random (44107);
+    for (int round = 0; round < 3000; ++round)
+    {
+        auto bytes = file;
+        for (int k = 0; k < 1 + (int) (random() % 6); ++k)
+            bytes[random() % bytes.size()] = (std::uint8_t) random();
+        if (round % 3 == 0)
+            bytes.resize (random() % bytes.size());
+        const auto payload = drstPayload (bytes);
+        ASSERT_LE (payload.size(), bytes.size());
+        decodeState (payload);
+    }
+}
