@@ -133,14 +133,17 @@ namespace
                 samplesDone += std::max (numSamples, 0);
                 return;
             }
-            std::array<float, 8> value {};
-            std::array<bool, 8> pulse {};
+            // Static outputs once per call; a pulse output is its scale plus offset while high.
+            std::array<float, 8> value {}, high {};
+            std::array<std::uint8_t, 8> pulse {}; // 0 static, 1 trigger, 2 clock
             for (int o = 0; o < 8; ++o)
             {
                 const auto source = (Source) std::min<std::uint8_t> (active.source[(size_t) o], 9);
-                pulse[(size_t) o] = source == Source::trigger || source == Source::clock;
-                if (! pulse[(size_t) o])
+                pulse[(size_t) o] = source == Source::trigger ? 1 : source == Source::clock ? 2 : 0;
+                if (pulse[(size_t) o] == 0)
                     value[(size_t) o] = interfaceValue ((Range) active.range, scaleValue (active, o) * (signalOf (source) + offsetValue (active, o)));
+                else
+                    high[(size_t) o] = scaleValue (active, o) + offsetValue (active, o);
             }
             const double dt = tempo * 960.0 / (sampleRate * 60.0);
             const double T = 960.0 / std::max (active.clockPpq, 1);
@@ -156,12 +159,8 @@ namespace
                 }
                 std::array<float, 8> out = value;
                 for (int o = 0; o < 8; ++o)
-                    if (pulse[(size_t) o])
-                    {
-                        const bool clock = active.source[(size_t) o] == (std::uint8_t) Source::clock;
-                        const int remaining = clock ? clockRemaining : triggerRemaining;
-                        out[(size_t) o] = remaining > 0 ? scaleValue (active, o) + offsetValue (active, o) : 0.0f;
-                    }
+                    if (pulse[(size_t) o] != 0)
+                        out[(size_t) o] = (pulse[(size_t) o] == 2 ? clockRemaining : triggerRemaining) > 0 ? high[(size_t) o] : 0.0f;
                 if (adding)
                 {
                     left[s] += out[0];
