@@ -1,4 +1,4 @@
-// Patcher channels and patcher slots played through the engine, as saved and loaded projects.
+// Patcher channels and slots, and controller slots, played through the engine.
 #include "io/ProjectFile.h"
 #include "model/PatchNode.h"
 #include "tests/support/PatchWires.h"
@@ -92,5 +92,30 @@ TEST (PatcherEngine, APatcherSlotWithAPlainWirePassesTheInsert)
     patched.mixer[0].effects[0].patcher.wires[0].gain = 0.5f;
     const auto half = test::render (patched, 0.5, 48000.0);
     EXPECT_NEAR (test::rms (half) / test::rms (a), 0.5, 0.01);
+}
+
+TEST (ControllerEngine, AnXyControllerDrivesTheVolumeItIsLinkedTo)
+{
+    // The synth plays into insert 1, whose X-Y controller's Y output is linked to that insert's volume.
+    for (float y : { 1.0f, 0.0f })
+    {
+        ChannelDef synth;
+        synth.mixer = 1;
+        auto song = patcherEngineSong (synth);
+        auto xy = initEffectSlot (EffectKind::xyController);
+        xy.params[4] = y;
+        song.mixer[1].effects.push_back (xy);
+        Automation link;
+        link.name = "Y to volume";
+        link.target = { AutomationTarget::mixerVolume, 1, 0, 0 };
+        link.source = { 1, 0, 1, -1 };
+        song.automations.push_back (link);
+        song.assignEntityIds();
+        const double level = test::rms (patcherEngineLeft (test::render (song, 0.5, 48000.0)), 9600, 24000);
+        if (y > 0.5f)
+            EXPECT_GT (level, 0.005);
+        else
+            EXPECT_LT (level, 1.0e-5);
+    }
 }
 } // namespace kelv
