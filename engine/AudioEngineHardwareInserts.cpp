@@ -5,6 +5,7 @@
 #include "fx/Effect.h"
 #include "fx/EffectKind.h"
 #include "fx/core/HardwareInsert.h"
+#include "instruments/patcher/PatcherDevices.h"
 
 #include <algorithm>
 #include <cmath>
@@ -80,13 +81,37 @@ const EffectSlot* findHardwareInsertSlot (const Song& song, const AudioEngine::H
 
 std::shared_ptr<Effect> AudioEngine::liveHardwareInsert (const HardwareInsertRef& ref) const
 {
-    // Patcher graphs are not part of this build, so an inner node has no live object of its own.
-    if (shadowRack == nullptr || ref.inChannel || ! ref.path.empty())
+    if (shadowRack == nullptr)
         return {};
-    const auto& effects = shadowRack->effects;
-    if (ref.index < 0 || ref.index >= (int) effects.size() || ref.slot < 0 || ref.slot >= (int) effects[(size_t) ref.index].size())
-        return {};
-    return effects[(size_t) ref.index][(size_t) ref.slot];
+    // The outermost object, then one patcher graph level for each entry of the path.
+    patcher::Graph* graph = nullptr;
+    std::shared_ptr<Effect> effect;
+    if (ref.inChannel)
+    {
+        const auto& instruments = shadowRack->instruments;
+        if (ref.index < 0 || ref.index >= (int) instruments.size() || instruments[(size_t) ref.index] == nullptr)
+            return {};
+        graph = patcher::graphOfInstrument (instruments[(size_t) ref.index].get());
+    }
+    else
+    {
+        const auto& effects = shadowRack->effects;
+        if (ref.index < 0 || ref.index >= (int) effects.size() || ref.slot < 0 || ref.slot >= (int) effects[(size_t) ref.index].size())
+            return {};
+        effect = effects[(size_t) ref.index][(size_t) ref.slot];
+        if (ref.path.empty())
+            return effect;
+        graph = patcher::graphOfEffect (effect.get());
+    }
+    for (size_t level = 0; level < ref.path.size() && graph != nullptr; ++level)
+    {
+        const int node = ref.path[level];
+        if (level + 1 == ref.path.size())
+            return graph->nodeEffect (node);
+        auto inner = graph->nodeEffect (node);
+        graph = inner != nullptr ? patcher::graphOfEffect (inner.get()) : patcher::graphOfInstrument (graph->nodeInstrument (node).get());
+    }
+    return {};
 }
 
 std::vector<AudioEngine::HardwareInsertRef> AudioEngine::hardwareInsertRefs() const

@@ -1,5 +1,7 @@
 #include "fx/EffectFactory.h"
 
+#include "instruments/patcher/PatcherDevices.h"
+#include "instruments/surface/ControlSurface.h"
 #include "fx/core/CoreEffects.h"
 #include "fx/core/Compressor.h"
 #include "fx/core/Eq.h"
@@ -58,6 +60,7 @@
 #include "fx/voiceshift/VoiceShifter.h"
 #include "fx/weave/FacetEqEffect.h"
 #include "fx/zavovar/ZavovarEffect.h"
+#include "fx/xy/XyController.h"
 
 namespace kelv
 {
@@ -110,6 +113,13 @@ std::unique_ptr<Effect> createEffectForSlot (const EffectSlot& slot)
             return formula::createFormulaEffect (slot.state);
         case 106:
             return hwinsert::createHardwareInsertFx (slot.params.data());
+        case 105:
+            return surface::createSurfaceEffect();
+        case 103:
+        case 104:
+            return xy::createXyEffect (slot.kind);
+        case 91:
+            return patcher::makePatcherEffect (slot, 44100.0, patcher::builtInFactories (44100.0, 140.0), nullptr);
         case 95:
         case 113:
             return classic1::createEffect (slot.kind, slot.params.data());

@@ -26,10 +26,10 @@ EffectSlot initEffectSlot (EffectKind kind)
         // A new patcher passes its input straight to its output.
         PatchWire wire;
         wire.kind = 0;
-        wire.fromNode = -1;
-        wire.fromPort = 0;
-        wire.toNode = -2;
-        wire.toPort = 0;
+        wire.from = -1;
+        wire.fromPin = 0;
+        wire.to = -2;
+        wire.toPin = 0;
         wire.gain = 1.0f;
         wire.enabled = 1;
         slot.patcher.wires.push_back (wire);

@@ -49,6 +49,7 @@
 #include "fx/vizofildor/FildorState.h"
 #include "fx/voice/Gemini.h"
 #include "fx/voice/VoiceTools.h"
+#include "fx/xy/XyController.h"
 
 #include <algorithm>
 #include <array>
@@ -454,6 +455,8 @@ std::string byKind (int kind, std::uint32_t i, float v, double tempo)
         case 72: return kelvtune::formatParam ((int) i, v);
         case 90: return format ("%.3f", (double) v);
         case 105: return percent (v);
+        case 103:
+        case 104: return xy::formatParam ((int) kind, (int) i, v);
         case 106: return hwinsert::formatParam ((int) i, v);
         case 65: return facet::formatParam ((int) i, v);
         case 59: return zarcore::formatParameter ((int) i, v);

@@ -42,21 +42,6 @@ std::unique_ptr<Instrument> createVexicInstrument() { return make<25>(); }
 
 std::unique_ptr<Instrument> createVozudeInstrument() { return make<15>(); }
 
-namespace surface
-{
-std::unique_ptr<Instrument> createDashboardInstrument() { return make<44>(); }
-}
-
-namespace voltage
-{
-std::unique_ptr<Instrument> createVoltageInstrument() { return make<45>(); }
-}
-
-namespace midiout
-{
-std::unique_ptr<Instrument> createMidiOutDevice() { return make<40>(); }
-}
-
 namespace video
 {
 std::unique_ptr<Instrument> makeVideoInstrument() { return make<47>(); }

@@ -60,6 +60,8 @@ std::unique_ptr<Instrument> createVoltageInstrument();
 namespace midiout
 {
 std::unique_ptr<Instrument> createMidiOutDevice();
+/** Asks a MIDI Out channel's instrument for the full burst at its next collection. */
+void requestSendAll (Instrument& instrument, bool resetControllersFirst);
 }
 
 namespace video

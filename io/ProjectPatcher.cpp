@@ -79,10 +79,10 @@ juce::var patcherToVar (const PatcherDoc& doc)
     {
         auto a = newArray();
         push (a, (int) w.kind);
-        push (a, w.fromNode);
-        push (a, w.fromPort);
-        push (a, w.toNode);
-        push (a, w.toPort);
+        push (a, w.from);
+        push (a, w.fromPin);
+        push (a, w.to);
+        push (a, w.toPin);
         push (a, asIs (w.gain));
         push (a, w.enabled != 0);
         for (float x : w.curve)
@@ -103,9 +103,9 @@ juce::var patcherToVar (const PatcherDoc& doc)
         {
             auto a = newArray();
             push (a, p.node);
-            push (a, p.parameter);
+            push (a, p.pin);
             push (a, text (p.name));
-            for (float x : p.values)
+            for (float x : p.curve)
                 push (a, roundF (x, 4));
             push (published, a);
         }
@@ -222,15 +222,15 @@ PatcherDoc patcherFromVar (const juce::var& r, const Song& context)
                 continue;
             PatchWire w;
             w.kind = (std::uint8_t) clampI (toInt64 (at (e, 0)), 0, 2);
-            w.fromNode = (std::int32_t) std::clamp<std::int64_t> (toInt64 (at (e, 1)), -3, std::max<std::int64_t> (nodeCount - 1, -3));
-            w.fromPort = (std::int32_t) std::max<std::int64_t> (std::min<std::int64_t> (toInt64 (at (e, 2)), std::numeric_limits<std::int32_t>::max()), 0);
-            w.toNode = (std::int32_t) std::clamp<std::int64_t> (toInt64 (at (e, 3)), -2, std::max<std::int64_t> (nodeCount - 1, -2));
-            w.toPort = (std::int32_t) std::max<std::int64_t> (std::min<std::int64_t> (toInt64 (at (e, 4)), std::numeric_limits<std::int32_t>::max()), 0);
+            w.from = (std::int32_t) std::clamp<std::int64_t> (toInt64 (at (e, 1)), -3, std::max<std::int64_t> (nodeCount - 1, -3));
+            w.fromPin = (std::int32_t) std::max<std::int64_t> (std::min<std::int64_t> (toInt64 (at (e, 2)), std::numeric_limits<std::int32_t>::max()), 0);
+            w.to = (std::int32_t) std::clamp<std::int64_t> (toInt64 (at (e, 3)), -2, std::max<std::int64_t> (nodeCount - 1, -2));
+            w.toPin = (std::int32_t) std::max<std::int64_t> (std::min<std::int64_t> (toInt64 (at (e, 4)), std::numeric_limits<std::int32_t>::max()), 0);
             w.gain = clampNarrow (toDouble (at (e, 5)), -16.0f, 16.0f);
             w.enabled = toBool (at (e, 6)) ? 1 : 0;
             for (int i = 7; i < n; ++i)
                 w.curve.push_back (clampNarrow (toDouble (at (e, i)), 0.0f, 1.0f));
-            if (w.fromNode == -2 || w.toNode == -1 || (w.fromNode == -3 && w.kind != 2))
+            if (w.from == -2 || w.to == -1 || (w.from == -3 && w.kind != 2))
                 continue;
             doc.wires.push_back (std::move (w));
         }
@@ -250,10 +250,10 @@ PatcherDoc patcherFromVar (const juce::var& r, const Song& context)
                 continue;
             PatchPublished p;
             p.node = (std::int32_t) std::clamp<std::int64_t> (toInt64 (at (e, 0)), -1, std::max<std::int64_t> (nodeCount - 1, -1));
-            p.parameter = (std::int32_t) std::max<std::int64_t> (std::min<std::int64_t> (toInt64 (at (e, 1)), std::numeric_limits<std::int32_t>::max()), 0);
+            p.pin = (std::int32_t) std::max<std::int64_t> (std::min<std::int64_t> (toInt64 (at (e, 1)), std::numeric_limits<std::int32_t>::max()), 0);
             p.name = toText (at (e, 2));
             for (int i = 3; i < n; ++i)
-                p.values.push_back (clampNarrow (toDouble (at (e, i)), 0.0f, 1.0f));
+                p.curve.push_back (clampNarrow (toDouble (at (e, i)), 0.0f, 1.0f));
             doc.published.push_back (std::move (p));
         }
     }
@@ -307,7 +307,7 @@ PatcherDoc patcherFromVar (const juce::var& r, const Song& context)
     for (const auto& c : doc.surface)
         surfaceOutputs += c.kind == SurfaceControl::xyPad ? 2 : 1;
     doc.wires.erase (std::remove_if (doc.wires.begin(), doc.wires.end(),
-                                     [&] (const PatchWire& w) { return w.fromNode == -3 && w.fromPort >= surfaceOutputs; }),
+                                     [&] (const PatchWire& w) { return w.from == -3 && w.fromPin >= surfaceOutputs; }),
                      doc.wires.end());
     return doc;
 }

@@ -1,6 +1,7 @@
 #include "model/Song.h"
 
 #include "instruments/MidiOutState.h"
+#include "instruments/voltage/VoltageSettings.h"
 #include "io/EnvelopeControllerData.h"
 #include "presets/natives/NativeParams.h"
 
@@ -50,32 +51,21 @@ namespace
     }
 
     // Voltage controller channels: parameters 0..15 are the raw offsets and scales of the state.
-    bool voltageStateReads (const std::vector<std::uint8_t>& b) noexcept
-    {
-        if (b.size() < 4)
-            return false;
-        const auto version = readU32 (b, 0);
-        if (version < 1 || version > 3 || b.size() < 103)
-            return false;
-        return version == 1 || b.size() >= 115;
-    }
-
-    size_t voltageOffsetOf (int c) noexcept { return c < 8 ? 4 + 4 * (size_t) c : 36 + 4 * (size_t) (c - 8); }
-
     std::optional<float> voltageValue (const ChannelDef& ch, int c)
     {
-        if (! voltageStateReads (ch.pluginState))
+        const auto settings = voltage::decodeSettings (ch.pluginState);
+        if (! settings)
             return std::nullopt;
-        const auto raw = std::clamp ((std::int32_t) readU32 (ch.pluginState, voltageOffsetOf (c)), 0, 65536);
-        return (float) raw / 65536.0f;
+        return voltage::parameterValue (*settings, c);
     }
 
     bool setVoltageValue (ChannelDef& ch, int c, float x)
     {
-        if (! voltageStateReads (ch.pluginState) || ! std::isfinite (x))
+        auto settings = voltage::decodeSettings (ch.pluginState);
+        if (! settings || ! std::isfinite (x))
             return false;
-        const auto raw = (std::int32_t) std::lround (std::clamp (x, 0.0f, 1.0f) * 65536.0f);
-        writeU32 (ch.pluginState, voltageOffsetOf (c), (std::uint32_t) raw);
+        voltage::setParameterValue (*settings, c, x);
+        ch.pluginState = voltage::encodeSettings (*settings);
         return true;
     }
 
@@ -113,7 +103,7 @@ namespace
         if (ch.instrument == kindSampler && c >= 0 && c <= 7)
             return ch.samplerSettings.normalizedValue (c);
         if (ch.instrument == kindMidiOut && c >= 0 && c <= 72)
-            return midiout::decodeState (ch.pluginState).controlValue01 (c);
+            return midiout::parameterValue (midiout::decodeState (ch.pluginState), c);
         if (natives::findParamSpec ((InstrumentKind) ch.instrument, c) != nullptr)
             return natives::readParamNormalized (ch, c);
         return std::nullopt;
@@ -139,7 +129,7 @@ namespace
         if (ch.instrument == kindMidiOut && c >= 0 && c <= 72)
         {
             auto state = midiout::decodeState (ch.pluginState);
-            if (state.setControlValue01 (c, x))
+            if (midiout::setParameterValue (state, c, x))
             {
                 ch.pluginState = midiout::encodeState (state);
                 return true;

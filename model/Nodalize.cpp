@@ -10,10 +10,10 @@ namespace
     {
         PatchWire w;
         w.kind = kind;
-        w.fromNode = fromNode;
-        w.fromPort = fromPort;
-        w.toNode = toNode;
-        w.toPort = toPort;
+        w.from = fromNode;
+        w.fromPin = fromPort;
+        w.to = toNode;
+        w.toPin = toPort;
         w.gain = 1.0f;
         w.enabled = 1;
         return w;

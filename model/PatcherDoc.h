@@ -9,15 +9,19 @@ namespace kelv
 {
 struct PatchNode; // model/PatchNode.h
 
-/** A wire between two node ports of a patcher document; node -1 is the document's input
-    terminal, -2 its output terminal. */
+/** A wire between two node pins of a patcher document; node -1 is the document's input
+    terminal, -2 its output terminal, -3 its surface (a source of control wires only). */
 struct PatchWire
 {
-    std::uint8_t kind = 0; // 0 audio, 1 notes
-    std::int32_t fromNode = 0;
-    std::int32_t fromPort = 0;
-    std::int32_t toNode = 0;
-    std::int32_t toPort = 0;
+    static constexpr std::uint8_t audio = 0, midi = 1, control = 2;
+    /** Control source pins from here on read back a parameter of the source node. */
+    static constexpr std::int32_t parameterPin = 0x100000;
+
+    std::uint8_t kind = 0; // 0 audio, 1 MIDI, 2 control
+    std::int32_t from = -1;
+    std::int32_t fromPin = 0;
+    std::int32_t to = -2;
+    std::int32_t toPin = 0;
     float gain = 1.0f;
     std::uint8_t enabled = 1;
     std::vector<float> curve;
@@ -28,9 +32,9 @@ struct PatchWire
 /** A node parameter published as a control of the patcher channel or effect slot. */
 struct PatchPublished
 {
-    std::int32_t node = 0;
-    std::int32_t parameter = 0;
-    std::vector<float> values;
+    std::int32_t node = 0; // -1: an empty placeholder that keeps later indexes stable
+    std::int32_t pin = 0;
+    std::vector<float> curve;
     std::string name;
 
     bool operator== (const PatchPublished&) const = default;
@@ -90,5 +94,33 @@ struct PatcherDoc
 
     /** Index of the published control for a node's parameter, appended when absent. */
     int publish (int node, int parameter, const std::string& name);
+
+    // Editing operations. A node index out of range, a negative pin or a control index outside
+    // the surface makes an operation a no-op with an empty result.
+    int addNode (PatchNode node);
+    /** Erases node n with its wires; its published entries become placeholders. */
+    void removeNode (int n);
+    std::vector<int> paramInsOf (int n) const;
+    std::vector<int> paramOutsOf (int n) const;
+    int publishedIndex (int node, int pin) const;
+    void setParamPin (int n, int pin, bool on, const std::string& name);
+    void setPinFlag (int n, int pin, bool on);
+    void dropUnwiredParamPins (int n, bool inputs);
+    bool nodeHasWires (int n) const;
+    void removeWiresOf (int n);
+    int addSurfaceControl (SurfaceControl control);
+    /** Erases control i; wires from its surface values go, later values move down. */
+    void removeSurfaceControl (int i);
+    /** Appends a valid wire that is not there yet; false when refused. */
+    bool addWire (const PatchWire& wire);
+    std::vector<int> shownMidiInPorts() const;
+    std::vector<int> shownMidiOutPorts() const;
+    int midiOutPinCount (int n) const;
+    bool showsNoteInput (bool showHidden) const;
+    void pruneMidiPorts (bool inputs);
+    /** Number of values the surface controls give (two for an X-Y pad). */
+    int surfaceValueCount() const;
+    /** Whether a graph built from this document can take the other by value updates alone. */
+    bool sameStructure (const PatcherDoc& other) const;
 };
 } // namespace kelv

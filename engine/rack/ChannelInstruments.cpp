@@ -2,6 +2,7 @@
 #include "engine/rack/ChannelInstruments.h"
 
 #include "engine/rack/LoadTracker.h"
+#include "instruments/patcher/PatcherDevices.h"
 #include "engine/rack/SamplePrecompute.h"
 #include "engine/samples/SampleData.h"
 #include "fx/EffectFactory.h"
@@ -119,9 +120,15 @@ std::shared_ptr<Instrument> makeChannelInstrument (const ChannelDef& channel, do
         return inst;
     }
 
-    // A layer only hands its notes to its children. The patcher engine is not part of this
-    // build: such channels stay silent.
-    if (kind == 43 || kind == 41)
+    if (kind == 41)
+    {
+        std::shared_ptr<Instrument> inst (patcher::makePatcherInstrument (channel, sampleRate, patcherFactories (sampleRate, tempo, factories), nullptr));
+        inst->configure (channel, tempo);
+        return inst;
+    }
+
+    // A layer only hands its notes to its children.
+    if (kind == 43)
         return std::make_shared<SilentInstrument>();
 
     if (kind == (int) InstrumentKind::drkeys)
@@ -259,6 +266,12 @@ std::shared_ptr<Effect> makeSlotEffect (const EffectSlot& slot, double sampleRat
         fx->prepare (sampleRate);
         return fx;
     }
+    if (slot.kind == 91)
+    {
+        std::shared_ptr<Effect> fx (patcher::makePatcherEffect (slot, sampleRate, patcherFactories (sampleRate, 140.0, factories), nullptr));
+        fx->prepare (sampleRate);
+        return fx;
+    }
     std::shared_ptr<Effect> fx (createEffectForSlot (slot));
     if (fx == nullptr)
         fx = std::make_shared<BypassEffect>();
@@ -268,8 +281,7 @@ std::shared_ptr<Effect> makeSlotEffect (const EffectSlot& slot, double sampleRat
 patcher::NodeFactories patcherFactories (double sampleRate, double tempo, const RackState::Factories& factories)
 {
     patcher::NodeFactories nodes;
-    // Inner patchers are made by the patcher runtime; without it they become pass-through and
-    // silent nodes through the same creators.
+    // Inner patchers come through the same creators, so they get the rack's makers too.
     nodes.makeEffect = [sampleRate, factories] (const EffectSlot& slot) { return makeSlotEffect (slot, sampleRate, factories); };
     nodes.makeInstrument = [sampleRate, tempo, factories] (const ChannelDef& channel)
     { return makeChannelInstrument (channel, sampleRate, tempo, factories, nullptr); };

@@ -3,6 +3,7 @@
 #include "engine/rack/RackState.h"
 
 #include "instruments/MidiOutState.h"
+#include "instruments/surface/ControlSurface.h"
 
 #include <algorithm>
 #include <functional>
@@ -73,12 +74,20 @@ void RackState::buildMidiRoutes()
         if (song.channels[(size_t) i].instrument == 40)
         {
             const auto state = midiout::decodeState (song.channels[(size_t) i].pluginState);
-            const int midiChannel = std::clamp ((int) state.midiChannel, 0, 15);
+            const int midiChannel = std::clamp ((int) state.channel, 0, 15);
             const int port = std::clamp ((int) state.port, 0, 255);
             midiOutChannel[(size_t) i] = midiChannel;
-            keepsNoteChannel[(size_t) i] = state.mapNoteColour ? 1 : 0;
+            keepsNoteChannel[(size_t) i] = state.noteColorToChannel ? 1 : 0;
             midiOutChannels.push_back (i);
             addMidiRoute (i, port, midiChannel);
+        }
+        else if (song.channels[(size_t) i].instrument == 44)
+        {
+            // A Dashboard sends its controls, bank and program like a MIDI Out channel.
+            const auto settings = surface::readDashboardMidi (song.channels[(size_t) i].pluginState);
+            midiOutChannel[(size_t) i] = settings.channel;
+            midiOutChannels.push_back (i);
+            addMidiRoute (i, settings.port, settings.channel);
         }
 }
 } // namespace kelv

@@ -2,6 +2,7 @@
 #include "engine/platform/ProcessorCount.h"
 #include "engine/rack/ChannelEcho.h"
 #include "engine/rack/ChannelInstruments.h"
+#include "instruments/patcher/PatcherDevices.h"
 #include "engine/rack/LoadTracker.h"
 #include "engine/rack/RackSongQueries.h"
 #include "engine/rack/RackState.h"
@@ -238,7 +239,7 @@ void buildRack (std::unique_ptr<RackState>& out, Song& song, const RackState* pr
             rack->instruments.back()->configure (def, tempo);
             continue;
         }
-        if (old != nullptr && def.instrument == 41 && old->instrument == 41 && sameRate && old->patcher == def.patcher)
+        if (old != nullptr && def.instrument == 41 && old->instrument == 41 && sameRate && old->patcher.sameStructure (def.patcher))
         {
             rack->instruments.push_back (previous->instruments[(size_t) p]);
             rack->instruments.back()->configure (def, tempo);
@@ -317,6 +318,12 @@ void buildRack (std::unique_ptr<RackState>& out, Song& song, const RackState* pr
             {
                 const auto& oldSlot = previous->song.mixer[(size_t) pi].effects[(size_t) pj];
                 const auto& oldFx = previous->effects[(size_t) pi][(size_t) pj];
+                if (oldFx != nullptr && slot.kind == 91 && oldSlot.kind == 91 && sameRate && oldSlot.patcher.sameStructure (slot.patcher)
+                    && patcher::updateInPlace (oldFx.get(), slot))
+                {
+                    rack->effects[(size_t) i].push_back (oldFx);
+                    continue;
+                }
                 if (oldFx != nullptr && canTakeOverEffect (oldSlot, slot, sameRate))
                 {
                     if (oldSlot.state == slot.state || (sameRate && oldFx->tryUpdate (slot.state)))

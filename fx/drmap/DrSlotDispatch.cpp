@@ -33,6 +33,9 @@
 #include "fx/scratcher/ScratcherParams.h"
 #include "fx/splitter/SplitterEffect.h"
 #include "fx/vizofildor/FildorState.h"
+#include "fx/xy/XyController.h"
+#include "instruments/surface/ControlSurface.h"
+#include "instruments/surface/DrSurfaceImport.h"
 
 #include <algorithm>
 #include <cctype>
@@ -150,10 +153,17 @@ std::optional<EffectSlot> nativeSlotFromDrState (const std::string& name, const 
 {
     const auto lower = lowered (name);
 
-    if (name == "Rurodi X-Y Controller")
-        return initEffectSlot (EffectKind::xyController);
-    if (name == "Rurodi X-Y-Z Controller" && st.size() >= 48)
-        return initEffectSlot (EffectKind::xyzController);
+    if (name == "Control Surface")
+        if (auto controls = surface::controlsFromDrState (st))
+        {
+            auto slot = initEffectSlot (EffectKind::controlSurface);
+            slot.patcher.surface = std::move (*controls);
+            surface::syncSlotParams (slot);
+            slot.state = st;
+            return slot;
+        }
+    if (name == "Rurodi X-Y Controller" || name == "Rurodi X-Y-Z Controller")
+        return xy::slotFromDrState (name, st);
     if (name == "Tonovo" || name == "Zizidar")
     {
         auto slot = initEffectSlot (name == "Tonovo" ? EffectKind::tonovo : EffectKind::zizidar);

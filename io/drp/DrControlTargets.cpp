@@ -5,6 +5,7 @@
 #include "fx/emitora/EmitoraEffect.h"
 #include "instruments/InstrumentKind.h"
 #include "instruments/soundfont/SoundFontParams.h"
+#include "instruments/surface/DrSurfaceImport.h"
 
 #include <algorithm>
 #include <iterator>
@@ -123,6 +124,14 @@ namespace
             return true;
         if (const int last = lastSharedParameter (kind); last >= 0)
             return parameter <= last;
+        if (kind == EffectKind::controlSurface)
+        {
+            // DR numbers a surface's values by ids kept in its state; the slot keeps that state.
+            const auto index = surface::drSurfaceValueIndex (slot.state, parameter);
+            if (index)
+                target.c = *index;
+            return index.has_value();
+        }
         if (kind == EffectKind::patcher)
         {
             const auto& published = slot.patcher.published;

@@ -28,6 +28,8 @@
 #include "instruments/drgen/zivero/ZiveroEngineFile.h"
 #include "instruments/drgen/zivero/ZiveroState.h"
 #include "instruments/drgen/zivero/ZiveroTables.h"
+#include "instruments/surface/DrSurfaceImport.h"
+#include "instruments/voltage/VoltageSettings.h"
 #include "instruments/ziveda/ZivedaState.h"
 #include "instruments/drgen/dazovuv/DazOvuvState.h"
 #include "instruments/rur/RurState.h"
@@ -340,6 +342,31 @@ namespace
         return true;
     }
 
+    /** A DR Dashboard becomes a Dashboard channel with its controls; its state bytes stay as they
+        are, since their head is the Dashboard's own MIDI settings. */
+    bool importDashboard (const drp::Channel& dr, ChannelDef& c)
+    {
+        if (dr.pluginName != "Dashboard")
+            return false;
+        auto imported = surface::importDrState (dr.pluginState);
+        if (! imported)
+            return false;
+        c.instrument = kindOf (InstrumentKind::dashboard);
+        c.patcher.surface = std::move (imported->controls);
+        c.pluginState = dr.pluginState;
+        return true;
+    }
+
+    /** A DR Voltage controller whose state reads keeps it as its own settings. */
+    bool importVoltageController (const drp::Channel& dr, ChannelDef& c)
+    {
+        if (dr.pluginName != "Rurodi Voltage Controller" || ! voltage::decodeSettings (dr.pluginState))
+            return false;
+        c.instrument = kindOf (InstrumentKind::voltage);
+        c.pluginState = dr.pluginState;
+        return true;
+    }
+
     /** A DR SoundFont player channel that is still a synth becomes a SoundFont channel on the font
         its state names, with the player's settings. A font found nowhere keeps its stored path (so
         it can be relinked later) and is listed as missing. */
@@ -460,7 +487,8 @@ namespace
             importRoReve (dr, c, options);
         else if (! importVeroWave (dr, c, label, options) && ! importZizuzuroza (dr, c, label, options)
                  && ! importZivero (dr, c, options) && ! importRur (dr, c, options) && ! importWaveRover (dr, c, label, options)
-                 && ! importDrGeneratorChannel (dr, c, options) && ! importBuiltInGenerator (dr, c))
+                 && ! importDrGeneratorChannel (dr, c, options) && ! importBuiltInGenerator (dr, c) && ! importDashboard (dr, c)
+                 && ! importVoltageController (dr, c))
             importSoundFontPlayer (dr, c, label, options);
         else if (c.instrument == kindOf (InstrumentKind::harmova))
             appendHarmovaCompression (c, options);

@@ -2,6 +2,8 @@
 #include "fx/EffectDescriptors.h"
 #include "fx/EffectKind.h"
 #include "fx/drmap/DrParamMapping.h"
+#include "fx/xy/XyController.h"
+#include "instruments/surface/DrSurfaceImport.h"
 #include "instruments/InstrumentKind.h"
 #include "io/drp/DrControlTargets.h"
 #include "io/drp/DrpImportPhases.h"
@@ -91,11 +93,6 @@ namespace
         return a;
     }
 
-    int axisCountOf (EffectKind kind) noexcept
-    {
-        return kind == EffectKind::xyController ? 2 : kind == EffectKind::xyzController ? 3 : 0;
-    }
-
     /** Appends the link automation, with the curve of the target's converter. */
     void addLink (DrpImportContext& context, std::string name, const AutomationTarget& target,
                   const std::function<float (float)>& convert, std::array<std::int32_t, 4> source, const std::string& reportLabel)
@@ -118,14 +115,22 @@ namespace
         if (it == context.channelIndexByDrId.end() || it->second < 0 || it->second >= (int) context.song.channels.size())
             return;
         const auto& channel = context.song.channels[(size_t) it->second];
-        // Dashboard outputs are numbered by its surface, which the import does not read.
-        if (channel.instrument != (std::uint8_t) InstrumentKind::controller)
+        const bool dashboard = channel.instrument == (std::uint8_t) InstrumentKind::dashboard;
+        if (channel.instrument != (std::uint8_t) InstrumentKind::controller && ! dashboard)
             return;
         std::function<float (float)> convert;
         const auto target = drControlTarget (context, link.target, convert);
         if (! linkable (target))
             return;
-        const auto output = (std::int32_t) (link.source & 0xFFFFu) - 0x8000;
+        auto output = (std::int32_t) (link.source & 0xFFFFu) - 0x8000;
+        if (dashboard)
+        {
+            // A Dashboard's outputs are found through the link ids its DR state gives its controls.
+            const auto index = surface::drDashboardValueIndex (channel.pluginState, output);
+            if (! index)
+                return;
+            output = *index;
+        }
         addLink (context, "Controller (" + channel.name + ")", target, convert, { -1, 0, output, it->second }, "Channel controller (link)");
     }
 
@@ -154,7 +159,7 @@ namespace
         const bool slotExists = mapped != context.slotIndexByDrSlot.end() && mapped->second.songSlot >= 0
                                 && mapped->second.songSlot < (int) effects.size();
         const auto kind = slotExists ? (EffectKind) effects[(size_t) mapped->second.songSlot].kind : EffectKind::eq;
-        const int axes = slotExists ? axisCountOf (kind) : 0;
+        const int axes = slotExists ? xy::axisCount ((int) kind) : 0;
         const bool live = axes >= 1 || (slotExists && kind == EffectKind::controlSurface);
 
         if (! live)
@@ -176,9 +181,17 @@ namespace
 
         if (! slotExists || ! (live || kind == EffectKind::peakController || kind == EffectKind::formulaController))
             return;
-        // Control surface outputs are numbered by its saved surface, which the import does not read.
-        if (kind == EffectKind::controlSurface || (axes >= 1 && (output < 0 || output >= axes)))
+        if (axes >= 1 && (output < 0 || output >= axes))
             return;
+        auto source = output;
+        if (kind == EffectKind::controlSurface)
+        {
+            // Surface outputs are found through the value ids of the DR state the slot keeps.
+            const auto index = surface::drSurfaceValueIndex (effects[(size_t) mapped->second.songSlot].state, output);
+            if (! index)
+                return;
+            source = *index;
+        }
         std::function<float (float)> convert;
         const auto target = drControlTarget (context, link.target, convert);
         if (! linkable (target))
@@ -186,7 +199,7 @@ namespace
         const std::string display = live ? describeNativeEffect (kind).name
                                          : kind == EffectKind::peakController ? "Peak Controller" : "Formula Controller";
         const auto& insertName = song.mixer[(size_t) insert].name;
-        addLink (context, display + " (" + insertName + ")", target, convert, { insert, mapped->second.songSlot, output, -1 }, display + " (link)");
+        addLink (context, display + " (" + insertName + ")", target, convert, { insert, mapped->second.songSlot, source, -1 }, display + " (link)");
     }
 } // namespace
 

@@ -57,7 +57,7 @@ namespace midiimport
                 if (e.data1 == 10)
                     return { AutomationTarget::channelPan, 0, std::min ((float) e.data2 / 128.0f, 1.0f) };
 
-                const auto control = midiout::controlIndexForCc (e.data1);
+                const auto control = midiout::parameterForController (e.data1);
                 if (control >= 0)
                     return { AutomationTarget::channelParam, control, (float) (e.data2 & 0x7f) / 127.0f };
             }
@@ -265,8 +265,8 @@ namespace midiimport
             if (options.midiOutChannels)
             {
                 channel.instrument = 40;
-                midiout::State state;
-                state.midiChannel = std::clamp (g.midiChannel, 0, 15);
+                auto state = midiout::generalMidiState();
+                state.channel = std::clamp (g.midiChannel, 0, 15);
                 channel.pluginState = midiout::encodeState (state);
             }
             else

@@ -454,6 +454,52 @@ TEST (HostedPluginControl, MidiOutChannelControlsReachThePluginsOnItsPort)
     EXPECT_TRUE (modWheelSeen);
 }
 
+TEST (HostedPluginControl, MidiOutChannelSendsItsBankProgramAndControlsToItsPort)
+{
+    AudioEngine engine (false);
+    registerTestPlugins (engine);
+    Song song;
+    song.mixer = makeMixerInserts (2);
+    ChannelDef midiOut;
+    midiOut.instrument = 40;
+    midiout::State state;
+    state.port = 5;
+    state.channel = 2;
+    state.patch = 5;
+    state.bankMsb = 3;
+    state.controls[0] = { 74, true, 0, 0, 127 };
+    state.values[0] = 90;
+    midiOut.pluginState = midiout::encodeState (state);
+    song.channels = { midiOut, hostedChannel(), hostedChannel() };
+    song.channels[1].plugin.midiInPort = 5;
+    song.channels[2].plugin.midiInPort = 6;
+    engine.setSong (std::move (song));
+    renderLeft (engine, 0.05, 48000.0);
+
+    auto heard = [&] (int ch)
+    {
+        auto p = std::dynamic_pointer_cast<PluginInstrument> (engine.channelInstrument (ch));
+        std::vector<juce::MidiMessage> out;
+        if (p == nullptr)
+            return out;
+        const auto& r = processorOf (*p);
+        for (int i = 0; i < r.received; ++i)
+            out.push_back (r.messages[i]);
+        return out;
+    };
+    const auto listening = heard (1);
+    auto find = [&] (auto&& match)
+    { return std::find_if (listening.begin(), listening.end(), match) - listening.begin(); };
+    const auto bank = find ([] (const juce::MidiMessage& m) { return m.isControllerOfType (0) && m.getControllerValue() == 3 && m.getChannel() == 3; });
+    const auto program = find ([] (const juce::MidiMessage& m) { return m.isProgramChange() && m.getProgramChangeNumber() == 4 && m.getChannel() == 3; });
+    const auto cutoff = find ([] (const juce::MidiMessage& m) { return m.isControllerOfType (74) && m.getControllerValue() == 90; });
+    ASSERT_LT (program, (std::ptrdiff_t) listening.size());
+    ASSERT_LT (cutoff, (std::ptrdiff_t) listening.size());
+    EXPECT_LT (bank, program) << "bank select before the program change";
+    for (const auto& m : heard (2))
+        EXPECT_FALSE (m.isProgramChange() || m.isControllerOfType (74) || m.isControllerOfType (0)) << "a plugin on another port";
+}
+
 TEST (HostedPluginControl, InitialValuesReachHostedPlugins)
 {
     AudioEngine engine (false);

@@ -127,8 +127,8 @@ TEST (EffectSlotRules, InitFillsDefaultsAndIds)
 
     const auto patcher = initEffectSlot (EffectKind::patcher);
     ASSERT_EQ (patcher.patcher.wires.size(), 1u);
-    EXPECT_EQ (patcher.patcher.wires[0].fromNode, -1);
-    EXPECT_EQ (patcher.patcher.wires[0].toNode, -2);
+    EXPECT_EQ (patcher.patcher.wires[0].from, -1);
+    EXPECT_EQ (patcher.patcher.wires[0].to, -2);
     EXPECT_EQ (patcher.patcher.wires[0].gain, 1.0f);
 }
 

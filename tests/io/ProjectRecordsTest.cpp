@@ -391,11 +391,11 @@ TEST (PatcherRecord, WritingAndReadingRules)
     // kept: the control wire from the XY pad's second output, the audio wire clamped to node 2 with gain 16,
     // and the control wire from node -9 taken as the Surface node
     ASSERT_EQ (doc.wires.size(), 3u);
-    EXPECT_EQ (doc.wires[0].fromNode, -3);
-    EXPECT_EQ (doc.wires[0].fromPort, 1);
-    EXPECT_EQ (doc.wires[1].toNode, 2);
+    EXPECT_EQ (doc.wires[0].from, -3);
+    EXPECT_EQ (doc.wires[0].fromPin, 1);
+    EXPECT_EQ (doc.wires[1].to, 2);
     EXPECT_EQ (doc.wires[1].gain, 16.0f);
-    EXPECT_EQ (doc.wires[2].fromNode, -3);
+    EXPECT_EQ (doc.wires[2].from, -3);
 
     // a knob has only one output: a wire from port 1 is dropped
     auto knobOnly = patcherFromVar (js (R"({"surface":[[0,"k",0,0,0,0]],"wires":[[2,-3,1,-2,0,1,true]]})"), context);

@@ -364,7 +364,7 @@ TEST (AutomationTargets, ControllerVoltageAndMidiOutChannels)
 
     s.channels[2].instrument = 40;
     EXPECT_TRUE (s.setValue ({ T::channelParam, 2, 0, 0 }, 0.5f)); // the program
-    EXPECT_EQ (midiout::decodeState (s.channels[2].pluginState).program, 64);
+    EXPECT_EQ (midiout::decodeState (s.channels[2].pluginState).patch, 64);
     EXPECT_FLOAT_EQ (s.valueOf ({ T::channelParam, 2, 0, 0 }), 0.5f);
     EXPECT_FALSE (s.setValue ({ T::channelParam, 2, 0, 80 }, 0.5f));
 }

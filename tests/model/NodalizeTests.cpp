@@ -35,10 +35,10 @@ TEST (Nodalize, Channel)
     EXPECT_EQ (node.x, 260.0f);
     ASSERT_EQ (c.patcher.wires.size(), 2u);
     EXPECT_EQ (c.patcher.wires[0].kind, 1);
-    EXPECT_EQ (c.patcher.wires[0].fromNode, -1);
-    EXPECT_EQ (c.patcher.wires[1].toNode, -2);
+    EXPECT_EQ (c.patcher.wires[0].from, -1);
+    EXPECT_EQ (c.patcher.wires[1].to, -2);
     ASSERT_EQ (c.patcher.published.size(), 2u);
-    EXPECT_EQ (c.patcher.published[0].parameter, 5);
+    EXPECT_EQ (c.patcher.published[0].pin, 5);
     EXPECT_EQ (s.automations[0].target.c, 0);
     EXPECT_EQ (s.automations[1].target.c, 0);
     EXPECT_EQ (s.automations[2].target.c, 1);
@@ -94,13 +94,13 @@ TEST (Nodalize, Slots)
     EXPECT_EQ (doc.io[2], 720.0f);
     bool sideWire = false;
     for (auto& w : doc.wires)
-        sideWire = sideWire || (w.fromNode == -1 && w.fromPort == 1 && w.toNode == 0 && w.toPort == 1);
+        sideWire = sideWire || (w.from == -1 && w.fromPin == 1 && w.to == 0 && w.toPin == 1);
     EXPECT_TRUE (sideWire);
-    EXPECT_EQ (doc.wires.back().toNode, -2);
+    EXPECT_EQ (doc.wires.back().to, -2);
 
     EXPECT_EQ (s.automations[0].target, (AutomationTarget { T::effectParam, 1, 0, 0 }));
     EXPECT_EQ (doc.published[0].node, 1);
-    EXPECT_EQ (doc.published[0].parameter, 7);
+    EXPECT_EQ (doc.published[0].pin, 7);
     EXPECT_EQ (s.automations[1].target.type, T::none);
     EXPECT_EQ (s.automations[2].target.b, 2);
     EXPECT_EQ (s.automations[3].target.type, T::none);

@@ -2,7 +2,9 @@
 
 #include "engine/AudioEngine.h"
 #include "fx/EffectDescriptors.h"
+#include "fx/xy/XyController.h"
 #include "model/Song.h"
+#include "ui/controllers/XyEditor.h"
 #include "ui/extrafx/ExtraWindows.h"
 #include "ui/formula/FormulaEditor.h"
 #include "ui/fxeditor/LayoutEditor.h"
@@ -27,8 +29,13 @@ public:
           slot (slotIndex), kind (slotKind)
     {
         setUsingNativeTitleBar (false);
-        panel = new LayoutEditor (engine, insert, slot, kind, 1.0f, 0);
-        setContentOwned (panel, true);
+        if (xy::axisCount (kind) > 0)
+            setContentOwned (makeXyEditorForSlot (engine, insert, slot).release(), true);
+        else
+        {
+            panel = new LayoutEditor (engine, insert, slot, kind, 1.0f, 0);
+            setContentOwned (panel, true);
+        }
         refreshTitle();
         engine.addChangeListener (this);
     }
@@ -42,7 +49,7 @@ public:
 private:
     AudioEngine& engine;
     const int insert, slot, kind;
-    LayoutEditor* panel = nullptr; // owned by the window
+    LayoutEditor* panel = nullptr; // owned by the window; none for editors of their own
 
     void refreshTitle()
     {
@@ -52,10 +59,14 @@ private:
     }
     void changeListenerCallback (juce::ChangeBroadcaster*) override
     {
-        if (panel->watched() == nullptr)
+        const auto& song = engine.getSong();
+        const bool gone = insert >= (int) song.mixer.size() || slot >= (int) song.mixer[(size_t) insert].effects.size()
+                          || song.mixer[(size_t) insert].effects[(size_t) slot].kind != kind;
+        if (gone)
             return closeLater();
         refreshTitle();
-        panel->repaint();
+        if (panel != nullptr)
+            panel->repaint();
     }
 };
 
@@ -96,6 +107,8 @@ std::unique_ptr<juce::Component> makeNativeEffectEditor (AudioEngine& engine, in
     const int kind = song.mixer[(size_t) insert].effects[(size_t) slot].kind;
     if (! hasEditorWindow ((EffectKind) kind))
         return nullptr;
+    if (xy::axisCount (kind) > 0)
+        return makeXyEditorForSlot (engine, insert, slot);
     return std::make_unique<LayoutEditor> (engine, insert, slot, kind, scale, 0);
 }
 

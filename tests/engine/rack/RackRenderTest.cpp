@@ -811,7 +811,7 @@ TEST (RackMidiRoutes, MidiOutChannelPlaysTheHostedPluginsOnItsPort)
     out.instrument = 40;
     kelv::midiout::State state;
     state.port = 5;
-    state.midiChannel = 3;
+    state.channel = 3;
     out.pluginState = kelv::midiout::encodeState (state);
     song.channels.push_back (out);
     for (int i = 0; i < 2; ++i)

@@ -135,7 +135,7 @@ TEST (MidiImportMerge, MidiOutChannelsGetLanes)
 
     ASSERT_EQ (song.channels.size(), 1u);
     EXPECT_EQ (song.channels[0].instrument, 40);
-    EXPECT_EQ (midiout::decodeState (song.channels[0].pluginState).midiChannel, 3);
+    EXPECT_EQ (midiout::decodeState (song.channels[0].pluginState).channel, 3);
 
     const auto& lanes = song.patterns.back().events;
     ASSERT_EQ (lanes.size(), 3u);
