@@ -136,24 +136,20 @@ void spectralGainCurve (const float* params, int band, const double* freqs, cons
     const auto curve = rangeCurveParams (params, band, peakDb);
     const double f0 = freqFromParam (params[freqIndex (band)]);
     const bool tilt = params[spectralTiltBase + band] >= 0.5f;
+    std::vector<double> weights ((size_t) std::max (count, 0));
     double peak = -400.0;
-    // outDb holds the weighted levels first, then the gains; the weights are recomputed.
     for (int i = 0; i < count; ++i)
     {
-        double weight = 0.0, offset = 0.0;
-        spectralBinShape (curve.data(), band, freqs[i], f0, peakDb, tilt, weight, offset);
+        double offset = 0.0;
+        spectralBinShape (curve.data(), band, freqs[i], f0, peakDb, tilt, weights[(size_t) i], offset);
         outDb[i] = offset + levelsDb[i];
-        if (weight > 0.02)
+        if (weights[(size_t) i] > 0.02)
             peak = std::max (peak, outDb[i]);
     }
     const double ref = spectralReference (peak, thresholdFromParam (params[thresholdBase + band]));
     const double range = rangeFromParam (params[rangeBase + band]);
     for (int i = 0; i < count; ++i)
-    {
-        double weight = 0.0, offset = 0.0;
-        spectralBinShape (curve.data(), band, freqs[i], f0, peakDb, tilt, weight, offset);
-        outDb[i] = spectralBinGain (outDb[i], ref, weight, range);
-    }
+        outDb[i] = spectralBinGain (outDb[i], ref, weights[(size_t) i], range);
 }
 
 int computeMatch (const float* params, const double* freqs, const double* sourceDb, const double* targetDb, int count, double amount,

@@ -155,7 +155,7 @@ TEST (RezuzErEditor, NodeHitTests)
 TEST (RezuzErEditor, SpectralBandActsWhereTheSpectrumRises)
 {
     auto slot = rezuzBell (2, 2000.0, 0.0, 1.0, 1);
-    slot.params[facet::rangeBase + 2] = facet::paramFromGain (-12.0) * 0.0f + 0.3f; // a cut
+    slot.params[facet::rangeBase + 2] = 0.3f; // a cut
     slot.params[facet::spectralBase + 2] = 1.0f;
     slot.params[facet::thresholdBase + 2] = facet::paramFromThreshold (-60.0);
     const double range = facet::rangeFromParam (slot.params[facet::rangeBase + 2]);
@@ -216,9 +216,8 @@ TEST (RezuzErEditor, MatchFitsABellAndKeepsUsedBands)
     auto applied = slot;
     for (const auto& [index, value] : pairs)
     {
-        EXPECT_NE (index % 64 < 40 ? index / 5 : -1, 0) << "band 1 is not free";
-        EXPECT_NE (index, facet::rangeBase);
-        EXPECT_NE (index, facet::bypassBase);
+        const int band = index < 40 ? index / 5 : (index < facet::bypassBase ? index - facet::rangeBase : index - facet::bypassBase);
+        EXPECT_NE (band, 0) << "band 1 is in use and stays as it is: " << index;
         applied.params[(size_t) index] = value;
     }
     // The first placed band is a bell near 3 kHz, the fit within 1 dB across the band.
