@@ -5,6 +5,7 @@
 #include "fx/core/Biquad.h"
 #include "fx/weave/FacetConvolver.h"
 #include "fx/weave/FacetDesign.h"
+#include "fx/weave/FacetEditor.h"
 #include "fx/weave/FacetParams.h"
 #include "fx/weave/FacetSpectral.h"
 
@@ -101,9 +102,8 @@ namespace
         void prepare (double sampleRate) noexcept override
         {
             rate = sampleRate > 0.0 ? sampleRate : 48000.0;
-            scale = rate <= 50000.0 ? 1 : (rate <= 100000.0 ? 2 : 4);
-            static constexpr int resolutionSizes[5] { 2048, 4096, 8192, 16384, 65536 };
-            fftLength = resolutionSizes[resolution] * scale;
+            scale = rateScaleFor (rate);
+            fftLength = fftSizeFor (resolution, rate);
             // Both phase modes are made ready here, so that switching between them allocates nothing.
             modes[0] = { 128 * scale, 8192 * scale, 192 * scale };
             modes[1] = { 1024 * scale, 2 * fftLength, fftLength };
@@ -390,9 +390,7 @@ namespace
                         t = 0.0;
                     const double y = dsp::StereoBiquad::run (band.detector, t, band.d1, band.d2);
                     band.envelope += (y * y - band.envelope) * band.envelopeCoef;
-                    double over = 10.0 * std::log10 (2.0 * band.envelope + 1e-20) - band.threshold;
-                    over = over <= -5.0 ? 0.0 : (over < 5.0 ? (over + 5.0) * (over + 5.0) / 20.0 : over);
-                    const double target = band.range >= 0.0 ? std::min (over, band.range) : -std::min (over, -band.range);
+                    const double target = kneeGainDb (10.0 * std::log10 (2.0 * band.envelope + 1e-20), band.threshold, band.range);
                     band.gain += (target - band.gain) * (std::abs (target) > std::abs (band.gain) ? attackCoef : releaseCoef);
                 }
                 band.d1 = flushed (band.d1);

@@ -8,6 +8,12 @@
 
 namespace kelv::facet
 {
+void spectralBinShape (const float* curve, int band, double f, double f0, double peakDb, bool tilt, double& weight, double& offset) noexcept
+{
+    weight = std::abs (peakDb) < 1e-6 ? 0.0 : std::clamp (bandAnalogResponseDb (curve, band, f, 0.0) / peakDb, 0.0, 1.0);
+    offset = 3.62 * std::log10 (std::max (weight, 1e-4)) + (tilt ? 4.5 * std::log2 (f / f0) : 0.0);
+}
+
 void SpectralDynamics::prepare (double sampleRate, int rateScale)
 {
     rate = sampleRate;
@@ -71,9 +77,7 @@ bool SpectralDynamics::setup (const float* p) noexcept
         for (int k = 0; k < bins; ++k)
         {
             const double f = std::max (k * rate / frame, 1.0);
-            const double w = std::abs (peakDb) < 1e-6 ? 0.0 : std::clamp (bandAnalogResponseDb (curve.data(), b, f, 0.0) / peakDb, 0.0, 1.0);
-            band.weights[(size_t) k] = w;
-            band.offsets[(size_t) k] = 3.62 * std::log10 (std::max (w, 1e-4)) + (band.tilt ? 4.5 * std::log2 (f / f0) : 0.0);
+            spectralBinShape (curve.data(), b, f, f0, peakDb, band.tilt, band.weights[(size_t) k], band.offsets[(size_t) k]);
         }
     }
     return anyBand;
@@ -130,15 +134,9 @@ void SpectralDynamics::runFrame() noexcept
             if (band.weights[(size_t) k] > 0.02)
                 peak = std::max (peak, work[(size_t) k]);
         }
-        const double ref = std::max (peak - 11.58, band.threshold - 30.47);
-        const double reach = std::abs (band.range);
+        const double ref = spectralReference (peak, band.threshold);
         for (int k = 0; k < bins; ++k)
-        {
-            const double w = band.weights[(size_t) k];
-            const double g = w > 1e-4 ? std::max (0.0, (work[(size_t) k] - ref) * 1.066) : 0.0;
-            const double gain = std::min (g, std::pow (w, 2.18) * reach);
-            smoothed[(size_t) k] = band.range < 0.0 ? -gain : gain;
-        }
+            smoothed[(size_t) k] = spectralBinGain (work[(size_t) k], ref, band.weights[(size_t) k], band.range);
         const double d = band.density * band.density * band.density * 0.15;
         if (d > 1e-4)
         {

@@ -6,12 +6,27 @@
 
 #include "fx/dsp/FftFilter.h"
 
+#include <algorithm>
+#include <cmath>
 #include <complex>
 #include <memory>
 #include <vector>
 
 namespace kelv::facet
 {
+/** How much a spectral band's shape covers a frequency (0..1), from the band's range-curve record
+    and its peak deviation, and the level offset the band adds to the detector there. */
+void spectralBinShape (const float* curve, int band, double f, double f0, double peakDb, bool tilt, double& weight, double& offset) noexcept;
+/** The level above which a spectral band acts, from the loudest weighted bin and its threshold. */
+inline double spectralReference (double peakDb, double thresholdDb) noexcept { return std::max (peakDb - 11.58, thresholdDb - 30.47); }
+/** A bin's gain change from its weighted level, before density smoothing. */
+inline double spectralBinGain (double levelDb, double reference, double weight, double range) noexcept
+{
+    const double g = weight > 1e-4 ? std::max (0.0, (levelDb - reference) * 1.066) : 0.0;
+    const double gain = std::min (g, std::pow (weight, 2.18) * std::abs (range));
+    return range < 0.0 ? -gain : gain;
+}
+
 class SpectralDynamics
 {
 public:

@@ -2,6 +2,8 @@
 
 #include "app/Translation.h"
 #include "engine/AudioEngine.h"
+#include "engine/ChannelDeckProcessor.h"
+#include "engine/rack/RenderRecords.h"
 #include "fx/EffectDescriptors.h"
 #include "fx/ParamText.h"
 #include "fx/zavovar/ZavovarEffect.h"
@@ -80,9 +82,35 @@ LayoutEditor::LayoutEditor (AudioEngine& e, int insertIndex, int slotIndex, int 
     if (s != nullptr)
         page = openingPage (kind, requestedPage, *s);
     hasStrip = isOwnKind (kind);
+    bool live = false;
+    for (const auto& c : layout->controls)
+        if (c.kind == Kind::Display && dynui::isLiveDisplay (c.display))
+        {
+            live = true;
+            hasHistory = hasHistory || juce::String (c.display) == "grhistory";
+        }
+    if (live)
+        startTimerHz (30);
     const auto nameWidth = juce::Font (14.0f).getStringWidthFloat (describeNativeEffect ((EffectKind) kind).name) + 60.0f;
     setSize (std::max ((int) std::ceil ((float) layout->width * scale), (int) nameWidth),
              headerHeight + (int) std::ceil ((float) layout->height * scale) + (hasStrip ? stripHeight : 0));
+}
+
+float LayoutEditor::liveReadout (int index) const
+{
+    auto* processor = engine.getRackProcessor();
+    auto* meters = processor != nullptr ? processor->meters() : nullptr;
+    const int flat = insert * 10 + slot;
+    if (meters == nullptr || index < 0 || index >= 8 || flat < 0 || flat >= RenderMeters::maxSlots)
+        return 0.0f;
+    return meters->readouts[flat][index];
+}
+
+void LayoutEditor::timerCallback()
+{
+    if (hasHistory && engine.getRackProcessor() != nullptr)
+        dynui::pushHistory (history, liveReadout (0), liveReadout (2), liveReadout (3));
+    repaint();
 }
 
 int LayoutEditor::openingPage (int kind, int requestedPage, const EffectSlot& s)
@@ -737,6 +765,9 @@ void LayoutEditor::paintControl (juce::Graphics& g, const LayoutControl& c, int 
         }
         case Kind::Display:
         {
+            if (const auto* shown = watched(); shown != nullptr && c.display != nullptr
+                && dynui::paint (g, c.display, r, scale, *shown, [this] (int i) { return liveReadout (i); }, history))
+                break;
             g.setColour (theme::darkest);
             g.fillRoundedRectangle (r, 3.0f);
             g.setColour (theme::border);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/dynamics/DynamicsDisplay.h"
 #include "ui/layouts/PluginLayout.h"
 #include "ui/widgets/Hints.h"
 #include "ui/widgets/ValueInteraction.h"
@@ -15,7 +16,7 @@ struct EffectSlot;
     name and options menu, the layout's controls below it and, for the system's own effects, a
     strip that names the control under the mouse. It reads the slot by (insert, index, kind) and
     sends every change through the engine's edit entry. */
-class LayoutEditor final : public juce::Component, public ui::HintSource
+class LayoutEditor final : public juce::Component, public ui::HintSource, private juce::Timer
 {
 public:
     static constexpr int headerHeight = 26;
@@ -63,6 +64,12 @@ private:
     int hovered = -1, dragging = -1;
     ui::ValueDrag drag;
     bool hasStrip = false;
+    bool hasHistory = false;
+    dynui::History history;
+
+    /** The slot's live meter value by index (0 while the rack has none). */
+    float liveReadout (int index) const;
+    void timerCallback() override;
 
     int paramIndex (const char* name) const;
     int descriptorCount() const;
