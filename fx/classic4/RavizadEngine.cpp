@@ -143,17 +143,19 @@ double evaluateCurve (const Curve& c, double x) noexcept
     const size_t n = std::min (c.x.size(), c.y.size());
     if (n == 0)
         return 0.0;
+    // Curve values live on 0..1; a damaged point must not reach a gain or a time unbounded.
+    const auto held = [&c] (size_t k) { return std::isfinite (c.y[k]) ? std::clamp (c.y[k], 0.0, 1.0) : 0.0; };
     if (n == 1 || x <= c.x[0])
-        return c.y[0];
+        return held (0);
     for (size_t k = 1; k < n; ++k)
         if (x <= c.x[k])
         {
             const double dx = c.x[k] - c.x[k - 1];
-            if (dx <= 0.0)
-                return c.y[k];
-            return c.y[k - 1] + (c.y[k] - c.y[k - 1]) * (x - c.x[k - 1]) / dx;
+            if (! (dx > 0.0))
+                return held (k);
+            return std::clamp (held (k - 1) + (held (k) - held (k - 1)) * (x - c.x[k - 1]) / dx, 0.0, 1.0);
         }
-    return c.y[n - 1];
+    return held (n - 1);
 }
 
 void Biquad::process (const float* in, float* out, int frames) noexcept
@@ -304,9 +306,33 @@ std::unique_ptr<Engine> createEngine()
     return std::make_unique<Engine>();
 }
 
+namespace
+{
+/** The stored settings held to their knob ranges: a damaged state must not ask for unbounded
+    envelope windows or gains. */
+void clampToKnobs (RavizadState& s) noexcept
+{
+    struct Range
+    {
+        std::int32_t* value;
+        std::int32_t lo, hi;
+    };
+    const Range ranges[] = { { &s.wet, 0, 2000 },          { &s.vdz, 0, 1000 },          { &s.modLevel, 0, 16000 },
+                             { &s.modHp, 0, 65536 },       { &s.carLevel, 0, 16000 },    { &s.carLp, 0, 65536 },
+                             { &s.noise, 0, 12800 },       { &s.noiseHp, 0, 65536 },     { &s.hold, 0, 10000 },
+                             { &s.attack, 0, 10000 },      { &s.attackCurve, 0, 2000 },  { &s.release, 0, 10000 },
+                             { &s.releaseCurve, 0, 2000 }, { &s.freeze, 0, 1 },          { &s.bandWidth, 5, 1000 },
+                             { &s.flatness, 0, 100 },      { &s.modBandWidth, 0, 4000 }, { &s.modPitch, -1200, 1200 },
+                             { &s.unisonPitch, 0, 1000 },  { &s.unisonPan, 0, 256 } };
+    for (const auto& r : ranges)
+        *r.value = std::clamp (*r.value, r.lo, r.hi);
+}
+} // namespace
+
 void Engine::prepare (const RavizadState& st, double rate, int block, bool draftMode)
 {
     state = st;
+    clampToKnobs (state);
     sampleRate = rate > 0.0 ? rate : 44100.0;
     maxBlock = std::max (16, block);
     w0 = 2.0 * juce::MathConstants<double>::pi / sampleRate;
