@@ -68,19 +68,30 @@ void designPair (std::array<Biquad, 2>& pair, int& count, bool active, int value
 
 void runSmoother (std::array<SmootherStage, 8>& stages, int count, float* v, int frames) noexcept
 {
+    // Stage by stage within each frame, so the serial recursions of the stages overlap.
+    double state[8], attack[8], release[8];
     for (int s = 0; s < count; ++s)
     {
-        auto& st = stages[(size_t) s];
-        double y = st.state;
-        for (int i = 0; i < frames; ++i)
-        {
-            const double x = v[i];
-            const double k = st.symmetric ? st.attack : (y <= x ? st.attack : st.release);
-            y = x + k * (y - x);
-            v[i] = (float) y;
-        }
-        st.state = std::abs (y) <= flushLimit ? 0.0 : y;
+        const auto& st = stages[(size_t) s];
+        state[s] = st.state;
+        attack[s] = st.attack;
+        release[s] = st.symmetric ? st.attack : st.release;
     }
+    for (int i = 0; i < frames; ++i)
+    {
+        double x = v[i];
+        for (int s = 0; s < count; ++s)
+        {
+            const double y = state[s];
+            const double k = y <= x ? attack[s] : release[s];
+            x = x + k * (y - x);
+            state[s] = x;
+            x = (double) (float) x; // each stage hands a float to the next
+        }
+        v[i] = (float) x;
+    }
+    for (int s = 0; s < count; ++s)
+        stages[(size_t) s].state = std::abs (state[s]) <= flushLimit ? 0.0 : state[s];
 }
 
 void filterPair (std::array<Biquad, 2>& pair, int count, float* data, int frames) noexcept
@@ -103,6 +114,44 @@ void applyRamp (float* dst, const float* src, int frames, float start, float ste
         const float g = step == 0.0f ? start : start + (float) i * step;
         for (int c = 0; c < 2; ++c)
             dst[2 * i + c] = add ? dst[2 * i + c] + src[2 * i + c] * g : src[2 * i + c] * g;
+    }
+}
+
+/** N band-pass stages in cascade on interleaved stereo. All stages and both channels advance
+    together frame by frame: each recursion is serial, so running 2·N of them side by side (with
+    the states in registers) keeps the pipeline full. */
+template <int N>
+void cascadeStages (std::array<Stage, 4>& stages, const double* src, double* dst, int frames) noexcept
+{
+    double b0[N], b2[N], a1[N], a2[N], xa[N][2], xb[N][2], ya[N][2], yb[N][2];
+    for (int l = 0; l < N; ++l)
+    {
+        const auto& st = stages[(size_t) l];
+        b0[l] = st.b0, b2[l] = st.b2, a1[l] = st.a1, a2[l] = st.a2;
+        for (int c = 0; c < 2; ++c)
+            xa[l][c] = st.x1[(size_t) c], xb[l][c] = st.x2[(size_t) c], ya[l][c] = st.y1[(size_t) c], yb[l][c] = st.y2[(size_t) c];
+    }
+    for (int i = 0; i < frames; ++i)
+    {
+        double x[2] = { src[2 * i], src[2 * i + 1] };
+        for (int l = 0; l < N; ++l)
+            for (int c = 0; c < 2; ++c)
+            {
+                const double y = b0[l] * x[c] + b2[l] * xb[l][c] - a1[l] * ya[l][c] - a2[l] * yb[l][c];
+                xb[l][c] = xa[l][c];
+                xa[l][c] = x[c];
+                yb[l][c] = ya[l][c];
+                ya[l][c] = y;
+                x[c] = y;
+            }
+        dst[2 * i] = x[0];
+        dst[2 * i + 1] = x[1];
+    }
+    for (int l = 0; l < N; ++l)
+    {
+        auto& st = stages[(size_t) l];
+        for (int c = 0; c < 2; ++c)
+            st.x1[(size_t) c] = xa[l][c], st.x2[(size_t) c] = xb[l][c], st.y1[(size_t) c] = ya[l][c], st.y2[(size_t) c] = yb[l][c];
     }
 }
 
@@ -202,27 +251,36 @@ void SlidingMax::process (float* v, int count) noexcept
     if (window < 2)
         return;
     const auto w = (std::uint32_t) window;
+    float* vals = values.data();
+    std::uint32_t* times = stamps.data();
+    int h = head, n = size;
+    std::uint32_t t = time;
     for (int i = 0; i < count; ++i)
     {
-        ++time;
-        if (size > 0 && time - stamps[(size_t) head] >= w)
+        ++t;
+        const float x = v[i];
+        if (n > 0 && t - times[h] >= w)
         {
-            head = head + 1 == window ? 0 : head + 1;
-            --size;
+            h = h + 1 == window ? 0 : h + 1;
+            --n;
         }
-        while (size > 0)
+        int tail = h + n - 1;
+        tail -= tail >= window ? window : 0;
+        while (n > 0 && vals[tail] <= x)
         {
-            const int tail = (head + size - 1) % window;
-            if (values[(size_t) tail] > v[i])
-                break;
-            --size;
+            --n;
+            tail = tail == 0 ? window - 1 : tail - 1;
         }
-        const int slot = (head + size) % window;
-        values[(size_t) slot] = v[i];
-        stamps[(size_t) slot] = time;
-        ++size;
-        v[i] = values[(size_t) head];
+        int slot = h + n;
+        slot -= slot >= window ? window : 0;
+        vals[slot] = x;
+        times[slot] = t;
+        ++n;
+        v[i] = vals[h];
     }
+    head = h;
+    size = n;
+    time = t;
 }
 
 namespace
@@ -757,28 +815,12 @@ void Engine::runStages (FilterSet& set, const std::vector<double>& level, const 
     const int n = twice ? 2 * frames : frames;
     const double* src = twice ? oversampled.data() : level.data();
     double* buf = upTemp.data();
-    std::copy (src, src + 2 * n, buf);
-    for (int l = 0; l < set.stageCount; ++l)
+    switch (set.stageCount)
     {
-        auto& st = set.stages[(size_t) l];
-        for (int c = 0; c < 2; ++c)
-        {
-            double xa = st.x1[(size_t) c], xb = st.x2[(size_t) c], ya = st.y1[(size_t) c], yb = st.y2[(size_t) c];
-            for (int i = 0; i < n; ++i)
-            {
-                const double x = buf[2 * i + c];
-                const double y = st.b0 * x + st.b2 * xb - st.a1 * ya - st.a2 * yb;
-                xb = xa;
-                xa = x;
-                yb = ya;
-                ya = y;
-                buf[2 * i + c] = y;
-            }
-            st.x1[(size_t) c] = xa;
-            st.x2[(size_t) c] = xb;
-            st.y1[(size_t) c] = ya;
-            st.y2[(size_t) c] = yb;
-        }
+        case 1: cascadeStages<1> (set.stages, src, buf, n); break;
+        case 2: cascadeStages<2> (set.stages, src, buf, n); break;
+        case 3: cascadeStages<3> (set.stages, src, buf, n); break;
+        default: cascadeStages<4> (set.stages, src, buf, n); break;
     }
     if (twice)
         for (int i = 0; i < frames; ++i)
