@@ -1,7 +1,7 @@
 #include "fx/classic4/RavizadEffect.h"
 
 #include "fx/EffectFactory.h"
-#include "fx/drmap/VadezizavovorApproximation.h"
+#include "fx/drmap/DrEffectConversion.h"
 
 #include <algorithm>
 
@@ -41,8 +41,7 @@ RavizadEffect::RavizadEffect (const std::vector<std::uint8_t>& slotState)
             vdzPreset = hlfx::parseZavovarState (parts.vdzPreset, hlfx::zavovar);
         if (vdzPreset == nullptr)
         {
-            const auto slots = approximateVadezizavovorSlots (0, state->vdz);
-            chainSlots.assign (slots.begin(), slots.end());
+            chainSlots = vadezizavovorChain (0, state->vdz); // a compressor and a limiter
             for (const auto& slot : chainSlots)
                 chain.push_back (createNativeEffect (toEffectKind (slot.kind)));
         }

@@ -6,9 +6,11 @@
 #include "RavizadTestStates.h"
 #include "ZavovarTestStates.h"
 #include "tests/instruments/ziveda/ZivedaSoundFixture.h"
+#include "tests/support/DrpFixture.h"
 
 #include "fx/EffectFactory.h"
 #include "fx/classic4/RavizadEffect.h"
+#include "fx/drmap/DrEffectConversion.h"
 
 #include <gtest/gtest.h>
 
@@ -316,4 +318,91 @@ TEST (RavizadEffect, DamagedSlotStatesNeverCrash)
             ASSERT_TRUE (std::isfinite (v));
         EXPECT_GE (fx.latencySamples(), 0);
     }
+}
+
+TEST (RavizadDrImport, StateOnlyKeepsTheTracksAndWarns)
+{
+    EXPECT_FALSE (ravizadSlotFromDrState (std::vector<std::uint8_t> (300, 9)).has_value());
+    struct Case
+    {
+        int modInput, carInput, vdz;
+        bool lrEncoding;
+        int sidechain, sidechain2;
+        std::vector<std::string> warnings;
+    };
+    const std::string carrierWarning = "Ravizad: internal carrier synth not available (modulator only)";
+    const std::string stageWarning = "Ravizad: Vadezizavovor stage approximated (VDZ.dat not found)";
+    for (const auto& c : { Case { 3, 2, 0, false, 3, 2, {} }, Case { 3, 2, 0, true, 0, 0, {} }, Case { 1, -1, 0, false, 1, -1, { carrierWarning } },
+                           Case { 1, -1, 0, true, 0, 0, {} }, Case { 0, 0, 150, false, 0, 0, { stageWarning } } })
+    {
+        auto s = ravizadNeutralState();
+        s.modInput = c.modInput;
+        s.carInput = c.carInput;
+        s.vdz = c.vdz;
+        s.lrEncoding = c.lrEncoding;
+        const auto dr = ravizadStateBytes (s);
+        const auto r = ravizadSlotFromDrState (dr);
+        ASSERT_TRUE (r.has_value());
+        EXPECT_EQ (r->slot.kind, (std::uint8_t) EffectKind::ravizad);
+        EXPECT_EQ (r->slot.state, dr);
+        EXPECT_EQ (r->sidechainTrack, c.sidechain);
+        EXPECT_EQ (r->sidechain2Track, c.sidechain2);
+        EXPECT_EQ (r->warnings, c.warnings);
+        // Through the import's dispatch by plugin name.
+        const auto slot = nativeSlotFromDrState ("Ravizad", dr, 120.0);
+        ASSERT_TRUE (slot.has_value());
+        EXPECT_EQ (slot->state, dr);
+    }
+}
+
+TEST (RavizadDrImport, InstallationFilesBecomeRecords)
+{
+    auto s = ravizadNeutralState();
+    s.carInput = -1;
+    s.vdz = 300;
+    s.carrierNotes = { 60 };
+    s.carrierPreset = "Warm pad";
+    const auto patch = test::ZivedaSound().state();
+    const auto vdz = zavovartest::buildState (zavovartest::StateSpec {});
+    test::DrpEvents preset;
+    preset.data (213, patch);
+    std::vector<std::string> asked;
+    const DrFileReader installed = [&] (const std::string& path) -> std::vector<std::uint8_t> {
+        asked.push_back (path);
+        if (path == "Plugins\\Rurodi\\Effects\\Ravizad\\Data\\VDZ.dat")
+            return vdz;
+        if (path == "Plugins\\Rurodi\\Effects\\Ravizad\\Synthesizer\\Data\\Presets\\Warm pad.DRST")
+            return preset.bytes();
+        return {};
+    };
+    const auto dr = ravizadStateBytes (s);
+    auto r = ravizadSlotFromDr (dr, installed);
+    ASSERT_TRUE (r.has_value());
+    EXPECT_TRUE (r->warnings.empty());
+    const auto parts = readSlotState (r->slot.state);
+    EXPECT_EQ (parts.drState, dr);
+    EXPECT_EQ (parts.vdzPreset, vdz);
+    EXPECT_EQ (parts.carrierPatch, patch);
+    RavizadEffect fx (r->slot.state);
+    EXPECT_NE (fx.internalCarrier(), nullptr);
+    EXPECT_TRUE (fx.hasPresetStage());
+
+    // A preset name that leaves the presets folder is never looked up.
+    for (const std::string name : { "..\\..\\secret", "C:\\x", "\\root", "a/../../b" })
+    {
+        s.carrierPreset = name;
+        asked.clear();
+        r = ravizadSlotFromDr (ravizadStateBytes (s), installed);
+        ASSERT_TRUE (r.has_value());
+        EXPECT_EQ (asked.size(), 1u) << name; // only VDZ.dat
+        EXPECT_TRUE (readSlotState (r->slot.state).carrierPatch.empty());
+        EXPECT_EQ (r->warnings.size(), 1u);
+    }
+
+    // Nothing installed: the plain DR state and both warnings.
+    s.carrierPreset = "Warm pad";
+    r = ravizadSlotFromDr (ravizadStateBytes (s), [] (const std::string&) { return std::vector<std::uint8_t> {}; });
+    ASSERT_TRUE (r.has_value());
+    EXPECT_EQ (r->slot.state, ravizadStateBytes (s));
+    EXPECT_EQ (r->warnings.size(), 2u);
 }
