@@ -8,6 +8,7 @@
 #include "tests/instruments/ziveda/ZivedaSoundFixture.h"
 #include "tests/support/DrpFixture.h"
 
+#include "fx/EffectDescriptors.h"
 #include "fx/EffectFactory.h"
 #include "fx/classic4/RavizadEffect.h"
 #include "fx/drmap/DrEffectConversion.h"
@@ -75,6 +76,11 @@ double ravizadSelectivity (const std::vector<float>& v, double rate)
 
 TEST (RavizadEffect, WithoutStatePassesThrough)
 {
+    // Every setting lives in the slot state: no slot parameters.
+    const auto& descriptor = describeNativeEffect (EffectKind::ravizad);
+    EXPECT_STREQ (descriptor.name, "Ravizad");
+    EXPECT_TRUE (descriptor.params.empty());
+
     std::unique_ptr<Effect> made[2] = { createNativeEffect (EffectKind::ravizad), createEffectForSlot (initEffectSlot (EffectKind::ravizad)) };
     for (auto& fx : made)
     {
