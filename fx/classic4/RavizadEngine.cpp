@@ -431,9 +431,9 @@ void Engine::prepare (const RavizadState& st, double rate, int block, bool draft
     for (auto* group : { &carLevels, &modLevels, &outLevels })
         for (auto& v : *group)
             v.assign (big, 0.0);
-    analysis.assign (big, 0.0);
-    synthesis.assign (big, 0.0);
-    upTemp.assign (big, 0.0);
+    levelSum.assign (big, 0.0);
+    levelUp.assign (big, 0.0);
+    stageOut.assign (big, 0.0);
     for (auto* v : { &workCar, &workMod, &unvoiced, &noiseBuf, &scratch, &acc })
         v->assign (small, 0.0f);
     for (auto* v : { &envLeft, &envRight, &env })
@@ -810,11 +810,10 @@ void Engine::buildLevels (const float* src, std::array<std::vector<double>, 6>& 
 
 void Engine::runStages (FilterSet& set, const std::vector<double>& level, const std::vector<double>& oversampled, int frames) noexcept
 {
-    // Result in `analysis`-sized scratch passed by the caller through upTemp.
     const bool twice = set.oversampling == 2;
     const int n = twice ? 2 * frames : frames;
     const double* src = twice ? oversampled.data() : level.data();
-    double* buf = upTemp.data();
+    double* buf = stageOut.data();
     switch (set.stageCount)
     {
         case 1: cascadeStages<1> (set.stages, src, buf, n); break;
@@ -830,7 +829,7 @@ void Engine::runStages (FilterSet& set, const std::vector<double>& level, const 
 
 void Engine::envelope (Band& band, FilterSet& set, int m) noexcept
 {
-    const double* y = upTemp.data();
+    const double* y = stageOut.data();
     float* e = env.data();
     if (state.holdRms)
     {
@@ -969,7 +968,7 @@ void Engine::process (const float* in, const float* mod, const float* car, float
                 if (band.modMix != 0.0f)
                 {
                     double* o = outLevels[(size_t) L].data();
-                    const double* y = upTemp.data();
+                    const double* y = stageOut.data();
                     const double mm = band.modMix;
                     if (outWritten[(size_t) L])
                         for (int i = 0; i < 2 * m; ++i)
@@ -1010,7 +1009,7 @@ void Engine::process (const float* in, const float* mod, const float* car, float
                     }
             }
             runStages (band.sets[5], carLevels[(size_t) L], carLevels[0], m);
-            const double* y = upTemp.data();
+            const double* y = stageOut.data();
             double* o = outLevels[(size_t) L].data();
             if (outWritten[(size_t) L])
                 for (int i = 0; i < m; ++i)
@@ -1053,7 +1052,7 @@ void Engine::process (const float* in, const float* mod, const float* car, float
         }
 
         // Vocoded sum of the rate levels, from the slowest up.
-        double* S = analysis.data();
+        double* S = levelSum.data();
         const int top = levelCount;
         const int topFrames = count >> (top - 1);
         if (outWritten[(size_t) top])
@@ -1063,9 +1062,9 @@ void Engine::process (const float* in, const float* mod, const float* car, float
         for (int L = top; L >= 2; --L)
         {
             const int frames = count >> (L - 1);
-            outFilters[(size_t) L].upsample (S, synthesis.data(), frames);
+            outFilters[(size_t) L].upsample (S, levelUp.data(), frames);
             const int upFrames = 2 * frames;
-            std::copy (synthesis.data(), synthesis.data() + 2 * upFrames, S);
+            std::copy (levelUp.data(), levelUp.data() + 2 * upFrames, S);
             if (outWritten[(size_t) L - 1])
             {
                 const double* lower = outLevels[(size_t) L - 1].data();

@@ -120,15 +120,9 @@ public:
     int maxBlockSize() const noexcept { return maxBlock; }
     void raiseJump() noexcept { jump = true; }
 
-    // Designed values, read by tests and the editor's graphs.
+    // Designed values.
     const std::vector<Band>& bandList() const noexcept { return bands; }
-    float wetTarget() const noexcept { return wetGain; }
-    float carTarget() const noexcept { return carGain; }
-    float modTarget() const noexcept { return modGain; }
-    float noiseTarget() const noexcept { return noiseGain; }
     std::int32_t silenceHoldSamples() const noexcept { return silenceHold; }
-    bool unvoicedDetection() const noexcept { return unvoicedEnabled; }
-    int unisonVoices() const noexcept { return unison; }
     /** The shaping value of the table at an envelope level x >= 0 (odd beyond). */
     float shapeLookup (float x) const noexcept;
 
@@ -146,7 +140,10 @@ private:
     void unvoicedEnvelope (const float* modulator, const float* carrier, int count) noexcept;
     void buildLevels (const float* src, std::array<std::vector<double>, 6>& levels, std::array<Halfband, 6>& filters,
                       int count) noexcept;
+    /** The set's stages over `frames` frames of its level (or twice as many of the oversampled
+        level, averaged back in pairs) into stageOut. */
     void runStages (FilterSet& set, const std::vector<double>& level, const std::vector<double>& oversampled, int frames) noexcept;
+    /** The envelope of a voice from its analysis in stageOut, into env. */
     void envelope (Band& band, FilterSet& set, int frames) noexcept;
     int draftGather (const float* src, std::array<float, 2 * draftFrames>& fifo, int& fill, float* work, int n) noexcept;
 
@@ -190,7 +187,7 @@ private:
     std::array<Halfband, 6> outFilters {};
 
     std::vector<float> workCar, workMod, unvoiced, noiseBuf, scratch, acc, envLeft, envRight, env;
-    std::vector<double> analysis, synthesis, upTemp;
+    std::vector<double> levelSum, levelUp, stageOut;
 };
 
 /** An engine with default contents (not yet prepared with a state). */
