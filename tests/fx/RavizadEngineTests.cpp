@@ -324,3 +324,53 @@ TEST (RavizadEngine, NoiseRestartsEveryBlock)
     EXPECT_GT (peak (whole.left), 0.0);
     EXPECT_NE (whole.left, halves.left);
 }
+
+TEST (RavizadEngine, ConsonantDetectorPassesHissAndHoldsBackVowels)
+{
+    // Dry modulator only, multiplied by the zero-crossing envelope: busy signals pass, low tones not.
+    auto s = ravizadNeutralState();
+    s.wet = 0;
+    s.modLevel = 12800;
+    s.modHp = 0;
+    s.toMod = s.fromConsonants = true;
+    for (double rate : { 44100.0, 48000.0, 96000.0 })
+    {
+        const size_t n = (size_t) (rate * 0.3);
+        struct Case
+        {
+            Stereo input;
+            double lo, hi;
+        };
+        for (const auto& c : { Case { noise (n, 8, 0.3f), 0.5, 1.01 }, Case { sine (150.0, rate, n, 0.3f), 0.0, 0.01 } })
+        {
+            auto e = preparedEngine (s, rate);
+            const auto out = vocode (*e, c.input, Stereo (n), 256);
+            const double ratio = rms (out.left, n / 2) / rms (c.input.left, n / 2);
+            EXPECT_GE (ratio, c.lo) << rate;
+            EXPECT_LE (ratio, c.hi) << rate;
+        }
+        // Frozen, the zero-crossing measure is 0: nothing of the dry modulator remains.
+        auto frozen = s;
+        frozen.freeze = 1;
+        auto e = preparedEngine (frozen, rate);
+        EXPECT_LT (peak (vocode (*e, noise (n, 8, 0.3f), Stereo (n), 256).left), 1e-6);
+    }
+}
+
+TEST (RavizadEngineDesign, UnisonVoicesSpreadPitchAndRotatePans)
+{
+    auto s = ravizadNeutralState();
+    s.unison = 2;
+    s.unisonPan = 128;
+    s.unisonPitch = 500;
+    auto e = preparedEngine (s, 48000.0);
+    const double expected[2][3] = { { -0.5, 0.0, 0.5 }, { 0.0, 0.5, -0.5 } }; // [band][voice]
+    for (int b = 0; b < 2; ++b)
+        for (int k = 0; k <= 2; ++k)
+            EXPECT_NEAR (e->bandList()[(size_t) b].sets[(size_t) (4 - k)].pan, expected[b][k], 1e-6) << b << " " << k;
+    // Voices 0 and 2 analyse half an octave below and above the band (pitch offsets -1 and 1).
+    const auto& band = e->bandList()[20];
+    EXPECT_NEAR (band.sets[4].ratio, std::pow (2.0, -0.5), 1e-9);
+    EXPECT_NEAR (band.sets[3].ratio, 1.0, 1e-9);
+    EXPECT_NEAR (band.sets[2].ratio, std::pow (2.0, 0.5), 1e-9);
+}
