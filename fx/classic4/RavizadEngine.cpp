@@ -117,33 +117,35 @@ void applyRamp (float* dst, const float* src, int frames, float start, float ste
     }
 }
 
+using StereoPair = double __attribute__ ((vector_size (16))); // left and right side by side
+
 /** N band-pass stages in cascade on interleaved stereo. All stages and both channels advance
     together frame by frame: each recursion is serial, so running 2·N of them side by side (with
     the states in registers) keeps the pipeline full. */
 template <int N>
 void cascadeStages (std::array<Stage, 4>& stages, const double* src, double* dst, int frames) noexcept
 {
-    double b0[N], b2[N], a1[N], a2[N], xa[N][2], xb[N][2], ya[N][2], yb[N][2];
+    StereoPair b0[N], b2[N], a1[N], a2[N], xa[N], xb[N], ya[N], yb[N];
     for (int l = 0; l < N; ++l)
     {
         const auto& st = stages[(size_t) l];
-        b0[l] = st.b0, b2[l] = st.b2, a1[l] = st.a1, a2[l] = st.a2;
-        for (int c = 0; c < 2; ++c)
-            xa[l][c] = st.x1[(size_t) c], xb[l][c] = st.x2[(size_t) c], ya[l][c] = st.y1[(size_t) c], yb[l][c] = st.y2[(size_t) c];
+        b0[l] = StereoPair { st.b0, st.b0 }, b2[l] = StereoPair { st.b2, st.b2 };
+        a1[l] = StereoPair { st.a1, st.a1 }, a2[l] = StereoPair { st.a2, st.a2 };
+        xa[l] = StereoPair { st.x1[0], st.x1[1] }, xb[l] = StereoPair { st.x2[0], st.x2[1] };
+        ya[l] = StereoPair { st.y1[0], st.y1[1] }, yb[l] = StereoPair { st.y2[0], st.y2[1] };
     }
     for (int i = 0; i < frames; ++i)
     {
-        double x[2] = { src[2 * i], src[2 * i + 1] };
+        StereoPair x { src[2 * i], src[2 * i + 1] };
         for (int l = 0; l < N; ++l)
-            for (int c = 0; c < 2; ++c)
-            {
-                const double y = b0[l] * x[c] + b2[l] * xb[l][c] - a1[l] * ya[l][c] - a2[l] * yb[l][c];
-                xb[l][c] = xa[l][c];
-                xa[l][c] = x[c];
-                yb[l][c] = ya[l][c];
-                ya[l][c] = y;
-                x[c] = y;
-            }
+        {
+            const StereoPair y = b0[l] * x + b2[l] * xb[l] - a1[l] * ya[l] - a2[l] * yb[l];
+            xb[l] = xa[l];
+            xa[l] = x;
+            yb[l] = ya[l];
+            ya[l] = y;
+            x = y;
+        }
         dst[2 * i] = x[0];
         dst[2 * i + 1] = x[1];
     }
@@ -667,7 +669,7 @@ float Engine::shapeLookup (float x) const noexcept
 {
     const float sign = x < 0.0f ? -1.0f : 1.0f;
     const float q = std::min (std::abs (x) * 0.25f * (float) shapeSize, (float) shapeSize + 0.5f);
-    const float k = std::nearbyint (q);
+    const float k = (q + 8388608.0f) - 8388608.0f; // nearest, ties to even (0 <= q < 2^23)
     const float f = q - k;
     const int kk = std::min ((int) k, shapeSize);
     const float a = shapeTable[(size_t) kk + 1], b = shapeTable[(size_t) kk + 2];

@@ -374,3 +374,21 @@ TEST (RavizadEngineDesign, UnisonVoicesSpreadPitchAndRotatePans)
     EXPECT_NEAR (band.sets[3].ratio, 1.0, 1e-9);
     EXPECT_NEAR (band.sets[2].ratio, std::pow (2.0, 0.5), 1e-9);
 }
+
+TEST (RavizadEngineDesign, ShapingTableFollowsItsCurve)
+{
+    auto s = ravizadNeutralState();
+    s.curves[12] = { { 0.0, 1.0 }, { 0.0, 1.0 } };
+    auto e = preparedEngine (s, 48000.0);
+    // Entry for envelope level x sits at position ln(1 + 2x)/ln 9 of the curve (0..4 maps to 0..1).
+    for (double x : { 0.0, 0.1, 0.5, 1.0, 2.5, 4.0, 9.0 })
+    {
+        const double p = std::log (1.0 + 2.0 * std::min (x, 4.0)) / std::log (9.0);
+        const double expected = ravizadCurveGain ((float) p) * 8191.75;
+        EXPECT_NEAR (e->shapeLookup ((float) x), expected, 2.0 + 0.01 * expected) << x;
+        EXPECT_EQ (e->shapeLookup ((float) -x), -e->shapeLookup ((float) x));
+    }
+    s.curves[12] = ravizadFlatCurve (0.5); // unity gain everywhere
+    e = preparedEngine (s, 48000.0);
+    EXPECT_EQ (e->shapeLookup (0.37f), 8192.0f);
+}
