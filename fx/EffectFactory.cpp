@@ -61,6 +61,7 @@
 #include "fx/weave/FacetEqEffect.h"
 #include "fx/zavovar/ZavovarEffect.h"
 #include "fx/xy/XyController.h"
+#include "fx/classic4/RavizadEffect.h"
 
 namespace kelv
 {
@@ -131,6 +132,8 @@ std::unique_ptr<Effect> createEffectForSlot (const EffectSlot& slot)
             return zarcore::createZarcoreEffect (slot);
         case 26:
             return zavovarfx::createZavovarEffect (slot.state);
+        case 25:
+            return ravizad::createRavizadEffect (slot.state);
         case 69:
         case 71:
             return suites::createSuiteEffectForSlot (toEffectKind (slot.kind), slot.params.data());
@@ -224,6 +227,7 @@ std::unique_ptr<Effect> createNativeEffect (EffectKind kind)
         case 110: return std::make_unique<visualfx::VisualEffect>();
         case 66: return apex::createApexLimiterEffect();
         case 26: return zavovarfx::createZavovarEffect ({});
+        case 25: return ravizad::createRavizadEffect ({});
         case 65: return facet::createFacetEqEffect();
         case 59: return zarcore::createZarcoreEffect (EffectSlot {});
         case 88:

@@ -6,9 +6,12 @@
 #include "fx/blocks/VocoderBank.h"
 #include "fx/classic4/DelayBankState.h"
 #include "fx/classic4/MultibandEffect.h"
+#include "fx/classic4/RavizadCarrier.h"
 #include "fx/drmap/DrBytes.h"
 #include "fx/drmap/VadezizavovorState.h"
 #include "fx/zavovar/ZavovarEffect.h"
+#include "instruments/ziveda/ZivedaState.h"
+#include "io/drp/DrpPluginState.h"
 
 #include <algorithm>
 #include <cmath>
@@ -146,11 +149,51 @@ std::optional<EffectSlot> vadezizavovorZavovarSlot (const Bytes& st, const Bytes
     return slot;
 }
 
-std::optional<RavizadImport> ravizadSlotFromDrState (const Bytes&)
+namespace
 {
-    // The Ravizad state reader belongs to the vocoder-suite family, which is not part of this
-    // build; no state reads yet, so the fallback of the name table applies.
-    return std::nullopt;
+const char* const ravizadCarrierWarning = "Ravizad: internal carrier synth not available (modulator only)";
+const char* const ravizadStageWarning = "Ravizad: Vadezizavovor stage approximated (VDZ.dat not found)";
+
+bool ravizadUsesInternalCarrier (const ravizad::RavizadState& s) { return ! s.lrEncoding && s.carInput < 0; }
+
+/** A preset name from an imported state may only name a file inside the presets folder. */
+bool ravizadPresetNameStaysInside (const std::string& name)
+{
+    if (name.empty() || name.front() == '\\' || name.front() == '/' || name.find (':') != std::string::npos)
+        return false;
+    size_t start = 0;
+    while (start <= name.size())
+    {
+        const size_t end = std::min (name.find ('\\', start), name.find ('/', start));
+        const auto part = name.substr (start, end == std::string::npos ? std::string::npos : end - start);
+        if (part == "..")
+            return false;
+        if (end == std::string::npos)
+            break;
+        start = end + 1;
+    }
+    return true;
+}
+} // namespace
+
+std::optional<RavizadImport> ravizadSlotFromDrState (const Bytes& st)
+{
+    const auto s = ravizad::parseState (st);
+    if (! s)
+        return std::nullopt;
+    RavizadImport r;
+    r.slot = initEffectSlot (EffectKind::ravizad);
+    r.slot.state = st;
+    if (! s->lrEncoding)
+    {
+        r.sidechainTrack = s->modInput;
+        r.sidechain2Track = s->carInput;
+    }
+    if (ravizadUsesInternalCarrier (*s))
+        r.warnings.push_back (ravizadCarrierWarning);
+    if (s->vdz > 0)
+        r.warnings.push_back (ravizadStageWarning);
+    return r;
 }
 
 std::optional<RavizadImport> ravizadSlotFromDr (const Bytes& st, const DrFileReader& reader)
@@ -158,6 +201,30 @@ std::optional<RavizadImport> ravizadSlotFromDr (const Bytes& st, const DrFileRea
     auto r = ravizadSlotFromDrState (st);
     if (! r || ! reader)
         return r;
+    const auto s = ravizad::parseState (st);
+    const std::string base = "Plugins\\Rurodi\\Effects\\Ravizad\\";
+    ravizad::SlotState records;
+    if (s->vdz > 0)
+    {
+        auto data = reader (base + "Data\\VDZ.dat");
+        if (! data.empty() && hlfx::parseZavovarState (data, hlfx::zavovar) != nullptr)
+            records.vdzPreset = std::move (data);
+    }
+    if (ravizadUsesInternalCarrier (*s) && ravizadPresetNameStaysInside (s->carrierPreset))
+    {
+        const auto path = base + "Synthesizer\\Data\\Presets\\" + s->carrierPreset;
+        auto file = reader (path + ".drst");
+        if (file.empty())
+            file = reader (path + ".DRST");
+        if (auto plugin = drpPluginState (file); plugin && ziveda::canParse (*plugin))
+            records.carrierPatch = std::move (*plugin);
+    }
+    r->slot.state = ravizad::writeSlotState (st, records);
+    r->warnings.clear();
+    if (ravizadUsesInternalCarrier (*s) && ravizad::createZivedaCarrier (*s, records.carrierPatch) == nullptr)
+        r->warnings.push_back (ravizadCarrierWarning);
+    if (s->vdz > 0 && records.vdzPreset.empty())
+        r->warnings.push_back (ravizadStageWarning);
     return r;
 }
 } // namespace kelv

@@ -1,7 +1,9 @@
 // Render paths allocate nothing: global allocation is counted while effects process.
 
 #include "FxTestSignals.h"
+#include "RavizadTestStates.h"
 #include "ZavovarTestStates.h"
+#include "tests/instruments/ziveda/ZivedaSoundFixture.h"
 
 #include "fx/EffectDescriptors.h"
 #include "fx/zavovar/ZavovarEffect.h"
@@ -244,5 +246,54 @@ TEST (RenderAllocation, VoiceShiftTrackingAVoiceProcessesWithoutAllocating)
         fx->reset();
         kelv::test::countAllocationsOnThisThread (false);
         EXPECT_EQ (allocations.load(), 0) << mode;
+    }
+}
+
+TEST (RenderAllocation, RavizadSlotsWithTheirHeaviestSettings)
+{
+    // Draft rates, unison, RMS detection, shaping, noise, the unvoiced detector, the internal
+    // carrier and both kinds of maximizer stage.
+    auto heavy = ravizadNeutralState();
+    heavy.draftStored = 0;
+    heavy.unison = 4;
+    heavy.bands = 100;
+    heavy.order = 4;
+    heavy.holdRms = true;
+    heavy.noise = 6000;
+    heavy.modLevel = heavy.carLevel = 9000;
+    heavy.toMod = heavy.toNoise = heavy.fromCar = heavy.fromConsonants = true;
+    heavy.curves[11] = ravizadFlatCurve (0.4);
+    heavy.curves[12] = ravizadFlatCurve (0.7);
+    heavy.vdz = 600;
+    auto synth = heavy;
+    synth.carInput = -1;
+    synth.carrierNotes = { 48, 55, 60 };
+    auto encoded = heavy;
+    encoded.lrEncoding = true;
+    encoded.draftStored = 1;
+    const std::vector<std::uint8_t> states[] = {
+        ravizad::writeSlotState (ravizadStateBytes (heavy), {}),
+        ravizad::writeSlotState (ravizadStateBytes (synth), { {}, zavovartest::buildState ({}), test::ZivedaSound().state() }),
+        ravizadStateBytes (encoded),
+    };
+    float sideL[3000] {}, sideR[3000] {};
+    for (const auto& state : states)
+    {
+        auto slot = initEffectSlot (EffectKind::ravizad);
+        slot.state = state;
+        auto fx = createEffectForSlot (slot);
+        fx->prepare (96000.0);
+        auto s = noise (9000, 5);
+        allocations = 0;
+        kelv::test::countAllocationsOnThisThread (true);
+        for (size_t start = 0; start < s.size(); start += 3000)
+        {
+            fx->setSidechain (sideL, sideR);
+            fx->setCarrier (sideL, sideR);
+            fx->process (s.left.data() + start, s.right.data() + start, 3000, slot.params.data(), 133.0);
+        }
+        fx->reset();
+        kelv::test::countAllocationsOnThisThread (false);
+        EXPECT_EQ (allocations.load(), 0);
     }
 }
