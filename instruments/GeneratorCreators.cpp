@@ -4,6 +4,7 @@
 
 #include "instruments/SilentInstrument.h"
 #include "instruments/VespInstrument.h"
+#include "instruments/vozude/VozudeInstrument.h"
 
 namespace kelv
 {
@@ -48,7 +49,7 @@ std::unique_ptr<Instrument> createZiveroInstrument() { return make<21>(); }
 std::unique_ptr<Instrument> createDazOvuvInstrument() { return make<22>(); }
 
 std::unique_ptr<Instrument> createHarmovaInstrument() { return make<13>(); }
-std::unique_ptr<Instrument> createVozudeInstrument() { return make<15>(); }
+std::unique_ptr<Instrument> createVozudeInstrument() { return std::make_unique<vozude::VozudeInstrument>(); }
 std::unique_ptr<Instrument> createRurInstrument() { return make<16>(); }
 
 std::unique_ptr<Instrument> createWaveRoverInstrument (std::shared_ptr<const SampleData>) { return make<49>(); }

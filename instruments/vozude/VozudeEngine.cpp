@@ -1,0 +1,392 @@
+#include "instruments/vozude/VozudeEngine.h"
+
+#include "instruments/vozude/VozudePartialBank.h"
+
+#include <algorithm>
+
+namespace kelv::vozude
+{
+namespace
+{
+constexpr double twoPi = 6.283185307179586;
+/** Partials stop short of the Nyquist frequency so that none folds back. */
+constexpr double topPartialFrequency = 0.49;
+} // namespace
+
+VozudeEngine::VozudeEngine() : voices ((size_t) voiceCount) { reset(); }
+
+void VozudeEngine::setPatch (const Patch* p) noexcept
+{
+    patch = p;
+    reset();
+}
+
+void VozudeEngine::reset() noexcept
+{
+    for (auto& v : voices)
+        v.active = false;
+    for (auto& n : notes)
+        n = VozudeNote {};
+    notesChanged = false;
+    nextSerial = 0;
+    sampleClock = 0;
+    mainGain = 1.0;
+}
+
+bool VozudeEngine::hasActiveVoices() const noexcept
+{
+    return std::any_of (voices.begin(), voices.end(), [] (const VozudeVoice& v) { return v.active; });
+}
+
+int VozudeEngine::takeVoice() noexcept
+{
+    int best = -1;
+    for (int i = 0; i < voiceCount; ++i)
+        if (! voices[(size_t) i].active)
+            return i;
+    // Steal: the voice furthest into its fade, else the oldest released one, else the oldest.
+    const auto rank = [] (const VozudeVoice& v) { return v.tailCounter >= 0 ? 2 : (v.released ? 1 : 0); };
+    for (int i = 0; i < voiceCount; ++i)
+    {
+        const auto& v = voices[(size_t) i];
+        if (best < 0)
+        {
+            best = i;
+            continue;
+        }
+        const auto& b = voices[(size_t) best];
+        if (rank (v) > rank (b) || (rank (v) == rank (b) && (v.tailCounter > b.tailCounter || (v.tailCounter == b.tailCounter && v.serial < b.serial))))
+            best = i;
+    }
+    freeVoice (best);
+    return best;
+}
+
+void VozudeEngine::freeVoice (int index) noexcept
+{
+    auto& v = voices[(size_t) index];
+    if (! v.active)
+        return;
+    v.active = false;
+    if (v.note < 0)
+        return;
+    auto& n = notes[(size_t) v.note];
+    for (auto& slot : n.voices)
+        if (slot == index)
+        {
+            slot = -1;
+            --n.voiceCount;
+        }
+    if (n.active && ! n.held && n.voiceCount <= 0)
+        freeNote (v.note);
+}
+
+void VozudeEngine::freeNote (int index) noexcept
+{
+    auto& n = notes[(size_t) index];
+    for (int vi : n.voices)
+        if (vi >= 0)
+            voices[(size_t) vi].note = -1;
+    n = VozudeNote {};
+}
+
+int VozudeEngine::startNote (int key, double velocity, double volume, double pan, double pitchCents, double notePan) noexcept
+{
+    if (patch == nullptr)
+        return -1;
+    int slot = -1;
+    for (int i = 0; i < 128 && slot < 0; ++i)
+        if (! notes[(size_t) i].active)
+            slot = i;
+    if (slot < 0)
+    {
+        slot = 0;
+        for (int i = 1; i < 128; ++i)
+            if (notes[(size_t) i].serial < notes[(size_t) slot].serial)
+                slot = i;
+        for (int vi : notes[(size_t) slot].voices)
+            if (vi >= 0)
+                voices[(size_t) vi].active = false;
+        freeNote (slot);
+    }
+    auto& n = notes[(size_t) slot];
+    n = VozudeNote {};
+    n.active = n.held = true;
+    n.key = key;
+    n.velocity = velocity;
+    n.volume = volume;
+    n.pan = pan;
+    n.notePan = notePan;
+    n.pitch = pitchCents;
+    n.bendBase = pitchOffset;
+    n.startTime = sampleClock;
+    n.serial = ++nextSerial;
+    notesChanged = true;
+    for (int a = 0; a < patch->activeCount; ++a)
+    {
+        const int vi = takeVoice();
+        startVoice (voices[(size_t) vi], slot, patch->activeParts[(size_t) a]);
+        voices[(size_t) vi].serial = n.serial;
+        n.voices[(size_t) a] = vi;
+        ++n.voiceCount;
+    }
+    return slot;
+}
+
+void VozudeEngine::startVoice (VozudeVoice& v, int noteIndex, int part) noexcept
+{
+    const auto& n = notes[(size_t) noteIndex];
+    const auto& P = patch->parts[(size_t) part];
+    v.active = true;
+    v.released = v.finished = false;
+    v.firstBlock = true;
+    v.note = noteIndex;
+    v.part = part;
+    v.notePitch = n.pitch;
+    v.velocity = n.velocity;
+    v.volume = n.volume;
+    v.pan = n.pan;
+    v.bendBase = n.bendBase;
+    v.lastBend = v.pendingBend = 0.0f;
+    v.slideValue = v.slideTarget = v.slideStep = 0.0f;
+    v.slideFramesLeft = 0.0f;
+    v.controlLeft = 0;
+    v.tailCounter = -1;
+    v.pitchUsed = std::numeric_limits<double>::quiet_NaN();
+    v.slotsInUse = v.harmonics = 0;
+    v.decay = (float) std::exp (std::log (0.01) / std::max (1, patch->controlInterval));
+    v.volumeEnvelope = P.volume.envelopeOn ? startEnvelope (P.volume.envelope) : VozudeEnvelopeState {};
+    v.volumeSmoothed = 0.0;
+    v.inputValid.fill (false);
+    v.target.fill (0.0f);
+    v.current.fill (0.0f);
+    v.decays.fill (v.decay);
+    v.y1.fill (0.0);
+    v.y0.fill (0.0);
+    v.k.fill (2.0);
+}
+
+void VozudeEngine::releaseNote (int index) noexcept
+{
+    auto& n = notes[(size_t) index];
+    if (! n.active || patch == nullptr)
+        return;
+    for (int vi : n.voices)
+    {
+        if (vi < 0)
+            continue;
+        auto& v = voices[(size_t) vi];
+        v.released = true;
+        const auto& m = patch->parts[(size_t) v.part].volume;
+        if (m.envelopeOn)
+            releaseEnvelope (m.envelope, v.volumeEnvelope);
+    }
+}
+
+double VozudeEngine::moduleValue (const PartModulator& m, VozudeVoice& v, double dt) noexcept
+{
+    double a = m.staticValue;
+    if (m.envelopeOn)
+    {
+        const double d = advanceEnvelope (m.envelope, v.volumeEnvelope, dt);
+        a = m.rule == 1 ? a + d * m.amountA : a * d * m.amountA;
+    }
+    for (int j = 2; j <= 10; ++j)
+    {
+        if (! m.curveOn[(size_t) j])
+            continue;
+        const double input = (float) v.inputLast[(size_t) j];
+        if (! v.inputValid[(size_t) j])
+        {
+            auto cursor = startCursor (m.curves[(size_t) j]);
+            v.inputValue[(size_t) j] = evalCurveAt (m.curves[(size_t) j], cursor, input);
+            v.inputValid[(size_t) j] = true;
+        }
+        const double c = v.inputValue[(size_t) j];
+        a = m.rule == 1 ? a + c : (m.rule == 0 ? a * c : 2.0 * a * c);
+    }
+    v.volumeSmoothed = v.firstBlock ? a : (v.volumeSmoothed - a) * m.smoothing + a;
+    return v.volumeSmoothed;
+}
+
+void VozudeEngine::retune (VozudeVoice& v, double pitch) noexcept
+{
+    const double log2f0 = ((pitch * 0.01 + 60.0) - 57.0) / 12.0 + 8.78135971352466;
+    const double f0n = (float) std::exp2 (log2f0) / patch->sampleRate;
+    const int harmonics = f0n > 0.0 ? std::clamp ((int) (topPartialFrequency / f0n), 0, vozudeSlots - 4) : 0;
+    const int slots = std::min (vozudeSlots, (4 + harmonics + 7) / 8 * 8);
+    for (int h = 1; h <= harmonics; ++h)
+    {
+        const size_t s = (size_t) (3 + h);
+        const double fNew = h * f0n, wNew = twoPi * fNew;
+        const double kNew = 2.0 * std::cos (wNew), sNew = std::sin (wNew);
+        const bool existed = ! v.firstBlock && h <= v.harmonics;
+        const double sOld = existed ? std::sin (twoPi * h * v.f0n) : 0.0;
+        if (existed && std::abs (sOld) > 0.001)
+        {
+            // Same phase and amplitude on the new frequency.
+            const double cOld = v.k[s] * 0.5;
+            v.y0[s] = v.y1[s] * (kNew * 0.5) - sNew * (v.y1[s] * cOld - v.y0[s]) / sOld;
+        }
+        else if (! existed)
+        {
+            v.y1[s] = 0.0;
+            v.y0[s] = -sNew;
+        }
+        v.k[s] = kNew;
+    }
+    for (int s = 4 + harmonics; s < slots; ++s)
+    {
+        v.k[(size_t) s] = 2.0;
+        v.y1[(size_t) s] = v.y0[(size_t) s] = 0.0;
+    }
+    v.f0n = f0n;
+    v.harmonics = harmonics;
+    v.slotsInUse = slots;
+    v.pitchUsed = pitch;
+}
+
+void VozudeEngine::controlBlock (VozudeVoice& v) noexcept
+{
+    const auto& P = patch->parts[(size_t) v.part];
+    const int interval = patch->controlInterval;
+    // A pending bend enters the slide, and every move of the slide moves the note.
+    const float before = v.slideValue;
+    v.slideValue += v.pendingBend;
+    v.slideTarget += v.pendingBend;
+    v.pendingBend = 0.0f;
+    if (v.slideFramesLeft > 0.0f)
+    {
+        const float m = std::min ((float) interval, v.slideFramesLeft);
+        v.slideFramesLeft -= m;
+        v.slideValue = v.slideFramesLeft > 0.0f ? v.slideValue + v.slideStep * m : v.slideTarget;
+    }
+    v.notePitch += (double) (v.slideValue - before);
+
+    const std::array<double, 2> inputs { (float) ((v.notePitch + 6000.0) / 12000.0), (float) v.velocity };
+    for (int j = 2; j <= 3; ++j)
+        if (v.inputLast[(size_t) j] != inputs[(size_t) j - 2])
+        {
+            v.inputLast[(size_t) j] = inputs[(size_t) j - 2];
+            v.inputValid[(size_t) j] = false;
+        }
+    const double level = moduleValue (P.volume, v, v.firstBlock ? 0.0 : 1.0);
+    const double gain = level * level * P.outputGain;
+
+    const double pitch = (float) v.notePitch + (float) P.ratioCents;
+    if (pitch != v.pitchUsed)
+        retune (v, pitch);
+    for (int s = 0; s < v.slotsInUse; ++s)
+        v.target[(size_t) s] = s >= 4 && s < 4 + v.harmonics ? (float) (P.timbre[(size_t) s] * gain) : 0.0f;
+    if (v.firstBlock)
+        v.current = v.target;
+
+    if (P.volume.envelopeOn ? v.volumeEnvelope.stage >= 9 : v.released)
+        v.finished = true;
+    v.firstBlock = false;
+}
+
+void VozudeEngine::blockRender (float* left, float* right, int frames) noexcept
+{
+    if (patch == nullptr || frames <= 0)
+        return;
+    frames = std::min (frames, maxFrames);
+    std::fill (mixL, mixL + frames, 0.0f);
+    std::fill (mixR, mixR + frames, 0.0f);
+    const auto& fade = patch->fadeCurve;
+    const int fadeLength = (int) fade.size();
+    for (int vi = 0; vi < voiceCount; ++vi)
+    {
+        auto& v = voices[(size_t) vi];
+        if (! v.active)
+            continue;
+        for (int j = 0; j < frames; ++j)
+            lanes[j][0] = lanes[j][1] = lanes[j][2] = lanes[j][3] = 0.0;
+        int tailStart = v.tailCounter >= 0 ? -v.tailCounter : frames; // frame where the fade's entry 0 falls
+        for (int offset = 0; offset < frames;)
+        {
+            if (v.controlLeft <= 0)
+            {
+                controlBlock (v);
+                v.controlLeft = patch->controlInterval;
+                if (v.finished && tailStart >= frames && v.tailCounter < 0)
+                    tailStart = offset;
+            }
+            const int n = std::min (v.controlLeft, frames - offset);
+            renderPartials (v.y1.data(), v.y0.data(), v.k.data(), v.target.data(), v.current.data(), v.decays.data(), v.slotsInUse, n,
+                            lanes + offset);
+            const float glide = (float) std::pow ((double) v.decay, n);
+            for (int s = 0; s < v.slotsInUse; ++s)
+                v.current[(size_t) s] = v.target[(size_t) s] + (v.current[(size_t) s] - v.target[(size_t) s]) * glide;
+            v.controlLeft -= n;
+            offset += n;
+        }
+        const double position = std::clamp (v.pan, -1.0, 1.0);
+        double gl = v.volume, gr = v.volume;
+        if (position != 0.0)
+        {
+            gl = v.volume * 1.4142135 * std::cos ((position + 1.0) * 3.141592653589793 / 4.0);
+            gr = v.volume * 1.4142135 * std::sin ((position + 1.0) * 3.141592653589793 / 4.0);
+        }
+        for (int j = 0; j < frames; ++j)
+        {
+            double s = (lanes[j][0] + lanes[j][1]) + (lanes[j][2] + lanes[j][3]);
+            if (j >= tailStart)
+            {
+                const int t = j - tailStart;
+                s *= t < fadeLength ? fade[(size_t) t] : 0.0f;
+            }
+            mixL[j] += (float) (s * gl);
+            mixR[j] += (float) (s * gr);
+        }
+        if (tailStart < frames)
+        {
+            v.tailCounter = frames - tailStart;
+            if (v.tailCounter >= fadeLength)
+                freeVoice (vi);
+        }
+    }
+    smoothMainGain (frames, mixL, mixR);
+    for (int j = 0; j < frames; ++j)
+    {
+        left[j] += mixL[j];
+        right[j] += mixR[j];
+    }
+    sampleClock += frames;
+}
+
+void VozudeEngine::smoothMainGain (int frames, float* left, float* right) noexcept
+{
+    const double G = patch->masterGain;
+    if (std::abs ((float) (mainGain - G)) < 1.0f / 16777216.0f)
+        mainGain = G;
+    if (mainGain == G)
+    {
+        if (G != 1.0 && left != nullptr)
+            for (int j = 0; j < frames; ++j)
+            {
+                left[j] = (float) (left[j] * G);
+                right[j] = (float) (right[j] * G);
+            }
+        return;
+    }
+    float d = (float) (mainGain - G);
+    for (int j = 0; j < frames; ++j)
+    {
+        d = (float) (d * patch->smoothCoef);
+        if (left != nullptr)
+        {
+            left[j] = (float) (left[j] * (G + d));
+            right[j] = (float) (right[j] * (G + d));
+        }
+    }
+    mainGain = (float) (G + d);
+}
+
+void VozudeEngine::idleAdvance (int frames) noexcept
+{
+    if (patch != nullptr)
+        smoothMainGain (frames, nullptr, nullptr);
+    sampleClock += frames;
+}
+} // namespace kelv::vozude

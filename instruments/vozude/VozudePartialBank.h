@@ -1,0 +1,12 @@
+#pragma once
+
+// The sine partials of a Vozude voice: each a two-term recurrence whose amplitude glides
+// exponentially toward its target, summed into four lanes per frame. No sine per sample.
+namespace kelv::vozude
+{
+/** Adds `frames` frames of the partials' sum into `out` (lane q carries partials q and q + 4 of
+    every group of eight). The partial count is taken up to the next multiple of 8; the current
+    amplitudes are not written back. */
+void renderPartials (double* y1, double* y0, const double* k, const float* target, const float* current, const float* decay, int partials,
+                     int frames, double (*out)[4]) noexcept;
+} // namespace kelv::vozude
