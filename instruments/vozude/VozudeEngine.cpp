@@ -159,7 +159,7 @@ void VozudeEngine::startVoice (VozudeVoice& v, int noteIndex, int part) noexcept
     v.volumeSmoothed = 0.0;
     v.inputValid.fill (false);
     v.target.fill (0.0f);
-    v.current.fill (0.0f);
+    v.glide.fill (0.0);
     v.decays.fill (v.decay);
     v.y1.fill (0.0);
     v.y0.fill (0.0);
@@ -276,10 +276,13 @@ void VozudeEngine::controlBlock (VozudeVoice& v) noexcept
     const double pitch = (float) v.notePitch + (float) P.ratioCents;
     if (pitch != v.pitchUsed)
         retune (v, pitch);
+    // The first levels do not ramp; later ones glide on from where they are.
     for (int s = 0; s < v.slotsInUse; ++s)
-        v.target[(size_t) s] = s >= 4 && s < 4 + v.harmonics ? (float) (P.timbre[(size_t) s] * gain) : 0.0f;
-    if (v.firstBlock)
-        v.current = v.target;
+    {
+        const float t = s >= 4 && s < 4 + v.harmonics ? (float) (P.timbre[(size_t) s] * gain) : 0.0f;
+        v.glide[(size_t) s] = v.firstBlock ? 0.0 : v.glide[(size_t) s] + v.target[(size_t) s] - t;
+        v.target[(size_t) s] = t;
+    }
 
     if (P.volume.envelopeOn ? v.volumeEnvelope.stage >= 9 : v.released)
         v.finished = true;
@@ -313,11 +316,8 @@ void VozudeEngine::blockRender (float* left, float* right, int frames) noexcept
                     tailStart = offset;
             }
             const int n = std::min (v.controlLeft, frames - offset);
-            renderPartials (v.y1.data(), v.y0.data(), v.k.data(), v.target.data(), v.current.data(), v.decays.data(), v.slotsInUse, n,
+            renderPartials (v.y1.data(), v.y0.data(), v.k.data(), v.target.data(), v.glide.data(), v.decays.data(), v.slotsInUse, n,
                             lanes + offset);
-            const float glide = (float) std::pow ((double) v.decay, n);
-            for (int s = 0; s < v.slotsInUse; ++s)
-                v.current[(size_t) s] = v.target[(size_t) s] + (v.current[(size_t) s] - v.target[(size_t) s]) * glide;
             v.controlLeft -= n;
             offset += n;
         }

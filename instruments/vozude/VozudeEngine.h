@@ -45,7 +45,8 @@ struct VozudeVoice
     std::array<double, 11> inputLast {}, inputValue {};
     std::array<bool, 11> inputValid {};
     alignas (32) std::array<double, vozudeSlots> y1 {}, y0 {}, k {};
-    alignas (32) std::array<float, vozudeSlots> target {}, current {}, decays {};
+    alignas (32) std::array<double, vozudeSlots> glide {}; // amplitude minus target
+    alignas (32) std::array<float, vozudeSlots> target {}, decays {};
 };
 
 class VozudeEngine

@@ -2,7 +2,7 @@
 
 namespace kelv::vozude
 {
-void renderPartials (double* y1, double* y0, const double* k, const float* target, const float* current, const float* decay, int partials,
+void renderPartials (double* y1, double* y0, const double* k, const float* target, double* glide, const float* decay, int partials,
                      int frames, double (*out)[4]) noexcept
 {
     if (partials <= 0 || frames <= 0)
@@ -15,7 +15,7 @@ void renderPartials (double* y1, double* y0, const double* k, const float* targe
         for (int i = 0; i < 8; ++i)
         {
             t[i] = target[base + i];
-            a[i] = (double) current[base + i] - t[i];
+            a[i] = glide[base + i];
             d[i] = decay[base + i];
             s1[i] = y1[base + i];
             s0[i] = y0[base + i];
@@ -37,6 +37,7 @@ void renderPartials (double* y1, double* y0, const double* k, const float* targe
         {
             y1[base + i] = s1[i];
             y0[base + i] = s0[i];
+            glide[base + i] = a[i];
         }
     }
 }

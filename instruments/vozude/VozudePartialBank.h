@@ -5,8 +5,9 @@
 namespace kelv::vozude
 {
 /** Adds `frames` frames of the partials' sum into `out` (lane q carries partials q and q + 4 of
-    every group of eight). The partial count is taken up to the next multiple of 8; the current
-    amplitudes are not written back. */
-void renderPartials (double* y1, double* y0, const double* k, const float* target, const float* current, const float* decay, int partials,
+    every group of eight). The partial count is taken up to the next multiple of 8. `glide` holds
+    each amplitude's distance from its target and is written back, multiplied by the decay once a
+    frame, so that a block rendered in pieces gives the same samples as in one call. */
+void renderPartials (double* y1, double* y0, const double* k, const float* target, double* glide, const float* decay, int partials,
                      int frames, double (*out)[4]) noexcept;
 } // namespace kelv::vozude

@@ -365,13 +365,14 @@ TEST (VozudePatch, PatchWideValues)
 TEST (VozudePartialBank, RecurrenceAndGlide)
 {
     alignas (32) double y1[8] {}, y0[8] {}, k[8];
-    alignas (32) float target[8] {}, current[8] {}, decay[8] {};
+    alignas (32) float target[8] {}, decay[8] {};
+    alignas (32) double glide[8] {};
     std::fill (k, k + 8, 2.0);
     y1[0] = y0[0] = 1.0; // k = 2 holds a constant
     target[0] = 0.5f;
-    current[0] = 1.0f;
+    glide[0] = 0.5;
     double out[4][4] {};
-    renderPartials (y1, y0, k, target, current, decay, 1, 4, out);
+    renderPartials (y1, y0, k, target, glide, decay, 1, 4, out);
     EXPECT_EQ (out[0][0], 1.0); // the first frame at the current level, then the target (decay 0)
     EXPECT_EQ (out[1][0], 0.5);
     EXPECT_EQ (out[3][0], 0.5);
@@ -390,20 +391,23 @@ TEST (VozudePartialBank, RecurrenceAndGlide)
     start (a1, a0, kk);
     start (b1, b0, kk);
     std::fill (target, target + 8, 0.25f);
-    std::fill (current, current + 8, 0.25f);
     std::fill (decay, decay + 8, 0.5f);
+    double glideA[8], glideB[8];
+    std::fill (glideA, glideA + 8, 0.125);
+    std::fill (glideB, glideB + 8, 0.125);
     std::vector<std::array<double, 4>> whole (200), parts (200);
-    renderPartials (a1, a0, kk, target, current, decay, 8, 200, reinterpret_cast<double (*)[4]> (whole.data()));
-    renderPartials (b1, b0, kk, target, current, decay, 8, 120, reinterpret_cast<double (*)[4]> (parts.data()));
-    renderPartials (b1, b0, kk, target, current, decay, 8, 80, reinterpret_cast<double (*)[4]> (parts.data() + 120));
+    renderPartials (a1, a0, kk, target, glideA, decay, 8, 200, reinterpret_cast<double (*)[4]> (whole.data()));
+    renderPartials (b1, b0, kk, target, glideB, decay, 8, 120, reinterpret_cast<double (*)[4]> (parts.data()));
+    renderPartials (b1, b0, kk, target, glideB, decay, 8, 80, reinterpret_cast<double (*)[4]> (parts.data() + 120));
     for (size_t j = 0; j < 200; ++j)
     {
         double expected = 0.0;
         for (int i = 0; i < 8; ++i)
-            expected += 0.25 * std::sin (w * (i + 1) * (double) j);
+            expected += (0.25 + 0.125 * std::pow (0.5, (double) j)) * std::sin (w * (i + 1) * (double) j);
         EXPECT_NEAR (whole[j][0] + whole[j][1] + whole[j][2] + whole[j][3], expected, 1e-9);
         EXPECT_EQ (whole[j], parts[j]);
     }
+    EXPECT_EQ (std::vector<double> (glideA, glideA + 8), std::vector<double> (glideB, glideB + 8));
 }
 
 TEST (VozudeFuzz, RandomAndCutStatesNeverReadPastTheEnd)
