@@ -195,6 +195,18 @@ std::optional<std::vector<std::uint8_t>> vozudeUpgradedState (const std::vector<
     return std::nullopt;
 }
 
+bool canReadState (const std::vector<std::uint8_t>& state) noexcept
+{
+    try
+    {
+        return readVozudeState (state).valid;
+    }
+    catch (...)
+    {
+        return false;
+    }
+}
+
 std::int32_t vozudeCompressorPreset (const std::vector<std::uint8_t>& state)
 {
     const auto s = readVozudeState (state);

@@ -58,6 +58,8 @@ VozudeState readVozudeState (const std::vector<std::uint8_t>& state);
 std::optional<std::vector<std::uint8_t>> vozudeUpgradedState (const std::vector<std::uint8_t>& state);
 /** The compressor preset number kept in the global block, 0 for none. */
 std::int32_t vozudeCompressorPreset (const std::vector<std::uint8_t>& state);
+/** Whether the state reads (upgraded first when it is old). */
+bool canReadState (const std::vector<std::uint8_t>& state) noexcept;
 /** The byte offset of a parameter in the state (part -1: global), -1 when there is none. */
 std::int32_t vozudeParamOffset (const std::vector<std::uint8_t>& state, int part, int index);
 } // namespace kelv::vozude

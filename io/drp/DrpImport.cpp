@@ -23,6 +23,7 @@
 #include "instruments/RoReveIndex.h"
 #include "instruments/redizivo/RedIzivoState.h"
 #include "instruments/rezuvir/RezuvirState.h"
+#include "instruments/vozude/VozudeState.h"
 #include "instruments/ziveda/ZivedaState.h"
 #include "instruments/soundfont/SampleFont.h"
 #include "instruments/soundfont/SoundFontParams.h"
@@ -234,6 +235,18 @@ namespace
         return lowerName == "ziveda" && ziveda::canParse (state);
     }
 
+    /** A DR Vozude channel plays on the built-in engine when its state reads; an older state is
+        kept in the current layout. */
+    bool importVozude (const drp::Channel& dr, ChannelDef& c)
+    {
+        if (drLowerAscii (dr.pluginName) != "vozude" || ! vozude::canReadState (dr.pluginState))
+            return false;
+        c.instrument = kindOf (InstrumentKind::vozude);
+        auto upgraded = vozude::vozudeUpgradedState (dr.pluginState);
+        c.pluginState = upgraded ? std::move (*upgraded) : dr.pluginState;
+        return true;
+    }
+
     /** A DR channel whose generator has a built-in twin keeps its state bytes unchanged in the
         new channel: RedIzivo, Rezuvir and Ziveda when their states read, Vida always (its state is kept
         unread); a Zadodezo state becomes the model parameters of a Zadodezo channel. */
@@ -328,7 +341,7 @@ namespace
             return; // kept with its settings, silent: neither converted nor played with a preset
         if ((lower == "ro reve" && ! c.zones.empty()) || c.instrument == kindOf (InstrumentKind::redizivo)
             || c.instrument == kindOf (InstrumentKind::rezuvir) || c.instrument == kindOf (InstrumentKind::ziveda)
-            || c.instrument == kindOf (InstrumentKind::zizuzuroza))
+            || c.instrument == kindOf (InstrumentKind::zizuzuroza) || c.instrument == kindOf (InstrumentKind::vozude))
         {
             DrpImportReport::count (report.converted, dr.pluginName);
             return;
@@ -376,7 +389,7 @@ namespace
         }
         else if (dr.pluginName == "RO Reve")
             importRoReve (dr, c, options);
-        else if (! importZizuzuroza (dr, c, label, options) && ! importBuiltInGenerator (dr, c))
+        else if (! importZizuzuroza (dr, c, label, options) && ! importVozude (dr, c) && ! importBuiltInGenerator (dr, c))
             importSoundFontPlayer (dr, c, label, options);
 
         applyTimeStretch (dr, c, tempo, options);
