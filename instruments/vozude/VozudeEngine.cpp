@@ -153,7 +153,7 @@ void VozudeEngine::startVoice (VozudeVoice& v, int noteIndex, int part) noexcept
     v.controlLeft = 0;
     v.tailCounter = -1;
     v.pitchUsed = std::numeric_limits<double>::quiet_NaN();
-    v.slotsInUse = v.harmonics = 0;
+    v.slotsInUse = v.harmonics = v.renderSlots = 0;
     v.decay = (float) std::exp (std::log (0.01) / std::max (1, patch->controlInterval));
     v.volumeEnvelope = P.volume.envelopeOn ? startEnvelope (P.volume.envelope) : VozudeEnvelopeState {};
     v.volumeSmoothed = 0.0;
@@ -280,9 +280,17 @@ void VozudeEngine::controlBlock (VozudeVoice& v) noexcept
     for (int s = 0; s < v.slotsInUse; ++s)
     {
         const float t = s >= 4 && s < 4 + v.harmonics ? (float) (P.timbre[(size_t) s] * gain) : 0.0f;
-        v.glide[(size_t) s] = v.firstBlock ? 0.0 : v.glide[(size_t) s] + v.target[(size_t) s] - t;
+        double g = v.firstBlock ? 0.0 : v.glide[(size_t) s] + v.target[(size_t) s] - t;
+        if (std::abs (g) < 1.0e-9)
+            g = 0.0; // 180 dB down: ended, and kept out of denormal arithmetic
+        v.glide[(size_t) s] = g;
         v.target[(size_t) s] = t;
     }
+    // Silent partials at the top are not rendered.
+    int sounding = v.slotsInUse;
+    while (sounding > 0 && v.target[(size_t) sounding - 1] == 0.0f && v.glide[(size_t) sounding - 1] == 0.0)
+        --sounding;
+    v.renderSlots = (sounding + 7) / 8 * 8;
 
     if (P.volume.envelopeOn ? v.volumeEnvelope.stage >= 9 : v.released)
         v.finished = true;
@@ -316,7 +324,7 @@ void VozudeEngine::blockRender (float* left, float* right, int frames) noexcept
                     tailStart = offset;
             }
             const int n = std::min (v.controlLeft, frames - offset);
-            renderPartials (v.y1.data(), v.y0.data(), v.k.data(), v.target.data(), v.glide.data(), v.decays.data(), v.slotsInUse, n,
+            renderPartials (v.y1.data(), v.y0.data(), v.k.data(), v.target.data(), v.glide.data(), v.decays.data(), v.renderSlots, n,
                             lanes + offset);
             v.controlLeft -= n;
             offset += n;

@@ -38,7 +38,7 @@ struct VozudeVoice
     int tailCounter = -1;
     double pitchUsed = std::numeric_limits<double>::quiet_NaN();
     double f0n = 0.0;
-    int slotsInUse = 0, harmonics = 0;
+    int slotsInUse = 0, harmonics = 0, renderSlots = 0;
     float decay = 0.0f;
     VozudeEnvelopeState volumeEnvelope;
     double volumeSmoothed = 0.0;

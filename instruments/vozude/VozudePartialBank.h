@@ -10,4 +10,11 @@ namespace kelv::vozude
     frame, so that a block rendered in pieces gives the same samples as in one call. */
 void renderPartials (double* y1, double* y0, const double* k, const float* target, double* glide, const float* decay, int partials,
                      int frames, double (*out)[4]) noexcept;
+
+/** The two builds of the loop that `renderPartials` chooses between; the wide one needs AVX. */
+void renderPartialsPortable (double* y1, double* y0, const double* k, const float* target, double* glide, const float* decay, int partials,
+                             int frames, double (*out)[4]) noexcept;
+void renderPartialsWide (double* y1, double* y0, const double* k, const float* target, double* glide, const float* decay, int partials,
+                         int frames, double (*out)[4]) noexcept;
+bool partialBankHasWide() noexcept;
 } // namespace kelv::vozude

@@ -408,6 +408,17 @@ TEST (VozudePartialBank, RecurrenceAndGlide)
         EXPECT_EQ (whole[j], parts[j]);
     }
     EXPECT_EQ (std::vector<double> (glideA, glideA + 8), std::vector<double> (glideB, glideB + 8));
+
+    // Both builds of the loop give the same samples.
+    if (partialBankHasWide())
+    {
+        start (a1, a0, kk);
+        start (b1, b0, kk);
+        std::vector<std::array<double, 4>> plain (64), wide (64);
+        renderPartialsPortable (a1, a0, kk, target, glideA, decay, 8, 64, reinterpret_cast<double (*)[4]> (plain.data()));
+        renderPartialsWide (b1, b0, kk, target, glideB, decay, 8, 64, reinterpret_cast<double (*)[4]> (wide.data()));
+        EXPECT_EQ (plain, wide);
+    }
 }
 
 TEST (VozudeFuzz, RandomAndCutStatesNeverReadPastTheEnd)
