@@ -29,6 +29,7 @@ void VozudeEngine::reset() noexcept
         n = VozudeNote {};
     notesChanged = false;
     nextSerial = 0;
+    randomState = 1779033703u;
     sampleClock = 0;
     mainGain = 1.0;
 }
@@ -41,12 +42,13 @@ bool VozudeEngine::hasActiveVoices() const noexcept
 int VozudeEngine::takeVoice() noexcept
 {
     int best = -1;
-    for (int i = 0; i < voiceCount; ++i)
+    const int pool = patch != nullptr ? std::min (patch->voicePool, voiceCount) : 16;
+    for (int i = 0; i < pool; ++i)
         if (! voices[(size_t) i].active)
             return i;
     // Steal: the voice furthest into its fade, else the oldest released one, else the oldest.
     const auto rank = [] (const VozudeVoice& v) { return v.tailCounter >= 0 ? 2 : (v.released ? 1 : 0); };
-    for (int i = 0; i < voiceCount; ++i)
+    for (int i = 0; i < pool; ++i)
     {
         const auto& v = voices[(size_t) i];
         if (best < 0)
@@ -122,21 +124,47 @@ int VozudeEngine::startNote (int key, double velocity, double volume, double pan
     n.startTime = sampleClock;
     n.serial = ++nextSerial;
     notesChanged = true;
+    int taken = 0;
     for (int a = 0; a < patch->activeCount; ++a)
     {
-        const int vi = takeVoice();
-        startVoice (voices[(size_t) vi], slot, patch->activeParts[(size_t) a]);
-        voices[(size_t) vi].serial = n.serial;
-        n.voices[(size_t) a] = vi;
-        ++n.voiceCount;
+        const int part = patch->activeParts[(size_t) a];
+        const auto& P = patch->parts[(size_t) part];
+        const double spreadA = 0.5 / (P.unisonVoices - 0.5);
+        for (int i = 0; i < P.unisonVoices; ++i)
+        {
+            const double randomOffset = P.unisonType == 3 && P.unisonVoices > 1 ? (float) (spreadA * (2.0 * nextRandom() - 1.0)) : 0.0;
+            const int vi = takeVoice();
+            startVoice (voices[(size_t) vi], slot, part, i, randomOffset);
+            voices[(size_t) vi].serial = n.serial;
+            n.voices[(size_t) taken++] = vi;
+            ++n.voiceCount;
+        }
     }
     return slot;
 }
 
-void VozudeEngine::startVoice (VozudeVoice& v, int noteIndex, int part) noexcept
+double VozudeEngine::nextRandom() noexcept
+{
+    randomState = randomState * 1664525u + 1013904223u;
+    return (randomState >> 8) * (1.0 / 16777216.0);
+}
+
+void VozudeEngine::startVoice (VozudeVoice& v, int noteIndex, int part, int i, double randomOffset) noexcept
 {
     const auto& n = notes[(size_t) noteIndex];
     const auto& P = patch->parts[(size_t) part];
+    const int count = P.unisonVoices;
+    if (count <= 1)
+    {
+        v.unisonPan = v.unisonDetune = 0.0;
+        v.unisonGain = 1.0;
+    }
+    else
+    {
+        v.unisonPan = (float) std::clamp ((2.0 * i * (double) (float) (1.0 / (count - 1)) - 1.0) * P.panSpread, -1.0, 1.0);
+        v.unisonDetune = (float) ((P.unisonSpread[(size_t) i] + randomOffset) * P.detuneCents);
+        v.unisonGain = (float) (P.alternateSign && (part + i) % 2 == 1 ? -P.unisonLevel : P.unisonLevel);
+    }
     v.active = true;
     v.released = v.finished = false;
     v.firstBlock = true;
@@ -273,7 +301,7 @@ void VozudeEngine::controlBlock (VozudeVoice& v) noexcept
     const double level = moduleValue (P.volume, v, v.firstBlock ? 0.0 : 1.0);
     const double gain = level * level * P.outputGain;
 
-    const double pitch = (float) v.notePitch + (float) P.ratioCents;
+    const double pitch = (float) v.notePitch + (float) P.ratioCents + (float) v.unisonDetune;
     if (pitch != v.pitchUsed)
         retune (v, pitch);
     // The first levels do not ramp; later ones glide on from where they are.
@@ -329,12 +357,12 @@ void VozudeEngine::blockRender (float* left, float* right, int frames) noexcept
             v.controlLeft -= n;
             offset += n;
         }
-        const double position = std::clamp (v.pan, -1.0, 1.0);
-        double gl = v.volume, gr = v.volume;
+        const double position = std::clamp (v.pan + v.unisonPan, -1.0, 1.0), level = v.volume * v.unisonGain;
+        double gl = level, gr = level;
         if (position != 0.0)
         {
-            gl = v.volume * 1.4142135 * std::cos ((position + 1.0) * 3.141592653589793 / 4.0);
-            gr = v.volume * 1.4142135 * std::sin ((position + 1.0) * 3.141592653589793 / 4.0);
+            gl = level * 1.4142135 * std::cos ((position + 1.0) * 3.141592653589793 / 4.0);
+            gr = level * 1.4142135 * std::sin ((position + 1.0) * 3.141592653589793 / 4.0);
         }
         for (int j = 0; j < frames; ++j)
         {

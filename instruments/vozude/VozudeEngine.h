@@ -21,7 +21,7 @@ struct VozudeNote
     float bendBase = std::numeric_limits<float>::quiet_NaN();
     std::int64_t startTime = 0;
     std::uint64_t serial = 0;
-    std::array<int, 2> voices { -1, -1 };
+    std::array<int, 18> voices { -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1 };
     int voiceCount = 0;
 };
 
@@ -31,6 +31,7 @@ struct VozudeVoice
     int note = -1, part = 0;
     std::uint64_t serial = 0;
     double notePitch = 0.0, velocity = 1.0, volume = 1.0, pan = 0.0;
+    double unisonPan = 0.0, unisonDetune = 0.0, unisonGain = 1.0;
     float bendBase = std::numeric_limits<float>::quiet_NaN(), lastBend = 0.0f, pendingBend = 0.0f;
     float slideValue = 0.0f, slideTarget = 0.0f, slideStep = 0.0f;
     float slideFramesLeft = 0.0f;
@@ -53,7 +54,7 @@ class VozudeEngine
 {
 public:
     static constexpr int maxFrames = 512;
-    static constexpr int voiceCount = 16;
+    static constexpr int voiceCount = 96; // the largest pool a patch asks for
 
     VozudeEngine();
 
@@ -79,13 +80,15 @@ public:
 private:
     const Patch* patch = nullptr;
     std::uint64_t nextSerial = 0;
+    std::uint32_t randomState = 1779033703u;
     std::int64_t sampleClock = 0;
     double mainGain = 1.0;
     alignas (32) double lanes[maxFrames][4] {};
     float mixL[maxFrames] {}, mixR[maxFrames] {};
 
     int takeVoice() noexcept;
-    void startVoice (VozudeVoice& v, int noteIndex, int part) noexcept;
+    double nextRandom() noexcept; // 0..1
+    void startVoice (VozudeVoice& v, int noteIndex, int part, int unisonIndex, double randomOffset) noexcept;
     void freeVoice (int index) noexcept;
     void controlBlock (VozudeVoice& v) noexcept;
     void retune (VozudeVoice& v, double pitch) noexcept;

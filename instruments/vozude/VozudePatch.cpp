@@ -35,6 +35,49 @@ double vozudeGainOf (std::int32_t perMille) noexcept
     return x == 1.0f ? 1.0 : (double) (float) ((std::exp (1.0986123 * x) - 1.0) * 0.5);
 }
 
+std::array<double, 9> vozudeUnisonSpread (int n, int s)
+{
+    static constexpr double t0[9] = { 0.3069306930693069, -0.2897196261682243, 0.3924050632911392, -0.22302158273381295, 0.5081967213114754,
+                                      -0.2366412213740458, 0.43661971830985913, -0.34831460674157305, 0.2743362831858407 };
+    static constexpr double t1[9] = { 0.8904719501335708, 1.0764262648008611, 0.9115770282588879, 1.1025358324145536, 1.0341261633919339,
+                                      1.1668611435239207, 0.8539709649871904, 1.2062726176115801, 1.0 };
+    std::array<double, 9> spread {};
+    if (n <= 1)
+        return spread;
+    for (int k = 0; k < n; ++k)
+    {
+        const int b = (2 * k <= n || n % 2 == 0) ? 1 : 0;
+        const bool negative = ((b ^ k) % 2) == 0;
+        double x;
+        if (s < 3)
+        {
+            x = std::abs (2.0 * k * (double) (float) (1.0 / (n - 1)) - 1.0);
+            x = negative ? -x : x;
+            if (s < 1)
+                x += t0[k] / (n - 1);
+            else if (s == 1)
+                x *= t1[k];
+        }
+        else
+        {
+            x = s == 3 ? (k + 0.25) / (n - 0.5) : (k + 0.5) * (double) (float) (1.0 / n);
+            x = 2.0 * x - 1.0;
+            x = negative ? -std::abs (x) : std::abs (x);
+        }
+        spread[(size_t) k] = x;
+    }
+    if (s < 2)
+    {
+        double mean = 0.0;
+        for (int k = 0; k < n; ++k)
+            mean += spread[(size_t) k];
+        mean /= n;
+        for (int k = 0; k < n; ++k)
+            spread[(size_t) k] -= mean;
+    }
+    return spread;
+}
+
 PartModulator buildVozudeModulator (const DrModulation& r, int t, std::int32_t n, double sampleRate, int controlInterval, double tempo)
 {
     PartModulator m;
@@ -99,6 +142,15 @@ void buildVozudePart (PatchPart& part, const VozudeStatePart& source, const Vozu
     part.ratioCents = (float) (1200.0 * std::log2 (x) - 1200.0 + state.globalParam (14));
     if (source.modulations.size() == vozudeModulations)
         part.volume = buildVozudeModulator (source.modulations[1], 1, source.param (343 + 1), sampleRate, controlInterval, tempo);
+    const int n = std::clamp (source.param (34), 1, 9);
+    part.unisonVoices = n;
+    part.unisonType = source.param (35);
+    part.unisonLevel = n <= 1 ? 1.0 : (double) (float) (1.0 - 0.5 * (std::exp (1.0986122886681098 * (1.0 - 1.0 / n)) - 1.0));
+    const auto p37 = source.param (37);
+    part.panSpread = p37 < 193 ? p37 / 192.0 : (p37 - 192) * 0.046875 + 1.0;
+    part.detuneCents = (float) ((std::exp ((float) (source.param (38) / 256.0) * 3.713572066704308) - 1.0) * 1.875);
+    part.alternateSign = source.param (36) > 0;
+    part.unisonSpread = vozudeUnisonSpread (n, part.unisonType);
     if (source.curves.size() == vozudeCurves)
     {
         bool constant = false;
@@ -143,6 +195,10 @@ std::shared_ptr<Patch> buildVozudePatch (const VozudeState& state, double sample
         if (part.enabled)
             P.activeParts[(size_t) P.activeCount++] = i;
     }
+    int unison = 0;
+    for (int a = 0; a < P.activeCount; ++a)
+        unison += P.parts[(size_t) P.activeParts[(size_t) a]].unisonVoices;
+    P.voicePool = unison <= 2 ? 16 : (unison <= 16 ? 6 * unison : 96);
     P.smoothCoef = (float) std::exp (-std::log (100.0) / (0.015 * sampleRate));
     P.masterGain = vozudeGainOf (state.globalParam (12));
     const int F = std::max (1, (int) std::nearbyint (0.01 * sampleRate));

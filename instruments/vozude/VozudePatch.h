@@ -45,7 +45,15 @@ struct PatchPart
     int halfHarmonicSwitch = 0;
     std::array<float, vozudeSlots> timbre {};
     PartModulator volume; // target 1
+    // Unison: voices per note, how they spread and what each adds.
+    int unisonVoices = 1, unisonType = 0;
+    double unisonLevel = 1.0, panSpread = 0.0, detuneCents = 0.0;
+    bool alternateSign = false;
+    std::array<double, 9> unisonSpread {};
 };
+
+/** The nine spread values of a part's unison voices (-1..1, by voice index). */
+std::array<double, 9> vozudeUnisonSpread (int voices, int type);
 
 struct Patch
 {
@@ -59,6 +67,7 @@ struct Patch
     std::array<bool, 2> partPresent {};
     std::array<int, 2> activeParts {};
     int activeCount = 0;
+    int voicePool = 16; // voices the notes of this patch may take
     std::vector<float> fadeCurve;
     /** What the patch holds that this engine does not play. */
     std::vector<std::string> texts;

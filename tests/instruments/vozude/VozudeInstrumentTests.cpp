@@ -186,6 +186,39 @@ TEST (VozudeInstrument, AnyBlockSplitGivesTheSameSound)
     }
 }
 
+TEST (VozudeInstrument, UnisonVoicesSpreadInPitchAndPan)
+{
+    // Two voices panned hard apart, detuned by the spread of type 0 times 75 cents.
+    VozudeSound sound;
+    sound.a->params[34] = 2;
+    sound.a->params[37] = 192;
+    sound.a->params[38] = 256;
+    const double spread = (0.3069306930693069 + 0.2897196261682243) / 2.0 + 1.0;
+    const double detune = spread * 75.0, level = 0.5 * (1.0 - 0.5 * (std::sqrt (3.0) - 1.0)) * std::sqrt (2.0);
+    for (double rate : { 44100.0, 48000.0 })
+    {
+        auto inst = makeVozude (vozudeChannel (sound), rate);
+        inst->noteOn (69, 1.0f);
+        const auto out = test::renderBlocks (*inst, (int) (rate * 0.3));
+        const auto from = (size_t) (rate * 0.05);
+        EXPECT_NEAR (test::zeroCrossingHz (out.left, rate, from), 440.0 * std::pow (2.0, detune / 1200.0), 0.3) << rate;
+        EXPECT_NEAR (test::zeroCrossingHz (out.right, rate, from), 440.0 * std::pow (2.0, -detune / 1200.0), 0.3) << rate;
+        EXPECT_NEAR (test::peak (out.left, from), level, 0.002);
+        EXPECT_NEAR (test::peak (out.right, from), level, 0.002);
+    }
+    // Nine voices on each of two parts: a note takes 18 voices; six notes still play.
+    sound.a->params[34] = 9;
+    sound.b = sound.a;
+    auto inst = makeVozude (vozudeChannel (sound));
+    for (int key = 60; key < 66; ++key)
+        inst->noteOn (key, 1.0f);
+    const auto out = test::renderBlocks (*inst, 4410);
+    EXPECT_GT (test::rms (out.left, 2205), 0.1);
+    for (int key = 60; key < 66; ++key)
+        inst->noteOff (key);
+    EXPECT_EQ (test::peak (test::renderBlocks (*inst, 4410).left, 1000), 0.0);
+}
+
 TEST (VozudeInstrument, GainsBecomeVolumeAndPan)
 {
     struct Case

@@ -362,6 +362,41 @@ TEST (VozudePatch, PatchWideValues)
     EXPECT_EQ (buildVozudePatch (parseVozudeState (silent.state()), 44100.0, 120.0, {})->parts[0].outputGain, 0.0);
 }
 
+TEST (VozudePatch, UnisonSpreadAndPool)
+{
+    struct Case
+    {
+        int voices, type;
+        std::vector<double> expected;
+    };
+    const double m = (0.3069306930693069 - 0.2897196261682243) / 2.0;
+    for (const auto& c : { Case { 1, 0, { 0.0 } }, Case { 2, 3, { 2.0 / 3.0, -2.0 / 3.0 } }, Case { 2, 0, { 1.3069306930693069 - m, -1.2897196261682243 - m } },
+                           Case { 3, 2, { 1.0, 0.0, -1.0 } }, Case { 4, 4, { 0.75, -0.25, 0.25, -0.75 } } })
+    {
+        const auto spread = vozudeUnisonSpread (c.voices, c.type);
+        for (size_t k = 0; k < c.expected.size(); ++k)
+            EXPECT_NEAR (spread[k], c.expected[k], 1e-6) << c.voices << " " << c.type << " " << k;
+        for (size_t k = c.expected.size(); k < 9; ++k)
+            EXPECT_EQ (spread[k], 0.0);
+    }
+    struct Pool
+    {
+        int a, b, pool;
+        double levelA;
+    };
+    for (const auto& c : { Pool { 0, 1, 16, 1.0 }, Pool { 1, 1, 16, 1.0 }, Pool { 2, 1, 18, 0.6339746 }, Pool { 9, 9, 96, 1.0 - 0.5 * (std::pow (3.0, 8.0 / 9.0) - 1.0) },
+                           Pool { 12, 4, 78, 1.0 - 0.5 * (std::pow (3.0, 8.0 / 9.0) - 1.0) } })
+    {
+        VozudeSound sound;
+        sound.b = VozudeSoundPart {};
+        sound.a->params[34] = c.a;
+        sound.b->params[34] = c.b;
+        const auto p = buildVozudePatch (parseVozudeState (sound.state()), 44100.0, 120.0, {});
+        EXPECT_EQ (p->voicePool, c.pool) << c.a << " " << c.b;
+        EXPECT_NEAR (p->parts[0].unisonLevel, c.levelA, 1e-6) << c.a;
+    }
+}
+
 TEST (VozudePartialBank, RecurrenceAndGlide)
 {
     alignas (32) double y1[8] {}, y0[8] {}, k[8];
