@@ -180,6 +180,7 @@ void VozudeEngine::startVoice (VozudeVoice& v, int noteIndex, int part, int i, d
     v.slideFramesLeft = 0.0f;
     v.controlLeft = 0;
     v.tailCounter = -1;
+    v.fadeInPosition = 0;
     v.pitchUsed = std::numeric_limits<double>::quiet_NaN();
     v.slotsInUse = v.harmonics = v.renderSlots = 0;
     v.decay = (float) std::exp (std::log (0.01) / std::max (1, patch->controlInterval));
@@ -364,9 +365,12 @@ void VozudeEngine::blockRender (float* left, float* right, int frames) noexcept
             gl = level * 1.4142135 * std::cos ((position + 1.0) * 3.141592653589793 / 4.0);
             gr = level * 1.4142135 * std::sin ((position + 1.0) * 3.141592653589793 / 4.0);
         }
+        const auto& fadeIn = patch->parts[(size_t) v.part].fadeIn;
         for (int j = 0; j < frames; ++j)
         {
             double s = (lanes[j][0] + lanes[j][1]) + (lanes[j][2] + lanes[j][3]);
+            if (v.fadeInPosition < (int) fadeIn.size())
+                s *= fadeIn[(size_t) v.fadeInPosition++];
             if (j >= tailStart)
             {
                 const int t = j - tailStart;

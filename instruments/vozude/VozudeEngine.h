@@ -37,6 +37,7 @@ struct VozudeVoice
     float slideFramesLeft = 0.0f;
     int controlLeft = 0;
     int tailCounter = -1;
+    int fadeInPosition = 0;
     double pitchUsed = std::numeric_limits<double>::quiet_NaN();
     double f0n = 0.0;
     int slotsInUse = 0, harmonics = 0, renderSlots = 0;

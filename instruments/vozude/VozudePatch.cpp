@@ -151,6 +151,16 @@ void buildVozudePart (PatchPart& part, const VozudeStatePart& source, const Vozu
     part.detuneCents = (float) ((std::exp ((float) (source.param (38) / 256.0) * 3.713572066704308) - 1.0) * 1.875);
     part.alternateSign = source.param (36) > 0;
     part.unisonSpread = vozudeUnisonSpread (n, part.unisonType);
+    if (const auto h = source.headI32 (1596); h != 0)
+    {
+        // A raised-cosine rise over 25 v^2 milliseconds.
+        const float v = (float) (h * 0.001);
+        const int count = std::max (1, (int) std::nearbyint ((int) sampleRate * (double) v * v * 25.0 * 0.001));
+        const float step = (float) (3.141592653589793 / (count + 1));
+        part.fadeIn.resize ((size_t) count);
+        for (int i = 0; i < count; ++i)
+            part.fadeIn[(size_t) i] = (float) (((double) (float) std::cos ((float) (count - i) * step) + 1.0) * 0.5);
+    }
     if (source.curves.size() == vozudeCurves)
     {
         bool constant = false;

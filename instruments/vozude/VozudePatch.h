@@ -50,6 +50,7 @@ struct PatchPart
     double unisonLevel = 1.0, panSpread = 0.0, detuneCents = 0.0;
     bool alternateSign = false;
     std::array<double, 9> unisonSpread {};
+    std::vector<float> fadeIn; // gains over a voice's first samples; empty: none
 };
 
 /** The nine spread values of a part's unison voices (-1..1, by voice index). */

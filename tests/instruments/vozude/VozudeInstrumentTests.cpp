@@ -162,6 +162,35 @@ TEST (VozudeInstrument, ReleaseWithoutEnvelopeFadesInTenMilliseconds)
     EXPECT_TRUE (inst->isSilent());
 }
 
+TEST (VozudeInstrument, FadeInAndMainLevel)
+{
+    // Head byte 1596 = 1000: a rise over 25 ms; global parameter 12 = 500: the main level
+    // glides from 1 to (3^0.5 - 1) / 2 within about 15 ms.
+    struct Case
+    {
+        std::int32_t fadeIn, mainLevel;
+        double peakAt5ms, peakAt100ms;
+    };
+    const double main = (std::sqrt (3.0) - 1.0) / 2.0;
+    for (const auto& c : { Case { 0, 1000, 0.5, 0.5 }, Case { 1000, 1000, 0.5 * (1.0 - std::cos (3.141592653589793 * 0.2)) / 2.0, 0.5 },
+                           Case { 0, 500, -1.0, 0.5 * main } })
+    {
+        VozudeSound sound;
+        std::memcpy (sound.a->extra.data() + (1596 - 1544), &c.fadeIn, 4);
+        sound.setGlobal (48, c.mainLevel);
+        auto inst = makeVozude (vozudeChannel (sound), 44100.0);
+        inst->noteOn (81, 1.0f); // 880 Hz: a peak every 50 samples
+        ASSERT_NE (inst->currentPatch(), nullptr);
+        EXPECT_EQ (inst->currentPatch()->parts[0].fadeIn.size(), c.fadeIn == 0 ? 0u : 1102u);
+        const auto out = test::renderBlocks (*inst, 4410);
+        if (c.peakAt5ms >= 0.0)
+        {
+            EXPECT_NEAR (test::peak (out.left, 220 - 25, 220 + 25), c.peakAt5ms, 0.01) << c.fadeIn;
+        }
+        EXPECT_NEAR (test::peak (out.left, 4410 - 50), c.peakAt100ms, 0.002) << c.mainLevel;
+    }
+}
+
 TEST (VozudeInstrument, AnyBlockSplitGivesTheSameSound)
 {
     VozudeSound sound;
