@@ -46,11 +46,13 @@ VozudeCurve buildCurve (const std::vector<DrEnvelopePoint>& input, double baseLe
     c.directions.assign (n, 0);
     c.coefficients.assign (n, { 0.0, 0.0, 0.0 });
     c.baseLevel = baseLevel;
+    // Stored numbers that are not finite read as 0, so no curve can put a NaN into a voice.
+    const auto finite = [] (double x) { return std::isfinite ((float) x) ? (double) (float) x : 0.0; };
     for (size_t k = 0; k < n; ++k)
     {
-        c.times[k] = (float) points[k].time;
-        c.levels[k] = (float) points[k].value;
-        c.tensions[k] = (float) points[k].tension;
+        c.times[k] = finite (points[k].time);
+        c.levels[k] = finite (points[k].value);
+        c.tensions[k] = finite (points[k].tension);
         c.types[k] = points[k].type;
         c.total += c.times[k];
     }

@@ -242,7 +242,7 @@ void VozudeEngine::retune (VozudeVoice& v, double pitch) noexcept
 {
     const double log2f0 = ((pitch * 0.01 + 60.0) - 57.0) / 12.0 + 8.78135971352466;
     const double f0n = (float) std::exp2 (log2f0) / patch->sampleRate;
-    const int harmonics = f0n > 0.0 ? std::clamp ((int) (topPartialFrequency / f0n), 0, vozudeSlots - 4) : 0;
+    const int harmonics = f0n > 0.0 && std::isfinite (f0n) ? (int) std::min (topPartialFrequency / f0n, (double) (vozudeSlots - 4)) : 0;
     const int slots = std::min (vozudeSlots, (4 + harmonics + 7) / 8 * 8);
     for (int h = 1; h <= harmonics; ++h)
     {
@@ -300,9 +300,14 @@ void VozudeEngine::controlBlock (VozudeVoice& v) noexcept
             v.inputValid[(size_t) j] = false;
         }
     const double level = moduleValue (P.volume, v, v.firstBlock ? 0.0 : 1.0);
-    const double gain = level * level * P.outputGain;
+    double gain = level * level * P.outputGain;
+    if (! std::isfinite (gain))
+        gain = 0.0;
+    gain = std::clamp (gain, -1.0e6, 1.0e6); // a sum of every partial stays a float
 
-    const double pitch = (float) v.notePitch + (float) P.ratioCents + (float) v.unisonDetune;
+    double pitch = (float) v.notePitch + (float) P.ratioCents + (float) v.unisonDetune;
+    if (! std::isfinite (pitch))
+        pitch = -100000.0; // far below hearing: no partial sounds
     if (pitch != v.pitchUsed)
         retune (v, pitch);
     // The first levels do not ramp; later ones glide on from where they are.

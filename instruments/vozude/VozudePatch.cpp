@@ -84,8 +84,9 @@ PartModulator buildVozudeModulator (const DrModulation& r, int t, std::int32_t n
     m.target = t;
     m.rule = combineRule (t);
     m.neutral = m.rule == 0 ? 0.0 : 0.5;
-    m.amountA = r.amountA;
-    m.amountB = r.amountB;
+    // A stored amount that is no number would silence nothing and poison everything.
+    m.amountA = std::isfinite (r.amountA) ? r.amountA : 0.0;
+    m.amountB = std::isfinite (r.amountB) ? r.amountB : 0.0;
     const double freeRate = 2.0 * controlInterval / sampleRate, syncRate = (1.0 / sampleRate) * controlInterval * tempo / 60.0;
     m.envelopeOn = r.envelope.enabled != 0;
     if (m.envelopeOn)
@@ -199,7 +200,7 @@ std::shared_ptr<Patch> buildVozudePatch (const VozudeState& state, double sample
             m = 0.5625 * std::clamp (std::cos (y * 3.141592653589793 / 2.0), 0.0, 1.0);
         }
         const auto p11 = part.params[11];
-        const double l = vozudeGainOf (std::abs (p11));
+        const double l = vozudeGainOf ((std::int32_t) std::min<std::int64_t> (std::abs ((std::int64_t) p11), 2147483647));
         const double sign = p11 > 0 ? 1.0 : (p11 < 0 ? -1.0 : 0.0);
         part.outputGain = (float) ((float) (l * (float) (m * part.baseGain)) * sign);
         if (part.enabled)

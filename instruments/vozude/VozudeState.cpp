@@ -52,7 +52,11 @@ std::int32_t convertSmoothing (std::int32_t v)
 {
     const float x = (float) (0.001 * v);
     const float d = (float) (std::exp ((double) x * std::log (41.0)) - 1.0);
-    return (std::int32_t) std::nearbyint (std::log2 (1.0 + 37.5 * 0.0511 * d) * 1000.0 / 9.0);
+    const double r = std::nearbyint (std::log2 (1.0 + 37.5 * 0.0511 * d) * 1000.0 / 9.0);
+    // Out-of-range stored values would give no number or none that fits.
+    if (! (r > -2147483648.0))
+        return r > 0.0 ? 2147483647 : (std::isnan (r) ? 0 : -2147483647 - 1);
+    return r < 2147483647.0 ? (std::int32_t) r : 2147483647;
 }
 
 void writeDefaultModulation (DrStateWriter& w)

@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
+#include <random>
 #include <cmath>
 #include <thread>
 
@@ -337,6 +339,76 @@ TEST (VozudeInstrument, OldAndUnreadableStates)
         EXPECT_EQ (inst->currentPatch(), nullptr);
         EXPECT_TRUE (inst->isSilent());
     }
+}
+
+TEST (VozudeInstrument, PatchesAreRebuiltOnlyWhenTheirInputsChange)
+{
+    std::vector<float> l (256), r (256);
+    const auto channel = vozudeChannel();
+    auto inst = makeVozude (channel);
+    inst->render (l.data(), r.data(), 256, 1.0f, 1.0f);
+    const auto* first = inst->currentPatch();
+    ASSERT_NE (first, nullptr);
+    inst->configure (channel, 120.0);
+    inst->render (l.data(), r.data(), 256, 1.0f, 1.0f);
+    EXPECT_EQ (inst->currentPatch(), first); // the same inputs: no new patch
+    for (const auto& change : { std::function<void (ChannelDef&, double&)> ([] (ChannelDef&, double& tempo) { tempo = 90.0; }),
+                                std::function<void (ChannelDef&, double&)> ([] (ChannelDef& c, double&) { c.modelParams = { 1.0f, 5.0f }; }),
+                                std::function<void (ChannelDef&, double&)> ([] (ChannelDef& c, double&) { c.pluginState.back() ^= 1; }) })
+    {
+        auto changed = channel;
+        double tempo = 120.0;
+        change (changed, tempo);
+        const auto* before = inst->currentPatch();
+        inst->configure (changed, tempo);
+        inst->render (l.data(), r.data(), 256, 1.0f, 1.0f);
+        EXPECT_NE (inst->currentPatch(), before);
+        EXPECT_EQ (inst->currentPatch()->tempo, tempo);
+    }
+    // A new rate re-imports the patch at once; notes play at their pitch there.
+    inst->prepare (96000.0);
+    ASSERT_NE (inst->currentPatch(), nullptr);
+    EXPECT_EQ (inst->currentPatch()->sampleRate, 96000.0);
+    EXPECT_EQ (inst->currentPatch()->controlInterval, 192);
+    inst->noteOn (69, 1.0f);
+    EXPECT_NEAR (test::zeroCrossingHz (test::renderBlocks (*inst, 19200).left, 96000.0, 4800), 440.0, 0.3);
+}
+
+TEST (VozudeInstrument, DamagedStatesPlayFiniteOrNotAtAll)
+{
+    VozudeSound sound;
+    sound.a->adsr (0.05, 0.3, 0.6, 0.2);
+    sound.a->velocityCurve = { { 0.0, 0.2 }, { 1.0, 1.0 } };
+    sound.a->timbre = { { 0.0, 1.0 }, { 9.0, 0.1 } };
+    sound.b = sound.a;
+    sound.b->params[34] = 3;
+    const auto good = sound.state();
+    std::mt19937 rng (99);
+    std::vector<float> l (700), r (700);
+    int played = 0;
+    for (int round = 0; round < 150; ++round)
+    {
+        ChannelDef channel = vozudeChannel();
+        channel.pluginState = good;
+        for (int flips = 1 + (int) (rng() % 6); flips > 0; --flips)
+            channel.pluginState[rng() % good.size()] = (std::uint8_t) rng();
+        auto inst = makeVozude (channel, 48000.0);
+        inst->noteOn (20 + (int) (rng() % 90), 0.9f);
+        bool finite = true;
+        for (int block = 0; block < 6; ++block)
+        {
+            std::fill (l.begin(), l.end(), 0.0f);
+            std::fill (r.begin(), r.end(), 0.0f);
+            inst->render (l.data(), r.data(), 700, 1.0f, 1.0f);
+            for (size_t i = 0; i < l.size(); ++i)
+                finite = finite && std::isfinite (l[i]) && std::isfinite (r[i]);
+            if (block == 3)
+                inst->noteOff (0);
+        }
+        played += inst->currentPatch() != nullptr ? 1 : 0;
+        EXPECT_TRUE (finite) << round;
+    }
+    EXPECT_GT (played, 20); // most damage lands inside values, so those states still play
 }
 
 TEST (VozudeInstrument, SettingsHandedOverWhilePlayingAreHeardWithoutAllocating)
