@@ -45,19 +45,11 @@ std::unique_ptr<Instrument> createZuriKickInstrument() { return make<23>(); }
 std::unique_ptr<Instrument> createDizaVuzuInstrument() { return make<24>(); }
 std::unique_ptr<Instrument> createVivuRirerInstrument() { return make<19>(); }
 std::unique_ptr<Instrument> createRi10Instrument() { return make<20>(); }
-std::unique_ptr<Instrument> createZiveroInstrument() { return make<21>(); }
-std::unique_ptr<Instrument> createDazOvuvInstrument() { return make<22>(); }
 
-std::unique_ptr<Instrument> createHarmovaInstrument() { return make<13>(); }
 std::unique_ptr<Instrument> createVozudeInstrument() { return std::make_unique<vozude::VozudeInstrument>(); }
 std::unique_ptr<Instrument> createRurInstrument() { return make<16>(); }
 
 std::unique_ptr<Instrument> createWaveRoverInstrument (std::shared_ptr<const SampleData>) { return make<49>(); }
-
-namespace dw
-{
-std::unique_ptr<Instrument> createVeroWaveInstrument (std::vector<std::shared_ptr<const SampleData>>) { return make<39>(); }
-}
 
 namespace surface
 {

@@ -43,7 +43,8 @@ std::unique_ptr<Instrument> createWaveRoverInstrument (std::shared_ptr<const Sam
 
 namespace dw
 {
-std::unique_ptr<Instrument> createVeroWaveInstrument (std::vector<std::shared_ptr<const SampleData>> program);
+struct ZoneSamples;
+std::unique_ptr<Instrument> createVeroWaveInstrument (std::vector<std::shared_ptr<const ZoneSamples>> samples);
 }
 
 namespace surface

@@ -14,6 +14,7 @@
 #include "instruments/RoReveTable.h"
 #include "instruments/SilentInstrument.h"
 #include "instruments/soundfont/SoundFontInstrument.h"
+#include "instruments/verowave/VeroWaveState.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -133,10 +134,15 @@ std::shared_ptr<Instrument> makeChannelInstrument (const ChannelDef& channel, do
     if (kind == 39)
     {
         // VeroWave plays one sample per zone; a zone that cannot be loaded keeps its place empty.
-        std::vector<std::shared_ptr<const SampleData>> program;
-        for (const auto& z : channel.zones)
-            program.push_back (factories.loadSample && ! z.sample.empty() ? factories.loadSample (z.sample) : nullptr);
-        std::shared_ptr<Instrument> inst (dw::createVeroWaveInstrument (std::move (program)));
+        const auto asInt16 = dw::decodeZoneFormats (channel.modelParams);
+        std::vector<std::shared_ptr<const dw::ZoneSamples>> samples;
+        for (size_t i = 0; i < channel.zones.size(); ++i)
+        {
+            const auto& path = channel.zones[i].sample;
+            const auto data = factories.loadSample && ! path.empty() ? factories.loadSample (path) : nullptr;
+            samples.push_back (data != nullptr ? dw::makeZoneSamples (*data, i < asInt16.size() && asInt16[i]) : nullptr);
+        }
+        std::shared_ptr<Instrument> inst (dw::createVeroWaveInstrument (std::move (samples)));
         if (inst == nullptr)
             inst = std::make_shared<SilentInstrument>();
         setUp (*inst, channel, sampleRate, tempo);

@@ -624,7 +624,9 @@ void processZavovarBand (ZavovarEngine& e, int b, float* left, float* right, int
         for (int i = 0; i < n; ++i)
         {
             const float d = gain[i], x = d * pre;
-            const int index = x > 0.0f ? (int) x : 0;
+            // Levels beyond the table (or not a number) never become an index: a cast of a float
+            // beyond the int range is undefined and read far outside the table.
+            const int index = x > 0.0f ? (x <= (float) pb.tableLast ? (int) x : pb.tableLast + 1) : 0;
             if (index > pb.tableLast)
                 gain[i] = beyond / d;
             else

@@ -3,6 +3,7 @@
 #include "io/drp/DrEffectNotes.h"
 #include "io/drp/DrMarkersAndSidechains.h"
 #include "io/drp/DrPaths.h"
+#include "io/drp/DrpPluginState.h"
 #include "io/drp/DrpImportContext.h"
 #include "io/drp/DrpImportPhases.h"
 #include "model/AutoCrossfades.h"
@@ -24,7 +25,12 @@
 #include "instruments/redizivo/RedIzivoState.h"
 #include "instruments/rezuvir/RezuvirState.h"
 #include "instruments/vozude/VozudeState.h"
+#include "instruments/verowave/VeroWaveImport.h"
+#include "instruments/drgen/zivero/ZiveroEngineFile.h"
+#include "instruments/drgen/zivero/ZiveroState.h"
+#include "instruments/drgen/zivero/ZiveroTables.h"
 #include "instruments/ziveda/ZivedaState.h"
+#include "instruments/drgen/dazovuv/DazOvuvState.h"
 #include "instruments/soundfont/SampleFont.h"
 #include "instruments/soundfont/SoundFontParams.h"
 #include "instruments/zizuzuroza/ZizuzurozaState.h"
@@ -229,6 +235,17 @@ namespace
         return true;
     }
 
+    /** A DR VeroWave channel keeps its state and plays its zones' samples: found on disk, or
+        written out of the state into the embedded-sample folder. */
+    bool importVeroWave (const drp::Channel& dr, ChannelDef& c, const std::string& label, const DrpImportOptions& options)
+    {
+        if (dr.pluginName != "VeroWave")
+            return false;
+        // Not listed as missing here: a zone without its file may still play the sample stored in the state.
+        const auto resolve = [&options, &label] (const std::string& path) { return resolveDrSamplePath (options, label, path, false); };
+        return dw::importVeroWaveChannel (c, dr.pluginState, resolve, options.readFile, options.writeEmbeddedSample);
+    }
+
     /** A DR Ziveda channel plays on the built-in engine when its state reads as a patch. */
     bool readsAsZiveda (const std::string& lowerName, const std::vector<std::uint8_t>& state)
     {
@@ -262,6 +279,8 @@ namespace
             kind = InstrumentKind::ziveda;
         else if (lower == "vesp" || lower == "vesp xt")
             kind = InstrumentKind::vesp;
+        else if (lower == "dazovuv" && isDazOvuvState (dr.pluginState))
+            kind = InstrumentKind::dazovuv;
         else if (lower == "zadodezo")
         {
             auto params = readHarmovaDrState (dr.pluginState);
@@ -275,6 +294,25 @@ namespace
             return false;
         c.instrument = kindOf (kind);
         c.pluginState = dr.pluginState;
+        return true;
+    }
+
+    /** A DR Zivero or Dareri Zor channel plays on the built-in engine when its state reads as its
+        model and the installation's engine file of that model gives the tables. */
+    bool importZivero (const drp::Channel& dr, ChannelDef& c, const DrpImportOptions& options)
+    {
+        const auto lower = drLowerAscii (dr.pluginName);
+        const bool oxu = lower == "dareri zor";
+        if (lower != "zivero" && ! oxu)
+            return false;
+        if (oxu ? ! isZiveroOxuState (dr.pluginState) : ! isZiveroState (dr.pluginState) || isZiveroOxuState (dr.pluginState))
+            return false;
+        const auto path = findZiveroEngineFile (oxu, options);
+        if (path.empty() || ! ziveroTablesAvailable (path) || isZiveroOxuEngine (path) != oxu)
+            return false;
+        c.instrument = kindOf (oxu ? InstrumentKind::ziverooxu : InstrumentKind::zivero);
+        c.pluginState = dr.pluginState;
+        c.sample = path;
         return true;
     }
 
@@ -337,11 +375,17 @@ namespace
             DrpImportReport::count (report.converted, dr.pluginName);
             return;
         }
+        if (c.instrument == kindOf (InstrumentKind::zivero) || c.instrument == kindOf (InstrumentKind::ziverooxu))
+        {
+            DrpImportReport::count (report.converted, dr.pluginName);
+            return;
+        }
         if (c.instrument == kindOf (InstrumentKind::vesp))
             return; // kept with its settings, silent: neither converted nor played with a preset
         if ((lower == "ro reve" && ! c.zones.empty()) || c.instrument == kindOf (InstrumentKind::redizivo)
             || c.instrument == kindOf (InstrumentKind::rezuvir) || c.instrument == kindOf (InstrumentKind::ziveda)
-            || c.instrument == kindOf (InstrumentKind::zizuzuroza) || c.instrument == kindOf (InstrumentKind::vozude))
+            || c.instrument == kindOf (InstrumentKind::zizuzuroza) || c.instrument == kindOf (InstrumentKind::verowave)
+            || c.instrument == kindOf (InstrumentKind::vozude))
         {
             DrpImportReport::count (report.converted, dr.pluginName);
             return;
@@ -389,8 +433,11 @@ namespace
         }
         else if (dr.pluginName == "RO Reve")
             importRoReve (dr, c, options);
-        else if (! importZizuzuroza (dr, c, label, options) && ! importVozude (dr, c) && ! importBuiltInGenerator (dr, c))
+        else if (! importVeroWave (dr, c, label, options) && ! importZizuzuroza (dr, c, label, options)
+                 && ! importZivero (dr, c, options) && ! importVozude (dr, c) && ! importBuiltInGenerator (dr, c))
             importSoundFontPlayer (dr, c, label, options);
+        else if (c.instrument == kindOf (InstrumentKind::harmova))
+            appendHarmovaCompression (c, options);
 
         applyTimeStretch (dr, c, tempo, options);
 

@@ -4,6 +4,8 @@
 #include "instruments/PluckedState.h"
 #include "instruments/ZevaDezState.h"
 #include "instruments/ZezadState.h"
+#include "instruments/drgen/zivero/ZiveroParams.h"
+#include "instruments/drgen/dazovuv/DazOvuvState.h"
 #include "instruments/redizivo/RedIzivoState.h"
 #include "instruments/zizuzuroza/ZizuzurozaState.h"
 #include "model/ChannelDef.h"
@@ -30,6 +32,9 @@ namespace
             r.emplace (InstrumentKind::zezad, zezadParams());
             r.emplace (InstrumentKind::zevadez, zevaDezParams());
             r.emplace (InstrumentKind::zizuzuroza, zizuzurozaParams());
+            ziveroParams (r[InstrumentKind::zivero]);
+            ziveroOxuParams (r[InstrumentKind::ziverooxu]);
+            r.emplace (InstrumentKind::dazovuv, dazOvuvParams());
             // The drum models whose values the control tables can reach.
             for (const auto kind : { InstrumentKind::rididod, InstrumentKind::rezuvir, InstrumentKind::ziruredid, InstrumentKind::reroza })
                 r.emplace (kind, drumcontrols::nativeParams (kind));

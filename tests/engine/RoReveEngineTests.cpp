@@ -6,6 +6,7 @@
 #include "io/ProjectFile.h"
 #include "tests/support/DrpFixture.h"
 #include "tests/support/SoundingSong.h"
+#include "tests/support/ToneWavFile.h"
 #include "tests/support/ZeroCrossings.h"
 
 #include <gtest/gtest.h>
@@ -18,20 +19,7 @@ namespace
 constexpr double toneHz = 441.0;
 
 /** A two-second 16-bit sine of the tone's pitch at 0.5 of full scale. */
-void writeSine (const juce::File& file)
-{
-    file.getParentDirectory().createDirectory();
-    file.deleteFile();
-    juce::WavAudioFormat wav;
-    auto stream = std::make_unique<juce::FileOutputStream> (file);
-    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), 44100.0, 1, 16, {}, 0));
-    ASSERT_NE (writer, nullptr);
-    stream.release();
-    juce::AudioBuffer<float> tone (1, 88200);
-    for (int i = 0; i < tone.getNumSamples(); ++i)
-        tone.setSample (0, i, (float) (0.5 * std::sin (2.0 * juce::MathConstants<double>::pi * toneHz * i / 44100.0)));
-    writer->writeFromAudioSampleBuffer (tone, 0, tone.getNumSamples());
-}
+void writeSine (const juce::File& file) { test::writeToneWav (file, toneHz, 88200); }
 
 /** A sample set "Grand" in the folder: its index and one sample rooted at key 60. */
 void writeSampleSet (const juce::File& folder)

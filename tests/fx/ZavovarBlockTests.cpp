@@ -292,6 +292,17 @@ TEST (ZavovarEngine, LimiterCurveHoldsLoudSignalsAtTheCeiling)
     }
 }
 
+TEST (ZavovarEngine, HugeLevelsStayOnTheirTable)
+{
+    // Levels far beyond full scale used to become a table index through an out-of-range cast.
+    for (float level : { 1.0e4f, 1.0e8f, 3.0e38f })
+    {
+        auto engine = engineFor (StateSpec {}, 44100.0);
+        const auto out = runEngine (engine, sine (200.0, 44100.0, 8820, level));
+        EXPECT_EQ (out.left.size(), 8820u) << level;
+    }
+}
+
 TEST (ZavovarEngine, SilencePassesUntouchedAfterTheTail)
 {
     auto engine = engineFor (StateSpec {}, 48000.0);

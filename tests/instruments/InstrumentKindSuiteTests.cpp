@@ -5,6 +5,8 @@
 #include "instruments/RenderState.h"
 #include "instruments/RoReveIndex.h"
 #include "instruments/RoReveState.h"
+#include "instruments/additive/harmova/HarmovaPatch.h"
+#include "instruments/drgen/dazovuv/DazOvuvState.h"
 #include "instruments/redizivo/RedIzivoState.h"
 #include "instruments/soundfont/SoundFontParams.h"
 #include "instruments/rezuvir/RezuvirState.h"
@@ -19,11 +21,14 @@
 #include "soundfont/FontBuilder.h"
 #include "TestSignals.h"
 #include "vozude/VozudeSoundFixture.h"
+#include "verowave/VeroWaveFixtures.h"
+#include "ZiveroFixtures.h"
 #include "ziveda/ZivedaSoundFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 namespace kelv
 {
@@ -107,6 +112,16 @@ void soundFontChannel (ChannelDef& c)
     c.modelParams = sf::defaultParams();
 }
 
+/** A VeroWave channel whose one zone loops the rack's sine over its whole length. */
+void veroWaveChannel (ChannelDef& c)
+{
+    auto zone = vwtest::playingZone (88200);
+    zone.playMode = 2;
+    zone.loopEnd = 88200;
+    c.zones = { SampleZone { "sine.wav" } };
+    c.pluginState = vwtest::stateBytes ({ vwtest::programOf ({ zone }) });
+}
+
 const std::vector<KindRow>& kindRows()
 {
     using K = InstrumentKind;
@@ -140,7 +155,18 @@ const std::vector<KindRow>& kindRows()
         { "rididod", K::rididod, 60, false },
         { "vuraduv", K::vuraduv, 60, false },
         { "ziruredid", K::ziruredid, 60, false },
-        { "harmova", K::harmova, 60, false },
+        { "harmova", K::harmova, 60, true, true, false, true, false, [] (ChannelDef& c) { c.modelParams = harmovaDefaultParams(); },
+          [] (const ChannelDef& c)
+          {
+              // A brighter sound with chorus and reverb, five-voice unison, and a block that is too short.
+              std::vector<ChannelDef> v (3, c);
+              v[0].modelParams[104] = 7;
+              v[0].modelParams[90] = 2;
+              v[0].modelParams[96] = 3;
+              v[1].modelParams[65] = 5;
+              v[2].modelParams.resize (100);
+              return v;
+          } },
         { "ziveda", K::ziveda, 60, true, true, true, true, false, [] (ChannelDef& c) { c.pluginState = ZivedaSound {}.state(); },
           [] (const ChannelDef& c)
           {
@@ -171,8 +197,32 @@ const std::vector<KindRow>& kindRows()
         { "zare", K::zare, 60, false },
         { "vivurirer", K::vivurirer, 60, false },
         { "ri10", K::ri10, 60, false },
-        { "zivero", K::zivero, 60, false },
-        { "dazovuv", K::dazovuv, 60, false },
+        // Zivero notes start on the oscillators' settling offset, which hides the first zero crossings
+        // the shared glide check counts; the glide hand-over is measured in the engine's own tests.
+        { "zivero", K::zivero, 60, true, true, true, false, false, [] (ChannelDef& c)
+          {
+              c.sample = ZiveroEngineFiles::get().zivero;
+              c.pluginState = ziveroClassicState ({ { 19, 0.6f } }); // a low cutoff keeps the noise floor off the zero crossings
+          },
+          [] (const ChannelDef& c)
+          {
+              // One value changed in place, the chorus on, and the other model's file.
+              std::vector<ChannelDef> v (3, c);
+              natives::writeZiveroParam (v[0], 19, 0.4f);
+              natives::writeZiveroParam (v[1], 30, 1.0f);
+              v[2].sample = ZiveroEngineFiles::get().oxu;
+              return v;
+          } },
+        { "dazovuv", K::dazovuv, 60, true, true, true, true, false, [] (ChannelDef& c) { c.pluginState = dazOvuvDefaultState(); },
+          [] (const ChannelDef& c)
+          {
+              // A value change handed over through the queue, another tag that rebuilds, a mono channel.
+              std::vector<ChannelDef> v (3, c);
+              v[0].pluginState[12 + 4 * 18] ^= 0x40;
+              std::memcpy (v[1].pluginState.data() + 8, "ED3V", 4);
+              v[2].maxPolyphony = 1;
+              return v;
+          } },
         { "zurikick", K::zurikick, 60, false },
         { "dizavuzu", K::dizavuzu, 60, false },
         { "vexic", K::vexic, 60, false },
@@ -249,7 +299,7 @@ const std::vector<KindRow>& kindRows()
           } },
         { "vayler", K::vayler, 60, false },
         { "rurodidance", K::rurodidance, 60, false },
-        { "verowave", K::verowave, 60, false, false, false, false, false, [] (ChannelDef& c) { c.zones = { SampleZone { "sine.wav" } }; } },
+        { "verowave", K::verowave, 60, true, true, true, true, false, veroWaveChannel },
         { "midiOut", K::midiOut, 60, false },
         { "patcher", K::patcher, 60, false },
         { "soundfont", K::soundfont, 60, true, true, false, false, false, soundFontChannel },
@@ -258,7 +308,22 @@ const std::vector<KindRow>& kindRows()
         { "voltage", K::voltage, 60, false },
         { "nfx", K::nfx, 60, false },
         { "videoplayer", K::videoplayer, 60, false },
-        { "ziverooxu", K::ziverooxu, 60, false },
+        { "ziverooxu", K::ziverooxu, 60, true, true, true, false, false, [] (ChannelDef& c)
+          {
+              c.sample = ZiveroEngineFiles::get().oxu;
+              c.pluginState = ziveroOxuState ({ { 37, 0.6f } });
+          },
+          [] (const ChannelDef& c)
+          {
+              // The effect section on, a second oscillator in sync, and mono.
+              std::vector<ChannelDef> v (3, c);
+              for (int slot : { 100, 121, 134, 137 })
+                  natives::writeZiveroOxuParam (v[0], slot, 1.0f);
+              natives::writeZiveroOxuParam (v[1], 12, 1.0f);
+              natives::writeZiveroOxuParam (v[1], 27, 1.0f);
+              natives::writeZiveroOxuParam (v[2], 75, 1.0f);
+              return v;
+          } },
         { "waverover", K::waverover, 60, false, false, false, false, false, withSample },
     };
     return rows;

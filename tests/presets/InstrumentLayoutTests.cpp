@@ -89,17 +89,17 @@ TEST (InstrumentLayoutBuilder, SizeRulesAndDefaults)
         expectRect (c, expected[i], what.c_str());
         EXPECT_EQ (c.kind, kinds[i]) << i;
         EXPECT_EQ (c.page, -1) << i;
-        EXPECT_EQ (c.band, -1) << i;
+        EXPECT_EQ (c.colour, -1) << i;
         EXPECT_EQ (c.columns, 0) << i;
         for (const auto& condition : c.showIf)
             EXPECT_EQ (condition.param, nullptr);
-        for (const auto& condition : c.dimIf)
+        for (const auto& condition : c.inactiveIf)
             EXPECT_EQ (condition.param, nullptr);
     }
     EXPECT_EQ (layout.controls[4].optionValues, (std::vector<float> { 0.0f, 1.0f }));
     EXPECT_EQ (layout.controls[6].steps, 8);
     EXPECT_STREQ (layout.controls[10].param2, "Q");
-    EXPECT_STREQ (layout.controls[10].displayId, "xy");
+    EXPECT_STREQ (layout.controls[10].display, "xy");
 }
 
 TEST (InstrumentLayoutBuilder, SharedOptionValuesMatchTheEvenRule)

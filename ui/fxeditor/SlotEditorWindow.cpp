@@ -2,12 +2,11 @@
 
 #include "engine/AudioEngine.h"
 #include "fx/EffectDescriptors.h"
-#include "fx/ParamText.h"
 #include "model/Song.h"
 #include "ui/extrafx/ExtraWindows.h"
 #include "ui/formula/FormulaEditor.h"
+#include "ui/fxeditor/LayoutEditor.h"
 #include "ui/theme/Theme.h"
-#include "ui/widgets/Knob.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,72 +17,6 @@ namespace kelv
 {
 namespace
 {
-/** The generic built-in editor: one knob per parameter of the slot's kind, reading the slot by
-    (insert, index, kind). */
-class NativeKnobPanel final : public juce::Component
-{
-public:
-    NativeKnobPanel (AudioEngine& e, int insertIndex, int slotIndex, int slotKind)
-        : engine (e), insert (insertIndex), slot (slotIndex), kind (slotKind)
-    {
-        const auto& descriptor = describeNativeEffect ((EffectKind) kind);
-        const int count = (int) descriptor.params.size();
-        // about twice as wide as high, so that effects with many parameters still fit a screen
-        const int columns = std::clamp ((int) std::ceil (std::sqrt (2.0 * count)), 1, 12);
-        for (int k = 0; k < count; ++k)
-        {
-            const auto& param = descriptor.params[(size_t) k];
-            ui::ValueSpec spec;
-            spec.name = juce::String::fromUTF8 (param.name != nullptr ? param.name : "");
-            spec.defaultValue = param.defaultValue;
-            spec.toText = [this, k] (double v) {
-                const auto* s = watched();
-                const auto* params = s != nullptr ? s->params.data() : nullptr;
-                return juce::String::fromUTF8 (formatEffectParam ((EffectKind) kind, (std::uint32_t) k, (float) v, engine.getSong().bpm, params).c_str());
-            };
-            AutomationTarget target;
-            target.type = AutomationTarget::effectParam;
-            target.a = insert;
-            target.b = slot;
-            target.c = k;
-            spec.target = target;
-            auto knob = std::make_unique<ctlui::Knob> (
-                &engine, spec, [this, k] { const auto* s = watched(); return s != nullptr ? (double) s->params[(size_t) k] : 0.0; },
-                [this, k] (double v) {
-                    engine.edit ([i = insert, sl = slot, k, v] (Song& song) {
-                        if (i < (int) song.mixer.size() && sl < (int) song.mixer[(size_t) i].effects.size())
-                            song.mixer[(size_t) i].effects[(size_t) sl].params[(size_t) k] = (float) v;
-                    }, true);
-                });
-            knob->setBounds (8 + 76 * (k % columns), 8 + 84 * (k / columns), 72, 80);
-            addAndMakeVisible (*knob);
-            knobs.push_back (std::move (knob));
-        }
-        setSize (16 + 76 * columns, 16 + 84 * std::max (1, (count + columns - 1) / columns));
-    }
-
-    void paint (juce::Graphics& g) override { g.fillAll (theme::boxFill); }
-
-    const EffectSlot* watched() const
-    {
-        const auto& song = engine.getSong();
-        if (insert < 0 || insert >= (int) song.mixer.size() || slot < 0 || slot >= (int) song.mixer[(size_t) insert].effects.size())
-            return nullptr;
-        const auto& s = song.mixer[(size_t) insert].effects[(size_t) slot];
-        return s.kind == kind ? &s : nullptr;
-    }
-    void repaintKnobs()
-    {
-        for (auto& knob : knobs)
-            knob->repaint();
-    }
-
-private:
-    AudioEngine& engine;
-    const int insert, slot, kind;
-    std::vector<std::unique_ptr<ctlui::Knob>> knobs;
-};
-
 /** The window of the built-in editor. It watches its slot by (insert, index, kind) and closes
     itself when the slot is gone or changed kind. */
 class SlotEditorWindow final : public juce::DocumentWindow, private juce::ChangeListener
@@ -94,7 +27,7 @@ public:
           slot (slotIndex), kind (slotKind)
     {
         setUsingNativeTitleBar (false);
-        panel = new NativeKnobPanel (engine, insert, slot, kind);
+        panel = new LayoutEditor (engine, insert, slot, kind, 1.0f, 0);
         setContentOwned (panel, true);
         refreshTitle();
         engine.addChangeListener (this);
@@ -109,7 +42,7 @@ public:
 private:
     AudioEngine& engine;
     const int insert, slot, kind;
-    NativeKnobPanel* panel = nullptr; // owned by the window
+    LayoutEditor* panel = nullptr; // owned by the window
 
     void refreshTitle()
     {
@@ -122,7 +55,7 @@ private:
         if (panel->watched() == nullptr)
             return closeLater();
         refreshTitle();
-        panel->repaintKnobs();
+        panel->repaint();
     }
 };
 
@@ -156,14 +89,14 @@ void SlotEditorWindow::closeLater()
 
 std::unique_ptr<juce::Component> makeNativeEffectEditor (AudioEngine& engine, int insert, int slot, float scale, int flags)
 {
-    juce::ignoreUnused (scale, flags);
+    juce::ignoreUnused (flags);
     const auto& song = engine.getSong();
     if (insert < 0 || insert >= (int) song.mixer.size() || slot < 0 || slot >= (int) song.mixer[(size_t) insert].effects.size())
         return nullptr;
     const int kind = song.mixer[(size_t) insert].effects[(size_t) slot].kind;
     if (! hasEditorWindow ((EffectKind) kind))
         return nullptr;
-    return std::make_unique<NativeKnobPanel> (engine, insert, slot, kind);
+    return std::make_unique<LayoutEditor> (engine, insert, slot, kind, scale, 0);
 }
 
 bool hasEditorWindow (EffectKind kind)

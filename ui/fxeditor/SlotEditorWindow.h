@@ -13,8 +13,8 @@ class AudioEngine;
 /** False for hosted plugins and parallel chains, which open no editor window of their own. */
 bool hasEditorWindow (EffectKind kind);
 
-/** The built-in editor of a mixer slot's effect as a component (its own size chosen); null for a
-    missing slot and for kinds without an editor. Scale and flags are kept for later editor forms. */
+/** The built-in editor of a mixer slot's effect, drawn from its kind's layout at the given scale; null for a
+    missing slot and for kinds without an editor. The flags are kept for later editor forms. */
 std::unique_ptr<juce::Component> makeNativeEffectEditor (AudioEngine& engine, int insert, int slot, float scale, int flags);
 
 /** Opens (or brings to front) the editor window of a mixer insert's effect slot. */

@@ -10,8 +10,17 @@ LayoutControl& LayoutBuilder::append (std::uint8_t kind, float x, float y, float
     control.y = y;
     control.w = w;
     control.h = h;
-    layout.controls.push_back (std::move (control));
-    return layout.controls.back();
+    controls.push_back (std::move (control));
+    return controls.back();
+}
+
+LayoutControl& LayoutBuilder::place (std::uint8_t kind, float x, float y, float w, float h, const char* param, const char* label, std::uint16_t flags)
+{
+    auto& c = append (kind, x, y, w, h);
+    c.param = param;
+    c.label = label;
+    c.flags = flags;
+    return c;
 }
 
 void LayoutBuilder::section (float x, float y, float w, float h, const char* title, std::uint16_t flags)
@@ -73,7 +82,7 @@ void LayoutBuilder::stepper (float x, float y, float w, float h, const char* par
 void LayoutBuilder::display (float x, float y, float w, float h, const char* displayId, const char* param, const char* param2)
 {
     auto& c = append (9, x, y, w, h);
-    c.displayId = displayId;
+    c.display = displayId;
     c.param = param;
     c.param2 = param2;
 }

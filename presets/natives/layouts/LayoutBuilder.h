@@ -11,7 +11,8 @@ namespace kelv
 class LayoutBuilder
 {
 public:
-    explicit LayoutBuilder (PluginLayout& target) : layout (target) {}
+    explicit LayoutBuilder (PluginLayout& target) : controls (target.controls) {}
+    explicit LayoutBuilder (std::vector<LayoutControl>& target) : controls (target) {}
 
     void section (float x, float y, float w, float h, const char* title, std::uint16_t flags = 0);
     void text (float x, float y, float w, float h, const char* text);
@@ -27,11 +28,16 @@ public:
     /** A label adds a 13-unit strip above the list. */
     void dropDown (float x, float y, float w, float h, const char* param, const char* label, const char* options, std::vector<float> optionValues = {});
 
+    /** A control of any kind at exactly the given rectangle, with no size rules; the caller sets
+        the remaining fields on the returned record. */
+    LayoutControl& place (std::uint8_t kind, float x, float y, float w, float h, const char* param = nullptr, const char* label = nullptr,
+                          std::uint16_t flags = 0);
+
     static constexpr std::uint16_t noLabel = 0x0010;
     static constexpr std::uint16_t secondaryText = 0x0040;
 
 private:
-    PluginLayout& layout;
+    std::vector<LayoutControl>& controls;
 
     LayoutControl& append (std::uint8_t kind, float x, float y, float w, float h);
 };

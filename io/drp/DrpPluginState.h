@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kelv
+{
+/** The plugin state a DO Rodive event file (a preset such as ".drst") holds: the payload of its
+    first event 213; none when the bytes are not such a file, are cut short or hold no state. */
+std::optional<std::vector<std::uint8_t>> drpPluginState (const std::vector<std::uint8_t>& file);
+} // namespace kelv
+
+namespace kelv
+{
+struct ChannelDef;
+struct DrpImportOptions;
+
+/** Where DO Rodive keeps Zadodezo compressor preset n; empty without an installation. */
+std::string drHarmovaCompressionFile (int n, const DrpImportOptions& options);
+
+/** Appends to a Zadodezo channel's parameter block the compressor preset its "Compression type"
+    names (the byte count, then each byte as a float); a preset that cannot be had is counted in
+    the import report as "Zadodezo compressor (preset not found)". */
+void appendHarmovaCompression (ChannelDef& channel, const DrpImportOptions& options);
+} // namespace kelv
