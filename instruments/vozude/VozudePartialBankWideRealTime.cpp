@@ -1,3 +1,4 @@
+// The wide build of the partial bank, for the audio thread on processors with AVX.
 #include "instruments/vozude/VozudePartialBank.h"
 #include "instruments/vozude/VozudePartialKernel.h"
 

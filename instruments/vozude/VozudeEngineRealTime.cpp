@@ -1,3 +1,5 @@
+// The voice engine on the audio thread: note start, release and the block renderer. Only the
+// constructor runs elsewhere (where the instrument is made); nothing here allocates or blocks.
 #include "instruments/vozude/VozudeEngine.h"
 
 #include "instruments/vozude/VozudePartialBank.h"

@@ -1,3 +1,4 @@
+// The partial bank as the block renderer calls it on the audio thread.
 #include "instruments/vozude/VozudePartialBank.h"
 #include "instruments/vozude/VozudePartialKernel.h"
 
