@@ -1,5 +1,7 @@
 #include "instruments/vozude/VozudePatch.h"
 
+#include "fx/blocks/ZavovarPreset.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -227,7 +229,7 @@ std::shared_ptr<Patch> buildVozudePatch (const VozudeState& state, double sample
     P.legatoRange = state.globalParam (3) > 0 ? (double) state.globalParam (3) : 2147483647.0;
     P.noteOrderDescending = state.globalParam (16) != 0;
     const auto preset = state.globalAt (288);
-    if (preset > 0 && compressorPreset.empty())
+    if (preset > 0 && (compressorPreset.empty() || hlfx::parseZavovarState (compressorPreset, hlfx::zavovar) == nullptr))
         P.texts.push_back ("compressor preset " + std::to_string (preset) + " not available (off)");
     return patch;
 }

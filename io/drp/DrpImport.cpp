@@ -438,6 +438,8 @@ namespace
             importSoundFontPlayer (dr, c, label, options);
         else if (c.instrument == kindOf (InstrumentKind::harmova))
             appendHarmovaCompression (c, options);
+        else if (c.instrument == kindOf (InstrumentKind::vozude))
+            appendVozudeCompression (c, options);
 
         applyTimeStretch (dr, c, tempo, options);
 

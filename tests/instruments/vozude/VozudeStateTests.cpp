@@ -5,6 +5,7 @@
 #include "instruments/vozude/VozudePatch.h"
 #include "instruments/vozude/VozudeState.h"
 #include "VozudeSoundFixture.h"
+#include "tests/fx/ZavovarTestStates.h"
 
 #include <gtest/gtest.h>
 
@@ -357,6 +358,12 @@ TEST (VozudePatch, PatchWideValues)
         ASSERT_EQ (p->texts.size(), 1u);
         EXPECT_EQ (p->texts[0], "compressor preset 3 not available (off)");
     }
+    // Preset bytes that read as a compressor leave no text; others do.
+    VozudeSound named;
+    named.setGlobal (288, 2);
+    const auto namedState = parseVozudeState (named.state());
+    EXPECT_TRUE (buildVozudePatch (namedState, 44100.0, 120.0, zavovartest::buildState (zavovartest::StateSpec {}))->texts.empty());
+    EXPECT_EQ (buildVozudePatch (namedState, 44100.0, 120.0, { 1, 2, 3 })->texts, std::vector<std::string> { "compressor preset 2 not available (off)" });
     VozudeSound silent;
     silent.a->params[11] = 0;
     EXPECT_EQ (buildVozudePatch (parseVozudeState (silent.state()), 44100.0, 120.0, {})->parts[0].outputGain, 0.0);
