@@ -2,6 +2,7 @@
 // constructor runs elsewhere (where the instrument is made); nothing here allocates or blocks.
 #include "instruments/vozude/VozudeEngine.h"
 
+#include "instruments/RenderState.h"
 #include "instruments/vozude/VozudePartialBank.h"
 
 #include <algorithm>
@@ -126,6 +127,11 @@ int VozudeEngine::startNote (int key, double velocity, double volume, double pan
     n.startTime = sampleClock;
     n.serial = ++nextSerial;
     notesChanged = true;
+    // The rack's portamento hand-over: every voice of the note slides from the offset it started at.
+    auto& context = threadRenderContext();
+    const float glideFrom = context.glideCents, glideTime = context.glideSamples;
+    if (glideTime > 0.0f)
+        context.glideTaken = 1;
     int taken = 0;
     for (int a = 0; a < patch->activeCount; ++a)
     {
@@ -137,7 +143,14 @@ int VozudeEngine::startNote (int key, double velocity, double volume, double pan
             const double randomOffset = P.unisonType == 3 && P.unisonVoices > 1 ? (float) (spreadA * (2.0 * nextRandom() - 1.0)) : 0.0;
             const int vi = takeVoice();
             startVoice (voices[(size_t) vi], slot, part, i, randomOffset);
-            voices[(size_t) vi].serial = n.serial;
+            auto& voice = voices[(size_t) vi];
+            voice.serial = n.serial;
+            if (glideTime > 0.0f)
+            {
+                voice.slideTarget = -glideFrom;
+                voice.slideFramesLeft = std::max (glideTime, 1.0f);
+                voice.slideStep = voice.slideTarget / voice.slideFramesLeft;
+            }
             n.voices[(size_t) taken++] = vi;
             ++n.voiceCount;
         }

@@ -29,6 +29,8 @@ public:
     void render (float* left, float* right, int numSamples, float leftGain, float rightGain) override;
     void slideTo (int key, float cents, float lengthSamples) override;
     void setNextNote (float pan, float pitchCents, bool porta) override;
+    /** The rack hands portamento to the instrument and sends mono legato notes as slides. */
+    bool supportsPortamento() override { return true; }
     bool isSilent() override;
 
     /** The patch the audio thread plays (tests and measurements). */

@@ -180,7 +180,7 @@ const std::vector<KindRow>& kindRows()
               v[2].maxPolyphony = 1;
               return v;
           } },
-        { "vozude", K::vozude, 60, true, true, true, false, false, [] (ChannelDef& c) { c.pluginState = VozudeSound {}.state(); },
+        { "vozude", K::vozude, 60, true, true, true, true, false, [] (ChannelDef& c) { c.pluginState = VozudeSound {}.state(); },
           [] (const ChannelDef& c)
           {
               // Two parts with an envelope, and a state of an older version.
