@@ -25,6 +25,15 @@ struct VozudeNote
     int voiceCount = 0;
 };
 
+/** A voice's running state of one modulation target. */
+struct VozudeModulatorState
+{
+    VozudeEnvelopeState envelope;
+    double smoothed = 0.0;
+    std::array<double, 11> inputLast {}, inputValue {};
+    std::array<bool, 11> inputValid {};
+};
+
 struct VozudeVoice
 {
     bool active = false, released = false, firstBlock = true, finished = false;
@@ -32,6 +41,7 @@ struct VozudeVoice
     std::uint64_t serial = 0;
     double notePitch = 0.0, velocity = 1.0, volume = 1.0, pan = 0.0;
     double unisonPan = 0.0, unisonDetune = 0.0, unisonGain = 1.0;
+    double panPosition = 0.0; // the pan target's share of the voice's position
     float bendBase = std::numeric_limits<float>::quiet_NaN(), lastBend = 0.0f, pendingBend = 0.0f;
     float slideValue = 0.0f, slideTarget = 0.0f, slideStep = 0.0f;
     float slideFramesLeft = 0.0f;
@@ -42,10 +52,8 @@ struct VozudeVoice
     double f0n = 0.0;
     int slotsInUse = 0, harmonics = 0, renderSlots = 0;
     float decay = 0.0f;
-    VozudeEnvelopeState volumeEnvelope;
-    double volumeSmoothed = 0.0;
-    std::array<double, 11> inputLast {}, inputValue {};
-    std::array<bool, 11> inputValid {};
+    std::array<VozudeModulatorState, 2> modulators; // pan, volume
+    std::array<double, 11> inputs {};
     alignas (32) std::array<double, vozudeSlots> y1 {}, y0 {}, k {};
     alignas (32) std::array<double, vozudeSlots> glide {}; // amplitude minus target
     alignas (32) std::array<float, vozudeSlots> target {}, decays {};
@@ -93,7 +101,8 @@ private:
     void freeVoice (int index) noexcept;
     void controlBlock (VozudeVoice& v) noexcept;
     void retune (VozudeVoice& v, double pitch) noexcept;
-    double moduleValue (const PartModulator& m, VozudeVoice& v, double dt) noexcept;
+    static double modulatorValue (const PartModulator& m, VozudeModulatorState& state, const std::array<double, 11>& inputs, bool firstBlock,
+                                  double dt) noexcept;
     void smoothMainGain (int frames, float* left, float* right) noexcept;
 };
 } // namespace kelv::vozude

@@ -199,9 +199,13 @@ void VozudeEngine::startVoice (VozudeVoice& v, int noteIndex, int part, int i, d
     v.pitchUsed = std::numeric_limits<double>::quiet_NaN();
     v.slotsInUse = v.harmonics = v.renderSlots = 0;
     v.decay = (float) std::exp (std::log (0.01) / std::max (1, patch->controlInterval));
-    v.volumeEnvelope = P.volume.envelopeOn ? startEnvelope (P.volume.envelope) : VozudeEnvelopeState {};
-    v.volumeSmoothed = 0.0;
-    v.inputValid.fill (false);
+    for (const auto* m : { &P.pan, &P.volume })
+    {
+        auto& state = v.modulators[(size_t) m->target];
+        state.envelope = m->envelopeOn ? startEnvelope (m->envelope) : VozudeEnvelopeState {};
+        state.smoothed = 0.0;
+        state.inputValid.fill (false);
+    }
     v.target.fill (0.0f);
     v.glide.fill (0.0);
     v.decays.fill (v.decay);
@@ -221,36 +225,40 @@ void VozudeEngine::releaseNote (int index) noexcept
             continue;
         auto& v = voices[(size_t) vi];
         v.released = true;
-        const auto& m = patch->parts[(size_t) v.part].volume;
-        if (m.envelopeOn)
-            releaseEnvelope (m.envelope, v.volumeEnvelope);
+        const auto& P = patch->parts[(size_t) v.part];
+        for (const auto* m : { &P.pan, &P.volume })
+            if (m->envelopeOn)
+                releaseEnvelope (m->envelope, v.modulators[(size_t) m->target].envelope);
     }
 }
 
-double VozudeEngine::moduleValue (const PartModulator& m, VozudeVoice& v, double dt) noexcept
+double VozudeEngine::modulatorValue (const PartModulator& m, VozudeModulatorState& state, const std::array<double, 11>& inputs, bool firstBlock,
+                                     double dt) noexcept
 {
     double a = m.staticValue;
     if (m.envelopeOn)
     {
-        const double d = advanceEnvelope (m.envelope, v.volumeEnvelope, dt);
+        const double d = advanceEnvelope (m.envelope, state.envelope, dt);
         a = m.rule == 1 ? a + d * m.amountA : a * d * m.amountA;
     }
     for (int j = 2; j <= 10; ++j)
     {
         if (! m.curveOn[(size_t) j])
             continue;
-        const double input = (float) v.inputLast[(size_t) j];
-        if (! v.inputValid[(size_t) j])
+        // A curve is evaluated again only when its input moved.
+        const double input = inputs[(size_t) j];
+        if (! state.inputValid[(size_t) j] || state.inputLast[(size_t) j] != input)
         {
             auto cursor = startCursor (m.curves[(size_t) j]);
-            v.inputValue[(size_t) j] = evalCurveAt (m.curves[(size_t) j], cursor, input);
-            v.inputValid[(size_t) j] = true;
+            state.inputValue[(size_t) j] = evalCurveAt (m.curves[(size_t) j], cursor, input);
+            state.inputLast[(size_t) j] = input;
+            state.inputValid[(size_t) j] = true;
         }
-        const double c = v.inputValue[(size_t) j];
+        const double c = state.inputValue[(size_t) j];
         a = m.rule == 1 ? a + c : (m.rule == 0 ? a * c : 2.0 * a * c);
     }
-    v.volumeSmoothed = v.firstBlock ? a : (v.volumeSmoothed - a) * m.smoothing + a;
-    return v.volumeSmoothed;
+    state.smoothed = firstBlock ? a : (state.smoothed - a) * m.smoothing + a;
+    return state.smoothed;
 }
 
 void VozudeEngine::retune (VozudeVoice& v, double pitch) noexcept
@@ -307,14 +315,12 @@ void VozudeEngine::controlBlock (VozudeVoice& v) noexcept
     }
     v.notePitch += (double) (v.slideValue - before);
 
-    const std::array<double, 2> inputs { (float) ((v.notePitch + 6000.0) / 12000.0), (float) v.velocity };
-    for (int j = 2; j <= 3; ++j)
-        if (v.inputLast[(size_t) j] != inputs[(size_t) j - 2])
-        {
-            v.inputLast[(size_t) j] = inputs[(size_t) j - 2];
-            v.inputValid[(size_t) j] = false;
-        }
-    const double level = moduleValue (P.volume, v, v.firstBlock ? 0.0 : 1.0);
+    v.inputs[2] = (float) ((v.notePitch + 6000.0) / 12000.0);
+    v.inputs[3] = (float) v.velocity;
+    const double dt = v.firstBlock ? 0.0 : 1.0;
+    const double panValue = modulatorValue (P.pan, v.modulators[0], v.inputs, v.firstBlock, dt);
+    v.panPosition = std::isfinite (panValue) ? 4.0 * panValue : 0.0;
+    const double level = modulatorValue (P.volume, v.modulators[1], v.inputs, v.firstBlock, dt);
     double gain = level * level * P.outputGain;
     if (! std::isfinite (gain))
         gain = 0.0;
@@ -341,7 +347,7 @@ void VozudeEngine::controlBlock (VozudeVoice& v) noexcept
         --sounding;
     v.renderSlots = (sounding + 7) / 8 * 8;
 
-    if (P.volume.envelopeOn ? v.volumeEnvelope.stage >= 9 : v.released)
+    if (P.volume.envelopeOn ? v.modulators[1].envelope.stage >= 9 : v.released)
         v.finished = true;
     v.firstBlock = false;
 }
@@ -378,7 +384,7 @@ void VozudeEngine::blockRender (float* left, float* right, int frames) noexcept
             v.controlLeft -= n;
             offset += n;
         }
-        const double position = std::clamp (v.pan + v.unisonPan, -1.0, 1.0), level = v.volume * v.unisonGain;
+        const double position = std::clamp (v.panPosition + v.pan + v.unisonPan, -1.0, 1.0), level = v.volume * v.unisonGain;
         double gl = level, gr = level;
         if (position != 0.0)
         {

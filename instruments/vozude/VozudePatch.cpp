@@ -144,6 +144,8 @@ void buildVozudePart (PatchPart& part, const VozudeStatePart& source, const Vozu
     const double x = p40 < 1 ? 1.0 : p40 / ((p41 != 0 ? p41 : 1) * 10000.0);
     part.ratioCents = (float) (1200.0 * std::log2 (x) - 1200.0 + state.globalParam (14));
     if (source.modulations.size() == vozudeModulations)
+        part.pan = buildVozudeModulator (source.modulations[0], 0, source.param (343), sampleRate, controlInterval, tempo);
+    if (source.modulations.size() == vozudeModulations)
         part.volume = buildVozudeModulator (source.modulations[1], 1, source.param (343 + 1), sampleRate, controlInterval, tempo);
     const int n = std::clamp (source.param (34), 1, 9);
     part.unisonVoices = n;

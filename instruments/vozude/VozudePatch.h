@@ -44,6 +44,7 @@ struct PatchPart
     double ratioCents = 0.0; // pitch of the part against the note
     int halfHarmonicSwitch = 0;
     std::array<float, vozudeSlots> timbre {};
+    PartModulator pan;    // target 0
     PartModulator volume; // target 1
     // Unison: voices per note, how they spread and what each adds.
     int unisonVoices = 1, unisonType = 0;

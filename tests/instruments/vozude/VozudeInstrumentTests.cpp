@@ -269,6 +269,29 @@ TEST (VozudeInstrument, GainsBecomeVolumeAndPan)
     }
 }
 
+TEST (VozudeInstrument, PartPanAddsToTheNotePan)
+{
+    struct Case
+    {
+        double partPan;
+        float notePan;
+        double leftPeak, rightPeak;
+    };
+    const double side = std::sqrt (2.0) * 0.5;
+    for (const auto& c : { Case { 0.5, 0.0f, side * std::cos (3.0 * 3.141592653589793 / 8.0), side * std::sin (3.0 * 3.141592653589793 / 8.0) },
+                           Case { -1.0, 0.0f, side, 0.0 }, Case { 0.5, -0.5f, 0.5, 0.5 }, Case { 0.75, 0.75f, 0.0, side } })
+    {
+        VozudeSound sound;
+        sound.a->pan = c.partPan;
+        auto inst = makeVozude (vozudeChannel (sound));
+        inst->setNextNote (c.notePan, 0.0f, false);
+        inst->noteOn (69, 1.0f);
+        const auto out = test::renderBlocks (*inst, 8820);
+        EXPECT_NEAR (test::peak (out.left, 4410), c.leftPeak, 0.002) << c.partPan << " " << c.notePan;
+        EXPECT_NEAR (test::peak (out.right, 4410), c.rightPeak, 0.002) << c.partPan << " " << c.notePan;
+    }
+}
+
 TEST (VozudeInstrument, ChannelPitchBendsSlidesAndPerNotePitch)
 {
     ChannelDef channel = vozudeChannel();

@@ -24,6 +24,7 @@ struct VozudeSoundPart
     Points envelope;        // time units of half a second at the free rate
     int sustainPoint = -1;  // the loop end
     Points velocityCurve;   // empty: the velocity leaves the level alone
+    double pan = 0.0;       // -1..1
 
     VozudeSoundPart()
     {
@@ -70,7 +71,8 @@ struct VozudeSound
         return out;
     }
 
-    static void writeModulation (vozude::DrStateWriter& w, const Points& envelope, std::int32_t enabled, int sustain, const Points& velocity)
+    static void writeModulation (vozude::DrStateWriter& w, const Points& envelope, std::int32_t enabled, int sustain, const Points& velocity,
+                                 double flat = 1.0)
     {
         w.writeI32 (3);
         w.writeI32 (0);
@@ -83,7 +85,7 @@ struct VozudeSound
         for (int v : { 40898, 0, 0, 0, 0 })
             w.writeI32 (v);
         for (int input = 2; input <= 10; ++input)
-            w.writeEnvelope (3, input == 3 && ! velocity.empty() ? velocity : Points { { 0.0, 1.0 }, { 1.0, 1.0 } }, { 0, 1, -1, -1, -1 });
+            w.writeEnvelope (3, input == 3 && ! velocity.empty() ? velocity : Points { { 0.0, flat }, { 1.0, flat } }, { 0, 1, -1, -1, -1 });
     }
 
     static void writePart (std::vector<std::uint8_t>& out, const VozudeSoundPart& p, bool old)
@@ -99,7 +101,9 @@ struct VozudeSound
         {
             if (old && t == 33)
                 continue;
-            if (t == 1)
+            if (t == 0)
+                writeModulation (w, {}, 0, -1, {}, 0.5 + p.pan / 36.0); // nine flat inputs add up to pan / 4
+            else if (t == 1)
                 writeModulation (w, p.envelope, p.envelopeOn ? 1 : 0, p.sustainPoint, p.velocityCurve);
             else
                 writeModulation (w, {}, 0, -1, {});
