@@ -16,7 +16,7 @@ kelv::test::VozudeSound benchSound (bool costly)
     kelv::test::VozudeSound sound;
     if (! costly)
         return sound;
-    sound.a->timbre = { { 0.0, 1.0 }, { 9.0, 0.3 } };
+    sound.a->timbre = { { 0.0, 0.25 }, { 9.0, 0.1 } };
     sound.a->adsr (0.1, 1.0, 0.7, 0.5);
     sound.a->velocityCurve = { { 0.0, 0.1 }, { 1.0, 1.0 } };
     sound.b = sound.a;

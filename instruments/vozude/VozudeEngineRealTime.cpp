@@ -263,17 +263,22 @@ double VozudeEngine::modulatorValue (const PartModulator& m, VozudeModulatorStat
 
 void VozudeEngine::retune (VozudeVoice& v, double pitch) noexcept
 {
+    const auto& P = patch->parts[(size_t) v.part];
     const double log2f0 = ((pitch * 0.01 + 60.0) - 57.0) / 12.0 + 8.78135971352466;
     const double f0n = (float) std::exp2 (log2f0) / patch->sampleRate;
-    const int harmonics = f0n > 0.0 && std::isfinite (f0n) ? (int) std::min (topPartialFrequency / f0n, (double) (vozudeSlots - 4)) : 0;
+    // Partials sound up to the top frequency; the multipliers rise along the slots.
+    int harmonics = 0;
+    if (f0n > 0.0 && std::isfinite (f0n))
+        while (harmonics < vozudeSlots - 4 && P.multipliers[(size_t) (4 + harmonics)] * f0n < topPartialFrequency)
+            ++harmonics;
     const int slots = std::min (vozudeSlots, (4 + harmonics + 7) / 8 * 8);
-    for (int h = 1; h <= harmonics; ++h)
+    for (int h = 0; h < harmonics; ++h)
     {
-        const size_t s = (size_t) (3 + h);
-        const double fNew = h * f0n, wNew = twoPi * fNew;
+        const size_t s = (size_t) (4 + h);
+        const double fNew = P.multipliers[s] * f0n, wNew = twoPi * fNew;
         const double kNew = 2.0 * std::cos (wNew), sNew = std::sin (wNew);
-        const bool existed = ! v.firstBlock && h <= v.harmonics;
-        const double sOld = existed ? std::sin (twoPi * h * v.f0n) : 0.0;
+        const bool existed = ! v.firstBlock && h < v.harmonics;
+        const double sOld = existed ? std::sin (twoPi * P.multipliers[s] * v.f0n) : 0.0;
         if (existed && std::abs (sOld) > 0.001)
         {
             // Same phase and amplitude on the new frequency.

@@ -37,6 +37,45 @@ double vozudeGainOf (std::int32_t perMille) noexcept
     return x == 1.0f ? 1.0 : (double) (float) ((std::exp (1.0986123 * x) - 1.0) * 0.5);
 }
 
+void vozudeTimbreTable (float out[vozudeSlots], const DrEnvelope& record, int halfHarmonicSwitch)
+{
+    const auto curve = buildCurve (record.points, 0.0);
+    const double L = curve.total;
+    auto cursor = startCursor (curve);
+    double at = 0.0;
+    for (int n = 1; n <= vozudeSlots - 4; ++n)
+    {
+        const double x = (n - 1) * L / 515.0;
+        out[3 + n] = (float) evalCurveAt (curve, cursor, x - at);
+        at = x;
+    }
+    out[1] = out[4];
+    for (int slot : { 2, 3 })
+    {
+        auto fresh = startCursor (curve);
+        out[slot] = halfHarmonicSwitch == 0 ? (float) evalCurveAt (curve, fresh, (slot == 2 ? 1.0 : 3.0) * L / 1030.0) : out[4];
+    }
+    for (int i = 1; i < vozudeSlots; ++i)
+        out[i] = (float) ((4.0 * out[i]) * (4.0 * out[i]));
+    out[1] = out[4];
+    out[0] = 1.0f;
+}
+
+void vozudeMultiplierTable (double out[vozudeSlots], double r, int layout, int halfHarmonicSwitch)
+{
+    out[0] = 0.0;
+    out[1] = 0.5;
+    out[2] = halfHarmonicSwitch == 0 ? 0.5 * r + 1.0 : 0.25;
+    out[3] = halfHarmonicSwitch == 0 ? 1.5 * r + 1.0 : 0.125;
+    const double g = std::pow (2.0, r / 8.0);
+    double m = 1.0;
+    for (int k = 0; k < vozudeSlots - 4; ++k)
+    {
+        out[4 + k] = layout < 1 ? m : 1.0 + k * r;
+        m *= g;
+    }
+}
+
 std::array<double, 9> vozudeUnisonSpread (int n, int s)
 {
     static constexpr double t0[9] = { 0.3069306930693069, -0.2897196261682243, 0.3924050632911392, -0.22302158273381295, 0.5081967213114754,
@@ -166,12 +205,13 @@ void buildVozudePart (PatchPart& part, const VozudeStatePart& source, const Vozu
         for (int i = 0; i < count; ++i)
             part.fadeIn[(size_t) i] = (float) (((double) (float) std::cos ((float) (count - i) * step) + 1.0) * 0.5);
     }
+    part.harmonicLayout = source.headI32 (1620);
+    const auto p42 = source.param (42), p43 = source.param (43);
+    const double quotient = p42 / ((p43 != 0 ? p43 : 1) * 10000.0);
+    part.harmonicRatio = quotient > 0.0 ? quotient : 1.0;
+    vozudeMultiplierTable (part.multipliers.data(), part.harmonicRatio, part.harmonicLayout, part.halfHarmonicSwitch);
     if (source.curves.size() == vozudeCurves)
-    {
-        bool constant = false;
-        double first = 0.0;
-        harmonicTable (part.timbre.data(), part.halfHarmonicSwitch, source.curves[2], constant, first);
-    }
+        vozudeTimbreTable (part.timbre.data(), source.curves[2], part.halfHarmonicSwitch);
 }
 
 std::shared_ptr<Patch> buildVozudePatch (const VozudeState& state, double sampleRate, double tempo, const std::vector<std::uint8_t>& compressorPreset)

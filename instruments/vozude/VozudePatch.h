@@ -43,6 +43,9 @@ struct PatchPart
     double baseGain = 1.0, outputGain = 0.0;
     double ratioCents = 0.0; // pitch of the part against the note
     int halfHarmonicSwitch = 0;
+    int harmonicLayout = 0; // below 1: partials spaced 2^(r/8) apart; else harmonics 1 + k r
+    double harmonicRatio = 1.0;
+    std::array<double, vozudeSlots> multipliers {}; // each slot's frequency over the fundamental
     std::array<float, vozudeSlots> timbre {};
     PartModulator pan;    // target 0
     PartModulator volume; // target 1
@@ -53,6 +56,12 @@ struct PatchPart
     std::array<double, 9> unisonSpread {};
     std::vector<float> fadeIn; // gains over a voice's first samples; empty: none
 };
+
+/** A drawn timbre along the harmonics' linear axis: slot 4 + k is harmonic k + 1, each level v
+    becoming (4 v)^2. */
+void vozudeTimbreTable (float out[vozudeSlots], const DrEnvelope& curve, int halfHarmonicSwitch);
+/** Each slot's frequency over the fundamental for a part's ratio and layout. */
+void vozudeMultiplierTable (double out[vozudeSlots], double ratio, int layout, int halfHarmonicSwitch);
 
 /** The nine spread values of a part's unison voices (-1..1, by voice index). */
 std::array<double, 9> vozudeUnisonSpread (int voices, int type);

@@ -93,13 +93,26 @@ TEST (VozudeInstrument, NotesSoundAtTheirPitchAndLevelAtEveryRate)
 TEST (VozudeInstrument, DrawnTimbreSetsTheHarmonics)
 {
     VozudeSound sound;
-    sound.a->timbre = { { 0.0, 1.0 }, { 9.0, 1.0 } }; // every harmonic at full level
+    sound.a->timbre = { { 0.0, 0.25 }, { 9.0, 0.25 } }; // every harmonic at level 1
     auto inst = makeVozude (vozudeChannel (sound), 48000.0);
     inst->noteOn (57, 1.0f); // 220 Hz: partials up to 0.49 of the rate
     const auto out = test::renderBlocks (*inst, 9600);
     for (int h : { 1, 2, 5, 20, 100 })
         EXPECT_NEAR (test::toneLevel (out.left, 220.0 * h, 48000.0, 2400, 9600), 0.5, 0.02) << h;
     EXPECT_LT (test::toneLevel (out.left, 220.0 * 110, 48000.0, 2400, 9600), 0.01); // above the top partial
+
+    // Layout 0 spaces the partials an eighth of an octave apart (ratio 1); a ratio of 2 a quarter.
+    for (int ratio : { 10000, 20000 })
+    {
+        sound.a->extra[1620 - 1544] = 0;
+        sound.a->params[42] = ratio;
+        auto spaced = makeVozude (vozudeChannel (sound), 48000.0);
+        spaced->noteOn (57, 1.0f);
+        const auto tones = test::renderBlocks (*spaced, 9600);
+        const double step = ratio / 10000.0 / 8.0;
+        for (int k : { 0, 1, 5, 8 })
+            EXPECT_NEAR (test::toneLevel (tones.left, 220.0 * std::pow (2.0, k * step), 48000.0, 2400, 9600), 0.5, 0.03) << ratio << " " << k;
+    }
 }
 
 TEST (VozudeInstrument, VelocityCurveGivesTheLevel)
@@ -197,7 +210,7 @@ TEST (VozudeInstrument, AnyBlockSplitGivesTheSameSound)
 {
     VozudeSound sound;
     sound.a->adsr (0.05, 0.3, 0.6, 0.2);
-    sound.a->timbre = { { 0.0, 1.0 }, { 9.0, 0.0 } };
+    sound.a->timbre = { { 0.0, 0.25 }, { 9.0, 0.0 } };
     sound.b = VozudeSoundPart {};
     sound.b->params[40] = 20000; // an octave up
     for (double rate : { 44100.0, 48000.0 })
@@ -402,7 +415,7 @@ TEST (VozudeInstrument, DamagedStatesPlayFiniteOrNotAtAll)
     VozudeSound sound;
     sound.a->adsr (0.05, 0.3, 0.6, 0.2);
     sound.a->velocityCurve = { { 0.0, 0.2 }, { 1.0, 1.0 } };
-    sound.a->timbre = { { 0.0, 1.0 }, { 9.0, 0.1 } };
+    sound.a->timbre = { { 0.0, 0.25 }, { 9.0, 0.02 } };
     sound.b = sound.a;
     sound.b->params[34] = 3;
     const auto good = sound.state();
@@ -439,7 +452,7 @@ TEST (VozudeInstrument, SettingsHandedOverWhilePlayingAreHeardWithoutAllocating)
     VozudeSound loud, quiet;
     loud.a->adsr (0.05, 0.3, 0.6, 0.2);
     loud.b = VozudeSoundPart {};
-    loud.b->timbre = { { 0.0, 1.0 }, { 9.0, 0.2 } };
+    loud.b->timbre = { { 0.0, 0.25 }, { 9.0, 0.05 } };
     loud.b->velocityCurve = { { 0.0, 0.0 }, { 1.0, 1.0 } };
     quiet.a->params[11] = 500; // (3^0.5 - 1) / 2 of the level
     auto inst = makeVozude (vozudeChannel (loud), 48000.0);

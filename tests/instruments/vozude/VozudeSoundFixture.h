@@ -19,7 +19,7 @@ struct VozudeSoundPart
 {
     std::array<std::int32_t, vozude::vozudePartParams> params {};
     std::array<std::uint8_t, 123> extra {};
-    Points timbre { { 0.0, 1.0 }, { 0.1, 0.0 }, { 8.9, 0.0 } }; // harmonic 1 alone
+    Points timbre { { 0.0, 0.25 }, { 0.001, 0.0 }, { 5.149, 0.0 } }; // harmonic 1 alone, at level (4 x 0.25)^2 = 1
     bool envelopeOn = false;
     Points envelope;        // time units of half a second at the free rate
     int sustainPoint = -1;  // the loop end
@@ -30,6 +30,7 @@ struct VozudeSoundPart
     {
         params[11] = 1000;   // part level: full
         extra[1660 - 1544] = 1; // enabled
+        extra[1620 - 1544] = 1; // partials on the harmonics
     }
     VozudeSoundPart& adsr (double attack, double decay, double sustain, double release)
     {
