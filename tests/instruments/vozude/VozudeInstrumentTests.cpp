@@ -325,6 +325,14 @@ TEST (VozudeInstrument, ChannelPitchBendsSlidesAndPerNotePitch)
         EXPECT_NEAR (test::zeroCrossingHz (out.left, 44100.0, 6615), keyHz (72), 0.3);
     }
     {
+        // A slide of no time lands at once; a key above 127 counts as 127.
+        auto inst = makeVozude (vozudeChannel());
+        inst->noteOn (60, 1.0f);
+        test::renderBlocks (*inst, 441);
+        inst->slideTo (200, -1200.0f, 0.0f);
+        EXPECT_NEAR (test::zeroCrossingHz (test::renderBlocks (*inst, 8820).left, 44100.0, 441), keyHz (115), 0.5);
+    }
+    {
         // Per-note pitch, and a held key played twice: the later note is released first.
         auto inst = makeVozude (vozudeChannel());
         inst->noteOn (60, 1.0f);
