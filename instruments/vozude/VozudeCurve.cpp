@@ -26,8 +26,9 @@ VozudeCurve buildCurve (const std::vector<DrEnvelopePoint>& input, double baseLe
     c.directions.assign (n, 0);
     c.coefficients.assign (n, { 0.0, 0.0, 0.0 });
     c.baseLevel = baseLevel;
-    // Stored numbers that are not finite read as 0, so no curve can put a NaN into a voice.
-    const auto finite = [] (double x) { return std::isfinite ((float) x) ? (double) (float) x : 0.0; };
+    // Stored numbers that are not finite read as 0, and far ones are limited, so no curve can
+    // put a NaN or an overflow into a voice.
+    const auto finite = [] (double x) { return std::isfinite (x) ? (double) toFloat (std::clamp (x, -1.0e9, 1.0e9)) : 0.0; };
     for (size_t k = 0; k < n; ++k)
     {
         c.times[k] = finite (points[k].time);

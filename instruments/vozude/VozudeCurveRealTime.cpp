@@ -85,7 +85,7 @@ double segmentShape (const VozudeCurve& curve, int segment, double x) noexcept
             break;
         default: break;
     }
-    return (float) r;
+    return toFloat (r);
 }
 
 VozudeCurveCursor startCursor (const VozudeCurve& curve) noexcept
@@ -94,7 +94,7 @@ VozudeCurveCursor startCursor (const VozudeCurve& curve) noexcept
     c.segment = 0;
     c.rate = curve.times[0] != 0.0 ? 1.0 / curve.times[0] : 1.0;
     c.position = curve.times[0] != 0.0 ? 0.0 : 1.0;
-    c.startLevel = (float) (curve.levels[0] - curve.baseLevel);
+    c.startLevel = toFloat (curve.levels[0] - curve.baseLevel);
     c.output = c.startLevel;
     return c;
 }
@@ -109,9 +109,9 @@ double evalCurveAt (const VozudeCurve& curve, VozudeCurveCursor& cur, double ste
     double rate = cur.rate;
     while (p >= 1.0)
     {
-        cur.startLevel = (float) (curve.levels[(size_t) k] - curve.baseLevel);
+        cur.startLevel = toFloat (curve.levels[(size_t) k] - curve.baseLevel);
         const int next = k + 1 < n ? k + 1 : k;
-        cur.delta = (float) (curve.levels[(size_t) next] - curve.baseLevel - cur.startLevel);
+        cur.delta = toFloat (curve.levels[(size_t) next] - curve.baseLevel - cur.startLevel);
         if (k == n - 1)
         {
             p = 0.0;
@@ -136,7 +136,7 @@ double evalCurveAt (const VozudeCurve& curve, VozudeCurveCursor& cur, double ste
     cur.position = p;
     cur.rate = rate;
     cur.segment = k;
-    cur.output = (float) ((float) segmentShape (curve, k, p) * cur.delta + cur.startLevel);
+    cur.output = toFloat (segmentShape (curve, k, p) * cur.delta + cur.startLevel);
     return cur.output;
 }
 
@@ -224,7 +224,7 @@ double advanceEnvelope (const VozudeEnvelope& env, VozudeEnvelopeState& s, doubl
         }
     }
     s.point = a;
-    s.output = s.delta != 0.0 ? (float) ((float) segmentShape (c, a, s.position) * s.delta + s.startLevel) : s.startLevel;
+    s.output = s.delta != 0.0 ? toFloat (segmentShape (c, a, s.position) * s.delta + s.startLevel) : s.startLevel;
     return s.output;
 }
 
@@ -238,8 +238,8 @@ void releaseEnvelope (const VozudeEnvelope& env, VozudeEnvelopeState& s) noexcep
         const int k = std::min (env.loopEnd, n - 1);
         double L = env.curve.levels[(size_t) k];
         if (s.levelModulation != 0.0)
-            L = std::clamp (L + (float) (env.levelModAmounts[(size_t) k] * s.levelModulation), 0.0, 1.0);
-        s.levelModulation = (float) (s.levelModulation + (s.output - (L - env.curve.baseLevel)));
+            L = std::clamp (L + toFloat (env.levelModAmounts[(size_t) k] * s.levelModulation), 0.0, 1.0);
+        s.levelModulation = toFloat (s.levelModulation + (s.output - (L - env.curve.baseLevel)));
         s.point = k;
         s.position = 1.0;
         s.section = 6;

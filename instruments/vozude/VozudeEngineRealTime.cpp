@@ -177,7 +177,7 @@ void VozudeEngine::startVoice (VozudeVoice& v, int noteIndex, int part, int i, d
     else
     {
         v.unisonPan = (float) std::clamp ((2.0 * i * (double) (float) (1.0 / (count - 1)) - 1.0) * P.panSpread, -1.0, 1.0);
-        v.unisonDetune = (float) ((P.unisonSpread[(size_t) i] + randomOffset) * P.detuneCents);
+        v.unisonDetune = toFloat ((P.unisonSpread[(size_t) i] + randomOffset) * P.detuneCents);
         v.unisonGain = (float) (P.alternateSign && (part + i) % 2 == 1 ? -P.unisonLevel : P.unisonLevel);
     }
     v.active = true;
@@ -320,7 +320,7 @@ void VozudeEngine::controlBlock (VozudeVoice& v) noexcept
     }
     v.notePitch += (double) (v.slideValue - before);
 
-    v.inputs[2] = (float) ((v.notePitch + 6000.0) / 12000.0);
+    v.inputs[2] = toFloat ((v.notePitch + 6000.0) / 12000.0);
     v.inputs[3] = (float) v.velocity;
     const double dt = v.firstBlock ? 0.0 : 1.0;
     const double panValue = modulatorValue (P.pan, v.modulators[0], v.inputs, v.firstBlock, dt);
@@ -331,7 +331,7 @@ void VozudeEngine::controlBlock (VozudeVoice& v) noexcept
         gain = 0.0;
     gain = std::clamp (gain, -1.0e6, 1.0e6); // a sum of every partial stays a float
 
-    double pitch = (float) v.notePitch + (float) P.ratioCents + (float) v.unisonDetune;
+    double pitch = (double) toFloat (v.notePitch) + toFloat (P.ratioCents) + toFloat (v.unisonDetune);
     if (! std::isfinite (pitch))
         pitch = -100000.0; // far below hearing: no partial sounds
     if (pitch != v.pitchUsed)
@@ -339,7 +339,7 @@ void VozudeEngine::controlBlock (VozudeVoice& v) noexcept
     // The first levels do not ramp; later ones glide on from where they are.
     for (int s = 0; s < v.slotsInUse; ++s)
     {
-        const float t = s >= 4 && s < 4 + v.harmonics ? (float) (P.timbre[(size_t) s] * gain) : 0.0f;
+        const float t = s >= 4 && s < 4 + v.harmonics ? std::clamp (toFloat (P.timbre[(size_t) s] * gain), -1.0e6f, 1.0e6f) : 0.0f;
         double g = v.firstBlock ? 0.0 : v.glide[(size_t) s] + v.target[(size_t) s] - t;
         if (std::abs (g) < 1.0e-9)
             g = 0.0; // 180 dB down: ended, and kept out of denormal arithmetic

@@ -34,7 +34,7 @@ bool isFlat (const DrEnvelope& curve) noexcept
 double vozudeGainOf (std::int32_t perMille) noexcept
 {
     const float x = (float) (perMille * 0.001);
-    return x == 1.0f ? 1.0 : (double) (float) ((std::exp (1.0986123 * x) - 1.0) * 0.5);
+    return x == 1.0f ? 1.0 : (double) toFloat ((std::exp (1.0986123 * x) - 1.0) * 0.5);
 }
 
 void vozudeTimbreTable (float out[vozudeSlots], const DrEnvelope& record, int halfHarmonicSwitch)
@@ -56,7 +56,7 @@ void vozudeTimbreTable (float out[vozudeSlots], const DrEnvelope& record, int ha
         out[slot] = halfHarmonicSwitch == 0 ? (float) evalCurveAt (curve, fresh, (slot == 2 ? 1.0 : 3.0) * L / 1030.0) : out[4];
     }
     for (int i = 1; i < vozudeSlots; ++i)
-        out[i] = (float) ((4.0 * out[i]) * (4.0 * out[i]));
+        out[i] = toFloat ((4.0 * out[i]) * (4.0 * out[i]));
     out[1] = out[4];
     out[0] = 1.0f;
 }
@@ -192,7 +192,7 @@ void buildVozudePart (PatchPart& part, const VozudeStatePart& source, const Vozu
     part.unisonLevel = n <= 1 ? 1.0 : (double) (float) (1.0 - 0.5 * (std::exp (1.0986122886681098 * (1.0 - 1.0 / n)) - 1.0));
     const auto p37 = source.param (37);
     part.panSpread = p37 < 193 ? p37 / 192.0 : (p37 - 192) * 0.046875 + 1.0;
-    part.detuneCents = (float) ((std::exp ((float) (source.param (38) / 256.0) * 3.713572066704308) - 1.0) * 1.875);
+    part.detuneCents = toFloat ((std::exp ((float) (source.param (38) / 256.0) * 3.713572066704308) - 1.0) * 1.875);
     part.alternateSign = source.param (36) > 0;
     part.unisonSpread = vozudeUnisonSpread (n, part.unisonType);
     if (const auto h = source.headI32 (1596); h != 0)

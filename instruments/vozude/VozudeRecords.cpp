@@ -76,8 +76,8 @@ bool DrStateReader::readEnvelope (DrEnvelope& e)
     const bool wideTime = e.format >= 2 || e.kind == 6;
     for (auto& p : e.points)
     {
-        p.time = (float) (wideTime ? readF64() : (double) readF32());
-        p.value = (float) (e.format >= 2 ? readF64() : (double) readF32());
+        p.time = toFloat (wideTime ? readF64() : (double) readF32());
+        p.value = toFloat (e.format >= 2 ? readF64() : (double) readF32());
         p.tension = (float) readF32();
         if (e.format >= 1)
         {

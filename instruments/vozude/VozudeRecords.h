@@ -3,12 +3,21 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 // The envelope and modulation records inside a Vozude plugin state: a bounds-checked reader and
 // the writer the state upgrade uses to add records. All values are little-endian.
 namespace kelv::vozude
 {
+/** A double narrowed to float the way the hardware does it, defined for every input: values
+    beyond the float range become infinities instead of undefined behaviour. */
+inline float toFloat (double x) noexcept
+{
+    constexpr double top = 3.4028234663852886e38;
+    return x > top ? std::numeric_limits<float>::infinity() : (x < -top ? -std::numeric_limits<float>::infinity() : (float) x);
+}
+
 struct DrEnvelopePoint
 {
     double time = 0.0, value = 0.0, tension = 0.0;
