@@ -449,8 +449,56 @@ void releaseVoiceEnvelope (ChannelEnvelopeSet::VoiceState& v, const ChannelEnvel
         v.fadeCounter = 0;
 }
 
+namespace
+{
+/** The output stage with gain changes of at most maxStep per sample: a voice starts from silence
+    unless its volume starts at full level, and a ramp that would end within 2^-24 of 0 ends at 0. */
+bool mixVoiceOutputLimited (ChannelEnvelopeSet::VoiceState& v, const float* block, int frames, float targetL, float targetR,
+                            float maxStep, float* left, float* right) noexcept
+{
+    if (! v.gainsSet)
+    {
+        v.gainLeft = v.jump >= 2 ? targetL : 0.0f;
+        v.gainRight = v.jump >= 2 ? targetR : 0.0f;
+        v.gainsSet = 1;
+    }
+    const auto n = (float) std::max (frames, 1);
+    const auto stepTowards = [n, maxStep] (float current, float& target) {
+        const float diff = target - current;
+        if (diff == 0.0f)
+            return 0.0f;
+        float step = diff / n;
+        if (std::abs (step) > maxStep)
+        {
+            step = std::copysign (maxStep, step);
+            target = current + n * step;
+            if (std::abs (target) < tiny)
+            {
+                target = 0.0f;
+                step = -current / n;
+            }
+        }
+        return step;
+    };
+    const float stepL = stepTowards (v.gainLeft, targetL);
+    const float stepR = stepTowards (v.gainRight, targetR);
+    const float* curve = declickCurve();
+    for (int i = 0; i < frames; ++i)
+    {
+        float fade = 1.0f;
+        if (v.fadeCounter >= 0)
+            fade = v.fadeCounter < 441 ? curve[v.fadeCounter++] : 0.0f;
+        left[i] += block[2 * i] * (v.gainLeft + stepL * (float) i) * fade;
+        right[i] += block[2 * i + 1] * (v.gainRight + stepR * (float) i) * fade;
+    }
+    v.gainLeft = targetL;
+    v.gainRight = targetR;
+    return v.fadeCounter >= 441;
+}
+} // namespace
+
 bool mixVoiceOutput (const ChannelEnvelopeSet& set, ChannelEnvelopeSet::VoiceState& v, float* block, float* scratch,
-                     int frames, float volume, float pan, float* left, float* right) noexcept
+                     int frames, float volume, float pan, float* left, float* right, float maxGainStep) noexcept
 {
     // The set's filter on the voice's block.
     const float cut = set.baseCutoff / 256.0f + v.cutoff;
@@ -499,6 +547,8 @@ bool mixVoiceOutput (const ChannelEnvelopeSet& set, ChannelEnvelopeSet::VoiceSta
     const float amp = volume * v.volume;
     const float targetL = (float) (amp * std::cos (theta));
     const float targetR = (float) (amp * std::sin (theta));
+    if (maxGainStep > 0.0f)
+        return mixVoiceOutputLimited (v, block, frames, targetL, targetR, maxGainStep, left, right);
     if (! v.gainsSet)
     {
         v.gainLeft = targetL;

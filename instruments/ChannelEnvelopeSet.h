@@ -143,7 +143,9 @@ void releaseVoiceEnvelope (ChannelEnvelopeSet::VoiceState& voice, const ChannelE
 
 /** Voice output stage: applies the envelope's volume, pan and filter, constant-power pan and the
     volume to an interleaved stereo block, ramps the gains across the block, applies the closing
-    fade once started and adds into left and right. Returns true when the closing fade is done. */
+    fade once started and adds into left and right. Returns true when the closing fade is done.
+    A maxGainStep above 0 limits the gain change per sample (a voice then starts from silence
+    unless its volume starts at full level). */
 bool mixVoiceOutput (const ChannelEnvelopeSet& set, ChannelEnvelopeSet::VoiceState& voice, float* block, float* scratch,
-                     int frames, float volume, float pan, float* left, float* right) noexcept;
+                     int frames, float volume, float pan, float* left, float* right, float maxGainStep = 0.0f) noexcept;
 } // namespace kelv

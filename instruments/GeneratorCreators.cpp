@@ -41,15 +41,7 @@ std::unique_ptr<Instrument> createZareInstrument() { return make<18> (0); }
 std::unique_ptr<Instrument> createDodararInstrument() { return make<18> (1); }
 std::unique_ptr<Instrument> createVexicInstrument() { return make<25>(); }
 
-std::unique_ptr<Instrument> createZuriKickInstrument() { return make<23>(); }
-std::unique_ptr<Instrument> createDizaVuzuInstrument() { return make<24>(); }
-std::unique_ptr<Instrument> createVivuRirerInstrument() { return make<19>(); }
-std::unique_ptr<Instrument> createRi10Instrument() { return make<20>(); }
-
 std::unique_ptr<Instrument> createVozudeInstrument() { return std::make_unique<vozude::VozudeInstrument>(); }
-std::unique_ptr<Instrument> createRurInstrument() { return make<16>(); }
-
-std::unique_ptr<Instrument> createWaveRoverInstrument (std::shared_ptr<const SampleData>) { return make<49>(); }
 
 namespace surface
 {

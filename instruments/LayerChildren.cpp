@@ -1,8 +1,11 @@
 // Layer child selection (audio thread) and the edits of a layer's child list (message thread).
 #include "instruments/LayerChildren.h"
 
+#include "model/Song.h"
+
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace kelv::layer
 {
@@ -114,12 +117,9 @@ std::vector<int> layersContaining (const std::vector<ChannelDef>& channels, int 
     return result;
 }
 
-void splitChildren (std::vector<ChannelDef>& channels, int layer)
+void splitChildren (const ChannelDef& layer, const std::vector<ChannelDef*>& children)
 {
-    if (layer < 0 || layer >= (int) channels.size())
-        return;
-    const int root = channels[(size_t) layer].misc.rootNote;
-    const auto children = childChannels (channels, layer);
+    const int root = layer.misc.rootNote;
     for (size_t i = 0; i < children.size(); ++i)
     {
         auto& child = *children[i];
@@ -131,9 +131,16 @@ void splitChildren (std::vector<ChannelDef>& channels, int layer)
     }
 }
 
-void resetChildren (std::vector<ChannelDef>& channels, int layer)
+void splitChildren (std::vector<ChannelDef>& channels, int layer)
 {
-    for (auto* child : childChannels (channels, layer))
+    if (layer < 0 || layer >= (int) channels.size())
+        return;
+    splitChildren (channels[(size_t) layer], childChannels (channels, layer));
+}
+
+void resetChildren (const std::vector<ChannelDef*>& children)
+{
+    for (auto* child : children)
     {
         child->keyRegionLow = 0;
         child->keyRegionHigh = 127;
@@ -141,5 +148,42 @@ void resetChildren (std::vector<ChannelDef>& channels, int layer)
         if (child->instrument != 5 && child->instrument != 6)
             child->misc.addToKey = false;
     }
+}
+
+void resetChildren (std::vector<ChannelDef>& channels, int layer) { resetChildren (childChannels (channels, layer)); }
+
+void removeChild (std::vector<ChannelDef>& channels, int layer, int channel)
+{
+    if (layer < 0 || layer >= (int) channels.size() || channel < 0 || channel >= (int) channels.size())
+        return;
+    std::erase (channels[(size_t) layer].layer.children, channel);
+}
+
+void wholeKeyboardFor (const std::vector<ChannelDef*>& children, int position)
+{
+    if (position < 0 || position >= (int) children.size())
+        return;
+    children[(size_t) position]->keyRegionLow = 0;
+    children[(size_t) position]->keyRegionHigh = 127;
+}
+
+void groupChildren (Song& song, int layer, const std::string& name)
+{
+    auto& groups = song.channelGroups;
+    auto found = std::find (groups.begin(), groups.end(), name);
+    if (found == groups.end())
+        found = groups.insert (groups.end(), name);
+    const auto g = (std::int32_t) (found - groups.begin());
+    for (const int child : validChildren (song.channels, layer))
+        song.channels[(size_t) child].group = g;
+    if (layer >= 0 && layer < (int) song.channels.size())
+        song.channels[(size_t) layer].group = g;
+}
+
+void deleteChildren (Song& song, std::vector<int> channels)
+{
+    std::sort (channels.begin(), channels.end(), std::greater<>());
+    for (const int channel : channels)
+        song.removeChannel (channel);
 }
 } // namespace kelv::layer

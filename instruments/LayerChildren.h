@@ -2,10 +2,17 @@
 
 #include "model/ChannelDef.h"
 
+#include <string>
+
 #include <cstdint>
 #include <vector>
 
 // Which children of a Layer channel play a note, and the edits of a layer's child list.
+namespace kelv
+{
+struct Song;
+}
+
 namespace kelv::layer
 {
 /** A child channel a layer plays a key on, with its gain. */
@@ -34,6 +41,17 @@ std::vector<int> layersContaining (const std::vector<ChannelDef>& channels, int 
 
 /** One key each from the layer's root key up: region, root note and add-to-key of every child. */
 void splitChildren (std::vector<ChannelDef>& channels, int layer);
+void splitChildren (const ChannelDef& layer, const std::vector<ChannelDef*>& children);
 /** The whole keyboard and the root on C5 for every child. */
 void resetChildren (std::vector<ChannelDef>& channels, int layer);
+void resetChildren (const std::vector<ChannelDef*>& children);
+
+/** Takes every entry naming a channel out of the layer's list; the others keep their order. */
+void removeChild (std::vector<ChannelDef>& channels, int layer, int channel);
+/** The whole keyboard for the child at a position of the list; nothing past its end. */
+void wholeKeyboardFor (const std::vector<ChannelDef*>& children, int position);
+/** Puts the layer's children and the layer into the filter group of that name (appended when new). */
+void groupChildren (Song& song, int layer, const std::string& name);
+/** Removes the listed channels from the song, highest first, so no removal shifts another. */
+void deleteChildren (Song& song, std::vector<int> channels);
 } // namespace kelv::layer

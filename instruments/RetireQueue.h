@@ -70,6 +70,9 @@ public:
     /** Configuring thread: publishes settings; published ones not yet taken are freed. */
     void publish (std::unique_ptr<T> next) noexcept { delete pending.exchange (next.release(), std::memory_order_acq_rel); }
 
+    /** Whether published settings wait for the audio thread. */
+    bool hasPending() const noexcept { return pending.load (std::memory_order_acquire) != nullptr; }
+
     /** Audio thread: hands the newest published settings to `apply`, then keeps them. Waits while
         the retire ring is full, so it never frees memory. */
     template <typename Apply>

@@ -31,9 +31,12 @@
 #include "instruments/drgen/zivero/ZiveroTables.h"
 #include "instruments/ziveda/ZivedaState.h"
 #include "instruments/drgen/dazovuv/DazOvuvState.h"
+#include "instruments/rur/RurState.h"
+#include "instruments/waverover/WaveRoverState.h"
 #include "instruments/soundfont/SampleFont.h"
 #include "instruments/soundfont/SoundFontParams.h"
 #include "instruments/zizuzuroza/ZizuzurozaState.h"
+#include "io/drp/DrGenImport.h"
 #include "model/PluginStateBlobs.h"
 #include "services/SampleSafety.h"
 
@@ -246,6 +249,40 @@ namespace
         return dw::importVeroWaveChannel (c, dr.pluginState, resolve, options.readFile, options.writeEmbeddedSample);
     }
 
+    /** A DR RUR channel plays on the built-in engine when its state reads and every wave it names
+        is in DO Rodive's wave folder; the channel keeps the state and the folder. */
+    bool importRur (const drp::Channel& dr, ChannelDef& c, const DrpImportOptions& options)
+    {
+        if (drLowerAscii (dr.pluginName) != "rur" || ! isRurState (dr.pluginState) || ! options.fileExists)
+            return false;
+        const auto folder = expandDrPathVariables ("%DoRodiveFactoryData%\\Plugins\\Rurodi\\Generators\\RUR\\Synth Waves", options);
+        if (folder.empty())
+            return false;
+        for (const auto& name : rurWaveNames (dr.pluginState))
+            if (! name.empty() && ! options.fileExists (folder + "/" + name + ".wav"))
+                return false;
+        c.instrument = kindOf (InstrumentKind::rur);
+        c.pluginState = dr.pluginState;
+        c.sample = folder;
+        if (options.report != nullptr)
+            DrpImportReport::count (options.report->converted, dr.pluginName);
+        return true;
+    }
+
+    /** A DR Vora Zerezediv channel keeps its state unchanged and plays the sample the state names. */
+    bool importWaveRover (const drp::Channel& dr, ChannelDef& c, const std::string& label, const DrpImportOptions& options)
+    {
+        waverov::State state;
+        if (dr.pluginName != "Vora Zerezediv" || ! waverov::readState (dr.pluginState, state))
+            return false;
+        c.instrument = kindOf (InstrumentKind::waverover);
+        c.pluginState = dr.pluginState;
+        c.sample = resolveDrSamplePath (options, label, state.sample, true);
+        if (options.report != nullptr)
+            DrpImportReport::count (options.report->converted, dr.pluginName);
+        return true;
+    }
+
     /** A DR Ziveda channel plays on the built-in engine when its state reads as a patch. */
     bool readsAsZiveda (const std::string& lowerName, const std::vector<std::uint8_t>& state)
     {
@@ -385,6 +422,8 @@ namespace
         if ((lower == "ro reve" && ! c.zones.empty()) || c.instrument == kindOf (InstrumentKind::redizivo)
             || c.instrument == kindOf (InstrumentKind::rezuvir) || c.instrument == kindOf (InstrumentKind::ziveda)
             || c.instrument == kindOf (InstrumentKind::zizuzuroza) || c.instrument == kindOf (InstrumentKind::verowave)
+            || c.instrument == kindOf (InstrumentKind::zurikick) || c.instrument == kindOf (InstrumentKind::ri10)
+            || c.instrument == kindOf (InstrumentKind::vivurirer) || c.instrument == kindOf (InstrumentKind::dizavuzu)
             || c.instrument == kindOf (InstrumentKind::vozude))
         {
             DrpImportReport::count (report.converted, dr.pluginName);
@@ -434,7 +473,8 @@ namespace
         else if (dr.pluginName == "RO Reve")
             importRoReve (dr, c, options);
         else if (! importVeroWave (dr, c, label, options) && ! importZizuzuroza (dr, c, label, options)
-                 && ! importZivero (dr, c, options) && ! importVozude (dr, c) && ! importBuiltInGenerator (dr, c))
+                 && ! importZivero (dr, c, options) && ! importRur (dr, c, options) && ! importWaveRover (dr, c, label, options)
+                 && ! importDrGeneratorChannel (dr, c, options) && ! importVozude (dr, c) && ! importBuiltInGenerator (dr, c))
             importSoundFontPlayer (dr, c, label, options);
         else if (c.instrument == kindOf (InstrumentKind::harmova))
             appendHarmovaCompression (c, options);

@@ -2,6 +2,7 @@
 
 #include "fx/blocks/ZavovarPreset.h"
 #include "instruments/vozude/VozudeState.h"
+#include "instruments/drgen/common/DrInstallationFiles.h"
 #include "io/drp/DrPaths.h"
 #include "io/drp/DrpImport.h"
 #include "model/ChannelDef.h"
@@ -54,12 +55,6 @@ std::optional<std::vector<std::uint8_t>> drpPluginState (const std::vector<std::
     return std::nullopt;
 }
 
-std::string drHarmovaCompressionFile (int n, const DrpImportOptions& options)
-{
-    return expandDrPathVariables ("%DoRodiveFactoryData%\\Plugins\\Rurodi\\Generators\\Zadodezo\\Data\\Compression\\" + std::to_string (n) + ".drst",
-                                  options);
-}
-
 bool appendCompressionPreset (std::vector<float>& params, const std::string& path, const DrpImportOptions& options)
 {
     std::optional<std::vector<std::uint8_t>> state;
@@ -84,7 +79,7 @@ void appendHarmovaCompression (ChannelDef& channel, const DrpImportOptions& opti
     if (n < 1)
         return;
     std::vector<float> preset;
-    if (appendCompressionPreset (preset, drHarmovaCompressionFile ((int) n, options), options))
+    if (appendCompressionPreset (preset, zadodezoCompressorPresetPath (options, (int) n), options))
     {
         channel.modelParams.resize (parameterCount);
         channel.modelParams.insert (channel.modelParams.end(), preset.begin(), preset.end());
@@ -98,10 +93,8 @@ void appendVozudeCompression (ChannelDef& channel, const DrpImportOptions& optio
     const auto n = vozude::vozudeCompressorPreset (channel.pluginState);
     if (n < 1)
         return;
-    const auto path = expandDrPathVariables (
-        "%DoRodiveFactoryData%\\Plugins\\Rurodi\\Generators\\Vozude\\System\\Compression\\" + std::to_string (n) + ".drst", options);
     std::vector<float> params;
-    if (appendCompressionPreset (params, path, options))
+    if (appendCompressionPreset (params, vozudeCompressorPresetPath (options, n), options))
         channel.modelParams = std::move (params);
     else if (options.report != nullptr)
         DrpImportReport::count (options.report->unsupported, "Vozude compressor (preset not found)");

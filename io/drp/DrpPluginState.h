@@ -17,9 +17,6 @@ namespace kelv
 struct ChannelDef;
 struct DrpImportOptions;
 
-/** Where DO Rodive keeps Zadodezo compressor preset n; empty without an installation. */
-std::string drHarmovaCompressionFile (int n, const DrpImportOptions& options);
-
 /** Appends to a Zadodezo channel's parameter block the compressor preset its "Compression type"
     names (the byte count, then each byte as a float); a preset that cannot be had is counted in
     the import report as "Zadodezo compressor (preset not found)". */

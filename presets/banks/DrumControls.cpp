@@ -1,12 +1,15 @@
 #include "presets/banks/DrumControls.h"
 
 #include "instruments/PluckedState.h"
+#include "instruments/drgen/dizavuzu/DizaVuzuState.h"
+#include "instruments/drgen/zurikick/ZuriKickState.h"
 #include "instruments/rezuvir/RezuvirState.h"
 #include "model/ChannelDef.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <map>
 
 namespace kelv
@@ -415,8 +418,16 @@ std::optional<float> readValue (const ChannelDef& channel, int index)
         const auto value = rezuvirParam (state, (unsigned) index);
         return std::isfinite (value) ? std::optional<float> (value) : std::nullopt;
     }
-    // The Zevev Avez, DizaVuzu and DO Vidori states are read through their engines' state
-    // readers, which this program does not have yet: their values read as absent.
+    if (kind == InstrumentKind::zurikick)
+        return isZuriKickState (state) && index < 6 ? std::optional<float> ((float) zuriKickParam (state, index)) : std::nullopt;
+    if (const int at = kind == InstrumentKind::dizavuzu ? dizaVuzuParamOffset (state, index) : -1; at >= 0)
+    {
+        float value;
+        std::memcpy (&value, state.data() + at, 4);
+        return std::isfinite (value) ? std::optional<float> (value) : std::nullopt;
+    }
+    // The DO Vidori state is read through its engine's state reader, which this program does
+    // not have yet: its values read as absent.
     return std::nullopt;
 }
 
@@ -440,6 +451,13 @@ bool writeValue (ChannelDef& channel, int index, float value)
         if (! std::isfinite (rezuvirParam (state, (unsigned) index)))
             return false;
         setRezuvirParam (state, (unsigned) index, value);
+        return true;
+    }
+    if (kind == InstrumentKind::zurikick)
+        return setZuriKickParam (state, index, (std::int32_t) value);
+    if (const int at = kind == InstrumentKind::dizavuzu ? dizaVuzuParamOffset (state, index) : -1; at >= 0)
+    {
+        std::memcpy (state.data() + at, &value, 4);
         return true;
     }
     return false;

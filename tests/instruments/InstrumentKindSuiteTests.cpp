@@ -9,21 +9,27 @@
 #include "instruments/drgen/dazovuv/DazOvuvState.h"
 #include "instruments/redizivo/RedIzivoState.h"
 #include "instruments/soundfont/SoundFontParams.h"
+#include "instruments/waverover/WaveRoverState.h"
 #include "instruments/rezuvir/RezuvirState.h"
 #include "instruments/ziveda/ZivedaState.h"
 #include "instruments/zizuzuroza/ZizuzurozaState.h"
+#include "instruments/drgen/ri10/Ri10State.h"
+#include "instruments/drgen/zurikick/ZuriKickState.h"
 #include "model/ChannelDef.h"
 #include "plugins/PluginHost.h"
 #include "tests/support/TestPlugins.h"
 #include "ConfigureHammer.h"
 #include "InstrumentFixtures.h"
 #include "RezuvirFixtures.h"
+#include "rur/RurFixtures.h"
 #include "soundfont/FontBuilder.h"
 #include "TestSignals.h"
 #include "vozude/VozudeSoundFixture.h"
 #include "verowave/VeroWaveFixtures.h"
 #include "ZiveroFixtures.h"
 #include "ziveda/ZivedaSoundFixture.h"
+#include "drgen/DizaVuzuFixture.h"
+#include "drgen/VivuRirerFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -35,6 +41,7 @@ namespace kelv
 namespace
 {
 using namespace test;
+using namespace drgentest;
 
 /** One instrument kind: the channel that makes it sound (or not) and what it is expected to do. */
 struct KindRow
@@ -192,11 +199,20 @@ const std::vector<KindRow>& kindRows()
               v[1].pluginState = rich.state (13);
               return v;
           } },
-        { "rur", K::rur, 60, false },
+        { "rur", K::rur, 60, true, true, true, true, false, [] (ChannelDef& c) { c = rurChannel (rurPlainPatch()); },
+          [] (const ChannelDef& c)
+          {
+              // Every effect and the equaliser on, and another wave.
+              auto patch = rurPlainPatch();
+              for (int u = 0; u < 10; ++u)
+                  patch[147 + u] = 1.0f;
+              patch[206] = 1.0f;
+              std::vector<ChannelDef> v { rurChannel (patch, "Saw"), c };
+              v[1].sample.clear();
+              return v;
+          } },
         { "morvane", K::morvane, 60, false },
         { "zare", K::zare, 60, false },
-        { "vivurirer", K::vivurirer, 60, false },
-        { "ri10", K::ri10, 60, false },
         // Zivero notes start on the oscillators' settling offset, which hides the first zero crossings
         // the shared glide check counts; the glide hand-over is measured in the engine's own tests.
         { "zivero", K::zivero, 60, true, true, true, false, false, [] (ChannelDef& c)
@@ -223,8 +239,63 @@ const std::vector<KindRow>& kindRows()
               v[2].maxPolyphony = 1;
               return v;
           } },
-        { "zurikick", K::zurikick, 60, false },
-        { "dizavuzu", K::dizavuzu, 60, false },
+        { "vivurirer", K::vivurirer, 60, true, true, true, true, false,
+          [] (ChannelDef& c)
+          {
+              c.pluginState = vivuRirerTestState ({});
+              c.sample = vivuRirerSine().path();
+          },
+          [] (const ChannelDef& c)
+          {
+              // Every effect on with another oscillator kind, and no wave data.
+              std::vector<ChannelDef> v (2, c);
+              v[0].pluginState = vivuRirerTestState ({ { 5, 0.6f }, { 25, 1.0f }, { 28, 1.0f }, { 33, 1.0f }, { 37, 1.0f } });
+              v[1].sample.clear();
+              return v;
+          } },
+        { "ri10", K::ri10, 60, true, true, true, true, false,
+          [] (ChannelDef& c)
+          {
+              c.pluginState = std::vector<std::uint8_t> (92, 0);
+              c.pluginState[0] = 2;
+              setRi10Param (c.pluginState, 1, 65536); // held notes sustain
+          },
+          [] (const ChannelDef& c)
+          {
+              // Modulation and vibrato, the envelope record and another tick grid.
+              std::vector<ChannelDef> v (2, c);
+              setRi10Param (v[0].pluginState, 5, 40000);
+              setRi10Param (v[0].pluginState, 10, 40000);
+              v[1].pluginState.resize (460);
+              v[1].modelParams = { 48.0f };
+              return v;
+          } },
+        { "zurikick", K::zurikick, 60, true, false, false, false, false, [] (ChannelDef& c) { c.pluginState = std::vector<std::uint8_t> (28, 0); },
+          [] (const ChannelDef& c)
+          {
+              // A value change that travels through the queue, and another state size that rebuilds.
+              std::vector<ChannelDef> v (2, c);
+              setZuriKickParam (v[0].pluginState, 5, 100);
+              v[1].pluginState.resize (400);
+              return v;
+          } },
+        { "dizavuzu", K::dizavuzu, 60, true, true, true, true, false,
+          [] (ChannelDef& c)
+          {
+              auto tone = dizaVuzuTone();
+              tone[6] = 1.0f; // 256 Hz: high enough to measure the glide in short windows
+              c.pluginState = dizaVuzuTestState (tone, "hiss.wav");
+              c.sample = dizaVuzuFolder().path();
+          },
+          [] (const ChannelDef& c)
+          {
+              // A value change that travels through the queue, another noise sample and no data folder.
+              std::vector<ChannelDef> v (3, c);
+              storeFloat (v[0].pluginState, 1292 + 4 * 4, 0.8f);
+              v[1].pluginState = dizaVuzuTestState (dizaVuzuTone(), "other.wav");
+              v[2].sample.clear();
+              return v;
+          } },
         { "vexic", K::vexic, 60, false },
         { "threeosc", K::threeosc, 60, true, true, false, true, true, [] (ChannelDef& c) { c.pluginState = defaultThreeOscState(); } },
         { "dodarar", K::dodarar, 60, false },
@@ -324,7 +395,21 @@ const std::vector<KindRow>& kindRows()
               natives::writeZiveroOxuParam (v[2], 75, 1.0f);
               return v;
           } },
-        { "waverover", K::waverover, 60, false, false, false, false, false, withSample },
+        { "waverover", K::waverover, 60, true, false, false, false, false, withSample,
+          [] (const ChannelDef& c)
+          {
+              // Key patches in absolute speed with mutes, and another sample.
+              auto state = waverov::defaultState();
+              for (auto& p : state.patches)
+              {
+                  p.speedMode = 1;
+                  p.mutes.push_back ({ 0, 0.3f });
+              }
+              std::vector<ChannelDef> v (2, c);
+              v[0].pluginState = waverov::writeState (state);
+              v[1].sample = "other.wav";
+              return v;
+          } },
     };
     return rows;
 }

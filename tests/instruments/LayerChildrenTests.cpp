@@ -145,4 +145,74 @@ TEST (LayerChildren, ListEditsRootNotesAndGains)
     gain.misc.rootNote = 62;
     EXPECT_FLOAT_EQ (gain.pitchOffsetCents(), 0.0f);
 }
+
+TEST (LayerChildren, EditorCommandsOnTheSong)
+{
+    Song song;
+    song.channels.resize (8);
+    song.channels[3].instrument = 43;
+    song.channels[7].instrument = 43;
+    song.setLayerChildren (3, { 2, 3, 5, 7 });
+    EXPECT_EQ (song.channels[3].layer.children, (std::vector<std::int32_t> { 2, 5 }));
+    song.setLayerChildren (3, { 3 });
+    EXPECT_TRUE (song.channels[3].layer.children.empty());
+
+    // A child listed twice leaves both times; a channel that is gone changes nothing.
+    song.channels[3].layer.children = { 2, 5, 2, 6 };
+    layer::removeChild (song.channels, 3, 2);
+    EXPECT_EQ (song.channels[3].layer.children, (std::vector<std::int32_t> { 5, 6 }));
+    layer::removeChild (song.channels, 3, 12);
+    EXPECT_EQ (song.channels[3].layer.children, (std::vector<std::int32_t> { 5, 6 }));
+
+    // Split from a root near the top clamps the keys; an audio clip keeps its add-to-key flag on reset.
+    song.channels[3].misc.rootNote = 126;
+    song.channels[3].layer.children = { 4, 5, 6 };
+    song.channels[6].instrument = 6;
+    song.channels[6].misc.addToKey = true;
+    layer::splitChildren (song.channels, 3);
+    for (auto [channel, key] : { std::pair { 4, 126 }, { 5, 127 }, { 6, 127 } })
+    {
+        EXPECT_EQ (song.channels[(size_t) channel].keyRegionLow, key) << channel;
+        EXPECT_EQ (song.channels[(size_t) channel].keyRegionHigh, key) << channel;
+    }
+    layer::resetChildren (layer::childChannels (song.channels, 3));
+    EXPECT_EQ (song.channels[6].keyRegionLow, 0);
+    EXPECT_EQ (song.channels[6].keyRegionHigh, 127);
+    EXPECT_EQ (song.channels[6].misc.rootNote, 60);
+    EXPECT_TRUE (song.channels[6].misc.addToKey);
+
+    song.channels[5].keyRegionLow = song.channels[5].keyRegionHigh = 40;
+    layer::wholeKeyboardFor (layer::childChannels (song.channels, 3), 7); // past the end: nothing
+    EXPECT_EQ (song.channels[5].keyRegionLow, 40);
+    layer::wholeKeyboardFor (layer::childChannels (song.channels, 3), 1);
+    EXPECT_EQ (song.channels[5].keyRegionLow, 0);
+    EXPECT_EQ (song.channels[5].keyRegionHigh, 127);
+
+    // Group names match byte for byte; a new name is appended.
+    song.channelGroups = { "Drums", "Pads" };
+    layer::groupChildren (song, 3, "pads");
+    EXPECT_EQ (song.channelGroups, (std::vector<std::string> { "Drums", "Pads", "pads" }));
+    EXPECT_EQ (song.channels[4].group, 2);
+    EXPECT_EQ (song.channels[3].group, 2);
+    layer::groupChildren (song, 3, "Drums");
+    EXPECT_EQ (song.channels[6].group, 0);
+    EXPECT_EQ (song.channelGroups.size(), 3u);
+}
+
+TEST (LayerChildren, DeletingChildrenRemovesHighestFirst)
+{
+    Song song;
+    song.channels.resize (9);
+    for (int i = 0; i < 9; ++i)
+        song.channels[(size_t) i].name = "c" + std::to_string (i);
+    song.channels[5].instrument = 43;
+    song.channels[5].layer.children = { 3, 7 };
+    layer::deleteChildren (song, layer::validChildren (song.channels, 5));
+    ASSERT_EQ (song.channels.size(), 7u);
+    EXPECT_EQ (song.channels[4].name, "c5");
+    EXPECT_EQ (song.channels[4].instrument, 43);
+    EXPECT_TRUE (song.channels[4].layer.children.empty());
+    EXPECT_EQ (song.channels[5].name, "c6");
+    EXPECT_EQ (song.channels[6].name, "c8");
+}
 } // namespace kelv

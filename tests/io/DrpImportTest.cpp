@@ -7,6 +7,8 @@
 #include "instruments/zizuzuroza/ZizuzurozaState.h"
 #include "tests/instruments/vozude/VozudeSoundFixture.h"
 #include "tests/instruments/ziveda/ZivedaSoundFixture.h"
+#include "tests/instruments/rur/RurFixtures.h"
+#include "instruments/waverover/WaveRoverState.h"
 #include "io/drp/DrpImport.h"
 #include "tests/io/DrpFakeDisk.h"
 #include "tests/support/DrpFixture.h"
@@ -506,4 +508,49 @@ TEST (DrpImport, RoReveChannelsFindTheirSampleSetBelowTheInstallation)
         disk.files.erase (c.wavetables + "c4.wav");
         EXPECT_EQ (importDrp (project, options).channels[0].instrument, kindOf (InstrumentKind::synth));
     }
+}
+
+TEST (DrpImport, RurChannelsPlayWhenTheirWavesAreInstalled)
+{
+    const auto state = test::rurState (test::rurPlainPatch(), "C:\\Waves\\Devils Horn.wav");
+    FakeDisk disk;
+    disk.files = { "/dr/Plugins/Rurodi/Generators/RUR/Synth Waves/Double Spike.wav" };
+    DrpFile file;
+    file.channels.push_back ({ .number = 0, .type = 2, .name = "Lead", .pluginName = "RUR", .pluginState = state });
+    file.channels.push_back ({ .number = 1, .type = 2, .name = "Missing", .pluginName = "RUR", .pluginState = test::rurState ({}, "Gone") });
+    file.channels.push_back ({ .number = 2, .type = 2, .name = "Broken", .pluginName = "RUR", .pluginState = { 1, 2, 3 } });
+    auto options = disk.options();
+    options.installFolder = "/dr";
+    const auto song = importDrp (drp::readProject (drpBytes (file), 0), options);
+    ASSERT_EQ (song.channels.size(), 3u);
+    EXPECT_EQ (song.channels[0].instrument, kindOf (InstrumentKind::rur));
+    EXPECT_EQ (song.channels[0].pluginState, state);
+    EXPECT_EQ (song.channels[0].sample, "/dr/Plugins/Rurodi/Generators/RUR/Synth Waves");
+    EXPECT_NE (song.channels[1].instrument, kindOf (InstrumentKind::rur));
+    EXPECT_NE (song.channels[2].instrument, kindOf (InstrumentKind::rur));
+    EXPECT_EQ (disk.report.converted.at ("RUR"), 1);
+
+    // Without an installation no wave can be found.
+    FakeDisk bare;
+    EXPECT_NE (importDrp (drp::readProject (drpBytes (file), 0), bare.options()).channels[0].instrument, kindOf (InstrumentKind::rur));
+}
+
+TEST (DrpImport, WaveRoverChannelsKeepTheirStateAndFindTheirSample)
+{
+    auto state = waverov::defaultState();
+    state.sample = "C:\\Samples\\pad.wav";
+    state.patches[60].speedMode = 1;
+    const auto bytes = waverov::writeState (state);
+    FakeDisk disk;
+    disk.files = { "/songs/demo/pad.wav" };
+    DrpFile file;
+    file.channels.push_back ({ .number = 0, .type = 2, .name = "Pad", .pluginName = "Vora Zerezediv", .pluginState = bytes });
+    file.channels.push_back ({ .number = 1, .type = 2, .name = "Broken", .pluginName = "Vora Zerezediv", .pluginState = { 1, 2, 3 } });
+    const auto song = importDrp (drp::readProject (drpBytes (file), 0), disk.options());
+    ASSERT_EQ (song.channels.size(), 2u);
+    EXPECT_EQ (song.channels[0].instrument, kindOf (InstrumentKind::waverover));
+    EXPECT_EQ (song.channels[0].pluginState, bytes);
+    EXPECT_EQ (song.channels[0].sample, "/songs/demo/pad.wav");
+    EXPECT_NE (song.channels[1].instrument, kindOf (InstrumentKind::waverover));
+    EXPECT_EQ (disk.report.converted.at ("Vora Zerezediv"), 1);
 }

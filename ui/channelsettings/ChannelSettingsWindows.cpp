@@ -7,6 +7,8 @@
 #include "ui/controllers/EnvelopeControllerEditor.h"
 #include "ui/controllers/KeyboardControllerEditor.h"
 #include "ui/soundfont/SoundFontEditor.h"
+#include "ui/layer/LayerEditor.h"
+#include "ui/waverover/WaveRoverEditor.h"
 #include "ui/theme/Palette.h"
 
 #include <algorithm>
@@ -67,7 +69,13 @@ public:
             const bool soundFont = shown.instrument == (int) InstrumentKind::soundfont;
             const bool controller = shown.instrument == (int) InstrumentKind::controller;
             const bool keyboard = controller && readKeyboardControllerState (shown.controllerState);
-            if (soundFont)
+            const bool waveRover = shown.instrument == (int) InstrumentKind::waverover;
+            const bool layer = shown.instrument == (int) InstrumentKind::layer;
+            if (layer)
+                tabs->addTab (tr ("Channel"), background, makeLayerEditorForChannel (engine, channel).release(), true);
+            else if (waveRover)
+                tabs->addTab (tr ("Channel"), background, makeWaveRoverEditor (engine, channel).release(), true);
+            else if (soundFont)
                 tabs->addTab (tr ("Channel"), background, makeSoundFontEditor (engine, channel).release(), true);
             else if (keyboard)
                 tabs->addTab (tr ("Channel"), background, makeKeyboardControllerEditor (engine, channel).release(), true);
@@ -77,7 +85,8 @@ public:
                 tabs->addTab (tr ("Channel"), background, new ChannelPage (engine, channel, tr ("Channel")), true);
             tabs->addTab (tr ("Miscellaneous functions"), background,
                           new ChannelPage (engine, channel, tr ("Miscellaneous functions")), true);
-            tabs->setSize (soundFont ? 800 : controller ? 760 : 420, soundFont ? 530 : keyboard ? 330 : controller ? 550 : 300);
+            tabs->setSize (soundFont ? 800 : controller || waveRover ? 760 : layer ? 600 : 420,
+                           soundFont ? 530 : waveRover ? 500 : layer ? 390 : keyboard ? 330 : controller ? 550 : 300);
             setContentOwned (tabs.release(), true);
         }
         else

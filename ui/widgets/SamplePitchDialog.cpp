@@ -97,6 +97,7 @@ void applySamplePitch (Song& song, int channel, float pitch, bool keepLength, st
         return;
 
     auto& ch = song.channels[(size_t) channel];
+    pitch = std::isfinite (pitch) ? juce::jlimit (-24.0f, 24.0f, pitch) : 0.0f; // the sampler range
     const bool stretchedSource = ch.instrument == (std::uint8_t) InstrumentKind::audioClip && frames > 0;
     const auto before = stretchedSource ? samplePlayLengthTicks (song, channel, ch.samplerSettings.pitch,
                                                                  ch.samplerSettings.keepPitch, frames, sampleRate)

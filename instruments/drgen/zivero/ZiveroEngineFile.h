@@ -7,9 +7,6 @@ namespace kelv
 {
 struct DrpImportOptions;
 
-/** The installation's path of the engine file, with DO Rodive's folder variable. */
-const char* ziveroEngineFileDrPath (bool oxu);
-
 /** The engine file of the installation the options name; empty when there is none. */
 std::string findZiveroEngineFile (bool oxu, const DrpImportOptions& options);
 } // namespace kelv

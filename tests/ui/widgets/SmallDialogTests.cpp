@@ -108,6 +108,14 @@ TEST (SamplePitch, KeepLengthSampleFailureAndOtherKindsLeaveClipsAlone)
     EXPECT_EQ (song.playlist, before.playlist);
 
     song = before;
+    song.channels[0].instrument = (std::uint8_t) InstrumentKind::sampler;
+    for (auto [asked, stored] : { std::pair { 30.0f, 24.0f }, { -31.5f, -24.0f }, { std::nanf (""), 0.0f } })
+    {
+        applySamplePitch (song, 0, asked, false, 44100 * 4, 44100.0);
+        EXPECT_EQ (song.channels[0].samplerSettings.pitch, stored) << asked;
+    }
+
+    song = before;
     applySamplePitch (song, 5, 7.0f, false, 44100 * 4, 44100.0);
     applySamplePitch (song, -1, 7.0f, false, 44100 * 4, 44100.0);
     EXPECT_EQ (song.channels, before.channels);
