@@ -206,6 +206,31 @@ TEST (VozudeInstrument, FadeInAndMainLevel)
     }
 }
 
+TEST (VozudeInstrument, LongNotesKeepTheirLevelAndPhase)
+{
+    // A minute of every harmonic: the oscillators are rebuilt from their exact phases, so
+    // neither the level nor the waveform drifts.
+    VozudeSound sound;
+    sound.a->timbre = { { 0.0, 0.25 }, { 9.0, 0.25 } };
+    auto inst = makeVozude (vozudeChannel (sound), 48000.0);
+    inst->noteOn (45, 1.0f);
+    const int minute = 48000 * 60;
+    std::vector<float> l (512), r (512), first, last;
+    for (int done = 0; done < minute; done += 512)
+    {
+        std::fill (l.begin(), l.end(), 0.0f);
+        std::fill (r.begin(), r.end(), 0.0f);
+        inst->render (l.data(), r.data(), 512, 1.0f, 1.0f);
+        if (done >= 4800 && first.size() < 4800)
+            first.insert (first.end(), l.begin(), l.end());
+        if (done >= minute - 9600 && last.size() < 4800)
+            last.insert (last.end(), l.begin(), l.end());
+    }
+    EXPECT_NEAR (dB (test::rms (last) / test::rms (first)), 0.0, 0.01);
+    EXPECT_NEAR (test::toneLevel (last, 110.0, 48000.0, 0, 4800), 0.5, 0.01);
+    EXPECT_NEAR (test::toneLevel (last, 110.0 * 200, 48000.0, 0, 4800), 0.5, 0.01);
+}
+
 TEST (VozudeInstrument, AnyBlockSplitGivesTheSameSound)
 {
     VozudeSound sound;
