@@ -1,13 +1,12 @@
-// Vozude voices at 48 kHz: cost per voice per sample (items are voice-samples) for a plain
+// Vozude voices at 48 kHz: cost per voice per sample and voices per core for a plain
 // patch of one part on one harmonic and for the costliest patch (two parts, every harmonic,
 // low notes so that all 516 partials sound, an envelope and a velocity curve).
+#include "bench/VoiceCost.h"
 #include "instruments/vozude/VozudeInstrument.h"
 #include "model/ChannelDef.h"
 #include "tests/instruments/vozude/VozudeSoundFixture.h"
 
 #include <benchmark/benchmark.h>
-
-#include <vector>
 
 namespace
 {
@@ -35,14 +34,7 @@ void BM_VozudeVoices (benchmark::State& state)
     inst.configure (channel, 120.0);
     for (int n = 0; n < notes; ++n)
         inst.noteOn ((costly ? 12 : 48) + n, 0.8f);
-    const int voices = notes * (costly ? 2 : 1);
-    std::vector<float> l (256), r (256);
-    for (auto _ : state)
-    {
-        inst.render (l.data(), r.data(), 256, 1.0f, 1.0f);
-        benchmark::DoNotOptimize (l.data());
-    }
-    state.SetItemsProcessed ((std::int64_t) state.iterations() * 256 * voices);
+    kelv::bench::measureVoiceCost (state, inst, notes * (costly ? 2 : 1), 48000.0);
 }
 BENCHMARK (BM_VozudeVoices)->Args ({ 0, 1 })->Args ({ 0, 8 })->Args ({ 1, 1 })->Args ({ 1, 8 })->ArgNames ({ "costly", "notes" });
 } // namespace
