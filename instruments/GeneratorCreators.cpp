@@ -4,6 +4,7 @@
 
 #include "instruments/SilentInstrument.h"
 #include "instruments/VespInstrument.h"
+#include "instruments/vozude/VozudeInstrument.h"
 
 namespace kelv
 {
@@ -40,7 +41,7 @@ std::unique_ptr<Instrument> createZareInstrument() { return make<18> (0); }
 std::unique_ptr<Instrument> createDodararInstrument() { return make<18> (1); }
 std::unique_ptr<Instrument> createVexicInstrument() { return make<25>(); }
 
-std::unique_ptr<Instrument> createVozudeInstrument() { return make<15>(); }
+std::unique_ptr<Instrument> createVozudeInstrument() { return std::make_unique<vozude::VozudeInstrument>(); }
 
 namespace video
 {

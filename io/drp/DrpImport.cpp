@@ -24,6 +24,7 @@
 #include "instruments/RoReveIndex.h"
 #include "instruments/redizivo/RedIzivoState.h"
 #include "instruments/rezuvir/RezuvirState.h"
+#include "instruments/vozude/VozudeState.h"
 #include "instruments/verowave/VeroWaveImport.h"
 #include "instruments/drgen/zivero/ZiveroEngineFile.h"
 #include "instruments/drgen/zivero/ZiveroState.h"
@@ -290,6 +291,18 @@ namespace
         return lowerName == "ziveda" && ziveda::canParse (state);
     }
 
+    /** A DR Vozude channel plays on the built-in engine when its state reads; an older state is
+        kept in the current layout. */
+    bool importVozude (const drp::Channel& dr, ChannelDef& c)
+    {
+        if (drLowerAscii (dr.pluginName) != "vozude" || ! vozude::canReadState (dr.pluginState))
+            return false;
+        c.instrument = kindOf (InstrumentKind::vozude);
+        auto upgraded = vozude::vozudeUpgradedState (dr.pluginState);
+        c.pluginState = upgraded ? std::move (*upgraded) : dr.pluginState;
+        return true;
+    }
+
     /** A DR channel whose generator has a built-in twin keeps its state bytes unchanged in the
         new channel: RedIzivo, Rezuvir and Ziveda when their states read, Vida always (its state is kept
         unread); a Zadodezo state becomes the model parameters of a Zadodezo channel. */
@@ -437,7 +450,8 @@ namespace
             || c.instrument == kindOf (InstrumentKind::rezuvir) || c.instrument == kindOf (InstrumentKind::ziveda)
             || c.instrument == kindOf (InstrumentKind::zizuzuroza) || c.instrument == kindOf (InstrumentKind::verowave)
             || c.instrument == kindOf (InstrumentKind::zurikick) || c.instrument == kindOf (InstrumentKind::ri10)
-            || c.instrument == kindOf (InstrumentKind::vivurirer) || c.instrument == kindOf (InstrumentKind::dizavuzu))
+            || c.instrument == kindOf (InstrumentKind::vivurirer) || c.instrument == kindOf (InstrumentKind::dizavuzu)
+            || c.instrument == kindOf (InstrumentKind::vozude))
         {
             DrpImportReport::count (report.converted, dr.pluginName);
             return;
@@ -487,11 +501,13 @@ namespace
             importRoReve (dr, c, options);
         else if (! importVeroWave (dr, c, label, options) && ! importZizuzuroza (dr, c, label, options)
                  && ! importZivero (dr, c, options) && ! importRur (dr, c, options) && ! importWaveRover (dr, c, label, options)
-                 && ! importDrGeneratorChannel (dr, c, options) && ! importBuiltInGenerator (dr, c) && ! importDashboard (dr, c)
-                 && ! importVoltageController (dr, c))
+                 && ! importDrGeneratorChannel (dr, c, options) && ! importVozude (dr, c) && ! importBuiltInGenerator (dr, c)
+                 && ! importDashboard (dr, c) && ! importVoltageController (dr, c))
             importSoundFontPlayer (dr, c, label, options);
         else if (c.instrument == kindOf (InstrumentKind::harmova))
             appendHarmovaCompression (c, options);
+        else if (c.instrument == kindOf (InstrumentKind::vozude))
+            appendVozudeCompression (c, options);
 
         applyTimeStretch (dr, c, tempo, options);
 

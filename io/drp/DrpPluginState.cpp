@@ -1,6 +1,7 @@
 #include "io/drp/DrpPluginState.h"
 
 #include "fx/blocks/ZavovarPreset.h"
+#include "instruments/vozude/VozudeState.h"
 #include "instruments/drgen/common/DrInstallationFiles.h"
 #include "io/drp/DrPaths.h"
 #include "io/drp/DrpImport.h"
@@ -54,6 +55,19 @@ std::optional<std::vector<std::uint8_t>> drpPluginState (const std::vector<std::
     return std::nullopt;
 }
 
+bool appendCompressionPreset (std::vector<float>& params, const std::string& path, const DrpImportOptions& options)
+{
+    std::optional<std::vector<std::uint8_t>> state;
+    if (! path.empty() && options.readFile && (! options.fileExists || options.fileExists (path)))
+        state = drpPluginState (options.readFile (path));
+    if (! state || hlfx::parseZavovarState (*state, hlfx::zavovar) == nullptr)
+        return false;
+    params.push_back ((float) state->size());
+    for (auto b : *state)
+        params.push_back ((float) b);
+    return true;
+}
+
 void appendHarmovaCompression (ChannelDef& channel, const DrpImportOptions& options)
 {
     constexpr size_t parameterCount = 1156;
@@ -64,19 +78,25 @@ void appendHarmovaCompression (ChannelDef& channel, const DrpImportOptions& opti
     const long n = std::isfinite (chosen) ? std::lround (chosen) : 0L;
     if (n < 1)
         return;
-    const auto path = zadodezoCompressorPresetPath (options, (int) n);
-    std::optional<std::vector<std::uint8_t>> state;
-    if (! path.empty() && options.readFile && (! options.fileExists || options.fileExists (path)))
-        state = drpPluginState (options.readFile (path));
-    if (state && hlfx::parseZavovarState (*state, hlfx::zavovar) != nullptr)
+    std::vector<float> preset;
+    if (appendCompressionPreset (preset, zadodezoCompressorPresetPath (options, (int) n), options))
     {
         channel.modelParams.resize (parameterCount);
-        channel.modelParams.push_back ((float) state->size());
-        for (auto b : *state)
-            channel.modelParams.push_back ((float) b);
-        return;
+        channel.modelParams.insert (channel.modelParams.end(), preset.begin(), preset.end());
     }
-    if (options.report != nullptr)
+    else if (options.report != nullptr)
         DrpImportReport::count (options.report->unsupported, "Zadodezo compressor (preset not found)");
+}
+
+void appendVozudeCompression (ChannelDef& channel, const DrpImportOptions& options)
+{
+    const auto n = vozude::vozudeCompressorPreset (channel.pluginState);
+    if (n < 1)
+        return;
+    std::vector<float> params;
+    if (appendCompressionPreset (params, vozudeCompressorPresetPath (options, n), options))
+        channel.modelParams = std::move (params);
+    else if (options.report != nullptr)
+        DrpImportReport::count (options.report->unsupported, "Vozude compressor (preset not found)");
 }
 } // namespace kelv

@@ -21,4 +21,12 @@ struct DrpImportOptions;
     names (the byte count, then each byte as a float); a preset that cannot be had is counted in
     the import report as "Zadodezo compressor (preset not found)". */
 void appendHarmovaCompression (ChannelDef& channel, const DrpImportOptions& options);
+
+/** Appends a compressor preset file's state to `params` (the byte count, then each byte as a
+    float) when the file holds a state that reads as a Zavovar preset; false otherwise. */
+bool appendCompressionPreset (std::vector<float>& params, const std::string& path, const DrpImportOptions& options);
+
+/** Gives a Vozude channel the compressor preset its state names, as its model parameters; a
+    preset that cannot be had is counted as "Vozude compressor (preset not found)". */
+void appendVozudeCompression (ChannelDef& channel, const DrpImportOptions& options);
 } // namespace kelv

@@ -24,6 +24,7 @@
 #include "rur/RurFixtures.h"
 #include "soundfont/FontBuilder.h"
 #include "TestSignals.h"
+#include "vozude/VozudeSoundFixture.h"
 #include "verowave/VeroWaveFixtures.h"
 #include "ZiveroFixtures.h"
 #include "ziveda/ZivedaSoundFixture.h"
@@ -186,7 +187,18 @@ const std::vector<KindRow>& kindRows()
               v[2].maxPolyphony = 1;
               return v;
           } },
-        { "vozude", K::vozude, 60, false },
+        { "vozude", K::vozude, 60, true, true, true, true, false, [] (ChannelDef& c) { c.pluginState = VozudeSound {}.state(); },
+          [] (const ChannelDef& c)
+          {
+              // Two parts with an envelope, and a state of an older version.
+              VozudeSound rich;
+              rich.a->adsr (0.05, 0.3, 0.6, 0.2);
+              rich.b = VozudeSoundPart {};
+              std::vector<ChannelDef> v (2, c);
+              v[0].pluginState = rich.state();
+              v[1].pluginState = rich.state (13);
+              return v;
+          } },
         { "rur", K::rur, 60, true, true, true, true, false, [] (ChannelDef& c) { c = rurChannel (rurPlainPatch()); },
           [] (const ChannelDef& c)
           {

@@ -5,6 +5,7 @@
 #include "instruments/RoReveState.h"
 #include "instruments/redizivo/RedIzivoState.h"
 #include "instruments/zizuzuroza/ZizuzurozaState.h"
+#include "tests/instruments/vozude/VozudeSoundFixture.h"
 #include "tests/instruments/ziveda/ZivedaSoundFixture.h"
 #include "tests/instruments/rur/RurFixtures.h"
 #include "instruments/waverover/WaveRoverState.h"
@@ -421,6 +422,24 @@ TEST (DrpImport, ZivedaChannelsPlayTheirStateWhenItReads)
     EXPECT_EQ (song.channels[0].pluginState, state);
     EXPECT_NE (song.channels[1].instrument, kindOf (InstrumentKind::ziveda));
     EXPECT_EQ (disk.report.converted.at ("Ziveda"), 1);
+}
+
+TEST (DrpImport, VozudeChannelsPlayTheirStateAndOldStatesAreUpgraded)
+{
+    const test::VozudeSound sound;
+    DrpFile file;
+    file.channels.push_back ({ .number = 0, .type = 2, .name = "Pad", .pluginName = "Vozude", .pluginState = sound.state() });
+    file.channels.push_back ({ .number = 1, .type = 2, .name = "Old", .pluginName = "Vozude", .pluginState = sound.state (13) });
+    file.channels.push_back ({ .number = 2, .type = 2, .name = "Broken", .pluginName = "Vozude", .pluginState = { 3, 0, 19, 0, 1 } });
+    FakeDisk disk;
+    const auto song = importDrp (drp::readProject (drpBytes (file), 0), disk.options());
+    ASSERT_EQ (song.channels.size(), 3u);
+    EXPECT_EQ (song.channels[0].instrument, kindOf (InstrumentKind::vozude));
+    EXPECT_EQ (song.channels[0].pluginState, sound.state());
+    EXPECT_EQ (song.channels[1].instrument, kindOf (InstrumentKind::vozude));
+    EXPECT_EQ (song.channels[1].pluginState, *vozude::upgradeVozudeState (sound.state (13)));
+    EXPECT_NE (song.channels[2].instrument, kindOf (InstrumentKind::vozude));
+    EXPECT_EQ (disk.report.converted.at ("Vozude"), 2);
 }
 
 TEST (DrpImport, ZizuzurozaChannelsConvertTheirStateAndFindTheirSample)

@@ -2,8 +2,10 @@
 
 #include "instruments/InstrumentKind.h"
 #include "instruments/drgen/dazovuv/DazOvuvState.h"
+#include "instruments/vozude/VozudeInstrument.h"
 #include "io/drp/DrpImport.h"
 #include "tests/fx/ZavovarTestStates.h"
+#include "tests/instruments/vozude/VozudeSoundFixture.h"
 #include "tests/io/DrpFakeDisk.h"
 #include "tests/support/DrpFixture.h"
 
@@ -98,6 +100,20 @@ TEST (DrpPluginState, RandomAndTruncatedFilesReadSafely)
     }
 }
 
+/** A ".drst" file holding one plugin state event. */
+Bytes presetEventFile (const Bytes& state)
+{
+    Bytes events { 213 };
+    for (auto n = state.size();; n >>= 7)
+    {
+        events.push_back ((std::uint8_t) ((n & 0x7f) | (n >= 0x80 ? 0x80 : 0)));
+        if (n < 0x80)
+            break;
+    }
+    events.insert (events.end(), state.begin(), state.end());
+    return eventFile (6, 6, events);
+}
+
 TEST (DrpPluginState, ZadodezoChannelsTakeTheirCompressorPreset)
 {
     // A DR Zadodezo state of version 9 whose "Compression type" is 2, and one with type 3 whose
@@ -111,15 +127,7 @@ TEST (DrpPluginState, ZadodezoChannelsTakeTheirCompressorPreset)
         return state;
     };
     const auto preset = zavovartest::buildState (zavovartest::StateSpec {});
-    Bytes events { 213 };
-    for (auto n = preset.size(); ; n >>= 7)
-    {
-        events.push_back ((std::uint8_t) ((n & 0x7f) | (n >= 0x80 ? 0x80 : 0)));
-        if (n < 0x80)
-            break;
-    }
-    events.insert (events.end(), preset.begin(), preset.end());
-    const auto presetFile = eventFile (6, 6, events);
+    const auto presetFile = presetEventFile (preset);
 
     test::DrpFile file;
     file.channels.push_back ({ .number = 0, .type = 2, .name = "Pad", .pluginName = "Zadodezo", .pluginState = zadodezo (2) });
@@ -144,6 +152,30 @@ TEST (DrpPluginState, ZadodezoChannelsTakeTheirCompressorPreset)
 
     EXPECT_EQ (song.channels[2].instrument, (std::uint8_t) InstrumentKind::dazovuv);
     EXPECT_EQ (song.channels[2].pluginState, dazOvuvDefaultState());
+}
+TEST (DrpPluginState, VozudeChannelsTakeTheirCompressorPreset)
+{
+    // Presets 4 (there) and 5 (missing) named by the state's global block, and none.
+    const auto vozude = [] (std::int32_t compression) { return test::VozudeSound {}.setGlobal (288, compression).state(); };
+    const auto preset = zavovartest::buildState (zavovartest::StateSpec {});
+    const auto presetFile = presetEventFile (preset);
+    test::DrpFile file;
+    for (int n : { 4, 5, 0 })
+        file.channels.push_back ({ .number = (std::int32_t) file.channels.size(), .type = 2, .name = "Pad", .pluginName = "Vozude", .pluginState = vozude (n) });
+    test::FakeDisk disk;
+    auto options = disk.options();
+    options.installFolder = "/nowhere-dr";
+    const std::string wanted = "/nowhere-dr/Plugins/Rurodi/Generators/Vozude/System/Compression/4.drst";
+    disk.files.insert (wanted);
+    options.readFile = [&] (const std::string& path) { return path == wanted ? presetFile : Bytes {}; };
+    const auto song = importDrp (drp::readProject (test::drpBytes (file), 0), options);
+    ASSERT_EQ (song.channels.size(), 3u);
+    for (const auto& c : song.channels)
+        EXPECT_EQ (c.instrument, (std::uint8_t) InstrumentKind::vozude);
+    EXPECT_EQ (vozude::VozudeInstrument::presetBytesOf (song.channels[0].modelParams), preset);
+    EXPECT_TRUE (song.channels[1].modelParams.empty());
+    EXPECT_TRUE (song.channels[2].modelParams.empty());
+    EXPECT_EQ (disk.report.unsupported.at ("Vozude compressor (preset not found)"), 1);
 }
 } // namespace
 } // namespace kelv

@@ -1,0 +1,108 @@
+#pragma once
+
+#include "instruments/vozude/VozudePatch.h"
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+// The playing half of the Vozude instrument: 128 note records, a fixed pool of voices and the
+// block renderer that runs each voice's control blocks and its partial bank. Audio thread only,
+// except construction; nothing here allocates after construction.
+namespace kelv::vozude
+{
+struct VozudeNote
+{
+    bool active = false, held = false;
+    int key = 60;
+    double velocity = 1.0, volume = 1.0, pan = 0.0, notePan = 0.0, pitch = 0.0;
+    float bendBase = std::numeric_limits<float>::quiet_NaN();
+    std::int64_t startTime = 0;
+    std::uint64_t serial = 0;
+    std::array<int, 18> voices { -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1 };
+    int voiceCount = 0;
+};
+
+/** A voice's running state of one modulation target. */
+struct VozudeModulatorState
+{
+    VozudeEnvelopeState envelope;
+    double smoothed = 0.0;
+    std::array<double, 11> inputLast {}, inputValue {};
+    std::array<bool, 11> inputValid {};
+};
+
+struct VozudeVoice
+{
+    bool active = false, released = false, firstBlock = true, finished = false;
+    int note = -1, part = 0;
+    std::uint64_t serial = 0;
+    double notePitch = 0.0, velocity = 1.0, volume = 1.0, pan = 0.0;
+    double unisonPan = 0.0, unisonDetune = 0.0, unisonGain = 1.0;
+    double panPosition = 0.0; // the pan target's share of the voice's position
+    float bendBase = std::numeric_limits<float>::quiet_NaN(), lastBend = 0.0f, pendingBend = 0.0f;
+    float slideValue = 0.0f, slideTarget = 0.0f, slideStep = 0.0f;
+    float slideFramesLeft = 0.0f;
+    int controlLeft = 0;
+    int tailCounter = -1;
+    int fadeInPosition = 0;
+    double pitchUsed = std::numeric_limits<double>::quiet_NaN();
+    double f0n = 0.0;
+    int slotsInUse = 0, harmonics = 0, renderSlots = 0;
+    float decay = 0.0f;
+    std::array<VozudeModulatorState, 2> modulators; // pan, volume
+    std::array<double, 11> inputs {};
+    alignas (32) std::array<double, vozudeSlots> y1 {}, y0 {}, k {};
+    alignas (32) std::array<double, vozudeSlots> glide {}; // amplitude minus target
+    alignas (32) std::array<float, vozudeSlots> target {}, decays {};
+};
+
+class VozudeEngine
+{
+public:
+    static constexpr int maxFrames = 512;
+    static constexpr int voiceCount = 96; // the largest pool a patch asks for
+
+    VozudeEngine();
+
+    /** Plays the patch from now on (null: silent); all notes and voices are dropped. */
+    void setPatch (const Patch* patch) noexcept;
+    const Patch* currentPatch() const noexcept { return patch; }
+    void reset() noexcept;
+
+    /** Returns the note record, or -1 without a patch. Pitch in cents relative to note 60. */
+    int startNote (int key, double velocity, double volume, double pan, double pitchCents, double notePan) noexcept;
+    void releaseNote (int note) noexcept;
+    void freeNote (int note) noexcept;
+    /** frames <= maxFrames; adds into the buffers. */
+    void blockRender (float* left, float* right, int frames) noexcept;
+    void idleAdvance (int frames) noexcept;
+    bool hasActiveVoices() const noexcept;
+
+    std::array<VozudeNote, 128> notes;
+    std::vector<VozudeVoice> voices;
+    float pitchOffset = std::numeric_limits<float>::quiet_NaN();
+    bool notesChanged = false;
+
+private:
+    const Patch* patch = nullptr;
+    std::uint64_t nextSerial = 0;
+    std::uint32_t randomState = 1779033703u;
+    std::int64_t sampleClock = 0;
+    double mainGain = 1.0;
+    alignas (32) double lanes[maxFrames][4] {};
+    float mixL[maxFrames] {}, mixR[maxFrames] {};
+
+    int takeVoice() noexcept;
+    double nextRandom() noexcept; // 0..1
+    void startVoice (VozudeVoice& v, int noteIndex, int part, int unisonIndex, double randomOffset) noexcept;
+    void freeVoice (int index) noexcept;
+    void controlBlock (VozudeVoice& v) noexcept;
+    void retune (VozudeVoice& v, double pitch) noexcept;
+    static double modulatorValue (const PartModulator& m, VozudeModulatorState& state, const std::array<double, 11>& inputs, bool firstBlock,
+                                  double dt) noexcept;
+    void smoothMainGain (int frames, float* left, float* right) noexcept;
+};
+} // namespace kelv::vozude

@@ -1,0 +1,463 @@
+// The voice engine on the audio thread: note start, release and the block renderer. Only the
+// constructor runs elsewhere (where the instrument is made); nothing here allocates or blocks.
+#include "instruments/vozude/VozudeEngine.h"
+
+#include "instruments/RenderState.h"
+#include "instruments/vozude/VozudePartialBank.h"
+
+#include <algorithm>
+
+namespace kelv::vozude
+{
+namespace
+{
+constexpr double twoPi = 6.283185307179586;
+/** Partials stop short of the Nyquist frequency so that none folds back. */
+constexpr double topPartialFrequency = 0.49;
+} // namespace
+
+VozudeEngine::VozudeEngine() : voices ((size_t) voiceCount) { reset(); }
+
+void VozudeEngine::setPatch (const Patch* p) noexcept
+{
+    patch = p;
+    reset();
+}
+
+void VozudeEngine::reset() noexcept
+{
+    for (auto& v : voices)
+        v.active = false;
+    for (auto& n : notes)
+        n = VozudeNote {};
+    notesChanged = false;
+    nextSerial = 0;
+    randomState = 1779033703u;
+    sampleClock = 0;
+    mainGain = 1.0;
+}
+
+bool VozudeEngine::hasActiveVoices() const noexcept
+{
+    return std::any_of (voices.begin(), voices.end(), [] (const VozudeVoice& v) { return v.active; });
+}
+
+int VozudeEngine::takeVoice() noexcept
+{
+    int best = -1;
+    const int pool = patch != nullptr ? std::min (patch->voicePool, voiceCount) : 16;
+    for (int i = 0; i < pool; ++i)
+        if (! voices[(size_t) i].active)
+            return i;
+    // Steal: the voice furthest into its fade, else the oldest released one, else the oldest.
+    const auto rank = [] (const VozudeVoice& v) { return v.tailCounter >= 0 ? 2 : (v.released ? 1 : 0); };
+    for (int i = 0; i < pool; ++i)
+    {
+        const auto& v = voices[(size_t) i];
+        if (best < 0)
+        {
+            best = i;
+            continue;
+        }
+        const auto& b = voices[(size_t) best];
+        if (rank (v) > rank (b) || (rank (v) == rank (b) && (v.tailCounter > b.tailCounter || (v.tailCounter == b.tailCounter && v.serial < b.serial))))
+            best = i;
+    }
+    freeVoice (best);
+    return best;
+}
+
+void VozudeEngine::freeVoice (int index) noexcept
+{
+    auto& v = voices[(size_t) index];
+    if (! v.active)
+        return;
+    v.active = false;
+    if (v.note < 0)
+        return;
+    auto& n = notes[(size_t) v.note];
+    for (auto& slot : n.voices)
+        if (slot == index)
+        {
+            slot = -1;
+            --n.voiceCount;
+        }
+    if (n.active && ! n.held && n.voiceCount <= 0)
+        freeNote (v.note);
+}
+
+void VozudeEngine::freeNote (int index) noexcept
+{
+    auto& n = notes[(size_t) index];
+    for (int vi : n.voices)
+        if (vi >= 0)
+            voices[(size_t) vi].note = -1;
+    n = VozudeNote {};
+}
+
+int VozudeEngine::startNote (int key, double velocity, double volume, double pan, double pitchCents, double notePan) noexcept
+{
+    if (patch == nullptr)
+        return -1;
+    int slot = -1;
+    for (int i = 0; i < 128 && slot < 0; ++i)
+        if (! notes[(size_t) i].active)
+            slot = i;
+    if (slot < 0)
+    {
+        slot = 0;
+        for (int i = 1; i < 128; ++i)
+            if (notes[(size_t) i].serial < notes[(size_t) slot].serial)
+                slot = i;
+        for (int vi : notes[(size_t) slot].voices)
+            if (vi >= 0)
+                voices[(size_t) vi].active = false;
+        freeNote (slot);
+    }
+    auto& n = notes[(size_t) slot];
+    n = VozudeNote {};
+    n.active = n.held = true;
+    n.key = key;
+    n.velocity = velocity;
+    n.volume = volume;
+    n.pan = pan;
+    n.notePan = notePan;
+    n.pitch = pitchCents;
+    n.bendBase = pitchOffset;
+    n.startTime = sampleClock;
+    n.serial = ++nextSerial;
+    notesChanged = true;
+    // The rack's portamento hand-over: every voice of the note slides from the offset it started at.
+    auto& context = threadRenderContext();
+    const float glideFrom = context.glideCents, glideTime = context.glideSamples;
+    if (glideTime > 0.0f)
+        context.glideTaken = 1;
+    int taken = 0;
+    for (int a = 0; a < patch->activeCount; ++a)
+    {
+        const int part = patch->activeParts[(size_t) a];
+        const auto& P = patch->parts[(size_t) part];
+        const double spreadA = 0.5 / (P.unisonVoices - 0.5);
+        for (int i = 0; i < P.unisonVoices; ++i)
+        {
+            const double randomOffset = P.unisonType == 3 && P.unisonVoices > 1 ? (float) (spreadA * (2.0 * nextRandom() - 1.0)) : 0.0;
+            const int vi = takeVoice();
+            startVoice (voices[(size_t) vi], slot, part, i, randomOffset);
+            auto& voice = voices[(size_t) vi];
+            voice.serial = n.serial;
+            if (glideTime > 0.0f)
+            {
+                voice.slideTarget = -glideFrom;
+                voice.slideFramesLeft = std::max (glideTime, 1.0f);
+                voice.slideStep = voice.slideTarget / voice.slideFramesLeft;
+            }
+            n.voices[(size_t) taken++] = vi;
+            ++n.voiceCount;
+        }
+    }
+    return slot;
+}
+
+double VozudeEngine::nextRandom() noexcept
+{
+    randomState = randomState * 1664525u + 1013904223u;
+    return (randomState >> 8) * (1.0 / 16777216.0);
+}
+
+void VozudeEngine::startVoice (VozudeVoice& v, int noteIndex, int part, int i, double randomOffset) noexcept
+{
+    const auto& n = notes[(size_t) noteIndex];
+    const auto& P = patch->parts[(size_t) part];
+    const int count = P.unisonVoices;
+    if (count <= 1)
+    {
+        v.unisonPan = v.unisonDetune = 0.0;
+        v.unisonGain = 1.0;
+    }
+    else
+    {
+        v.unisonPan = (float) std::clamp ((2.0 * i * (double) (float) (1.0 / (count - 1)) - 1.0) * P.panSpread, -1.0, 1.0);
+        v.unisonDetune = toFloat ((P.unisonSpread[(size_t) i] + randomOffset) * P.detuneCents);
+        v.unisonGain = (float) (P.alternateSign && (part + i) % 2 == 1 ? -P.unisonLevel : P.unisonLevel);
+    }
+    v.active = true;
+    v.released = v.finished = false;
+    v.firstBlock = true;
+    v.note = noteIndex;
+    v.part = part;
+    v.notePitch = n.pitch;
+    v.velocity = n.velocity;
+    v.volume = n.volume;
+    v.pan = n.pan;
+    v.bendBase = n.bendBase;
+    v.lastBend = v.pendingBend = 0.0f;
+    v.slideValue = v.slideTarget = v.slideStep = 0.0f;
+    v.slideFramesLeft = 0.0f;
+    v.controlLeft = 0;
+    v.tailCounter = -1;
+    v.fadeInPosition = 0;
+    v.pitchUsed = std::numeric_limits<double>::quiet_NaN();
+    v.slotsInUse = v.harmonics = v.renderSlots = 0;
+    v.decay = (float) std::exp (std::log (0.01) / std::max (1, patch->controlInterval));
+    for (const auto* m : { &P.pan, &P.volume })
+    {
+        auto& state = v.modulators[(size_t) m->target];
+        state.envelope = m->envelopeOn ? startEnvelope (m->envelope) : VozudeEnvelopeState {};
+        state.smoothed = 0.0;
+        state.inputValid.fill (false);
+    }
+    v.target.fill (0.0f);
+    v.glide.fill (0.0);
+    v.decays.fill (v.decay);
+    v.y1.fill (0.0);
+    v.y0.fill (0.0);
+    v.k.fill (2.0);
+}
+
+void VozudeEngine::releaseNote (int index) noexcept
+{
+    auto& n = notes[(size_t) index];
+    if (! n.active || patch == nullptr)
+        return;
+    for (int vi : n.voices)
+    {
+        if (vi < 0)
+            continue;
+        auto& v = voices[(size_t) vi];
+        v.released = true;
+        const auto& P = patch->parts[(size_t) v.part];
+        for (const auto* m : { &P.pan, &P.volume })
+            if (m->envelopeOn)
+                releaseEnvelope (m->envelope, v.modulators[(size_t) m->target].envelope);
+    }
+}
+
+double VozudeEngine::modulatorValue (const PartModulator& m, VozudeModulatorState& state, const std::array<double, 11>& inputs, bool firstBlock,
+                                     double dt) noexcept
+{
+    double a = m.staticValue;
+    if (m.envelopeOn)
+    {
+        const double d = advanceEnvelope (m.envelope, state.envelope, dt);
+        a = m.rule == 1 ? a + d * m.amountA : a * d * m.amountA;
+    }
+    for (int j = 2; j <= 10; ++j)
+    {
+        if (! m.curveOn[(size_t) j])
+            continue;
+        // A curve is evaluated again only when its input moved.
+        const double input = inputs[(size_t) j];
+        if (! state.inputValid[(size_t) j] || state.inputLast[(size_t) j] != input)
+        {
+            auto cursor = startCursor (m.curves[(size_t) j]);
+            state.inputValue[(size_t) j] = evalCurveAt (m.curves[(size_t) j], cursor, input);
+            state.inputLast[(size_t) j] = input;
+            state.inputValid[(size_t) j] = true;
+        }
+        const double c = state.inputValue[(size_t) j];
+        a = m.rule == 1 ? a + c : (m.rule == 0 ? a * c : 2.0 * a * c);
+    }
+    state.smoothed = firstBlock ? a : (state.smoothed - a) * m.smoothing + a;
+    return state.smoothed;
+}
+
+void VozudeEngine::retune (VozudeVoice& v, double pitch) noexcept
+{
+    const auto& P = patch->parts[(size_t) v.part];
+    const double log2f0 = ((pitch * 0.01 + 60.0) - 57.0) / 12.0 + 8.78135971352466;
+    const double f0n = (float) std::exp2 (log2f0) / patch->sampleRate;
+    // Partials sound up to the top frequency; the multipliers rise along the slots.
+    int harmonics = 0;
+    if (f0n > 0.0 && std::isfinite (f0n))
+        while (harmonics < vozudeSlots - 4 && P.multipliers[(size_t) (4 + harmonics)] * f0n < topPartialFrequency)
+            ++harmonics;
+    const int slots = std::min (vozudeSlots, (4 + harmonics + 7) / 8 * 8);
+    for (int h = 0; h < harmonics; ++h)
+    {
+        const size_t s = (size_t) (4 + h);
+        const double fNew = P.multipliers[s] * f0n, wNew = twoPi * fNew;
+        const double kNew = 2.0 * std::cos (wNew), sNew = std::sin (wNew);
+        const bool existed = ! v.firstBlock && h < v.harmonics;
+        const double sOld = existed ? std::sin (twoPi * P.multipliers[s] * v.f0n) : 0.0;
+        if (existed && std::abs (sOld) > 0.001)
+        {
+            // Same phase and amplitude on the new frequency.
+            const double cOld = v.k[s] * 0.5;
+            v.y0[s] = v.y1[s] * (kNew * 0.5) - sNew * (v.y1[s] * cOld - v.y0[s]) / sOld;
+        }
+        else if (! existed)
+        {
+            v.y1[s] = 0.0;
+            v.y0[s] = -sNew;
+        }
+        v.k[s] = kNew;
+    }
+    for (int s = 4 + harmonics; s < slots; ++s)
+    {
+        v.k[(size_t) s] = 2.0;
+        v.y1[(size_t) s] = v.y0[(size_t) s] = 0.0;
+    }
+    v.f0n = f0n;
+    v.harmonics = harmonics;
+    v.slotsInUse = slots;
+    v.pitchUsed = pitch;
+}
+
+void VozudeEngine::controlBlock (VozudeVoice& v) noexcept
+{
+    const auto& P = patch->parts[(size_t) v.part];
+    const int interval = patch->controlInterval;
+    // A pending bend enters the slide, and every move of the slide moves the note.
+    const float before = v.slideValue;
+    v.slideValue += v.pendingBend;
+    v.slideTarget += v.pendingBend;
+    v.pendingBend = 0.0f;
+    if (v.slideFramesLeft > 0.0f)
+    {
+        const float m = std::min ((float) interval, v.slideFramesLeft);
+        v.slideFramesLeft -= m;
+        v.slideValue = v.slideFramesLeft > 0.0f ? v.slideValue + v.slideStep * m : v.slideTarget;
+    }
+    v.notePitch += (double) (v.slideValue - before);
+
+    v.inputs[2] = toFloat ((v.notePitch + 6000.0) / 12000.0);
+    v.inputs[3] = (float) v.velocity;
+    const double dt = v.firstBlock ? 0.0 : 1.0;
+    const double panValue = modulatorValue (P.pan, v.modulators[0], v.inputs, v.firstBlock, dt);
+    v.panPosition = std::isfinite (panValue) ? 4.0 * panValue : 0.0;
+    const double level = modulatorValue (P.volume, v.modulators[1], v.inputs, v.firstBlock, dt);
+    double gain = level * level * P.outputGain;
+    if (! std::isfinite (gain))
+        gain = 0.0;
+    gain = std::clamp (gain, -1.0e6, 1.0e6); // a sum of every partial stays a float
+
+    double pitch = (double) toFloat (v.notePitch) + toFloat (P.ratioCents) + toFloat (v.unisonDetune);
+    if (! std::isfinite (pitch))
+        pitch = -100000.0; // far below hearing: no partial sounds
+    if (pitch != v.pitchUsed)
+        retune (v, pitch);
+    // The first levels do not ramp; later ones glide on from where they are.
+    for (int s = 0; s < v.slotsInUse; ++s)
+    {
+        const float t = s >= 4 && s < 4 + v.harmonics ? std::clamp (toFloat (P.timbre[(size_t) s] * gain), -1.0e6f, 1.0e6f) : 0.0f;
+        double g = v.firstBlock ? 0.0 : v.glide[(size_t) s] + v.target[(size_t) s] - t;
+        if (std::abs (g) < 1.0e-9)
+            g = 0.0; // 180 dB down: ended, and kept out of denormal arithmetic
+        v.glide[(size_t) s] = g;
+        v.target[(size_t) s] = t;
+    }
+    // Silent partials at the top are not rendered.
+    int sounding = v.slotsInUse;
+    while (sounding > 0 && v.target[(size_t) sounding - 1] == 0.0f && v.glide[(size_t) sounding - 1] == 0.0)
+        --sounding;
+    v.renderSlots = (sounding + 7) / 8 * 8;
+
+    if (P.volume.envelopeOn ? v.modulators[1].envelope.stage >= 9 : v.released)
+        v.finished = true;
+    v.firstBlock = false;
+}
+
+void VozudeEngine::blockRender (float* left, float* right, int frames) noexcept
+{
+    if (patch == nullptr || frames <= 0)
+        return;
+    frames = std::min (frames, maxFrames);
+    std::fill (mixL, mixL + frames, 0.0f);
+    std::fill (mixR, mixR + frames, 0.0f);
+    const auto& fade = patch->fadeCurve;
+    const int fadeLength = (int) fade.size();
+    for (int vi = 0; vi < voiceCount; ++vi)
+    {
+        auto& v = voices[(size_t) vi];
+        if (! v.active)
+            continue;
+        for (int j = 0; j < frames; ++j)
+            lanes[j][0] = lanes[j][1] = lanes[j][2] = lanes[j][3] = 0.0;
+        int tailStart = v.tailCounter >= 0 ? -v.tailCounter : frames; // frame where the fade's entry 0 falls
+        for (int offset = 0; offset < frames;)
+        {
+            if (v.controlLeft <= 0)
+            {
+                controlBlock (v);
+                v.controlLeft = patch->controlInterval;
+                if (v.finished && tailStart >= frames && v.tailCounter < 0)
+                    tailStart = offset;
+            }
+            const int n = std::min (v.controlLeft, frames - offset);
+            renderPartials (v.y1.data(), v.y0.data(), v.k.data(), v.target.data(), v.glide.data(), v.decays.data(), v.renderSlots, n,
+                            lanes + offset);
+            v.controlLeft -= n;
+            offset += n;
+        }
+        const double position = std::clamp (v.panPosition + v.pan + v.unisonPan, -1.0, 1.0), level = v.volume * v.unisonGain;
+        double gl = level, gr = level;
+        if (position != 0.0)
+        {
+            gl = level * 1.4142135 * std::cos ((position + 1.0) * 3.141592653589793 / 4.0);
+            gr = level * 1.4142135 * std::sin ((position + 1.0) * 3.141592653589793 / 4.0);
+        }
+        const auto& fadeIn = patch->parts[(size_t) v.part].fadeIn;
+        for (int j = 0; j < frames; ++j)
+        {
+            double s = (lanes[j][0] + lanes[j][1]) + (lanes[j][2] + lanes[j][3]);
+            if (v.fadeInPosition < (int) fadeIn.size())
+                s *= fadeIn[(size_t) v.fadeInPosition++];
+            if (j >= tailStart)
+            {
+                const int t = j - tailStart;
+                s *= t < fadeLength ? fade[(size_t) t] : 0.0f;
+            }
+            mixL[j] += (float) (s * gl);
+            mixR[j] += (float) (s * gr);
+        }
+        if (tailStart < frames)
+        {
+            v.tailCounter = frames - tailStart;
+            if (v.tailCounter >= fadeLength)
+                freeVoice (vi);
+        }
+    }
+    smoothMainGain (frames, mixL, mixR);
+    for (int j = 0; j < frames; ++j)
+    {
+        left[j] += mixL[j];
+        right[j] += mixR[j];
+    }
+    sampleClock += frames;
+}
+
+void VozudeEngine::smoothMainGain (int frames, float* left, float* right) noexcept
+{
+    const double G = patch->masterGain;
+    if (std::abs ((float) (mainGain - G)) < 1.0f / 16777216.0f)
+        mainGain = G;
+    if (mainGain == G)
+    {
+        if (G != 1.0 && left != nullptr)
+            for (int j = 0; j < frames; ++j)
+            {
+                left[j] = (float) (left[j] * G);
+                right[j] = (float) (right[j] * G);
+            }
+        return;
+    }
+    float d = (float) (mainGain - G);
+    for (int j = 0; j < frames; ++j)
+    {
+        d = (float) (d * patch->smoothCoef);
+        if (left != nullptr)
+        {
+            left[j] = (float) (left[j] * (G + d));
+            right[j] = (float) (right[j] * (G + d));
+        }
+    }
+    mainGain = (float) (G + d);
+}
+
+void VozudeEngine::idleAdvance (int frames) noexcept
+{
+    if (patch != nullptr)
+        smoothMainGain (frames, nullptr, nullptr);
+    sampleClock += frames;
+}
+} // namespace kelv::vozude

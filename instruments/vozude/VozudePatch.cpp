@@ -1,0 +1,278 @@
+#include "instruments/vozude/VozudePatch.h"
+
+#include "fx/blocks/ZavovarPreset.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kelv::vozude
+{
+namespace
+{
+constexpr double lnHundredth = -4.605170185988091;
+
+int combineRule (int t) noexcept
+{
+    for (int f : { 0, 4, 5, 12, 13, 15, 17, 18, 24, 27, 29, 33, 36, 40 })
+        if (t == f)
+            return 1;
+    for (int c : { 2, 14, 23, 28, 30, 38, 39, 41, 42 })
+        if (t == c)
+            return 2;
+    return 0;
+}
+
+bool isFlat (const DrEnvelope& curve) noexcept
+{
+    if (curve.points.empty())
+        return false;
+    const float first = (float) curve.points[0].value;
+    return std::all_of (curve.points.begin(), curve.points.end(), [first] (const DrEnvelopePoint& p) { return (float) p.value == first; });
+}
+} // namespace
+
+double vozudeGainOf (std::int32_t perMille) noexcept
+{
+    const float x = (float) (perMille * 0.001);
+    return x == 1.0f ? 1.0 : (double) toFloat ((std::exp (1.0986123 * x) - 1.0) * 0.5);
+}
+
+void vozudeTimbreTable (float out[vozudeSlots], const DrEnvelope& record, int halfHarmonicSwitch)
+{
+    const auto curve = buildCurve (record.points, 0.0);
+    const double L = curve.total;
+    auto cursor = startCursor (curve);
+    double at = 0.0;
+    for (int n = 1; n <= vozudeSlots - 4; ++n)
+    {
+        const double x = (n - 1) * L / 515.0;
+        out[3 + n] = (float) evalCurveAt (curve, cursor, x - at);
+        at = x;
+    }
+    out[1] = out[4];
+    for (int slot : { 2, 3 })
+    {
+        auto fresh = startCursor (curve);
+        out[slot] = halfHarmonicSwitch == 0 ? (float) evalCurveAt (curve, fresh, (slot == 2 ? 1.0 : 3.0) * L / 1030.0) : out[4];
+    }
+    for (int i = 1; i < vozudeSlots; ++i)
+        out[i] = toFloat ((4.0 * out[i]) * (4.0 * out[i]));
+    out[1] = out[4];
+    out[0] = 1.0f;
+}
+
+void vozudeMultiplierTable (double out[vozudeSlots], double r, int layout, int halfHarmonicSwitch)
+{
+    out[0] = 0.0;
+    out[1] = 0.5;
+    out[2] = halfHarmonicSwitch == 0 ? 0.5 * r + 1.0 : 0.25;
+    out[3] = halfHarmonicSwitch == 0 ? 1.5 * r + 1.0 : 0.125;
+    const double g = std::pow (2.0, r / 8.0);
+    double m = 1.0;
+    for (int k = 0; k < vozudeSlots - 4; ++k)
+    {
+        out[4 + k] = layout < 1 ? m : 1.0 + k * r;
+        m *= g;
+    }
+}
+
+std::array<double, 9> vozudeUnisonSpread (int n, int s)
+{
+    static constexpr double t0[9] = { 0.3069306930693069, -0.2897196261682243, 0.3924050632911392, -0.22302158273381295, 0.5081967213114754,
+                                      -0.2366412213740458, 0.43661971830985913, -0.34831460674157305, 0.2743362831858407 };
+    static constexpr double t1[9] = { 0.8904719501335708, 1.0764262648008611, 0.9115770282588879, 1.1025358324145536, 1.0341261633919339,
+                                      1.1668611435239207, 0.8539709649871904, 1.2062726176115801, 1.0 };
+    std::array<double, 9> spread {};
+    if (n <= 1)
+        return spread;
+    for (int k = 0; k < n; ++k)
+    {
+        const int b = (2 * k <= n || n % 2 == 0) ? 1 : 0;
+        const bool negative = ((b ^ k) % 2) == 0;
+        double x;
+        if (s < 3)
+        {
+            x = std::abs (2.0 * k * (double) (float) (1.0 / (n - 1)) - 1.0);
+            x = negative ? -x : x;
+            if (s < 1)
+                x += t0[k] / (n - 1);
+            else if (s == 1)
+                x *= t1[k];
+        }
+        else
+        {
+            x = s == 3 ? (k + 0.25) / (n - 0.5) : (k + 0.5) * (double) (float) (1.0 / n);
+            x = 2.0 * x - 1.0;
+            x = negative ? -std::abs (x) : std::abs (x);
+        }
+        spread[(size_t) k] = x;
+    }
+    if (s < 2)
+    {
+        double mean = 0.0;
+        for (int k = 0; k < n; ++k)
+            mean += spread[(size_t) k];
+        mean /= n;
+        for (int k = 0; k < n; ++k)
+            spread[(size_t) k] -= mean;
+    }
+    return spread;
+}
+
+PartModulator buildVozudeModulator (const DrModulation& r, int t, std::int32_t n, double sampleRate, int controlInterval, double tempo)
+{
+    PartModulator m;
+    m.target = t;
+    m.rule = combineRule (t);
+    m.neutral = m.rule == 0 ? 0.0 : 0.5;
+    // A stored amount that is no number would silence nothing and poison everything.
+    m.amountA = std::isfinite (r.amountA) ? r.amountA : 0.0;
+    m.amountB = std::isfinite (r.amountB) ? r.amountB : 0.0;
+    const double freeRate = 2.0 * controlInterval / sampleRate, syncRate = (1.0 / sampleRate) * controlInterval * tempo / 60.0;
+    m.envelopeOn = r.envelope.enabled != 0;
+    if (m.envelopeOn)
+        buildEnvelope (m.envelope, r.envelope, m.neutral, (r.envelope.flags & 1) != 0 ? syncRate : freeRate, true, r.envelopeScales);
+    m.staticValue = m.rule == 1 ? 0.0 : 1.0;
+    for (int j = 2; j <= 10; ++j)
+    {
+        const auto& curve = r.inputs[(size_t) j - 2];
+        if (j == 7 && curve.enabled == 0)
+            continue;
+        if (! isFlat (curve))
+        {
+            // The per-note random curve (7) and curve 8 have no input this engine feeds.
+            if (j != 7 && j != 8)
+            {
+                m.curveOn[(size_t) j] = true;
+                m.curves[(size_t) j] = buildCurve (curve.points, m.neutral);
+            }
+            continue;
+        }
+        const double d = (float) ((float) curve.points[0].value - m.neutral);
+        if (m.rule == 1)
+            m.staticValue = (float) (m.staticValue + d);
+        else if (m.rule == 0)
+            m.staticValue = (float) (m.staticValue * d);
+        else
+            m.staticValue = (double) (float) (m.staticValue * d) * 2.0;
+    }
+    if (n < 1001)
+    {
+        const double T = (std::pow (2.0, 0.009 * n) - 1.0) * sampleRate / (controlInterval * 51.1);
+        m.smoothing = T > 0.0 ? (double) (float) std::exp (lnHundredth / T) : 0.0;
+    }
+    else
+        m.smoothing = 1.0;
+    return m;
+}
+
+void buildVozudePart (PatchPart& part, const VozudeStatePart& source, const VozudeState& state, int partIndex, double sampleRate,
+                      int controlInterval, double tempo, int precisionFlag)
+{
+    part.partIndex = partIndex;
+    part.sampleRate = sampleRate;
+    part.controlInterval = controlInterval;
+    part.precisionFlag = precisionFlag;
+    for (int p = 0; p < vozudePartParams; ++p)
+        part.params[(size_t) p] = source.param (p);
+    part.enabled = source.headByte (1660) != 0;
+    part.halfHarmonicSwitch = source.headI32 (1616);
+    part.mixValue = state.globalParam (10);
+    part.baseGain = vozudeGainOf (state.globalParam (11));
+    const auto p40 = source.param (40), p41 = source.param (41);
+    const double x = p40 < 1 ? 1.0 : p40 / ((p41 != 0 ? p41 : 1) * 10000.0);
+    part.ratioCents = (float) (1200.0 * std::log2 (x) - 1200.0 + state.globalParam (14));
+    if (source.modulations.size() == vozudeModulations)
+        part.pan = buildVozudeModulator (source.modulations[0], 0, source.param (343), sampleRate, controlInterval, tempo);
+    if (source.modulations.size() == vozudeModulations)
+        part.volume = buildVozudeModulator (source.modulations[1], 1, source.param (343 + 1), sampleRate, controlInterval, tempo);
+    const int n = std::clamp (source.param (34), 1, 9);
+    part.unisonVoices = n;
+    part.unisonType = source.param (35);
+    part.unisonLevel = n <= 1 ? 1.0 : (double) (float) (1.0 - 0.5 * (std::exp (1.0986122886681098 * (1.0 - 1.0 / n)) - 1.0));
+    const auto p37 = source.param (37);
+    part.panSpread = p37 < 193 ? p37 / 192.0 : (p37 - 192) * 0.046875 + 1.0;
+    part.detuneCents = toFloat ((std::exp ((float) (source.param (38) / 256.0) * 3.713572066704308) - 1.0) * 1.875);
+    part.alternateSign = source.param (36) > 0;
+    part.unisonSpread = vozudeUnisonSpread (n, part.unisonType);
+    if (const auto h = source.headI32 (1596); h != 0)
+    {
+        // A raised-cosine rise over 25 v^2 milliseconds.
+        const float v = (float) (h * 0.001);
+        const int count = std::max (1, (int) std::nearbyint ((int) sampleRate * (double) v * v * 25.0 * 0.001));
+        const float step = (float) (3.141592653589793 / (count + 1));
+        part.fadeIn.resize ((size_t) count);
+        for (int i = 0; i < count; ++i)
+            part.fadeIn[(size_t) i] = (float) (((double) (float) std::cos ((float) (count - i) * step) + 1.0) * 0.5);
+    }
+    part.harmonicLayout = source.headI32 (1620);
+    const auto p42 = source.param (42), p43 = source.param (43);
+    const double quotient = p42 / ((p43 != 0 ? p43 : 1) * 10000.0);
+    part.harmonicRatio = quotient > 0.0 ? quotient : 1.0;
+    vozudeMultiplierTable (part.multipliers.data(), part.harmonicRatio, part.harmonicLayout, part.halfHarmonicSwitch);
+    if (source.curves.size() == vozudeCurves)
+        vozudeTimbreTable (part.timbre.data(), source.curves[2], part.halfHarmonicSwitch);
+}
+
+std::shared_ptr<Patch> buildVozudePatch (const VozudeState& state, double sampleRate, double tempo, const std::vector<std::uint8_t>& compressorPreset)
+{
+    auto patch = std::make_shared<Patch>();
+    auto& P = *patch;
+    P.sampleRate = sampleRate;
+    P.tempo = tempo;
+    const double interval = state.globalAt (260) * 0.01 * 0.001 * sampleRate * 0.25;
+    const int n = 4 * (int) std::nearbyint (std::min (interval, 1.0e6));
+    P.controlInterval = n < 5 ? 4 : n;
+    P.precisionFlag = state.globalAt (264);
+    P.phaseScale = (float) (1048576.0 / sampleRate);
+    for (int i = 0; i < 2; ++i)
+        if (state.part (i).present)
+        {
+            P.partPresent[(size_t) i] = true;
+            buildVozudePart (P.parts[(size_t) i], state.part (i), state, i, sampleRate, P.controlInterval, tempo, P.precisionFlag);
+        }
+    const bool crossfade = P.partPresent[0] && P.partPresent[1] && P.parts[0].enabled && P.parts[1].enabled;
+    for (int i = 0; i < 2; ++i)
+    {
+        if (! P.partPresent[(size_t) i])
+            continue;
+        auto& part = P.parts[(size_t) i];
+        double m = 0.5;
+        if (crossfade)
+        {
+            const double xm = part.mixValue * 0.001, y = i == 0 ? xm : 1.0 - xm;
+            m = 0.5625 * std::clamp (std::cos (y * 3.141592653589793 / 2.0), 0.0, 1.0);
+        }
+        const auto p11 = part.params[11];
+        const double l = vozudeGainOf ((std::int32_t) std::min<std::int64_t> (std::abs ((std::int64_t) p11), 2147483647));
+        const double sign = p11 > 0 ? 1.0 : (p11 < 0 ? -1.0 : 0.0);
+        part.outputGain = (float) ((float) (l * (float) (m * part.baseGain)) * sign);
+        if (part.enabled)
+            P.activeParts[(size_t) P.activeCount++] = i;
+    }
+    int unison = 0;
+    for (int a = 0; a < P.activeCount; ++a)
+        unison += P.parts[(size_t) P.activeParts[(size_t) a]].unisonVoices;
+    P.voicePool = unison <= 2 ? 16 : (unison <= 16 ? 6 * unison : 96);
+    P.smoothCoef = (float) std::exp (-std::log (100.0) / (0.015 * sampleRate));
+    P.masterGain = vozudeGainOf (state.globalParam (12));
+    const int F = std::max (1, (int) std::nearbyint (0.01 * sampleRate));
+    P.fadeCurve.resize ((size_t) F);
+    const float step = (float) (3.141592653589793 / (F + 1));
+    for (int i = 1; i <= F; ++i)
+        P.fadeCurve[(size_t) i - 1] = (float) ((std::cos (i * step) + 1.0) / 2.0);
+    P.declickSamples = (int) std::nearbyint (0.1 * sampleRate);
+    P.declickStep = 1.0f / (float) (P.declickSamples + 1);
+    P.retriggerMode = state.globalAt (244);
+    P.randomScope = state.globalAt (248);
+    P.legato = state.globalParam (4) > 0;
+    P.portamento = state.globalParam (5) > 0;
+    P.velocityToGlide = state.globalParam (6) > 0;
+    P.legatoRange = state.globalParam (3) > 0 ? (double) state.globalParam (3) : 2147483647.0;
+    P.noteOrderDescending = state.globalParam (16) != 0;
+    const auto preset = state.globalAt (288);
+    if (preset > 0 && (compressorPreset.empty() || hlfx::parseZavovarState (compressorPreset, hlfx::zavovar) == nullptr))
+        P.texts.push_back ("compressor preset " + std::to_string (preset) + " not available (off)");
+    return patch;
+}
+} // namespace kelv::vozude

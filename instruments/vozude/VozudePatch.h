@@ -1,0 +1,97 @@
+#pragma once
+
+#include "instruments/vozude/VozudeCurve.h"
+#include "instruments/vozude/VozudeState.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+// The immutable record a Vozude voice engine plays, built on the message thread from a parsed
+// state: patch-wide values from the global block and, per part, its tables and modulators.
+namespace kelv::vozude
+{
+/** One modulation target of a part: a base value combined with the target's envelope and its
+    live input curves, then smoothed. */
+struct PartModulator
+{
+    int target = 0;
+    int rule = 0; // 0 factor, 1 added offset, 2 factor around the centre
+    double neutral = 0.0;
+    double amountA = 1.0, amountB = 1.0;
+    double smoothing = 0.0;
+    double staticValue = 1.0; // the flat input curves folded together
+    bool envelopeOn = false;
+    VozudeEnvelope envelope;
+    std::array<bool, 11> curveOn {};
+    std::array<VozudeCurve, 11> curves; // indexed by the input they read
+};
+
+constexpr int vozudeSlots = 520;
+
+struct PatchPart
+{
+    int partIndex = 0;
+    double sampleRate = 44100.0;
+    int controlInterval = 88;
+    int precisionFlag = 0;
+    std::array<std::int32_t, vozudePartParams> params {};
+    bool enabled = false;
+    int mixValue = 0;
+    double baseGain = 1.0, outputGain = 0.0;
+    double ratioCents = 0.0; // pitch of the part against the note
+    int halfHarmonicSwitch = 0;
+    int harmonicLayout = 0; // below 1: partials spaced 2^(r/8) apart; else harmonics 1 + k r
+    double harmonicRatio = 1.0;
+    std::array<double, vozudeSlots> multipliers {}; // each slot's frequency over the fundamental
+    std::array<float, vozudeSlots> timbre {};
+    PartModulator pan;    // target 0
+    PartModulator volume; // target 1
+    // Unison: voices per note, how they spread and what each adds.
+    int unisonVoices = 1, unisonType = 0;
+    double unisonLevel = 1.0, panSpread = 0.0, detuneCents = 0.0;
+    bool alternateSign = false;
+    std::array<double, 9> unisonSpread {};
+    std::vector<float> fadeIn; // gains over a voice's first samples; empty: none
+};
+
+/** A drawn timbre along the harmonics' linear axis: slot 4 + k is harmonic k + 1, each level v
+    becoming (4 v)^2. */
+void vozudeTimbreTable (float out[vozudeSlots], const DrEnvelope& curve, int halfHarmonicSwitch);
+/** Each slot's frequency over the fundamental for a part's ratio and layout. */
+void vozudeMultiplierTable (double out[vozudeSlots], double ratio, int layout, int halfHarmonicSwitch);
+
+/** The nine spread values of a part's unison voices (-1..1, by voice index). */
+std::array<double, 9> vozudeUnisonSpread (int voices, int type);
+
+struct Patch
+{
+    double sampleRate = 44100.0, tempo = 120.0;
+    double phaseScale = 0.0, smoothCoef = 0.0, masterGain = 1.0;
+    int controlInterval = 88, precisionFlag = 0, retriggerMode = 0, randomScope = 0, declickSamples = 0;
+    bool legato = false, portamento = false, velocityToGlide = false, noteOrderDescending = false;
+    double legatoRange = 2147483647.0;
+    float declickStep = 0.0f;
+    std::array<PatchPart, 2> parts;
+    std::array<bool, 2> partPresent {};
+    std::array<int, 2> activeParts {};
+    int activeCount = 0;
+    int voicePool = 16; // voices the notes of this patch may take
+    std::vector<float> fadeCurve;
+    /** What the patch holds that this engine does not play. */
+    std::vector<std::string> texts;
+};
+
+/** The gain curve 3^x - 1 over 2 of a per-mille word, exactly 1 at 1000. */
+double vozudeGainOf (std::int32_t perMille) noexcept;
+
+void buildVozudePart (PatchPart& part, const VozudeStatePart& source, const VozudeState& state, int partIndex, double sampleRate,
+                      int controlInterval, double tempo, int precisionFlag);
+PartModulator buildVozudeModulator (const DrModulation& record, int target, std::int32_t smoothingParam, double sampleRate, int controlInterval,
+                                    double tempo);
+
+/** The state must be valid. The compressor preset bytes are a Zavovar state (empty for none). */
+std::shared_ptr<Patch> buildVozudePatch (const VozudeState& state, double sampleRate, double tempo, const std::vector<std::uint8_t>& compressorPreset);
+} // namespace kelv::vozude

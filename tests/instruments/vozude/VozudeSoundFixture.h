@@ -1,0 +1,118 @@
+#pragma once
+
+#include "instruments/vozude/VozudeRecords.h"
+#include "instruments/vozude/VozudeState.h"
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <vector>
+
+// Writes Vozude plugin states for tests: a part's volume envelope, velocity curve and drawn
+// timbre, and the global values the engine reads. Every other record is a quiet default.
+namespace kelv::test
+{
+using Points = std::vector<std::array<double, 2>>;
+
+struct VozudeSoundPart
+{
+    std::array<std::int32_t, vozude::vozudePartParams> params {};
+    std::array<std::uint8_t, 123> extra {};
+    Points timbre { { 0.0, 0.25 }, { 0.001, 0.0 }, { 5.149, 0.0 } }; // harmonic 1 alone, at level (4 x 0.25)^2 = 1
+    bool envelopeOn = false;
+    Points envelope;        // time units of half a second at the free rate
+    int sustainPoint = -1;  // the loop end
+    Points velocityCurve;   // empty: the velocity leaves the level alone
+    double pan = 0.0;       // -1..1
+
+    VozudeSoundPart()
+    {
+        params[11] = 1000;   // part level: full
+        extra[1660 - 1544] = 1; // enabled
+        extra[1620 - 1544] = 1; // partials on the harmonics
+    }
+    VozudeSoundPart& adsr (double attack, double decay, double sustain, double release)
+    {
+        envelopeOn = true;
+        envelope = { { 0.0, 0.0 }, { attack, 1.0 }, { decay, sustain }, { release, 0.0 } };
+        sustainPoint = 2;
+        return *this;
+    }
+};
+
+struct VozudeSound
+{
+    std::optional<VozudeSoundPart> a = VozudeSoundPart {}, b;
+    std::array<std::uint8_t, vozude::vozudeGlobalBytes> global {};
+
+    VozudeSound()
+    {
+        setGlobal (260, 200);  // control interval 2 ms
+        setGlobal (4 * 11, 1000);
+        setGlobal (4 * 12, 1000);
+        setGlobal (4 * 10, 500);
+    }
+    VozudeSound& setGlobal (int byte, std::int32_t v)
+    {
+        std::memcpy (global.data() + byte, &v, 4);
+        return *this;
+    }
+
+    std::vector<std::uint8_t> state (int version = 19) const
+    {
+        std::vector<std::uint8_t> out;
+        vozude::DrStateWriter w (out);
+        w.writeI32 (version >= 16 ? (version << 16 | 3) : version);
+        w.writeI32 ((a ? 1 : 0) | (b ? 2 : 0) | 4);
+        for (const auto& part : { a, b })
+            if (part)
+                writePart (out, *part, version < 16);
+        out.insert (out.end(), global.begin(), global.end());
+        return out;
+    }
+
+    static void writeModulation (vozude::DrStateWriter& w, const Points& envelope, std::int32_t enabled, int sustain, const Points& velocity,
+                                 double flat = 1.0)
+    {
+        w.writeI32 (3);
+        w.writeI32 (0);
+        w.writeF32 (1.0f);
+        w.writeF32 (1.0f);
+        w.writeEnvelope (1, envelope.empty() ? Points { { 0.0, 0.5 } } : envelope, { 0, enabled, -1, -1, sustain });
+        for (int v : { 128, 128, 0, 128 })
+            w.writeI32 (v);
+        w.writeEnvelope (2, { { 0.0, 0.75 } }, { 0, 0, -1, -1, -1 });
+        for (int v : { 40898, 0, 0, 0, 0 })
+            w.writeI32 (v);
+        for (int input = 2; input <= 10; ++input)
+            w.writeEnvelope (3, input == 3 && ! velocity.empty() ? velocity : Points { { 0.0, flat }, { 1.0, flat } }, { 0, 1, -1, -1, -1 });
+    }
+
+    static void writePart (std::vector<std::uint8_t>& out, const VozudeSoundPart& p, bool old)
+    {
+        vozude::DrStateWriter w (out);
+        const auto lengthAt = out.size();
+        w.writeI32 (0);
+        for (int i = 0; i < vozude::vozudePartParams; ++i)
+            if (! old || i != 376)
+                w.writeI32 (p.params[(size_t) i]);
+        out.insert (out.end(), p.extra.begin(), p.extra.end());
+        for (int t = 0; t < vozude::vozudeModulations; ++t)
+        {
+            if (old && t == 33)
+                continue;
+            if (t == 0)
+                writeModulation (w, {}, 0, -1, {}, 0.5 + p.pan / 36.0); // nine flat inputs add up to pan / 4
+            else if (t == 1)
+                writeModulation (w, p.envelope, p.envelopeOn ? 1 : 0, p.sustainPoint, p.velocityCurve);
+            else
+                writeModulation (w, {}, 0, -1, {});
+        }
+        for (int c = 0; c < vozude::vozudeCurves; ++c)
+            w.writeEnvelope (4, c == 2 ? p.timbre : Points { { 0.0, 0.5 } }, { 0, 0, -1, -1, -1 });
+        const auto length = (std::uint32_t) (out.size() - lengthAt - 4);
+        std::memcpy (out.data() + lengthAt, &length, 4);
+    }
+};
+} // namespace kelv::test
