@@ -4,6 +4,7 @@
 #include "fx/EffectDescriptors.h"
 #include "model/Song.h"
 #include "ui/extrafx/ExtraWindows.h"
+#include "ui/pitchedit/TonovoWindow.h"
 #include "ui/formula/FormulaEditor.h"
 #include "ui/fxeditor/LayoutEditor.h"
 #include "ui/theme/Theme.h"
@@ -122,6 +123,8 @@ void openMixerSlotEditor (AudioEngine& engine, int insert, int slot)
     if (drextra::openExtraWindow (engine, insert, slot))
         return;
     const auto& s = song.mixer[(size_t) insert].effects[(size_t) slot];
+    if (s.kind == (int) EffectKind::tonovo || s.kind == (int) EffectKind::zizidar)
+        return TonovoWindow::open (engine, insert, slot);
     if (s.kind == (int) EffectKind::formulaController)
         return openFormulaWindow (engine, insert, slot);
     if (! hasEditorWindow ((EffectKind) s.kind))
@@ -135,6 +138,7 @@ void openMixerSlotEditor (AudioEngine& engine, int insert, int slot)
 void closeAllSlotEditors (AudioEngine& engine)
 {
     drextra::closeAllExtraWindows();
+    closeAllTonovoWindows();
     FormulaWindow::closeAll();
     auto* open = OpenEditors::getInstanceWithoutCreating();
     if (open == nullptr)
