@@ -103,7 +103,7 @@ void TonovoEditor::sendToPlaylist()
     auto base = juce::File (samplePath).getFileNameWithoutExtension();
     if (base.isEmpty())
         base = "Dragged sample";
-    const auto file = editsFolder.getNonexistentChildFile (juce::File::createLegalFileName (base), ".wav", false);
+    const auto file = editsFolder.getNonexistentChildFile (juce::File::createLegalFileName (base), ".wav", true);
     if (! writeWavFile (*rendered, file))
         return;
     const auto& song = engine.getSong();
@@ -111,7 +111,8 @@ void TonovoEditor::sendToPlaylist()
     auto length = (std::int64_t) (seconds * song.bpm / 60.0 * Song::ticksPerBeat);
     if (length <= Song::ticksPerStep)
         length = Song::ticksPerStep;
-    const auto start = (std::int64_t) (engine.currentTick() / Song::ticksPerBeat) * Song::ticksPerBeat;
+    // The raw transport position, not the display position wrapped into the song.
+    const auto start = (std::int64_t) (engine.getTransport().position.load() / Song::ticksPerBeat) * Song::ticksPerBeat;
     int track = 0;
     for (bool moved = true; moved;)
     {
