@@ -95,6 +95,8 @@ std::unique_ptr<juce::Component> makeNativeEffectEditor (AudioEngine& engine, in
     if (insert < 0 || insert >= (int) song.mixer.size() || slot < 0 || slot >= (int) song.mixer[(size_t) insert].effects.size())
         return nullptr;
     const int kind = song.mixer[(size_t) insert].effects[(size_t) slot].kind;
+    if (kind == (int) EffectKind::tonovo || kind == (int) EffectKind::zizidar)
+        return makeTonovoEditor (engine, insert, slot);
     if (! hasEditorWindow ((EffectKind) kind))
         return nullptr;
     return std::make_unique<LayoutEditor> (engine, insert, slot, kind, scale, 0);

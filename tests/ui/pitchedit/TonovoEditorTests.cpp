@@ -7,6 +7,7 @@
 #include "fx/EffectSlotRules.h"
 #include "fx/pitch/EditState.h"
 #include "model/Song.h"
+#include "ui/fxeditor/SlotEditorWindow.h"
 #include "ui/pitchedit/TonovoEditor.h"
 #include "ui/pitchedit/TonovoWindow.h"
 #include "ui/theme/Theme.h"
@@ -668,7 +669,8 @@ TEST_F (ScreenPitchEditorWindows, OnePerSlotTitledAndClosedWithItsSlot)
 {
     KELV_NEEDS_DISPLAY();
     closeAllTonovoWindows();
-    TonovoWindow::open (engine, 1, 0);
+    EXPECT_NE (dynamic_cast<TonovoEditor*> (makeNativeEffectEditor (engine, 1, 0, 1.0f, 0).get()), nullptr);
+    openMixerSlotEditor (engine, 1, 0); // the mixer's dispatch opens the pitch editor's own window
     test::pumpMessages();
     auto* window = TonovoWindow::find (1, 0);
     ASSERT_NE (window, nullptr);
@@ -697,7 +699,7 @@ TEST_F (ScreenPitchEditorWindows, OnePerSlotTitledAndClosedWithItsSlot)
 
     TonovoWindow::open (engine, 1, 0);
     EXPECT_NE (TonovoWindow::find (1, 0), nullptr);
-    closeAllTonovoWindows();
+    closeAllSlotEditors (engine);
     EXPECT_EQ (TonovoWindow::find (1, 0), nullptr);
 }
 
