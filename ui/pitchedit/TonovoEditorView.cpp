@@ -493,6 +493,8 @@ void TonovoEditor::mouseDrag (const juce::MouseEvent& e)
     if (grabbed == dragOrigins.end())
         return;
     const auto g = *grabbed;
+    if (g.index >= (int) model.notes.size())
+        return; // the slot changed under the drag
     const auto delta = e.position - e.mouseDownPosition;
     const std::int64_t frames = sample != nullptr ? sample->frames() : 0;
     if (timeDrag)

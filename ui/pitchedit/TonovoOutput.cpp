@@ -45,25 +45,29 @@ void TonovoEditor::togglePreview()
 
 bool TonovoEditor::writeWavFile (const SampleData& rendered, const juce::File& file)
 {
-    file.deleteFile();
+    // Written beside the target and moved over it at the end, so a failed write keeps the old file;
+    // every failure is told, as a silent one would pass for a saved file.
+    juce::TemporaryFile temp (file);
     const int channels = rendered.isStereo() ? 2 : 1;
-    std::unique_ptr<juce::OutputStream> stream = std::make_unique<juce::FileOutputStream> (file, 32768);
-    if (static_cast<juce::FileOutputStream*> (stream.get())->failedToOpen())
-        stream.reset();
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer;
-    if (stream != nullptr)
-        writer.reset (wav.createWriterFor (stream.get(), rendered.sampleRate, (unsigned int) channels, 24, {}, 0));
-    if (writer == nullptr)
+    bool ok = false;
     {
+        auto stream = std::make_unique<juce::FileOutputStream> (temp.getFile(), 32768);
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer;
+        if (! stream->failedToOpen())
+            writer.reset (wav.createWriterFor (stream.get(), rendered.sampleRate, (unsigned int) channels, 24, {}, 0));
+        if (writer != nullptr)
+        {
+            stream.release(); // the writer owns it now
+            const float* data[] = { rendered.channelData (0), rendered.channelData (1) };
+            ok = writer->writeFromFloatArrays (data, channels, (int) rendered.frames());
+            writer.reset();
+        }
+    }
+    ok = ok && temp.overwriteTargetFileWithTemporary();
+    if (! ok)
         juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, tr ("Save"),
                                                 trArgs ("Could not write {0}", { file.getFullPathName() }));
-        return false;
-    }
-    stream.release(); // the writer owns it now
-    const float* data[] = { rendered.channelData (0), rendered.channelData (1) };
-    const bool ok = writer->writeFromFloatArrays (data, channels, (int) rendered.frames());
-    writer.reset();
     return ok;
 }
 

@@ -703,6 +703,29 @@ TEST_F (ScreenPitchEditorWindows, OnePerSlotTitledAndClosedWithItsSlot)
     EXPECT_EQ (TonovoWindow::find (1, 0), nullptr);
 }
 
+TEST_F (ScreenPitchEditorWindows, AWavThatCannotBeWrittenIsToldAndWritesNothing)
+{
+    KELV_NEEDS_DISPLAY();
+    auto editor = openEditor();
+    const auto target = folder.getChildFile ("missing").getChildFile ("out.wav");
+    EXPECT_FALSE (editor->saveWavTo (target));
+    EXPECT_FALSE (target.exists());
+    bool warned = false;
+    for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows(); ++i)
+        if (auto* alert = dynamic_cast<juce::AlertWindow*> (juce::TopLevelWindow::getTopLevelWindow (i)))
+            warned = warned || alert->getName() == "Save";
+    EXPECT_TRUE (warned);
+    juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+    test::pumpMessages();
+
+    // An existing file is replaced whole.
+    const auto existing = folder.getChildFile ("keep.wav");
+    existing.replaceWithText ("old");
+    ASSERT_TRUE (editor->saveWavTo (existing));
+    EXPECT_GT (existing.getSize(), 1000);
+    EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false, "*temp*").size(), 0); // no stray temporary
+}
+
 TEST_F (ScreenPitchEditorWindows, AnUnreadableSampleKeepsTheSlot)
 {
     KELV_NEEDS_DISPLAY();
