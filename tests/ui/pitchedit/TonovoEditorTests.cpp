@@ -381,6 +381,19 @@ TEST_F (PitchEditorFixture, NoteBarsAndMenuChangeTheTargets)
     EXPECT_DOUBLE_EQ (m.notes[1].pitchOffset, 0.0);
     EXPECT_EQ (engine.currentHistoryStep(), before + 3);
 
+    // The bars read back the lowest selected note; selecting changes no note and writes nothing.
+    editor->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
+    click (*editor, centreOf (*editor, 2));
+    EXPECT_EQ (editor->noteHeader.getText(), "Note 3");
+    EXPECT_DOUBLE_EQ (editor->volumeSlider.slider.getValue(), -6.0);
+    EXPECT_DOUBLE_EQ (editor->vibratoRateSlider.slider.getValue(), 5.0);
+    EXPECT_DOUBLE_EQ (editor->pitchSlider.slider.getValue(), -3.5);
+    EXPECT_EQ (engine.currentHistoryStep(), before + 3);
+    // A global bar with notes selected changes only them and shows the model's own value again.
+    editor->centerSlider.slider.setValue (100.0, juce::sendNotificationSync);
+    EXPECT_DOUBLE_EQ (editor->centerSlider.slider.getValue(), 0.0);
+    EXPECT_DOUBLE_EQ (slotModel().center, 0.0);
+
     // The note menu of note 1: "Mute", the 0 dB item ticked, gluing allowed.
     click (*editor, centreOf (*editor, 1));
     auto menu = editor->buildNoteMenu (1, centreOf (*editor, 1).x);
