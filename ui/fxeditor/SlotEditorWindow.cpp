@@ -6,6 +6,7 @@
 #include "model/Song.h"
 #include "ui/controllers/XyEditor.h"
 #include "ui/extrafx/ExtraWindows.h"
+#include "ui/pitchedit/TonovoWindow.h"
 #include "ui/formula/FormulaEditor.h"
 #include "ui/fxeditor/LayoutEditor.h"
 #include "ui/theme/Theme.h"
@@ -105,6 +106,8 @@ std::unique_ptr<juce::Component> makeNativeEffectEditor (AudioEngine& engine, in
     if (insert < 0 || insert >= (int) song.mixer.size() || slot < 0 || slot >= (int) song.mixer[(size_t) insert].effects.size())
         return nullptr;
     const int kind = song.mixer[(size_t) insert].effects[(size_t) slot].kind;
+    if (kind == (int) EffectKind::tonovo || kind == (int) EffectKind::zizidar)
+        return makeTonovoEditor (engine, insert, slot);
     if (! hasEditorWindow ((EffectKind) kind))
         return nullptr;
     if (xy::axisCount (kind) > 0)
@@ -135,6 +138,8 @@ void openMixerSlotEditor (AudioEngine& engine, int insert, int slot)
     if (drextra::openExtraWindow (engine, insert, slot))
         return;
     const auto& s = song.mixer[(size_t) insert].effects[(size_t) slot];
+    if (s.kind == (int) EffectKind::tonovo || s.kind == (int) EffectKind::zizidar)
+        return TonovoWindow::open (engine, insert, slot);
     if (s.kind == (int) EffectKind::formulaController)
         return openFormulaWindow (engine, insert, slot);
     if (! hasEditorWindow ((EffectKind) s.kind))
@@ -148,6 +153,7 @@ void openMixerSlotEditor (AudioEngine& engine, int insert, int slot)
 void closeAllSlotEditors (AudioEngine& engine)
 {
     drextra::closeAllExtraWindows();
+    closeAllTonovoWindows();
     FormulaWindow::closeAll();
     auto* open = OpenEditors::getInstanceWithoutCreating();
     if (open == nullptr)
