@@ -439,5 +439,62 @@ TEST (TranziraBassEffects, ReverbLeavesATailAndDryZeroRemovesTheDirectSound)
     EXPECT_NEAR (l[100], 0.5f, 1e-5f); // dry at 0 dB from the start value
     EXPECT_NEAR (l2[0], 0.0f, 1e-6f);
 }
+
+TEST (TranziraBassBlocks, SawTablesShrinkByQuarterOctavesAndWrap)
+{
+    for (int n = 0; n < wavetableCount; ++n)
+    {
+        int points = (int) std::lround (1024.0 / std::pow (2.0, n / 4.0));
+        if (points < 3)
+            points = 2;
+        const auto t = sawTable (n);
+        ASSERT_EQ (t.length, 16 * points) << n;
+        EXPECT_EQ (t.data[-1], t.data[t.length - 1]) << n;
+        EXPECT_EQ (t.data[t.length], t.data[0]) << n;
+        EXPECT_EQ (t.data[t.length + 1], t.data[1]) << n;
+    }
+    EXPECT_EQ (sawTable (35).length, 32);
+    // Table 0 is a falling saw: high early in the cycle, low late, crossing zero in the middle.
+    const auto t0 = sawTable (0);
+    EXPECT_GT (t0.data[t0.length / 8], 0.5f);
+    EXPECT_LT (t0.data[t0.length * 7 / 8], -0.5f);
+    EXPECT_NEAR (t0.data[t0.length / 2], 0.0f, 0.05f);
+}
+
+TEST (TranziraBassBlocks, DecimatorPassesTheLowBandAndStopsTheHigh)
+{
+    const auto gainAt = [] (double cyclesPerSample) {
+        Decimator d;
+        std::vector<float> out;
+        for (int i = 0; i < 40000; ++i)
+        {
+            const float y = d.process ((float) std::sin (2.0 * 3.14159265358979 * cyclesPerSample * i));
+            if (i % 2 == 1 && i > 8000)
+                out.push_back (y);
+        }
+        return rms (out) * std::sqrt (2.0);
+    };
+    EXPECT_NEAR (gainAt (0.02), 1.0, 0.01);
+    EXPECT_NEAR (gainAt (0.2), 1.0, 0.02);
+    EXPECT_LT (20.0 * std::log10 (gainAt (0.3)), -50.0);
+    EXPECT_LT (20.0 * std::log10 (gainAt (0.45)), -60.0);
+}
+
+TEST (TranziraBassBlocks, DistortionLimitsTheSlewBeforeTheCurve)
+{
+    for (double rate : { 176400.0, 192000.0 })
+    {
+        Distortion d;
+        d.prepare (rate);
+        EXPECT_FLOAT_EQ (d.slewLimit, (float) (300000.0 / rate));
+        d.process (10.0f);
+        EXPECT_FLOAT_EQ (d.slew, d.slewLimit); // a step of 10 moves one limit per sample
+        d.process (10.0f);
+        EXPECT_NEAR (d.slew, 2.0f * d.slewLimit, 1e-4f);
+        for (int i = 0; i < 2000; ++i)
+            d.process (10.0f);
+        EXPECT_LE (std::abs (d.slew), 4.5f);
+    }
+}
 } // namespace
 } // namespace kelv
