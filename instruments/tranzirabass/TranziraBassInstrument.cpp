@@ -215,7 +215,7 @@ void TranziraBassInstrument::setParameter (int index, float value)
     if (spec == nullptr)
         return;
     float v = spec->minimum + (spec->maximum - spec->minimum) * std::clamp (value, 0.0f, 1.0f);
-    if (spec->stepped)
+    if (spec->integer)
         v = std::round (v);
     live->setSequencerParam (index, v);
 }

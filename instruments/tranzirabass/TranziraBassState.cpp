@@ -2,6 +2,7 @@
 #include "instruments/tranzirabass/TranziraBassState.h"
 
 #include "io/drp/DrPaths.h"
+#include "model/ChannelDef.h"
 
 #include <algorithm>
 #include <cmath>
@@ -240,6 +241,17 @@ DrState parseDrState (const std::vector<std::uint8_t>& blob)
 
 bool isValidDrState (const std::vector<std::uint8_t>& blob) { return parseDrState (blob).valid; }
 
+natives::NativeParams nativeParams()
+{
+    natives::NativeParams entry;
+    entry.specs = &paramSpecs();
+    entry.read = [] (const ChannelDef& channel, const natives::ParamSpec& spec) { return readParam (channel.pluginState, spec.number); };
+    entry.write = [] (ChannelDef& channel, const natives::ParamSpec& spec, float value) {
+        return writeParam (channel.pluginState, spec.number, value);
+    };
+    return entry;
+}
+
 std::optional<float> DrState::sequencerParam (int number) const
 {
     if (number != 100 && number != 101 && (number < 110 || number > 189))
@@ -264,9 +276,9 @@ std::optional<float> DrState::sequencerParam (int number) const
     }
 }
 
-const std::vector<TranziraBassParam>& paramSpecs()
+const std::vector<natives::ParamSpec>& paramSpecs()
 {
-    static const std::vector<TranziraBassParam> specs = [] {
+    static const std::vector<natives::ParamSpec> specs = [] {
         static const char* const sound[soundParamCount] = {
             "Tuning", "Waveform", "Cutoff", "Key follow", "Resonance", "Env mod", "Decay", "Accent", "Volume", "High-pass",
             "Min decay", "Pulse width", "LFO rate", "LFO to PW", "Reverb on", "Reverb low cut", "Reverb high cut",
@@ -275,7 +287,7 @@ const std::vector<TranziraBassParam>& paramSpecs()
             "Distortion tone", "Distortion volume", "Delay on", "Delay sync", "Delay amount", "Delay time", "Delay right tap",
             "Delay feedback", "Delay tone", "Delay stereo", "Clicks", "303 pulse"
         };
-        std::vector<TranziraBassParam> v;
+        std::vector<natives::ParamSpec> v;
         for (int i = 0; i < soundParamCount; ++i)
             v.push_back ({ i, sound[i], 0.0f, 1.0f, false });
         v.push_back ({ 100, "Sequence length", 1.0f, 16.0f, true });
@@ -290,10 +302,10 @@ const std::vector<TranziraBassParam>& paramSpecs()
     return specs;
 }
 
-const TranziraBassParam* findParam (int number) noexcept
+const natives::ParamSpec* findParam (int number) noexcept
 {
     const auto& specs = paramSpecs();
-    const auto it = std::lower_bound (specs.begin(), specs.end(), number, [] (const TranziraBassParam& p, int n) { return p.number < n; });
+    const auto it = std::lower_bound (specs.begin(), specs.end(), number, [] (const natives::ParamSpec& p, int n) { return p.number < n; });
     return it != specs.end() && it->number == number ? &*it : nullptr;
 }
 

@@ -2,6 +2,8 @@
 
 // The Darazadevo Zide channel's saved state (the DR plugin's own blob, kept byte for byte) and the
 // wave lists read as data from the generator's engine file.
+#include "presets/natives/NativeParams.h"
+
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -71,21 +73,15 @@ struct DrState
     std::optional<float> sequencerParam (int number) const;
 };
 
-/** One entry of the parameter list: the 42 sound values, then the sequencer's. */
-struct TranziraBassParam
-{
-    std::int32_t number = 0;
-    std::string name;
-    float minimum = 0.0f, maximum = 1.0f;
-    bool stepped = false;
-};
 
 DrState parseDrState (const std::vector<std::uint8_t>& blob);
 bool isValidDrState (const std::vector<std::uint8_t>& blob);
 
-/** The 124 parameters sorted by number, built once. */
-const std::vector<TranziraBassParam>& paramSpecs();
-const TranziraBassParam* findParam (int number) noexcept;
+/** The 124 parameters sorted by number, built once: the 42 sound values, then the sequencer's. */
+const std::vector<natives::ParamSpec>& paramSpecs();
+const natives::ParamSpec* findParam (int number) noexcept;
+/** The parameter access of the channel kind: reads and writes the channel's state blob. */
+natives::NativeParams nativeParams();
 
 std::optional<float> readParam (const std::vector<std::uint8_t>& blob, int number);
 /** Writes one parameter into the blob; an accent on a step without an accent byte inserts it. */
