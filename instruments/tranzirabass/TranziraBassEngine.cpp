@@ -184,11 +184,13 @@ float Engine::renderSample() noexcept
         else
         {
             double shifted = tablePhase + pulseWidth;
-            shifted -= std::floor (shifted);
+            if (shifted >= 1.0)
+                shifted -= 1.0;
             sample = waveform * saw + (1.0 - waveform) * (saw - readWrapped (table.data, shifted * length));
         }
         tablePhase += tableIncrement;
-        tablePhase -= std::floor (tablePhase);
+        if (tablePhase >= 1.0)
+            tablePhase -= std::floor (tablePhase);
         const double h = feedbackHighPass.process ((float) (feedbackGain * s4));
         const double x = sign * sample - h;
         s1 += 2.0 * ladderG * (x - s1 + s2);
