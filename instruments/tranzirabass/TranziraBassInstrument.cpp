@@ -61,14 +61,15 @@ bool TranziraBassInstrument::queueInPlace (const std::vector<std::uint8_t>& next
         if (! old.valid)
             return false;
     }
+    const auto soundStart = [] (const DrState& st) { return (size_t) st.soundOffsets[(size_t) st.programs[(size_t) st.editedProgram].soundIndex]; };
+    const size_t from = soundStart (old), fromNew = soundStart (fresh);
     std::vector<DrGenParamChange> noted;
     for (const auto& spec : paramSpecs())
     {
         if (spec.number < soundParamCount)
         {
-            const auto at = soundParamOffset (copy, (unsigned) spec.number);
-            const auto atNew = soundParamOffset (next, (unsigned) spec.number);
-            if (at == ~0u || atNew == ~0u || at + 4 > copy.size() || atNew + 4 > next.size())
+            const size_t at = from + 4 * (size_t) spec.number, atNew = fromNew + 4 * (size_t) spec.number;
+            if (at + 4 > copy.size() || atNew + 4 > next.size())
                 return false;
             if (std::memcmp (copy.data() + at, next.data() + atNew, 4) != 0)
             {

@@ -567,8 +567,12 @@ std::shared_ptr<const DllData> loadDllData (const std::string& path)
     static std::mutex cacheLock;
     static std::map<std::string, std::weak_ptr<const DllData>> cache;
     const std::lock_guard<std::mutex> lock (cacheLock);
-    if (auto live = cache[path].lock())
-        return live;
+    if (const auto it = cache.find (path); it != cache.end())
+    {
+        if (auto live = it->second.lock())
+            return live;
+        cache.erase (it);
+    }
     if (path.empty())
         return nullptr;
     auto data = dllDataFromBytes (readEngineFile (path));
