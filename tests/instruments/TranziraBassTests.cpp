@@ -346,6 +346,48 @@ TEST (TranziraBassInstrument, KnobEditsReachTheRunningCore)
     EXPECT_TRUE (inst->liveCore()->state.patterns[0].steps[0].gate);
 }
 
+TEST (TranziraBassInstrument, ProgramChosenByKeysWrittenBackKeepsTheCore)
+{
+    auto spec = sequencedSpec ({ 0, 4, 8, 12 });
+    spec.programSound[9] = 0; // programs 0 and 9 share a sound
+    const auto channel = tranziraChannel (spec);
+    auto inst = tranziraPlaying (channel);
+    inst->noteOn (9, 0.7f);
+    tranziraRender (*inst, 4800);
+    ASSERT_EQ (inst->readoutInt(), 9);
+    const auto* core = inst->liveCore();
+
+    // The channel settings follow the readout into the saved state: the running core stays.
+    auto followed = channel;
+    ASSERT_TRUE (selectProgram (followed.pluginState, 9));
+    inst->configure (followed, 120.0);
+    EXPECT_GT (rms (tranziraRender (*inst, 4800)), 0.0);
+    EXPECT_EQ (inst->liveCore(), core);
+
+    // Another program chosen elsewhere, or a state of another size, builds a new core.
+    auto elsewhere = followed;
+    ASSERT_TRUE (selectProgram (elsewhere.pluginState, 30));
+    inst->configure (elsewhere, 120.0);
+    tranziraRender (*inst, 64);
+    EXPECT_NE (inst->liveCore(), core);
+    EXPECT_EQ (inst->liveCore()->playingProgram, 30);
+    core = inst->liveCore();
+    auto grown = elsewhere;
+    ASSERT_TRUE (writeParam (grown.pluginState, 110 + 5 * 6 + 4, 1.0f)); // unchanged size: in place
+    inst->configure (grown, 120.0);
+    tranziraRender (*inst, 64);
+    EXPECT_EQ (inst->liveCore(), core);
+    BlobSpec older = spec;
+    older.patterns[30].steps[2].version = 0;
+    auto resized = tranziraChannel (older);
+    ASSERT_TRUE (selectProgram (resized.pluginState, 30));
+    ASSERT_EQ (resized.pluginState.size() + 1, grown.pluginState.size()); // a step without its accent byte
+    inst->configure (resized, 120.0);
+    tranziraRender (*inst, 64);
+    EXPECT_NE (inst->liveCore(), core);
+    EXPECT_FALSE (inst->liveCore()->state.patterns[30].steps[6].accent);
+}
+
 TEST (TranziraBassInstrument, NoAllocationWhilePlayingAndConfigureWhileRendering)
 {
     auto spec = sequencedSpec ({ 0, 3, 6 });
