@@ -447,6 +447,64 @@ TEST (TranziraBassEffects, DelayEchoTimes)
     }
 }
 
+TEST (TranziraBassEffects, DelayStereoAndRightTap)
+{
+    struct Case
+    {
+        float stereo, right;
+        double leftDelay, rightDelay; // tap positions in seconds, 0 = nothing there
+        double leftShare;             // tap A's share on the left
+    };
+    const Case cases[] = {
+        { 1.0f, 0.0f, 0.1, 0.1, 1.0 },
+        { 1.0f, 1.0f, 0.1, 0.05, 1.0 },
+        { 0.0f, 1.0f, 0.1, 0.05, 0.5 },
+    };
+    const double rate = 48000.0;
+    for (const auto& c : cases)
+    {
+        TranziraDelay d (rate);
+        for (auto [index, value] : { std::pair { 32, 1.0f }, { 34, 1.0f }, { 35, (0.1f - 0.01f) / 0.49f }, { 37, 0.0f }, { 38, 1.0f } })
+            d.setParam (index, value);
+        d.setParam (36, c.right);
+        d.setParam (39, c.stereo);
+        d.beginChunk (120.0);
+        float l = 0, r = 0;
+        for (int i = 0; i < 20000; ++i) // past the crossfade to the right tap
+        {
+            if (i == 1)
+                d.beginChunk (120.0);
+            l = r = 0.0f;
+            d.process (l, r);
+        }
+        std::vector<float> left (12000), right (12000);
+        for (size_t i = 0; i < left.size(); ++i)
+        {
+            left[i] = right[i] = i == 0 ? 0.5f : 0.0f;
+            d.process (left[i], right[i]);
+        }
+        left[0] = right[0] = 0.0f;
+        const auto peakAt = [] (const std::vector<float>& x, size_t around) {
+            size_t best = around - 200;
+            for (size_t i = around - 200; i < around + 200; ++i)
+                if (std::abs (x[i]) > std::abs (x[best]))
+                    best = i;
+            return std::pair { best, std::abs (x[best]) };
+        };
+        const auto tapA = (size_t) (c.leftDelay * rate + 66), tapB = (size_t) ((1.0 - c.right / 2.0) * (c.leftDelay * rate + 0.0001) + 66);
+        const auto [aAt, aLevel] = peakAt (left, tapA);
+        EXPECT_NEAR ((double) aAt, (double) tapA, 4.0) << c.stereo << " " << c.right;
+        if (tapA != tapB)
+        {
+            const auto [bAt, bLevel] = peakAt (right, tapB);
+            EXPECT_NEAR ((double) bAt, (double) tapB, 4.0) << c.stereo << " " << c.right;
+            // Tap A reaches the right side by the stereo complement; both taps carry the same echo.
+            EXPECT_NEAR (peakAt (right, tapA).second / aLevel, (1.0 - c.leftShare) / c.leftShare, 0.05) << c.stereo;
+            EXPECT_NEAR (bLevel / aLevel, 1.0, 0.05) << c.stereo;
+        }
+    }
+}
+
 TEST (TranziraBassEffects, ReverbLeavesATailAndDryZeroRemovesTheDirectSound)
 {
     double tails[2] {};
