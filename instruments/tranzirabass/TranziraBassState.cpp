@@ -468,16 +468,20 @@ bool extractWaves (const std::vector<std::uint8_t>& bytes, std::uint32_t count, 
     const auto at = [&] (size_t p, const char* tag) { return p + 4 <= size && std::memcmp (bytes.data() + p, tag, 4) == 0; };
     const auto u32At = [&] (size_t p) { return (std::uint32_t) getLe (bytes, p, 4); };
     const auto u16At = [&] (size_t p) { return (std::uint16_t) getLe (bytes, p, 2); };
+    struct Found
+    {
+        size_t data = 0, samples = 0;
+    };
+    std::vector<Found> found;
     for (size_t p = 0; p + 16 <= size; p += 4)
     {
         if (u32At (p) != count || ! at (p + 8, "RIFF"))
             continue;
-        list.clear();
+        // Every entry is checked before any is converted, so a damaged table costs little.
+        found.clear();
         size_t e = p + 4;
-        bool good = true;
-        for (std::uint32_t n = 0; n < count && good; ++n)
+        for (std::uint32_t n = 0; n < count; ++n)
         {
-            good = false;
             if (e + 4 > size)
                 break;
             const size_t length = u32At (e);
@@ -505,30 +509,34 @@ bool extractWaves (const std::vector<std::uint8_t>& bytes, std::uint32_t count, 
                 }
                 c += 8 + chunkSize + (chunkSize & 1);
             }
-            const size_t samples = dataSize / 2;
-            if (channels != 1 || bits != 16 || dataPos == 0 || samples == 0)
+            if (channels != 1 || bits != 16 || dataPos == 0 || dataSize / 2 == 0)
                 break;
+            found.push_back ({ dataPos, dataSize / 2 });
+            e = end;
+        }
+        if (found.size() != count)
+            continue;
+        list.clear();
+        for (const auto& f : found)
+        {
             Wave w;
-            w.samples.resize (samples);
+            w.samples.resize (f.samples);
             float sum = 0.0f;
-            for (size_t i = 0; i < samples; ++i)
+            for (size_t i = 0; i < f.samples; ++i)
             {
-                float x = (float) (std::int16_t) u16At (dataPos + 2 * i) / 32768.0f;
+                float x = (float) (std::int16_t) u16At (f.data + 2 * i) / 32768.0f;
                 x = (float) ((double) x - 0.63) * (120.0f / 19.0f);
                 w.samples[i] = x;
                 sum += x;
             }
-            const float mean = sum / (float) samples;
+            const float mean = sum / (float) f.samples;
             for (auto& x : w.samples)
                 x -= mean;
             w.samples.push_back (w.samples.front());
-            w.length = (std::int32_t) samples;
+            w.length = (std::int32_t) f.samples;
             list.push_back (std::move (w));
-            e = end;
-            good = true;
         }
-        if (good)
-            return true;
+        return true;
     }
     list.clear();
     return false;
