@@ -32,6 +32,7 @@
 #include "instruments/surface/DrSurfaceImport.h"
 #include "instruments/voltage/VoltageSettings.h"
 #include "instruments/ziveda/ZivedaState.h"
+#include "instruments/tranzirabass/TranziraBassState.h"
 #include "instruments/drgen/dazovuv/DazOvuvState.h"
 #include "instruments/rur/RurState.h"
 #include "instruments/waverover/WaveRoverState.h"
@@ -380,6 +381,21 @@ namespace
         return true;
     }
 
+    /** A DR Darazadevo Zide channel plays on the built-in engine when its state reads and the
+        installation's engine file gives its waves; the channel keeps the state and the file's path. */
+    bool importTranziraBass (const drp::Channel& dr, ChannelDef& c, const DrpImportOptions& options)
+    {
+        if (drLowerAscii (dr.pluginName) != "darazadevo zide" || ! tranzirabass::isValidDrState (dr.pluginState))
+            return false;
+        const auto path = tranzirabass::engineFilePath (options);
+        if (path.empty() || ! tranziraBassDataAvailable (path))
+            return false;
+        c.instrument = kindOf (InstrumentKind::tranzirabass);
+        c.pluginState = dr.pluginState;
+        c.sample = path;
+        return true;
+    }
+
     /** A DR SoundFont player channel that is still a synth becomes a SoundFont channel on the font
         its state names, with the player's settings. A font found nowhere keeps its stored path (so
         it can be relinked later) and is listed as missing. */
@@ -439,7 +455,8 @@ namespace
             DrpImportReport::count (report.converted, dr.pluginName);
             return;
         }
-        if (c.instrument == kindOf (InstrumentKind::zivero) || c.instrument == kindOf (InstrumentKind::ziverooxu))
+        if (c.instrument == kindOf (InstrumentKind::zivero) || c.instrument == kindOf (InstrumentKind::ziverooxu)
+            || c.instrument == kindOf (InstrumentKind::tranzirabass))
         {
             DrpImportReport::count (report.converted, dr.pluginName);
             return;
@@ -500,9 +517,9 @@ namespace
         else if (dr.pluginName == "RO Reve")
             importRoReve (dr, c, options);
         else if (! importVeroWave (dr, c, label, options) && ! importZizuzuroza (dr, c, label, options)
-                 && ! importZivero (dr, c, options) && ! importRur (dr, c, options) && ! importWaveRover (dr, c, label, options)
-                 && ! importDrGeneratorChannel (dr, c, options) && ! importVozude (dr, c) && ! importBuiltInGenerator (dr, c)
-                 && ! importDashboard (dr, c) && ! importVoltageController (dr, c))
+                 && ! importZivero (dr, c, options) && ! importTranziraBass (dr, c, options) && ! importRur (dr, c, options)
+                 && ! importWaveRover (dr, c, label, options) && ! importDrGeneratorChannel (dr, c, options) && ! importVozude (dr, c)
+                 && ! importBuiltInGenerator (dr, c) && ! importDashboard (dr, c) && ! importVoltageController (dr, c))
             importSoundFontPlayer (dr, c, label, options);
         else if (c.instrument == kindOf (InstrumentKind::harmova))
             appendHarmovaCompression (c, options);

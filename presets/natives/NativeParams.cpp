@@ -7,6 +7,7 @@
 #include "instruments/drgen/zivero/ZiveroParams.h"
 #include "instruments/drgen/dazovuv/DazOvuvState.h"
 #include "instruments/redizivo/RedIzivoState.h"
+#include "instruments/tranzirabass/TranziraBassState.h"
 #include "instruments/zizuzuroza/ZizuzurozaState.h"
 #include "model/ChannelDef.h"
 #include "presets/banks/DrumControls.h"
@@ -35,6 +36,7 @@ namespace
             ziveroParams (r[InstrumentKind::zivero]);
             ziveroOxuParams (r[InstrumentKind::ziverooxu]);
             r.emplace (InstrumentKind::dazovuv, dazOvuvParams());
+            r.emplace (InstrumentKind::tranzirabass, tranzirabass::nativeParams());
             // The drum models whose values the control tables can reach.
             for (const auto kind : { InstrumentKind::rididod, InstrumentKind::rezuvir, InstrumentKind::ziruredid, InstrumentKind::reroza })
                 r.emplace (kind, drumcontrols::nativeParams (kind));

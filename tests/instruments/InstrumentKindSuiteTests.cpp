@@ -27,6 +27,7 @@
 #include "vozude/VozudeSoundFixture.h"
 #include "verowave/VeroWaveFixtures.h"
 #include "ZiveroFixtures.h"
+#include "TranziraBassFixtures.h"
 #include "ziveda/ZivedaSoundFixture.h"
 #include "drgen/DizaVuzuFixture.h"
 #include "drgen/VivuRirerFixture.h"
@@ -299,7 +300,23 @@ const std::vector<KindRow>& kindRows()
         { "vexic", K::vexic, 60, false },
         { "threeosc", K::threeosc, 60, true, true, false, true, true, [] (ChannelDef& c) { c.pluginState = defaultThreeOscState(); } },
         { "dodarar", K::dodarar, 60, false },
-        { "tranzirabass", K::tranzirabass, 60, false },
+        { "tranzirabass", K::tranzirabass, 60, true, false, false, false, false,
+          [] (ChannelDef& c)
+          {
+              c.pluginState = tranzirabasstest::makeBlob ({});
+              c.sample = tranzirabasstest::sharedEngineFile().path();
+          },
+          [] (const ChannelDef& c)
+          {
+              // A knob edit that travels through the queue, the second engine, and no engine file.
+              std::vector<ChannelDef> v (3, c);
+              tranzirabass::writeParam (v[0].pluginState, 2, 0.9f);
+              tranzirabasstest::BlobSpec model2;
+              model2.model = 2;
+              v[1].pluginState = tranzirabasstest::makeBlob (model2);
+              v[2].sample = "missing.dll";
+              return v;
+          } },
         { "redizivo", K::redizivo, 60, true, true, true, true, false, [] (ChannelDef& c) { c.pluginState = redizivo::defaultState(); },
           [] (const ChannelDef& c)
           {
