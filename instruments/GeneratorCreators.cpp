@@ -28,7 +28,6 @@ std::unique_ptr<Instrument> make (int mode = 0)
 } // namespace
 
 std::unique_ptr<Instrument> createVespInstrument() { return std::make_unique<VespInstrument>(); }
-std::unique_ptr<Instrument> createVaylerInstrument() { return make<37>(); }
 
 std::unique_ptr<Instrument> createTranziraBassInstrument() { return make<28>(); }
 std::unique_ptr<Instrument> createRididodInstrument() { return make<10>(); }
