@@ -118,14 +118,12 @@ void Engine::render (float* left, float* right, int n) noexcept
         if (remaining < w)
         {
             tickCountdown -= (float) remaining;
-            renderStrings (blockLeft.data() + pos, remaining);
-            renderOutput (blockLeft.data() + pos, blockRight.data() + pos, remaining);
+            renderPiece (pos, remaining);
             break;
         }
         if (w > 0)
         {
-            renderStrings (blockLeft.data() + pos, w);
-            renderOutput (blockLeft.data() + pos, blockRight.data() + pos, w);
+            renderPiece (pos, w);
             pos += w;
         }
         const float tick = sampleRate * 0.005f;
@@ -137,6 +135,10 @@ void Engine::render (float* left, float* right, int n) noexcept
             --count;
         }
         envelopeTick();
+        advanceStringClocks();
+        if (holdFlags != 0 && ! pieceSounded)
+            ++silentBlocks;
+        pieceSounded = false;
         remaining -= w;
         if (remaining == 0)
             break;
@@ -145,6 +147,19 @@ void Engine::render (float* left, float* right, int n) noexcept
     {
         left[i] += blockLeft[(size_t) i];
         right[i] += blockRight[(size_t) i];
+    }
+}
+
+void Engine::renderPiece (int pos, int n) noexcept
+{
+    // The strings read the amplifier's feedback 221 samples behind its writing, so no piece is
+    // longer: every value they read has been written, however the host splits its blocks.
+    for (int done = 0; done < n;)
+    {
+        const int piece = std::min (n - done, 221);
+        renderStrings (blockLeft.data() + pos + done, piece);
+        renderOutput (blockLeft.data() + pos + done, blockRight.data() + pos + done, piece);
+        done += piece;
     }
 }
 

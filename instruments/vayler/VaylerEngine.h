@@ -55,6 +55,16 @@ struct StringVoice
 /** The fret ratio of a 0..128 position of the pitch wheel (semitone steps, one octave each way). */
 float fretRatio (int position) noexcept;
 
+/** One string's settings for the stretch up to the next control tick. */
+struct StringRun
+{
+    int index = 0, type = 0, d1 = 0, d2 = 0;
+    float target = 0, kd = 0, fret = 0, lenA = 2, lenB = 2, c2 = 0, gv = 0, g = 0, tone = 1, clip = 1, gb = 1, bf = 0, A = 0;
+    float wNear = 0, wFar = 0, pos = 0, feedback = 0;
+    bool pickRunning = true;
+    const std::vector<std::int16_t>* pick = nullptr;
+};
+
 class Engine
 {
 public:
@@ -124,15 +134,21 @@ public:
     std::int32_t glideTargetKey = 0;
     float glideKey = 0.0f, glideSpeed = 0.0f;
     std::uint32_t noiseSeed = 1;
+    bool pieceSounded = false; // some piece since the last tick had output (counts silence under hold)
     std::vector<float> blockLeft, blockRight;
 
 private:
+    void renderPiece (int pos, int n) noexcept;
     void dispatch (const EngineEvent& e) noexcept;
     void noteOnEventFor (int key, float velocity, int stringOffset) noexcept;
     void noteOffEventFor (int key, float velocity) noexcept;
     void setGlideSpeed (int towards, int mode) noexcept;
     void recomputeSoloRange() noexcept;
     void envelopeTick() noexcept;
+    /** Once per control tick: the strum clock, string ages and the solo glide move on. */
+    void advanceStringClocks() noexcept;
+    bool setUpString (int s, int mode, StringRun& run) noexcept;
+    float stringStep (StringRun& run, float rampStep) noexcept;
     void releaseAllStrings() noexcept;
     void cutAllStrings() noexcept;
     int chordRow (int key, int j) const noexcept;

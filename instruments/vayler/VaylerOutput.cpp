@@ -49,8 +49,8 @@ void Engine::renderOutput (float* left, float* right, int count) noexcept
         double s = 0.0;
         for (int i = 0; i < count; ++i)
             s -= std::fabs ((double) left[i]);
-        if (std::fabs (s) < 1e-6)
-            ++silentBlocks;
+        if (std::fabs (s) >= 1e-6)
+            pieceSounded = true;
     }
 
     const bool ampEffectRuns = effect == 1 || (effect >= 2 && effect <= 8 && stringsActive == 1);
