@@ -1,6 +1,7 @@
 #include "instruments/vendorfile/VendorFile.h"
 
 #include "app/platform/Sha256.h"
+#include "io/drp/DrPaths.h"
 
 #include <algorithm>
 #include <cstring>
@@ -74,6 +75,14 @@ std::string vendorFileDigest (const std::vector<char>& bytes)
         if (at + 4 <= copy.size())
             std::memset (copy.data() + at, 0, 4);
     return sha256Hex (copy.data(), copy.size());
+}
+
+std::string findVendorFile (const char* drPath, const DrpImportOptions& options)
+{
+    const auto path = expandDrPathVariables (drPath, options);
+    if (path.empty() || ! options.fileExists || ! options.fileExists (path))
+        return {};
+    return path;
 }
 
 bool vendorDigestMatches (const std::string& digest, const std::string& expected) { return expected.size() == 64 && digest == expected; }

@@ -8,6 +8,12 @@
 
 namespace kelv
 {
+struct DrpImportOptions;
+
+/** An installation file given with DO Rodive's folder variables, as the import options resolve
+    it; empty when it is not there. */
+std::string findVendorFile (const char* drPath, const DrpImportOptions& options);
+
 /** SHA-256 as 64 lower-case hex digits; a PE image is first cut at its certificate table and its
     checksum and certificate entry are zeroed, so signing a release does not change its digest. */
 std::string vendorFileDigest (const std::vector<char>& bytes);

@@ -1,6 +1,6 @@
 #include "instruments/drgen/zivero/ZiveroEngineFile.h"
 
-#include "io/drp/DrPaths.h"
+#include "instruments/vendorfile/VendorFile.h"
 
 namespace kelv
 {
@@ -10,11 +10,5 @@ const char* ziveroEngineFileDrPath (bool oxu)
                : "%DoRodiveFactoryData%\\Plugins\\Rurodi\\Generators\\Zivero\\engine_x64.dll";
 }
 
-std::string findZiveroEngineFile (bool oxu, const DrpImportOptions& options)
-{
-    const auto path = expandDrPathVariables (ziveroEngineFileDrPath (oxu), options);
-    if (path.empty() || ! options.fileExists || ! options.fileExists (path))
-        return {};
-    return path;
-}
+std::string findZiveroEngineFile (bool oxu, const DrpImportOptions& options) { return findVendorFile (ziveroEngineFileDrPath (oxu), options); }
 } // namespace kelv

@@ -99,7 +99,7 @@ struct VaylerEngineFile
     VaylerEngineFile()
     {
         const auto bytes = vaylerEngineFileBytes();
-        path = scratch.write ("DO Vidori/Vayler_Engine.dll", bytes);
+        path = scratch.write ("Plugins/Rurodi/Generators/DO Vidori/Vayler_Engine.dll", bytes); // where an installation keeps it
         data = vayler::loadDllData (path, { "", vendorFileDigest (bytes) });
     }
 
