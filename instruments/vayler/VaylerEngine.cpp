@@ -51,6 +51,7 @@ Engine::Engine (std::shared_ptr<const DllData> t) : tables (std::move (t))
     blockLeft.assign (8192, 0.0f);
     blockRight.assign (8192, 0.0f);
     shelf.designShelves();
+    sineTable(); // built here, never first on the audio thread
 }
 
 void Engine::setSampleRate (float rate) noexcept
