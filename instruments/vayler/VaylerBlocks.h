@@ -6,6 +6,22 @@
 
 namespace kelv::vayler
 {
+/** Truncation toward zero of a product stored as a float, as the engine's selectors take it;
+    values far outside any table (a damaged state's raw values) saturate instead of overflowing. */
+inline int truncInt (float x) noexcept
+{
+    if (! (x > -1.0e9f))
+        return x != x ? 0 : -1000000000;
+    return x < 1.0e9f ? (int) x : 1000000000;
+}
+
+/** A selector limited to the entries of its table. */
+inline int tableIndex (float x, int entries) noexcept
+{
+    const int i = truncInt (x);
+    return i < 0 ? 0 : (i >= entries ? entries - 1 : i);
+}
+
 /** One biquad: coefficients divided by a0, then its state. */
 struct Biquad
 {

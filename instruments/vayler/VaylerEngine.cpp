@@ -166,7 +166,7 @@ void Engine::renderPiece (int pos, int n) noexcept
 
 void Engine::dispatch (const EngineEvent& e) noexcept
 {
-    const int g = (int) (float) (params[27] * 1.99f);
+    const int g = truncInt (params[27] * 1.99f);
     if ((e.kind & 8) != 0)
         return;
     if ((e.kind & 2) != 0)
@@ -222,7 +222,7 @@ void Engine::setGlideSpeed (int towards, int mode) noexcept
 {
     if (tables == nullptr)
         return;
-    const int t7 = (int) (float) (params[25] * 6.99f);
+    const int t7 = tableIndex (params[25] * 6.99f, 7);
     const double distance = std::fabs ((double) towards - glideKey);
     if (mode == 4)
         glideSpeed = (float) (distance / ((double) tables->glideTimesFixed[(size_t) t7] * 200.0 / tempo));
@@ -234,8 +234,8 @@ void Engine::setGlideSpeed (int towards, int mode) noexcept
 
 void Engine::noteOnEventFor (int k, float v, int o) noexcept
 {
-    const int mode = (int) (float) (params[24] * 5.99f);
-    const int D = (int) (float) (params[25] * 10.99f);
+    const int mode = truncInt (params[24] * 5.99f);
+    const int D = truncInt (params[25] * 10.99f);
     switch (mode)
     {
         case 0: startNote (k, v, o, 0); break;
@@ -295,7 +295,7 @@ void Engine::noteOnEventFor (int k, float v, int o) noexcept
 
 void Engine::noteOffEventFor (int k, float v) noexcept
 {
-    const int mode = (int) (float) (params[24] * 5.99f);
+    const int mode = truncInt (params[24] * 5.99f);
     switch (mode)
     {
         case 0: releaseKey (k, true); break;

@@ -7,7 +7,7 @@ namespace kelv::vayler
 {
 namespace
 {
-    float wrap (double p) { return (float) (p - (double) (std::int64_t) p); }
+    float wrap (double p) { return std::fabs (p) < 1.0e15 ? (float) (p - (double) (std::int64_t) p) : 0.0f; }
     double ramp (double p) { return std::fabs (2.0 * ((double) wrap (p) - 0.5)); }
 
     float shaper (double v)
@@ -41,7 +41,7 @@ void Engine::renderOutput (float* left, float* right, int count) noexcept
     designBiquad (eqBank, highShelfShape, 20.0f * eqHigh - 10.0f, 2500.0f, sampleRate, 0.0f, 2);
     const auto eq = [this] (float x) { return eqBank.process (2, eqBank.process (1, eqBank.process (0, x))); };
     const double comp = 3.5 - eqLow - eqMid - eqHigh;
-    const int effect = (int) (float) (params[20] * 15.99f);
+    const int effect = truncInt (params[20] * 15.99f);
     const float fx1 = params[21], fx2 = params[22];
 
     if (holdFlags != 0)
@@ -73,7 +73,7 @@ void Engine::renderOutput (float* left, float* right, int count) noexcept
                 case 2:
                 {
                     x += 1e-18;
-                    const int r = (int) (float) (3.99f * fx1);
+                    const int r = tableIndex (3.99f * fx1, 4);
                     tremoloPhase = wrap ((double) tremoloPhase + (double) tempo / (30.0 * sampleRate) / rateMultipliers[r]);
                     out = x * (1.0 + fx2 * (2.0 * ramp (tremoloPhase) - 1.0));
                     break;
@@ -102,7 +102,7 @@ void Engine::renderOutput (float* left, float* right, int count) noexcept
                 case 5:
                 {
                     x += 1e-18;
-                    const int h = (int) (float) (1.0f + 15.0f * fx1);
+                    const int h = truncInt (1.0f + 15.0f * fx1);
                     ringPhase = wrap ((double) ringPhase + 0.0625 * (8.17575 * std::exp (0.0577622652 * glideKey) / sampleRate) * h);
                     out = 2.0 * x * std::sin (6.28318 * ringPhase);
                     break;
@@ -113,7 +113,7 @@ void Engine::renderOutput (float* left, float* right, int count) noexcept
                     const double g = 4.0 * (0.5 + fx1);
                     const double y = x >= 0.0 ? std::min ((std::exp (g * x) - 1.0) / g, 0.5) : std::max ((1.0 - std::exp (-g * x)) / g, -0.5);
                     const double q = 0.0001 + 0.1 * fx2;
-                    out = q * (double) (std::int64_t) (y / q);
+                    out = q > 0.0 ? q * (double) (std::int64_t) (y / q) : y; // no steps at all below the finest
                     break;
                 }
                 case 7:
@@ -159,11 +159,11 @@ void Engine::renderOutput (float* left, float* right, int count) noexcept
     {
         const double D = 0.25 + 0.5 * params[13];
         const double presence = params[14], feedback2 = (double) params[15] * params[15];
-        const int type = (int) (float) (params[12] * 3.99f);
+        const int type = truncInt (params[12] * 3.99f);
         const double p = 44100.0 * (0.05 + 0.9 * presence * presence * presence) / sampleRate;
         const double G = 1.0 + 32.0 * D * D;
         const double fuzzG = 2.0 * std::sin ((3.14159 / sampleRate) * (300.0 + 2000.0 * presence * presence));
-        const auto& cab = cabinets[std::clamp ((int) (float) (params[19] * 3.99f), 0, 3)];
+        const auto& cab = cabinets[tableIndex (params[19] * 3.99f, 4)];
         const float cabinetCutoff = (float) (44100.0 * cab.cutoffFactor / sampleRate);
         const auto cabinetDelay = (std::uint32_t) (std::int64_t) ((double) invBaseRate * sampleRate * cab.delay);
         const double kr = 2.0 * std::sin (12566.3604 * invSampleRate);
@@ -332,7 +332,7 @@ void Engine::renderOutput (float* left, float* right, int count) noexcept
         case 13:
             if (stringsActive == 1)
             {
-                const int r = (int) (float) (3.99f * fx1);
+                const int r = tableIndex (3.99f * fx1, 4);
                 for (int i = 0; i < count; ++i)
                 {
                     tremoloPhase = wrap ((double) tremoloPhase + (double) tempo / (30.0 * sampleRate) / rateMultipliers[r]);
@@ -356,7 +356,7 @@ void Engine::renderOutput (float* left, float* right, int count) noexcept
         }
         case 15:
         {
-            const int r = (int) (float) (3.99f * fx1);
+            const int r = tableIndex (3.99f * fx1, 4);
             const auto limit = [] (std::int64_t v) { return (std::uint32_t) std::clamp<std::int64_t> (v, 1, 262144); };
             const std::uint32_t N = tempo > 0.0f ? limit ((std::int64_t) ((double) rateMultipliers[r] * ((60.0 * sampleRate) / tempo))) : 262144u;
             const std::uint32_t S = limit ((std::int64_t) ((double) sampleRate * 64.0 / 44100.0));

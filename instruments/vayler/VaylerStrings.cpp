@@ -29,7 +29,7 @@ namespace
                 return true;
             case 3: c = { 1, 0.0416f, k <= 47 ? 0.78f : k <= 55 ? 0.975f : k <= 61 ? 1.3f : k <= 69 ? 1.69f : k <= 77 ? 2.21f : 2.86f }; return true;
             case 4:
-                switch ((int) (float) (heldVelocity * 2.99f))
+                switch (truncInt (heldVelocity * 2.99f))
                 {
                     case 2: c = { 28, 0.03125f, k <= 47 ? 1.8f : k <= 57 ? 2.25f : k <= 67 ? 3.0f : 3.9f }; return true;
                     case 1: c = { 26, 0.0625f, stepSetS (k) }; return true;
@@ -60,7 +60,7 @@ void Engine::renderStrings (float* mono, int count) noexcept
     stringsActive = 0;
     invBaseRate = 1.0f / 44100.0f;
     invSampleRate = 1.0f / sampleRate;
-    const int mode = (int) (float) (params[24] * 5.99f);
+    const int mode = truncInt (params[24] * 5.99f);
     if (mode != lastMode)
     {
         lastMode = mode;
@@ -143,7 +143,7 @@ void Engine::advanceStringClocks() noexcept
     ++blockCounter;
     if (silentBlocks >= 4)
         return;
-    const int mode = (int) (float) (params[24] * 5.99f);
+    const int mode = truncInt (params[24] * 5.99f);
     for (auto& v : voices)
     {
         ++v.age;
@@ -174,7 +174,7 @@ bool Engine::setUpString (int s, int mode, StringRun& run) noexcept
         holdLevel = 1.5f * v.velocity;
     if (holdLevel > 1.0f)
         holdLevel = 1.0f;
-    run.type = (int) (float) (params[0] * 6.99f);
+    run.type = truncInt (params[0] * 6.99f);
     run.target = run.type != 0 ? 1.0f : v.envOut;
     const double keyScale = 1.0 + ((double) v.key - 64.0) * 0.03125;
     const double vel = v.velocity, damp = params[7], velDamp = params[9];
@@ -204,14 +204,14 @@ bool Engine::setUpString (int s, int mode, StringRun& run) noexcept
     run.gb = (float) (1.0 / ((1.0 - 0.98 * params[4]) + 1e-18));
     run.bf = std::min ((float) (2.0 * std::sin (7.123787e-05 * (1000.0 + 6000.0 * params[6]))), 0.99f);
     const int keyIndex = std::clamp ((int) v.key, 0, 127);
-    run.d1 = (int) (float) (pickupSpacing[keyIndex] * (params[2] + 0.05f) * 100.0f);
+    run.d1 = truncInt (pickupSpacing[keyIndex] * (params[2] + 0.05f) * 100.0f);
     run.d2 = 0;
     run.wNear = run.wFar = 0.0f;
-    const int coils = (int) (float) (params[1] * 2.99f);
+    const int coils = truncInt (params[1] * 2.99f);
     if (coils != 0)
     {
         if (coils == 2)
-            run.d1 = (int) (float) ((double) run.lenB * run.d1 * 0.002);
+            run.d1 = truncInt ((float) ((double) run.lenB * run.d1 * 0.002));
         run.d2 = 2 * run.d1;
         run.wNear = -1.0f;
         run.wFar = 1.0f;

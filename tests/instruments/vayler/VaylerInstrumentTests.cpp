@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 using namespace kelv;
 using namespace kelv::test;
 
@@ -269,4 +271,23 @@ TEST (VaylerInstrument, EveryEffectAmplifierAndCabinetStaysFinite)
             const bool spreads = effect == 9 || effect == 10 || effect == 11 || effect == 12 || effect == 14 || effect == 15;
             EXPECT_EQ (out.left != out.right, spreads) << effect << " " << amp;
         }
+}
+
+TEST (VaylerInstrument, DamagedStatesPlayWithoutReadingOutside)
+{
+    // Valid blobs whose raw values lie anywhere in 32 bits reach the engine unclamped.
+    std::mt19937 rng (11);
+    for (int round = 0; round < 40; ++round)
+    {
+        std::map<int, std::int32_t> values;
+        for (int i = 0; i < 29; ++i)
+            values[i] = round % 2 == 0 ? (std::int32_t) rng() : (std::int32_t) (rng() % 140000) - 4000;
+        auto channel = vaylerChannel (values);
+        auto inst = vaylerPlaying (channel, 48000.0);
+        for (int k : { 30, 64, 100 })
+            inst->noteOn (k, 0.9f);
+        renderBlocks (*inst, 4800, 300);
+        inst->allNotesOff();
+        renderBlocks (*inst, 2400, 300);
+    }
 }
