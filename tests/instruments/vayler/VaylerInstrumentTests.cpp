@@ -83,23 +83,40 @@ TEST (VaylerInstrument, NotesSoundAnOctaveBelowTheirKeyAtEveryRate)
 
 TEST (VaylerInstrument, SameOutputForAnyBlockSplit)
 {
-    std::vector<std::vector<float>> outputs;
-    for (int block : { 64, 256, 1000, 333 })
+    const struct
     {
-        auto inst = vaylerPlaying (vaylerChannel ({ { 20, 9 } }), 48000.0); // the chorus makes the sides differ
-        inst->noteOn (55, 0.9f);
-        auto a = renderBlocks (*inst, 6000, block);
-        inst->noteOff (55);
-        const auto b = renderBlocks (*inst, 3000, block);
-        a.left.insert (a.left.end(), a.right.begin(), a.right.end());
-        a.left.insert (a.left.end(), b.left.begin(), b.left.end());
-        outputs.push_back (a.left);
-    }
-    EXPECT_GT (rms (outputs[0]), 0.01);
-    for (size_t i = 1; i < outputs.size(); ++i)
+        const char* what;
+        double rate;
+        std::map<int, std::int32_t> values;
+    } cases[] = {
+        { "chorus", 48000.0, { { 20, 9 } } },
+        { "solo glide with picks", 44100.0, { { 24, 4 }, { 0, 3 }, { 25, 40000 } } },
+        { "strumming into full feedback", 96000.0, { { 24, 3 }, { 25, 30000 }, { 15, 65535 }, { 12, 2 } } },
+    };
+    for (const auto& c : cases)
     {
-        const auto at = std::mismatch (outputs[i].begin(), outputs[i].end(), outputs[0].begin()).first - outputs[i].begin();
-        EXPECT_EQ (at, (std::ptrdiff_t) outputs[i].size()) << i << " " << (at < (std::ptrdiff_t) outputs[i].size() ? outputs[i][(size_t) at] - outputs[0][(size_t) at] : 0.0f);
+        std::vector<std::vector<float>> outputs;
+        for (int block : { 64, 256, 1000, 333 })
+        {
+            auto inst = vaylerPlaying (vaylerChannel (c.values), c.rate);
+            inst->noteOn (55, 0.9f);
+            inst->noteOn (62, 0.7f);
+            const auto a = renderBlocks (*inst, 6000, block);
+            inst->noteOff (62);
+            const auto b = renderBlocks (*inst, 3000, block);
+            inst->noteOff (55);
+            const auto tail = renderBlocks (*inst, 3000, block);
+            std::vector<float> all;
+            for (const auto* part : { &a.left, &a.right, &b.left, &b.right, &tail.left })
+                all.insert (all.end(), part->begin(), part->end());
+            outputs.push_back (all);
+        }
+        EXPECT_GT (rms (outputs[0]), 0.01) << c.what;
+        for (size_t i = 1; i < outputs.size(); ++i)
+        {
+            const auto at = std::mismatch (outputs[i].begin(), outputs[i].end(), outputs[0].begin()).first - outputs[i].begin();
+            EXPECT_EQ (at, (std::ptrdiff_t) outputs[i].size()) << c.what << ", split " << i;
+        }
     }
 }
 
