@@ -58,22 +58,20 @@ namespace vendorimage
 std::string vendorFileDigest (const std::vector<char>& bytes)
 {
     using namespace vendorimage;
-    const auto header = u32At (bytes, 60);
-    const bool pe = bytes.size() >= 256 && bytes[0] == 'M' && bytes[1] == 'Z' && (std::uint64_t) header + 24 <= bytes.size()
-                    && u32At (bytes, header) == 0x00004550;
-    if (! pe)
+    const std::uint64_t size = bytes.size();
+    const std::uint64_t header = size < 256 ? 0 : u32At (bytes, 0x3C);
+    if (size < 256 || header + 168 > size || u32At (bytes, header) != 0x00004550)
         return sha256Hex (bytes.data(), bytes.size());
-    const std::uint64_t optional = (std::uint64_t) header + 24;
-    const auto magic = u16At (bytes, optional);
-    const std::uint64_t directories = optional + (magic == 0x20b ? 112 : 96);
-    const std::uint64_t certificateEntry = directories + 4 * 8;
-    auto copy = bytes;
-    const auto certificateAt = u32At (bytes, certificateEntry);
-    if (certificateAt > 0 && certificateAt < copy.size())
-        copy.resize (certificateAt);
-    for (std::uint64_t at : { optional + 64, certificateEntry, certificateEntry + 4 })
-        if (at + 4 <= copy.size())
-            std::memset (copy.data() + at, 0, 4);
+    const std::uint64_t optional = header + 24;
+    const std::uint64_t directories = optional + (u16At (bytes, optional) == 0x20b ? 112 : 96);
+    const std::uint64_t certificateEntry = directories + 32, entryEnd = certificateEntry + 8;
+    if (entryEnd > size)
+        return sha256Hex (bytes.data(), bytes.size());
+    // The certificate table and everything after it are cut, unless it points into the headers.
+    const std::uint64_t certificateAt = u32At (bytes, certificateEntry);
+    std::vector<char> copy (bytes.begin(), bytes.begin() + (std::ptrdiff_t) (certificateAt > entryEnd && certificateAt <= size ? certificateAt : size));
+    std::memset (copy.data() + optional + 64, 0, 4);
+    std::memset (copy.data() + certificateEntry, 0, 8);
     return sha256Hex (copy.data(), copy.size());
 }
 

@@ -56,6 +56,22 @@ TEST (VaylerVendorDigest, NormalisesSigningAndChecksum)
     wideSigned.resize (wide.size() + 16, 'X');
     EXPECT_EQ (vendorFileDigest (wideSigned), vendorFileDigest (wide));
 
+    // A certificate offset inside the headers cuts nothing; the entry and checksum are still zeroed.
+    auto inside = signedCopy;
+    vaylerPut32 (inside, certificateEntry, 0x100);
+    auto expected = inside;
+    std::memset (expected.data() + certificateEntry, 0, 8);
+    std::memset (expected.data() + 0x80 + 24 + 64, 0, 4);
+    EXPECT_EQ (vendorFileDigest (inside), sha256Hex (expected.data(), expected.size()));
+
+    // Headers that end past the file: the plain digest.
+    for (size_t size : { (size_t) 0x80 + 168, (size_t) 0x80 + 167 })
+    {
+        std::vector<char> headers (image.begin(), image.begin() + (std::ptrdiff_t) size);
+        vaylerPut32 (headers, 0x80 + 24 + 64, 0x77);
+        EXPECT_EQ (vendorFileDigest (headers) == sha256Hex (headers.data(), headers.size()), size < 0x80 + 168) << size;
+    }
+
     // Not an image, or shorter than 256 bytes: the plain digest.
     for (size_t size : { (size_t) 0, (size_t) 100, (size_t) 255, (size_t) 5000 })
     {
