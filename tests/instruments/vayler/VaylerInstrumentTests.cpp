@@ -308,3 +308,59 @@ TEST (VaylerInstrument, DamagedStatesPlayWithoutReadingOutside)
         renderBlocks (*inst, 2400, 300);
     }
 }
+
+TEST (VaylerInstrument, EventsItQueues)
+{
+    auto inst = vaylerPlaying (vaylerPlainChannel());
+    std::vector<float> l (64), r (64);
+    inst->render (l.data(), r.data(), 64, 1.0f, 1.0f);
+    const auto* engine = inst->engineInUse();
+    ASSERT_NE (engine, nullptr);
+    const auto last = [&] { return engine->events[(engine->writeIndex + 1023) % 1024]; };
+    ASSERT_EQ (engine->count, 0);
+
+    // A key still held is ended before it starts again; velocity 0 queues a note-off.
+    inst->noteOn (60, 0.5f);
+    inst->noteOn (60, 0.5f);
+    EXPECT_EQ (engine->count, 3);
+    EXPECT_EQ (engine->events[(engine->writeIndex + 1022) % 1024].kind, (int) vayler::noteOffEvent);
+    inst->noteOn (61, 0.0f);
+    EXPECT_EQ (last().kind, (int) vayler::noteOffEvent);
+    inst->noteOff (61); // recorded, so it is ended once more
+    EXPECT_EQ (engine->count, 5);
+
+    // Next-note pitch: 60 cents raise the key by one, 50 cents on key 60 round to even.
+    const struct
+    {
+        int key;
+        float cents;
+        int engineKey;
+    } pitches[] = { { 60, 60.0f, 61 }, { 60, 50.0f, 60 }, { 61, 50.0f, 62 }, { 0, -300.0f, 0 }, { 127, 200.0f, 127 } };
+    for (const auto& p : pitches)
+    {
+        inst->setNextNote (0.0f, p.cents, false);
+        inst->noteOn (p.key, 1.0f);
+        EXPECT_EQ (last().key, p.engineKey) << p.key << " " << p.cents;
+        EXPECT_EQ (last().value, 127);
+    }
+    inst->render (l.data(), r.data(), 64, 1.0f, 1.0f);
+
+    // A value already sent queues nothing; the wheel travels as controller 1.
+    const int before = engine->count;
+    inst->setParameter (28, 0.5f);
+    EXPECT_EQ (engine->count, before + 1);
+    EXPECT_EQ (last().controller, 1);
+    EXPECT_EQ (last().value, 64);
+    inst->setParameter (28, 0.5f);
+    inst->setParameter (3, 0.25f);
+    inst->setParameter (29, 1.0f);
+    inst->setParameter (3, NAN);
+    EXPECT_EQ (engine->count, before + 1);
+    EXPECT_FLOAT_EQ (engine->params[3], 16384.0f / 65535.0f);
+
+    // A slide of time 0 reaches its target within the next chunk: an octave is the full bend.
+    inst->noteOn (60, 1.0f);
+    inst->slideTo (72, 0.0f, 0.0f);
+    inst->render (l.data(), r.data(), 64, 1.0f, 1.0f);
+    EXPECT_EQ (engine->lastBend, 16383);
+}
