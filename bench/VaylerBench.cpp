@@ -14,7 +14,7 @@ void BM_VaylerStrings (benchmark::State& state)
     constexpr double rate = 48000.0;
     const bool costliest = state.range (0) != 0;
     // Costliest: pick samples, two coils, fuzz amplifier with feedback, a resonant cabinet and the
-    // Leslie, which runs filters per sample on both sides.
+    // rotating speaker, which runs filters per sample on both sides.
     const auto channel = costliest ? kelv::test::vaylerChannel ({ { 0, 3 }, { 1, 2 }, { 12, 3 }, { 13, 65535 }, { 15, 65535 }, { 19, 2 }, { 20, 12 } })
                                    : kelv::test::vaylerChannel();
     kelv::VaylerInstrument synth;
