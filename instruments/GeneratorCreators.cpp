@@ -29,7 +29,6 @@ std::unique_ptr<Instrument> make (int mode = 0)
 } // namespace
 
 std::unique_ptr<Instrument> createVespInstrument() { return std::make_unique<VespInstrument>(); }
-std::unique_ptr<Instrument> createVaylerInstrument() { return make<37>(); }
 
 std::unique_ptr<Instrument> createRididodInstrument() { return make<10>(); }
 std::unique_ptr<Instrument> createVurAduvInstrument() { return make<11>(); }

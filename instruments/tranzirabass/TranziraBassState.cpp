@@ -1,14 +1,13 @@
 // Reading and editing the Darazadevo Zide state blob, and the wave lists of its engine file.
 #include "instruments/tranzirabass/TranziraBassState.h"
 
+#include "instruments/vendorfile/VendorFile.h"
 #include "io/drp/DrPaths.h"
 #include "model/ChannelDef.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <mutex>
 
@@ -557,16 +556,10 @@ namespace
 /** The whole engine file, trying the path with forward slashes when it fails as given. */
 std::vector<std::uint8_t> readEngineFile (const std::string& path)
 {
-    std::ifstream in (path, std::ios::binary);
-    if (! in)
-    {
-        auto slashed = path;
-        std::replace (slashed.begin(), slashed.end(), '\\', '/');
-        in.open (slashed, std::ios::binary);
-    }
-    if (! in)
+    std::vector<char> bytes;
+    if (! readVendorFile (path, bytes))
         return {};
-    return { std::istreambuf_iterator<char> (in), std::istreambuf_iterator<char>() };
+    return { bytes.begin(), bytes.end() };
 }
 } // namespace
 

@@ -31,6 +31,9 @@
 #include "instruments/drgen/zivero/ZiveroTables.h"
 #include "instruments/surface/DrSurfaceImport.h"
 #include "instruments/voltage/VoltageSettings.h"
+#include "instruments/vayler/VaylerDllData.h"
+#include "instruments/vayler/VaylerState.h"
+#include "instruments/vendorfile/VendorFile.h"
 #include "instruments/ziveda/ZivedaState.h"
 #include "instruments/tranzirabass/TranziraBassState.h"
 #include "instruments/drgen/dazovuv/DazOvuvState.h"
@@ -396,6 +399,22 @@ namespace
         return true;
     }
 
+    /** A DR DO Vidori channel plays on the Vayler when its state reads and the installation's
+        engine file gives the tables; the key offset makes the DR root note sound as key 60. */
+    bool importVayler (const drp::Channel& dr, ChannelDef& c, const DrpImportOptions& options)
+    {
+        if (drLowerAscii (dr.pluginName) != "do vidori" || ! vayler::isValidState (dr.pluginState))
+            return false;
+        const auto path = findVendorFile (vayler::engineFileDrPath(), options);
+        if (path.empty() || ! vayler::engineFileAvailable (path))
+            return false;
+        c.instrument = kindOf (InstrumentKind::vayler);
+        c.pluginState = dr.pluginState;
+        c.sample = path;
+        c.modelParams = { dr.rootNote >= 0 && dr.rootNote <= 127 ? (float) (60 - dr.rootNote) : 0.0f };
+        return true;
+    }
+
     /** A DR SoundFont player channel that is still a synth becomes a SoundFont channel on the font
         its state names, with the player's settings. A font found nowhere keeps its stored path (so
         it can be relinked later) and is listed as missing. */
@@ -517,9 +536,9 @@ namespace
         else if (dr.pluginName == "RO Reve")
             importRoReve (dr, c, options);
         else if (! importVeroWave (dr, c, label, options) && ! importZizuzuroza (dr, c, label, options)
-                 && ! importZivero (dr, c, options) && ! importTranziraBass (dr, c, options) && ! importRur (dr, c, options)
-                 && ! importWaveRover (dr, c, label, options) && ! importDrGeneratorChannel (dr, c, options) && ! importVozude (dr, c)
-                 && ! importBuiltInGenerator (dr, c) && ! importDashboard (dr, c) && ! importVoltageController (dr, c))
+                 && ! importZivero (dr, c, options) && ! importTranziraBass (dr, c, options) && ! importVayler (dr, c, options)
+                 && ! importRur (dr, c, options) && ! importWaveRover (dr, c, label, options) && ! importDrGeneratorChannel (dr, c, options)
+                 && ! importVozude (dr, c) && ! importBuiltInGenerator (dr, c) && ! importDashboard (dr, c) && ! importVoltageController (dr, c))
             importSoundFontPlayer (dr, c, label, options);
         else if (c.instrument == kindOf (InstrumentKind::harmova))
             appendHarmovaCompression (c, options);

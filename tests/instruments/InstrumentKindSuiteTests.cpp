@@ -28,6 +28,7 @@
 #include "verowave/VeroWaveFixtures.h"
 #include "ZiveroFixtures.h"
 #include "TranziraBassFixtures.h"
+#include "vayler/VaylerFixtures.h"
 #include "ziveda/ZivedaSoundFixture.h"
 #include "drgen/DizaVuzuFixture.h"
 #include "drgen/VivuRirerFixture.h"
@@ -385,7 +386,15 @@ const std::vector<KindRow>& kindRows()
               v[1].pluginState.resize (100);
               return v;
           } },
-        { "vayler", K::vayler, 60, false },
+        { "vayler", K::vayler, 60, true, false, false, false, false, [] (ChannelDef& c) { c = vaylerChannel ({ { 19, 0 } }); },
+          [] (const ChannelDef& c)
+          {
+              // A value handed over in place, and a version-0 state that rebuilds the engine.
+              std::vector<ChannelDef> v (2, c);
+              vayler::writeParameter (v[0].pluginState, 7, 60000.0f);
+              v[1].pluginState = vaylerState ({ { 19, 0 } }, 0);
+              return v;
+          } },
         { "rurodidance", K::rurodidance, 60, false },
         { "verowave", K::verowave, 60, true, true, true, true, false, veroWaveChannel },
         { "midiOut", K::midiOut, 60, false },

@@ -3,6 +3,7 @@
 // Synthetic Zivero engine files and states, written in the block layout the tables loader reads.
 #include "instruments/drgen/zivero/ZiveroState.h"
 #include "instruments/drgen/zivero/ZiveroTables.h"
+#include "instruments/vendorfile/VendorFile.h"
 
 #include <juce_core/juce_core.h>
 
@@ -18,6 +19,7 @@ namespace kelv::test
 {
 inline void ziveroPut (std::vector<std::uint8_t>& b, size_t at, const void* data, size_t size) { std::memcpy (b.data() + at, data, size); }
 inline void ziveroPutU32 (std::vector<std::uint8_t>& b, size_t at, std::uint32_t v) { ziveroPut (b, at, &v, 4); }
+inline std::string ziveroFileDigest (const std::vector<std::uint8_t>& b) { return vendorFileDigest (std::vector<char> (b.begin(), b.end())); }
 
 /** A PE image of one section mapped one to one (address = file offset) holding a sine LFO
     wave, pseudo-random noise and true exponent tables at the places both engine files use. */
@@ -85,7 +87,7 @@ struct ZiveroEngineFiles
     std::string write (const char* name, bool isOxu, std::string& digest)
     {
         const auto bytes = ziveroEngineFileBytes (isOxu);
-        digest = vendorFileDigest (bytes);
+        digest = ziveroFileDigest (bytes);
         const auto file = folder.getChildFile ("Plugins/Rurodi/Generators").getChildFile (name).getChildFile ("engine_x64.dll");
         file.getParentDirectory().createDirectory();
         const auto path = file.getFullPathName().toStdString();

@@ -101,7 +101,7 @@ TEST (ZiveroTables, UnusableFilesGiveNothing)
         std::ofstream (path, std::ios::binary).write ((const char*) c.bytes.data(), (std::streamsize) c.bytes.size());
         auto digests = files.digests;
         if (std::string (c.what) == "cut inside the LFO block")
-            digests.zivero = vendorFileDigest (c.bytes); // a recognised file whose block lies outside it
+            digests.zivero = ziveroFileDigest (c.bytes); // a recognised file whose block lies outside it
         EXPECT_EQ (loadZiveroTables (path, digests), nullptr) << c.what;
     }
     EXPECT_EQ (loadZiveroTables (folder.getChildFile ("missing").getFullPathName().toStdString(), files.digests), nullptr);
@@ -130,7 +130,7 @@ TEST (ZiveroTables, DamagedSectionTablesNeverReadOutside)
         }
         const auto path = folder.getChildFile ("f" + std::to_string (round)).getFullPathName().toStdString();
         std::ofstream (path, std::ios::binary).write ((const char*) bytes.data(), (std::streamsize) bytes.size());
-        const auto t = loadZiveroTables (path, { vendorFileDigest (bytes), "" });
+        const auto t = loadZiveroTables (path, { ziveroFileDigest (bytes), "" });
         if (t != nullptr)
         {
             EXPECT_EQ (t->noise.size(), (size_t) ziveroNoiseLength);

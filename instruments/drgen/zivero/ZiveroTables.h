@@ -38,10 +38,6 @@ std::shared_ptr<const Tables> loadZiveroTables (const std::string& path, const Z
 bool ziveroTablesAvailable (const std::string& path);
 bool isZiveroOxuEngine (const std::string& path);
 
-/** SHA-256 of an outside vendor file as 64 lower-case hex characters; a PE image is cut at its
-    certificate table and its checksum and certificate entry are zeroed first. */
-std::string vendorFileDigest (const std::vector<std::uint8_t>& bytes);
-
 /** Powers as the engine file computes them, with its exponent tables once an engine file has
     loaded; before that the standard library's. */
 float vendorPow (float base, float x) noexcept;
