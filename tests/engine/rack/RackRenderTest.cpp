@@ -804,6 +804,36 @@ TEST (RackAutomation, ControllersReachTheInstrument)
 
 #include "instruments/MidiOutState.h"
 
+namespace
+{
+/** A hosted plugin that writes down the notes it gets on its ports. */
+struct PortRecorder : kelv::Instrument
+{
+    void prepare (double) override {}
+    void noteOn (int, float) override {}
+    void noteOff (int) override {}
+    void allNotesOff() override {}
+    void render (float*, float*, int, float, float) override {}
+    void noteOnPort (int port, int key, float, int midiChannel) override
+    {
+        log += "on" + std::to_string (port) + ":" + std::to_string (key) + ":" + std::to_string (midiChannel) + " ";
+    }
+    void noteOffPort (int port, int key, int) override { log += "off" + std::to_string (port) + ":" + std::to_string (key) + " "; }
+    std::string log;
+};
+
+kelv::RackState::Factories recordingPlugins (std::vector<std::shared_ptr<PortRecorder>>& made)
+{
+    kelv::RackState::Factories f;
+    f.makePluginInstrument = [&made] (const kelv::PluginRef&, double)
+    {
+        made.push_back (std::make_shared<PortRecorder>());
+        return made.back();
+    };
+    return f;
+}
+} // namespace
+
 TEST (RackMidiRoutes, MidiOutChannelPlaysTheHostedPluginsOnItsPort)
 {
     auto song = mixerSong (1);
@@ -825,27 +855,8 @@ TEST (RackMidiRoutes, MidiOutChannelPlaysTheHostedPluginsOnItsPort)
     other.plugin.id = "rec";
     song.channels.push_back (other);
 
-    struct PortRecorder : kelv::Instrument
-    {
-        void prepare (double) override {}
-        void noteOn (int, float) override {}
-        void noteOff (int) override {}
-        void allNotesOff() override {}
-        void render (float*, float*, int, float, float) override {}
-        void noteOnPort (int port, int key, float, int midiChannel) override
-        {
-            log += "on" + std::to_string (port) + ":" + std::to_string (key) + ":" + std::to_string (midiChannel) + " ";
-        }
-        void noteOffPort (int port, int key, int) override { log += "off" + std::to_string (port) + ":" + std::to_string (key) + " "; }
-        std::string log;
-    };
     std::vector<std::shared_ptr<PortRecorder>> made;
-    kelv::RackState::Factories f;
-    f.makePluginInstrument = [&made] (const kelv::PluginRef&, double)
-    {
-        made.push_back (std::make_shared<PortRecorder>());
-        return made.back();
-    };
+    const auto f = recordingPlugins (made);
     const auto rack = kelv::buildRack (song, nullptr, rate, f);
     ASSERT_EQ (rack->midiRoutesFrom[0].size(), 2u);
     EXPECT_EQ (rack->midiRoutesFrom[0][0].midiChannel, 3);
@@ -862,6 +873,63 @@ TEST (RackMidiRoutes, MidiOutChannelPlaysTheHostedPluginsOnItsPort)
     EXPECT_EQ (made[0]->log, "on5:64:3 ");
     EXPECT_EQ (made[1]->log, "on5:64:3 ");
     EXPECT_EQ (made[2]->log, "");
+}
+
+#include "instruments/nfx/NoteEffectSettings.h"
+
+TEST (RackNoteEffects, ProcessorsPlayTheInstrumentsOnTheirOutputPorts)
+{
+    auto song = mixerSong (1);
+    kelv::ChannelDef mapper;
+    kelv::nfx::KeyMapperSettings chord;
+    chord.rows[0] = { 0, 4, 7 };
+    mapper.instrument = 46;
+    mapper.pluginState = kelv::nfx::encodeState ({ kelv::nfx::keyMapper, 5, kelv::nfx::encodeKeyMapper (chord), 0 });
+    song.channels.push_back (mapper);
+    kelv::ChannelDef colours;
+    kelv::nfx::initChannel (colours, kelv::nfx::colorMapper);
+    colours.pluginState = kelv::nfx::encodeState ({ kelv::nfx::colorMapper, 10, kelv::nfx::defaultPayload (kelv::nfx::colorMapper), 0 });
+    song.channels.push_back (colours);
+    for (int port : { 5, 10, 13 })
+    {
+        auto ch = toneChannel (100, 1);
+        ch.plugin.id = "rec";
+        ch.plugin.midiInPort = port;
+        song.channels.push_back (ch);
+    }
+
+    std::vector<std::shared_ptr<PortRecorder>> made;
+    const auto f = recordingPlugins (made);
+    const auto rack = kelv::buildRack (song, nullptr, rate, f);
+    EXPECT_EQ (rack->noteEffectChannels, (std::vector<std::int32_t> { 0, 1 }));
+    EXPECT_EQ (rack->noteEffectBasePort[1], 10);
+
+    for (int threads : { 0, 2 })
+    {
+        for (auto& m : made)
+            m->log.clear();
+        Rig rig (threads);
+        rig.noteOn (0, 60);
+        kelv::RenderEvent coloured;
+        coloured.channel = 1;
+        coloured.key = 62;
+        coloured.velocity = 0.5f;
+        coloured.midiChannel = 3;
+        rig.live.push (coloured);
+        rig.render (*rack, 1, 64);
+        ASSERT_EQ (made.size(), 3u);
+        EXPECT_EQ (made[0]->log, "on5:60:0 on5:64:0 on5:67:0 ");
+        EXPECT_EQ (made[1]->log, "");
+        EXPECT_EQ (made[2]->log, "on13:62:3 ");
+
+        kelv::RenderEvent off;
+        off.kind = 1;
+        off.channel = 0;
+        off.key = 60;
+        rig.live.push (off);
+        rig.render (*rack, 1, 64);
+        EXPECT_EQ (made[0]->log, "on5:60:0 on5:64:0 on5:67:0 off5:60 off5:64 off5:67 ");
+    }
 }
 
 namespace

@@ -1,0 +1,39 @@
+// Audio-thread code apart from `update`.
+#include "instruments/nfx/ColorMapper.h"
+
+namespace kelv::nfx
+{
+bool ColorMapper::update (const std::vector<std::uint8_t>& payload)
+{
+    const auto s = decodeColorMapper (payload);
+    if (! s)
+        return false;
+    exchange.publish (*s);
+    return true;
+}
+
+void ColorMapper::process (const VoiceEvent* events, int count, int, const ProcessContext&, EventBuffer& out) noexcept
+{
+    exchange.adopt();
+    const auto& s = settings();
+    for (int i = 0; i < count; ++i)
+    {
+        const auto& e = events[i];
+        if (e.type == typeStart)
+        {
+            if (held.full())
+                continue;
+            const int k = e.colour & 15;
+            auto v = voiceFromStart (e, ids.take());
+            v.output = s.output[(size_t) k];
+            v.colour = s.colour[(size_t) k];
+            held.add (v);
+            out.add (voiceEvent (typeStart, v, e.offset));
+        }
+        else if (e.type == typeRelease)
+        {
+            held.release (e, out);
+        }
+    }
+}
+} // namespace kelv::nfx
