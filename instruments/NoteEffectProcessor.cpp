@@ -2,6 +2,7 @@
 
 #include "instruments/nfx/ColorMapper.h"
 #include "instruments/nfx/KeyMapper.h"
+#include "instruments/nfx/KeyboardSplitter.h"
 #include "instruments/nfx/LevelScaler.h"
 
 namespace kelv::nfx
@@ -80,6 +81,7 @@ std::unique_ptr<Processor> createProcessor (const State& state)
     {
         case keyMapper: return std::make_unique<KeyMapper> (decodeKeyMapper (state.payload).value_or (KeyMapperSettings {}));
         case colorMapper: return std::make_unique<ColorMapper> (decodeColorMapper (state.payload).value_or (ColorMapperSettings {}));
+        case keyboardSplitter: return std::make_unique<KeyboardSplitter> (KeyboardSplitterSettings {});
         case levelScaler: return std::make_unique<LevelScaler> (decodeLevelScaler (state.payload).value_or (LevelScalerSettings {}));
         default: return std::make_unique<ThroughProcessor> (state.kind);
     }

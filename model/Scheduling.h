@@ -26,8 +26,7 @@ struct RenderEvent
         noteOff = 1,
         slide = 2,
         releaseAll = 3,
-        patcherNote = 5,
-        voiceChange = 6 // a note effect's per-voice change on a port: auxIndex the property, pitch the value
+        patcherNote = 5
     };
 
     std::int32_t offset = 0; // sample index inside the block

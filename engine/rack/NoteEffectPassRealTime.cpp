@@ -74,7 +74,8 @@ void RackRenderer::runNoteEffects (const RackState& rack, int n) noexcept
             if (v.output < 0 || v.output + port > 255 || v.type > nfx::typeChange)
                 continue;
             RenderEvent e;
-            e.kind = v.type == nfx::typeStart ? RenderEvent::noteOn : (v.type == nfx::typeRelease ? RenderEvent::noteOff : RenderEvent::voiceChange);
+            e.kind = v.type == nfx::typeStart ? (std::uint8_t) RenderEvent::noteOn
+                     : (v.type == nfx::typeRelease ? (std::uint8_t) RenderEvent::noteOff : voiceChangeEvent);
             e.offset = std::clamp (v.offset, 0, std::max (n - 1, 0));
             e.channel = ch;
             e.node = (std::int16_t) (v.output + port);

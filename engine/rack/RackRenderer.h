@@ -197,6 +197,9 @@ private:
     /** Hands each note-effect channel's starts and releases to its note processor and puts what
         it emits back into the block's events, on the channel's output ports. */
     void runNoteEffects (const RackState& rack, int n) noexcept;
+    /** The event kind of a note effect's per-voice change on a port: auxIndex holds the property,
+        pitch the value. */
+    static constexpr std::uint8_t voiceChangeEvent = 6;
     void expandLayers (const RackState& rack) noexcept;
     double nextLanePointDistance (const RackState& rack, double position) const noexcept;
     void processInsert (const RackState& rack, int insert, int n, RenderTaps* taps) noexcept;

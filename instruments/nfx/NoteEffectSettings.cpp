@@ -198,6 +198,56 @@ double scaleLevel (const LevelScalerSettings& s, int row, double x, double lo, d
     return down + (up - down) * std::clamp (random, 0.0, 1.0);
 }
 
+double MapCurve::valueAt (double x) const noexcept
+{
+    if (points.empty())
+        return 0.0;
+    if (x <= points.front().x)
+        return points.front().y;
+    for (size_t i = 1; i < points.size(); ++i)
+    {
+        const auto& p0 = points[i - 1];
+        const auto& p1 = points[i];
+        if (x >= p1.x)
+            continue;
+        if (p1.segmentType == 2)
+            return p0.y;
+        double t = p1.x > p0.x ? (x - p0.x) / (p1.x - p0.x) : 1.0;
+        if (p1.tension != 0.0f)
+            t = std::pow (t, std::pow (2.0, -3.0 * p1.tension));
+        return p0.y + (p1.y - p0.y) * t;
+    }
+    return points.back().y;
+}
+
+MapCurve MapCurve::flat (double level)
+{
+    MapCurve c;
+    c.points = { { 0.0, level }, { 1.0, level } };
+    return c;
+}
+
+bool MapCurve::isFlatAt (double level) const noexcept
+{
+    return std::all_of (points.begin(), points.end(), [level] (const Point& p) { return std::abs (p.y - level) < 1e-9; });
+}
+
+void MapCurve::setKeyRange (double from, double to)
+{
+    constexpr double step = 1.0 / 132.0;
+    points.clear();
+    if (from < 0)
+        points.push_back ({ 0.0, 1.0 });
+    else
+    {
+        points.push_back ({ std::max (from - step, 0.0), 0.0 });
+        points.push_back ({ from, 1.0 });
+    }
+    points.push_back ({ std::max (std::min (1.0, to - step), points.back().x), 1.0 });
+    if (to <= 1.0)
+        points.push_back ({ to, 0.0 });
+}
+
 VoiceEvent programChangeEvent (int program, int offset) noexcept
 {
     VoiceEvent e;

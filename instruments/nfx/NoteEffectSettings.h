@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace kelv::nfx
@@ -57,6 +58,46 @@ struct LevelScalerSettings
         for (int r = 2; r < 6; ++r)
             rows[(size_t) r].centre = 4096;
     }
+};
+
+/** A curve of points over 0..1 (keyboard maps over key / 132, velocity maps over velocity). */
+struct MapCurve
+{
+    struct Point
+    {
+        double x = 0.0, y = 0.0;
+        float tension = 0.0f;
+        std::uint8_t segmentType = 0; // 2: a step, the segment keeps its start's value
+        std::uint8_t reserved[2] {};
+        std::uint8_t tensionSign = 2;  // 2 zero, 1 positive, 255 negative
+    };
+
+    std::vector<Point> points;
+    std::array<std::int32_t, 5> tail { 0, -1, -1, -1, -1 };
+
+    double valueAt (double x) const noexcept;
+    static MapCurve flat (double level);
+    bool isFlatAt (double level) const noexcept;
+    /** A keyboard map that is 1 from `from` (the bottom when negative) to below `to` (the top
+        when above 1) and 0 elsewhere. */
+    void setKeyRange (double from, double to);
+};
+
+struct KeyboardSplitterSettings
+{
+    struct Zone
+    {
+        MapCurve keyMap = MapCurve::flat (0.0), velocityMap = MapCurve::flat (1.0);
+        std::int32_t transpose = 0;
+        bool absolute = false, random = false;
+        std::string name;
+    };
+
+    std::uint32_t header = 0x00100003;
+    std::int32_t shownMap = 0;
+    std::array<Zone, 16> zones;
+
+    KeyboardSplitterSettings() { zones[0].keyMap = MapCurve::flat (1.0); }
 };
 
 std::optional<KeyMapperSettings> decodeKeyMapper (const std::vector<std::uint8_t>& payload);

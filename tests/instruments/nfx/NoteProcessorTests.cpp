@@ -1,6 +1,7 @@
 #include "instruments/NoteEffectProcessor.h"
 #include "instruments/nfx/ColorMapper.h"
 #include "instruments/nfx/KeyMapper.h"
+#include "instruments/nfx/KeyboardSplitter.h"
 #include "instruments/nfx/LevelScaler.h"
 #include "tests/support/AllocationCounting.h"
 
@@ -362,6 +363,122 @@ TEST (ActivityRing, DropsWhileFullOrOff)
     EXPECT_EQ (lastX, 255.0f);
     ring.write (1, 7, 0);
     EXPECT_EQ (ring.writeIndex.load(), 257u);
+}
+} // namespace
+} // namespace kelv::nfx
+
+namespace kelv::nfx
+{
+namespace
+{
+MapCurve stepAt (double x, double below, double above)
+{
+    MapCurve c;
+    c.points = { { 0.0, below }, { x, below }, { x + 1e-6, above }, { 1.0, above } };
+    c.points[3].segmentType = 2;
+    return c;
+}
+
+TEST (MapCurve, ValuesSegmentsAndKeyRanges)
+{
+    MapCurve c;
+    EXPECT_EQ (c.valueAt (0.3), 0.0);
+    c.points = { { 0.2, 0.1 }, { 0.6, 0.9 }, { 0.8, 0.3 } };
+    EXPECT_DOUBLE_EQ (c.valueAt (0.1), 0.1);
+    EXPECT_DOUBLE_EQ (c.valueAt (0.4), 0.5);
+    EXPECT_DOUBLE_EQ (c.valueAt (0.9), 0.3);
+    c.points[1].tension = 1.0f; // t^(1/8)
+    EXPECT_NEAR (c.valueAt (0.4), 0.1 + 0.8 * std::pow (0.5, 0.125), 1e-12);
+    c.points[2].segmentType = 2;
+    EXPECT_DOUBLE_EQ (c.valueAt (0.7), 0.9);
+    EXPECT_TRUE (MapCurve::flat (0.5).isFlatAt (0.5));
+
+    MapCurve keys;
+    keys.setKeyRange (60.0 / 132.0, 72.0 / 132.0);
+    EXPECT_EQ (keys.valueAt (59.0 / 132.0), 0.0);
+    EXPECT_EQ (keys.valueAt (60.0 / 132.0), 1.0);
+    EXPECT_EQ (keys.valueAt (71.0 / 132.0), 1.0);
+    EXPECT_EQ (keys.valueAt (72.0 / 132.0), 0.0);
+    keys.setKeyRange (-1.0, 2.0);
+    EXPECT_TRUE (keys.isFlatAt (1.0));
+}
+
+TEST (KeyboardSplitter, ZonesByKeyAndVelocity)
+{
+    KeyboardSplitter defaults ({});
+    Rig plain (defaults);
+    auto out = plain.run ({ startOf (30, 0, 0.3f), startOf (90, 4, 0.9f) });
+    EXPECT_EQ (describe (out), "s30@0 s90@4");
+    EXPECT_NEAR (out[0].velocity, 0.3f, 1e-6);
+
+    KeyboardSplitterSettings s;
+    s.zones[0].keyMap = stepAt (60.0 / 132.0 - 1e-6, 1.0, 0.0);
+    s.zones[1].keyMap = stepAt (60.0 / 132.0 - 1e-6, 0.0, 1.0);
+    s.zones[1].transpose = 48;
+    s.zones[2].keyMap = MapCurve::flat (1.0);
+    s.zones[2].velocityMap = MapCurve::flat (0.5);
+    s.zones[2].absolute = true;
+    KeyboardSplitter p (s);
+    Rig rig (p);
+    out = rig.run ({ startOf (59, 0, 0.6f), startOf (61, 1, 0.6f), startOf (100, 2, 0.2f) });
+    EXPECT_EQ (describe (out), "s59@0 s59@0>2 s109@1>1 s61@1>2 s100@2>2"); // 148 is skipped
+    const float absolute = (float) (std::log (10.0 * (std::pow (11.0, 0.5) - 1.0) / 10.0 + 1.0) / std::log (11.0) / 1.28);
+    EXPECT_NEAR (out[0].velocity, 0.6f, 1e-6);
+    EXPECT_NEAR (out[1].velocity, absolute, 1e-6);
+    EXPECT_NEAR (out[4].velocity, absolute, 1e-6);
+    EXPECT_EQ (describe (rig.run ({ releaseOf (61, 7) })), "r109@7>1 r61@7>2");
+
+    KeyboardSplitterSettings none;
+    none.zones[0].keyMap = MapCurve::flat (0.0);
+    KeyboardSplitter swallowing (none);
+    Rig quiet (swallowing);
+    EXPECT_TRUE (quiet.run ({ startOf (60) }).empty());
+}
+
+TEST (KeyboardSplitter, RandomZonesPickOneByWeight)
+{
+    KeyboardSplitterSettings s;
+    s.zones[0].keyMap = MapCurve::flat (0.0);
+    s.zones[1].keyMap = MapCurve::flat (0.5);
+    s.zones[1].random = true;
+    s.zones[2].keyMap = MapCurve::flat (1.0);
+    s.zones[2].random = true;
+    KeyboardSplitter p (s);
+    Rig rig (p);
+    int second = 0;
+    constexpr int notes = 4000;
+    for (int i = 0; i < notes; ++i)
+    {
+        const auto out = rig.run ({ startOf (60, 0, 0.5f), releaseOf (60) });
+        ASSERT_EQ (out.size(), 2u);
+        EXPECT_NEAR (out[0].velocity, 0.5f, 1e-6);
+        second += out[0].output == 2 ? 1 : 0;
+    }
+    const double w = (std::pow (11.0, 0.5) - 1.0) / 10.0;
+    EXPECT_NEAR ((double) second / notes, 1.0 / (w + 1.0), 0.03);
+
+    // Random zones all at 0 for a key: the note goes to zone 1 at full weight.
+    KeyboardSplitterSettings fallback;
+    fallback.zones[1].keyMap = stepAt (0.9, 1.0, 0.0);
+    fallback.zones[1].random = true;
+    fallback.zones[0].keyMap = MapCurve::flat (0.3);
+    KeyboardSplitter q (fallback);
+    Rig fb (q);
+    const auto out = fb.run ({ startOf (127, 0, 0.78125f) });
+    EXPECT_EQ (describe (out), "s127@0");
+    EXPECT_NEAR (out[0].velocity, 0.78125f, 1e-5);
+}
+
+TEST (KeyboardSplitter, CaptureRecordsKeysInsteadOfPlaying)
+{
+    KeyboardSplitter p ({});
+    Rig rig (p);
+    rig.run ({ startOf (40) });
+    p.activity.capture = 1;
+    EXPECT_EQ (describe (rig.run ({ startOf (50, 0, 0.25f), releaseOf (40, 3) })), "r40@3");
+    EXPECT_EQ (p.activity.writeIndex.load(), 1u);
+    EXPECT_EQ (p.activity.entries[0].x, 50.0f);
+    EXPECT_EQ (p.activity.entries[0].y, 0.25f);
 }
 } // namespace
 } // namespace kelv::nfx
