@@ -262,6 +262,20 @@ public:
 protected:
     const Settings& settings() const noexcept { return exchange.settings(); }
 
+    /** Holds a new voice made from a start event, with its own output, key and velocity and a
+        new id; null when 512 voices are held. */
+    Voice* hold (const VoiceEvent& e, int output, int key, float velocity) noexcept
+    {
+        if (held.full())
+            return nullptr;
+        auto v = voiceFromStart (e, ids.take());
+        v.output = output;
+        v.key = key;
+        v.velocity = velocity;
+        held.add (v);
+        return &held.voices[(size_t) held.count - 1];
+    }
+
     SettingsExchange<Settings> exchange;
     VoiceList<512> held;
     VoiceIdCounter ids;

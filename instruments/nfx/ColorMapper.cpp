@@ -21,14 +21,12 @@ void ColorMapper::process (const VoiceEvent* events, int count, int, const Proce
         const auto& e = events[i];
         if (e.type == typeStart)
         {
-            if (held.full())
-                continue;
             const int k = e.colour & 15;
-            auto v = voiceFromStart (e, ids.take());
-            v.output = s.output[(size_t) k];
-            v.colour = s.colour[(size_t) k];
-            held.add (v);
-            out.add (voiceEvent (typeStart, v, e.offset));
+            if (auto* v = hold (e, s.output[(size_t) k], e.key, e.velocity))
+            {
+                v->colour = s.colour[(size_t) k];
+                out.add (voiceEvent (typeStart, *v, e.offset));
+            }
         }
         else if (e.type == typeRelease)
         {

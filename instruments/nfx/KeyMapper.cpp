@@ -123,14 +123,13 @@ void KeyMapper::start (const VoiceEvent& e, EventBuffer& out) noexcept
 
 void KeyMapper::startVoice (const VoiceEvent& e, int key, float velocity, float slideCents, EventBuffer& out) noexcept
 {
-    if (key < 0 || key > 127 || held.full())
+    if (key < 0 || key > 127)
         return;
-    auto v = voiceFromStart (e, ids.take());
-    v.key = key;
-    v.velocity = velocity;
-    v.extra = slideCents;
-    held.add (v);
-    auto started = voiceEvent (typeStart, v, e.offset);
+    auto* v = hold (e, 0, key, velocity);
+    if (v == nullptr)
+        return;
+    v->extra = slideCents;
+    auto started = voiceEvent (typeStart, *v, e.offset);
     started.finePitch = e.finePitch + slideCents;
     out.add (started);
 }

@@ -102,14 +102,10 @@ void KeyboardSplitter::start (const VoiceEvent& e, EventBuffer& out) noexcept
         const double level = zone.absolute ? w * g : w * g * noteLevel;
         const auto velocity = (float) std::clamp (std::log (10.0 * level + 1.0) / std::log (11.0) / 1.28, 0.0, 1.0);
         const int key = e.key + zone.transpose;
-        if (key < 0 || key > 127 || held.full())
+        if (key < 0 || key > 127)
             continue;
-        auto v = voiceFromStart (e, ids.take());
-        v.output = z;
-        v.key = key;
-        v.velocity = velocity;
-        held.add (v);
-        out.add (voiceEvent (typeStart, v, e.offset));
+        if (const auto* v = hold (e, z, key, velocity))
+            out.add (voiceEvent (typeStart, *v, e.offset));
     }
 }
 } // namespace kelv::nfx
