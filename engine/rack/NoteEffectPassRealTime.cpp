@@ -25,6 +25,7 @@ void RackRenderer::runNoteEffects (const RackState& rack, int n) noexcept
         in.count = 0;
         out.count = 0;
         int kept = 0;
+        bool releaseEverything = false;
         for (int i = 0; i < renderEvents.count; ++i)
         {
             const auto& e = renderEvents.events[(size_t) i];
@@ -33,6 +34,8 @@ void RackRenderer::runNoteEffects (const RackState& rack, int n) noexcept
                 renderEvents.events[(size_t) kept++] = e;
                 continue;
             }
+            // A stop ends the voices the processor holds, so that none hangs on its ports.
+            releaseEverything = releaseEverything || e.kind == RenderEvent::releaseAll;
             if (e.kind != RenderEvent::noteOn && e.kind != RenderEvent::noteOff)
                 continue;
             nfx::VoiceEvent v;
@@ -56,6 +59,8 @@ void RackRenderer::runNoteEffects (const RackState& rack, int n) noexcept
         context.tempo = sampleRate * ticksPerSample * 60.0 / 960.0;
         context.ticks = blockPlaying ? blockPosition : idlePosition;
         context.playing = blockPlaying;
+        if (releaseEverything)
+            processor->releaseAll (out);
         processor->process (in.count > 0 ? in.events.data() : nullptr, in.count, n, context, out);
 
         const int port = rack.noteEffectBasePort[(size_t) ch];

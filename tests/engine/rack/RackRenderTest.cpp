@@ -929,6 +929,14 @@ TEST (RackNoteEffects, ProcessorsPlayTheInstrumentsOnTheirOutputPorts)
         rig.live.push (off);
         rig.render (*rack, 1, 64);
         EXPECT_EQ (made[0]->log, "on5:60:0 on5:64:0 on5:67:0 off5:60 off5:64 off5:67 ");
+
+        // Stopping everything ends what the colour map still holds.
+        kelv::RenderEvent stop;
+        stop.kind = kelv::RenderEvent::releaseAll;
+        stop.channel = 1;
+        rig.live.push (stop);
+        rig.render (*rack, 1, 64);
+        EXPECT_EQ (made[2]->log, "on13:62:3 off13:62 ");
     }
 }
 
