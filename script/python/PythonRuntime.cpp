@@ -194,9 +194,9 @@ void Dispatcher::pythonThreadMain()
         // a script that runs.
         PyThreadState* state = PyEval_SaveThread();
         wake.acquire();
-        PyEval_RestoreThread (state);
         if (stopping.load())
-            break;
+            break; // the lock stays free, so a watchdog waiting for it is never stranded
+        PyEval_RestoreThread (state);
         busy.store (true);
         drainAndPoll();
         busy.store (false);

@@ -1,4 +1,5 @@
 #include "instruments/ControllerInstrument.h"
+#include "instruments/NoteEffectProcessor.h"
 #include "instruments/nfx/NoteEffectSettings.h"
 #include "instruments/nfx/NoteEffectState.h"
 #include "model/ChannelDef.h"
@@ -240,6 +241,27 @@ TEST (NfxInstrument, ConfigureCreatesThenUpdatesOnlyOnChange)
     ch.pluginState.resize (5); // undecodable: nothing happens
     n.configure (ch, 120.0);
     EXPECT_EQ (n.noteProcessor(), first);
+
+    // A changed payload reaches the running processor from its next block; the voice it
+    // holds keeps the output it started on.
+    const auto outputOf = [&] (int colour, int type)
+    {
+        VoiceEvent e;
+        e.type = (std::uint8_t) type;
+        e.colour = colour;
+        e.voiceId = 60 + 128 * colour;
+        EventBuffer out;
+        n.noteProcessor()->process (&e, 1, 64, {}, out);
+        return out.count == 1 ? out.events[0].output : -1;
+    };
+    EXPECT_EQ (outputOf (2, typeStart), 2);
+    ColorMapperSettings moved;
+    moved.output[2] = 9;
+    ch.pluginState = encodeState ({ colorMapper, 0, encodeColorMapper (moved), 7 });
+    n.configure (ch, 120.0);
+    EXPECT_EQ (n.noteProcessor(), first);
+    EXPECT_EQ (outputOf (2, typeRelease), 2);
+    EXPECT_EQ (outputOf (2, typeStart), 9);
 }
 } // namespace
 } // namespace kelv::nfx
