@@ -1,6 +1,7 @@
 #include "instruments/nfx/NoteEffectState.h"
 
 #include "instruments/nfx/NoteEffectSettings.h"
+#include "instruments/nfx/SequencerSettings.h"
 #include "model/ChannelDef.h"
 
 #include <algorithm>
@@ -135,6 +136,7 @@ std::vector<std::uint8_t> defaultPayload (Kind kind)
         case keyMapper: return encodeKeyMapper ({});
         case colorMapper: return encodeColorMapper ({});
         case levelScaler: return encodeLevelScaler ({});
+        case sequencer: return encodeSequencer ({});
         case script: return encodeScriptPayload (defaultScriptPreset());
         default: return {}; // kinds without a codec of their own start from their processor's defaults
     }
