@@ -25,10 +25,9 @@ void BM_NoteProcessorBlock (benchmark::State& state)
     LevelScalerSettings curves;
     for (auto& row : curves.rows)
         row.multiply = 6000, row.tension = 3000, row.humanize = 4000;
-    const std::vector<std::uint8_t> payloads[] = { encodeKeyMapper (chords), defaultPayload (colorMapper), {}, {},
-                                                   encodeLevelScaler (curves) };
     const auto kind = (Kind) state.range (0);
-    auto processor = createProcessor ({ kind, 0, payloads[std::min<size_t> ((size_t) kind, 4)], 0 });
+    const auto payload = kind == keyMapper ? encodeKeyMapper (chords) : (kind == levelScaler ? encodeLevelScaler (curves) : defaultPayload (kind));
+    auto processor = createProcessor ({ kind, 0, payload, 0 });
     processor->setSampleRate (48000.0);
 
     std::vector<VoiceEvent> starts (16), releases (16);
@@ -55,7 +54,7 @@ void BM_NoteProcessorBlock (benchmark::State& state)
     state.SetLabel (kindName (kind));
     state.SetItemsProcessed (state.iterations() * 3); // blocks
 }
-BENCHMARK (BM_NoteProcessorBlock)->Arg (0)->Arg (1)->Arg (3)->Arg (4)->Arg (9);
+BENCHMARK (BM_NoteProcessorBlock)->Arg (0)->Arg (1)->Arg (3)->Arg (4)->Arg (5)->Arg (9);
 
 void BM_ScriptCallOnChord (benchmark::State& state)
 {

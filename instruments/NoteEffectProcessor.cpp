@@ -4,6 +4,7 @@
 #include "instruments/nfx/KeyMapper.h"
 #include "instruments/nfx/KeyboardSplitter.h"
 #include "instruments/nfx/LevelScaler.h"
+#include "instruments/nfx/Sequencer.h"
 
 namespace kelv::nfx
 {
@@ -83,6 +84,7 @@ std::unique_ptr<Processor> createProcessor (const State& state)
         case colorMapper: return std::make_unique<ColorMapper> (decodeColorMapper (state.payload).value_or (ColorMapperSettings {}));
         case keyboardSplitter: return std::make_unique<KeyboardSplitter> (KeyboardSplitterSettings {});
         case levelScaler: return std::make_unique<LevelScaler> (decodeLevelScaler (state.payload).value_or (LevelScalerSettings {}));
+        case sequencer: return std::make_unique<Sequencer> (decodeSequencer (state.payload).value_or (SequencerSettings {}));
         default: return std::make_unique<ThroughProcessor> (state.kind);
     }
 }

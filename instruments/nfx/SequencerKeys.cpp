@@ -74,11 +74,19 @@ int floorDiv (int a, int b) noexcept
     return (int) std::floor ((double) a / b);
 }
 
+/** A stable insertion sort: at most 16 entries, and no temporary buffer on the audio thread. */
 KeyEntries sortedBy (const KeyEntries& list, bool byVelocity) noexcept
 {
     auto sorted = list;
-    std::stable_sort (sorted.entries.begin(), sorted.entries.begin() + sorted.size, [byVelocity] (const KeyEntry& a, const KeyEntry& b)
-    { return byVelocity ? a.velocity < b.velocity : a.key < b.key; });
+    const auto less = [byVelocity] (const KeyEntry& a, const KeyEntry& b) { return byVelocity ? a.velocity < b.velocity : a.key < b.key; };
+    for (int i = 1; i < sorted.size; ++i)
+    {
+        const auto e = sorted.entries[(size_t) i];
+        int j = i - 1;
+        for (; j >= 0 && less (e, sorted.entries[(size_t) j]); --j)
+            sorted.entries[(size_t) j + 1] = sorted.entries[(size_t) j];
+        sorted.entries[(size_t) j + 1] = e;
+    }
     return sorted;
 }
 
