@@ -81,12 +81,18 @@ TEST (PythonRuntime, HostileScriptsAreStoppedAndReported)
         { "import random\nrandom._os.system('true')", "has no attribute '_os'" },
         { "import re\nre.enum", "has no attribute 'enum'" },
         { "input()", "EOFError" },
+        { "a = []\nfor i in range(100000):\n    a = [a]\nprint(repr(a)[:4])", "RecursionError" },
+        { "import json\njson.loads('[' * 100000 + ']' * 100000)", "RecursionError" },
         { "def f(n): return f(n + 1)\nf(0)", "RecursionError" },
         { "x = bytearray(1600 << 20)", "MemoryError: the script used more than 768 MB of memory" },
         { "while True: pass", "TimeoutError: the script took too long", 200.0 },
         { "while True:\n    try:\n        while True: pass\n    except BaseException:\n        pass", "the script took too long", 200.0 },
         { "def g():\n    while True: yield 1\nfor _ in g(): pass", "the script took too long", 200.0 },
     };
+    const auto deepSource = runScript (std::string (20000, '(') + std::string (20000, ')'));
+    EXPECT_NE (deepSource.error.find ("SyntaxError"), std::string::npos) << deepSource.error;
+    const auto badBytes = runScript ("print('\xff\xfe')\n\xc3");
+    EXPECT_FALSE (badBytes.ok);
     for (const auto& c : cases)
     {
         const auto r = runScript (c.source, c.budgetMs);
