@@ -819,6 +819,16 @@ struct PortRecorder : kelv::Instrument
         log += "on" + std::to_string (port) + ":" + std::to_string (key) + ":" + std::to_string (midiChannel) + " ";
     }
     void noteOffPort (int port, int key, int) override { log += "off" + std::to_string (port) + ":" + std::to_string (key) + " "; }
+    void setNotePropertyPort (int port, int key, int property, float value, int) override
+    {
+        log += "set" + std::to_string (port) + ":" + std::to_string (key) + ":" + std::to_string (property) + "="
+               + std::to_string ((int) std::lround (value)) + " ";
+    }
+    void sendMidi (const std::uint8_t* bytes, int length) override
+    {
+        if (length == 2)
+            log += "midi" + std::to_string (bytes[0]) + ":" + std::to_string (bytes[1]) + " ";
+    }
     std::string log;
 };
 
@@ -876,6 +886,7 @@ TEST (RackMidiRoutes, MidiOutChannelPlaysTheHostedPluginsOnItsPort)
 }
 
 #include "instruments/nfx/NoteEffectSettings.h"
+#include "instruments/nfx/SequencerSettings.h"
 
 TEST (RackNoteEffects, ProcessorsPlayTheInstrumentsOnTheirOutputPorts)
 {
@@ -938,6 +949,46 @@ TEST (RackNoteEffects, ProcessorsPlayTheInstrumentsOnTheirOutputPorts)
         rig.render (*rack, 1, 64);
         EXPECT_EQ (made[2]->log, "on13:62:3 off13:62 ");
     }
+}
+
+TEST (RackNoteEffects, VoiceChangesAndProgramChangesReachTheirTargets)
+{
+    auto song = mixerSong (1);
+    kelv::ChannelDef slide;
+    kelv::nfx::KeyMapperSettings up;
+    up.rows[0] = { 7 };
+    up.slide = 1; // a very short slide
+    slide.instrument = 46;
+    slide.pluginState = kelv::nfx::encodeState ({ kelv::nfx::keyMapper, 3, kelv::nfx::encodeKeyMapper (up), 0 });
+    song.channels.push_back (slide);
+    kelv::ChannelDef sequencer;
+    kelv::nfx::SequencerSettings bank;
+    bank.setValue (15, 2); // program changes pass on
+    sequencer.instrument = 46;
+    sequencer.pluginState = kelv::nfx::encodeState ({ kelv::nfx::sequencer, 4, kelv::nfx::encodeSequencer (bank), 0 });
+    song.channels.push_back (sequencer);
+    for (int port : { 3, 4 })
+    {
+        auto ch = toneChannel (100, 1);
+        ch.plugin.id = "rec";
+        ch.plugin.midiInPort = port;
+        song.channels.push_back (ch);
+    }
+    std::vector<std::shared_ptr<PortRecorder>> made;
+    const auto f = recordingPlugins (made);
+    const auto rack = kelv::buildRack (song, nullptr, rate, f);
+    Rig rig (0);
+    rig.noteOn (0, 60);
+    rig.render (*rack, 10, 64);
+    ASSERT_EQ (made.size(), 2u);
+    const auto& log = made[0]->log;
+    EXPECT_EQ (log.rfind ("on3:67:0 set3:67:1=-", 0), 0u) << log; // starts at the played key's pitch
+    EXPECT_EQ (log.substr (log.size() - 13), " set3:67:1=0 ") << log; // and glides to its own
+
+    const std::uint8_t program[2] = { 0xC0, 9 };
+    rack->instruments[1]->sendMidi (program, 2);
+    rig.render (*rack, 1, 64);
+    EXPECT_EQ (made[1]->log, "midi192:9 ");
 }
 
 namespace
