@@ -832,6 +832,18 @@ struct PortRecorder : kelv::Instrument
     std::string log;
 };
 
+/** Hosted-plugin channels listening on the given ports. */
+void addListeners (kelv::Song& song, std::initializer_list<int> ports)
+{
+    for (int port : ports)
+    {
+        auto ch = toneChannel (100, 1);
+        ch.plugin.id = "rec";
+        ch.plugin.midiInPort = port;
+        song.channels.push_back (ch);
+    }
+}
+
 kelv::RackState::Factories recordingPlugins (std::vector<std::shared_ptr<PortRecorder>>& made)
 {
     kelv::RackState::Factories f;
@@ -901,13 +913,7 @@ TEST (RackNoteEffects, ProcessorsPlayTheInstrumentsOnTheirOutputPorts)
     kelv::nfx::initChannel (colours, kelv::nfx::colorMapper);
     colours.pluginState = kelv::nfx::encodeState ({ kelv::nfx::colorMapper, 10, kelv::nfx::defaultPayload (kelv::nfx::colorMapper), 0 });
     song.channels.push_back (colours);
-    for (int port : { 5, 10, 13 })
-    {
-        auto ch = toneChannel (100, 1);
-        ch.plugin.id = "rec";
-        ch.plugin.midiInPort = port;
-        song.channels.push_back (ch);
-    }
+    addListeners (song, { 5, 10, 13 });
 
     std::vector<std::shared_ptr<PortRecorder>> made;
     const auto f = recordingPlugins (made);
@@ -967,13 +973,7 @@ TEST (RackNoteEffects, VoiceChangesAndProgramChangesReachTheirTargets)
     sequencer.instrument = 46;
     sequencer.pluginState = kelv::nfx::encodeState ({ kelv::nfx::sequencer, 4, kelv::nfx::encodeSequencer (bank), 0 });
     song.channels.push_back (sequencer);
-    for (int port : { 3, 4 })
-    {
-        auto ch = toneChannel (100, 1);
-        ch.plugin.id = "rec";
-        ch.plugin.midiInPort = port;
-        song.channels.push_back (ch);
-    }
+    addListeners (song, { 3, 4 });
     std::vector<std::shared_ptr<PortRecorder>> made;
     const auto f = recordingPlugins (made);
     const auto rack = kelv::buildRack (song, nullptr, rate, f);
