@@ -9,7 +9,7 @@
 
 namespace kelv::nfx::editor
 {
-/** The integer value specification of a note-effect knob; the name is the whole hint sentence. */
+/** The integer value range of a note-effect knob; the name is the whole hint sentence. */
 ui::ValueSpec intSpec (const juce::String& name, int min, int max, int defaultValue, std::function<juce::String (double)> toText = {});
 
 /** The value knob of the note-effect editor bodies: it shows and edits a number it does not own,
