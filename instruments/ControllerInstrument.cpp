@@ -195,7 +195,7 @@ void NfxInstrument::prepare (double rate)
 {
     sampleRate = rate;
     if (processor != nullptr)
-        processor->prepare (rate);
+        processor->setSampleRate (rate);
 }
 
 void NfxInstrument::sendMidi (const std::uint8_t* bytes, int length)
@@ -219,18 +219,16 @@ void NfxInstrument::configure (const ChannelDef& channel, double)
     {
         if (processor->kind() != state->kind)
             return;
-        processor->setSecondValue (state->secondValue);
-        if (state->payload != lastState)
-            processor->loadState (state->payload);
+        processor->setTag (state->tag);
+        if (state->payload != lastPayload)
+            processor->update (state->payload);
     }
     else
     {
         processor = nfx::createProcessor (*state);
-        if (processor == nullptr)
-            return;
-        processor->prepare (sampleRate);
-        processor->setSecondValue (state->secondValue);
+        processor->setSampleRate (sampleRate);
+        processor->setTag (state->tag);
     }
-    lastState = state->payload;
+    lastPayload = state->payload;
 }
 } // namespace kelv

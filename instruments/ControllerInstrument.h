@@ -87,7 +87,7 @@ public:
 
 private:
     std::unique_ptr<nfx::Processor> processor;
-    std::vector<std::uint8_t> lastState;
+    std::vector<std::uint8_t> lastPayload;
     double sampleRate = 44100.0;
 };
 } // namespace kelv

@@ -9,6 +9,7 @@ packages=(
   libxcursor-dev libxcomposite-dev libfreetype-dev libfontconfig1-dev libgl-dev
   libpng-dev libjpeg-dev libflac-dev libogg-dev libvorbis-dev zlib1g-dev libcurl4-openssl-dev
   libmp3lame-dev libmpg123-dev libwavpack-dev libstb-dev libsodium-dev
+  libpython3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   flac lame vorbis-tools mpg123
   xvfb xauth x11-apps imagemagick xdotool

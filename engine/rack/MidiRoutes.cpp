@@ -3,6 +3,7 @@
 #include "engine/rack/RackState.h"
 
 #include "instruments/MidiOutState.h"
+#include "instruments/nfx/NoteEffectState.h"
 #include "instruments/surface/ControlSurface.h"
 
 #include <algorithm>
@@ -69,6 +70,16 @@ void RackState::buildMidiRoutes()
             hasMidiRoutes = true;
         }
     };
+
+    // A note-effect channel's outputs leave on consecutive ports from its state's port.
+    for (int i = 0; i < n; ++i)
+        if (const auto state = song.channels[(size_t) i].instrument == 46 ? nfx::decodeState (song.channels[(size_t) i].pluginState) : std::nullopt)
+        {
+            noteEffectChannels.push_back (i);
+            noteEffectBasePort[(size_t) i] = state->port;
+            for (int j = 0; j < nfx::outputCount (state->kind) && state->port + j <= 255; ++j)
+                addMidiRoute (i, state->port + j, 0);
+        }
 
     for (int i = 0; i < n; ++i)
         if (song.channels[(size_t) i].instrument == 40)

@@ -5,6 +5,7 @@
 #include "engine/rack/RenderEvent.h"
 #include "engine/rack/RenderRecords.h"
 #include "fx/Effect.h"
+#include "instruments/NoteEffectProcessor.h"
 #include "instruments/RenderState.h"
 #include "model/Performance.h"
 
@@ -193,6 +194,12 @@ private:
     void renderChannelTimed (const RackState& rack, int channel, int n) noexcept;
     void sumChannelInto (const RackState& rack, int channel, int n) noexcept;
     void routeNoteOutputs (const RackState& rack) noexcept;
+    /** Hands each note-effect channel's starts and releases to its note processor and puts what
+        it emits back into the block's events, on the channel's output ports. */
+    void runNoteEffects (const RackState& rack, int n) noexcept;
+    /** The event kind of a note effect's per-voice change on a port: auxIndex holds the property,
+        pitch the value. */
+    static constexpr std::uint8_t voiceChangeEvent = 6;
     void expandLayers (const RackState& rack) noexcept;
     double nextLanePointDistance (const RackState& rack, double position) const noexcept;
     void processInsert (const RackState& rack, int insert, int n, RenderTaps* taps) noexcept;
@@ -234,6 +241,8 @@ private:
     RenderEvents renderEvents;
     TransportState transport; // this renderer's own, published to its threads for each block
     RenderEvent queuedLiveEvents[256];
+    std::unique_ptr<nfx::EventBuffer> noteEffectInput = std::make_unique<nfx::EventBuffer>();
+    std::unique_ptr<nfx::EventBuffer> noteEffectOutput = std::make_unique<nfx::EventBuffer>();
     std::int32_t queuedLiveCount = 0;
 
     std::vector<KeySet> keysDown, keysStruck, publishedKeys, carryKeyBits;

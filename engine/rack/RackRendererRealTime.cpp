@@ -1150,6 +1150,8 @@ void RackRenderer::processRack (const RackState& rack, bool playing, double posi
         renderEvents.push (queuedLiveEvents[q]);
     queuedLiveCount = 0;
     renderEvents.sort();
+    if (! rack.noteEffectChannels.empty())
+        runNoteEffects (rack, n);
 
     if (rack.hasLayers)
         expandLayers (rack);
@@ -1696,7 +1698,8 @@ void RackRenderer::renderChannel (const RackState& rack, int ch, int n) noexcept
     {
         const auto& e = events[i];
         const bool own = e.channel == ch && e.node < 0 && e.kind != 5;
-        const bool routed = ! own && e.channel != ch && e.node != -2 && (e.kind == 0 || e.kind == 1) && isSource (e.channel);
+        const bool routed = ! own && e.channel != ch && e.node != -2
+                            && (e.kind == 0 || e.kind == 1 || (e.kind == voiceChangeEvent && e.node >= 0)) && isSource (e.channel);
         if (! own && ! routed)
             continue;
         const int at = std::clamp (e.offset, 0, n);
@@ -1716,7 +1719,9 @@ void RackRenderer::renderChannel (const RackState& rack, int ch, int n) noexcept
                 if (e.node >= 0 ? route.port != e.node : route.generated)
                     continue;
                 const int mc = (keepChannel || e.node >= 0) ? e.midiChannel : route.midiChannel;
-                if (e.kind == 1)
+                if (e.kind == voiceChangeEvent)
+                    inst->setNotePropertyPort (route.port, e.key, e.auxIndex, e.pitch, mc);
+                else if (e.kind == 1)
                 {
                     inst->noteOffPort (route.port, e.key, mc);
                 }

@@ -65,7 +65,7 @@ private:
 class WavPackReader : public juce::AudioFormatReader
 {
 public:
-    explicit WavPackReader (WavPackDecoded d)
+    explicit WavPackReader (DecodedAudio d)
         : juce::AudioFormatReader (nullptr, "WavPack"), decoded (std::move (d))
     {
         sampleRate = decoded.sampleRate;
@@ -86,7 +86,7 @@ public:
     }
 
 private:
-    WavPackDecoded decoded;
+    DecodedAudio decoded;
 };
 
 /** Decodes FLAC block by block as it is read. The header's frame count is only believed up to
@@ -299,8 +299,8 @@ juce::AudioFormatReader* WavPackAudioFormat::createReaderFor (juce::InputStream*
     const auto start = stream->getPosition();
     juce::MemoryBlock whole;
     stream->readIntoMemoryBlock (whole);
-    WavPackDecoded decoded;
-    if (! readWavPack (whole.getData(), whole.getSize(), decoded))
+    DecodedAudio decoded;
+    if (! readWavPack (static_cast<const std::uint8_t*> (whole.getData()), whole.getSize(), decoded))
         return refuse (stream, deleteStreamIfOpeningFails, start);
 
     delete stream;

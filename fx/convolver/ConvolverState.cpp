@@ -151,7 +151,7 @@ std::optional<Impulse> decodeImpulse (const Bytes& b)
     {
         if (b.empty())
             return std::nullopt;
-        WavPackDecoded decoded;
+        DecodedAudio decoded;
         if (! readWavPack (b.data(), b.size(), decoded) || decoded.channels.empty())
             return std::nullopt;
         Impulse impulse;

@@ -146,7 +146,7 @@ void ModuleProcessor::loadImpulse()
     }
     if (! bytes.empty())
     {
-        WavPackDecoded decoded;
+        DecodedAudio decoded;
         if (readWavPack (bytes.data(), bytes.size(), decoded) && ! decoded.channels.empty())
         {
             const auto& left = decoded.channels[0];

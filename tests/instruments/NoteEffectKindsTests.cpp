@@ -9,6 +9,7 @@ TEST (NoteEffectKinds, TitlesAndNames)
     EXPECT_STREQ (nfx::kindName ((nfx::Kind) 7), "NFX");
     EXPECT_STREQ (nfx::kindName ((nfx::Kind) 255), "NFX");
     EXPECT_STREQ (nfx::kindName (nfx::Kind::sequencer), "NFX Sequencer");
+    EXPECT_STREQ (nfx::kindName (nfx::Kind::script), "NFX Script");
     EXPECT_EQ (nfx::kindFromName ("nfx keyboard splitter"), nfx::Kind::keyboardSplitter);
     EXPECT_FALSE (nfx::kindFromName ("NFX Script ").has_value());
     EXPECT_FALSE (nfx::kindFromName ("").has_value());
@@ -22,12 +23,16 @@ TEST (NoteEffectKinds, VoiceKeysAndProgramChanges)
     };
     for (const auto& c : { Case { 60, 1, 188 }, Case { 127, 15, 2047 }, Case { 60, 16, 60 }, Case { 200, 0, 72 } })
         EXPECT_EQ (nfx::voiceKey (c.key, c.channel), c.voice) << c.key << " " << c.channel;
-    const auto pc = nfx::makeProgramChange (200, 5);
-    EXPECT_EQ (pc.type, 3);
-    EXPECT_EQ (pc.time, 5);
+    const auto pc = nfx::programChangeEvent (200, 5);
+    EXPECT_EQ (pc.type, nfx::typeProgram);
+    EXPECT_EQ (pc.offset, 5);
+    EXPECT_EQ (pc.output, 0);
+    EXPECT_EQ (pc.voiceId, 0);
+    EXPECT_EQ (pc.key, 60);
     EXPECT_EQ (pc.value, 127.0f);
     EXPECT_EQ (pc.velocity, 0.78125f);
-    EXPECT_EQ (nfx::makeProgramChange (-3, 0).value, 0.0f);
+    EXPECT_EQ (pc.releaseVelocity, 0.5f);
+    EXPECT_EQ (nfx::programChangeEvent (-3, 0).value, 0.0f);
 }
 
 TEST (NoteEffectKinds, SortPutsNoteOffsFirstAndKeepsOrder)
@@ -37,7 +42,7 @@ TEST (NoteEffectKinds, SortPutsNoteOffsFirstAndKeepsOrder)
     {
         auto& e = buffer.events[(size_t) buffer.count++];
         e.type = (std::uint8_t) type;
-        e.time = time;
+        e.offset = time;
         e.key = key;
     };
     add (0, 10, 1);

@@ -804,6 +804,58 @@ TEST (RackAutomation, ControllersReachTheInstrument)
 
 #include "instruments/MidiOutState.h"
 
+namespace
+{
+/** A hosted plugin that writes down the notes it gets on its ports. */
+struct PortRecorder : kelv::Instrument
+{
+    void prepare (double) override {}
+    void noteOn (int, float) override {}
+    void noteOff (int) override {}
+    void allNotesOff() override {}
+    void render (float*, float*, int, float, float) override {}
+    void noteOnPort (int port, int key, float, int midiChannel) override
+    {
+        log += "on" + std::to_string (port) + ":" + std::to_string (key) + ":" + std::to_string (midiChannel) + " ";
+    }
+    void noteOffPort (int port, int key, int) override { log += "off" + std::to_string (port) + ":" + std::to_string (key) + " "; }
+    void setNotePropertyPort (int port, int key, int property, float value, int) override
+    {
+        log += "set" + std::to_string (port) + ":" + std::to_string (key) + ":" + std::to_string (property) + "="
+               + std::to_string ((int) std::lround (value)) + " ";
+    }
+    void sendMidi (const std::uint8_t* bytes, int length) override
+    {
+        if (length == 2)
+            log += "midi" + std::to_string (bytes[0]) + ":" + std::to_string (bytes[1]) + " ";
+    }
+    std::string log;
+};
+
+/** Hosted-plugin channels listening on the given ports. */
+void addListeners (kelv::Song& song, std::initializer_list<int> ports)
+{
+    for (int port : ports)
+    {
+        auto ch = toneChannel (100, 1);
+        ch.plugin.id = "rec";
+        ch.plugin.midiInPort = port;
+        song.channels.push_back (ch);
+    }
+}
+
+kelv::RackState::Factories recordingPlugins (std::vector<std::shared_ptr<PortRecorder>>& made)
+{
+    kelv::RackState::Factories f;
+    f.makePluginInstrument = [&made] (const kelv::PluginRef&, double)
+    {
+        made.push_back (std::make_shared<PortRecorder>());
+        return made.back();
+    };
+    return f;
+}
+} // namespace
+
 TEST (RackMidiRoutes, MidiOutChannelPlaysTheHostedPluginsOnItsPort)
 {
     auto song = mixerSong (1);
@@ -825,27 +877,8 @@ TEST (RackMidiRoutes, MidiOutChannelPlaysTheHostedPluginsOnItsPort)
     other.plugin.id = "rec";
     song.channels.push_back (other);
 
-    struct PortRecorder : kelv::Instrument
-    {
-        void prepare (double) override {}
-        void noteOn (int, float) override {}
-        void noteOff (int) override {}
-        void allNotesOff() override {}
-        void render (float*, float*, int, float, float) override {}
-        void noteOnPort (int port, int key, float, int midiChannel) override
-        {
-            log += "on" + std::to_string (port) + ":" + std::to_string (key) + ":" + std::to_string (midiChannel) + " ";
-        }
-        void noteOffPort (int port, int key, int) override { log += "off" + std::to_string (port) + ":" + std::to_string (key) + " "; }
-        std::string log;
-    };
     std::vector<std::shared_ptr<PortRecorder>> made;
-    kelv::RackState::Factories f;
-    f.makePluginInstrument = [&made] (const kelv::PluginRef&, double)
-    {
-        made.push_back (std::make_shared<PortRecorder>());
-        return made.back();
-    };
+    const auto f = recordingPlugins (made);
     const auto rack = kelv::buildRack (song, nullptr, rate, f);
     ASSERT_EQ (rack->midiRoutesFrom[0].size(), 2u);
     EXPECT_EQ (rack->midiRoutesFrom[0][0].midiChannel, 3);
@@ -862,6 +895,100 @@ TEST (RackMidiRoutes, MidiOutChannelPlaysTheHostedPluginsOnItsPort)
     EXPECT_EQ (made[0]->log, "on5:64:3 ");
     EXPECT_EQ (made[1]->log, "on5:64:3 ");
     EXPECT_EQ (made[2]->log, "");
+}
+
+#include "instruments/NoteEffectSettings.h"
+#include "instruments/nfx/SequencerSettings.h"
+
+TEST (RackNoteEffects, ProcessorsPlayTheInstrumentsOnTheirOutputPorts)
+{
+    auto song = mixerSong (1);
+    kelv::ChannelDef mapper;
+    auto chord = kelv::nfx::defaultKeyMapper();
+    chord.rows[0] = { 0, 4, 7 };
+    mapper.instrument = 46;
+    mapper.pluginState = kelv::nfx::encodeState ({ kelv::nfx::keyMapper, 5, kelv::nfx::encodeKeyMapper (chord), 0 });
+    song.channels.push_back (mapper);
+    kelv::ChannelDef colours;
+    kelv::nfx::initChannel (colours, kelv::nfx::colorMapper);
+    colours.pluginState = kelv::nfx::encodeState ({ kelv::nfx::colorMapper, 10, kelv::nfx::defaultPayload (kelv::nfx::colorMapper), 0 });
+    song.channels.push_back (colours);
+    addListeners (song, { 5, 10, 13 });
+
+    std::vector<std::shared_ptr<PortRecorder>> made;
+    const auto f = recordingPlugins (made);
+    const auto rack = kelv::buildRack (song, nullptr, rate, f);
+    EXPECT_EQ (rack->noteEffectChannels, (std::vector<std::int32_t> { 0, 1 }));
+    EXPECT_EQ (rack->noteEffectBasePort[1], 10);
+
+    for (int threads : { 0, 2 })
+    {
+        for (auto& m : made)
+            m->log.clear();
+        Rig rig (threads);
+        rig.noteOn (0, 60);
+        kelv::RenderEvent coloured;
+        coloured.channel = 1;
+        coloured.key = 62;
+        coloured.velocity = 0.5f;
+        coloured.midiChannel = 3;
+        rig.live.push (coloured);
+        rig.render (*rack, 1, 64);
+        ASSERT_EQ (made.size(), 3u);
+        EXPECT_EQ (made[0]->log, "on5:60:0 on5:64:0 on5:67:0 ");
+        EXPECT_EQ (made[1]->log, "");
+        EXPECT_EQ (made[2]->log, "on13:62:3 ");
+
+        kelv::RenderEvent off;
+        off.kind = 1;
+        off.channel = 0;
+        off.key = 60;
+        rig.live.push (off);
+        rig.render (*rack, 1, 64);
+        EXPECT_EQ (made[0]->log, "on5:60:0 on5:64:0 on5:67:0 off5:60 off5:64 off5:67 ");
+
+        // Stopping everything ends what the colour map still holds.
+        kelv::RenderEvent stop;
+        stop.kind = kelv::RenderEvent::releaseAll;
+        stop.channel = 1;
+        rig.live.push (stop);
+        rig.render (*rack, 1, 64);
+        EXPECT_EQ (made[2]->log, "on13:62:3 off13:62 ");
+    }
+}
+
+TEST (RackNoteEffects, VoiceChangesAndProgramChangesReachTheirTargets)
+{
+    auto song = mixerSong (1);
+    kelv::ChannelDef slide;
+    auto up = kelv::nfx::defaultKeyMapper();
+    up.rows[0] = { 7 };
+    up.slide = 1; // a very short slide
+    slide.instrument = 46;
+    slide.pluginState = kelv::nfx::encodeState ({ kelv::nfx::keyMapper, 3, kelv::nfx::encodeKeyMapper (up), 0 });
+    song.channels.push_back (slide);
+    kelv::ChannelDef sequencer;
+    kelv::nfx::SequencerSettings bank;
+    bank.setValue (15, 2); // program changes pass on
+    sequencer.instrument = 46;
+    sequencer.pluginState = kelv::nfx::encodeState ({ kelv::nfx::sequencer, 4, kelv::nfx::encodeSequencer (bank), 0 });
+    song.channels.push_back (sequencer);
+    addListeners (song, { 3, 4 });
+    std::vector<std::shared_ptr<PortRecorder>> made;
+    const auto f = recordingPlugins (made);
+    const auto rack = kelv::buildRack (song, nullptr, rate, f);
+    Rig rig (0);
+    rig.noteOn (0, 60);
+    rig.render (*rack, 10, 64);
+    ASSERT_EQ (made.size(), 2u);
+    const auto& log = made[0]->log;
+    EXPECT_EQ (log.rfind ("on3:67:0 set3:67:1=-", 0), 0u) << log; // starts at the played key's pitch
+    EXPECT_EQ (log.substr (log.size() - 13), " set3:67:1=0 ") << log; // and glides to its own
+
+    const std::uint8_t program[2] = { 0xC0, 9 };
+    rack->instruments[1]->sendMidi (program, 2);
+    rig.render (*rack, 1, 64);
+    EXPECT_EQ (made[1]->log, "midi192:9 ");
 }
 
 namespace

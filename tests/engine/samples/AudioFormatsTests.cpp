@@ -235,7 +235,7 @@ TEST (AudioFormats, DecodersSurviveRandomAndTruncatedBytes)
         Mp3Decoded mp3Out;
         decodeMp3 (bytes.data(), bytes.size(), mp3Out);
         looksLikeMp3 (bytes.data(), bytes.size());
-        WavPackDecoded wvOut;
+        DecodedAudio wvOut;
         readWavPack (bytes.data(), bytes.size(), wvOut);
         OggVorbisDecoded oggOut;
         decodeOggVorbis (bytes.data(), bytes.size(), oggOut);

@@ -17,26 +17,34 @@ int collectBlock (void* id, void* data, int32_t count)
 }
 } // namespace
 
-std::vector<char> encodeWavPack (const std::vector<std::vector<float>>& channels, int rate)
+std::vector<char> encodeWavPackRaw (const std::vector<std::int32_t>& interleaved, int channels, int rate, bool isFloat)
 {
     std::vector<char> bytes;
     WavpackContext* wpc = WavpackOpenFileOutput (collectBlock, &bytes, nullptr);
     WavpackConfig config {};
-    config.bytes_per_sample = 2;
-    config.bits_per_sample = 16;
-    config.num_channels = (int) channels.size();
-    config.channel_mask = channels.size() == 1 ? 4 : 3;
+    config.bytes_per_sample = isFloat ? 4 : 2;
+    config.bits_per_sample = isFloat ? 32 : 16;
+    config.float_norm_exp = isFloat ? 127 : 0;
+    config.num_channels = channels;
+    config.channel_mask = channels == 1 ? 4 : (channels == 2 ? 3 : 7);
     config.sample_rate = rate;
-    const int n = (int) channels[0].size();
-    WavpackSetConfiguration (wpc, &config, (uint32_t) n);
+    const auto n = (uint32_t) (interleaved.size() / (size_t) channels);
+    WavpackSetConfiguration (wpc, &config, n);
     WavpackPackInit (wpc);
+    auto copy = interleaved;
+    WavpackPackSamples (wpc, copy.data(), n);
+    WavpackFlushSamples (wpc);
+    WavpackCloseFile (wpc);
+    return bytes;
+}
+
+std::vector<char> encodeWavPack (const std::vector<std::vector<float>>& channels, int rate)
+{
+    const int n = (int) channels[0].size();
     std::vector<int32_t> interleaved ((size_t) n * channels.size());
     for (int i = 0; i < n; ++i)
         for (size_t ch = 0; ch < channels.size(); ++ch)
             interleaved[(size_t) i * channels.size() + ch] = (int32_t) std::lround (channels[ch][(size_t) i] * 32767.0f);
-    WavpackPackSamples (wpc, interleaved.data(), (uint32_t) n);
-    WavpackFlushSamples (wpc);
-    WavpackCloseFile (wpc);
-    return bytes;
+    return encodeWavPackRaw (interleaved, (int) channels.size(), rate, false);
 }
 } // namespace kelv::test
