@@ -3,12 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 namespace kelv
 {
 namespace
 {
-HarmovaPatch compiled (std::initializer_list<std::pair<int, float>> values = {}, double rate = 44100.0, int quality = -1)
+HarmovaPatch compiled (const std::vector<std::pair<int, float>>& values = {}, double rate = 44100.0, int quality = -1)
 {
     HarmovaSettings s;
     const auto defaults = harmovaDefaultParams();
@@ -38,7 +39,7 @@ TEST (HarmovaPatch, SettingsAndTheirUnits)
     struct Case
     {
         const char* name;
-        std::initializer_list<std::pair<int, float>> values;
+        std::vector<std::pair<int, float>> values;
         std::function<void (const HarmovaPatch&)> check;
     };
     const std::vector<Case> cases = {
