@@ -730,11 +730,7 @@ std::unique_ptr<juce::Component> makeControlSurfaceEditor (AudioEngine& engine, 
 
 std::unique_ptr<juce::Component> makeControlSurfaceEditorForSlot (AudioEngine& engine, int insert, int slot)
 {
-    AutomationTarget target;
-    target.type = AutomationTarget::effectParam;
-    target.a = insert;
-    target.b = slot;
-    return makeControlSurfaceEditor (engine, mixerSlot (insert, slot), target);
+    return makeControlSurfaceEditor (engine, mixerSlot (insert, slot), AutomationTarget { AutomationTarget::effectParam, insert, slot, 0 });
 }
 
 namespace
@@ -764,12 +760,7 @@ namespace
         {
             if (channel < 0)
                 return std::nullopt;
-            AutomationTarget t;
-            t.type = AutomationTarget::channelParam;
-            t.a = channel;
-            t.b = 0;
-            t.c = n;
-            return t;
+            return AutomationTarget { AutomationTarget::channelParam, channel, 0, n };
         };
         SurfacePanel::MidiAccess midi;
         midi.get = [find] (const Song& song) -> std::optional<surface::DashboardMidi>

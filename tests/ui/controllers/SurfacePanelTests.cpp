@@ -75,14 +75,6 @@ struct SurfaceFixture
         item->action();
     }
 };
-
-const juce::PopupMenu* subMenu (const juce::PopupMenu& menu, const juce::String& text)
-{
-    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
-        if (it.getItem().text == text)
-            return it.getItem().subMenu.get();
-    return nullptr;
-}
 } // namespace
 
 TEST (SurfacePanel, EmptyDashboardOpensSmallAndPlusPlacesKnobsOnTheGrid)
@@ -212,7 +204,7 @@ TEST (SurfacePanel, ControlMenuSizesSendMidiAndDeleteRenumbers)
     SurfaceFixture f (true, { sized, control (0, "B", 100, 20), control (0, "C", 180, 20), control (4, "P", 300, 20) });
 
     const auto menu = f.panel->controlMenu (0);
-    const auto* sizes = subMenu (menu, "Size");
+    const auto* sizes = test::findSubMenu (menu, "Size");
     ASSERT_NE (sizes, nullptr);
     const auto sizeItems = test::itemsOf (*sizes);
     ASSERT_EQ (sizeItems.size(), 4u);
@@ -222,10 +214,10 @@ TEST (SurfacePanel, ControlMenuSizesSendMidiAndDeleteRenumbers)
     EXPECT_NE (test::findItem (test::itemsOf (menu), "Rename..."), nullptr);
     EXPECT_GT (test::itemsOf (menu).size(), 4u);
 
-    const auto* midi = subMenu (menu, "Send MIDI");
+    const auto* midi = test::findSubMenu (menu, "Send MIDI");
     ASSERT_NE (midi, nullptr);
     EXPECT_TRUE (test::findItem (test::itemsOf (*midi), "Controller output only")->isTicked);
-    EXPECT_EQ (subMenu (f.panel->controlMenu (3), "Send MIDI"), nullptr); // not for an XY pad
+    EXPECT_EQ (test::findSubMenu (f.panel->controlMenu (3), "Send MIDI"), nullptr); // not for an XY pad
 
     f.choose (*sizes, "150%");
     EXPECT_EQ (f.dashControls()[0].size, 1.5f);
@@ -246,7 +238,7 @@ TEST (SurfacePanel, ControlSurfaceMirrorsParametersAndStopsAt192Values)
         many.push_back (control (0, "K", (float) (i % 10) * 60, (float) (i / 10) * 80, 0.0f));
     SurfaceFixture f (false, many);
     EXPECT_EQ (f.panel->midiButtonIfAny(), nullptr);
-    EXPECT_EQ (subMenu (f.panel->controlMenu (0), "Send MIDI"), nullptr);
+    EXPECT_EQ (test::findSubMenu (f.panel->controlMenu (0), "Send MIDI"), nullptr);
     EXPECT_EQ (f.panel->getWidth(), 620);
     EXPECT_EQ (f.panel->getHeight(), 900);
 
