@@ -76,8 +76,8 @@ public:
             const bool voltage = shown.instrument == (int) InstrumentKind::voltage;
             const bool dashboard = shown.instrument == (int) InstrumentKind::dashboard;
             auto dashboardPanel = dashboard ? makeDashboardEditor (engine, channel) : nullptr;
-            // the panel sizes itself from its controls; the tabs add their bar above it
-            const auto dashboardSize = dashboardPanel != nullptr ? dashboardPanel->getBounds().getBottomRight() + juce::Point<int> (0, 30) : juce::Point<int>();
+            // the panel sizes itself from its controls; the tabs add their bar and outline
+            const auto dashboardSize = dashboardPanel != nullptr ? dashboardPanel->getBounds().getBottomRight() + juce::Point<int> (2, 31) : juce::Point<int>();
             if (layer)
                 tabs->addTab (tr ("Channel"), background, makeLayerEditorForChannel (engine, channel).release(), true);
             else if (waveRover)

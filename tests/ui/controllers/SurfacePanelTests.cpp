@@ -4,7 +4,9 @@
 #include "fx/EffectSlotRules.h"
 #include "instruments/InstrumentKind.h"
 #include "model/Song.h"
+#include "ui/channelsettings/ChannelSettingsWindows.h"
 #include "ui/controllers/SurfacePanel.h"
+#include "ui/fxeditor/SlotEditorWindow.h"
 #include "ui/theme/Theme.h"
 
 #include <gtest/gtest.h>
@@ -357,4 +359,121 @@ TEST (SurfacePanel, PaintsEveryKindInBothModes)
     test::saveShot (edit, "surface-panel-edit", 2);
     // the edit-mode outline is drawn around the slider
     EXPECT_NE (edit.getPixelAt (198, 80), play.getPixelAt (198, 80));
+}
+
+namespace
+{
+juce::AlertWindow* openAlert (const juce::String& title)
+{
+    for (int i = juce::Desktop::getInstance().getNumComponents(); --i >= 0;)
+        if (auto* box = dynamic_cast<juce::AlertWindow*> (juce::Desktop::getInstance().getComponent (i)))
+            if (box->getName() == title)
+                return box;
+    return nullptr;
+}
+} // namespace
+
+TEST (ScreenSurfacePanel, DialogsReadTheirFieldsIntoOneUndoStepEach)
+{
+    KELV_NEEDS_DISPLAY();
+    auto cc = control (0, "K", 20, 20);
+    cc.midiType = 0;
+    cc.midiNumber = 74;
+    SurfaceFixture f (true, { cc });
+
+    f.panel->editMidiSettings();
+    auto* box = openAlert ("Dashboard MIDI");
+    ASSERT_NE (box, nullptr);
+    EXPECT_EQ (box->getTextEditorContents ("channel"), "1");
+    EXPECT_EQ (box->getTextEditorContents ("program"), "");
+    box->getTextEditor ("channel")->setText ("17");
+    box->getTextEditor ("program")->setText ("0");
+    box->getTextEditor ("msb")->setText (" 300 ");
+    const int before = f.engine.currentHistoryStep();
+    box->exitModalState (1);
+    test::pumpMessages();
+    const auto midi = surface::readDashboardMidi (f.engine.getSong().channels[0].pluginState);
+    EXPECT_EQ (midi.channel, 15);
+    EXPECT_EQ (midi.program, 1);
+    EXPECT_EQ (midi.bankMsb, 127);
+    EXPECT_EQ (midi.bankLsb, -1);
+    EXPECT_EQ (f.engine.currentHistoryStep(), before + 1);
+
+    // another type proposes its own defaults; a wide parameter number is kept up to 16383
+    f.panel->editControlMidi (0, 2);
+    box = openAlert ("Send MIDI");
+    ASSERT_NE (box, nullptr);
+    EXPECT_EQ (box->getTextEditorContents ("number"), "0");
+    EXPECT_EQ (box->getTextEditorContents ("low"), "0");
+    EXPECT_EQ (box->getTextEditorContents ("high"), "127");
+    box->getTextEditor ("number")->setText ("20000");
+    box->exitModalState (1);
+    test::pumpMessages();
+    EXPECT_EQ (f.dashControls()[0].midiType, 2);
+    EXPECT_EQ (f.dashControls()[0].midiNumber, 16383);
+
+    f.panel->editControlMidi (0, 0);
+    box = openAlert ("Send MIDI");
+    ASSERT_NE (box, nullptr);
+    box->getTextEditor ("number")->setText ("20000");
+    box->exitModalState (1);
+    test::pumpMessages();
+    EXPECT_EQ (f.dashControls()[0].midiNumber, 127);
+
+    // channel pressure has no number field
+    f.panel->editControlMidi (0, 3);
+    box = openAlert ("Send MIDI");
+    ASSERT_NE (box, nullptr);
+    EXPECT_EQ (box->getTextEditor ("number"), nullptr);
+    box->exitModalState (1);
+    test::pumpMessages();
+    EXPECT_EQ (f.dashControls()[0].midiType, 3);
+    EXPECT_EQ (f.dashControls()[0].midiNumber, 0);
+
+    // an empty name changes nothing; a closed panel drops the answer
+    f.panel->rename (0);
+    box = openAlert ("Rename");
+    ASSERT_NE (box, nullptr);
+    box->getTextEditor ("name")->setText ("   ");
+    box->exitModalState (1);
+    test::pumpMessages();
+    EXPECT_EQ (f.dashControls()[0].name, "K");
+    f.panel->rename (0);
+    box = openAlert ("Rename");
+    ASSERT_NE (box, nullptr);
+    box->getTextEditor ("name")->setText (" Cutoff ");
+    f.owner.reset();
+    box->exitModalState (1);
+    test::pumpMessages();
+    EXPECT_EQ (f.dashControls()[0].name, "K");
+}
+
+TEST (ScreenSurfacePanel, SlotAndChannelWindowsOpenThePanel)
+{
+    KELV_NEEDS_DISPLAY();
+    test::AppLook look;
+    SurfaceFixture f (false, { control (0, "Drive", 20, 20), control (4, "Pad", 100, 20) });
+    f.engine.edit ([] (Song& s) { s.channels[0].patcher.surface = { control (2, "Go", 20, 20), control (3, "Hold", 20, 70) }; }, false);
+
+    openMixerSlotEditor (f.engine, 1, 0);
+    auto* slotWindow = findSlotEditor (f.engine, 1, 0);
+    ASSERT_NE (slotWindow, nullptr);
+    auto* slotPanel = dynamic_cast<SurfacePanel*> (slotWindow->getContentComponent());
+    ASSERT_NE (slotPanel, nullptr);
+    EXPECT_EQ (slotPanel->midiButtonIfAny(), nullptr);
+    test::saveShot (slotWindow->createComponentSnapshot (slotWindow->getLocalBounds()), "surface-slot-window", 1);
+
+    showChannelSettings (f.engine, 0);
+    auto* channelWindow = findChannelSettings (0, 0);
+    ASSERT_NE (channelWindow, nullptr);
+    auto* dashPanel = test::firstDescendant<SurfacePanel> (*channelWindow);
+    ASSERT_NE (dashPanel, nullptr);
+    EXPECT_NE (dashPanel->midiButtonIfAny(), nullptr);
+    EXPECT_EQ (dashPanel->getWidth(), 560);
+    EXPECT_EQ (dashPanel->getHeight(), 380);
+    test::saveShot (channelWindow->createComponentSnapshot (channelWindow->getLocalBounds()), "surface-dashboard-window", 1);
+
+    closeAllChannelSettings();
+    closeAllSlotEditors (f.engine);
+    test::pumpMessages();
 }
