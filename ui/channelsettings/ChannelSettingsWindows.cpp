@@ -6,6 +6,7 @@
 #include "ui/mainwindow/MainWindowHooks.h"
 #include "ui/controllers/EnvelopeControllerEditor.h"
 #include "ui/controllers/KeyboardControllerEditor.h"
+#include "ui/controllers/SurfacePanel.h"
 #include "ui/controllers/VoltageEditor.h"
 #include "ui/soundfont/SoundFontEditor.h"
 #include "ui/layer/LayerEditor.h"
@@ -73,6 +74,10 @@ public:
             const bool waveRover = shown.instrument == (int) InstrumentKind::waverover;
             const bool layer = shown.instrument == (int) InstrumentKind::layer;
             const bool voltage = shown.instrument == (int) InstrumentKind::voltage;
+            const bool dashboard = shown.instrument == (int) InstrumentKind::dashboard;
+            auto dashboardPanel = dashboard ? makeDashboardEditor (engine, channel) : nullptr;
+            // the panel sizes itself from its controls; the tabs add their bar and outline
+            const auto dashboardSize = dashboardPanel != nullptr ? dashboardPanel->getBounds().getBottomRight() + juce::Point<int> (2, 31) : juce::Point<int>();
             if (layer)
                 tabs->addTab (tr ("Channel"), background, makeLayerEditorForChannel (engine, channel).release(), true);
             else if (waveRover)
@@ -85,12 +90,17 @@ public:
                 tabs->addTab (tr ("Channel"), background, makeEnvelopeControllerEditor (engine, channel).release(), true);
             else if (voltage)
                 tabs->addTab (tr ("Channel"), background, makeVoltageControllerEditor (engine, channel).release(), true);
+            else if (dashboardPanel != nullptr)
+                tabs->addTab (tr ("Channel"), background, dashboardPanel.release(), true);
             else
                 tabs->addTab (tr ("Channel"), background, new ChannelPage (engine, channel, tr ("Channel")), true);
             tabs->addTab (tr ("Miscellaneous functions"), background,
                           new ChannelPage (engine, channel, tr ("Miscellaneous functions")), true);
-            tabs->setSize (soundFont ? 800 : controller || waveRover ? 760 : voltage ? 620 : layer ? 600 : 420,
-                           soundFont ? 530 : waveRover ? 500 : voltage ? 660 : layer ? 390 : keyboard ? 330 : controller ? 550 : 300);
+            if (dashboard)
+                tabs->setSize (dashboardSize.x, dashboardSize.y);
+            else
+                tabs->setSize (soundFont ? 800 : controller || waveRover ? 760 : voltage ? 620 : layer ? 600 : 420,
+                               soundFont ? 530 : waveRover ? 500 : voltage ? 660 : layer ? 390 : keyboard ? 330 : controller ? 550 : 300);
             setContentOwned (tabs.release(), true);
         }
         else

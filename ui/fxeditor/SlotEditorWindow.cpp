@@ -4,6 +4,7 @@
 #include "fx/EffectDescriptors.h"
 #include "fx/xy/XyController.h"
 #include "model/Song.h"
+#include "ui/controllers/SurfacePanel.h"
 #include "ui/controllers/XyEditor.h"
 #include "ui/extrafx/ExtraWindows.h"
 #include "ui/pitchedit/TonovoWindow.h"
@@ -32,6 +33,8 @@ public:
         setUsingNativeTitleBar (false);
         if (xy::axisCount (kind) > 0)
             setContentOwned (makeXyEditorForSlot (engine, insert, slot).release(), true);
+        else if (kind == (int) EffectKind::controlSurface)
+            setContentOwned (makeControlSurfaceEditorForSlot (engine, insert, slot).release(), true);
         else
         {
             panel = new LayoutEditor (engine, insert, slot, kind, 1.0f, 0);
@@ -112,6 +115,8 @@ std::unique_ptr<juce::Component> makeNativeEffectEditor (AudioEngine& engine, in
         return nullptr;
     if (xy::axisCount (kind) > 0)
         return makeXyEditorForSlot (engine, insert, slot);
+    if (kind == (int) EffectKind::controlSurface)
+        return makeControlSurfaceEditorForSlot (engine, insert, slot);
     return std::make_unique<LayoutEditor> (engine, insert, slot, kind, scale, 0);
 }
 

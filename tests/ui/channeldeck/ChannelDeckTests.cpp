@@ -545,14 +545,6 @@ juce::StringArray menuTexts (const juce::PopupMenu& menu)
         texts.add (it.getItem().text);
     return texts;
 }
-
-const juce::PopupMenu* subMenu (const juce::PopupMenu& menu, const juce::String& text)
-{
-    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
-        if (it.getItem().text == text)
-            return it.getItem().subMenu.get();
-    return nullptr;
-}
 } // namespace
 
 TEST_F (Deck, FilterMenuAndGroupEdits)
@@ -569,7 +561,7 @@ TEST_F (Deck, FilterMenuAndGroupEdits)
     EXPECT_TRUE (texts.contains ("Keys"));
     EXPECT_EQ (texts.indexOf ("Audio clips", false, texts.indexOf ("Audio clips") + 1), -1); // only the special item
     EXPECT_TRUE (texts.contains ("Group selected...\tAlt+G"));
-    const auto* moveTo = subMenu (menu, "Move selected channels to");
+    const auto* moveTo = test::findSubMenu (menu, "Move selected channels to");
     ASSERT_NE (moveTo, nullptr);
     EXPECT_EQ (menuTexts (*moveTo), (juce::StringArray { "(no group)", "Drums", "Audio clips", "Keys" }));
 

@@ -111,6 +111,15 @@ inline const juce::PopupMenu::Item* findItem (const std::vector<juce::PopupMenu:
     return nullptr;
 }
 
+/** The submenu of the item with this text, or null. */
+inline const juce::PopupMenu* findSubMenu (const juce::PopupMenu& menu, const juce::String& text)
+{
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        if (it.getItem().text == text)
+            return it.getItem().subMenu.get();
+    return nullptr;
+}
+
 /** Paints a component into an image of its size. */
 inline juce::Image paintToImage (juce::Component& c)
 {
