@@ -7,6 +7,7 @@
 #include "ui/controllers/EnvelopeControllerEditor.h"
 #include "ui/controllers/KeyboardControllerEditor.h"
 #include "ui/controllers/VoltageEditor.h"
+#include "ui/midiout/MidiOutEditor.h"
 #include "ui/soundfont/SoundFontEditor.h"
 #include "ui/layer/LayerEditor.h"
 #include "ui/waverover/WaveRoverEditor.h"
@@ -73,6 +74,7 @@ public:
             const bool waveRover = shown.instrument == (int) InstrumentKind::waverover;
             const bool layer = shown.instrument == (int) InstrumentKind::layer;
             const bool voltage = shown.instrument == (int) InstrumentKind::voltage;
+            const bool midiOut = shown.instrument == (int) InstrumentKind::midiOut;
             if (layer)
                 tabs->addTab (tr ("Channel"), background, makeLayerEditorForChannel (engine, channel).release(), true);
             else if (waveRover)
@@ -83,14 +85,16 @@ public:
                 tabs->addTab (tr ("Channel"), background, makeKeyboardControllerEditor (engine, channel).release(), true);
             else if (controller)
                 tabs->addTab (tr ("Channel"), background, makeEnvelopeControllerEditor (engine, channel).release(), true);
+            else if (midiOut)
+                tabs->addTab (tr ("Channel"), background, makeMidiOutEditor (engine, channel).release(), true);
             else if (voltage)
                 tabs->addTab (tr ("Channel"), background, makeVoltageControllerEditor (engine, channel).release(), true);
             else
                 tabs->addTab (tr ("Channel"), background, new ChannelPage (engine, channel, tr ("Channel")), true);
             tabs->addTab (tr ("Miscellaneous functions"), background,
                           new ChannelPage (engine, channel, tr ("Miscellaneous functions")), true);
-            tabs->setSize (soundFont ? 800 : controller || waveRover ? 760 : voltage ? 620 : layer ? 600 : 420,
-                           soundFont ? 530 : waveRover ? 500 : voltage ? 660 : layer ? 390 : keyboard ? 330 : controller ? 550 : 300);
+            tabs->setSize (soundFont || midiOut ? 800 : controller || waveRover ? 760 : voltage ? 620 : layer ? 600 : 420,
+                           soundFont ? 530 : midiOut ? 544 : waveRover ? 500 : voltage ? 660 : layer ? 390 : keyboard ? 330 : controller ? 550 : 300);
             setContentOwned (tabs.release(), true);
         }
         else
