@@ -26,7 +26,7 @@ public:
     juce::TextEditor fullName, shortName;
     juce::Slider controller, low, high, noteOff;
     juce::TextButton copy, paste, reset, accept;
-    juce::Label controllerCaption;
+    juce::Label& controllerCaption() { return *captions[3]; }
 
 private:
     std::function<void (const midiout::Control&)> onAccept;
