@@ -401,6 +401,7 @@ TEST (MidiOutEditor, PaintsItsKnobs)
 TEST (ScreenMidiOutEditor, ConfigureChangesTheControllerKind)
 {
     KELV_NEEDS_DISPLAY();
+    test::AppLook look;
     auto initial = MidiOutFixture::withControl (0, cc (10, true));
     MidiOutFixture f (&initial);
     f.editor->addToDesktop (0);
@@ -412,6 +413,7 @@ TEST (ScreenMidiOutEditor, ConfigureChangesTheControllerKind)
     auto* panel = test::firstDescendant<ControlSettings> (*window);
     ASSERT_NE (panel, nullptr);
     EXPECT_EQ (panel->controller.getValue(), 10.0);
+    test::saveShot (window->createComponentSnapshot (window->getLocalBounds()), "midiout-configure", 1);
     panel->typeBox.setSelectedId (2, juce::sendNotificationSync); // RPN
     panel->controller.setValue (1000, juce::sendNotificationSync);
     panel->accept.triggerClick();
