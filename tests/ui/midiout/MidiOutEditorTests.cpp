@@ -1,3 +1,4 @@
+#include "../widgets/ChannelPageShot.h"
 #include "../widgets/WidgetTestSupport.h"
 
 #include "engine/AudioEngine.h"
@@ -5,6 +6,7 @@
 #include "instruments/MidiOutState.h"
 #include "model/Song.h"
 #include "ui/midiout/ControlSettings.h"
+#include "ui/automation/AutomationItems.h"
 #include "ui/midiout/MidiOutEditor.h"
 
 #include <gtest/gtest.h>
@@ -223,6 +225,27 @@ TEST (MidiOutEditor, ValueMenuAndRoutingMenus)
     EXPECT_FALSE (test::findItem (connectItems, "Keys")->isTicked);
     trigger (e.makeConnectMenu(), "Pads");
     EXPECT_EQ (f.engine.getSong().channels[2].plugin.midiInPort, -1);
+
+    // The controller menu: CC groups, common controllers, aftertouch and bend of the 16 channels.
+    juce::PopupMenu controllers;
+    addMidiControllerItems (controllers, f.engine, *e.cell (0).spec().target);
+    const auto top = test::itemsOf (controllers);
+    ASSERT_EQ (top.size(), 1u);
+    EXPECT_EQ (top[0].text, "Automate MIDI controller (CC, aftertouch, pitch bend)");
+    const auto groups = test::itemsOf (*top[0].subMenu);
+    ASSERT_EQ (groups.size(), 7u);
+    EXPECT_EQ (groups[3].text, "MIDI CC 96-127");
+    EXPECT_EQ (test::itemsOf (*groups[4].subMenu).size(), 8u);
+    EXPECT_EQ (test::itemsOf (*groups[4].subMenu)[1].text, "CC 7 Main volume");
+    EXPECT_EQ (test::itemsOf (*groups[6].subMenu).size(), 16u);
+}
+
+TEST (ScreenMidiOutEditor, ChannelSettingsShowTheEditorForMidiOutChannels)
+{
+    KELV_NEEDS_DISPLAY();
+    test::AppLook look;
+    MidiOutFixture f;
+    test::expectChannelPage<MidiOutEditor> (f.engine, 0, "midiout-window");
 }
 
 TEST (MidiOutEditor, InsideAPatcherTheRackFeaturesAreOff)
@@ -249,6 +272,7 @@ TEST (MidiOutEditor, EditsLeaveAChannelOfAnotherKindAlone)
 
 TEST (MidiOutEditor, PresetsKeepTheChannelAndPortAndRejectBadFiles)
 {
+    test::ignoreXErrors(); // with a display, the failed loads open their message boxes
     juce::TemporaryFile temp;
     const auto folder = temp.getFile();
     folder.createDirectory();
@@ -310,6 +334,8 @@ TEST (MidiOutEditor, PresetsKeepTheChannelAndPortAndRejectBadFiles)
     EXPECT_EQ (inner[0].text, "Lead 2");
     EXPECT_EQ (inner[1].text, "Lead 10");
     folder.deleteRecursively();
+    juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+    test::pumpMessages();
 }
 
 TEST (MidiOutControlSettings, AcceptGivesTheRecordTheEditorStores)
