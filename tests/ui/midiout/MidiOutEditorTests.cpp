@@ -198,6 +198,18 @@ TEST (MidiOutEditor, KnobCellsDragClickAndWheelTheControlsOfTheShownPage)
     EXPECT_EQ (f.engine.currentHistoryStep(), before);
     EXPECT_EQ (empty.spec().name, "Control 10");
 
+    // Hints: the cog, the name row of an assigned control, its body, an unassigned control.
+    auto hintAt = [] (MidiOutEditor::KnobCell& c, juce::Point<int> p)
+    {
+        c.mouseMove (test::mouseAt (c, p.toFloat()));
+        return c.getProperties()["kelvHint"].toString();
+    };
+    EXPECT_EQ (hintAt (cell, cell.cogArea().getCentre()), "Configure...");
+    EXPECT_EQ (hintAt (cell, cell.nameArea().getCentre()), "CC 74: click to activate / deactivate");
+    EXPECT_EQ (hintAt (cell, cell.knobArea().getCentre()), "CC 74");
+    EXPECT_TRUE ((bool) cell.getProperties()["kelvHintAuto"]);
+    EXPECT_EQ (hintAt (empty, empty.knobArea().getCentre()), "(right click to configure) Unassigned");
+
     // Deactivate all.
     f.editor->deactivateAll.triggerClick();
     test::pumpMessages();
@@ -458,4 +470,26 @@ TEST (ScreenMidiOutEditor, ConfigureChangesTheControllerKind)
     f.owner.reset();
     test::pumpMessages();
     EXPECT_EQ (open.getComponent(), nullptr);
+}
+
+TEST (ScreenMidiOutEditor, RenamePageTrimsAndBlankGivesTheDefaultName)
+{
+    KELV_NEEDS_DISPLAY();
+    MidiOutFixture f;
+    auto rename = [&] (const juce::String& text)
+    {
+        f.editor->rename.triggerClick();
+        test::pumpMessages();
+        auto* window = dynamic_cast<juce::AlertWindow*> (juce::ModalComponentManager::getInstance()->getModalComponent (0));
+        ASSERT_NE (window, nullptr);
+        EXPECT_EQ (window->getName(), "Rename this page");
+        window->getTextEditor ("name")->setText (text);
+        window->exitModalState (1);
+        test::pumpMessages();
+    };
+    rename ("  Leads  ");
+    EXPECT_EQ (f.stored().pageNames[0], "Leads");
+    EXPECT_EQ (f.editor->pageBox.getText(), "1. Leads");
+    rename ("   ");
+    EXPECT_EQ (f.editor->pageBox.getText(), "1. Page 1");
 }
