@@ -22,4 +22,8 @@ void addAutomationItem (juce::PopupMenu& menu, AudioEngine& engine, const Automa
     that parameter index. */
 void addPluginParameterItems (juce::PopupMenu& menu, AudioEngine& engine, juce::AudioProcessor* processor,
                               const AutomationTarget& base);
+/** Appends "Automate MIDI controller (CC, aftertouch, pitch bend)": the controllers a channel sends
+    (parameters 4096 + CC, 4224 + channel for aftertouch, 4240 + channel for pitch bend), each a
+    submenu with the automation items of the base target for that parameter. */
+void addMidiControllerItems (juce::PopupMenu& menu, AudioEngine& engine, const AutomationTarget& base);
 } // namespace kelv

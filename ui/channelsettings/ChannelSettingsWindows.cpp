@@ -8,6 +8,7 @@
 #include "ui/controllers/KeyboardControllerEditor.h"
 #include "ui/controllers/SurfacePanel.h"
 #include "ui/controllers/VoltageEditor.h"
+#include "ui/midiout/MidiOutEditor.h"
 #include "ui/soundfont/SoundFontEditor.h"
 #include "ui/layer/LayerEditor.h"
 #include "ui/waverover/WaveRoverEditor.h"
@@ -74,6 +75,7 @@ public:
             const bool waveRover = shown.instrument == (int) InstrumentKind::waverover;
             const bool layer = shown.instrument == (int) InstrumentKind::layer;
             const bool voltage = shown.instrument == (int) InstrumentKind::voltage;
+            const bool midiOut = shown.instrument == (int) InstrumentKind::midiOut;
             const bool dashboard = shown.instrument == (int) InstrumentKind::dashboard;
             auto dashboardPanel = dashboard ? makeDashboardEditor (engine, channel) : nullptr;
             // the panel sizes itself from its controls; the tabs add their bar and outline
@@ -88,6 +90,8 @@ public:
                 tabs->addTab (tr ("Channel"), background, makeKeyboardControllerEditor (engine, channel).release(), true);
             else if (controller)
                 tabs->addTab (tr ("Channel"), background, makeEnvelopeControllerEditor (engine, channel).release(), true);
+            else if (midiOut)
+                tabs->addTab (tr ("Channel"), background, makeMidiOutEditor (engine, channel).release(), true);
             else if (voltage)
                 tabs->addTab (tr ("Channel"), background, makeVoltageControllerEditor (engine, channel).release(), true);
             else if (dashboardPanel != nullptr)
@@ -99,8 +103,8 @@ public:
             if (dashboard)
                 tabs->setSize (dashboardSize.x, dashboardSize.y);
             else
-                tabs->setSize (soundFont ? 800 : controller || waveRover ? 760 : voltage ? 620 : layer ? 600 : 420,
-                               soundFont ? 530 : waveRover ? 500 : voltage ? 660 : layer ? 390 : keyboard ? 330 : controller ? 550 : 300);
+                tabs->setSize (soundFont || midiOut ? 800 : controller || waveRover ? 760 : voltage ? 620 : layer ? 600 : 420,
+                               soundFont ? 530 : midiOut ? 544 : waveRover ? 500 : voltage ? 660 : layer ? 390 : keyboard ? 330 : controller ? 550 : 300);
             setContentOwned (tabs.release(), true);
         }
         else
