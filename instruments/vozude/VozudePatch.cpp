@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace kelv::vozude
 {
@@ -212,6 +213,62 @@ void buildVozudePart (PatchPart& part, const VozudeStatePart& source, const Vozu
     vozudeMultiplierTable (part.multipliers.data(), part.harmonicRatio, part.harmonicLayout, part.halfHarmonicSwitch);
     if (source.curves.size() == vozudeCurves)
         vozudeTimbreTable (part.timbre.data(), source.curves[2], part.halfHarmonicSwitch);
+    for (int f = 0; f < 2; ++f)
+    {
+        std::array<std::int32_t, 12> params {};
+        for (int i = 0; i < 12; ++i)
+            params[(size_t) i] = source.param (51 + 12 * f + i);
+        const int shape = source.headI32 (1644 + 4 * f);
+        std::optional<VozudeCurve> drawn;
+        if ((shape == 17 || shape == 18) && source.curves.size() == vozudeCurves)
+            drawn = buildCurve (source.curves[(size_t) (shape - 7)].points, 0.0);
+        part.filters[(size_t) f] = buildVozudeFilter (shape, source.headI32 (1652 + 4 * f), params, drawn ? &*drawn : nullptr);
+    }
+}
+
+VozudePartFilter buildVozudeFilter (int shape, int resonanceShape, const std::array<std::int32_t, 12>& P, const VozudeCurve* drawn)
+{
+    VozudePartFilter f;
+    f.shape = shape;
+    f.resonanceShape = resonanceShape;
+    if (auto table = buildShapeTable (shape, drawn))
+    {
+        f.response = std::move (*table);
+        f.shapeValid = true;
+    }
+    else
+    {
+        f.response.table = { 1.0f };
+        f.response.indexBase = 0.0;
+        f.response.rightExtent = f.response.leftExtent = 1.0;
+        f.response.width = f.response.span = 1024.0;
+        f.response.active = false;
+    }
+    f.on = P[0] > 0;
+    f.x = (float) (P[3] * 0.004);
+    const float w = (float) std::exp2 (1.0 - f.x);
+    const float a = (float) (2.0 / 3.0 / w * f.response.leftExtent), b = (float) (2.0 / 3.0 / w * f.response.rightExtent);
+    const auto beyond = [] (double u) { return u - std::min (u, 1.0) * (u > 0.0 ? 1.0 : (u < 0.0 ? -1.0 : 0.0)); };
+    f.low = (float) (6.19802618 - beyond (a));
+    f.high = (float) (14.1146927 + beyond (b));
+    f.span = (float) (f.high - f.low);
+    f.cutoff = (float) ((float) (P[1] / 8192.0) * f.span + f.low);
+    return f;
+}
+
+float vozudeFilterGain (const std::array<VozudePartFilter, 2>& filters, float log2Hz, bool smooth) noexcept
+{
+    float gain = 1.0f;
+    for (const auto& f : filters)
+    {
+        if (! f.on || ! f.response.active)
+            continue;
+        // Octave axis: the shape's reference index sits on the cutoff, `w` entries per octave.
+        const float w = (float) (std::exp2 (1.0 - f.x) * f.response.width);
+        const double index = f.response.indexBase - f.cutoff * w + (double) w * log2Hz;
+        gain *= shapeValueAt (f.response.table, index, smooth);
+    }
+    return gain;
 }
 
 std::shared_ptr<Patch> buildVozudePatch (const VozudeState& state, double sampleRate, double tempo, const std::vector<std::uint8_t>& compressorPreset)

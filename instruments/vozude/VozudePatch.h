@@ -1,6 +1,7 @@
 #pragma once
 
 #include "instruments/vozude/VozudeCurve.h"
+#include "instruments/vozude/VozudeShapes.h"
 #include "instruments/vozude/VozudeState.h"
 
 #include <array>
@@ -31,6 +32,18 @@ struct PartModulator
 
 constexpr int vozudeSlots = 520;
 
+/** One of a part's two filters: a response shape placed on the octave axis by its cutoff. */
+struct VozudePartFilter
+{
+    int shape = 0, resonanceShape = 109;
+    ShapeTable response; // the flat response when the shape has none
+    bool shapeValid = false;
+    bool on = false;
+    double x = 0.0;                   // width setting: the shape spans 2^(1 - x) times its width
+    double low = 0.0, high = 0.0, span = 0.0;
+    double cutoff = 0.0;              // octaves (log2 Hz)
+};
+
 struct PatchPart
 {
     int partIndex = 0;
@@ -55,7 +68,14 @@ struct PatchPart
     bool alternateSign = false;
     std::array<double, 9> unisonSpread {};
     std::vector<float> fadeIn; // gains over a voice's first samples; empty: none
+    std::array<VozudePartFilter, 2> filters;
 };
+
+/** A filter's response and cutoff from its twelve parameters and shape numbers; an unknown
+    shape falls back to the flat response. `drawn` is the curve of a drawn shape (may be null). */
+VozudePartFilter buildVozudeFilter (int shape, int resonanceShape, const std::array<std::int32_t, 12>& params, const VozudeCurve* drawn);
+/** The filters' combined gain on a partial at log2Hz; 1 when neither is on. */
+float vozudeFilterGain (const std::array<VozudePartFilter, 2>& filters, float log2Hz, bool smooth) noexcept;
 
 /** A drawn timbre along the harmonics' linear axis: slot 4 + k is harmonic k + 1, each level v
     becoming (4 v)^2. */

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+// Helpers the spectral stages of a Vozude voice share: each partial's frequency in Hz and its
+// log2, the correlation the harmonic blur runs, and the blur kernel. Audio thread; no allocation.
+namespace kelv::vozude
+{
+/** Note 0 (C0): no partial is looked up below it. */
+constexpr float vozudeLowestHz = 16.351599f;
+
+/** ln x: a double series when `precise`, else the cheap float approximation the filters use. */
+float vozudeLn (float x, bool precise) noexcept;
+
+/** Hz[i] = max(C0, frequency x rate) and log2Hz[i] for n partials given in cycles per sample. */
+void vozudePartialPitch (const double* cyclesPerSample, int n, double sampleRate, bool precise, float* hz, float* log2Hz) noexcept;
+
+/** out[j] = sum over t < taps of in[j + t] x kernel[t], for j < outputs. */
+void vozudeCorrelate (const double* in, const double* kernel, int taps, int outputs, double* out) noexcept;
+
+struct VozudeBlurKernel
+{
+    std::array<float, 257> taps {};
+    int halfWidth = 0; // K: the kernel is 2K + 1 taps wide
+    float normalisation = 1.0f;
+    double lastWidth = 0.0;
+    bool valid = false;
+};
+
+/** Rebuilds the kernel for a blur amount (0..10000) and its modulation p; returns true when the
+    half width changed (the partial count then counts as changed). */
+bool vozudeBuildBlurKernel (VozudeBlurKernel& k, std::int32_t blurAmount, float p, float riseShape, float riseScale, float fallShape,
+                            float fallScale) noexcept;
+} // namespace kelv::vozude

@@ -1,0 +1,261 @@
+// Vozude's shape tables, spectral helpers and filters: table values, trimming, the blur kernel,
+// the correlation, and a rendered note through a low-pass shape measured partial by partial.
+#include "instruments/vozude/VozudeInstrument.h"
+#include "instruments/vozude/VozudePatch.h"
+#include "instruments/vozude/VozudeShapes.h"
+#include "instruments/vozude/VozudeSpectrum.h"
+#include "model/ChannelDef.h"
+#include "instruments/InstrumentKind.h"
+#include "tests/instruments/TestSignals.h"
+#include "VozudeSoundFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+namespace kelv::vozude
+{
+namespace
+{
+VozudeCurve flatCurve (double level)
+{
+    std::vector<DrEnvelopePoint> points (2);
+    points[0].value = points[1].value = level;
+    points[1].time = 1.0;
+    return buildCurve (points, 0.0);
+}
+
+double fall72 (double x) { return (1.0 - std::pow (x, 16.0)) * (double) (float) std::exp ((double) (float) (-72.0 * x) * 0.115129255); }
+} // namespace
+
+TEST (VozudeShapeTables, BuiltInValues)
+{
+    struct Case
+    {
+        int shape;
+        size_t size;
+        double indexBase;
+        int index;
+        double value;
+    };
+    const double pi = 3.141592653589793;
+    const Case cases[] = {
+        { 0, 2048, 0.0, 0, 1.0 },
+        { 0, 2048, 0.0, 2047, 0.0 },
+        { 0, 2048, 0.0, 1023, fall72 (1023 / 2047.0) },
+        { 1, 4096, 2047.5, 2048, 1.0 },
+        { 3, 2048, 2047.0, 2047, 1.0 },
+        { 4, 1024, 0.0, 0, 1.0 },
+        { 4, 1024, 0.0, 1023, 0.0 },
+        { 7, 1024, 1023.0, 1023, 1.0 },
+        { 8, 682, 0.0, 0, 1.0 },
+        { 13, 1024, 0.0, 1023, std::exp ((double) (float) -18.0 * 0.115129255) },
+        { 16, 2048, 1023.5, 1000, 1.0 },
+        { 16, 2048, 1023.5, 341, std::pow (1.0 - (std::cos ((1.0 - 341 / 1364.0) * 2.0 * pi) + 1.0) / 2.0, 2.0) },
+        { 100, 1024, 511.5, 0, -1.0 },
+        { 103, 512, 255.5, 0, 0.0 },
+        { 103, 512, 255.5, 256, 6.9 },
+        { 106, 682, 340.5, 0, 0.0 },
+        { 107, 1024, 511.5, 512, -10.0 * std::pow (1.0 - (std::cos ((1.0 - 512 / 1023.0) * 2.0 * pi) + 1.0) / 2.0, 0.00125) },
+    };
+    for (const auto& c : cases)
+    {
+        const auto t = buildShapeTable (c.shape, nullptr);
+        ASSERT_TRUE (t.has_value()) << c.shape;
+        // Trimming drops repeated end values and moves the reference index with them.
+        const double dropped = c.indexBase - t->indexBase;
+        EXPECT_EQ (dropped, std::floor (dropped)) << c.shape;
+        EXPECT_LE (t->table.size() + (size_t) dropped, c.size) << c.shape;
+        EXPECT_EQ (t->width, 1024.0);
+        EXPECT_TRUE (t->active);
+        EXPECT_FLOAT_EQ (shapeValueAt (t->table, c.index - dropped, false), (float) c.value) << c.shape << " " << c.index;
+    }
+    // Shape 0 is a low pass: 1 at its reference, exactly 0 an entry width away.
+    const auto low = buildShapeTable (0, nullptr);
+    EXPECT_EQ (low->table.size(), 2048u);
+    EXPECT_EQ (low->table.back(), 0.0f);
+    EXPECT_EQ (low->rightExtent, 1.0);
+    EXPECT_EQ (low->leftExtent, 0.0);
+    for (int shape = 0; shape <= 16; ++shape)
+        EXPECT_TRUE (buildShapeTable (shape, nullptr).has_value()) << shape;
+    for (int shape = 100; shape <= 108; ++shape)
+        EXPECT_TRUE (buildShapeTable (shape, nullptr).has_value()) << shape;
+}
+
+TEST (VozudeShapeTables, DrawnShapesTrimmingAndMissingShapes)
+{
+    for (int shape : { 19, 99, 109, 112, -1 })
+        EXPECT_FALSE (buildShapeTable (shape, nullptr).has_value()) << shape;
+    for (int shape : { 17, 18, 110, 111 })
+        EXPECT_FALSE (buildShapeTable (shape, nullptr).has_value()) << shape;
+
+    // A drawn filter shape that is 1 everywhere: one entry, doing nothing.
+    const auto one = flatCurve (1.0);
+    const auto flat = buildShapeTable (17, &one);
+    ASSERT_TRUE (flat.has_value());
+    EXPECT_EQ (flat->table, std::vector<float> { 1.0f });
+    EXPECT_FALSE (flat->active);
+    EXPECT_EQ (flat->leftExtent, 0.0);
+    EXPECT_EQ (flat->rightExtent, 0.0);
+    EXPECT_EQ (flat->width, 256.0);
+    EXPECT_EQ (flat->indexBase, 511.5 - 1023);
+
+    // A drawn resonance of 0.5: one entry of 12, active (its neutral value is 0).
+    const auto half = flatCurve (0.5);
+    const auto res = buildShapeTable (110, &half);
+    ASSERT_TRUE (res.has_value());
+    EXPECT_EQ (res->table, std::vector<float> { 12.0f });
+    EXPECT_TRUE (res->active);
+
+    // Trimming keeps the values a clamped look-up gives.
+    ShapeTable t;
+    t.table = { 2.0f, 2.0f, 2.0f, 3.0f, 1.0e-9f, 5.0f, 5.0f, 5.0f };
+    t.indexBase = 10.0;
+    const auto before = t.table;
+    trimShapeTable (t, 0);
+    EXPECT_EQ (t.table, (std::vector<float> { 2.0f, 3.0f, 0.0f, 5.0f }));
+    EXPECT_EQ (t.indexBase, 8.0);
+    for (double at = -3.0; at < 12.0; at += 0.25)
+    {
+        const float want = shapeValueAt (before, at, false);
+        EXPECT_EQ (shapeValueAt (t.table, at - 2.0, false), std::abs (want) < 1.0e-7f ? 0.0f : want) << at;
+        EXPECT_EQ (shapeValueAt (t.table, at - 2.0, true), shapeValueAt (std::vector<float> { 2.0f, 2.0f, 2.0f, 3.0f, 0.0f, 5.0f, 5.0f, 5.0f }, at, true)) << at;
+    }
+    // Kinds 200..299 keep their start.
+    ShapeTable kept;
+    kept.table = { 4.0f, 4.0f, 1.0f };
+    trimShapeTable (kept, 250);
+    EXPECT_EQ (kept.table.size(), 3u);
+
+    // The equaliser of a flat curve: one entry, the curve's level squared.
+    const auto eq = equaliserTable (half);
+    EXPECT_EQ (eq.table, std::vector<float> { 0.25f });
+    EXPECT_EQ (eq.width, 240.0);
+    EXPECT_EQ (eq.span, 2160.0);
+}
+
+TEST (VozudeSpectrumHelpers, BlurKernelWidths)
+{
+    VozudeBlurKernel k;
+    EXPECT_FALSE (vozudeBuildBlurKernel (k, 0, 1.0f, 0.0f, 1.0f, 0.0f, 1.0f));
+    EXPECT_EQ (k.halfWidth, 0);
+    EXPECT_EQ (k.normalisation, 1.0f);
+    EXPECT_TRUE (vozudeBuildBlurKernel (k, 10000, 1.0f, 0.0f, 1.0f, 0.0f, 1.0f));
+    EXPECT_EQ (k.halfWidth, 128);
+    EXPECT_FALSE (vozudeBuildBlurKernel (k, 10000, 1.0f, 0.0f, 1.0f, 0.0f, 1.0f)); // unchanged: not rebuilt
+    for (auto [rise, fall] : { std::pair { 0.0f, 0.0f }, std::pair { 2.0f, 2.0f } })
+    {
+        VozudeBlurKernel s;
+        vozudeBuildBlurKernel (s, 5000, 1.0f, rise, 1.5f, fall, 1.5f);
+        const int K = s.halfWidth;
+        ASSERT_GT (K, 1);
+        EXPECT_EQ (s.taps[(size_t) K], rise == 0.0f ? 1.0f : s.taps[(size_t) K]);
+        for (int j = 0; j < K; ++j)
+            EXPECT_EQ (s.taps[(size_t) (K - 1 - j)], s.taps[(size_t) (K + 1 + j)]) << j;
+        double sum = 0.0;
+        for (int t = 0; t <= 2 * K; ++t)
+            sum += s.taps[(size_t) t];
+        EXPECT_NEAR (s.normalisation * sum, 1.0, 1.0e-5);
+    }
+    // Different shapes: the rising half bends, the falling half mirrors the linear ramp.
+    VozudeBlurKernel a;
+    vozudeBuildBlurKernel (a, 5000, 1.0f, 0.0f, 1.0f, 3.0f, 0.1f);
+    const int K = a.halfWidth;
+    EXPECT_FLOAT_EQ (a.taps[(size_t) (K + 1)], 0.1f * std::expm1 (3.0f * a.taps[(size_t) (K - 1)]));
+}
+
+TEST (VozudeSpectrumHelpers, CorrelationAndPartialPitch)
+{
+    std::mt19937 random (7);
+    std::uniform_real_distribution<double> u (-1.0, 1.0);
+    for (int taps : { 1, 2, 7, 257 })
+    {
+        std::vector<double> in ((size_t) (516 + taps)), kernel ((size_t) taps), out (516);
+        for (auto& x : in)
+            x = u (random);
+        for (auto& x : kernel)
+            x = u (random);
+        vozudeCorrelate (in.data(), kernel.data(), taps, 516, out.data());
+        for (int j = 0; j < 516; j += 37)
+        {
+            double plain = 0.0;
+            for (int t = 0; t < taps; ++t)
+                plain += in[(size_t) (j + t)] * kernel[(size_t) t];
+            EXPECT_NEAR (out[(size_t) j], plain, 1.0e-12) << taps << " " << j;
+        }
+    }
+    const double cycles[] = { 0.0, 1.0e-6, 440.0 / 48000.0, 0.49 };
+    float hz[4], lg[4];
+    for (bool precise : { false, true })
+    {
+        vozudePartialPitch (cycles, 4, 48000.0, precise, hz, lg);
+        EXPECT_EQ (hz[0], vozudeLowestHz);
+        EXPECT_EQ (hz[1], vozudeLowestHz);
+        for (int i = 0; i < 4; ++i)
+        {
+            EXPECT_GE (lg[i], 4.0313f);
+            EXPECT_NEAR (lg[i], std::log2 (hz[i]), 1.0e-4) << precise << " " << i;
+        }
+    }
+}
+
+TEST (VozudeFilters, FlatFallbackAndCutoffRange)
+{
+    const std::array<std::int32_t, 12> off {};
+    const auto flat = buildVozudeFilter (19, 109, off, nullptr);
+    EXPECT_FALSE (flat.shapeValid);
+    EXPECT_FALSE (flat.on);
+    EXPECT_EQ (flat.low, (double) 6.19802618f);
+    EXPECT_EQ (flat.high, (double) 14.1146927f);
+    EXPECT_EQ (flat.cutoff, flat.low);
+    std::array<VozudePartFilter, 2> filters { flat, flat };
+    filters[0].on = true;
+    EXPECT_EQ (vozudeFilterGain (filters, 9.0f, false), 1.0f); // the flat response does nothing
+
+    // A one-entry shape gives the same factor to every partial.
+    filters[0].response.table = { 0.5f };
+    filters[0].response.active = true;
+    for (float lg : { 4.1f, 8.0f, 14.0f })
+        EXPECT_EQ (vozudeFilterGain (filters, lg, true), 0.5f);
+}
+
+TEST (VozudeFilters, LowPassShapeAttenuatesPartialsAboveTheCutoff)
+{
+    for (double rate : { 44100.0, 48000.0 })
+        for (int width : { 0, 125 })
+        {
+            test::VozudeSound sound;
+            sound.a->timbre = { { 0.0, 0.25 }, { 9.0, 0.25 } }; // every harmonic at level 1
+            sound.a->filter (0, 0, 3900, width);
+            ChannelDef channel;
+            channel.instrument = (std::uint8_t) InstrumentKind::vozude;
+            channel.pluginState = sound.state();
+            VozudeInstrument inst;
+            inst.prepare (rate);
+            inst.configure (channel, 120.0);
+            inst.noteOn (57, 1.0f); // 220 Hz
+            const int n = (int) rate / 5;
+            const auto out = test::renderBlocks (inst, n);
+
+            const std::array<std::int32_t, 12> params { 1, 3900, 0, width };
+            const auto f = buildVozudeFilter (0, 109, params, nullptr);
+            const double cutoffHz = std::exp2 (f.cutoff);
+            EXPECT_NEAR (cutoffHz, 1000.0, 20.0);
+            const double perOctave = std::exp2 (1.0 - f.x) * 1024.0;
+            for (int h : { 1, 2, 4, 5, 6, 7, 8, 9 })
+            {
+                const double hz = 220.0 * h;
+                const double index = perOctave * (std::log2 (hz) - f.cutoff);
+                const double want = index <= 0.0 ? 1.0 : fall72 (std::min (2047.0, std::floor (index)) / 2047.0);
+                const double level = test::toneLevel (out.left, hz, rate, (size_t) n / 4, (size_t) n) / 0.5;
+                if (want > 0.01)
+                    EXPECT_NEAR (20.0 * std::log10 (level), 20.0 * std::log10 (want), 0.3) << rate << " " << width << " " << h;
+                else
+                    EXPECT_LT (level, 0.012) << rate << " " << width << " " << h;
+            }
+            // Well above the cutoff nothing is left.
+            EXPECT_LT (test::toneLevel (out.left, 220.0 * 30, rate, (size_t) n / 4, (size_t) n), 1.0e-4);
+        }
+}
+} // namespace kelv::vozude
