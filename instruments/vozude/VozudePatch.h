@@ -37,11 +37,25 @@ struct VozudePartFilter
 {
     int shape = 0, resonanceShape = 109;
     ShapeTable response; // the flat response when the shape has none
-    bool shapeValid = false;
-    bool on = false;
+    ShapeTable resonance;
+    std::array<ShapeTable, 2> curves; // over pitch: the filter's two further curves
+    bool shapeValid = false, resonanceValid = false, resonanceNone = false;
+    bool on = false, flagB = false, flagC = false, flagD = false;
     double x = 0.0;                   // width setting: the shape spans 2^(1 - x) times its width
-    double low = 0.0, high = 0.0, span = 0.0;
+    double low = 0.0, high = 0.0, span = 0.0, doubleSpan = 0.0;
     double cutoff = 0.0;              // octaves (log2 Hz)
+    double value5 = 0.0, value6 = 0.0, value9 = 0.0, tuneOctaves = 0.0, tuneRatio = 1.0, resonanceFrequency = 1024.0;
+    std::int32_t value7 = 0;
+};
+
+/** A part's phaser: a periodic wave swept over the partials. */
+struct VozudePartPhaser
+{
+    double p29Scale = 0.0, p28Value = 0.0;
+    bool on = false;
+    std::vector<float> wave;
+    ShapeTable curve; // over pitch
+    double sizeA = 1024.0, sizeB = 1024.0;
 };
 
 struct PatchPart
@@ -68,12 +82,18 @@ struct PatchPart
     bool alternateSign = false;
     std::array<double, 9> unisonSpread {};
     std::vector<float> fadeIn; // gains over a voice's first samples; empty: none
+    ShapeTable filterCurve; // over pitch
+    float filterCurveTop = 0.0f; // Hz: the highest frequency the filter curve passes
     std::array<VozudePartFilter, 2> filters;
+    VozudePartPhaser phaser;
 };
 
 /** A filter's response and cutoff from its twelve parameters and shape numbers; an unknown
     shape falls back to the flat response. `drawn` is the curve of a drawn shape (may be null). */
-VozudePartFilter buildVozudeFilter (int shape, int resonanceShape, const std::array<std::int32_t, 12>& params, const VozudeCurve* drawn);
+VozudePartFilter buildVozudeFilter (int shape, int resonanceShape, const std::array<std::int32_t, 12>& params, const VozudeCurve* drawn,
+                                    const VozudeCurve* drawnResonance = nullptr);
+/** The phaser of a type (head byte 1632) with parameters 28, 29 and 76; `drawn` for types 209, 210. */
+VozudePartPhaser buildVozudePhaser (int type, std::int32_t p28, std::int32_t p29, std::int32_t p76, const VozudeCurve* drawn);
 /** The filters' combined gain on a partial at log2Hz; 1 when neither is on. */
 float vozudeFilterGain (const std::array<VozudePartFilter, 2>& filters, float log2Hz, bool smooth) noexcept;
 

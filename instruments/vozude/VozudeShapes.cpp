@@ -184,11 +184,10 @@ void trimShapeTable (ShapeTable& t, int kind)
     }
 }
 
-ShapeTable equaliserTable (const VozudeCurve& curve)
+ShapeTable pitchAxisTable (const VozudeCurve& curve)
 {
     ShapeTable t;
     t.table = sampleCurve (curve, 2161, curve.total / 2160.0);
-    t.table.resize (2160, 0.0f);
     for (auto& v : t.table)
         v *= v;
     t.indexBase = -1206.467529296875;
@@ -196,7 +195,134 @@ ShapeTable equaliserTable (const VozudeCurve& curve)
     t.width = 240.0;
     t.span = 2160.0;
     t.active = true;
+    return t;
+}
+
+ShapeTable equaliserTable (const VozudeCurve& curve)
+{
+    auto t = pitchAxisTable (curve);
+    t.table.resize (2160);
     trimShapeTable (t, 400);
     return t;
+}
+
+ShapeTable filterCurveTable (const VozudeCurve& curve, float tilt, float& topHz)
+{
+    std::vector<float> v (2421, 0.0f);
+    const auto drawn = sampleCurve (curve, 2161, curve.total / 2160.0);
+    for (int k = 0; k <= 2160; ++k)
+    {
+        float x = drawn[(size_t) k];
+        if (tilt != 1.0f)
+            x = (float) (x * (double) tilt + (1.0 - (double) tilt) * 0.25);
+        v[(size_t) (240 + k)] = x;
+    }
+    for (int k = 0; k < 240; ++k)
+        v[(size_t) k] = (float) ((std::cos ((1.0 - k / 240.0) * pi) + 1.0) * 0.5 * v[240]);
+    for (int k = 1; k <= 19; ++k)
+        v[(size_t) (2400 + k)] = (float) ((std::cos (k * pi / 19.0) + 1.0) * 0.5 * v[2400]);
+    v[2419] = 0.0f;
+    v.resize (2420);
+    for (auto& x : v)
+        x = (4.0f * x) * (4.0f * x);
+    int top = 0;
+    for (int k = 0; k < (int) v.size(); ++k)
+        if (v[(size_t) k] > 0.0f)
+            top = k;
+    topHz = std::exp2 ((float) (top / 240.0 + 4.03135971352466));
+    for (auto& x : v)
+        if (std::abs (x) < 5.9604644775390625e-8f)
+            x = 0.0f;
+    const auto same = [] (float a, float b) { return std::memcmp (&a, &b, sizeof (float)) == 0; };
+    size_t j = 1;
+    while (j < v.size() && same (v[j], v[0]))
+        ++j;
+    if (j == v.size())
+        j = v.size();
+    v.erase (v.begin(), v.begin() + (std::ptrdiff_t) (j - 1));
+    while (v.size() >= 2 && same (v[v.size() - 1], v[v.size() - 2]))
+        v.pop_back();
+    ShapeTable t;
+    t.table = std::move (v);
+    t.indexBase = (float) (-966.626708984375 - (double) (j - 1));
+    t.rightExtent = t.leftExtent = 1.0;
+    t.width = 240.0;
+    t.span = 1024.0;
+    t.active = true;
+    return t;
+}
+
+std::vector<float> phaserWave (int type, const VozudeCurve* drawn, double& sizeA, double& sizeB)
+{
+    sizeA = sizeB = 1024.0;
+    std::vector<float> w;
+    if (type == 209 || type == 210)
+    {
+        if (drawn == nullptr)
+            return w;
+        w = sampleCurve (*drawn, 1024, drawn->total / 1023.0);
+        for (auto& x : w)
+            x = type == 209 ? 2.0f * x : x * x;
+        if (type == 209)
+            return w;
+    }
+    else if (type >= 200 && type <= 208)
+    {
+        const int N = type <= 205 ? 1024 : 2048, m = N - 1, q = 3 * N / 4, h = N / 2;
+        const double d = 2.0 / N;
+        const auto S = [N] (int u) { return std::sin (2.0 * pi * u / N); };
+        const auto D = [] (double x) { return fall72 (1.0 - x); };
+        std::vector<double> v ((size_t) N, 0.0);
+        for (int k = 0; k < N; ++k)
+            switch (type)
+            {
+                case 200: v[(size_t) k] = S ((q + k) & m) + 1.0; break;
+                case 201: v[(size_t) k] = std::pow (1.0 - ((h + k) & m) * d, 2.0); break;
+                case 202: v[(size_t) k] = std::sin (pi * k / N); break;
+                case 203: v[(size_t) k] = std::pow (std::pow ((S ((q + k) & m) + 1.0) / 2.0, 3.0), 2.0); break;
+                case 204: v[(size_t) k] = D (std::abs (1.0 - ((h + k) & m) * d)); break;
+                case 205: v[(size_t) k] = D (std::pow ((S ((q + k) & m) + 1.0) / 2.0, 4.0)); break;
+                case 206:
+                {
+                    const double a = 1.0 - (S ((N / 4 + k) & m) + 1.0) / 2.0;
+                    const double b = 1.0 - std::pow ((S ((q + k) & m) + 1.0) / 2.0, 2.0);
+                    v[(size_t) k] = 4.0 * fall72 (b) + (double) (float) fall72 (a);
+                    break;
+                }
+                case 207:
+                    v[(size_t) ((N / 8 + k) & m)] = (1.0 - k / (double) (N - 1)) * (std::sin (2.0 * pi * (4.0 * k / (N - 1) + 0.75)) + 1.0);
+                    break;
+                case 208:
+                    if (k < N / 2)
+                    {
+                        const double s = std::sin (((3 * N / 8 + k) & m) * 4.0 * pi / N);
+                        const double e = (float) std::exp ((double) (float) (1.0 - std::abs (s)) * 13.815511557963774);
+                        const double sign = s > 0.0 ? 1.0 : (s < 0.0 ? -1.0 : 0.0);
+                        v[(size_t) (N / 4 + k)] = std::pow (sign * (1.0 - (e - 1.0) / 1000000.0) + 1.0, 3.0);
+                    }
+                    break;
+                default: break;
+            }
+        w.assign (v.begin(), v.end()); // each value rounded to single precision
+        if (type >= 206)
+        {
+            sizeA = 2048.0;
+            sizeB = type == 206 ? 1024.0 : (type == 207 ? 512.0 : 2048.0);
+        }
+    }
+    else
+        return w;
+    // Normalised to an rms of 1.
+    double sum = 0.0;
+    for (float x : w)
+        sum += (double) x * x;
+    const double rms = std::sqrt (sum / (double) w.size());
+    if (rms > 0.0)
+    {
+        const float g = (float) (1.0 / rms);
+        for (auto& x : w)
+            x *= g;
+    }
+    return w;
 }
 } // namespace kelv::vozude

@@ -26,6 +26,15 @@ std::optional<ShapeTable> buildShapeTable (int shape, const VozudeCurve* drawn);
 /** Drops the repeated values at both ends that clamped look-ups give anyway. */
 void trimShapeTable (ShapeTable& t, int kind);
 ShapeTable equaliserTable (const VozudeCurve& curve);
+/** A curve over nine octaves read at 2161 points, each squared: 240 entries per octave from C0. */
+ShapeTable pitchAxisTable (const VozudeCurve& curve);
+/** The filter curve's table over pitch, faded in below and out above its nine octaves; `tilt` is
+    the stored weight of the drawn curve against a flat 0.25. `topHz` receives the highest
+    frequency it passes. */
+ShapeTable filterCurveTable (const VozudeCurve& curve, float tilt, float& topHz);
+/** A phaser's periodic wave (types 200..210; 209 and 210 are drawn) with its two sizes; empty for
+    other types. */
+std::vector<float> phaserWave (int type, const VozudeCurve* drawn, double& sizeA, double& sizeB);
 
 /** The table at a fractional index, clamped to its ends: the nearest entry, or with `smooth`
     linear interpolation between entries (centred at index - 0.5). */

@@ -259,3 +259,106 @@ TEST (VozudeFilters, LowPassShapeAttenuatesPartialsAboveTheCutoff)
         }
 }
 } // namespace kelv::vozude
+
+namespace kelv::vozude
+{
+TEST (VozudePartFilters, FilterCurveTableAndResonanceFrequency)
+{
+    // A curve of zeros with full weight: one value 0 left, placed 2419 entries down.
+    float top = 0.0f;
+    const auto zero = filterCurveTable (buildCurve ({}, 0.0), 1.0f, top);
+    EXPECT_EQ (zero.table, std::vector<float> { 0.0f });
+    EXPECT_EQ (zero.indexBase, (double) (float) (-966.626708984375 - 2419));
+    EXPECT_EQ (zero.width, 240.0);
+    EXPECT_EQ (top, std::exp2 ((float) 4.03135971352466));
+
+    // A flat 0.25 curve gives 1 over nine octaves, fading in below and out above.
+    std::vector<DrEnvelopePoint> points (2);
+    points[0].value = points[1].value = 0.25;
+    points[1].time = 1.0;
+    const auto flat = filterCurveTable (buildCurve (points, 0.0), 1.0f, top);
+    // The first fade-in steps square to below 2^-24: they become 0 and are trimmed.
+    EXPECT_EQ (flat.indexBase, -966.626708984375 - 2);
+    EXPECT_EQ (flat.table.front(), 0.0f);
+    EXPECT_GT (flat.table[1], 0.0f);
+    EXPECT_FLOAT_EQ (flat.table[1200 - 2], 1.0f);
+    EXPECT_EQ (flat.table.back(), 0.0f);
+    EXPECT_FLOAT_EQ (top, std::exp2 ((float) (2418 / 240.0 + 4.03135971352466)));
+    // A weight of 0 replaces the drawn curve by a flat 0.25: the same table from any curve.
+    const auto weighted = filterCurveTable (buildCurve ({}, 0.0), 0.0f, top);
+    EXPECT_EQ (weighted.table, flat.table);
+
+    struct Case
+    {
+        int resonance;
+        std::int32_t p7, p10;
+        double frequency;
+    };
+    for (const auto& c : { Case { 109, 0, 0, 1024.0 }, Case { 109, 1, 0, (float) (1024 * 0.000375) },
+                           Case { 109, 1, 1, (float) (1024 * 0.000375 * 0.4204482076268573 * 440.0) },
+                           Case { 100, 0, 1, (float) (1024 * 0.21022410381342865 * 440.0) }, Case { 555, 0, 0, 1024.0 } })
+    {
+        std::array<std::int32_t, 12> params {};
+        params[7] = c.p7;
+        params[10] = c.p10;
+        const auto f = buildVozudeFilter (5, c.resonance, params, nullptr);
+        EXPECT_EQ (f.resonanceNone, c.resonance == 109);
+        EXPECT_EQ (f.resonanceValid, c.resonance == 100);
+        EXPECT_EQ (f.resonanceFrequency, c.frequency) << c.resonance << " " << c.p7 << " " << c.p10;
+    }
+    std::array<std::int32_t, 12> params { 1, 8192, 3, 250, 1500, -20, 77, 0, 100, 1200, 0 };
+    const auto f = buildVozudeFilter (0, 109, params, nullptr);
+    EXPECT_TRUE (f.on && f.flagB && ! f.flagC && ! f.flagD);
+    EXPECT_EQ (f.cutoff, f.high);
+    EXPECT_EQ (f.doubleSpan, (double) (float) (f.span + f.span));
+    EXPECT_EQ (f.value5, (double) (float) (1500 * 0.0010000000474974513));
+    EXPECT_EQ (f.value6, (double) (float) (-20 * 0.0010000000474974513));
+    EXPECT_EQ (f.value7, 77);
+    EXPECT_EQ (f.value9, (double) 0.4f);
+    EXPECT_EQ (f.tuneRatio, 2.0);
+}
+
+TEST (VozudePartFilters, PhaserWaves)
+{
+    for (int type = 200; type <= 208; ++type)
+    {
+        const auto ph = buildVozudePhaser (type, 500, 256, 1, nullptr);
+        ASSERT_TRUE (ph.on) << type;
+        EXPECT_EQ (ph.wave.size(), type <= 205 ? 1024u : 2048u) << type;
+        double sum = 0.0;
+        for (float x : ph.wave)
+            sum += (double) x * x;
+        EXPECT_NEAR (std::sqrt (sum / (double) ph.wave.size()), 1.0, 1.0e-5) << type;
+        EXPECT_EQ (ph.p28Value, 0.5);
+        EXPECT_EQ (ph.p29Scale, (double) (float) (2.0 * 1.3310003559094952));
+    }
+    EXPECT_EQ (buildVozudePhaser (206, 0, 0, 1, nullptr).sizeB, 1024.0);
+    EXPECT_EQ (buildVozudePhaser (207, 0, 0, 1, nullptr).sizeB, 512.0);
+    EXPECT_EQ (buildVozudePhaser (208, 0, 0, 1, nullptr).sizeB, 2048.0);
+    // Type 207 starts an eighth of the way in and wraps: the first written value sits at 256.
+    const auto wrapped = buildVozudePhaser (207, 0, 0, 1, nullptr).wave;
+    EXPECT_EQ (wrapped[256], 0.0f);
+    EXPECT_EQ (wrapped[255], 0.0f);
+    EXPECT_GT (wrapped[256 + 100], 0.0f);
+    // Type 202 is half a sine: 0 at the start, its top at the middle.
+    const auto half = buildVozudePhaser (202, 0, 0, 1, nullptr).wave;
+    EXPECT_EQ (half[0], 0.0f);
+    EXPECT_EQ (std::max_element (half.begin(), half.end()) - half.begin(), 512);
+    EXPECT_FALSE (buildVozudePhaser (199, 0, 0, 1, nullptr).on);
+    EXPECT_FALSE (buildVozudePhaser (200, 0, 0, 0, nullptr).on);
+    EXPECT_FALSE (buildVozudePhaser (209, 0, 0, 1, nullptr).on); // drawn without a curve
+    std::vector<DrEnvelopePoint> points (2);
+    points[0].value = 0.0;
+    points[1].value = 1.0;
+    points[1].time = 1.0;
+    const auto drawn = buildCurve (points, 0.0);
+    const auto ramp = buildVozudePhaser (209, 0, 0, 1, &drawn);
+    ASSERT_TRUE (ramp.on);
+    EXPECT_FLOAT_EQ (ramp.wave.back(), 2.0f);
+    const auto squared = buildVozudePhaser (210, 0, 0, 1, &drawn);
+    double sum = 0.0;
+    for (float x : squared.wave)
+        sum += (double) x * x;
+    EXPECT_NEAR (sum / 1024.0, 1.0, 1.0e-5);
+}
+} // namespace kelv::vozude
