@@ -304,7 +304,8 @@ void VozudeEngine::retune (VozudeVoice& v, double pitch) noexcept
     vozudePartialPitch (v.cycles.data(), harmonics, patch->sampleRate, patch->precisionFlag != 0, v.hz.data(), v.log2Hz.data());
     v.filterGain.fill (0.0f);
     for (int h = 0; h < harmonics; ++h)
-        v.filterGain[(size_t) (4 + h)] = vozudeFilterGain (P.filters, v.log2Hz[(size_t) h], patch->precisionFlag != 0);
+        v.filterGain[(size_t) (4 + h)] = vozudeFilterGain (P.filters, v.hz[(size_t) h], v.log2Hz[(size_t) h], f0n * patch->sampleRate,
+                                                              patch->precisionFlag != 0);
     v.f0n = f0n;
     v.harmonics = harmonics;
     v.slotsInUse = slots;

@@ -312,17 +312,34 @@ VozudePartFilter buildVozudeFilter (int shape, int resonanceShape, const std::ar
     return f;
 }
 
-float vozudeFilterGain (const std::array<VozudePartFilter, 2>& filters, float log2Hz, bool smooth) noexcept
+float vozudeFilterGain (const std::array<VozudePartFilter, 2>& filters, float hz, float log2Hz, double f0Hz, bool smooth) noexcept
 {
     float gain = 1.0f;
     for (const auto& f : filters)
     {
-        if (! f.on || ! f.response.active)
+        if (! f.on)
             continue;
-        // Octave axis: the shape's reference index sits on the cutoff, `w` entries per octave.
-        const float w = (float) (std::exp2 (1.0 - f.x) * f.response.width);
-        const double index = f.response.indexBase - f.cutoff * w + (double) w * log2Hz;
-        gain *= shapeValueAt (f.response.table, index, smooth);
+        if (f.response.active)
+        {
+            // Octave axis: the shape's reference index sits on the cutoff, `w` entries per octave.
+            const float w = (float) (std::exp2 (1.0 - f.x) * f.response.width);
+            const double index = f.response.indexBase - f.cutoff * w + (double) w * log2Hz;
+            gain *= shapeValueAt (f.response.table, index, smooth);
+        }
+        // The resonance adds its shape in octaves of gain around the cutoff moved by the tuning;
+        // linear filters place it in Hz around a multiple of the cutoff.
+        const float q = (float) (f.value7 * 0.001);
+        if (! f.resonanceValid || q <= 0.0f || ! f.resonance.active)
+            continue;
+        const double position = f.flagD && f0Hz > 0.0 ? f.resonanceFrequency / f0Hz : f.resonanceFrequency;
+        const float u = (float) (position * std::exp2 (1.0 - f.value9));
+        double index;
+        if (f.flagC)
+            index = f.resonance.indexBase - u * (std::exp2 (f.cutoff) * f.tuneRatio) + (double) u * hz;
+        else
+            index = f.resonance.indexBase - u * (f.cutoff + f.tuneOctaves) + (double) u * log2Hz;
+        const float G = shapeValueAt (f.resonance.table, index, smooth);
+        gain *= std::exp2 (std::clamp (G * q, -126.0f, 126.0f));
     }
     return gain;
 }

@@ -94,8 +94,9 @@ VozudePartFilter buildVozudeFilter (int shape, int resonanceShape, const std::ar
                                     const VozudeCurve* drawnResonance = nullptr);
 /** The phaser of a type (head byte 1632) with parameters 28, 29 and 76; `drawn` for types 209, 210. */
 VozudePartPhaser buildVozudePhaser (int type, std::int32_t p28, std::int32_t p29, std::int32_t p76, const VozudeCurve* drawn);
-/** The filters' combined gain on a partial at log2Hz; 1 when neither is on. */
-float vozudeFilterGain (const std::array<VozudePartFilter, 2>& filters, float log2Hz, bool smooth) noexcept;
+/** The filters' combined gain on a partial of `hz` (log2: `log2Hz`) in a note of fundamental
+    `f0Hz`: each filter's shape, then its resonance; 1 when neither is on. */
+float vozudeFilterGain (const std::array<VozudePartFilter, 2>& filters, float hz, float log2Hz, double f0Hz, bool smooth) noexcept;
 
 /** A drawn timbre along the harmonics' linear axis: slot 4 + k is harmonic k + 1, each level v
     becoming (4 v)^2. */

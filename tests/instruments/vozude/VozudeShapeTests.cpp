@@ -211,13 +211,13 @@ TEST (VozudeFilters, FlatFallbackAndCutoffRange)
     EXPECT_EQ (flat.cutoff, flat.low);
     std::array<VozudePartFilter, 2> filters { flat, flat };
     filters[0].on = true;
-    EXPECT_EQ (vozudeFilterGain (filters, 9.0f, false), 1.0f); // the flat response does nothing
+    EXPECT_EQ (vozudeFilterGain (filters, 512.0f, 9.0f, 100.0, false), 1.0f); // the flat response does nothing
 
     // A one-entry shape gives the same factor to every partial.
     filters[0].response.table = { 0.5f };
     filters[0].response.active = true;
     for (float lg : { 4.1f, 8.0f, 14.0f })
-        EXPECT_EQ (vozudeFilterGain (filters, lg, true), 0.5f);
+        EXPECT_EQ (vozudeFilterGain (filters, std::exp2 (lg), lg, 100.0, true), 0.5f);
 }
 
 TEST (VozudeFilters, LowPassShapeAttenuatesPartialsAboveTheCutoff)
@@ -360,5 +360,40 @@ TEST (VozudePartFilters, PhaserWaves)
     for (float x : squared.wave)
         sum += (double) x * x;
     EXPECT_NEAR (sum / 1024.0, 1.0, 1.0e-5);
+}
+} // namespace kelv::vozude
+
+namespace kelv::vozude
+{
+TEST (VozudeFilters, ResonanceRaisesThePartialsAtTheCutoff)
+{
+    // Triangle resonance 103: 6.9 octaves of gain at the cutoff, none a sixteenth of an octave
+    // away (2048 entries per octave, 256 to each side); a flat filter shape (19 has no table).
+    for (double rate : { 44100.0, 96000.0 })
+        for (int amount : { 500, 1000 })
+        {
+            test::VozudeSound sound;
+            sound.a->timbre = { { 0.0, 0.25 }, { 9.0, 0.25 } };
+            sound.a->filter (0, 19, 4041).resonance (0, 103, amount);
+            ChannelDef channel;
+            channel.instrument = (std::uint8_t) InstrumentKind::vozude;
+            channel.pluginState = sound.state();
+            VozudeInstrument inst;
+            inst.prepare (rate);
+            inst.configure (channel, 120.0);
+            inst.noteOn (57, 1.0f);
+            const int n = (int) rate / 5;
+            const auto out = test::renderBlocks (inst, n, 1000);
+            const std::array<std::int32_t, 12> params { 1, 4041 };
+            const double cutoff = buildVozudeFilter (19, 109, params, nullptr).cutoff;
+            EXPECT_NEAR (std::exp2 (cutoff), 1100.0, 5.0);
+            for (int h : { 3, 4, 5, 6, 8 })
+            {
+                const double away = std::abs (2048.0 * (std::log2 (220.0 * h) - cutoff));
+                const double octaves = away < 256.0 ? 6.9 * (1.0 - away / 256.0) * amount * 0.001 : 0.0;
+                const double level = test::toneLevel (out.left, 220.0 * h, rate, (size_t) n / 4, (size_t) n) / 0.5;
+                EXPECT_NEAR (std::log2 (level), octaves, 0.05) << rate << " " << amount << " " << h;
+            }
+        }
 }
 } // namespace kelv::vozude

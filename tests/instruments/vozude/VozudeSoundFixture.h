@@ -42,6 +42,13 @@ struct VozudeSoundPart
         std::memcpy (extra.data() + 1644 + 4 * f - 1544, &shape, 4);
         return *this;
     }
+    /** Gives filter f a resonance shape at an amount in thousandths. */
+    VozudeSoundPart& resonance (int f, std::int32_t shape, std::int32_t amount)
+    {
+        params[(size_t) (57 + 12 * f)] = amount;
+        std::memcpy (extra.data() + 1652 + 4 * f - 1544, &shape, 4);
+        return *this;
+    }
     VozudeSoundPart& adsr (double attack, double decay, double sustain, double release)
     {
         envelopeOn = true;
