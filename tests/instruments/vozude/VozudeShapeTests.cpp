@@ -26,6 +26,19 @@ VozudeCurve flatCurve (double level)
     return buildCurve (points, 0.0);
 }
 
+/** Key 57 (220 Hz) at full velocity for n frames in blocks of `block`. */
+test::Stereo renderVozudeNote (const test::VozudeSound& sound, double rate, int n, int block)
+{
+    ChannelDef channel;
+    channel.instrument = (std::uint8_t) InstrumentKind::vozude;
+    channel.pluginState = sound.state();
+    VozudeInstrument inst;
+    inst.prepare (rate);
+    inst.configure (channel, 120.0);
+    inst.noteOn (57, 1.0f);
+    return test::renderBlocks (inst, n, block);
+}
+
 double fall72 (double x) { return (1.0 - std::pow (x, 16.0)) * (double) (float) std::exp ((double) (float) (-72.0 * x) * 0.115129255); }
 } // namespace
 
@@ -228,15 +241,8 @@ TEST (VozudeFilters, LowPassShapeAttenuatesPartialsAboveTheCutoff)
             test::VozudeSound sound;
             sound.a->timbre = { { 0.0, 0.25 }, { 9.0, 0.25 } }; // every harmonic at level 1
             sound.a->filter (0, 0, 3900, width);
-            ChannelDef channel;
-            channel.instrument = (std::uint8_t) InstrumentKind::vozude;
-            channel.pluginState = sound.state();
-            VozudeInstrument inst;
-            inst.prepare (rate);
-            inst.configure (channel, 120.0);
-            inst.noteOn (57, 1.0f); // 220 Hz
             const int n = (int) rate / 5;
-            const auto out = test::renderBlocks (inst, n);
+            const auto out = renderVozudeNote (sound, rate, n, 256);
 
             const std::array<std::int32_t, 12> params { 1, 3900, 0, width };
             const auto f = buildVozudeFilter (0, 109, params, nullptr);
@@ -375,15 +381,8 @@ TEST (VozudeFilters, ResonanceRaisesThePartialsAtTheCutoff)
             test::VozudeSound sound;
             sound.a->timbre = { { 0.0, 0.25 }, { 9.0, 0.25 } };
             sound.a->filter (0, 19, 4041).resonance (0, 103, amount);
-            ChannelDef channel;
-            channel.instrument = (std::uint8_t) InstrumentKind::vozude;
-            channel.pluginState = sound.state();
-            VozudeInstrument inst;
-            inst.prepare (rate);
-            inst.configure (channel, 120.0);
-            inst.noteOn (57, 1.0f);
             const int n = (int) rate / 5;
-            const auto out = test::renderBlocks (inst, n, 1000);
+            const auto out = renderVozudeNote (sound, rate, n, 1000);
             const std::array<std::int32_t, 12> params { 1, 4041 };
             const double cutoff = buildVozudeFilter (19, 109, params, nullptr).cutoff;
             EXPECT_NEAR (std::exp2 (cutoff), 1100.0, 5.0);
