@@ -32,4 +32,16 @@ struct VozudeBlurKernel
     half width changed (the partial count then counts as changed). */
 bool vozudeBuildBlurKernel (VozudeBlurKernel& k, std::int32_t blurAmount, float p, float riseShape, float riseScale, float fallShape,
                             float fallScale) noexcept;
+/** Room for the harmonic blur: the padded row, the reversed kernel and the blurred values. */
+struct VozudeBlurScratch
+{
+    std::array<double, 520 + 2 * 128> padded {};
+    std::array<double, 257> reversed {};
+    std::array<double, 520> blurred {};
+};
+
+/** Smears slots 4..n-1 of a spectrum across partials with the kernel (the lowest partial's
+    value continues below it, silence above the top); slots 0..3 stay. Nothing for K = 0 or
+    fewer than five slots. */
+void vozudeHarmonicBlur (float* spectrum, int n, const VozudeBlurKernel& k, VozudeBlurScratch& scratch) noexcept;
 } // namespace kelv::vozude

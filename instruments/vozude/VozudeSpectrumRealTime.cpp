@@ -95,4 +95,24 @@ bool vozudeBuildBlurKernel (VozudeBlurKernel& k, std::int32_t blurAmount, float 
     k.normalisation = sum > 5.9604644775390625e-8f ? 1.0f / sum : 1.0f;
     return changed;
 }
+
+void vozudeHarmonicBlur (float* spectrum, int n, const VozudeBlurKernel& k, VozudeBlurScratch& scratch) noexcept
+{
+    const int K = k.halfWidth;
+    n = std::min (n, 520);
+    if (K < 1 || n < 5)
+        return;
+    auto& X = scratch.padded;
+    for (int i = 0; i < K; ++i)
+        X[(size_t) i] = spectrum[4];
+    for (int i = 4; i < n; ++i)
+        X[(size_t) (K + i - 4)] = spectrum[i];
+    for (int i = 0; i < K; ++i)
+        X[(size_t) (K + n - 4 + i)] = 0.0;
+    for (int t = 0; t <= 2 * K; ++t)
+        scratch.reversed[(size_t) t] = k.taps[(size_t) (2 * K - t)];
+    vozudeCorrelate (X.data(), scratch.reversed.data(), 2 * K + 1, n - 4, scratch.blurred.data());
+    for (int j = 0; j < n - 4; ++j)
+        spectrum[4 + j] = (float) scratch.blurred[(size_t) j] * k.normalisation;
+}
 } // namespace kelv::vozude

@@ -396,3 +396,44 @@ TEST (VozudeFilters, ResonanceRaisesThePartialsAtTheCutoff)
         }
 }
 } // namespace kelv::vozude
+
+namespace kelv::vozude
+{
+TEST (VozudeSpectrumHelpers, HarmonicBlurSpreadsAPartialByTheKernel)
+{
+    VozudeBlurScratch scratch;
+    VozudeBlurKernel k;
+    vozudeBuildBlurKernel (k, 3000, 1.0f, 0.0f, 1.0f, 2.0f, 0.5f); // rise and fall differ
+    const int K = k.halfWidth;
+    ASSERT_GT (K, 2);
+    std::array<float, 520> A {};
+    A[0] = A[1] = A[2] = A[3] = 7.0f;
+    A[200] = 1.0f;
+    vozudeHarmonicBlur (A.data(), 400, k, scratch);
+    for (int s = 0; s < 4; ++s)
+        EXPECT_EQ (A[(size_t) s], 7.0f);
+    // Output j sums in[j + t] x kernel[2K - t]: the partial at 200 lands on 200 + K - t'.
+    for (int d = -K; d <= K; ++d)
+        EXPECT_FLOAT_EQ (A[(size_t) (200 + d)], k.taps[(size_t) (K + d)] * k.normalisation) << d;
+    EXPECT_EQ (A[(size_t) (200 + K + 1)], 0.0f);
+    EXPECT_EQ (A[(size_t) (200 - K - 1)], 0.0f);
+
+    // A flat spectrum stays flat far from the top (the lowest partial continues below).
+    std::array<float, 520> flat;
+    flat.fill (2.0f);
+    vozudeHarmonicBlur (flat.data(), 520, k, scratch);
+    for (int s = 4; s < 520 - K; ++s)
+        EXPECT_NEAR (flat[(size_t) s], 2.0f, 1.0e-5f) << s;
+    EXPECT_LT (flat[519], 1.9f);
+
+    // No blur: below five slots, or a kernel of one tap.
+    std::array<float, 8> few { 1, 2, 3, 4, 5, 0, 0, 0 };
+    vozudeHarmonicBlur (few.data(), 4, k, scratch);
+    EXPECT_EQ (few[4], 5.0f);
+    VozudeBlurKernel none;
+    vozudeBuildBlurKernel (none, 0, 1.0f, 0.0f, 1.0f, 0.0f, 1.0f);
+    vozudeHarmonicBlur (few.data(), 8, none, scratch);
+    EXPECT_EQ (few[4], 5.0f);
+    EXPECT_EQ (few[5], 0.0f);
+}
+} // namespace kelv::vozude
