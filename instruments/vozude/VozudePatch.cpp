@@ -339,7 +339,7 @@ float vozudeFilterGain (const std::array<VozudePartFilter, 2>& filters, float hz
         else
             index = f.resonance.indexBase - u * (f.cutoff + f.tuneOctaves) + (double) u * log2Hz;
         const float G = shapeValueAt (f.resonance.table, index, smooth);
-        gain *= std::exp2 (std::clamp (G * q, -126.0f, 126.0f));
+        gain *= std::exp2 (std::clamp (G * q, -60.0f, 60.0f)); // two filters stay within a float
     }
     return gain;
 }

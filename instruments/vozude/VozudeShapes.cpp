@@ -237,8 +237,6 @@ ShapeTable filterCurveTable (const VozudeCurve& curve, float tilt, float& topHz)
     size_t j = 1;
     while (j < v.size() && same (v[j], v[0]))
         ++j;
-    if (j == v.size())
-        j = v.size();
     v.erase (v.begin(), v.begin() + (std::ptrdiff_t) (j - 1));
     while (v.size() >= 2 && same (v[v.size() - 1], v[v.size() - 2]))
         v.pop_back();

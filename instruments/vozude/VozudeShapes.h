@@ -43,13 +43,14 @@ inline float shapeValueAt (const std::vector<float>& table, double index, bool s
     const int last = (int) table.size() - 1;
     if (last < 0)
         return 1.0f;
+    // Written so that a NaN index (an extreme width setting) reads the first entry.
     if (! smooth)
     {
-        const double r = index < 0.0 ? 0.0 : (index > last ? (double) last : index);
+        const double r = index > 0.0 ? (index < last ? index : (double) last) : 0.0;
         return table[(size_t) (int) r];
     }
     const double x = index - 0.5;
-    if (x <= 0.0)
+    if (! (x > 0.0))
         return table[0];
     if (x >= last)
         return table[(size_t) last];

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <random>
 
 namespace kelv::vozude
@@ -231,6 +232,18 @@ TEST (VozudeFilters, FlatFallbackAndCutoffRange)
     filters[0].response.active = true;
     for (float lg : { 4.1f, 8.0f, 14.0f })
         EXPECT_EQ (vozudeFilterGain (filters, std::exp2 (lg), lg, 100.0, true), 0.5f);
+
+    // Extreme stored words still give finite gains at every partial.
+    for (std::int32_t word : { std::numeric_limits<std::int32_t>::min(), -100000, 100000, std::numeric_limits<std::int32_t>::max() })
+    {
+        std::array<std::int32_t, 12> wild;
+        wild.fill (word);
+        wild[0] = 1;
+        std::array<VozudePartFilter, 2> pair { buildVozudeFilter (1, 103, wild, nullptr), buildVozudeFilter (12, 107, wild, nullptr) };
+        for (float lg : { 4.1f, 10.0f, 14.5f })
+            for (bool smooth : { false, true })
+                EXPECT_TRUE (std::isfinite (vozudeFilterGain (pair, std::exp2 (lg), lg, 30.0, smooth))) << word << " " << lg;
+    }
 }
 
 TEST (VozudeFilters, LowPassShapeAttenuatesPartialsAboveTheCutoff)
