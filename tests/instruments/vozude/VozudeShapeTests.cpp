@@ -248,34 +248,37 @@ TEST (VozudeFilters, FlatFallbackAndCutoffRange)
 
 TEST (VozudeFilters, LowPassShapeAttenuatesPartialsAboveTheCutoff)
 {
+    // Plain rendering reads the nearest entry, high quality interpolates between entries.
     for (double rate : { 44100.0, 48000.0 })
         for (int width : { 0, 125 })
-        {
-            test::VozudeSound sound;
-            sound.a->timbre = { { 0.0, 0.25 }, { 9.0, 0.25 } }; // every harmonic at level 1
-            sound.a->filter (0, 0, 3900, width);
-            const int n = (int) rate / 5;
-            const auto out = renderVozudeNote (sound, rate, n, 256);
-
-            const std::array<std::int32_t, 12> params { 1, 3900, 0, width };
-            const auto f = buildVozudeFilter (0, 109, params, nullptr);
-            const double cutoffHz = std::exp2 (f.cutoff);
-            EXPECT_NEAR (cutoffHz, 1000.0, 20.0);
-            const double perOctave = std::exp2 (1.0 - f.x) * 1024.0;
-            for (int h : { 1, 2, 4, 5, 6, 7, 8, 9 })
+            for (int quality : { 0, 1 })
             {
-                const double hz = 220.0 * h;
-                const double index = perOctave * (std::log2 (hz) - f.cutoff);
-                const double want = index <= 0.0 ? 1.0 : fall72 (std::min (2047.0, std::floor (index)) / 2047.0);
-                const double level = test::toneLevel (out.left, hz, rate, (size_t) n / 4, (size_t) n) / 0.5;
-                if (want > 0.01)
-                    EXPECT_NEAR (20.0 * std::log10 (level), 20.0 * std::log10 (want), 0.3) << rate << " " << width << " " << h;
-                else
-                    EXPECT_LT (level, 0.012) << rate << " " << width << " " << h;
+                test::VozudeSound sound;
+                sound.setGlobal (264, quality);
+                sound.a->timbre = { { 0.0, 0.25 }, { 9.0, 0.25 } }; // every harmonic at level 1
+                sound.a->filter (0, 0, 3900, width);
+                const int n = (int) rate / 5;
+                const auto out = renderVozudeNote (sound, rate, n, 256);
+
+                const std::array<std::int32_t, 12> params { 1, 3900, 0, width };
+                const auto f = buildVozudeFilter (0, 109, params, nullptr);
+                const double cutoffHz = std::exp2 (f.cutoff);
+                EXPECT_NEAR (cutoffHz, 1000.0, 20.0);
+                const double perOctave = std::exp2 (1.0 - f.x) * 1024.0;
+                for (int h : { 1, 2, 4, 5, 6, 7, 8, 9 })
+                {
+                    const double hz = 220.0 * h;
+                    const double index = perOctave * (std::log2 (hz) - f.cutoff);
+                    const double want = index <= 0.0 ? 1.0 : fall72 (std::min (2047.0, index) / 2047.0);
+                    const double level = test::toneLevel (out.left, hz, rate, (size_t) n / 4, (size_t) n) / 0.5;
+                    if (want > 0.01)
+                        EXPECT_NEAR (20.0 * std::log10 (level), 20.0 * std::log10 (want), 0.3) << rate << " " << width << " " << quality << " " << h;
+                    else
+                        EXPECT_LT (level, 0.012) << rate << " " << width << " " << quality << " " << h;
+                }
+                // Well above the cutoff nothing is left.
+                EXPECT_LT (test::toneLevel (out.left, 220.0 * 30, rate, (size_t) n / 4, (size_t) n), 1.0e-4);
             }
-            // Well above the cutoff nothing is left.
-            EXPECT_LT (test::toneLevel (out.left, 220.0 * 30, rate, (size_t) n / 4, (size_t) n), 1.0e-4);
-        }
 }
 } // namespace kelv::vozude
 
