@@ -32,6 +32,20 @@ struct VozudeBlurKernel
     half width changed (the partial count then counts as changed). */
 bool vozudeBuildBlurKernel (VozudeBlurKernel& k, std::int32_t blurAmount, float p, float riseShape, float riseScale, float fallShape,
                             float fallScale) noexcept;
+/** A voice's time blur: each partial follows its amplitude, rising and falling at their own rates. */
+struct VozudeTimeBlur
+{
+    std::array<float, 520> state {};
+    bool reset = true;
+};
+
+/** Runs the time blur over n slots, leaving the blurred spectrum in `out`; with both
+    coefficients 0 it is off (and starts afresh when switched on again): out = spectrum. */
+void vozudeTimeBlur (VozudeTimeBlur& blur, const float* spectrum, int n, float rise, float fall, bool firstBlock, float* out) noexcept;
+
+/** Mixes the blurred spectrum B into A by `amount`, per slot scaled by `weights` when given. */
+void vozudeBlurMix (float* A, const float* B, int n, float amount, const float* weights) noexcept;
+
 /** Room for the harmonic blur: the padded row, the reversed kernel and the blurred values. */
 struct VozudeBlurScratch
 {

@@ -115,4 +115,41 @@ void vozudeHarmonicBlur (float* spectrum, int n, const VozudeBlurKernel& k, Vozu
     for (int j = 0; j < n - 4; ++j)
         spectrum[4 + j] = (float) scratch.blurred[(size_t) j] * k.normalisation;
 }
+
+void vozudeTimeBlur (VozudeTimeBlur& blur, const float* A, int n, float rise, float fall, bool firstBlock, float* out) noexcept
+{
+    n = std::min (n, 520);
+    if (rise == 0.0f && fall == 0.0f)
+    {
+        blur.reset = true;
+        std::copy (A, A + n, out);
+        return;
+    }
+    if (blur.reset)
+    {
+        blur.state.fill (0.0f);
+        if (! firstBlock)
+            std::copy (A, A + n, blur.state.begin());
+        blur.reset = false;
+    }
+    for (int i = 0; i < n; ++i)
+    {
+        auto& s = blur.state[(size_t) i];
+        const float low = std::min (s, A[i]);
+        s = A[i] + (s - low) * fall + (low - A[i]) * rise;
+        out[i] = s;
+    }
+}
+
+void vozudeBlurMix (float* A, const float* B, int n, float amount, const float* weights) noexcept
+{
+    if (weights != nullptr)
+        for (int i = 0; i < n; ++i)
+            A[i] += (B[i] - A[i]) * weights[i] * amount;
+    else if (amount != 1.0f)
+        for (int i = 0; i < n; ++i)
+            A[i] += (B[i] - A[i]) * amount;
+    else
+        std::copy (B, B + n, A);
+}
 } // namespace kelv::vozude

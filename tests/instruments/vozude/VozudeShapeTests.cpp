@@ -453,3 +453,39 @@ TEST (VozudeSpectrumHelpers, HarmonicBlurSpreadsAPartialByTheKernel)
     EXPECT_EQ (few[5], 0.0f);
 }
 } // namespace kelv::vozude
+
+namespace kelv::vozude
+{
+TEST (VozudeSpectrumHelpers, TimeBlurRisesAndFallsAtItsOwnRatesAndMixes)
+{
+    VozudeTimeBlur blur;
+    std::array<float, 8> A { 1, 1, 1, 1, 1, 1, 1, 1 }, out {};
+    // First block: the state starts from silence and rises toward the amplitude.
+    vozudeTimeBlur (blur, A.data(), 8, 0.5f, 0.9f, true, out.data());
+    EXPECT_FLOAT_EQ (out[0], 0.5f);
+    vozudeTimeBlur (blur, A.data(), 8, 0.5f, 0.9f, false, out.data());
+    EXPECT_FLOAT_EQ (out[0], 0.75f);
+    // The amplitude drops: the state falls with the fall coefficient.
+    A.fill (0.0f);
+    vozudeTimeBlur (blur, A.data(), 8, 0.5f, 0.9f, false, out.data());
+    EXPECT_FLOAT_EQ (out[3], 0.675f);
+    // Off: the spectrum passes; on again later, the state is loaded with the amplitude.
+    A.fill (2.0f);
+    vozudeTimeBlur (blur, A.data(), 8, 0.0f, 0.0f, false, out.data());
+    EXPECT_EQ (out, A);
+    A.fill (4.0f);
+    vozudeTimeBlur (blur, A.data(), 8, 0.5f, 0.9f, false, out.data());
+    EXPECT_EQ (out, A);
+
+    std::array<float, 4> a { 0, 1, 2, 3 }, b { 4, 4, 4, 4 }, w { 0, 0.5f, 1, 1 };
+    auto mixed = a;
+    vozudeBlurMix (mixed.data(), b.data(), 4, 0.5f, nullptr);
+    EXPECT_EQ (mixed, (std::array<float, 4> { 2, 2.5f, 3, 3.5f }));
+    mixed = a;
+    vozudeBlurMix (mixed.data(), b.data(), 4, 1.0f, w.data());
+    EXPECT_EQ (mixed, (std::array<float, 4> { 0, 2.5f, 4, 4 }));
+    mixed = a;
+    vozudeBlurMix (mixed.data(), b.data(), 4, 1.0f, nullptr);
+    EXPECT_EQ (mixed, b);
+}
+} // namespace kelv::vozude
