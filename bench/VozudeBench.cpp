@@ -1,6 +1,7 @@
 // Vozude voices at 48 kHz: cost per voice per sample and voices per core for a plain
 // patch of one part on one harmonic and for the costliest patch (two parts, every harmonic,
-// low notes so that all 516 partials sound, an envelope and a velocity curve).
+// low notes so that all 516 partials sound, an envelope, a velocity curve and both filters
+// with resonance).
 #include "bench/VoiceCost.h"
 #include "instruments/vozude/VozudeInstrument.h"
 #include "model/ChannelDef.h"
@@ -18,6 +19,7 @@ kelv::test::VozudeSound benchSound (bool costly)
     sound.a->timbre = { { 0.0, 0.25 }, { 9.0, 0.1 } };
     sound.a->adsr (0.1, 1.0, 0.7, 0.5);
     sound.a->velocityCurve = { { 0.0, 0.1 }, { 1.0, 1.0 } };
+    sound.a->filter (0, 1, 4000, 100).resonance (0, 101, 800).filter (1, 15, 5000).resonance (1, 105, 500);
     sound.b = sound.a;
     sound.b->params[40] = 15000; // a fifth up
     return sound;

@@ -57,6 +57,9 @@ struct VozudeVoice
     alignas (32) std::array<double, vozudeSlots> y1 {}, y0 {}, k {};
     alignas (32) std::array<double, vozudeSlots> glide {}; // amplitude minus target
     alignas (32) std::array<float, vozudeSlots> target {}, decays {};
+    alignas (32) std::array<float, vozudeSlots> filterGain {}; // the filters' gain on each slot at the current pitch
+    alignas (32) std::array<double, vozudeSlots> cycles {};
+    alignas (32) std::array<float, vozudeSlots> hz {}, log2Hz {};
 };
 
 class VozudeEngine

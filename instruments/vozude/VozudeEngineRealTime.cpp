@@ -4,6 +4,7 @@
 
 #include "instruments/RenderState.h"
 #include "instruments/vozude/VozudePartialBank.h"
+#include "instruments/vozude/VozudeSpectrum.h"
 
 #include <algorithm>
 
@@ -297,6 +298,14 @@ void VozudeEngine::retune (VozudeVoice& v, double pitch) noexcept
         v.k[(size_t) s] = 2.0;
         v.y1[(size_t) s] = v.y0[(size_t) s] = 0.0;
     }
+    // The filters are fixed by the patch, so their gains change only with the pitch.
+    for (int h = 0; h < harmonics; ++h)
+        v.cycles[(size_t) h] = P.multipliers[(size_t) (4 + h)] * f0n;
+    vozudePartialPitch (v.cycles.data(), harmonics, patch->sampleRate, patch->precisionFlag != 0, v.hz.data(), v.log2Hz.data());
+    v.filterGain.fill (0.0f);
+    for (int h = 0; h < harmonics; ++h)
+        v.filterGain[(size_t) (4 + h)] = vozudeFilterGain (P.filters, v.hz[(size_t) h], v.log2Hz[(size_t) h], f0n * patch->sampleRate,
+                                                              patch->precisionFlag != 0);
     v.f0n = f0n;
     v.harmonics = harmonics;
     v.slotsInUse = slots;
@@ -339,7 +348,7 @@ void VozudeEngine::controlBlock (VozudeVoice& v) noexcept
     // The first levels do not ramp; later ones glide on from where they are.
     for (int s = 0; s < v.slotsInUse; ++s)
     {
-        const float t = s >= 4 && s < 4 + v.harmonics ? std::clamp (toFloat (P.timbre[(size_t) s] * gain), -1.0e6f, 1.0e6f) : 0.0f;
+        const float t = s >= 4 && s < 4 + v.harmonics ? std::clamp (toFloat (P.timbre[(size_t) s] * v.filterGain[(size_t) s] * gain), -1.0e6f, 1.0e6f) : 0.0f;
         double g = v.firstBlock ? 0.0 : v.glide[(size_t) s] + v.target[(size_t) s] - t;
         if (std::abs (g) < 1.0e-9)
             g = 0.0; // 180 dB down: ended, and kept out of denormal arithmetic

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <optional>
 
 namespace kelv::vozude
 {
@@ -212,6 +214,134 @@ void buildVozudePart (PatchPart& part, const VozudeStatePart& source, const Vozu
     vozudeMultiplierTable (part.multipliers.data(), part.harmonicRatio, part.harmonicLayout, part.halfHarmonicSwitch);
     if (source.curves.size() == vozudeCurves)
         vozudeTimbreTable (part.timbre.data(), source.curves[2], part.halfHarmonicSwitch);
+    if (source.curves.size() != vozudeCurves)
+        return;
+    const auto curve = [&] (int c, double offset) { return buildCurve (source.curves[(size_t) c].points, offset); };
+    float tilt;
+    const auto tiltByte = source.headI32 (1640);
+    std::memcpy (&tilt, &tiltByte, 4);
+    part.filterCurve = filterCurveTable (curve (17, 0.0), tilt, part.filterCurveTop);
+    for (int f = 0; f < 2; ++f)
+    {
+        std::array<std::int32_t, 12> params {};
+        for (int i = 0; i < 12; ++i)
+            params[(size_t) i] = source.param (51 + 12 * f + i);
+        const int shape = source.headI32 (1644 + 4 * f), resonance = source.headI32 (1652 + 4 * f);
+        std::optional<VozudeCurve> drawn, drawnResonance;
+        if (shape == 17 || shape == 18)
+            drawn = curve (shape - 7, 0.0);
+        if (resonance == 110 || resonance == 111)
+            drawnResonance = curve (resonance - 98, 0.5);
+        auto& filter = part.filters[(size_t) f];
+        filter = buildVozudeFilter (shape, resonance, params, drawn ? &*drawn : nullptr, drawnResonance ? &*drawnResonance : nullptr);
+        filter.curves = { pitchAxisTable (curve (18 + f, 0.0)), pitchAxisTable (curve (20 + f, 0.0)) };
+    }
+    const int phaserType = source.headI32 (1632);
+    std::optional<VozudeCurve> drawnWave;
+    if (phaserType == 209 || phaserType == 210)
+        drawnWave = curve (15, phaserType == 209 ? 0.5 : 0.0);
+    part.phaser = buildVozudePhaser (phaserType, source.param (28), source.param (29), source.param (76), drawnWave ? &*drawnWave : nullptr);
+    if (source.param (76) > 0)
+        part.phaser.curve = pitchAxisTable (curve (22, 0.0));
+}
+
+VozudePartPhaser buildVozudePhaser (int type, std::int32_t p28, std::int32_t p29, std::int32_t p76, const VozudeCurve* drawn)
+{
+    VozudePartPhaser ph;
+    ph.p29Scale = (float) (std::exp2 (p29 / 256.0) * 1.3310003559094952);
+    ph.p28Value = p28 * 0.001;
+    if (p76 <= 0)
+        return ph;
+    ph.wave = phaserWave (type, drawn, ph.sizeA, ph.sizeB);
+    ph.on = ! ph.wave.empty();
+    return ph;
+}
+
+VozudePartFilter buildVozudeFilter (int shape, int resonanceShape, const std::array<std::int32_t, 12>& P, const VozudeCurve* drawn,
+                                    const VozudeCurve* drawnResonance)
+{
+    VozudePartFilter f;
+    f.shape = shape;
+    f.resonanceShape = resonanceShape;
+    if (auto table = buildShapeTable (shape, drawn))
+    {
+        f.response = std::move (*table);
+        f.shapeValid = true;
+    }
+    else
+    {
+        f.response.table = { 1.0f };
+        f.response.indexBase = 0.0;
+        f.response.rightExtent = f.response.leftExtent = 1.0;
+        f.response.width = f.response.span = 1024.0;
+        f.response.active = false;
+    }
+    f.on = P[0] > 0;
+    f.x = (float) (P[3] * 0.004);
+    const float w = (float) std::exp2 (1.0 - f.x);
+    const float a = (float) (2.0 / 3.0 / w * f.response.rightExtent), b = (float) (2.0 / 3.0 / w * f.response.leftExtent);
+    const auto beyond = [] (double u) { return u - std::min (u, 1.0) * (u > 0.0 ? 1.0 : (u < 0.0 ? -1.0 : 0.0)); };
+    f.low = (float) (6.19802618 - beyond (a));
+    f.high = (float) (14.1146927 + beyond (b));
+    f.span = (float) (f.high - f.low);
+    f.doubleSpan = (float) (f.span + f.span);
+    f.cutoff = (float) ((float) (P[1] / 8192.0) * f.span + f.low);
+    constexpr double thousandth = 0.0010000000474974513;
+    f.value5 = (float) (P[4] * thousandth);
+    f.value6 = (float) (P[5] * thousandth);
+    f.value7 = P[6];
+    f.flagB = P[2] != 0;
+    f.flagC = P[7] != 0;
+    f.value9 = (float) (P[8] * 0.004);
+    f.tuneOctaves = (float) (P[9] / 1200.0);
+    f.tuneRatio = (float) std::exp2 (f.tuneOctaves);
+    f.flagD = P[10] > 0;
+    // Resonance shape 109 is no resonance; an unknown one is simply not used.
+    f.resonanceNone = resonanceShape == 109;
+    if (! f.resonanceNone)
+        if (auto r = buildShapeTable (resonanceShape, drawnResonance))
+        {
+            f.resonance = std::move (*r);
+            f.resonanceValid = true;
+        }
+    const double base = f.resonanceValid ? f.resonance.width : 1024.0;
+    if (f.flagC)
+        f.resonanceFrequency = (float) (f.flagD ? base * 0.000375 * 0.4204482076268573 * 440.0 : base * 0.000375);
+    else
+        f.resonanceFrequency = f.flagD ? (double) (float) (base * 0.21022410381342865 * 440.0) : base;
+    return f;
+}
+
+float vozudeFilterGain (const std::array<VozudePartFilter, 2>& filters, float hz, float log2Hz, double f0Hz, bool smooth) noexcept
+{
+    float gain = 1.0f;
+    for (const auto& f : filters)
+    {
+        if (! f.on)
+            continue;
+        if (f.response.active)
+        {
+            // Octave axis: the shape's reference index sits on the cutoff, `w` entries per octave.
+            const float w = (float) (std::exp2 (1.0 - f.x) * f.response.width);
+            const double index = f.response.indexBase - f.cutoff * w + (double) w * log2Hz;
+            gain *= shapeValueAt (f.response.table, index, smooth);
+        }
+        // The resonance adds its shape in octaves of gain around the cutoff moved by the tuning;
+        // linear filters place it in Hz around a multiple of the cutoff.
+        const float q = (float) (f.value7 * 0.001);
+        if (! f.resonanceValid || q <= 0.0f || ! f.resonance.active)
+            continue;
+        const double position = f.flagD && f0Hz > 0.0 ? f.resonanceFrequency / f0Hz : f.resonanceFrequency;
+        const float u = (float) (position * std::exp2 (1.0 - f.value9));
+        double index;
+        if (f.flagC)
+            index = f.resonance.indexBase - u * (std::exp2 (f.cutoff) * f.tuneRatio) + (double) u * hz;
+        else
+            index = f.resonance.indexBase - u * (f.cutoff + f.tuneOctaves) + (double) u * log2Hz;
+        const float G = shapeValueAt (f.resonance.table, index, smooth);
+        gain *= std::exp2 (std::clamp (G * q, -60.0f, 60.0f)); // two filters stay within a float
+    }
+    return gain;
 }
 
 std::shared_ptr<Patch> buildVozudePatch (const VozudeState& state, double sampleRate, double tempo, const std::vector<std::uint8_t>& compressorPreset)

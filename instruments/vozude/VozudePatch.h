@@ -1,6 +1,7 @@
 #pragma once
 
 #include "instruments/vozude/VozudeCurve.h"
+#include "instruments/vozude/VozudeShapes.h"
 #include "instruments/vozude/VozudeState.h"
 
 #include <array>
@@ -31,6 +32,32 @@ struct PartModulator
 
 constexpr int vozudeSlots = 520;
 
+/** One of a part's two filters: a response shape placed on the octave axis by its cutoff. */
+struct VozudePartFilter
+{
+    int shape = 0, resonanceShape = 109;
+    ShapeTable response; // the flat response when the shape has none
+    ShapeTable resonance;
+    std::array<ShapeTable, 2> curves; // over pitch: the filter's two further curves
+    bool shapeValid = false, resonanceValid = false, resonanceNone = false;
+    bool on = false, flagB = false, flagC = false, flagD = false;
+    double x = 0.0;                   // width setting: the shape spans 2^(1 - x) times its width
+    double low = 0.0, high = 0.0, span = 0.0, doubleSpan = 0.0;
+    double cutoff = 0.0;              // octaves (log2 Hz)
+    double value5 = 0.0, value6 = 0.0, value9 = 0.0, tuneOctaves = 0.0, tuneRatio = 1.0, resonanceFrequency = 1024.0;
+    std::int32_t value7 = 0;
+};
+
+/** A part's phaser: a periodic wave swept over the partials. */
+struct VozudePartPhaser
+{
+    double p29Scale = 0.0, p28Value = 0.0;
+    bool on = false;
+    std::vector<float> wave;
+    ShapeTable curve; // over pitch
+    double sizeA = 1024.0, sizeB = 1024.0;
+};
+
 struct PatchPart
 {
     int partIndex = 0;
@@ -55,7 +82,21 @@ struct PatchPart
     bool alternateSign = false;
     std::array<double, 9> unisonSpread {};
     std::vector<float> fadeIn; // gains over a voice's first samples; empty: none
+    ShapeTable filterCurve; // over pitch
+    float filterCurveTop = 0.0f; // Hz: the highest frequency the filter curve passes
+    std::array<VozudePartFilter, 2> filters;
+    VozudePartPhaser phaser;
 };
+
+/** A filter's response and cutoff from its twelve parameters and shape numbers; an unknown
+    shape falls back to the flat response. `drawn` is the curve of a drawn shape (may be null). */
+VozudePartFilter buildVozudeFilter (int shape, int resonanceShape, const std::array<std::int32_t, 12>& params, const VozudeCurve* drawn,
+                                    const VozudeCurve* drawnResonance = nullptr);
+/** The phaser of a type (head byte 1632) with parameters 28, 29 and 76; `drawn` for types 209, 210. */
+VozudePartPhaser buildVozudePhaser (int type, std::int32_t p28, std::int32_t p29, std::int32_t p76, const VozudeCurve* drawn);
+/** The filters' combined gain on a partial of `hz` (log2: `log2Hz`) in a note of fundamental
+    `f0Hz`: each filter's shape, then its resonance; 1 when neither is on. */
+float vozudeFilterGain (const std::array<VozudePartFilter, 2>& filters, float hz, float log2Hz, double f0Hz, bool smooth) noexcept;
 
 /** A drawn timbre along the harmonics' linear axis: slot 4 + k is harmonic k + 1, each level v
     becoming (4 v)^2. */

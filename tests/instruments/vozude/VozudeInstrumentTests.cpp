@@ -236,6 +236,7 @@ TEST (VozudeInstrument, AnyBlockSplitGivesTheSameSound)
     VozudeSound sound;
     sound.a->adsr (0.05, 0.3, 0.6, 0.2);
     sound.a->timbre = { { 0.0, 0.25 }, { 9.0, 0.0 } };
+    sound.a->filter (0, 0, 3000).filter (1, 16, 5000, 100);
     sound.b = VozudeSoundPart {};
     sound.b->params[40] = 20000; // an octave up
     for (double rate : { 44100.0, 48000.0 })
@@ -486,6 +487,7 @@ TEST (VozudeInstrument, SettingsHandedOverWhilePlayingAreHeardWithoutAllocating)
     loud.a->adsr (0.05, 0.3, 0.6, 0.2);
     loud.b = VozudeSoundPart {};
     loud.b->timbre = { { 0.0, 0.25 }, { 9.0, 0.05 } };
+    loud.b->filter (0, 1, 4000).filter (1, 17, 6000); // a drawn shape too
     loud.b->velocityCurve = { { 0.0, 0.0 }, { 1.0, 1.0 } };
     quiet.a->params[11] = 500; // (3^0.5 - 1) / 2 of the level
     auto inst = makeVozude (vozudeChannel (loud), 48000.0);

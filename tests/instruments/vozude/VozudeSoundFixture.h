@@ -32,6 +32,23 @@ struct VozudeSoundPart
         extra[1660 - 1544] = 1; // enabled
         extra[1620 - 1544] = 1; // partials on the harmonics
     }
+    /** Switches filter f on with a shape number, its cutoff word (0..8192 across the range) and
+        its width word. */
+    VozudeSoundPart& filter (int f, std::int32_t shape, std::int32_t cutoff, std::int32_t width = 0)
+    {
+        params[(size_t) (51 + 12 * f)] = 1;
+        params[(size_t) (52 + 12 * f)] = cutoff;
+        params[(size_t) (54 + 12 * f)] = width;
+        std::memcpy (extra.data() + 1644 + 4 * f - 1544, &shape, 4);
+        return *this;
+    }
+    /** Gives filter f a resonance shape at an amount in thousandths. */
+    VozudeSoundPart& resonance (int f, std::int32_t shape, std::int32_t amount)
+    {
+        params[(size_t) (57 + 12 * f)] = amount;
+        std::memcpy (extra.data() + 1652 + 4 * f - 1544, &shape, 4);
+        return *this;
+    }
     VozudeSoundPart& adsr (double attack, double decay, double sustain, double release)
     {
         envelopeOn = true;
