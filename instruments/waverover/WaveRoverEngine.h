@@ -101,7 +101,7 @@ public:
 private:
     void renderVoice (Voice& v, float* out, int frames) noexcept;
     void removeActive (int index) noexcept;
-    void interpolate (double F, const Voice& v, double& left, double& right) const noexcept;
+    void interpolate (double position, const Voice& v, double& left, double& right) const noexcept;
 
     std::shared_ptr<const State> state;
     std::shared_ptr<const Sample> sample;

@@ -162,9 +162,11 @@ bool Engine::isVoiceHeld (int index) const noexcept
            && (voices[(size_t) index].stage == attack || voices[(size_t) index].stage == sustain);
 }
 
-void Engine::interpolate (double F, const Voice& v, double& left, double& right) const noexcept
+void Engine::interpolate (double position, const Voice& v, double& left, double& right) const noexcept
 {
     const auto& s = *sample;
+    // A wild patch can walk the position far off (or to NaN); keep it where the integer part fits.
+    const double F = std::isfinite (position) ? std::clamp (position, -1.0e15, 1.0e15) : 0.0;
     const auto j = (std::int64_t) F;
     const double f = F - (double) j;
     if (sincHalfWidth < 1)
