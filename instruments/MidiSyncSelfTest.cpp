@@ -177,7 +177,6 @@ juce::String MidiSyncIo::selfTest (const juce::String& outputName, const juce::S
             position += testBlock * ticksPerSample;
         }
         sleepMs (100.0);
-        s.lastReadingMs = -1.0e9; // a fresh reading, whenever the last one was
         const auto stats = s.readStatistics();
         report << "sender: sent=" << juce::String (stats.sent) << " dropped=" << juce::String (stats.dropped)
                << " late mean ms=" << fixed (stats.lateMeanMs, 3) << " max ms=" << fixed (stats.lateMaxMs, 3) << " (5 s)\n";
