@@ -151,11 +151,7 @@ juce::String MidiSyncIo::selfTest (const juce::String& outputName, const juce::S
     if (opened)
     {
         auto& s = *service;
-        s.sampleRate = testRate;
-        s.latencyMs = testBlock / testRate * 1000.0;
-        s.nextBlockTime = -1.0;
-        for (auto& p : s.ports)
-            p.generator.reset();
+        s.prepare (testRate, testBlock, 0); // one block of output delay, block clock unset
         SyncTransport transport;
         transport.playing.store (true);
         double position = 0.0;
