@@ -252,6 +252,8 @@ void MidiSyncIo::sendDue (double& next)
                 addTo (lateSum, late);
                 raiseTo (lateMax, late);
                 ++lateCount;
+                if (latenessSamples.size() < latenessSamples.capacity())
+                    latenessSamples.push_back (late);
                 ++sent;
             }
             ++port.waitingHead;

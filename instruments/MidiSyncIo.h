@@ -95,6 +95,13 @@ public:
     static juce::String syncModeLabel (int mode);
 
     //==============================================================================
+    /** Checks the service without the engine: generator into follower at three tempos, one
+        notes-off burst, about five seconds of sender timing against the named output (a dry run
+        when empty), the MIDI device lists, and the clock arriving on the named input (skipped
+        when empty). Returns a plain-text report, one line per finding. */
+    static juce::String selfTest (const juce::String& outputName, const juce::String& inputName);
+
+    //==============================================================================
     // Readers (message thread)
     struct Statistics
     {
@@ -171,5 +178,8 @@ private:
     std::atomic<std::int64_t> blockCount { 0 };
     double lastReadingMs = -1.0e9;
     Statistics lastReading;
+    // Every lateness the sender measures, up to the room reserved before the thread starts
+    // (the self-test's percentiles); sender thread, read after it stopped.
+    std::vector<double> latenessSamples;
 };
 } // namespace kelv
