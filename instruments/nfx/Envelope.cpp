@@ -142,11 +142,11 @@ bool Envelope::update (const std::vector<std::uint8_t>& payload)
     return true;
 }
 
-Envelope::Notes Envelope::evaluate (const ModulatedVoice& v) const noexcept
+NoteFields Envelope::evaluate (const ModulatedVoice& v) const noexcept
 {
     const auto& s = exchange.settings();
     const auto& in = v.input;
-    Notes n = in;
+    NoteFields n = in;
     if (! s.enabled || v.mask == 0)
         return n;
     const double startLevel = velocityLevel (in.velocity);
@@ -214,22 +214,6 @@ Envelope::Notes Envelope::evaluate (const ModulatedVoice& v) const noexcept
     return n;
 }
 
-VoiceEvent Envelope::eventOf (std::uint8_t type, const ModulatedVoice& v, int offset) noexcept
-{
-    Voice shown;
-    shown.outputId = v.outputId;
-    shown.key = v.sent.key;
-    shown.velocity = v.sent.velocity;
-    shown.pan = v.sent.pan;
-    shown.finePitch = v.sent.finePitch;
-    shown.modX = v.sent.modX;
-    shown.modY = v.sent.modY;
-    shown.releaseVelocity = v.sent.releaseVelocity;
-    shown.colour = v.sent.colour;
-    shown.flag = v.sent.flag;
-    return voiceEvent (type, shown, offset);
-}
-
 void Envelope::reevaluate (ModulatedVoice& v, EventBuffer& out) noexcept
 {
     const auto n = evaluate (v);
@@ -238,7 +222,7 @@ void Envelope::reevaluate (ModulatedVoice& v, EventBuffer& out) noexcept
     for (int p = 0; p < 5; ++p)
         if (std::abs (after[p] - before[p]) >= 1e-4f)
         {
-            auto c = eventOf (typeChange, v, 0);
+            auto c = noteEvent (typeChange, v.outputId, v.sent, 0);
             c.property = (std::uint8_t) p;
             c.value = after[p];
             out.add (c);
@@ -274,7 +258,7 @@ void Envelope::releaseAll (EventBuffer& out) noexcept
         const auto& v = voices[(size_t) i];
         if (v.released)
             continue;
-        auto r = eventOf (typeRelease, v, 0);
+        auto r = noteEvent (typeRelease, v.outputId, v.sent, 0);
         r.releaseVelocity = v.input.releaseVelocity;
         r.colour = v.input.colour;
         r.flag = v.input.flag;
@@ -323,7 +307,7 @@ void Envelope::process (const VoiceEvent* events, int count, int blockSamples, c
             v = ModulatedVoice {};
             v.inputId = e.voiceId;
             v.outputId = outputId;
-            v.input = { e.key, e.velocity, e.pan, e.finePitch, e.modX, e.modY, e.releaseVelocity, e.colour, e.flag };
+            v.input = NoteFields::of (e);
             for (int a = 0; a < 16; ++a)
             {
                 const auto& art = s.articulators[(size_t) a];
@@ -332,7 +316,7 @@ void Envelope::process (const VoiceEvent* events, int count, int blockSamples, c
             }
             v.sent = evaluate (v);
             ++voiceCount;
-            out.add (eventOf (typeStart, v, e.offset));
+            out.add (noteEvent (typeStart, v.outputId, v.sent, e.offset));
         }
         else if (e.type == typeRelease)
         {
@@ -345,7 +329,7 @@ void Envelope::process (const VoiceEvent* events, int count, int blockSamples, c
                 v.releaseSeconds = 0.0;
                 v.releaseBeats = 0.0;
                 v.sent.releaseVelocity = e.releaseVelocity;
-                out.add (eventOf (typeRelease, v, e.offset));
+                out.add (noteEvent (typeRelease, v.outputId, v.sent, e.offset));
                 if (! stillSounding (v))
                 {
                     std::move (voices.begin() + k + 1, voices.begin() + voiceCount, voices.begin() + k);

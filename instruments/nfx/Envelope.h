@@ -2,6 +2,7 @@
 
 #include "instruments/NoteEffectProcessor.h"
 #include "instruments/NoteEffectSettings.h"
+#include "instruments/nfx/NoteFields.h"
 #include "io/EnvelopeControllerData.h"
 
 namespace kelv::nfx
@@ -46,26 +47,18 @@ public:
     bool update (const std::vector<std::uint8_t>& payload) override;
 
 private:
-    struct Notes
-    {
-        std::int32_t key = 60;
-        float velocity = 0.78125f, pan = 0.0f, finePitch = 0.0f, modX = 0.5f, modY = 0.5f, releaseVelocity = 0.5f;
-        std::int32_t colour = 0;
-        std::uint8_t flag = 0;
-    };
     struct ModulatedVoice
     {
         std::int32_t inputId = -1, outputId = 0;
-        Notes input, sent;
+        NoteFields input, sent;
         std::uint16_t mask = 0;
         bool released = false;
         double seconds = 0.0, beats = 0.0, releaseSeconds = -1.0, releaseBeats = -1.0;
     };
 
-    Notes evaluate (const ModulatedVoice& v) const noexcept;
+    NoteFields evaluate (const ModulatedVoice& v) const noexcept;
     void reevaluate (ModulatedVoice& v, EventBuffer& out) noexcept;
     bool stillSounding (const ModulatedVoice& v) const noexcept;
-    static VoiceEvent eventOf (std::uint8_t type, const ModulatedVoice& v, int offset) noexcept;
 
     SettingsExchange<PreparedEnvelope> exchange;
     std::array<ModulatedVoice, 256> voices {};

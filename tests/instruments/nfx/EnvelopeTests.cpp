@@ -1,5 +1,5 @@
 #include "instruments/nfx/Envelope.h"
-#include "tests/support/AllocationCounting.h"
+#include "tests/instruments/nfx/NotePass.h"
 
 #include <gtest/gtest.h>
 
@@ -85,15 +85,8 @@ struct Rig
 
     std::vector<VoiceEvent> run (const std::vector<VoiceEvent>& in = {})
     {
-        out.count = 0;
-        test::countAllocationsOnThisThread (true);
-        const int before = test::countedAllocations.load();
-        p.process (in.empty() ? nullptr : in.data(), (int) in.size(), block, context, out);
-        const int made = test::countedAllocations.load() - before;
-        test::countAllocationsOnThisThread (false);
-        EXPECT_EQ (made, 0) << "the note pass allocated";
         ++blocks;
-        return { out.events.begin(), out.events.begin() + out.count };
+        return test::passNotes (p, in, block, context, out);
     }
 
     /** Runs empty blocks until `seconds` of note time have passed (block ends), keeping the last value sent of a property. */
