@@ -13,12 +13,6 @@ constexpr double longestRelease = 30.0;
 bool curveOn (const MapCurve& c) noexcept { return c.kept[1] != 0; }
 bool curveInBeats (const MapCurve& c) noexcept { return (c.kept[0] & 1) != 0; }
 
-/** The envelope's value at a time, clamped to 0..1 (the articulator's offset 0 and amount 1). */
-double envelopeValue (const ControllerArticulator& a, double t, double releaseTime) noexcept
-{
-    return articulatorValue (a, t, releaseTime, 0.0, {}, 0.5f, 0.5f);
-}
-
 /** While held, a loop from the loop start to the sustain point repeats once the sustain point is reached. */
 double loopedTime (const ControllerArticulator& a, std::int32_t loopStart, double t, bool held) noexcept
 {
@@ -166,13 +160,13 @@ NoteFields Envelope::evaluate (const ModulatedVoice& v) const noexcept
             {
                 const double t = p.envelopeInBeats ? v.beats : v.seconds;
                 const double rt = p.envelopeInBeats ? v.releaseBeats : v.releaseSeconds;
-                e = envelopeValue (p.envelope, loopedTime (p.envelope, p.envelopeLoopStart, t, held), rt) - p.neutral;
+                e = p.envelope.envelopeValue (loopedTime (p.envelope, p.envelopeLoopStart, t, held), rt) - p.neutral;
             }
             if (p.lfoOn)
             {
                 const double t = p.lfoInBeats ? v.beats : v.seconds;
                 const double rt = p.lfoInBeats ? v.releaseBeats : v.releaseSeconds;
-                const double depth = envelopeValue (p.lfoDepth, loopedTime (p.lfoDepth, p.lfoLoopStart, t, held), rt) - 0.5;
+                const double depth = p.lfoDepth.envelopeValue (loopedTime (p.lfoDepth, p.lfoLoopStart, t, held), rt) - 0.5;
                 o = lfoShapeValue (p.oscillator, t * p.lfoRate + p.lfoPhase) * depth;
             }
             if (k == 0)

@@ -211,6 +211,33 @@ TEST (EnvelopeProcessor, PanFollowsItsEnvelopeOverTimeAtAnyRateAndBlock)
     }
 }
 
+TEST (EnvelopeProcessor, AttackDecayAndSustainStretchTheEnvelope)
+{
+    // Pan envelope 0.5 → 1 by the decay point at 1 s, → 0.75 by the sustain point at 2 s.
+    struct Case
+    {
+        int attack, decay, sustain;
+        double time, pan;
+    } cases[] = {
+        { 128, 128, 0, 0.5, 0.25 },   { 128, 128, 0, 3.0, 0.25 },  { 256, 128, 0, 1.0, 0.25 },
+        { 256, 128, 0, 2.0, 0.5 },    { 64, 128, 0, 0.5, 0.5 },    { 128, 256, 0, 2.0, 0.375 },
+        { 128, 128, 16, 3.0, 0.375 }, { 128, 128, -256, 3.0, -0.5 },
+    };
+    for (const auto& c : cases)
+    {
+        auto s = quiet();
+        setEnvelope (s, 0, panPart, curveOf ({ { 0.0, 0.5 }, { 1.0, 1.0 }, { 2.0, 0.75 } }, { .sustain = 2, .decay = 1 }), 0.5f, 0.5f);
+        auto& part = s.articulators[0].properties[panPart];
+        part.curveA.kept[1] = -1;
+        part.afterA = { c.attack, c.decay, c.sustain, 128 };
+        Rig rig (s, 480, 48000.0);
+        rig.run ({ startOf (60, 1) });
+        rig.blocks = 0;
+        EXPECT_NEAR (rig.runUntil (c.time, panProperty, 0.0f), c.pan, 2e-4)
+            << "attack " << c.attack << " decay " << c.decay << " sustain " << c.sustain << " at " << c.time;
+    }
+}
+
 TEST (EnvelopeProcessor, ReleaseRunsFromTheSustainPointThenTheVoiceGoes)
 {
     auto s = quiet();
