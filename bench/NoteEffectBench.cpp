@@ -25,8 +25,20 @@ void BM_NoteProcessorBlock (benchmark::State& state)
     auto curves = defaultLevelScaler();
     for (auto& row : curves.properties)
         row.multiply = 6000, row.tension = 3000, row.humanize = 4000;
+    // Every part of every colour's articulator with its envelope and LFO on: held and fading
+    // notes fill all 256 voices.
+    auto shapes = defaultEnvelope();
+    for (int a = 0; a < 16; ++a)
+    {
+        shapes.articulators[(size_t) a].colour = a;
+        for (auto& part : shapes.articulators[(size_t) a].properties)
+            part.curveA.kept[1] = part.curveB.kept[1] = -1;
+    }
     const auto kind = (Kind) state.range (0);
-    const auto payload = kind == keyMapper ? encodeKeyMapper (chords) : (kind == levelScaler ? encodeLevelScaler (curves) : defaultPayload (kind));
+    const auto payload = kind == keyMapper     ? encodeKeyMapper (chords)
+                         : kind == levelScaler ? encodeLevelScaler (curves)
+                         : kind == envelope    ? encodeEnvelope (shapes)
+                                               : defaultPayload (kind);
     auto processor = createProcessor ({ kind, 0, payload, 0 });
     processor->setSampleRate (48000.0);
 
@@ -54,7 +66,7 @@ void BM_NoteProcessorBlock (benchmark::State& state)
     state.SetLabel (kindName (kind));
     state.SetItemsProcessed (state.iterations() * 3); // blocks
 }
-BENCHMARK (BM_NoteProcessorBlock)->Arg (0)->Arg (1)->Arg (3)->Arg (4)->Arg (5)->Arg (9);
+BENCHMARK (BM_NoteProcessorBlock)->Arg (0)->Arg (1)->Arg (2)->Arg (3)->Arg (4)->Arg (5)->Arg (9);
 
 void BM_ScriptCallOnChord (benchmark::State& state)
 {

@@ -1,6 +1,7 @@
 #include "instruments/NoteEffectProcessor.h"
 
 #include "instruments/nfx/ColorMapper.h"
+#include "instruments/nfx/Envelope.h"
 #include "instruments/nfx/KeyMapper.h"
 #include "instruments/nfx/KeyboardSplitter.h"
 #include "instruments/nfx/LevelScaler.h"
@@ -83,6 +84,7 @@ std::unique_ptr<Processor> createProcessor (const State& state)
         case keyMapper: return std::make_unique<KeyMapper> (decodeKeyMapper (state.payload).value_or (defaultKeyMapper()));
         case colorMapper: return std::make_unique<ColorMapper> (decodeColorMapper (state.payload).value_or (defaultColorMapper()));
         case keyboardSplitter: return std::make_unique<KeyboardSplitter> (decodeKeyboardSplitter (state.payload).value_or (defaultKeyboardSplitter()));
+        case envelope: return std::make_unique<Envelope> (decodeEnvelope (state.payload).value_or (defaultEnvelope()));
         case levelScaler: return std::make_unique<LevelScaler> (decodeLevelScaler (state.payload).value_or (defaultLevelScaler()));
         case sequencer: return std::make_unique<Sequencer> (decodeSequencer (state.payload).value_or (SequencerSettings {}));
         default: return std::make_unique<ThroughProcessor> (state.kind);

@@ -301,6 +301,15 @@ std::vector<std::uint8_t> writeKeyboardControllerState (const KeyboardController
     return blob;
 }
 
+float ControllerArticulator::envelopeValue (double time, double releaseTime) const noexcept
+{
+    if (! envelopeOn || pointCount <= 0)
+        return base;
+    const double v = curveAt (pointCount, times, values, tensions, sustainPoint, time, releaseTime, 0.0f);
+    const float out = (float) (envelopeAmount * (bipolar ? v - 0.5 : v) + base);
+    return std::isfinite (out) ? std::clamp (out, 0.0f, 1.0f) : 0.0f;
+}
+
 float curveValueAt (const ControllerCurve& c, double t, double releaseTime, float fallback) noexcept
 {
     return curveAt (c.count, c.times, c.values, c.tensions, c.sustainPoint, t, releaseTime, fallback);

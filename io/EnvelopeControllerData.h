@@ -38,6 +38,10 @@ struct ControllerArticulator
     std::array<ControllerCurve, 5> maps {}; // key, velocity, Mod X, Mod Y, random
 
     ControllerArticulator();
+
+    /** The envelope alone at a time (held at the sustain point while releaseTime is below 0):
+        amount × value (less 0.5 when bipolar) + offset, clamped to 0..1; the offset when off or empty. */
+    float envelopeValue (double time, double releaseTime) const noexcept;
 };
 
 struct EnvelopeControllerData

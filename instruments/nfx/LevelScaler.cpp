@@ -46,33 +46,17 @@ double LevelScaler::draw() noexcept
     return (random >> 8) * (1.0 / 16777216.0);
 }
 
-LevelScaler::Notes LevelScaler::evaluate (const ScaledVoice& v) const noexcept
+NoteFields LevelScaler::evaluate (const ScaledVoice& v) const noexcept
 {
     const auto& s = working;
     const auto& in = v.input;
-    Notes n = in;
+    NoteFields n = in;
     n.velocity = (float) levelScale (s, 0, in.velocity, 0.0, 1.0, v.random[0]);
     n.finePitch = (float) (levelScale (s, 2, in.finePitch / 1200.0, -1.0, 1.0, v.random[2]) * 1200.0);
     n.pan = (float) levelScale (s, 3, in.pan, -1.0, 1.0, v.random[3]);
     n.modX = (float) (levelScale (s, 4, 2.0 * in.modX - 1.0, -1.0, 1.0, v.random[4]) * 0.5 + 0.5);
     n.modY = (float) (levelScale (s, 5, 2.0 * in.modY - 1.0, -1.0, 1.0, v.random[5]) * 0.5 + 0.5);
     return n;
-}
-
-VoiceEvent LevelScaler::eventOf (std::uint8_t type, const ScaledVoice& v, int offset) noexcept
-{
-    Voice shown;
-    shown.outputId = v.outputId;
-    shown.key = v.sent.key;
-    shown.velocity = v.sent.velocity;
-    shown.pan = v.sent.pan;
-    shown.finePitch = v.sent.finePitch;
-    shown.modX = v.sent.modX;
-    shown.modY = v.sent.modY;
-    shown.releaseVelocity = v.sent.releaseVelocity;
-    shown.colour = v.sent.colour;
-    shown.flag = v.sent.flag;
-    return voiceEvent (type, shown, offset);
 }
 
 void LevelScaler::reevaluate (ScaledVoice& v, int offset, EventBuffer& out) noexcept
@@ -83,7 +67,7 @@ void LevelScaler::reevaluate (ScaledVoice& v, int offset, EventBuffer& out) noex
     for (int p = 0; p < 5; ++p)
         if (std::abs (after[p] - before[p]) >= 1e-5f)
         {
-            auto c = eventOf (typeChange, v, offset);
+            auto c = noteEvent (typeChange, v.outputId, v.sent, offset);
             c.property = (std::uint8_t) p;
             c.value = after[p];
             out.add (c);
@@ -94,7 +78,10 @@ void LevelScaler::reevaluate (ScaledVoice& v, int offset, EventBuffer& out) noex
 void LevelScaler::releaseAll (EventBuffer& out) noexcept
 {
     for (int i = 0; i < voiceCount; ++i)
-        out.add (eventOf (typeRelease, voices[(size_t) i], 0));
+    {
+        const auto& v = voices[(size_t) i];
+        out.add (noteEvent (typeRelease, v.outputId, v.sent, 0));
+    }
     voiceCount = 0;
 }
 
@@ -120,7 +107,7 @@ void LevelScaler::process (const VoiceEvent* events, int count, int, const Proce
             auto& v = voices[(size_t) voiceCount++];
             v.inputId = e.voiceId;
             v.outputId = ids.take();
-            v.input = { e.key, e.velocity, e.pan, e.finePitch, e.modX, e.modY, e.releaseVelocity, e.colour, e.flag };
+            v.input = NoteFields::of (e);
             v.sent = v.input;
             for (auto& r : v.random)
                 r = draw();
@@ -132,7 +119,7 @@ void LevelScaler::process (const VoiceEvent* events, int count, int, const Proce
             activity.write (5, a.modY, b.modY);
             activity.write (2, (a.finePitch / 1200.0f + 1.0f) / 2.0f, (b.finePitch / 1200.0f + 1.0f) / 2.0f);
             activity.write (0, a.velocity, b.velocity);
-            out.add (eventOf (typeStart, v, e.offset));
+            out.add (noteEvent (typeStart, v.outputId, v.sent, e.offset));
         }
         else if (e.type == typeRelease)
         {
@@ -148,7 +135,7 @@ void LevelScaler::process (const VoiceEvent* events, int count, int, const Proce
                 const auto rv = (float) levelScale (working, 1, e.releaseVelocity, 0.0, 1.0, r);
                 activity.write (1, e.releaseVelocity, rv);
                 v.sent.releaseVelocity = rv;
-                out.add (eventOf (typeRelease, v, e.offset));
+                out.add (noteEvent (typeRelease, v.outputId, v.sent, e.offset));
                 v = voices[(size_t) --voiceCount];
             }
         }

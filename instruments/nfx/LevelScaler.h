@@ -2,6 +2,7 @@
 
 #include "instruments/NoteEffectProcessor.h"
 #include "instruments/NoteEffectSettings.h"
+#include "instruments/nfx/NoteFields.h"
 
 namespace kelv::nfx
 {
@@ -19,24 +20,16 @@ public:
     void setParameter (int index, float value) noexcept override;
 
 private:
-    struct Notes
-    {
-        std::int32_t key = 60;
-        float velocity = 0.78125f, pan = 0.0f, finePitch = 0.0f, modX = 0.5f, modY = 0.5f, releaseVelocity = 0.5f;
-        std::int32_t colour = 0;
-        std::uint8_t flag = 0;
-    };
     struct ScaledVoice
     {
         std::int32_t inputId = -1, outputId = 0;
-        Notes input, sent;
+        NoteFields input, sent;
         std::array<double, 6> random {};
     };
 
     double draw() noexcept;
-    Notes evaluate (const ScaledVoice& v) const noexcept;
+    NoteFields evaluate (const ScaledVoice& v) const noexcept;
     void reevaluate (ScaledVoice& v, int offset, EventBuffer& out) noexcept;
-    static VoiceEvent eventOf (std::uint8_t type, const ScaledVoice& v, int offset) noexcept;
 
     SettingsExchange<LevelScalerSettings> exchange;
     LevelScalerSettings working;

@@ -3,7 +3,7 @@
 #include "instruments/nfx/KeyMapper.h"
 #include "instruments/nfx/KeyboardSplitter.h"
 #include "instruments/nfx/LevelScaler.h"
-#include "tests/support/AllocationCounting.h"
+#include "tests/instruments/nfx/NotePass.h"
 
 #include <gtest/gtest.h>
 
@@ -48,14 +48,7 @@ struct Rig
 
     std::vector<VoiceEvent> run (const std::vector<VoiceEvent>& in = {})
     {
-        out.count = 0;
-        test::countAllocationsOnThisThread (true);
-        const int before = test::countedAllocations.load();
-        p.process (in.empty() ? nullptr : in.data(), (int) in.size(), block, context, out);
-        const int made = test::countedAllocations.load() - before;
-        test::countAllocationsOnThisThread (false);
-        EXPECT_EQ (made, 0) << "the note pass allocated";
-        return { out.events.begin(), out.events.begin() + out.count };
+        return test::passNotes (p, in, block, context, out);
     }
 };
 
