@@ -1,5 +1,6 @@
 #pragma once
 
+#include "instruments/RetireQueue.h"
 #include "instruments/nfx/NoteEffectState.h"
 
 #include <array>
@@ -114,46 +115,41 @@ struct ActivityRing
     }
 };
 
-/** Settings handed from the message thread to the audio thread as whole heap copies: publish
-    never waits, adopt never waits, and a retired copy is freed by the next publish. */
+/** Settings handed from the message thread to the audio thread as whole heap copies, through
+    the shared hand-over: publish never waits, adopt never waits or frees, and what the audio
+    thread retires is freed by the next publish. */
 template <typename Settings>
 class SettingsExchange
 {
 public:
-    explicit SettingsExchange (const Settings& initial) : current (new Settings (initial)) {}
-    ~SettingsExchange()
-    {
-        delete current;
-        delete pending.exchange (nullptr);
-        delete retired.exchange (nullptr);
-    }
+    explicit SettingsExchange (const Settings& initial) : initialSettings (initial) {}
     SettingsExchange (const SettingsExchange&) = delete;
     SettingsExchange& operator= (const SettingsExchange&) = delete;
 
     /** Message thread. */
     void publish (const Settings& s)
     {
-        delete retired.exchange (nullptr);
-        delete pending.exchange (new Settings (s));
+        handOver.drainRetired();
+        handOver.publish (std::make_unique<Settings> (s));
     }
 
     /** Audio thread, first step of a block; true when new settings were taken. */
     bool adopt() noexcept
     {
-        Settings* fresh = pending.exchange (nullptr);
-        if (fresh == nullptr)
-            return false;
-        Settings* old = current;
-        current = fresh;
-        delete retired.exchange (old);
-        return true;
+        bool taken = false;
+        handOver.adopt ([this, &taken] (const Settings& fresh) {
+            current = &fresh;
+            taken = true;
+        });
+        return taken;
     }
 
     const Settings& settings() const noexcept { return *current; }
 
 private:
-    Settings* current;
-    std::atomic<Settings*> pending { nullptr }, retired { nullptr };
+    Settings initialSettings;
+    SettingsHandOver<Settings> handOver;
+    const Settings* current = &initialSettings;
 };
 
 /** The ids a processor hands out to the voices it announces: 1, 2, 3 … back to 1 past 2^30. */
