@@ -85,6 +85,7 @@ TEST (RenderAllocation, SuiteEffectsWithTheirHeaviestSettings)
         { EffectKind::ember, { { 0, 0.8f }, { 127, 25.0f / 28.0f }, { 35, 0.6f }, { 8, 1.0f }, { 31, 0.7f }, { 37, 0.8f }, { 138, 1.0f } } },
         { EffectKind::ember, { { 92, 1.0f }, { 138, 1.0f }, { 0, 0.5f }, { 8, 1.0f }, { 145, 0.34f }, { 146, 0.5f }, { 147, 0.9f }, { 130, 0.9f } } },
         { EffectKind::ember, { { 92, 1.0f }, { 13, 1.0f }, { 0, 0.5f }, { 8, 1.0f }, { 35, 0.5f }, { 39, 0.5f } } },
+        { EffectKind::ember, { { 72, 1.0f }, { 73, 1.0f }, { 74, 1.0f }, { 75, 1.0f }, { 77, 1.0f }, { 80, 1.0f }, { 159, 1.0f }, { 138, 1.0f } } },
         { EffectKind::epochVerb, { { 16, 0.0f }, { 12, 1.0f }, { 15, 0.0f } } },
         { EffectKind::foilPlate, { { 12, 1.0f }, { 14, 1.0f } } },
         { EffectKind::nebula, { { 13, 1.0f }, { 1, 1.0f } } },
