@@ -96,6 +96,7 @@ KELV_SUITE_BENCH (DezodavuZevuv4KFull, ridgeStrip, { { 70, 1.0f }, { 1, 0.5f }, 
 KELV_SUITE_BENCH (DezodavuZevuvVocalFull, ridgeStrip, { { 34, 1.0f }, { 38, 1.0f }, { 42, 1.0f }, { 44, 1.0f }, { 48, 1.0f }, { 50, 1.0f }, { 59, 1.0f }, { 67, 1.0f } })
 KELV_SUITE_BENCH (EchoDrumAnalogPingPong, vadovavo, { { 33, 1.0f }, { 1, 1.0f }, { 11, 0.6f } })
 KELV_SUITE_BENCH (EchoDrumDefault, vadovavo, {})
+KELV_SUITE_BENCH (EchoDrumMeasuredVoicing, vadovavo, { { 101, 6.0f / 31.0f }, { 104, 1.0f }, { 15, 0.5f }, { 13, 0.7f }, { 98, 0.8f }, { 73, 1.0f }, { 103, 1.0f } })
 KELV_SUITE_BENCH (EchoDrumRhythmDiffusedPhaser, vadovavo, { { 50, 1.0f }, { 75, 0.9f }, { 54, 1.0f }, { 15, 1.0f }, { 27, 7.5f / 12.0f }, { 28, 0.5f }, { 103, 1.0f }, { 73, 1.0f } })
 KELV_SUITE_BENCH (DeduvSaturatorDefault, ember, {})
 KELV_SUITE_BENCH (DeduvSaturatorClassicPunished, ember, { { 72, 1.0f }, { 73, 1.0f }, { 74, 1.0f }, { 75, 1.0f }, { 77, 1.0f }, { 80, 1.0f }, { 78, 0.8f } })

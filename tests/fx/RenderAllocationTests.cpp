@@ -95,6 +95,8 @@ TEST (RenderAllocation, SuiteEffectsWithTheirHeaviestSettings)
         { EffectKind::vadovavo, { { 33, 1.0f }, { 1, 1.0f }, { 11, 1.0f } } },
         { EffectKind::vadovavo, { { 74, 0.34f }, { 11, 1.0f } } },
         { EffectKind::vadovavo, { { 50, 1.0f }, { 54, 1.0f }, { 15, 1.0f }, { 27, 0.75f }, { 28, 0.5f }, { 103, 1.0f }, { 73, 1.0f } } },
+        { EffectKind::vadovavo, { { 101, 6.0f / 31.0f }, { 104, 1.0f }, { 15, 0.5f }, { 103, 1.0f }, { 73, 1.0f }, { 13, 0.7f }, { 98, 0.8f } } },
+        { EffectKind::vadovavo, { { 101, 28.0f / 31.0f }, { 104, 1.0f }, { 1, 1.0f }, { 102, 0.5f }, { 13, 1.0f } } },
         { EffectKind::latticeMod, { { 29, 1.0f }, { 30, 1.0f }, { 31, 1.0f }, { 20, 0.5f } } },
     };
     for (const auto& [kind, values] : cases)

@@ -563,6 +563,8 @@ VoicingCompModel fourKModel (const VoicingSettings& s) noexcept
 }
 } // namespace
 
+void prepareVoicingTables() noexcept { voicingTables(); }
+
 VoicingCompModel voicingCompModel (const VoicingSettings& s) noexcept
 {
     if (s.variant == 1)

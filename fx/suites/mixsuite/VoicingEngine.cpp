@@ -111,6 +111,7 @@ void VoicingEngine::Filters::runFilters (double* x, const bool* active, bool wit
 void VoicingEngine::prepare (double rate) noexcept
 {
     sampleRate = rate > 0.0 ? rate : 48000.0;
+    prepareVoicingTables();
     dcBlock.c = dsp::highPass (std::min (0.45 * sampleRate, 3.0), 0.7071, sampleRate); // alpha = sin(w0) / 1.4142
     designValid = false;
     clearStates();

@@ -62,6 +62,10 @@ struct VoicingDesign
 
 void designVoicingSections (const VoicingSettings& settings, double sampleRate, VoicingDesign& out) noexcept;
 
+/** Builds the fitted tables (once per process); engines call it in prepare so that the audio
+    thread never builds them. */
+void prepareVoicingTables() noexcept;
+
 class VoicingEngine
 {
 public:
