@@ -538,11 +538,7 @@ auto makeStrip = [] { return createNativeEffect (EffectKind::ridgeStrip); };
 
 double stripGainAt (const EffectSlot& slot, double hz, double rate, float amplitude = 0.01f)
 {
-    auto fx = makeStrip();
-    fx->prepare (rate);
-    auto s = sine (hz, rate, (size_t) rate, amplitude);
-    render (*fx, s, slot.params.data());
-    return db (toneLevel (s.left, hz, rate, s.size() / 2, s.size()) / amplitude);
+    return suiteToneGainDb (EffectKind::ridgeStrip, slot, hz, rate, amplitude);
 }
 } // namespace
 

@@ -74,6 +74,9 @@ TEST (RenderAllocation, SuiteEffectsWithTheirHeaviestSettings)
         { EffectKind::kilnChannel, { { 4, 0.0f }, { 6, 1.0f }, { 5, 0.5f } } },
         { EffectKind::ridgeStrip, { { 1, 0.5f }, { 2, 0.5f }, { 17, 0.6f }, { 21, 0.5f }, { 79, 1.0f }, { 69, 1.0f } } },
         { EffectKind::ridgeStrip, { { 1, 0.5f }, { 2, 0.001f }, { 17, 0.6f }, { 21, 0.5f }, { 79, 1.0f }, { 76, 1.0f } } },
+        { EffectKind::ridgeStrip, { { 1, 0.5f }, { 2, 0.5f }, { 3, 0.9f }, { 6, 0.2f }, { 17, 0.6f }, { 21, 0.5f }, { 32, 1.0f }, { 75, 1.0f }, { 69, 1.0f } } },
+        { EffectKind::ridgeStrip, { { 1, 0.5f }, { 2, 0.5f }, { 9, 0.8f }, { 17, 0.6f }, { 21, 0.5f }, { 70, 1.0f }, { 72, 1.0f }, { 69, 1.0f }, { 31, 0.5f } } },
+        { EffectKind::ridgeStrip, { { 34, 1.0f }, { 38, 1.0f }, { 42, 1.0f }, { 44, 1.0f }, { 48, 1.0f }, { 50, 1.0f }, { 59, 1.0f }, { 67, 1.0f } } },
         { EffectKind::glowLeveler, { { 9, 1.0f }, { 2, 1.0f } } },
         { EffectKind::hushDeEsser, { { 18, 1.0f }, { 11, 0.5f }, { 15, 1.0f } } },
         { EffectKind::hushDeEsser, { { 19, 1.0f }, { 22, 1.0f }, { 13, 0.5f } } },
@@ -82,6 +85,7 @@ TEST (RenderAllocation, SuiteEffectsWithTheirHeaviestSettings)
         { EffectKind::ember, { { 0, 0.8f }, { 127, 25.0f / 28.0f }, { 35, 0.6f }, { 8, 1.0f }, { 31, 0.7f }, { 37, 0.8f }, { 138, 1.0f } } },
         { EffectKind::ember, { { 92, 1.0f }, { 138, 1.0f }, { 0, 0.5f }, { 8, 1.0f }, { 145, 0.34f }, { 146, 0.5f }, { 147, 0.9f }, { 130, 0.9f } } },
         { EffectKind::ember, { { 92, 1.0f }, { 13, 1.0f }, { 0, 0.5f }, { 8, 1.0f }, { 35, 0.5f }, { 39, 0.5f } } },
+        { EffectKind::ember, { { 72, 1.0f }, { 73, 1.0f }, { 74, 1.0f }, { 75, 1.0f }, { 77, 1.0f }, { 80, 1.0f }, { 159, 1.0f }, { 138, 1.0f } } },
         { EffectKind::epochVerb, { { 16, 0.0f }, { 12, 1.0f }, { 15, 0.0f } } },
         { EffectKind::foilPlate, { { 12, 1.0f }, { 14, 1.0f } } },
         { EffectKind::nebula, { { 13, 1.0f }, { 1, 1.0f } } },
@@ -91,6 +95,8 @@ TEST (RenderAllocation, SuiteEffectsWithTheirHeaviestSettings)
         { EffectKind::vadovavo, { { 33, 1.0f }, { 1, 1.0f }, { 11, 1.0f } } },
         { EffectKind::vadovavo, { { 74, 0.34f }, { 11, 1.0f } } },
         { EffectKind::vadovavo, { { 50, 1.0f }, { 54, 1.0f }, { 15, 1.0f }, { 27, 0.75f }, { 28, 0.5f }, { 103, 1.0f }, { 73, 1.0f } } },
+        { EffectKind::vadovavo, { { 101, 6.0f / 31.0f }, { 104, 1.0f }, { 15, 0.5f }, { 103, 1.0f }, { 73, 1.0f }, { 13, 0.7f }, { 98, 0.8f } } },
+        { EffectKind::vadovavo, { { 101, 28.0f / 31.0f }, { 104, 1.0f }, { 1, 1.0f }, { 102, 0.5f }, { 13, 1.0f } } },
         { EffectKind::latticeMod, { { 29, 1.0f }, { 30, 1.0f }, { 31, 1.0f }, { 20, 0.5f } } },
     };
     for (const auto& [kind, values] : cases)

@@ -14,4 +14,15 @@ inline size_t suiteLargestAt (const std::vector<float>& v, size_t from = 0)
             best = i;
     return best;
 }
+
+/** Gain in dB of an effect kind's fresh instance on a steady quiet tone, measured on the second
+    half of one second. */
+inline double suiteToneGainDb (EffectKind kind, const EffectSlot& slot, double hz, double rate, float amplitude)
+{
+    auto fx = createNativeEffect (kind);
+    fx->prepare (rate);
+    auto s = sine (hz, rate, (size_t) rate, amplitude);
+    render (*fx, s, slot.params.data());
+    return db (toneLevel (s.left, hz, rate, s.size() / 2, s.size()) / amplitude);
+}
 } // namespace kelv::fxtest

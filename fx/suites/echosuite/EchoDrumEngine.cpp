@@ -93,6 +93,14 @@ struct MainEngine::Block
     double noiseLevel = 0, quantBits = 24, hold = 1;
     bool rateReducer = false;
     double duckCoef = 0;
+    // Voicings: the record (voicing on), whether a record drives the saturation stage, the
+    // measured-stereo second path with its tap offsets in samples, ping-pong voicing and the
+    // record's modulation amplitude in ms.
+    int voicing = 0;
+    const VoicingRecord* record = nullptr;
+    bool satRecord = false, secondPath = false, pingVoicing = false;
+    double mainOffset[2] {}, secondOffset[2] {};
+    double voicingModAmp = 0.0;
 };
 
 void MainEngine::prepare (double rate)
@@ -107,6 +115,9 @@ void MainEngine::prepare (double rate)
         for (auto& d : ch.loopDiffusers)
             d.size (window + 8);
         for (auto& d : ch.postDiffusers)
+            d.size (window + 8);
+        ch.second.size ((int) (20.6 * sampleRate) + 4096 + 8);
+        for (auto& d : ch.secondDiffusers)
             d.size (window + 8);
     }
     reset();
@@ -124,6 +135,11 @@ void MainEngine::reset() noexcept
             d.clear();
         for (auto& d : ch.postDiffusers)
             d.clear();
+        ch.second.clear();
+        for (auto& d : ch.secondDiffusers)
+            d.clear();
+        ch.secondLowCut = ch.secondHighCut = 0.0f;
+        ch.secondEnvelope = 0.0;
         ch.bass = ch.toneA = ch.toneB = ch.high13k = ch.low15 = ch.lowCut = ch.highCut = 0.0f;
         std::fill (std::begin (ch.phaser), std::end (ch.phaser), 0.0f);
         ch.hilbert.clear();
@@ -141,8 +157,20 @@ void MainEngine::reset() noexcept
     lofi.clear();
     multiply1.clear();
     multiply2.clear();
+    secondLofi.clear();
+    secondMultiply1.clear();
+    secondMultiply2.clear();
     for (auto& s : loopEq)
         s.clear();
+    for (auto& s : secondLoopEq)
+        s.clear();
+    for (auto* bank : { bankA, bankB, secondBankB })
+        for (int k = 0; k < (bank == bankA ? 9 : 4); ++k)
+            bank[k].clear();
+    for (auto& s : pingBank)
+        s.clear();
+    satStage.envelope[0] = satStage.envelope[1] = 0.0;
+    voicingPhase = 0.0;
     lfoPhase = 0.0;
     duckEnvelope = duckReduction = 0.0;
 }
@@ -154,8 +182,7 @@ void MainEngine::setUp (Block& b, const float* p, double tempo) noexcept
     b.rhythm = p[50] >= 0.5f;
     b.freeze = p[49] >= 0.5f;
     b.primes = p[46] >= 0.5f;
-    // The voicing records are not part of this build: the modes colour the echo.
-    b.mode = std::clamp ((int) std::floor (12.0 * c (27)), 0, 11);
+    setUpVoicing (b, p);
     b.style = b.rhythm ? single : std::clamp ((int) std::floor (5.0 * c (1)), 0, 4);
     const double theta = c (0) * pi / 2.0;
     b.dry = std::cos (theta);
@@ -311,7 +338,7 @@ void MainEngine::setUp (Block& b, const float* p, double tempo) noexcept
     b.pairs = p[30] >= 0.5f;
     b.startRight = p[36] >= 0.5f;
 
-    const double amount = c (15);
+    const double amount = std::max (c (15), b.record != nullptr ? (double) b.record->diffusion : 0.0);
     b.diffusionGain = (float) (amount * 0.65);
     const double size = 0.75 * c (16) + 0.25;
     for (int k = 0; k < 4; ++k)
@@ -338,6 +365,106 @@ void MainEngine::setUp (Block& b, const float* p, double tempo) noexcept
     }
     b.invertL = p[31] >= 0.5f;
     b.invertR = p[32] >= 0.5f;
+
+    // Measured stereo voicing: a second path a few milliseconds apart, or the ping-pong bank.
+    const bool measured = b.record != nullptr && p[104] >= 0.5f && ! b.freeze && ! b.rhythm;
+    const double offsetMs = 25.0 * c (105);
+    b.secondPath = measured && offsetMs > 0.001 && (b.style == single || b.style == dual) && ! b.grooveTaps && ! b.feelOnly
+                   && longest + 0.05 * sr < channels[0].line.length();
+    if (b.secondPath)
+    {
+        const double off = offsetMs * 0.001 * sr;
+        b.mainOffset[0] = -0.5 * off;
+        b.mainOffset[1] = 0.5 * off;
+        b.secondOffset[0] = b.mainOffset[0] + 0.75 * off;
+        b.secondOffset[1] = b.mainOffset[1] - 0.75 * off;
+        for (int k = 0; k < 3; ++k)
+            secondLoopEq[k].c = loopEq[k].c;
+        if (b.lofiOn)
+            designLowpass8 (secondLofi, 5800.0, sr);
+        if (b.multiply > 1)
+        {
+            designLowpass8 (secondMultiply1, 12400.0 / b.multiply, sr);
+            designLowpass8 (secondMultiply2, 12400.0 / b.multiply, sr);
+        }
+    }
+    b.pingVoicing = measured && b.style == pingPong;
+    if (b.pingVoicing && (designedPing != b.voicing || designedPingRate != sr))
+    {
+        for (auto& s : pingBank)
+            s.c = {};
+        pingCount = designPingPongVoicing (b.voicing, sr, pingBank);
+        pingGain = (float) std::pow (10.0, pingPongVoicing (std::min (b.voicing - 1, 30)).levelDb / 20.0);
+        designedPing = b.voicing;
+        designedPingRate = sr;
+    }
+    if (b.record != nullptr && b.record->modDepth > 0.0f)
+    {
+        const double depth = b.record->modDepth, rate = std::max ((double) b.record->modRate, 0.05);
+        b.voicingModAmp = b.record->modShape == 0 ? depth * 1414.213562373095 / (rate * 10877.664032089744)
+                        : b.record->modShape == 1 ? depth * 1000.0 / (rate * 10877.664032089744)
+                                                  : depth * 1000.0 / (rate * 6924.936);
+    }
+}
+
+void MainEngine::setUpVoicing (Block& b, const float* p) noexcept
+{
+    const double sr = sampleRate;
+    b.voicing = (int) std::lround (31.0 * readParam (p[101]));
+    const int satType = (int) std::lround (6.0 * readParam (p[102]));
+    const VoicingRecord* satFrom = nullptr;
+    if (satType >= 1)
+        satFrom = &saturationTypeRecord (satType);
+    else if (b.voicing >= 1)
+        satFrom = &voicingRecord (b.voicing - 1);
+    b.satRecord = satFrom != nullptr;
+    if (b.satRecord)
+    {
+        const double drive = 24.0 * readParam (p[13]);
+        if (satFrom->saturation.kind != 0)
+        {
+            satStage.record = &satFrom->saturation;
+            satStage.thresholdDb = curveAtDrive (satFrom->satThresholdDb, drive);
+            satStage.makeupDb = curveAtDrive (satFrom->satMakeupDb, drive);
+            satStage.attackCoef = 1.0 - std::exp (-1.0 / (0.004 * sr));
+            satStage.releaseCoef = 1.0 - std::exp (-1.0 / (0.12 * sr));
+        }
+        else
+            satStage.setShaper (satFrom->saturation, std::pow (10.0, curveAtDrive (satFrom->satInGainDb, drive) / 20.0),
+                                std::pow (10.0, curveAtDrive (satFrom->satOutGainDb, drive) / 20.0));
+    }
+    if (b.voicing >= 1)
+    {
+        b.mode = clean;
+        b.record = &voicingRecord (b.voicing - 1);
+        if (designedVoicing != b.voicing || designedRate != sr)
+        {
+            for (auto* bank : { bankA, bankB })
+                for (int k = 0; k < (bank == bankA ? 9 : 4); ++k)
+                    bank[k].c = {};
+            bankACount = designVoicingBankA (*b.record, sr, bankA);
+            bankBCount = designVoicingBankB (*b.record, sr, bankB);
+            for (int k = 0; k < 4; ++k)
+                secondBankB[k].c = bankB[k].c;
+            voicingGain = (float) std::pow (10.0, b.record->outputGainDb / 20.0);
+            designedVoicing = b.voicing;
+            designedRate = sr;
+        }
+    }
+    else
+        b.mode = std::clamp ((int) std::floor (12.0 * readParam (p[27])), 0, 11);
+}
+
+double MainEngine::voicingModulation (int side, const Block& b) noexcept
+{
+    const VoicingRecord& r = *b.record;
+    const double u = frac (voicingPhase + (side == 1 ? r.modPhase : 0.0));
+    switch (r.modShape)
+    {
+        case 0: return b.voicingModAmp * std::sin (2.0 * pi * u);
+        case 2: return b.voicingModAmp * (1.0 - 4.0 * std::abs (frac (u + 0.25) - 0.5));
+        default: return b.voicingModAmp * channels[side].general.advance (2.0 * r.modRate, sampleRate);
+    }
 }
 
 float MainEngine::readAt (const ChannelBlock& ch, double delay) const noexcept
@@ -346,8 +473,10 @@ float MainEngine::readAt (const ChannelBlock& ch, double delay) const noexcept
     return ch.line.read (std::clamp (std::min (delay, (double) ch.line.mask - 6.0), 2.0, top), ch.line.writeIndex);
 }
 
-float MainEngine::saturate (float x, const Block& b) const noexcept
+float MainEngine::saturate (int side, float x, const Block& b) noexcept
 {
+    if (b.satRecord)
+        return echosuite::saturate (satStage, x, &satStage.envelope[side]);
     return (float) ((std::tanh ((x * b.driveGain + b.satBias) * b.satDrive) - b.satTanhBias) * b.satNorm / b.driveGain);
 }
 
@@ -373,46 +502,75 @@ float MainEngine::loopChain (int side, float x, const Block& b) noexcept
         ch.toneB += (ch.toneA - ch.toneB) * b.toneCoef;
         return ch.toneB;
     };
-    switch (b.mode)
+    if (b.record != nullptr)
+    {
+        x = echosuite::saturate (satStage, x, &satStage.envelope[side]);
+        for (int k = 0; k < bankBCount; ++k)
+            x = (float) dsp::StereoBiquad::run (bankB[k].c, x, side == 0 ? bankB[k].s1L : bankB[k].s1R, side == 0 ? bankB[k].s2L : bankB[k].s2R);
+    }
+    else switch (b.mode)
     {
         case tape:
-        case phaser: x = toneStage (saturate (x, b), 0.8f); break;
-        case loFi: x = saturate (reduce (toneStage (x, 1.0f)), b); break;
+        case phaser: x = toneStage (saturate (side, x, b), 0.8f); break;
+        case loFi: x = saturate (side, reduce (toneStage (x, 1.0f)), b); break;
         case hiFiTape:
         case shifter:
         {
             ch.low15 += (x - ch.low15) * b.coef15;
             const float high = x - ch.low15;
             ch.high13k += (high - ch.high13k) * b.coef13k;
-            x = saturate (ch.high13k, b);
+            x = saturate (side, ch.high13k, b);
             break;
         }
         case bucketBrigade:
         case analog:
-            x = saturate (processLowpass8 (colour, x, side), b) + (float) (b.noiseLevel * xorshiftNext (ch.noise));
+            x = saturate (side, processLowpass8 (colour, x, side), b) + (float) (b.noiseLevel * xorshiftNext (ch.noise));
             break;
         case clean:
             if (b.age > 0.0)
                 x = processLowpass8 (colour, x, side);
-            x = saturate (x, b);
+            x = saturate (side, x, b);
             break;
         default:
-            x = saturate (processLowpass8 (colour, x, side), b);
+            x = saturate (side, processLowpass8 (colour, x, side), b);
             if (b.rateReducer)
                 x = reduce (x);
             break;
     }
-    ch.lowCut += (x - ch.lowCut) * b.lowCutCoef;
-    ch.highCut += ((x - ch.lowCut) - ch.highCut) * b.highCutCoef;
-    x = ch.highCut;
+    return loopTail (side, x, b, { ch.lowCut, ch.highCut, loopEq, lofi, multiply1, multiply2 });
+}
+
+float MainEngine::loopTail (int side, float x, const Block& b, TailState t) noexcept
+{
+    t.lowCut += (x - t.lowCut) * b.lowCutCoef;
+    t.highCut += ((x - t.lowCut) - t.highCut) * b.highCutCoef;
+    x = t.highCut;
     if (b.eqActive)
-        for (auto& s : loopEq)
+        for (int k = 0; k < 3; ++k)
+        {
+            auto& s = t.eq[k];
             x = (float) dsp::StereoBiquad::run (s.c, x, side == 0 ? s.s1L : s.s1R, side == 0 ? s.s2L : s.s2R);
+        }
     if (b.lofiOn)
-        x = processLowpass8 (lofi, x, side);
+        x = processLowpass8 (t.lofi, x, side);
     if (b.multiply > 1)
-        x = processLowpass8 (multiply2, processLowpass8 (multiply1, x, side), side);
+        x = processLowpass8 (t.multiply2, processLowpass8 (t.multiply1, x, side), side);
     return x;
+}
+
+float MainEngine::secondPathChain (int side, float x, const Block& b) noexcept
+{
+    auto& ch = channels[side];
+    if (b.loopDiffusion)
+        for (int k = 0; k < 4; ++k)
+            x = allpassStep (ch.secondDiffusers[k], x, b.diffusionSamples[k] * (side == 1 ? 1.07 : 1.0), b.diffusionGain);
+    x = echosuite::saturate (satStage, x, &ch.secondEnvelope);
+    for (int k = 0; k < bankBCount; ++k)
+    {
+        auto& sec = secondBankB[k];
+        x = (float) dsp::StereoBiquad::run (sec.c, x, side == 0 ? sec.s1L : sec.s1R, side == 0 ? sec.s2L : sec.s2R);
+    }
+    return loopTail (side, x, b, { ch.secondLowCut, ch.secondHighCut, secondLoopEq, secondLofi, secondMultiply1, secondMultiply2 });
 }
 
 void MainEngine::process (float* left, float* right, int n, const float* p, double tempo) noexcept
@@ -425,17 +583,30 @@ void MainEngine::process (float* left, float* right, int n, const float* p, doub
     double targetDelay[2];
     for (int s = 0; s < 2; ++s)
         targetDelay[s] = b.primes ? (double) nearestPrime ((int) std::lround (target[s])) : target[s];
-    const bool plainQ = ! b.rhythm && b.style != quad && ! b.grooveTaps && ! b.feelOnly;
+    const bool plainQ = ! b.rhythm && b.style != quad && ! b.grooveTaps && ! b.feelOnly && ! b.secondPath;
+    const bool voicingMod = b.record != nullptr && b.record->modDepth > 0.0f;
+    const int start = b.startRight ? 1 : 0, other = 1 - start;
     float* io[2] = { left, right };
 
     for (int i = 0; i < n; ++i)
     {
         lfoPhase = frac (lfoPhase + b.modRateHz / sr);
         double m[2] = { 0.0, 0.0 };
+        if (voicingMod)
+            voicingPhase = frac (voicingPhase + b.record->modRate / sr);
         for (int s = 0; s < 2; ++s)
         {
             auto& ch = channels[s];
-            if (b.modKind == 1)
+            if (voicingMod)
+            {
+                if (b.pingVoicing && s == other)
+                    m[s] = 0.0;
+                else if (s == 1 && b.record->modShape == 1 && b.record->modPhase == 0.0f)
+                    m[s] = m[0];
+                else
+                    m[s] = voicingModulation (s, b);
+            }
+            else if (b.modKind == 1)
                 m[s] = 1.15 * b.wow * ch.wow.advance (4.0, sr) + 0.2 * 0.7 * b.flutter * (ch.flutter18.advance (18.0, sr) + ch.flutter26.advance (26.0, sr));
             else if (b.modKind == 2)
             {
@@ -455,7 +626,7 @@ void MainEngine::process (float* left, float* right, int n, const float* p, doub
                 m[s] = ch.general.advance (2.0 * b.modRateHz, sr) * b.modDepth * b.modDepth * b.modScale * 0.25;
         }
 
-        float o[2], q[2];
+        float o[2], q[2], secondIn[2] = { 0.0f, 0.0f };
         for (int s = 0; s < 2; ++s)
         {
             auto& ch = channels[s];
@@ -510,6 +681,15 @@ void MainEngine::process (float* left, float* right, int n, const float* p, doub
                 q[s] = readAt (ch, delay);
                 o[s] = readAt (ch, delay * (1.0 + b.feel));
             }
+            else if (b.secondPath)
+            {
+                const double mo = b.mainOffset[s], so = b.secondOffset[s];
+                const double top = (double) ch.second.mask - 6.0;
+                const auto readSecond = [&ch, top] (double d) { return ch.second.read (std::clamp (std::min (d, top), 2.0, (double) ch.second.mask - 4.0), ch.second.writeIndex); };
+                secondIn[s] = readAt (ch, delay + mo);
+                o[s] = secondIn[s] + readSecond (delay + so - mo);
+                q[s] = readSecond (delay - mo);
+            }
             else
             {
                 const double lead = (b.mode == pitch || b.mode == detune) ? 0.5 * ch.shifter.window : 0.0;
@@ -553,14 +733,28 @@ void MainEngine::process (float* left, float* right, int n, const float* p, doub
             }
             if (plainQ)
                 q[s] = o[s];
+            if (b.record != nullptr)
+            {
+                double v = o[s] * voicingGain;
+                for (int k = 0; k < bankACount; ++k)
+                    v = dsp::StereoBiquad::run (bankA[k].c, v, s == 0 ? bankA[k].s1L : bankA[k].s1R, s == 0 ? bankA[k].s2L : bankA[k].s2R);
+                o[s] = (float) v;
+            }
         }
 
         const float in[2] = { io[0][i], io[1][i] };
         const double inMono = 0.5 * (in[0] + in[1]);
         double v[2];
-        if (b.style == pingPong)
+        if (b.pingVoicing)
         {
-            const int start = b.startRight ? 1 : 0, other = 1 - start;
+            double w = q[other] * pingGain;
+            for (int k = 0; k < pingCount; ++k)
+                w = pingBank[k].left (w);
+            v[start] = b.fbGain * w + 0.70710677 * (in[0] + in[1]) * b.inGain;
+            v[other] = q[start];
+        }
+        else if (b.style == pingPong)
+        {
             if (b.pairs)
             {
                 v[start] = b.fbGain * q[other] + inMono * b.inGain;
@@ -580,10 +774,12 @@ void MainEngine::process (float* left, float* right, int n, const float* p, doub
         for (int s = 0; s < 2; ++s)
         {
             auto& ch = channels[s];
-            if (b.freeze)
+            if (b.freeze || (b.pingVoicing && s == other))
                 ch.line.write ((float) v[s]);
             else
                 ch.line.write (2.0f * std::tanh (0.5f * loopChain (s, (float) v[s], b)));
+            if (b.secondPath)
+                ch.second.write (2.0f * std::tanh (0.5f * secondPathChain (s, (float) (b.loopGain[s] * secondIn[s]), b)));
         }
 
         double duck = 1.0;

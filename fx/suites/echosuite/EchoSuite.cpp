@@ -1,6 +1,7 @@
 #include "fx/suites/echosuite/EchoSuite.h"
 
 #include "fx/suites/echosuite/EchoDrum.h"
+#include "fx/suites/echosuite/EchoDrumVoicings.h"
 #include "fx/suites/echosuite/EchoVariants.h"
 #include "fx/suites/echosuite/SpiralEcho.h"
 
@@ -31,11 +32,6 @@ double signedPower (double c, double power) noexcept
 std::string plain (double c) { return formatNumber ("%.2f", c); }
 std::string either (double c, const char* on, const char* off) { return c >= 0.5 ? on : off; }
 
-const char* const echoDrumVoicings[31] = { "Mastering reel", "Studio reel", "Cartridge echo", "Multi-head tape", "Valve tape", "Worn cassette",
-                                           "Pedal BBD", "Compact BBD", "Oil drum", "Magnetic drum", "Phone line", "Medium wave",
-                                           "Broadcast FM", "Distant station", "Walkie-talkie", "Pristine digital", "Warm analog",
-                                           "Digital ensemble", "Analog ensemble", "Pedal ensemble", "Seasick", "Hot glow", "Thick",
-                                           "Battered", "Squashed", "Fuzzed", "Honky", "Haze", "Smeared", "Scattered", "Roomy" };
 
 int floorIndex (double c, int n, double e, int top) noexcept { return std::clamp ((int) std::floor (n * c + e), 0, top); }
 int truncIndex (double c, int n, int top) noexcept { return std::clamp ((int) (n * c), 0, top); }
@@ -138,7 +134,7 @@ std::string echoDrumText (int index, double c)
         case 101:
         {
             const int i = nearestIndex (c, 31);
-            return i == 0 ? std::string ("off") : std::string (echoDrumVoicings[i - 1]);
+            return i == 0 ? std::string ("off") : std::string (echoform::voicingRecord (i - 1).name);
         }
         case 102: return pickText (saturations, nearestIndex (c, 6));
         case 103: return std::to_string (1 << std::min (nearestIndex (c, 3), 3)) + "x";

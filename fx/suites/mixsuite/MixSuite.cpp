@@ -1,4 +1,5 @@
 #include "fx/suites/mixsuite/MixSuite.h"
+#include "fx/blocks/ClassicSaturator.h"
 
 #include "fx/suites/mixsuite/Air.h"
 #include "fx/suites/mixsuite/DeEsser.h"
@@ -445,19 +446,19 @@ std::string saturatorText (int index, float x)
         case 67: return either (x, "30 dB/oct", "gentle");
         case 68: return ember::voiceName (ember::voiceFromParam (x));
         case 70: return x <= 0.0f ? "off" : formatHertz (20.0 * std::pow (50.0, u));
-        case 76: return formatHertz (20.0 * std::pow (50.0, u));
+        case 76: return formatHertz (dsp::classicLowCutFromParam (x));
         case 71: return x >= 1.0f ? "off" : formatHertz (1000.0 * std::pow (20.0, u));
-        case 79: return formatHertz (1000.0 * std::pow (20.0, u));
+        case 79: return formatHertz (dsp::classicHighCutFromParam (x));
         case 72: return either (x, "Classic", "Ember");
         case 73:
         {
             static const char* const classicStyles[] = { "A", "E", "N", "T", "P" };
             return classicStyles[std::clamp (roundHalfAway (4.0 * u), 0, 4)];
         }
-        case 74: return formatValue ("%.1f", 10.0 * u);
-        case 78: return gainText (24.0 * u - 12.0);
+        case 74: return formatValue ("%.1f", dsp::classicDriveFromParam (x));
+        case 78: return gainText (dsp::classicToneFromParam (x));
         case 80: return either (x, "steep", "gentle");
-        case 82: return gainText (24.0 * u - 24.0);
+        case 82: return gainText (dsp::classicOutputFromParam (x));
         case 83: return either (x, "Mid/Side", "Left/Right");
         case 138: return either (x, "Linear phase", "Minimum phase");
         case 139:

@@ -1,5 +1,7 @@
 #include "fx/suites/mixsuite/Saturator.h"
 
+#include "fx/blocks/ClassicSaturator.h"
+
 #include "fx/dsp/FftFilter.h"
 #include "fx/suites/mixsuite/ChannelBlock.h"
 #include "fx/suites/mixsuite/EmberCurves.h"
@@ -417,6 +419,8 @@ public:
         dryRing.delay = 55;
         for (auto& r : bandDryRings)
             r.delay = 55;
+        classic.prepare (sampleRate);
+        classicConfigured = false;
         dcBlocker.design (sampleRate);
         for (auto& d : bandDcBlockers)
             d.design (sampleRate);
@@ -440,6 +444,7 @@ public:
             for (auto& os : pair)
                 os.reset();
         dryRing.clear();
+        classic.reset();
         dcBlocker.clear();
         for (auto& r : bandDryRings)
             r.clear();
@@ -589,15 +594,32 @@ private:
                 swapThrough (alignRing, alignPosition, splitLatency, left[i], right[i]);
         if (classicPath)
         {
-            // The classic block is not part of this build: the classic path passes the signal,
-            // delayed like the other paths so the latency report holds.
+            const dsp::ClassicSettings settings { std::clamp (roundHalfAway (4.0 * clampUnit (p[73])), 0, 4),
+                                                  dsp::classicDriveFromParam (p[74]),
+                                                  p[75] >= 0.5f,
+                                                  p[77] >= 0.5f,
+                                                  p[80] >= 0.5f,
+                                                  dsp::classicLowCutFromParam (p[76]),
+                                                  dsp::classicToneFromParam (p[78]),
+                                                  dsp::classicHighCutFromParam (p[79]),
+                                                  clampUnit (p[81]),
+                                                  dsp::classicOutputFromParam (p[82]),
+                                                  p[159] >= 0.5f };
+            if (! classicConfigured)
+                classic.reset();
+            if (! classicConfigured || ! (settings == classicSettings))
+            {
+                classic.configure (settings);
+                classicSettings = settings;
+                classicConfigured = true;
+            }
             readouts[2] = stereoPeak (left, right, n);
-            for (int i = 0; i < n; ++i)
-                dryRing.run (left[i], right[i]);
+            classic.process (left, right, n);
             readouts[0] = readouts[1] = 0.0f;
             readouts[3] = stereoPeak (left, right, n);
             return;
         }
+        classicConfigured = false;
         const double inputDb = inputFromParam (p[28]);
         if (std::abs (inputDb) > 1e-9)
         {
@@ -1044,6 +1066,9 @@ private:
     double sampleRate = 44100.0;
     kelv::dsp::Oversampler oversamplers[2];
     DryRing dryRing;
+    dsp::ClassicSaturator classic;
+    dsp::ClassicSettings classicSettings;
+    bool classicConfigured = false;
     StereoBiquad lowCut, emphasisPre, emphasisPost, tiltLow, tiltHigh, highCutA, highCutB, highCutFirst, voicePre, voicePost;
     bool lowCutOn = false, highCutOn = false;
     int highCutMode = 0, cachedVoice = -1;

@@ -4,6 +4,9 @@
 #include "fx/suites/mixsuite/MixHiss.h"
 #include "fx/suites/mixsuite/MixParams.h"
 #include "fx/suites/mixsuite/ModernEngine.h"
+#include "fx/suites/mixsuite/VoicingEngine.h"
+#include "fx/blocks/ParamMaps.h"
+#include "fx/blocks/StripEngine.h"
 
 #include <algorithm>
 #include <cmath>
@@ -122,6 +125,8 @@ public:
         sampleRate = rate > 0.0 ? rate : 44100.0;
         channel.prepare (sampleRate);
         modernEngine.prepare (sampleRate);
+        voicingEngine.prepare (sampleRate);
+        vocalChain.prepare (sampleRate);
         reset();
     }
 
@@ -129,6 +134,8 @@ public:
     {
         channel.reset();
         modernEngine.reset();
+        voicingEngine.reset();
+        vocalChain.reset();
         mainEq.clear();
         keyEq.clear();
         compReductionDb = gateReductionDb = envelope = 0.0;
@@ -144,7 +151,8 @@ public:
         const bool modern = ! vocal && p[76] >= 0.5f;
         const bool fourK = ! vocal && ! modern && p[70] >= 0.5f;
         const bool voicing = ! vocal && ! modern && ! fourK && p[32] >= 0.5f;
-        vocalLatency = 0;
+        if (! vocal)
+            vocalLatency = 0;
         if (count < 1)
         {
             std::fill (std::begin (readouts), std::end (readouts), 0.0f);
@@ -161,10 +169,20 @@ public:
             lanes[1] = modernEngine.gateMeter;
             runDrive (left, right, count, p, driveOn);
         }
-        else if (vocal || fourK || voicing)
+        else if (fourK || voicing)
         {
-            // The fitted voicing engines and the vocal chain are not part of this build: those
-            // modes pass the signal to the drive stage unchanged.
+            voicingEngine.process (left, right, count, VoicingSettings::fromParams (p, fourK));
+            lanes[0] = voicingEngine.compMeter;
+            lanes[1] = voicingEngine.gateMeter;
+            runDrive (left, right, count, p, driveOn);
+        }
+        else if (vocal)
+        {
+            vocalChain.update (vocalSettings (p));
+            vocalLatency = vocalChain.latency();
+            vocalChain.process (left, right, count);
+            lanes[0] = vocalChain.coReduction();
+            lanes[1] = std::max (vocalChain.dsReduction(), vocalChain.dpReduction());
             runDrive (left, right, count, p, driveOn);
         }
         else
@@ -208,13 +226,14 @@ private:
         const auto k = [fs] (double seconds) { return std::exp (-1.0 / (seconds * fs)); };
         const auto clip = [] (float v) { return clampUnit (v); };
         const auto gIn = (float) std::pow (10.0, ioGainFromParam (p[0]) / 20.0);
-        // Auto make-up borrows the fitted compressor model of the voicing engine, which is not
-        // part of this build, so it adds nothing here.
-        auto gOut = (float) std::pow (10.0, ioGainFromParam (p[29]) / 20.0);
-        if (p[30] >= 0.5f)
-            gOut = -gOut;
         const double threshold = compThresholdFromParam (p[18]);
         const double ratio = ratioFromParam (p[17]);
+        // Auto make-up borrows the fitted compressor model of the voicing mode.
+        const bool autoMakeup = p[68] >= 0.5f && p[17] > 0.0005f && p[26] >= 0.5f && ratio > 1.0;
+        const double makeup = autoMakeup ? voicingMakeupDb (std::clamp (threshold + 18.0, -20.0, 10.0), ratio) : 0.0;
+        auto gOut = (float) std::pow (10.0, (ioGainFromParam (p[29]) + makeup) / 20.0);
+        if (p[30] >= 0.5f)
+            gOut = -gOut;
         const double attack = k (p[20] >= 0.5f ? 0.001 : 0.01);
         const double release = k (releaseFromParam (p[19]));
         const auto compMix = (float) clip (p[31]);
@@ -305,9 +324,52 @@ private:
             }
     }
 
+    /** The vocal chain's settings from the strip's vocal parameters. */
+    static StripSettings vocalSettings (const float* p) noexcept
+    {
+        const auto flag = [p] (int i) { return (std::uint8_t) (p[i] >= 0.5f ? 1 : 0); };
+        StripSettings s;
+        s.inputGain = dsp::linParam (p[35], -36.0, 48.0);
+        s.outputGain = dsp::linParam (p[36], -36.0, 48.0);
+        s.order = std::clamp (roundHalfAway (23.0 * clampUnit (p[37])), 0, 23);
+        s.dsOn = flag (38);
+        s.dsFrequency = dsp::expParam (p[39], 1000.0, 20.0);
+        s.dsThreshold = dsp::linParam (p[40], -48.0, 48.0);
+        s.dsSplit = flag (41);
+        s.dsLookAhead = flag (42);
+        s.dsListen = flag (43);
+        s.dpOn = flag (44);
+        s.dpFrequency = dsp::expParam (p[45], 20.0, 12.5);
+        s.dpThreshold = dsp::linParam (p[46], -48.0, 48.0);
+        s.dpSplit = flag (47);
+        s.dpLookAhead = flag (48);
+        s.dpListen = flag (49);
+        s.eqOn = flag (50);
+        s.highPassOn = flag (51);
+        s.highPassFrequency = dsp::expParam (p[52], 30.0, 10.0);
+        s.bell1On = flag (53);
+        s.bell1Frequency = dsp::expParam (p[54], 200.0, 50.0);
+        s.bell1Gain = dsp::linParam (p[55], -36.0, 48.0);
+        s.bell2On = flag (56);
+        s.bell2Frequency = dsp::expParam (p[57], 1000.0, 20.0);
+        s.bell2Gain = dsp::linParam (p[58], -12.0, 24.0);
+        s.coOn = flag (59);
+        s.gateThreshold = dsp::linParam (p[60], -96.0, 96.0);
+        s.compressorThreshold = dsp::linParam (p[61], -48.0, 48.0);
+        s.ratio = dsp::ratioParam (p[62]);
+        s.attack = dsp::linParam (p[63], 0.1, 99.9);
+        s.release = dsp::linParam (p[64], 0.5, 1999.5);
+        s.makeUp = dsp::linParam (p[65], 0.0, 48.0);
+        s.softKnee = flag (66);
+        s.clipper = flag (67);
+        return s;
+    }
+
     std::uint32_t noiseStateL = 0x9E3779B9u, noiseStateR = 0x85EBCA6Bu;
     int vocalLatency = 0;
     ModernEngine modernEngine;
+    VoicingEngine voicingEngine;
+    StripEngine vocalChain;
     ChannelBlock channel;
     int driveLatency = 0;
     bool driveWasOn = false;
@@ -321,11 +383,18 @@ private:
 
 double stripEqCurve (const float* params, double sampleRate, double frequencyHz) noexcept
 {
+    // The vocal switch is not consulted: the graph shows the family the other switches select.
     if (params[76] >= 0.5f)
     {
         ModernEngine engine;
         engine.prepare (sampleRate);
         return engine.responseDb (ModernSettings::fromParams (params), frequencyHz);
+    }
+    if (params[70] >= 0.5f || params[32] >= 0.5f)
+    {
+        VoicingEngine engine;
+        engine.prepare (sampleRate);
+        return engine.responseDb (VoicingSettings::fromParams (params, params[70] >= 0.5f), frequencyHz);
     }
     StripEq eq;
     eq.design (params, sampleRate);
