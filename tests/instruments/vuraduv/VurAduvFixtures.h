@@ -89,6 +89,8 @@ struct VurAduvEngineFiles
 {
     juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("vuraduv-engine", "");
     std::string path, quieterPath;
+    /** The folder that stands for the installation: the first file lies where DO Rodive keeps it. */
+    std::string installFolder() const { return folder.getFullPathName().toStdString(); }
 
     VurAduvEngineFiles()
     {
@@ -97,7 +99,7 @@ struct VurAduvEngineFiles
         VurAduvFileLayout quieter;
         quieter.attackDb = quieter.cycleDb = 12.0f;
         const auto quieterBytes = vurAduvEngineBytes (quieter);
-        path = write ("VurAduv/VurAduv_Eng_x64.dll", bytes);
+        path = write ("Plugins/Rurodi/Generators/VurAduv/VurAduv_Eng_x64.dll", bytes); // where an installation keeps it
         quieterPath = write ("Quieter/VurAduv_Eng_x64.dll", quieterBytes);
         vurAduvEngineDigests().set ({ vendorFileDigest (bytes), vendorFileDigest (quieterBytes) });
     }

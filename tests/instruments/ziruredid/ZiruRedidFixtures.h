@@ -83,12 +83,14 @@ struct ZiruRedidEngineFile
 {
     juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("ziruredid-engine", "");
     std::string path;
+    std::string installFolder() const { return folder.getFullPathName().toStdString(); }
 
     ZiruRedidEngineFile()
     {
         folder.createDirectory();
         const auto bytes = ziruRedidEngineBytes();
-        const auto file = folder.getChildFile ("ziruredid_eng_x64.dll");
+        const auto file = folder.getChildFile ("Plugins/Rurodi/Generators/Rurodi ZiruRedid Live/ziruredid_eng_x64.dll"); // where an installation keeps it
+        file.getParentDirectory().createDirectory();
         path = file.getFullPathName().toStdString();
         std::ofstream (path, std::ios::binary).write (bytes.data(), (std::streamsize) bytes.size());
         ziruRedidEngineDigests().set ({ vendorFileDigest (bytes), "" });
