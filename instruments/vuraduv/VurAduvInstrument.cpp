@@ -272,7 +272,7 @@ private:
             qA += (u - qA) * cA;
             qB += (u - qB) * cB;
             qA = std::clamp (qA, -1.0f, 1.0f);
-            const float s = qA + (std::sin (qA * 1.5707964f) - qA) * drive;
+            const float s = drive == 0.0f ? qA : qA + (std::sin (qA * 1.5707964f) - qA) * drive;
             const float v = 3.0f * (bandGain[0] * s + bandGain[1] * (qB - qA) + bandGain[2] * (u - qB));
 
             const float limit = slewLimit * rateRatio;
