@@ -5,31 +5,13 @@
 #include "tests/instruments/vuraduv/VurAduvFixtures.h"
 #include "tests/instruments/ziruredid/ZiruRedidFixtures.h"
 
-#include <benchmark/benchmark.h>
+#include "bench/VoiceCost.h"
 
-#include <functional>
-#include <vector>
+#include <benchmark/benchmark.h>
 
 namespace
 {
 constexpr double benchRate = 48000.0;
-
-void measureRetriggered (benchmark::State& state, kelv::Instrument& synth, int voices, const std::function<void()>& startNotes)
-{
-    constexpr int blockSize = 512;
-    std::vector<float> left (blockSize), right (blockSize);
-    startNotes();
-    for (auto _ : state)
-    {
-        if (synth.isSilent())
-            startNotes();
-        synth.render (left.data(), right.data(), blockSize, 1.0f, 1.0f);
-        benchmark::DoNotOptimize (left.data());
-    }
-    const double voiceSamples = (double) voices * blockSize * (double) state.iterations();
-    state.counters["ns_per_voice_sample"] = benchmark::Counter (voiceSamples, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.counters["voices_per_core_48k"] = benchmark::Counter (voiceSamples / benchRate, benchmark::Counter::kIsRate);
-}
 
 void BM_VurAduvVoice (benchmark::State& state)
 {
@@ -38,11 +20,13 @@ void BM_VurAduvVoice (benchmark::State& state)
     synth->prepare (benchRate);
     // Costliest: every band and the saturation on, and the note always sliding.
     synth->configure (costliest ? kelv::test::vurAduvChannel (65535.0f, 65535.0f, 65535.0f) : kelv::test::vurAduvChannel(), 120.0);
-    measureRetriggered (state, *synth, 1, [&] {
+    const auto start = [&] {
         synth->noteOn (48, 0.8f);
         if (costliest)
             synth->slideTo (60, 0.0f, 1.0e9f);
-    });
+    };
+    start();
+    kelv::bench::measureVoiceCost (state, *synth, 1, benchRate, start);
 }
 BENCHMARK (BM_VurAduvVoice)->Arg (0)->Arg (1)->ArgName ("costliest");
 
@@ -62,10 +46,12 @@ void BM_ZiruRedidVoices (benchmark::State& state)
     auto synth = kelv::createZiruRedidInstrument();
     synth->prepare (benchRate);
     synth->configure (kelv::test::ziruRedidChannel (kelv::test::ziruRedidModel (patch)), 120.0);
-    measureRetriggered (state, *synth, 16, [&] {
+    const auto start = [&] {
         for (int k = 0; k < 16; ++k)
             synth->noteOn (72 + k, 0.8f);
-    });
+    };
+    start();
+    kelv::bench::measureVoiceCost (state, *synth, 16, benchRate, start);
 }
 BENCHMARK (BM_ZiruRedidVoices)->Arg (0)->Arg (1)->ArgName ("costliest");
 } // namespace

@@ -92,7 +92,7 @@ public:
         level = 0.0f;
         slope = 0.0f;
         lengths[0] = (int) (sampleRate / (4.0886817 * std::exp2 (f / 1200.0)));
-        lengths[1] = (int) (16.0 * (zone->attackEnd + 1.0) * rateScale);
+        lengths[1] = (int) std::min (16.0 * (zone->attackEnd + 1.0) * rateScale, 2.0e9);
         lengths[2] = (int) (sampleRate / 55.0);
         lengths[3] = -1;
         lengths[4] = -1;

@@ -347,6 +347,27 @@ TEST (VurAduvInstrument, SilentWithoutItsEngineFileAndKeepsASoundThatLoaded)
     EXPECT_NEAR (20.0 * std::log10 (rms (playNote (*inst, 60, 12000), 2000, 12000) / loud), -12.0, 1.5);
 }
 
+TEST (VurAduvInstrument, TheSamePathIsNotReadAgain)
+{
+    const auto& files = VurAduvEngineFiles::get();
+    VurAduvFileLayout quieterLayout;
+    quieterLayout.attackDb = quieterLayout.cycleDb = 12.0f;
+    const auto path = files.write ("Changing/VurAduv_Eng_x64.dll", vurAduvEngineBytes());
+    auto channel = vurAduvChannel();
+    channel.sample = path;
+    auto inst = vurAduvPlaying (48000.0, channel);
+    const double loud = rms (playNote (*inst, 60, 12000), 2000, 12000);
+    // The file changes under the same path: a configure with the same settings keeps what it has.
+    files.write ("Changing/VurAduv_Eng_x64.dll", vurAduvEngineBytes (quieterLayout));
+    inst->configure (channel, 120.0);
+    EXPECT_NEAR (rms (playNote (*inst, 60, 12000), 2000, 12000), loud, loud * 1e-4);
+    // Another path and back again: now it reads the file as it is.
+    inst->configure (vurAduvChannel(), 120.0);
+    playNote (*inst, 60, 256);
+    inst->configure (channel, 120.0);
+    EXPECT_NEAR (20.0 * std::log10 (rms (playNote (*inst, 60, 12000), 2000, 12000) / loud), -12.0, 1.5);
+}
+
 TEST (VurAduvInstrument, PlaysWithoutAllocatingWhileSettingsArrive)
 {
     auto inst = vurAduvPlaying (48000.0);
