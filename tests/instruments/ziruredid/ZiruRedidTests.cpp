@@ -376,6 +376,35 @@ TEST (ZiruRedidInstrument, WaveLayerNeedsItsWaveformAndTheEngineFile)
     EXPECT_GT (withWave, 20.0 * level (0, true));
 }
 
+TEST (ZiruRedidInstrument, RetriggersStrikeAgainOnTheirPeriod)
+{
+    constexpr double rate = 48000.0;
+    auto patch = ziruRedidRingPatch();
+    patch[18] = 3;  // Retrig count
+    patch[19] = 90; // Retrig rate: a period of e^(8.5169 * 0.70866 - 9.21) s
+    patch[20] = 60; // Retrig decay: faster than the ring between strikes
+    auto inst = ziruRedidPlaying (rate, ziruRedidChannel (ziruRedidModel (patch)));
+    inst->noteOn (60, 0.78125f);
+    const auto out = renderBlocks (*inst, (int) rate).left;
+    const auto period = (size_t) (std::exp (8.5169 * 90 * 0.007874 - 9.21) * rate);
+    for (size_t k = 1; k <= 3; ++k)
+        EXPECT_GT (rms (out, k * period + 10, k * period + 200), 3.0 * rms (out, k * period - 200, k * period - 10)) << k;
+    EXPECT_LT (rms (out, 4 * period + 10, 4 * period + 200), rms (out, 4 * period - 200, 4 * period - 10)) << "no fourth strike";
+    EXPECT_TRUE (inst->isSilent());
+}
+
+TEST (ZiruRedidInstrument, LevelActsOnSoundingVoices)
+{
+    auto patch = ziruRedidRingPatch();
+    patch[13] = 120;
+    auto inst = ziruRedidPlaying (48000.0, ziruRedidChannel (ziruRedidModel (patch)));
+    inst->noteOn (60, 0.78125f);
+    EXPECT_GT (rms (renderBlocks (*inst, 512).left), 0.01);
+    inst->setParameter (38 * ziruRedidSlotOf (60), 0.0f);
+    EXPECT_EQ (peak (renderBlocks (*inst, 512).left), 0.0);
+    EXPECT_FALSE (inst->isSilent()) << "a silenced voice still runs";
+}
+
 TEST (ZiruRedidInstrument, ReleaseShortensTheRing)
 {
     constexpr double rate = 48000.0;
@@ -407,6 +436,25 @@ TEST (ZiruRedidInstrument, AllNotesOffFadesInAQuarterThousandSamples)
     EXPECT_GT (rms (out, 0, 100), 0.01);
     EXPECT_LE (silentFrom (out, 1e-9f), 256u);
     EXPECT_TRUE (inst->isSilent());
+}
+
+TEST (ZiruRedidInstrument, AnyPatchValuesGiveAFiniteBoundedSound)
+{
+    std::mt19937 rng (21);
+    std::uniform_real_distribution<float> wide (-1.0e6f, 1.0e6f);
+    for (int round = 0; round < 40; ++round)
+    {
+        std::vector<float> model ((size_t) ziruRedidBlockSize);
+        for (auto& v : model)
+            v = rng() % 4 == 0 ? wide (rng) : (float) ((int) (rng() % 300) - 100);
+        model[(size_t) rng() % model.size()] = NAN;
+        auto inst = ziruRedidPlaying (rng() % 2 == 0 ? 44100.0 : 96000.0, ziruRedidChannel (model));
+        for (int k = 0; k < 20; ++k)
+            inst->noteOn ((int) (rng() % 128), (float) (rng() % 101) / 100.0f);
+        const auto out = renderBlocks (*inst, 6000, 300);
+        for (float x : out.left)
+            ASSERT_TRUE (std::isfinite (x) && std::abs (x) < 200.0f) << round;
+    }
 }
 
 TEST (ZiruRedidInstrument, ParametersAndSettingsArriveWithoutAllocating)
