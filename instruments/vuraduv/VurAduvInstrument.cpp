@@ -58,7 +58,8 @@ public:
         std::copy (knobs, knobs + 3, pendingKnobs);
         knobsChanged = true;
         knobLock.store (0, std::memory_order_release);
-        channelPitch.store (channel.samplerSettings.pitch * 100.0f);
+        const float pitch = channel.samplerSettings.pitch;
+        channelPitch.store (std::isfinite (pitch) ? pitch * 100.0f : 0.0f);
     }
 
     void noteOn (int newKey, float) override

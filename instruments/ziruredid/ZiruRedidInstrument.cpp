@@ -102,7 +102,8 @@ public:
                 engineData.publish (std::move (data)); // a file that fails keeps the waves in use
         }
         ziruRedidBlockFromModel (channel.modelParams, scratch.values);
-        scratch.channelPitch = channel.samplerSettings.pitch * 100.0f;
+        const float pitch = channel.samplerSettings.pitch;
+        scratch.channelPitch = std::isfinite (pitch) ? pitch * 100.0f : 0.0f; // a damaged setting must not silence the kit
         std::uint8_t expected = 0;
         while (! paramLock.compare_exchange_weak (expected, 1, std::memory_order_acquire))
             expected = 0;

@@ -448,7 +448,10 @@ TEST (ZiruRedidInstrument, AnyPatchValuesGiveAFiniteBoundedSound)
         for (auto& v : model)
             v = rng() % 4 == 0 ? wide (rng) : (float) ((int) (rng() % 300) - 100);
         model[(size_t) rng() % model.size()] = NAN;
-        auto inst = ziruRedidPlaying (rng() % 2 == 0 ? 44100.0 : 96000.0, ziruRedidChannel (model));
+        auto channel = ziruRedidChannel (model);
+        if (round % 10 == 0)
+            channel.samplerSettings.pitch = NAN;
+        auto inst = ziruRedidPlaying (rng() % 2 == 0 ? 44100.0 : 96000.0, channel);
         for (int k = 0; k < 20; ++k)
             inst->noteOn ((int) (rng() % 128), (float) (rng() % 101) / 100.0f);
         const auto out = renderBlocks (*inst, 6000, 300);
