@@ -43,6 +43,7 @@
 #include "instruments/soundfont/SoundFontParams.h"
 #include "instruments/zizuzuroza/ZizuzurozaState.h"
 #include "io/drp/DrGenImport.h"
+#include "io/drp/DrVurAduvZiruRedidImport.h"
 #include "model/PluginStateBlobs.h"
 #include "services/SampleSafety.h"
 
@@ -487,7 +488,8 @@ namespace
             || c.instrument == kindOf (InstrumentKind::zizuzuroza) || c.instrument == kindOf (InstrumentKind::verowave)
             || c.instrument == kindOf (InstrumentKind::zurikick) || c.instrument == kindOf (InstrumentKind::ri10)
             || c.instrument == kindOf (InstrumentKind::vivurirer) || c.instrument == kindOf (InstrumentKind::dizavuzu)
-            || c.instrument == kindOf (InstrumentKind::vozude))
+            || c.instrument == kindOf (InstrumentKind::vozude) || c.instrument == kindOf (InstrumentKind::vuraduv)
+            || c.instrument == kindOf (InstrumentKind::ziruredid))
         {
             DrpImportReport::count (report.converted, dr.pluginName);
             return;
@@ -538,7 +540,8 @@ namespace
         else if (! importVeroWave (dr, c, label, options) && ! importZizuzuroza (dr, c, label, options)
                  && ! importZivero (dr, c, options) && ! importTranziraBass (dr, c, options) && ! importVayler (dr, c, options)
                  && ! importRur (dr, c, options) && ! importWaveRover (dr, c, label, options) && ! importDrGeneratorChannel (dr, c, options)
-                 && ! importVozude (dr, c) && ! importBuiltInGenerator (dr, c) && ! importDashboard (dr, c) && ! importVoltageController (dr, c))
+                 && ! importVozude (dr, c) && ! importBuiltInGenerator (dr, c) && ! importDashboard (dr, c) && ! importVoltageController (dr, c)
+                 && ! importVurAduv (dr, c, options) && ! importZiruRedid (dr, c, options))
             importSoundFontPlayer (dr, c, label, options);
         else if (c.instrument == kindOf (InstrumentKind::harmova))
             appendHarmovaCompression (c, options);

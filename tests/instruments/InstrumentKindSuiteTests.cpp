@@ -29,6 +29,8 @@
 #include "ZiveroFixtures.h"
 #include "TranziraBassFixtures.h"
 #include "vayler/VaylerFixtures.h"
+#include "vuraduv/VurAduvFixtures.h"
+#include "ziruredid/ZiruRedidFixtures.h"
 #include "ziveda/ZivedaSoundFixture.h"
 #include "drgen/DizaVuzuFixture.h"
 #include "drgen/VivuRirerFixture.h"
@@ -162,8 +164,41 @@ const std::vector<KindRow>& kindRows()
               return v;
           } },
         { "rididod", K::rididod, 60, false },
-        { "vuraduv", K::vuraduv, 60, false },
-        { "ziruredid", K::ziruredid, 60, false },
+        { "vuraduv", K::vuraduv, 96, true, true, true, true, false, [] (ChannelDef& c)
+          {
+              const auto fresh = vurAduvChannel();
+              c.sample = fresh.sample;
+              c.modelParams = fresh.modelParams;
+          },
+          [] (const ChannelDef& c)
+          {
+              // Other knobs, the other engine file, and a block without knobs.
+              std::vector<ChannelDef> v (3, c);
+              v[0].modelParams = { 65535.0f, 0.0f, 65535.0f };
+              v[1].sample = VurAduvEngineFiles::get().quieterPath;
+              v[2].modelParams.clear();
+              return v;
+          } },
+        { "ziruredid", K::ziruredid, 60, true, false, false, false, false, [] (ChannelDef& c)
+          {
+              const auto fresh = ziruRedidChannel();
+              c.sample = fresh.sample;
+              c.modelParams = fresh.modelParams;
+          },
+          [] (const ChannelDef& c)
+          {
+              // Noise-driven osc1 with retriggers and the wave layer, no engine file, and too few values.
+              auto patch = ziruRedidRingPatch();
+              patch[8] = 100;
+              patch[32] = 1;
+              patch[15] = 5;
+              patch[18] = 20;
+              std::vector<ChannelDef> v (3, c);
+              v[0].modelParams = ziruRedidModel (patch);
+              v[1].sample.clear();
+              v[2].modelParams.resize (500);
+              return v;
+          } },
         { "harmova", K::harmova, 60, true, true, false, true, false, [] (ChannelDef& c) { c.modelParams = harmovaDefaultParams(); },
           [] (const ChannelDef& c)
           {
