@@ -249,6 +249,12 @@ TEST (DrpExport, RoundTripKeepsWhatTheImportReads)
     EXPECT_EQ (project.channels[0].pan, 3200);
     EXPECT_EQ (project.channels[0].colour, 0xFF8800);
 
+    // An imported DR generator left as it came goes back with its own name and state.
+    dorodive::Written again;
+    const auto second = buildProject (back, Options {}, again);
+    EXPECT_EQ (second.channels[1].pluginName, "3d Oda");
+    EXPECT_EQ (second.channels[1].pluginState, project.channels[1].pluginState);
+
     // The report opens with the project settings and names each channel.
     ASSERT_GE (written.exact.size(), 2u);
     EXPECT_EQ (written.exact[0], "Main pitch");
