@@ -2,6 +2,7 @@
 #include "io/ProjectFile.h"
 #include "io/drp/DrpProject.h"
 #include "model/Song.h"
+#include "tests/app/screenshot/ScreenTools.h"
 
 #include <gtest/gtest.h>
 
@@ -9,19 +10,6 @@ namespace kelv
 {
 namespace
 {
-bool toolsPresent()
-{
-    for (const char* tool : { "xvfb-run", "xwd", "xdotool", "convert" })
-    {
-        bool found = false;
-        for (const auto& dir : juce::StringArray::fromTokens (juce::SystemStats::getEnvironmentVariable ("PATH", {}), ":", ""))
-            found = found || juce::File (dir).getChildFile (tool).existsAsFile();
-        if (! found)
-            return false;
-    }
-    return true;
-}
-
 /** A sampler playing one pattern: nothing for the export to render first. */
 Song samplerSong()
 {
@@ -49,7 +37,7 @@ Song samplerSong()
 // chooser, writes a project file that the DRP reader reads back.
 TEST (DrExportEndToEnd, TheFileMenuWritesADoRodiveProject)
 {
-    if (! toolsPresent())
+    if (! test::screenToolsPresent())
         GTEST_SKIP() << "xvfb-run, xwd, xdotool or convert is missing (scripts/setup.sh installs them)";
 
     const auto folder = juce::File::createTempFile ("dr-export-e2e");
