@@ -232,8 +232,10 @@ void Converter::convertAutomations()
         }
         if (a.points.empty())
         {
+            // A target that does not exist reads as -1; DR keeps automation values in 0..1.
             const float now = song->valueOf (a.target);
-            r.automation.push_back ({ 0.0, (double) (map ? map (now) : now), 0.0f, 0 });
+            const double value = map ? map (now) : now;
+            r.automation.push_back ({ 0.0, std::clamp (value, 0.0, 1.0), 0.0f, 0 });
         }
         automationChannels[i] = r.number;
         if (control)

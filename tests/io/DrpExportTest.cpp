@@ -533,6 +533,17 @@ TEST (DrpExport, AutomationTargetsReachDrControls)
         }
     }
 
+    // An automation without points starts at the target's value, kept inside 0..1 also for a
+    // target that does not exist.
+    Song empty = s;
+    Automation untargeted;
+    untargeted.name = "Nothing";
+    empty.automations = { untargeted };
+    dorodive::Written quiet;
+    const auto clipOnly = buildProject (empty, options, quiet);
+    ASSERT_EQ (clipOnly.channels.back().automation.size(), 1u);
+    EXPECT_EQ (clipOnly.channels.back().automation[0].value, 0.0);
+
     // A hosted plugin that was not found gives no channel parameter control.
     Song missing = s;
     Automation a;
