@@ -2,6 +2,7 @@
 
 #include "fx/EffectKind.h"
 #include "fx/EffectSlotRules.h"
+#include "fx/drmap/DrParamMapping.h"
 #include "instruments/InstrumentKind.h"
 #include "io/drp/DrpExport.h"
 #include "io/drp/DrpImport.h"
@@ -490,6 +491,10 @@ TEST (DrpExport, AutomationTargetsReachDrControls)
     auto limiter = initEffectSlot (EffectKind::limiter);
     s.mixer[3].effects = { initEffectSlot (EffectKind::reverb), initEffectSlot (EffectKind::reverb), limiter };
     s.mixer[3].effects[2].row = 2;
+    auto shaper = initEffectSlot (EffectKind::reverb);
+    shaper.drOrigin.name = "Rurodi Stereo Shaper"; // its DR parameter 7 drives parameter 6
+    s.mixer[2].effects = { shaper };
+    stampDrOrigins (s);
     struct Case
     {
         AutomationTarget target;
@@ -506,6 +511,8 @@ TEST (DrpExport, AutomationTargetsReachDrControls)
         { { AutomationTarget::effectMix, 3, 2, 0 }, 0x70C21F01u },
         { { AutomationTarget::effectMix, 3, 0, 0 }, std::nullopt },
         { { AutomationTarget::none, 0, 0, 0 }, std::nullopt },
+        { { AutomationTarget::effectParam, 2, 0, 6 }, 0x70808007u },
+        { { AutomationTarget::effectParam, 2, 0, 120 }, std::nullopt },
     };
     Options options;
     options.kelvOnly = KelvOnly::nearestDrPlugin;
@@ -532,6 +539,26 @@ TEST (DrpExport, AutomationTargetsReachDrControls)
             EXPECT_TRUE (project.automationLinks.empty());
         }
     }
+
+    // A DR parameter with a value law of its own gets the law's inverse: the native value of DR's
+    // 0.25 is written back as 0.25.
+    Song eq = s;
+    auto parametric = initEffectSlot (EffectKind::reverb);
+    parametric.drOrigin.name = "Rurodi Parametric EQ 2"; // DR parameter 0 drives gain parameter 2
+    eq.mixer[1].effects = { parametric };
+    stampDrOrigins (eq);
+    const auto law = effectParamFromDr ("Rurodi Parametric EQ 2", 0);
+    ASSERT_TRUE (law && law->convert);
+    Automation gain;
+    gain.name = "Gain";
+    gain.target = { AutomationTarget::effectParam, 1, 0, 2 };
+    gain.points = { { 0, law->convert (0.25f), 0.0f } };
+    eq.automations = { gain };
+    dorodive::Written mapped;
+    const auto withLaw = buildProject (eq, options, mapped);
+    ASSERT_EQ (withLaw.automationLinks.size(), 1u);
+    EXPECT_EQ (withLaw.automationLinks[0].target, 0x70408000u);
+    EXPECT_NEAR (withLaw.channels.back().automation[0].value, 0.25, 1e-4);
 
     // An automation without points starts at the target's value, kept inside 0..1 also for a
     // target that does not exist.
