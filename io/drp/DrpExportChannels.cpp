@@ -106,7 +106,7 @@ void Converter::applySamplerSettings (drp::Channel& r, const ChannelDef& channel
     const auto& s = channel.samplerSettings;
     const auto& pre = s.precomputed;
     r.samplePath = options->samplePath && ! channel.sample.empty() ? options->samplePath (channel.sample) : channel.sample;
-    r.fadeStereo = (pre.fadeStereo ? 1 : 0) + (s.reverse ? 2 : 0) + (pre.clip ? 4 : 0) | (pre.swapStereo ? 256 : 0);
+    r.fadeStereo = ((pre.fadeStereo ? 1 : 0) + (s.reverse ? 2 : 0) + (pre.clip ? 4 : 0)) | (pre.swapStereo ? 256 : 0);
     r.attack = pre.fadeIn;
     r.decay = pre.fadeOut;
     r.crossfade = pre.crossfade;
