@@ -315,6 +315,49 @@ TEST (DrpExport, ChannelLevelsAndTimes)
     }
 }
 
+TEST (DrpExport, SamplerFilterEnvelopesAndSampleSettings)
+{
+    Song s;
+    auto c = channelOf (InstrumentKind::sampler, "S");
+    auto& ss = c.samplerSettings;
+    ss.filterType = 0;
+    ss.cutoff = 1000.0f;
+    ss.attack = 0.5f;
+    ss.sustain = 0.5f;
+    ss.reverse = true;
+    ss.precomputed.swapStereo = true;
+    ss.useLoopPoints = true;
+    ss.regionStart = 0.25f;
+    ss.regionEnd = 0.75f;
+    ss.stretchBeats = 4.0f;
+    ss.keepPitch = true;
+    ss.stretchMethod = 1;
+    ss.lfos[1].amount = 0.5f;
+    ss.lfos[1].beats = true;
+    ss.lfos[1].period = 1.0f;
+    s.channels = { c };
+    dorodive::Written written;
+    const auto r = buildProject (s, Options {}, written).channels[0];
+    EXPECT_EQ (r.filterType, 1);
+    const double knob = r.filterModX / 256.0;
+    const auto frequency = [] (double m) { return ((std::pow (51.0, m) - 1.0) * 0.0596 + 0.02) * 44100.0 / (2.0 * 3.14159265358979323846); };
+    EXPECT_LT (frequency (knob - 1.0 / 256), 1000.0);
+    EXPECT_GT (frequency (knob + 1.0 / 256), 1000.0);
+    const auto& volume = r.envelopes[1];
+    EXPECT_TRUE (volume.enabled);
+    EXPECT_EQ (volume.attack, (std::int32_t) std::lround (std::log (0.5 / 0.064 + 1.0) * 65536.0 / std::log (1000.0)));
+    EXPECT_EQ (volume.decay, 100);
+    EXPECT_EQ (volume.sustain, 64);
+    EXPECT_EQ (volume.lfoAmount, 64);
+    EXPECT_EQ (volume.flags, 4 | 2);
+    EXPECT_EQ (r.fadeStereo, 2 | 256);
+    EXPECT_EQ (r.samplerFlags, 10);
+    EXPECT_DOUBLE_EQ (r.sampleStart, 0.25);
+    EXPECT_DOUBLE_EQ (r.sampleLength, 0.5 / 0.75);
+    EXPECT_FLOAT_EQ (r.stretchTime, 768.0f);
+    EXPECT_EQ (r.stretchMode, 7);
+}
+
 TEST (DrpExport, ChannelKindsNamesAndCutGroups)
 {
     Song s;

@@ -285,6 +285,31 @@ TEST (DrpWriter, PatternsPlaylistAndMixer)
     EXPECT_EQ (back.inserts[5].slots[0].index, 1);
 }
 
+TEST (DrpWriter, PatternInformationFollowsTheFirstChannelOrTheLinks)
+{
+    drp::Project p;
+    drp::Pattern named;
+    named.number = 1;
+    named.name = "Verse";
+    p.patterns.push_back (named);
+    p.automationLinks.push_back ({ 3, 0x40000005u });
+    auto order = [] (const drp::Project& project)
+    {
+        const auto file = encodeDrp (project, {});
+        std::vector<std::uint32_t> ids;
+        for (const auto& e : eventsOf (file))
+            if (e.id == 227 || e.id == 65 || e.id == 64 || e.id == 203)
+                ids.push_back (e.id);
+        return ids;
+    };
+    EXPECT_EQ (order (p), (std::vector<std::uint32_t> { 227, 65 }));
+    drp::Channel a, b;
+    a.number = 0;
+    b.number = 1;
+    p.channels = { a, b };
+    EXPECT_EQ (order (p), (std::vector<std::uint32_t> { 227, 64, 203, 65, 64, 203 }));
+}
+
 TEST (DrpWriter, InsertCountFollowsTheTargetAndTheProject)
 {
     struct Case
