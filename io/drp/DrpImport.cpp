@@ -3,6 +3,7 @@
 #include "io/drp/DrEffectNotes.h"
 #include "io/drp/DrMarkersAndSidechains.h"
 #include "io/drp/DrPaths.h"
+#include "io/drp/DrpExport.h"
 #include "io/drp/DrpPluginState.h"
 #include "io/drp/DrpImportContext.h"
 #include "io/drp/DrpImportPhases.h"
@@ -814,6 +815,7 @@ Song importDrp (const drp::Project& project, const DrpImportOptions& options)
     }
     drpimport::chooseCurrentPattern (context);
     song.forEachClipList ([&song] (std::vector<Clip>& clips) { updateAutoCrossfades (clips, song.autoCrossfades); });
+    drpexport::stampDrOrigins (song); // an imported DR plugin left unchanged is exported as it came
     return song;
 }
 } // namespace kelv
