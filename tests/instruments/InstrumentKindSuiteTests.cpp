@@ -19,6 +19,7 @@
 #include "plugins/PluginHost.h"
 #include "tests/support/TestPlugins.h"
 #include "ConfigureHammer.h"
+#include "rididod/RididodFixture.h"
 #include "InstrumentFixtures.h"
 #include "RezuvirFixtures.h"
 #include "rur/RurFixtures.h"
@@ -161,7 +162,16 @@ const std::vector<KindRow>& kindRows()
               v[1].modelParams.resize (30);
               return v;
           } },
-        { "rididod", K::rididod, 60, false },
+        { "rididod", K::rididod, 60, true, false, false, true, false, [] (ChannelDef& c) { c.modelParams = rididodLoudToneDrum(); },
+          [] (const ChannelDef& c)
+          {
+              // Every filter on, a wide noisy membrane, and a block that is too short.
+              std::vector<ChannelDef> v (2, c);
+              for (int k : { 4, 12, 13, 17, 19, 22, 25, 27 })
+                  v[0].modelParams[(size_t) k] = 0.8f;
+              v[1].modelParams.resize (20);
+              return v;
+          } },
         { "vuraduv", K::vuraduv, 60, false },
         { "ziruredid", K::ziruredid, 60, false },
         { "harmova", K::harmova, 60, true, true, false, true, false, [] (ChannelDef& c) { c.modelParams = harmovaDefaultParams(); },
