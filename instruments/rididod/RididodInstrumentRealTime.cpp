@@ -212,25 +212,34 @@ float RididodInstrument::internalSample() noexcept
     if (groups >= 1)
     {
         const double x = mallet * (((double) r * 2.3283064365386963e-10 - 0.5) * noiseAmount + 1.0 - noiseAmount);
+        // Four running sums, one a lane, keep the additions from waiting on each other.
+        double lanes[4] = { 0.0, 0.0, 0.0, 0.0 };
+        const double cutoff = loopCutoff, feedback = loopFeedback;
         for (int k = firstGroup; k < firstGroup + groups; ++k)
         {
             // Lane j reads the frame j ahead of the common write position: a delay of L - j.
             const int L = combLength[(size_t) k], p = combPos[(size_t) k];
             double* frames = combStore.data() + combStart[(size_t) k];
-            double* written = frames + 4 * p;
+            double d[4];
+            if (p + 3 < L)
+                for (int j = 0; j < 4; ++j)
+                    d[j] = frames[4 * (p + j) + j];
+            else
+                for (int j = 0; j < 4; ++j)
+                    d[j] = frames[4 * (p + j < L ? p + j : p + j - L) + j];
+            double* __restrict damp = combDamp.data() + 4 * k;
+            const double* __restrict weight = combWeight.data() + 4 * k;
+            double* __restrict written = frames + 4 * p;
             for (int j = 0; j < 4; ++j)
             {
-                const size_t line = (size_t) (4 * k + j);
-                int at = p + j;
-                if (at >= L)
-                    at -= L;
-                const double d = frames[4 * at + j];
-                combDamp[line] += (d - combDamp[line]) * loopCutoff;
-                written[j] = combDamp[line] * loopFeedback + x;
-                s += combWeight[line] * d;
+                const double smoothed = damp[j] + (d[j] - damp[j]) * cutoff;
+                damp[j] = smoothed;
+                written[j] = smoothed * feedback + x;
+                lanes[j] += weight[j] * d[j];
             }
             combPos[(size_t) k] = p + 1 < L ? p + 1 : 0;
         }
+        s = (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
     }
 
     if (sofOn)
