@@ -243,6 +243,7 @@ void buildVozudePart (PatchPart& part, const VozudeStatePart& source, const Vozu
     part.phaser = buildVozudePhaser (phaserType, source.param (28), source.param (29), source.param (76), drawnWave ? &*drawnWave : nullptr);
     if (source.param (76) > 0)
         part.phaser.curve = pitchAxisTable (curve (22, 0.0));
+    part.image = readVozudeImage (source, sampleRate, controlInterval);
 }
 
 VozudePartPhaser buildVozudePhaser (int type, std::int32_t p28, std::int32_t p29, std::int32_t p76, const VozudeCurve* drawn)

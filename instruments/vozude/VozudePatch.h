@@ -1,6 +1,8 @@
 #pragma once
 
 #include "instruments/vozude/VozudeCurve.h"
+#include "instruments/vozude/VozudeImage.h"
+#include "instruments/vozude/VozudeModules.h"
 #include "instruments/vozude/VozudeShapes.h"
 #include "instruments/vozude/VozudeState.h"
 
@@ -86,6 +88,8 @@ struct PatchPart
     float filterCurveTop = 0.0f; // Hz: the highest frequency the filter curve passes
     std::array<VozudePartFilter, 2> filters;
     VozudePartPhaser phaser;
+    std::shared_ptr<const Image> image; // may be null
+    VozudeModules modules;              // no modules listed: the filters alone shape the timbre
 };
 
 /** A filter's response and cutoff from its twelve parameters and shape numbers; an unknown
