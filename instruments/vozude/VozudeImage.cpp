@@ -50,6 +50,124 @@ float loudnessNorm (const std::vector<float>& plane, int columns, int rows, int 
     return (float) (1.0 / std::max ((double) std::sqrt (loudest), 1.0 / 4096.0));
 }
 
+} // namespace
+
+std::vector<float> vozudePitchTrack (const std::vector<float>& A, const std::vector<float>& B, int W, int R, int stride)
+{
+    const float t = (float) (R + 1) / 512.0f;
+    const int maxFund = std::min (R - 3, (int) std::lround (64.0f * t));
+    const int H = (int) std::lround (50.0f * t);
+    const int half = R / 2;
+    constexpr float weights[6] = { 1.0f, 0.5f, 1.0f / 3.0f, 0.25f, 0.2f, 1.0f / 6.0f };
+    std::vector<float> energy ((size_t) R, 0.0f), u ((size_t) stride + 1, 0.0f), fr ((size_t) R), v ((size_t) W);
+    for (int q = 0; q < W; ++q)
+    {
+        const float* a = A.data() + (size_t) q * (size_t) stride;
+        const float* b = B.data() + (size_t) q * (size_t) stride;
+        const auto dev = [&] (int k) { return k >= 0 && k < stride ? b[k] : 0.0f; };
+        for (int k = 0; k < stride; ++k)
+            u[(size_t) k] = brightnessAmplitude (a[k]);
+        for (int k = 0; k < R; ++k)
+        {
+            fr[(size_t) k] = std::max (0.0f, (float) k + b[k]) + 1.0f;
+            const float e = u[(size_t) k] / (fr[(size_t) k] * fr[(size_t) k]);
+            energy[(size_t) k] = 0.75f * energy[(size_t) k] + 0.25f * e * e;
+        }
+        const auto rowOf = [R] (double x) { return (int) std::clamp (std::nearbyint (x), 0.0, (double) (R - 1)); };
+        int best = 2;
+        float bestScore = -1.0f;
+        for (int f = 2; f <= maxFund; ++f)
+        {
+            float score = 0.0f;
+            for (int h = 1; h <= 6; ++h)
+                score += std::sqrt (energy[(size_t) rowOf ((double) (b[f] + (float) f + 1.0f) * h - 1.0)] * weights[h - 1]);
+            if (score > bestScore)
+            {
+                bestScore = score;
+                best = f;
+            }
+        }
+        const float peak = u[(size_t) best];
+        const float M = (float) maxFund;
+        if (best >= 3 && peak * (M + 1.0f) < u[(size_t) best - 1] * (M + 2.0f))
+            --best;
+        else if (best < R && (M + 2.0f) * u[(size_t) best + 1] > peak * (M + 3.0f))
+            ++best;
+        const auto n = [&] (int k) {
+            if (k < 0 || k >= R)
+                return 0.0f;
+            const float x = u[(size_t) k] / fr[(size_t) k];
+            return x * x;
+        };
+        float sumA = 0.0f, sumB = 0.0f;
+        for (int h = 2; h <= H; ++h)
+        {
+            const int i1 = std::max ((int) std::nearbyint ((double) (dev (best) + (float) best + 1.0f) * h - 1.0), 0);
+            if (i1 >= half)
+                break;
+            sumA += n (i1);
+            const int i2 = (int) std::nearbyint ((double) (dev (best + 2) + (float) best + 3.0f) * h - 1.0);
+            if (i2 >= half)
+                break;
+            sumB += n (std::max (i2, 0) + 2);
+        }
+        v[(size_t) q] = 3.0f * sumB <= sumA ? (float) best + dev (best) : 10000.0f;
+    }
+    for (auto& x : v)
+        x = std::max (x, 0.0f);
+    if (W > 4)
+        for (int i = 2; i < W - 2;)
+        {
+            float m = 0.0f;
+            for (int j = i - 2; j <= i + 2; ++j)
+                m += v[(size_t) j];
+            if (m < 10000.0f && std::abs (v[(size_t) i] - 0.2f * m) >= 2.0f)
+            {
+                v[(size_t) i] = 0.2f * m;
+                i += 3;
+            }
+            else
+                ++i;
+        }
+    // Unvoiced runs take their neighbours' values, the first half the left one.
+    for (int i = 0; i < W;)
+    {
+        if (v[(size_t) i] < 10000.0f)
+        {
+            ++i;
+            continue;
+        }
+        int end = i;
+        while (end + 1 < W && v[(size_t) end + 1] >= 10000.0f)
+            ++end;
+        float left, right;
+        if (end + 1 < W)
+        {
+            right = v[(size_t) end + 1];
+            left = i >= 1 ? v[(size_t) i - 1] : right;
+        }
+        else
+            left = right = i >= 1 ? v[(size_t) i - 1] : 0.0f;
+        const int firstHalf = (end - i + 1) / 2;
+        for (int j = i; j <= end; ++j)
+            v[(size_t) j] = j - i < firstHalf ? left : right;
+        i = end + 1;
+    }
+    std::vector<float> track ((size_t) W);
+    const auto P = [&] (int i) { return (double) v[(size_t) std::clamp (i - 4, 0, W - 1)]; };
+    constexpr double taps[7] = { 0.14644662f, 0.5, 0.8535534f, 1.0, 0.8535534f, 0.5, 0.14644662f };
+    for (int q = 0; q < W; ++q)
+    {
+        double sum = 0.0;
+        for (int k = 0; k < 7; ++k)
+            sum += taps[k] * P (q + 1 + k);
+        track[(size_t) q] = 0.25f * (float) sum;
+    }
+    return track;
+}
+
+namespace
+{
 void setRange (Image& image, double s, double e, double fade, int loopMode)
 {
     const double W = image.table.columns;
@@ -191,6 +309,8 @@ std::shared_ptr<const Image> readVozudeImage (const VozudeStatePart& part, doubl
     if (image->hasAmplitude)
         image->gainNorm = loudnessNorm (image->amplitude, (int) W, (int) R, stride);
     setPlayback (*image, part, sampleRate, controlInterval);
+    if (image->hasAmplitude && image->hasPitch && R > 15)
+        image->formantWidth = vozudePitchTrack (image->amplitude, image->pitch, (int) W, (int) R, stride);
     image->pitchGain.fill (1.0f);
     return image;
 }

@@ -50,6 +50,11 @@ struct Image
     `sampleRate` and `controlInterval` (samples) turn the part's image settings into rates. */
 std::shared_ptr<const Image> readVozudeImage (const VozudeStatePart& part, double sampleRate, int controlInterval);
 
+/** The fundamental row (in harmonics) of every column of the brightness plane A with the
+    deviation plane B (columns of `stride` values, `rows` used, rows above 15): unvoiced columns
+    take their neighbours' values and the track is smoothed. The image's formant widths. */
+std::vector<float> vozudePitchTrack (const std::vector<float>& A, const std::vector<float>& B, int columns, int rows, int stride);
+
 /** Reads `count` values of the row at a fractional column `position` with one of the
     interpolation types (0 copy, 1 and 2 eased steps, 3 linear, 4 cubic, 5 and 6 curved). */
 void readImageRow (const VozudeImageTable& table, const std::vector<float>& data, double position, std::int32_t type, unsigned count,

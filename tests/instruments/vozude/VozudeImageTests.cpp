@@ -269,6 +269,38 @@ TEST (VozudeImage, ATimbreFollowsTheImageAndAOneShotImageEndsTheNote)
     }
 }
 
+TEST (VozudeImage, PitchTrackFindsTheFundamentalRow)
+{
+    // 24 columns of 256 rows (candidates up to row 32); columns 0..11 light the harmonics of
+    // row 4 (harmonic 5), the rest those of row 7 (harmonic 8).
+    const int W = 24, R = 256, stride = 256;
+    std::vector<float> A ((size_t) W * stride, 0.0f), B ((size_t) W * stride, 0.0f);
+    for (int q = 0; q < W; ++q)
+    {
+        const int f = q < 12 ? 4 : 7;
+        for (int h = 1; h * (f + 1) - 1 < R; ++h)
+            A[(size_t) (q * stride + h * (f + 1) - 1)] = 255.0f / (float) h;
+    }
+    const auto track = vozudePitchTrack (A, B, W, R, stride);
+    ASSERT_EQ (track.size(), (size_t) W);
+    EXPECT_NEAR (track[2], 4.0f, 0.01f);
+    EXPECT_NEAR (track[21], 7.0f, 0.01f);
+    for (int q = 1; q < W; ++q)
+        EXPECT_GE (track[(size_t) q], track[(size_t) q - 1] - 1.0e-5f) << q;
+
+    // Both planes and enough rows: the image keeps the track as its formant widths.
+    VozudeImageBytes bytes;
+    bytes.columns = W;
+    bytes.rows = R;
+    bytes.brightness = A;
+    bytes.deviation = B;
+    const auto image = readImage (bytes);
+    ASSERT_NE (image, nullptr);
+    EXPECT_EQ (image->formantWidth, track);
+    bytes.deviation.clear();
+    EXPECT_TRUE (readImage (bytes)->formantWidth.empty());
+}
+
 TEST (VozudeImage, PlaysWithoutAllocating)
 {
     test::VozudeSound sound;
@@ -299,9 +331,12 @@ TEST (VozudeImage, RandomAndTruncatedObjectsNeverReadPastTheEnd)
     valid.start = 1.0;
     valid.end = 5.0;
     valid.fade = 0.5;
-    const auto bytes = valid.bytes();
+    auto tall = litImage (5, 20, [] (std::uint32_t q) { return (int) (q * 3 % 20); });
+    tall.deviation.assign (100, -0.5f);
+    const auto tallBytes = tall.bytes();
     for (int round = 0; round < 3000; ++round)
     {
+        const auto& bytes = round % 2 ? valid.bytes() : tallBytes;
         std::vector<std::uint8_t> b;
         if (round % 3 == 0)
             b.assign (bytes.begin(), bytes.begin() + (long) (random() % (bytes.size() + 1)));
