@@ -137,6 +137,9 @@ void buildVozudePart (PatchPart& part, const VozudeStatePart& source, const Vozu
 PartModulator buildVozudeModulator (const DrModulation& record, int target, std::int32_t smoothingParam, double sampleRate, int controlInterval,
                                     double tempo);
 
+/** The part's module chain from its twelve stored order slots (a trailing volume stage dropped). */
+void vozudeModuleOrder (VozudeModules& modules, const VozudeStatePart& source);
+
 /** The state must be valid. The compressor preset bytes are a Zavovar state (empty for none). */
 std::shared_ptr<Patch> buildVozudePatch (const VozudeState& state, double sampleRate, double tempo, const std::vector<std::uint8_t>& compressorPreset);
 } // namespace kelv::vozude

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <numeric>
 
 namespace kelv::vozude
@@ -178,6 +179,44 @@ TEST (VozudeModules, VolumeAndVoiceGains)
     EXPECT_FLOAT_EQ (b.A[6], 0.25f);
     EXPECT_EQ (b.voice.gain, 1.0f);
     EXPECT_EQ (b.voice.earlyGain, 0.25f);
+}
+
+TEST (VozudeModules, OrderComesFromTheStoredSlots)
+{
+    const auto orderOf = [] (std::array<std::int32_t, 12> slots, bool pluckOff = false) {
+        VozudeStatePart part;
+        part.head.assign ((size_t) vozudePartHeadBytes, 0);
+        std::memcpy (part.head.data() + 1544, slots.data(), 48);
+        part.head[1662] = pluckOff ? 1 : 0;
+        VozudeModules modules;
+        vozudeModuleOrder (modules, part);
+        return std::vector<int> (modules.order.begin(), modules.order.begin() + modules.orderCount);
+    };
+    // Stage 0 where slot 0 is not 0; the protection stage (9) waits for its table; eight volume
+    // stages at the end lose their last one.
+    EXPECT_EQ (orderOf ({ 1, 3, 9, 0, 11, 11, 11, 11, 11, 11, 11, 11 }), (std::vector<int> { 1, 2, 0, 9, 9, 9, 9, 9, 9, 9 }));
+    EXPECT_EQ (orderOf ({ 0, 4, 0, 5, 6, 7, 8, 12, -1, 0, 0, 0 }), (std::vector<int> { 3, 3, 4, 5, 6 }));
+    EXPECT_EQ (orderOf ({ 0, 4, 0, 5, 6, 7, 8, 12, -1, 0, 0, 0 }, true), (std::vector<int> { 3, 3, 4, 6 }));
+    EXPECT_TRUE (orderOf ({}).empty());
+}
+
+TEST (VozudeModules, StoredOrderWithoutAFilterStageLeavesTheFilterOut)
+{
+    // A low-pass on harmonic 1 of a bright timbre: with the filter stage listed it cuts the top,
+    // with an order that lists only the volume stage it does not.
+    const double rate = 44100.0;
+    const auto highBand = [&] (std::int32_t slot) {
+        test::VozudeSound sound;
+        sound.a->timbre = { { 0.0, 0.25 }, { 5.149, 0.25 } };
+        sound.a->filter (0, 1, 1500);
+        std::memcpy (sound.a->extra.data(), &slot, 4);
+        const std::int32_t volume = 11;
+        std::memcpy (sound.a->extra.data() + 4, &volume, 4);
+        const auto out = test::renderVozudeNote (sound, rate, 22050, 256);
+        return test::toneLevel (out.left, 220.0 * 8.0, rate, 4410, 22050);
+    };
+    const double filtered = highBand (4), unfiltered = highBand (1);
+    EXPECT_LT (filtered, 0.1 * unfiltered);
 }
 
 TEST (VozudeModules, ChainShapesARealRender)
