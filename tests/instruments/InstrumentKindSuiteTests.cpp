@@ -25,6 +25,7 @@
 #include "rur/RurFixtures.h"
 #include "soundfont/FontBuilder.h"
 #include "TestSignals.h"
+#include "vozude/VozudeImageFixture.h"
 #include "vozude/VozudeSoundFixture.h"
 #include "verowave/VeroWaveFixtures.h"
 #include "ZiveroFixtures.h"
@@ -202,13 +203,30 @@ const std::vector<KindRow>& kindRows()
         { "vozude", K::vozude, 60, true, true, true, true, false, [] (ChannelDef& c) { c.pluginState = VozudeSound {}.state(); },
           [] (const ChannelDef& c)
           {
-              // Two parts with an envelope, and a state of an older version.
+              // Two parts with an envelope, a state of an older version, and a looping image
+              // with a pitch plane in a part that runs its filter in a stored order.
               VozudeSound rich;
               rich.a->adsr (0.05, 0.3, 0.6, 0.2);
               rich.b = VozudeSoundPart {};
-              std::vector<ChannelDef> v (2, c);
+              std::vector<ChannelDef> v (3, c);
               v[0].pluginState = rich.state();
               v[1].pluginState = rich.state (13);
+              VozudeSound pictured;
+              VozudeImageBytes image;
+              image.columns = 8;
+              image.rows = 16;
+              image.loopMode = 1;
+              image.brightness.assign (128, 200.0f);
+              image.deviation.assign (128, 0.2f);
+              pictured.a->remainder = image.bytes();
+              pictured.a->params[84] = 20000;
+              pictured.a->params[89] = 800;
+              pictured.a->params[90] = 1;
+              pictured.a->params[92] = 100;
+              pictured.a->filter (0, 1, 3000);
+              const std::int32_t filterSlot = 4;
+              std::memcpy (pictured.a->extra.data(), &filterSlot, 4);
+              v[2].pluginState = pictured.state();
               return v;
           } },
         { "rur", K::rur, 60, true, true, true, true, false, [] (ChannelDef& c) { c = rurChannel (rurPlainPatch()); },
