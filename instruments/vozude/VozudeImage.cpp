@@ -168,6 +168,68 @@ std::vector<float> vozudePitchTrack (const std::vector<float>& A, const std::vec
 
 namespace
 {
+/** A drawn curve at harmonics 1..516 on the logarithmic axis (nine octaves), entries 0..515; a
+    flat curve (every point's value the same in single precision) fills them with that value. */
+std::array<float, 520> harmonicCurve (const DrEnvelope& record, double offset)
+{
+    std::array<float, 520> out {};
+    if (record.points.empty())
+        return out;
+    const auto curve = buildCurve (record.points, offset);
+    const float first = (float) (record.points[0].value - offset);
+    const bool flat = std::all_of (record.points.begin(), record.points.end(), [&] (const DrEnvelopePoint& p) { return (float) (p.value - offset) == first; });
+    if (flat)
+    {
+        std::fill (out.begin(), out.begin() + 516, first);
+        return out;
+    }
+    const double step = curve.total / 9.0;
+    auto cursor = startCursor (curve);
+    double at = 0.0;
+    for (int k = 0; k < 516; ++k)
+    {
+        const double x = step * std::log2 ((double) (k + 1));
+        out[(size_t) k] = (float) evalCurveAt (curve, cursor, x - at);
+        at = x;
+    }
+    return out;
+}
+
+/** The drawn formant map (curve 9) and the per-row pitch gains (curve 25) of a part. */
+void setDrawnTables (Image& image, const VozudeStatePart& part)
+{
+    if (part.curves.size() <= 25)
+        return;
+    const auto& mapCurve = part.curves[9];
+    const bool neutral = std::all_of (mapCurve.points.begin(), mapCurve.points.end(), [] (const DrEnvelopePoint& p) { return (float) p.value == 0.5f; });
+    if (! mapCurve.points.empty() && ! neutral)
+    {
+        const auto v = harmonicCurve (mapCurve, 0.5);
+        for (int k = 0; k < 520; ++k)
+            image.formantMap[(size_t) k] = (float) (std::exp2 (-2.0 * v[(size_t) k]) * (k + 1));
+        image.formantMapOn = true;
+    }
+    image.pitchGain = harmonicCurve (part.curves[25], 0.0);
+    int first = -1, last = -1;
+    for (int k = 0; k < 516; ++k)
+        if (image.pitchGain[(size_t) k] != 1.0f)
+        {
+            if (first < 0)
+                first = k;
+            last = k;
+        }
+    if (first < 0)
+    {
+        image.pitchGainFirst = 512;
+        image.pitchGainCount = 0;
+    }
+    else
+    {
+        image.pitchGainFirst = first < 8 ? 0 : first / 8 * 8;
+        image.pitchGainCount = std::min ((last + 1 + 7) / 8 * 8, 516) - image.pitchGainFirst;
+    }
+}
+
 void setRange (Image& image, double s, double e, double fade, int loopMode)
 {
     const double W = image.table.columns;
@@ -312,6 +374,7 @@ std::shared_ptr<const Image> readVozudeImage (const VozudeStatePart& part, doubl
     if (image->hasAmplitude && image->hasPitch && R > 15)
         image->formantWidth = vozudePitchTrack (image->amplitude, image->pitch, (int) W, (int) R, stride);
     image->pitchGain.fill (1.0f);
+    setDrawnTables (*image, part);
     return image;
 }
 } // namespace kelv::vozude

@@ -301,6 +301,47 @@ TEST (VozudeImage, PitchTrackFindsTheFundamentalRow)
     EXPECT_TRUE (readImage (bytes)->formantWidth.empty());
 }
 
+TEST (VozudeImage, DrawnFormantMapAndPitchGains)
+{
+    auto part = imagePart (litImage (4, 2, [] (std::uint32_t) { return 0; }).bytes());
+    part.curves.assign (26, DrEnvelope {});
+    const auto flat = [] (double y) {
+        DrEnvelope e;
+        e.points = { DrEnvelopePoint { 0.0, y }, DrEnvelopePoint { 1.0, y } };
+        return e;
+    };
+    part.curves[9] = flat (0.5);
+    part.curves[25] = flat (1.0);
+    auto image = readVozudeImage (part, 44100.0, 88);
+    ASSERT_NE (image, nullptr);
+    EXPECT_FALSE (image->formantMapOn); // a map at its neutral value is off
+    EXPECT_EQ (image->pitchGainCount, 0);
+    EXPECT_EQ (image->pitchGainFirst, 512);
+
+    // A map at the top moves row k to row (k + 1) / 2; gains of 0.5 from row 0.
+    part.curves[9] = flat (1.0);
+    part.curves[25] = flat (0.5);
+    image = readVozudeImage (part, 44100.0, 88);
+    ASSERT_NE (image, nullptr);
+    EXPECT_TRUE (image->formantMapOn);
+    EXPECT_FLOAT_EQ (image->formantMap[3], 2.0f);
+    EXPECT_EQ (image->pitchGainFirst, 0);
+    EXPECT_EQ (image->pitchGainCount, 516);
+    EXPECT_EQ (image->pitchGain[100], 0.5f);
+    EXPECT_EQ (image->pitchGain[517], 0.0f);
+
+    // A drawn rise: rows with gains other than 1 start at a multiple of 8.
+    DrEnvelope rise;
+    rise.points = { DrEnvelopePoint { 0.0, 1.0 }, DrEnvelopePoint { 0.5, 1.0 }, DrEnvelopePoint { 1.0, 2.0 } };
+    part.curves[25] = rise;
+    image = readVozudeImage (part, 44100.0, 88);
+    ASSERT_NE (image, nullptr);
+    EXPECT_EQ (image->pitchGainFirst % 8, 0);
+    EXPECT_GT (image->pitchGainFirst, 0);
+    EXPECT_EQ (image->pitchGainFirst + image->pitchGainCount, 516);
+    EXPECT_EQ (image->pitchGain[0], 1.0f);
+}
+
 TEST (VozudeImage, PlaysWithoutAllocating)
 {
     test::VozudeSound sound;
