@@ -30,7 +30,6 @@ std::unique_ptr<Instrument> make (int mode = 0)
 
 std::unique_ptr<Instrument> createVespInstrument() { return std::make_unique<VespInstrument>(); }
 
-std::unique_ptr<Instrument> createRididodInstrument() { return make<10>(); }
 
 std::unique_ptr<Instrument> createMorvaneInstrument() { return make<17>(); }
 std::unique_ptr<Instrument> createZareInstrument() { return make<18> (0); }

@@ -57,7 +57,7 @@ bool importDrGeneratorChannel (const drp::Channel& dr, ChannelDef& c, const DrpI
     if (name == "zevev avez" && isZuriKickState (dr.pluginState))
     {
         setKind (c, InstrumentKind::zurikick);
-        c.pluginState = buildZuriKickState (dr.pluginState, envelopeRecords (dr), dr.filterModX, dr.filterModY, dr.filterType);
+        c.pluginState = convertZuriKickState (dr.pluginState, envelopeRecords (dr), dr.filterModX, dr.filterModY, dr.filterType);
         if (options.report != nullptr)
             for (const auto& warning : zuriKickStateWarnings (c.pluginState))
                 DrpImportReport::count (options.report->unsupported, "Zevev Avez: " + warning);

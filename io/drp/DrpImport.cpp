@@ -25,6 +25,7 @@
 #include "instruments/RoReveIndex.h"
 #include "instruments/redizivo/RedIzivoState.h"
 #include "instruments/rezuvir/RezuvirState.h"
+#include "instruments/rididod/RididodState.h"
 #include "instruments/vozude/VozudeState.h"
 #include "instruments/verowave/VeroWaveImport.h"
 #include "instruments/drgen/zivero/ZiveroEngineFile.h"
@@ -309,6 +310,18 @@ namespace
         return true;
     }
 
+    /** A DR Rididod state with readable parameters plays on the built-in drum: its 38 values
+        become the channel's model parameters. */
+    bool importRididodParams (const drp::Channel& dr, ChannelDef& c)
+    {
+        const auto params = readDrRididodParams (dr.pluginState);
+        if (! params)
+            return false;
+        c.instrument = kindOf (InstrumentKind::rididod);
+        c.modelParams.assign (params->begin(), params->end());
+        return true;
+    }
+
     /** A DR channel whose generator has a built-in twin keeps its state bytes unchanged in the
         new channel: RedIzivo, Rezuvir and Ziveda when their states read, Vida always (its state is kept
         unread); a Zadodezo state becomes the model parameters of a Zadodezo channel. */
@@ -326,6 +339,8 @@ namespace
             kind = InstrumentKind::vesp;
         else if (lower == "dazovuv" && isDazOvuvState (dr.pluginState))
             kind = InstrumentKind::dazovuv;
+        else if (lower == "rididod")
+            return importRididodParams (dr, c);
         else if (lower == "zadodezo")
         {
             auto params = readHarmovaDrState (dr.pluginState);
@@ -490,7 +505,7 @@ namespace
             || c.instrument == kindOf (InstrumentKind::zurikick) || c.instrument == kindOf (InstrumentKind::ri10)
             || c.instrument == kindOf (InstrumentKind::vivurirer) || c.instrument == kindOf (InstrumentKind::dizavuzu)
             || c.instrument == kindOf (InstrumentKind::vozude) || c.instrument == kindOf (InstrumentKind::vuraduv)
-            || c.instrument == kindOf (InstrumentKind::ziruredid))
+            || c.instrument == kindOf (InstrumentKind::ziruredid) || c.instrument == kindOf (InstrumentKind::rididod))
         {
             DrpImportReport::count (report.converted, dr.pluginName);
             return;

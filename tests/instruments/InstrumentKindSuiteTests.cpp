@@ -19,11 +19,13 @@
 #include "plugins/PluginHost.h"
 #include "tests/support/TestPlugins.h"
 #include "ConfigureHammer.h"
+#include "rididod/RididodFixture.h"
 #include "InstrumentFixtures.h"
 #include "RezuvirFixtures.h"
 #include "rur/RurFixtures.h"
 #include "soundfont/FontBuilder.h"
 #include "TestSignals.h"
+#include "vozude/VozudeImageFixture.h"
 #include "vozude/VozudeSoundFixture.h"
 #include "verowave/VeroWaveFixtures.h"
 #include "ZiveroFixtures.h"
@@ -163,7 +165,16 @@ const std::vector<KindRow>& kindRows()
               v[1].modelParams.resize (30);
               return v;
           } },
-        { "rididod", K::rididod, 60, false },
+        { "rididod", K::rididod, 60, true, false, false, true, false, [] (ChannelDef& c) { c.modelParams = rididodLoudToneDrum(); },
+          [] (const ChannelDef& c)
+          {
+              // Every filter on, a wide noisy membrane, and a block that is too short.
+              std::vector<ChannelDef> v (2, c);
+              for (int k : { 4, 12, 13, 17, 19, 22, 25, 27 })
+                  v[0].modelParams[(size_t) k] = 0.8f;
+              v[1].modelParams.resize (20);
+              return v;
+          } },
         { "vuraduv", K::vuraduv, 96, true, true, true, true, false, [] (ChannelDef& c)
           {
               const auto fresh = vurAduvChannel();
@@ -227,13 +238,30 @@ const std::vector<KindRow>& kindRows()
         { "vozude", K::vozude, 60, true, true, true, true, false, [] (ChannelDef& c) { c.pluginState = VozudeSound {}.state(); },
           [] (const ChannelDef& c)
           {
-              // Two parts with an envelope, and a state of an older version.
+              // Two parts with an envelope, a state of an older version, and a looping image
+              // with a pitch plane in a part that runs its filter in a stored order.
               VozudeSound rich;
               rich.a->adsr (0.05, 0.3, 0.6, 0.2);
               rich.b = VozudeSoundPart {};
-              std::vector<ChannelDef> v (2, c);
+              std::vector<ChannelDef> v (3, c);
               v[0].pluginState = rich.state();
               v[1].pluginState = rich.state (13);
+              VozudeSound pictured;
+              VozudeImageBytes image;
+              image.columns = 8;
+              image.rows = 16;
+              image.loopMode = 1;
+              image.brightness.assign (128, 200.0f);
+              image.deviation.assign (128, 0.2f);
+              pictured.a->remainder = image.bytes();
+              pictured.a->params[84] = 20000;
+              pictured.a->params[89] = 800;
+              pictured.a->params[90] = 1;
+              pictured.a->params[92] = 100;
+              pictured.a->filter (0, 1, 3000);
+              const std::int32_t filterSlot = 4;
+              std::memcpy (pictured.a->extra.data(), &filterSlot, 4);
+              v[2].pluginState = pictured.state();
               return v;
           } },
         { "rur", K::rur, 60, true, true, true, true, false, [] (ChannelDef& c) { c = rurChannel (rurPlainPatch()); },
