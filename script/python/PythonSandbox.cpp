@@ -146,6 +146,7 @@ class Limits:
 struct Slot
 {
     PyObject* globals = nullptr;
+    PyObject* modules = nullptr; // the program's modules of this slot, by name
     std::function<void (const std::string&)> output;
     bool used = false;
 };
@@ -216,6 +217,9 @@ PyObject* guardedImport (PyObject*, PyObject* args, PyObject* kwargs)
                                        &fromlist, &level))
         return nullptr;
     const std::string text = PyUnicode_AsUTF8 (name);
+    if (auto* own = slots[(size_t) current].modules; level == 0 && own != nullptr)
+        if (PyObject* module = PyDict_GetItemWithError (own, name))
+            return Py_NewRef (module);
     if (level != 0 || (text != "sys" && allowedModules.count (text) == 0))
     {
         PyErr_Format (PyExc_ImportError, "import of '%s' is not allowed", text.c_str());
@@ -237,6 +241,8 @@ PyMethodDef importDef { "__import__", (PyCFunction) (void (*)()) guardedImport, 
 void resetSlot (Slot& slot)
 {
     Py_XDECREF (slot.globals);
+    Py_XDECREF (slot.modules);
+    slot.modules = PyDict_New();
     slot.globals = PyDict_New();
     PyObject* builtins = PyDict_Copy (builtinsTemplate);
     PyDict_SetItemString (slot.globals, "__builtins__", builtins);
@@ -351,6 +357,49 @@ void setOutput (std::function<void (const std::string&)> sink)
 void allowModule (const std::string& name)
 {
     allowedModules.insert (name);
+}
+
+PyObject* addModule (const std::string& name)
+{
+    auto& slot = slots[(size_t) current];
+    if (slot.globals == nullptr)
+        resetSlot (slot);
+    PyObject* module = PyModule_New (name.c_str());
+    if (module == nullptr)
+        return nullptr;
+    PyDict_SetItemString (PyModule_GetDict (module), "__builtins__", PyDict_GetItemString (slot.globals, "__builtins__"));
+    PyDict_SetItemString (slot.modules, name.c_str(), module);
+    Py_DECREF (module); // the slot's table keeps it
+    return module;
+}
+
+PyObject* findModule (const std::string& name)
+{
+    auto& slot = slots[(size_t) current];
+    return slot.modules != nullptr ? PyDict_GetItemString (slot.modules, name.c_str()) : nullptr;
+}
+
+bool executeIn (PyObject* module, const std::string& source, const char* fileName)
+{
+    if (module == nullptr)
+        return false;
+    Py_XDECREF (PyObject_CallFunction (helper ("remember"), "ss", source.c_str(), fileName));
+    PyObject* code = Py_CompileString (source.c_str(), fileName, Py_file_input);
+    if (code == nullptr)
+        return false;
+    PyObject* dict = PyModule_GetDict (module);
+    PyObject* result = PyEval_EvalCode (code, dict, dict);
+    Py_DECREF (code);
+    Py_XDECREF (result);
+    return result != nullptr;
+}
+
+PyObject* mainGlobals()
+{
+    auto& slot = slots[(size_t) current];
+    if (slot.globals == nullptr)
+        resetSlot (slot);
+    return slot.globals;
 }
 
 bool execute (const std::string& source, const char* fileName)
