@@ -307,6 +307,11 @@ void unwatch (Service* service)
 void setBudget (double ms)
 {
     auto& d = dispatcher();
+    // Under the watchdog's lock, so that a budget it found spent cannot stop the next script;
+    // a stop it already raised into the thread and that was not taken yet is dropped.
+    std::lock_guard<std::mutex> lock (d.watchdogMutex);
+    if (d.pythonThreadId.load() == std::this_thread::get_id())
+        PyThreadState_SetAsyncExc (PyThread_get_thread_ident(), nullptr);
     d.budgetGeneration.fetch_add (1);
     if (ms > 0)
     {

@@ -430,6 +430,9 @@ bool execute (const std::string& source, const char* fileName)
 std::string takeError()
 {
     std::string text = "error";
+    // A stop the watchdog raised into the thread while this error was on its way would otherwise
+    // break the formatting below; the stop flag still stops the script at its next line.
+    PyThreadState_SetAsyncExc (PyThread_get_thread_ident(), nullptr);
     if (PyErr_Occurred() != nullptr)
     {
         PyObject *kind = nullptr, *value = nullptr, *tb = nullptr;
