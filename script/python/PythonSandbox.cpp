@@ -113,6 +113,9 @@ def safe_delattr(obj, name):
         raise AttributeError("'%s' is not available to scripts" % name)
     _delattr(obj, name)
 
+def settle():
+    pass
+
 def no_input(prompt=''):
     raise EOFError('no input')
 
@@ -305,6 +308,13 @@ void prepareProcess()
     slots[0].used = true;
     scriptsRunning.store (true);
 }
+void settlePendingStop()
+{
+    if (PyErr_Occurred() != nullptr || PyThreadState_Get()->async_exc == nullptr || helpers == nullptr)
+        return;
+    Py_XDECREF (PyObject_CallNoArgs (helper ("settle")));
+    PyErr_Clear();
+}
 } // namespace sandbox
 
 void switchVm (int index)
@@ -383,7 +393,10 @@ bool executeIn (PyObject* module, const std::string& source, const char* fileNam
 {
     if (module == nullptr)
         return false;
-    Py_XDECREF (PyObject_CallFunction (helper ("remember"), "ss", source.c_str(), fileName));
+    PyObject* remembered = PyObject_CallFunction (helper ("remember"), "ss", source.c_str(), fileName);
+    if (remembered == nullptr)
+        return false;
+    Py_DECREF (remembered);
     PyObject* code = Py_CompileString (source.c_str(), fileName, Py_file_input);
     if (code == nullptr)
         return false;
@@ -417,7 +430,10 @@ bool execute (const std::string& source, const char* fileName)
         return false;
     }
     Py_DECREF (refusal);
-    Py_XDECREF (PyObject_CallFunction (helper ("remember"), "ss", source.c_str(), fileName));
+    PyObject* remembered = PyObject_CallFunction (helper ("remember"), "ss", source.c_str(), fileName);
+    if (remembered == nullptr)
+        return false;
+    Py_DECREF (remembered);
     PyObject* code = Py_CompileString (source.c_str(), fileName, Py_file_input);
     if (code == nullptr)
         return false;
@@ -430,9 +446,6 @@ bool execute (const std::string& source, const char* fileName)
 std::string takeError()
 {
     std::string text = "error";
-    // A stop the watchdog raised into the thread while this error was on its way would otherwise
-    // break the formatting below; the stop flag still stops the script at its next line.
-    PyThreadState_SetAsyncExc (PyThread_get_thread_ident(), nullptr);
     if (PyErr_Occurred() != nullptr)
     {
         PyObject *kind = nullptr, *value = nullptr, *tb = nullptr;
@@ -442,7 +455,13 @@ std::string takeError()
         // limits apply to it.
         stopCheckOn = false;
         scriptsRunning.store (false);
-        PyObject* formatted = PyObject_CallFunctionObjArgs (helper ("format_error"), kind, value ? value : Py_None, tb ? tb : Py_None, nullptr);
+        PyObject* formatted = nullptr;
+        // A stop the watchdog raised into the thread may land in the formatting: then once more.
+        for (int attempt = 0; attempt < 2 && formatted == nullptr; ++attempt)
+        {
+            PyErr_Clear();
+            formatted = PyObject_CallFunctionObjArgs (helper ("format_error"), kind, value ? value : Py_None, tb ? tb : Py_None, nullptr);
+        }
         scriptsRunning.store (true);
         stopCheckOn = true;
         if (formatted != nullptr && PyUnicode_Check (formatted))
