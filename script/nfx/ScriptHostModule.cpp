@@ -4,6 +4,7 @@
 #include <Python.h>
 
 #include "script/nfx/ScriptRuntime.h"
+#include "script/python/NativeArguments.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,58 +13,13 @@ namespace kelv::nfx::script
 {
 namespace
 {
+using namespace python::native;
+
 std::array<Runtime*, 16> slotRuntimes {};
 
 Runtime* runtime()
 {
     return slotRuntimes[(size_t) std::clamp (python::currentVm(), 0, 15)];
-}
-
-bool checkCount (Py_ssize_t given, int expected)
-{
-    if (given == expected)
-        return true;
-    PyErr_Format (PyExc_TypeError, "expected %d arguments, got %d", expected, (int) given);
-    return false;
-}
-
-bool readNumber (PyObject* o, double& out)
-{
-    if (! PyFloat_Check (o) && ! PyLong_Check (o))
-    {
-        PyErr_Format (PyExc_TypeError, "expected a number, got %s", Py_TYPE (o)->tp_name);
-        return false;
-    }
-    out = PyFloat_AsDouble (o);
-    return ! (out == -1.0 && PyErr_Occurred() != nullptr);
-}
-
-bool readInteger (PyObject* o, long long& out)
-{
-    if (! PyLong_Check (o))
-    {
-        PyErr_Format (PyExc_TypeError, "expected an int, got %s", Py_TYPE (o)->tp_name);
-        return false;
-    }
-    int overflow = 0;
-    out = PyLong_AsLongLongAndOverflow (o, &overflow);
-    if (overflow != 0)
-        out = overflow > 0 ? LLONG_MAX : LLONG_MIN;
-    return ! (out == -1 && PyErr_Occurred() != nullptr);
-}
-
-bool readText (PyObject* o, std::string& out)
-{
-    Py_ssize_t size = 0;
-    const char* text = PyUnicode_Check (o) ? PyUnicode_AsUTF8AndSize (o, &size) : nullptr;
-    if (text == nullptr)
-    {
-        if (! PyErr_Occurred())
-            PyErr_Format (PyExc_TypeError, "expected a str, got %s", Py_TYPE (o)->tp_name);
-        return false;
-    }
-    out.assign (text, (size_t) size);
-    return true;
 }
 
 float unit (double x, double fallback)
@@ -275,17 +231,11 @@ PyObject* hostSetExtra (PyObject*, PyObject* const* args, Py_ssize_t n)
     Py_RETURN_NONE;
 }
 
-template <PyObject* (*f) (PyObject*, PyObject* const*, Py_ssize_t)>
-constexpr PyCFunction fast()
-{
-    return (PyCFunction) (void (*)()) f;
-}
-
 PyMethodDef hostFunctions[] = {
-    { "on", fast<hostOn>(), METH_FASTCALL, nullptr },       { "off", fast<hostOff>(), METH_FASTCALL, nullptr },
-    { "prop", fast<hostProp>(), METH_FASTCALL, nullptr },   { "ctl", fast<hostCtl>(), METH_FASTCALL, nullptr },
-    { "get", fast<hostGet>(), METH_FASTCALL, nullptr },     { "set", fast<hostSet>(), METH_FASTCALL, nullptr },
-    { "extra", fast<hostExtra>(), METH_FASTCALL, nullptr }, { "setextra", fast<hostSetExtra>(), METH_FASTCALL, nullptr },
+    { "on", fastCall<hostOn>(), METH_FASTCALL, nullptr },       { "off", fastCall<hostOff>(), METH_FASTCALL, nullptr },
+    { "prop", fastCall<hostProp>(), METH_FASTCALL, nullptr },   { "ctl", fastCall<hostCtl>(), METH_FASTCALL, nullptr },
+    { "get", fastCall<hostGet>(), METH_FASTCALL, nullptr },     { "set", fastCall<hostSet>(), METH_FASTCALL, nullptr },
+    { "extra", fastCall<hostExtra>(), METH_FASTCALL, nullptr }, { "setextra", fastCall<hostSetExtra>(), METH_FASTCALL, nullptr },
     { nullptr, nullptr, 0, nullptr },
 };
 } // namespace

@@ -5,6 +5,7 @@
 #include "instruments/nfx/NoteEffectState.h"
 #include "script/nfx/RedazModule.h"
 #include "script/nfx/ScriptRuntime.h"
+#include "script/python/NativeArguments.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,44 +15,15 @@ namespace kelv::nfx::script
 {
 namespace
 {
+using namespace python::native;
+
 constexpr double loadBudgetMs = 3000.0;
-
-/** A str as it is, None as nothing, anything else through str(); nothing when that fails. */
-std::string asText (PyObject* o)
-{
-    if (o == nullptr || o == Py_None)
-        return {};
-    Py_INCREF (o); // a script's __str__ may drop the last other reference
-    PyObject* s = PyUnicode_Check (o) ? Py_NewRef (o) : PyObject_Str (o);
-    std::string text;
-    Py_ssize_t size = 0;
-    if (const char* t = s != nullptr ? PyUnicode_AsUTF8AndSize (s, &size) : nullptr)
-        text.assign (t, (size_t) size);
-    Py_XDECREF (s);
-    Py_DECREF (o);
-    PyErr_Clear();
-    return text;
-}
-
-/** A bool as 1 or 0, an int or float as its value, anything else 0. */
-double asNumber (PyObject* o)
-{
-    double x = 0.0;
-    if (o == nullptr)
-        return 0.0;
-    if (PyBool_Check (o))
-        x = o == Py_True ? 1.0 : 0.0;
-    else if (PyLong_Check (o) || PyFloat_Check (o))
-        x = PyFloat_AsDouble (o);
-    PyErr_Clear();
-    return x;
-}
 
 std::string attributeText (PyObject* o, const char* name)
 {
     PyObject* a = PyObject_GetAttrString (o, name);
     PyErr_Clear();
-    auto text = asText (a);
+    auto text = textOf (a);
     Py_XDECREF (a);
     return text;
 }
@@ -64,22 +36,22 @@ void readControls (PyObject* list, Info& info)
         if (! PyTuple_Check (item) || PyTuple_GET_SIZE (item) <= 8)
             continue;
         Py_INCREF (item); // the script's own code may change the list while it is read
-        const double kindNumber = std::trunc (asNumber (PyTuple_GET_ITEM (item, 0)));
+        const double kindNumber = std::trunc (numberOf (PyTuple_GET_ITEM (item, 0)));
         Control c;
         c.kind = (ControlKind) (int) (std::isnan (kindNumber) ? 0.0 : std::clamp (kindNumber, 0.0, 6.0));
-        c.name = asText (PyTuple_GET_ITEM (item, 1));
-        c.group = asText (PyTuple_GET_ITEM (item, 2));
-        c.label = asText (PyTuple_GET_ITEM (item, 3));
+        c.name = textOf (PyTuple_GET_ITEM (item, 1));
+        c.group = textOf (PyTuple_GET_ITEM (item, 2));
+        c.label = textOf (PyTuple_GET_ITEM (item, 3));
         if (c.kind == ControlKind::text)
-            c.defaultText = asText (PyTuple_GET_ITEM (item, 4));
+            c.defaultText = textOf (PyTuple_GET_ITEM (item, 4));
         else
-            c.defaultValue = asNumber (PyTuple_GET_ITEM (item, 4));
-        c.min = asNumber (PyTuple_GET_ITEM (item, 5));
-        c.max = asNumber (PyTuple_GET_ITEM (item, 6));
+            c.defaultValue = numberOf (PyTuple_GET_ITEM (item, 4));
+        c.min = numberOf (PyTuple_GET_ITEM (item, 5));
+        c.max = numberOf (PyTuple_GET_ITEM (item, 6));
         if (PyObject* options = PyTuple_GET_ITEM (item, 7); PyList_Check (options))
             for (Py_ssize_t k = 0; k < PyList_GET_SIZE (options); ++k)
-                c.options.push_back (asText (PyList_GET_ITEM (options, k)));
-        c.hint = asText (PyTuple_GET_ITEM (item, 8));
+                c.options.push_back (textOf (PyList_GET_ITEM (options, k)));
+        c.hint = textOf (PyTuple_GET_ITEM (item, 8));
         Py_DECREF (item);
         if (c.kind != ControlKind::surface && info.indexOf (c.name) < 0)
             info.controls.push_back (std::move (c));
@@ -98,8 +70,8 @@ void readOutputs (PyObject* module, Info& info)
         if (! PyTuple_Check (item) || PyTuple_GET_SIZE (item) <= 1)
             continue;
         Py_INCREF (item);
-        info.outputNames.push_back (asText (PyTuple_GET_ITEM (item, 0)));
-        info.outputDefaults.push_back (asNumber (PyTuple_GET_ITEM (item, 1)));
+        info.outputNames.push_back (textOf (PyTuple_GET_ITEM (item, 0)));
+        info.outputDefaults.push_back (numberOf (PyTuple_GET_ITEM (item, 1)));
         Py_DECREF (item);
     }
     Py_DECREF (outputs);
