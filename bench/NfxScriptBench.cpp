@@ -1,12 +1,15 @@
 // Script note effects: notes per second through a script that copies each note (offline, every
 // block waits for its answer), and the audio thread's cost per real-time block with a script
-// channel present (the bounded wait for the Python thread included).
+// channel present, blocks paced as a device paces them (the bounded wait for the Python thread
+// included).
 #include "instruments/NoteEffectProcessor.h"
 #include "script/NoteFxMode.h"
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace
@@ -69,6 +72,11 @@ void BM_NfxScriptAudioBlockCost (benchmark::State& state)
     double ticks = 0.0;
     for (auto _ : state)
     {
+        // Blocks come at the device's pace, not back to back: the Python thread answers the last
+        // one meanwhile, so each block pays its own bounded wait.
+        state.PauseTiming();
+        std::this_thread::sleep_for (std::chrono::microseconds (1000));
+        state.ResumeTiming();
         out->count = 0;
         processor->process (nullptr, 0, 256, { 48000.0, 120.0, ticks, true }, *out);
         ticks += 256 * 0.04;
@@ -77,5 +85,5 @@ void BM_NfxScriptAudioBlockCost (benchmark::State& state)
     state.SetLabel (state.range (0) == 0 ? "no callbacks" : "onTick every 250 samples");
     state.SetItemsProcessed (state.iterations()); // blocks
 }
-BENCHMARK (BM_NfxScriptAudioBlockCost)->Arg (0)->Arg (1)->UseRealTime();
+BENCHMARK (BM_NfxScriptAudioBlockCost)->Arg (0)->Arg (1)->Iterations (2000)->UseRealTime();
 } // namespace

@@ -191,6 +191,24 @@ TEST (EditorScript, AdjacentLiteralsAreMergedOnTheirLine)
         EXPECT_EQ (prepareSource (c.in), c.out) << c.in;
 }
 
+TEST (EditorScript, RandomScriptTextsArePreparedSafely)
+{
+    std::uint32_t seed = 0x2545f491u;
+    auto next = [&] { seed ^= seed << 13; seed ^= seed >> 17; seed ^= seed << 5; return seed; };
+    const std::string alphabet = "ab'\"\\#\r\n \t=r\xEF\xBB\xBF";
+    for (int round = 0; round < 5000; ++round)
+    {
+        std::string text;
+        const auto length = next() % 60;
+        for (std::uint32_t k = 0; k < length; ++k)
+            text += alphabet[next() % alphabet.size()];
+        const auto prepared = prepareSource (text);
+        ASSERT_FALSE (prepared.empty());
+        EXPECT_EQ (prepared.back(), '\n') << text;
+        EXPECT_EQ (prepared.find ('\r'), std::string::npos) << text;
+    }
+}
+
 TEST (EditorScript, TheHostModuleClampsAndRefuses)
 {
     auto d = constantDocument (2, 30, 0.0f);
@@ -291,7 +309,7 @@ TEST (EditorScript, RememberedAnswersArePutBackIntoTheirRanges)
 
 TEST (EditorScript, APythonThreadWithoutFreeSlotsSaysItIsBusy)
 {
-    nfx::test::OfflineRendering offline;
+    nfx::test::RenderingMode offline (true);
     std::vector<std::unique_ptr<nfx::Processor>> held;
     for (int i = 0; i < 15; ++i)
         held.push_back (nfx::createProcessor ({ nfx::scriptKind, 0, nfx::test::scriptPayload ("import redaz as nfx\n"), 0 }));

@@ -67,7 +67,7 @@ def onReleaseVoice(v):
 
 TEST (NfxScript, CopiesOfIncomingNotesLeaveOnTheChosenOutputAtTheirSamples)
 {
-    test::OfflineRendering offline;
+    test::RenderingMode offline (true);
     for (double rate : { 44100.0, 96000.0 })
         for (int block : { 32, 256, 1000 })
         {
@@ -104,7 +104,7 @@ TEST (NfxScript, CopiesOfIncomingNotesLeaveOnTheChosenOutputAtTheirSamples)
 
 TEST (NfxScript, AScriptWithoutCallbacksLetsNothingThrough)
 {
-    test::OfflineRendering offline;
+    test::RenderingMode offline (true);
     Channel ch ("import redaz as nfx\nx = 1\n");
     EXPECT_TRUE (ch.block ({ noteEvent (typeStart, 60, 5) }).empty());
     EXPECT_TRUE (ch.block ({ noteEvent (typeRelease, 60, 5) }).empty());
@@ -122,7 +122,7 @@ def onTick():
         v.length = 12
         v.trigger()
 )";
-    test::OfflineRendering offline;
+    test::RenderingMode offline (true);
     for (double rate : { 48000.0, 96000.0 })
         for (int block : { 64, 512, 1000 })
         {
@@ -156,7 +156,7 @@ def onTick():
     calls[0] += 1
     nfx.setOutputController('calls', calls[0] / 1000.0)
 )";
-    test::OfflineRendering offline;
+    test::RenderingMode offline (true);
     Channel ch (source);
     EXPECT_FLOAT_EQ (ch.processor->readout (0), 0.0f);
     for (int i = 0; i < 10; ++i)
@@ -182,7 +182,7 @@ def onTriggerVoice(v):
     print(nfx._host.extra('Speed'), nfx._host.extra('none'))
     nfx._host.off(9999, 0.5)
 )";
-    test::OfflineRendering offline;
+    test::RenderingMode offline (true);
     Channel ch (source);
     const auto out = ch.block ({ noteEvent (typeStart, 40, 17) });
     ASSERT_EQ (out.size(), 4u) << ch.monitor->log();
@@ -215,7 +215,7 @@ def onTriggerVoice(v):
 
 TEST (NfxScript, VoiceIdsWrapAfterTheirLimit)
 {
-    test::OfflineRendering offline;
+    test::RenderingMode offline (true);
     Channel ch ("import redaz as nfx\ndef onTriggerVoice(v):\n    nfx.Voice(v).trigger()\n");
     auto& runtime = *static_cast<ScriptProcessor&> (*ch.processor).runtime;
     python::runSync ([&] { runtime.nextId = 1048573; });
@@ -233,7 +233,7 @@ def onTriggerVoice(v):
     nfx.Voice(v).trigger()
     raise ValueError('boom')
 )";
-    test::OfflineRendering offline;
+    test::RenderingMode offline (true);
     Channel ch (source);
     std::vector<VoiceEvent> notes;
     for (int k = 0; k < 5; ++k)
@@ -268,7 +268,7 @@ TEST (NfxScript, HostileScriptsAreStoppedWhileTheAudioGoesOn)
         { "huge allocation", "import redaz as nfx\ndef onTriggerVoice(v):\n    x = bytearray(1600 << 20)\n",
           "Stopped: the script used more than 768 MB of memory (Restart runs it again)." },
     };
-    const test::OfflineRendering realtime (false);
+    const test::RenderingMode realtime (false);
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
@@ -298,20 +298,20 @@ TEST (NfxScript, HostileScriptsAreStoppedWhileTheAudioGoesOn)
 TEST (NfxScript, RestartRunsAStoppedScriptAgain)
 {
     const char* source = "import redaz as nfx\ndef onTriggerVoice(v):\n    if v.note == 60:\n        while True: pass\n    nfx.Voice(v).trigger()\n";
-    const test::OfflineRendering realtime (false);
+    const test::RenderingMode realtime (false);
     Channel ch (source);
     ch.block ({ noteEvent (typeStart, 60, 0) });
     ASSERT_TRUE (ch.runUntilStopped());
     ch.monitor->restart();
     EXPECT_EQ (ch.monitor->status(), "");
-    test::OfflineRendering offline;
+    test::RenderingMode offline (true);
     EXPECT_EQ (ch.block ({ noteEvent (typeStart, 64, 3) }).size(), 1u);
 }
 
 TEST (NfxScript, ASlowAnswerArrivesInALaterBlockAtItsStart)
 {
     const char* source = "import redaz as nfx\ndef onTriggerVoice(v):\n    for i in range(1000000): pass\n    nfx.Voice(v).trigger()\n";
-    const test::OfflineRendering realtime (false);
+    const test::RenderingMode realtime (false);
     Channel ch (source);
     EXPECT_TRUE (ch.block ({ noteEvent (typeStart, 60, 100) }).empty()); // the block does not wait for it
     std::vector<VoiceEvent> late;
@@ -327,7 +327,7 @@ TEST (NfxScript, ASlowAnswerArrivesInALaterBlockAtItsStart)
 
 TEST (NfxScript, TheSixteenthScriptFindsNoSlotAndTheOthersRun)
 {
-    test::OfflineRendering offline;
+    test::RenderingMode offline (true);
     std::vector<std::unique_ptr<Channel>> channels;
     for (int i = 0; i < 16; ++i)
         channels.push_back (std::make_unique<Channel> ("import redaz as nfx\ndef onTriggerVoice(v):\n    nfx.Voice(v).trigger()\n"));
@@ -363,7 +363,7 @@ def onTick():
     if f.getInputValue('Name') == 'go':
         f.setNormalizedValue('Mode', 1.0)
 )";
-    test::OfflineRendering offline;
+    test::RenderingMode offline (true);
     std::string preset = defaultScriptPreset();
     setScriptSource (preset, source);
     setScriptParameters (preset, { { "Gain", "65536" }, { "Steps", "3" }, { "Unknown", "7" } });
@@ -423,7 +423,7 @@ def onTick():
 
 TEST (NfxScript, TheLogKeepsItsNewestHalfWhenItGrowsTooLong)
 {
-    test::OfflineRendering offline;
+    test::RenderingMode offline (true);
     Channel ch ("import redaz as nfx\nprint('a' * 40000, end='')\nprint('b' * 25537, end='')\n");
     const auto log = ch.monitor->log();
     ASSERT_EQ (log.size(), 32768u); // 65537 bytes printed, cut to the last 32768
@@ -432,7 +432,7 @@ TEST (NfxScript, TheLogKeepsItsNewestHalfWhenItGrowsTooLong)
 
 TEST (NfxScript, RandomPayloadsNeverHurtTheProcessor)
 {
-    test::OfflineRendering offline;
+    test::RenderingMode offline (true);
     Channel ch (copyScript);
     std::uint32_t seed = 0x1234567u;
     auto next = [&] { seed ^= seed << 13; seed ^= seed >> 17; seed ^= seed << 5; return seed; };

@@ -23,11 +23,12 @@ inline std::vector<std::uint8_t> scriptPayload (const std::string& source, const
     return encodeScriptPayload (text);
 }
 
-/** Offline rendering (the audio thread waits for every answer) for the life of a test. */
-struct OfflineRendering
+/** Offline rendering (the audio thread waits for every answer) or real-time rendering (it waits
+    a bounded time) for the life of a test. */
+struct RenderingMode
 {
-    explicit OfflineRendering (bool offline = true) { setRealtimeMode (! offline); }
-    ~OfflineRendering() { setRealtimeMode (true); }
+    explicit RenderingMode (bool offline) { setRealtimeMode (! offline); }
+    ~RenderingMode() { setRealtimeMode (true); }
 };
 
 inline VoiceEvent noteEvent (std::uint8_t type, int key, int offset, float velocity = 0.8f, int colour = 0)

@@ -994,7 +994,11 @@ TEST (RackNoteEffects, VoiceChangesAndProgramChangesReachTheirTargets)
 
 TEST (RackNoteEffects, AScriptChannelPlaysWhatItsScriptTriggers)
 {
-    kelv::nfx::setRealtimeMode (false); // offline: every block waits for the script's answer
+    struct Offline // every block waits for the script's answer
+    {
+        Offline() { kelv::nfx::setRealtimeMode (false); }
+        ~Offline() { kelv::nfx::setRealtimeMode (true); }
+    } offline;
     auto song = mixerSong (1);
     kelv::ChannelDef script;
     auto preset = kelv::nfx::defaultScriptPreset();
@@ -1012,7 +1016,6 @@ TEST (RackNoteEffects, AScriptChannelPlaysWhatItsScriptTriggers)
     rig.render (*rack, 1, 64);
     ASSERT_EQ (made.size(), 1u);
     EXPECT_EQ (made[0]->log, "on7:67:0 ");
-    kelv::nfx::setRealtimeMode (true);
 }
 
 namespace
