@@ -277,6 +277,59 @@ print(Editor.SelectionStartS, Editor.SelectionEndS)
                            "0 0\n");
 }
 
+TEST (EditorScript, TheClipboardAndFilesComeThroughTheHost)
+{
+    Audio clipboard = silentAudio (1, 22050.0, 3);
+    clipboard.channels[0] = { 0.1f, 0.2f, 0.3f };
+    Audio cut;
+    std::vector<std::string> asked;
+    Host host;
+    host.readClipboard = [&] (Audio& a) { a = clipboard; return true; };
+    host.writeClipboard = [&] (const Audio& a) { cut = a; };
+    host.loadFile = [&] (const std::string& path, Audio& a)
+    {
+        asked.push_back (path);
+        if (path != "tone.wav")
+            return false;
+        a = silentAudio (2, 48000.0, 5);
+        return true;
+    };
+
+    auto d = constantDocument (2, 10, 0.0f);
+    for (int i = 0; i < 10; ++i)
+        d.audio.channels[0][(size_t) i] = (float) i;
+    d.regions = { marker (2, "m") };
+    const auto source = R"(from ezedit import *
+s = EzadSample
+s.DeleteFromTo(2, 4, True)
+print(s.Length)
+c = Sample()
+print(c.LoadFromClipboard(), c.NumChans, c.SampleRate, c.Length)
+f = Sample()
+print(f.LoadFromFile('missing.wav'), f.LoadFromFile('tone.wav'), f.NumChans, f.SampleRate)
+print(f.LoadFromFile_Ask())
+)";
+    const auto first = run (source, d, {}, {}, host);
+    ASSERT_EQ (first.status, Outcome::needsForm) << first.error;
+    EXPECT_EQ (first.output, "7\nTrue 1 22050 3\nFalse True 2 48000\n");
+    EXPECT_EQ (first.form.title, "Open");
+    EXPECT_FALSE (first.form.restoreValues);
+    ASSERT_EQ (first.form.fields.size(), 1u);
+    EXPECT_EQ (first.form.fields[0].kind, 5);
+    EXPECT_EQ (first.form.fields[0].name, "File");
+    ASSERT_EQ (cut.channels.size(), 2u);
+    EXPECT_EQ (cut.channels[0], (std::vector<float> { 2.0f, 3.0f, 4.0f }));
+    EXPECT_EQ (d.audio.channels[0][2], 5.0f);
+
+    auto again = constantDocument (2, 10, 0.0f);
+    Form answer = first.form;
+    answer.fields[0].text = "tone.wav";
+    const auto second = run (source, again, {}, { answer }, host);
+    ASSERT_EQ (second.status, Outcome::done) << second.error;
+    EXPECT_EQ (second.output.substr (second.output.rfind ('\n', second.output.size() - 2) + 1), "True\n");
+    EXPECT_EQ (asked.back(), "tone.wav");
+}
+
 TEST (EditorScript, RememberedAnswersArePutBackIntoTheirRanges)
 {
     Form form;

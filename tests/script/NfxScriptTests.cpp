@@ -147,6 +147,21 @@ def onTick():
         }
 }
 
+TEST (NfxScript, AFreshScriptTicksOnceStoppedBeforeItsFirstBlock)
+{
+    const char* source = R"(import redaz as nfx
+seen = []
+def onTick():
+    if len(seen) < 2:
+        seen.append(1)
+        print(nfx.context.ticks, nfx.context.isPlaying)
+)";
+    test::RenderingMode offline (true);
+    Channel ch (source);
+    ch.processor->process (nullptr, 0, 256, { 48000.0, 120.0, 3840.0, true }, ch.out);
+    EXPECT_EQ (ch.monitor->log(), "0 False\n384 True\n");
+}
+
 TEST (NfxScript, TheStoppedTransportKeepsATickClock)
 {
     const char* source = R"(import redaz as nfx
