@@ -404,7 +404,7 @@ void VexicEngine::updateKeyOutputs() noexcept
         {
             const double angle = slot.pan < -1.0 ? 0.0 : (std::min (slot.pan, 1.0) + 1.0) * 0.7853981633974483;
             currentGain = { (float) (slot.level * std::cos (angle)), (float) (slot.level * std::sin (angle)) };
-            currentPitch = (float) ((slot.slideOffset != 0.0f ? slot.slideOffset + slot.pitch : slot.pitch) / 100.0);
+            currentPitch = (float) ((slot.glide.current + slot.pitch) / 100.0);
             if (! found)
             {
                 for (int below = 0; below < k; ++below)

@@ -4,6 +4,7 @@
 // phase modulation, two LFOs, a resonant four-stage filter, envelopes, glide, a chord-following
 // step sequencer, an eight-slot modulation matrix and the effect chain. Everything but `create`
 // and `makeSettingsBlock` runs on the audio thread and allocates nothing.
+#include "instruments/NoteGlide.h"
 #include "instruments/vexic/VexicEffectChain.h"
 #include "instruments/vexic/VexicSpectra.h"
 #include "instruments/vexic/VexicWaveTable.h"
@@ -47,8 +48,8 @@ struct VexicKeySlot
 {
     bool held = false, released = false;
     double level = 1.0, pan = 0.0, pitch = 0.0;
-    float slideOffset = 0, slideTarget = 0, slideTime = 0, slideStep = 0;
-    float bendReference = 0, bendApplied = 0, bendPending = 0;
+    NoteGlide glide; // the note's slide and the channel bends waiting to move it, in cents
+    float bendReference = 0, bendApplied = 0;
 };
 
 struct VexicSeqStep
@@ -155,6 +156,7 @@ public:
     void setSeqParameter (int number, float x) noexcept;
 
     void render (float* left, float* right, int n) noexcept;
+    static constexpr int chunkLength = 64;
 
     bool hasVoices() const noexcept;
     float lfoValue (int which) const noexcept;
@@ -217,5 +219,7 @@ private:
     void setOscParameter (int number, float b) noexcept;
     void stepSequencer (int m) noexcept;
     void allKeysUp() noexcept;
+    void controlStep() noexcept;
+    void advanceSlides (int m) noexcept;
 };
 } // namespace kelv::vexic

@@ -440,44 +440,68 @@ void VexicEngine::stepSequencer (int m) noexcept
     }
 }
 
+void VexicEngine::controlStep() noexcept
+{
+    constexpr int m = chunkLength;
+    if (seqPlay && ! seqIdle)
+        stepSequencer (m);
+
+    const float k = (float) (4410.0 / sampleRate);
+    const auto smooth = [k] (float& value, double target, bool floor) {
+        const float t = floor ? std::max ((float) target, 1.0e-7f) : (float) target;
+        value = flush (value + (t - value) * k);
+    };
+    smooth (smoothCutoff, cutoff, true);
+    smooth (smoothResonance, resonance, true);
+    smooth (smoothKeyTracking, keyTracking, true);
+    smooth (smoothVelocityTracking, velocityTracking, true);
+    smooth (smoothEnvAmount, filterEnvAmount, false);
+    smooth (smoothLfoAmount, filterLfoAmount, true);
+    for (auto& o : osc)
+        o.freqShiftReached += (o.freqShift - o.freqShiftReached) * k;
+
+    const bool anyVoice = hasVoices();
+    for (int l = 0; l < 2; ++l)
+    {
+        if (! anyVoice && ! lfoFree[(size_t) l])
+            lfoPhase[(size_t) l] = 0.0;
+        const int sync = lfoSync[(size_t) l];
+        const double rate = sync >= 1 && sync <= 9 ? tempo * syncFactors[sync - 1] : lfoSpeed[(size_t) l];
+        lfoIncrement[(size_t) l] = rate / sampleRate;
+        lfoPhase[(size_t) l] += m * lfoIncrement[(size_t) l];
+        if (lfoPhase[(size_t) l] > 1.0)
+            lfoPhase[(size_t) l] -= 1.0;
+    }
+    for (int s = 0; s < 8; ++s)
+        if ((modSource[(size_t) s] == 2 || modSource[(size_t) s] == 3) && modDest[(size_t) s] >= 0 && modDest[(size_t) s] < linkCount)
+            setParameter (modDest[(size_t) s], params[(size_t) modDest[(size_t) s]]);
+}
+
+void VexicEngine::advanceSlides (int m) noexcept
+{
+    if (! slidesActive)
+        return;
+    bool moving = false;
+    for (auto& slot : keys)
+        if (slot.glide.moving())
+        {
+            slot.glide.advance (m);
+            moving = moving || slot.glide.remaining > 0.0f;
+        }
+    slidesActive = moving;
+}
+
 void VexicEngine::render (float* left, float* right, int n) noexcept
 {
     updateKeyOutputs();
+    // Chunks keep to a fixed grid of the engine's own sample count, so the sound does not
+    // depend on how the caller splits its blocks.
     for (int done = 0; done < n;)
     {
-        const int m = std::min (64, n - done);
-        if (seqPlay && ! seqIdle)
-            stepSequencer (m);
-
-        const float k = (float) (4410.0 / sampleRate);
-        const auto smooth = [k] (float& value, double target, bool floor) {
-            const float t = floor ? std::max ((float) target, 1.0e-7f) : (float) target;
-            value = flush (value + (t - value) * k);
-        };
-        smooth (smoothCutoff, cutoff, true);
-        smooth (smoothResonance, resonance, true);
-        smooth (smoothKeyTracking, keyTracking, true);
-        smooth (smoothVelocityTracking, velocityTracking, true);
-        smooth (smoothEnvAmount, filterEnvAmount, false);
-        smooth (smoothLfoAmount, filterLfoAmount, true);
-        for (auto& o : osc)
-            o.freqShiftReached += (o.freqShift - o.freqShiftReached) * k;
-
-        const bool anyVoice = hasVoices();
-        for (int l = 0; l < 2; ++l)
-        {
-            if (! anyVoice && ! lfoFree[(size_t) l])
-                lfoPhase[(size_t) l] = 0.0;
-            const int sync = lfoSync[(size_t) l];
-            const double rate = sync >= 1 && sync <= 9 ? tempo * syncFactors[sync - 1] : lfoSpeed[(size_t) l];
-            lfoIncrement[(size_t) l] = rate / sampleRate;
-            lfoPhase[(size_t) l] += m * lfoIncrement[(size_t) l];
-            if (lfoPhase[(size_t) l] > 1.0)
-                lfoPhase[(size_t) l] -= 1.0;
-        }
-        for (int s = 0; s < 8; ++s)
-            if ((modSource[(size_t) s] == 2 || modSource[(size_t) s] == 3) && modDest[(size_t) s] >= 0 && modDest[(size_t) s] < linkCount)
-                setParameter (modDest[(size_t) s], params[(size_t) modDest[(size_t) s]]);
+        const int offset = (int) (samplePosition % chunkLength);
+        if (offset == 0)
+            controlStep();
+        const int m = std::min (chunkLength - offset, n - done);
 
         std::fill (mixLeft.begin(), mixLeft.begin() + m, 0.0f);
         std::fill (mixRight.begin(), mixRight.begin() + m, 0.0f);
@@ -497,32 +521,11 @@ void VexicEngine::render (float* left, float* right, int n) noexcept
             outputGain[0] += (g - outputGain[0]) * 0.005f;
             outputGain[1] += (g - outputGain[1]) * 0.005f;
         }
-
-        if (slidesActive)
+        if (samplePosition % chunkLength == 0)
         {
-            bool moving = false;
-            for (auto& slot : keys)
-            {
-                if (slot.slideTime <= 0.0f && slot.bendPending == 0.0f)
-                    continue;
-                slot.slideOffset += slot.bendPending;
-                slot.slideTarget += slot.bendPending;
-                slot.bendPending = 0.0f;
-                if (slot.slideTime <= (float) m)
-                {
-                    slot.slideOffset = slot.slideTarget;
-                    slot.slideTime = 0.0f;
-                }
-                else
-                {
-                    slot.slideOffset += slot.slideStep * (float) m;
-                    slot.slideTime -= (float) m;
-                }
-                moving = moving || slot.slideTime > 0.0f;
-            }
-            slidesActive = moving;
+            advanceSlides (chunkLength);
+            updateKeyOutputs();
         }
-        updateKeyOutputs();
         done += m;
     }
     for (int k = 0; k < 128; ++k)

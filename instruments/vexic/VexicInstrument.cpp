@@ -12,6 +12,7 @@ namespace vexic
 {
     VexicInstrument::VexicInstrument() : engine (VexicEngine::create())
     {
+        paramSpecs(); // built here, not by the first automation on the audio thread
         active = makeSettingsBlock (defaultSettings(), loadBuiltinSpectra ({})).release();
         active->valid = false;
         engine->configure (44100.0, *active);

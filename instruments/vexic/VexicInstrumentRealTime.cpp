@@ -43,18 +43,8 @@ void VexicInstrument::noteOn (int key, float velocity)
     auto& slot = engine->keys[(size_t) k];
     slot.bendReference = pitch + pitchFine;
     slot.bendApplied = 0.0f;
-    auto& ctx = threadRenderContext();
-    if (ctx.glideSamples > 0.0f)
-    {
-        const float o = ctx.glideCents, g = ctx.glideSamples;
-        slot.bendPending = 0.0f;
-        slot.slideOffset = 0.0f;
-        slot.slideTarget = -o;
-        slot.slideTime = std::max (g, 1.0f);
-        slot.slideStep = -o / g;
-        ctx.glideTaken = 1;
-    }
-    engine->slidesActive = engine->slidesActive || slot.bendPending != 0.0f || slot.slideTime > 0.0f;
+    slot.glide.takePortamento();
+    engine->slidesActive = engine->slidesActive || slot.glide.moving();
     nextNotePan = nextNotePitch = 0.0f;
 }
 
@@ -114,16 +104,11 @@ void VexicInstrument::setPitch (float coarseCents, float fineCents)
             const float d = total - slot.bendReference;
             if (d != slot.bendApplied)
             {
-                slot.bendPending += d - slot.bendApplied;
+                slot.glide.pendingBend += d - slot.bendApplied;
                 slot.bendApplied = d;
             }
         }
-        if (slot.bendPending != 0.0f)
-        {
-            slot.slideOffset += slot.bendPending;
-            slot.slideTarget += slot.bendPending;
-            slot.bendPending = 0.0f;
-        }
+        slot.glide.applyBend();
     }
 }
 
@@ -169,16 +154,12 @@ void VexicInstrument::slideTo (int key, float cents, float lengthSamples)
 {
     applyPending();
     const float target = cents + channelPitch.load (std::memory_order_relaxed) + 100.0f * (float) (std::clamp (key, 0, 127) - 60);
-    const float length = std::max (lengthSamples, 1.0f);
     for (int i = 0; i < 128; ++i)
     {
         auto& slot = engine->keys[(size_t) i];
         if (! slot.held || slot.released)
             continue;
-        const float e = target - (float) (100.0 * (i - 60) + slot.pitch) - slot.bendPending;
-        slot.slideTarget = e;
-        slot.slideTime = length;
-        slot.slideStep = (e - slot.slideOffset) / length;
+        slot.glide.slideTo (target - (float) (100.0 * (i - 60) + slot.pitch), lengthSamples);
         engine->slidesActive = true;
     }
 }

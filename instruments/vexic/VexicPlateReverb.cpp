@@ -67,7 +67,7 @@ bool VexicPlateReverb::memoriesCleared() const noexcept
 {
     for (const auto& l : lines)
         for (float v : l.memory)
-            if (v != 0.0f && v != 1.0e-30f)
+            if (std::abs (v) > 1.0e-20f)
                 return false;
     return true;
 }
@@ -176,10 +176,10 @@ void VexicPlateReverb::update() noexcept
 
 void VexicPlateReverb::process (float* left, float* right, int n) noexcept
 {
-    if (n < 1)
-        return;
     if (dirty)
         update();
+    if (n < 1)
+        return;
     const float g = decayGain;
     const float q1 = 0.25f * (1 - g) + g, q2 = 0.7f * (1 - g) + g, w1 = 0.2f * (1 - g) + g, w2 = 0.6f * (1 - g) + g, w3 = 0.5f * (1 - g) + g;
     const float width = (float) settings.width / 100.0f;

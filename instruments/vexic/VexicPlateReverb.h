@@ -34,7 +34,7 @@ public:
     Settings settings;
     bool dirty = true;
 
-    /** The derived gains, for tests. */
+    /** The derived gains and whether the delay memories hold nothing above the denormal guards, for tests. */
     float wetGain() const noexcept { return wet; }
     float diffusionCoefficient (int k) const noexcept { return k == 0 ? k1 : k == 1 ? k2 : k == 2 ? k3 : k4; }
     bool memoriesCleared() const noexcept;
