@@ -52,8 +52,13 @@ struct SpectraFile
     juce::File file = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("vexic-engine-" + juce::Uuid().toString() + ".dll");
     vexic::SpectraFileLayout layout;
 
-    SpectraFile (const std::vector<std::array<float, 4>>& firstChunks, size_t size = 8192, std::uint32_t extraOffset = 0)
+    SpectraFile (const std::vector<std::array<float, 4>>& firstChunks, size_t size = 8192, std::uint32_t extraOffset = 0, juce::File at = {})
     {
+        if (at != juce::File())
+        {
+            file = at;
+            file.getParentDirectory().createDirectory();
+        }
         std::vector<char> bytes (size, 0);
         for (size_t i = 0; i < size; ++i)
             bytes[i] = (char) (i * 31 % 251);
