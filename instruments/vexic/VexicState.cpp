@@ -1,6 +1,7 @@
 #include "instruments/vexic/VexicState.h"
 
 #include "instruments/vexic/VexicSpectra.h"
+#include "model/ChannelDef.h"
 
 #include <algorithm>
 #include <cmath>
@@ -248,6 +249,28 @@ namespace vexic
             return v;
         }();
         return specs;
+    }
+
+    natives::NativeParams nativeParams()
+    {
+        natives::NativeParams entry;
+        entry.specs = &paramSpecs();
+        entry.read = [] (const ChannelDef& channel, const natives::ParamSpec& spec) -> std::optional<float> {
+            const auto at = vexicParamOffset (channel.pluginState, spec.number);
+            if (at == 0xFFFFFFFFu || (std::size_t) at + 4 > channel.pluginState.size())
+                return std::nullopt;
+            float value;
+            std::memcpy (&value, channel.pluginState.data() + at, 4);
+            return std::isfinite (value) ? value : 0.0f;
+        };
+        entry.write = [] (ChannelDef& channel, const natives::ParamSpec& spec, float value) {
+            const auto at = vexicParamOffset (channel.pluginState, spec.number);
+            if (at == 0xFFFFFFFFu || (std::size_t) at + 4 > channel.pluginState.size())
+                return false;
+            std::memcpy (channel.pluginState.data() + at, &value, 4);
+            return true;
+        };
+        return entry;
     }
 
     std::string formatSeqStep (int value)

@@ -54,6 +54,10 @@ namespace vexic
     /** The stored value of every parameter in the default state. */
     float defaultParamValue (int number) noexcept;
 
+    /** Reading and writing one parameter of a channel's state, for the parameter registry; a
+        stored value that is not finite reads as its default, 0. */
+    natives::NativeParams nativeParams();
+
     std::string formatSeqStep (int value);
     std::string modSourceName (int value);
 } // namespace vexic

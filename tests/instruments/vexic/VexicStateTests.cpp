@@ -204,3 +204,26 @@ TEST (VexicStateFuzz, RandomAndTruncatedBytesNeverReadPastTheEnd)
 }
 } // namespace
 } // namespace kelv
+
+namespace kelv
+{
+namespace
+{
+TEST (VexicState, RegistryReadsAndWritesParametersInTheState)
+{
+    auto channel = vexictest::channelWith (vexictest::stateWith ({ { 15, std::nanf ("") } }));
+    EXPECT_EQ (natives::readParam (channel, 15), 0.0f); // not finite: the default
+    EXPECT_EQ (natives::readParam (channel, 301), 8.0f);
+    EXPECT_TRUE (natives::writeParam (channel, 301, 12.4f));
+    EXPECT_EQ (natives::readParam (channel, 301), 12.0f);
+    EXPECT_TRUE (natives::writeParam (channel, 0, 1.5f));
+    EXPECT_EQ (vexic::readState (channel.pluginState).params[0], 1.0f);
+    EXPECT_FALSE (natives::readParam (channel, 294).has_value());
+    EXPECT_EQ (natives::findParamSpecByName (InstrumentKind::vexic, "Seq step 64")->number, 226);
+
+    channel.pluginState.resize (9000);
+    EXPECT_FALSE (natives::readParam (channel, 0).has_value());
+    EXPECT_FALSE (natives::writeParam (channel, 0, 0.5f));
+}
+} // namespace
+} // namespace kelv
