@@ -231,9 +231,10 @@ void VexicFxUnit::process (float* left, float* right, int n, double tempo) noexc
     {
         case delay:
         {
-            const int sync = (int) p[11];
-            if (sync >= 1)
+            const float syncValue = p[11];
+            if (syncValue >= 1.0f)
             {
+                const int sync = syncValue < 10.0f ? (int) syncValue : 10;
                 const double a = sync <= 9 ? tempo * syncFactors[sync - 1] : 1.0;
                 const double e = std::clamp (0.5 / a, 0.0, 0.99);
                 for (auto& l : lines)

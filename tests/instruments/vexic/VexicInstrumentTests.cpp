@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 
 namespace kelv
 {
@@ -255,6 +256,59 @@ TEST (VexicInstrumentSettings, SlidesAndBendsMoveSoundingNotes)
     synth->setPitch (0.0f, -1200.0f);
     const auto bent = renderBlocks (*synth, 22050);
     EXPECT_NEAR (zeroCrossingHz (bent.left, 44100.0, 4410), 440.0, 1.0);
+}
+} // namespace
+} // namespace kelv
+
+namespace kelv
+{
+namespace
+{
+TEST (VexicInstrumentFuzz, RandomStatesPlayOrFallBackSafely)
+{
+    std::mt19937 random (11);
+    std::uniform_real_distribution<float> wide (-1.0e6f, 1.0e6f), unit (-0.5f, 1.5f);
+    auto synth = vexictest::makeSynth (vexictest::channelWith (vexic::defaultDrState()));
+    std::vector<float> l (700), r (700);
+    for (int round = 0; round < 60; ++round)
+    {
+        std::vector<std::uint8_t> state;
+        if (round % 4 == 0)
+        {
+            state.resize (random() % 11000);
+            for (auto& b : state)
+                b = (std::uint8_t) random();
+        }
+        else
+        {
+            state = vexic::defaultDrState();
+            for (int k = 0; k < 60; ++k)
+            {
+                const int i = (int) (random() % 340);
+                const float v = k % 3 == 0 ? wide (random) : k % 7 == 0 ? std::nanf ("") : unit (random);
+                vexictest::setParam (state, i, v);
+            }
+            for (int k = 0; k < 40; ++k)
+                state[vexic::wavesOffset + random() % 8192] = (std::uint8_t) random();
+            state[vexic::linksOffset + random() % 294] = (std::uint8_t) (random() % 128);
+        }
+        synth->configure (vexictest::channelWith (state), 120.0);
+        synth->noteOn ((int) (random() % 128), 0.9f);
+        synth->noteOn ((int) (random() % 128), 0.4f);
+        const std::uint8_t cc[] = { 0xB0, (std::uint8_t) (random() % 128), (std::uint8_t) (random() % 128) };
+        synth->sendMidi (cc, 3);
+        bool finite = true;
+        for (int b = 0; b < 6; ++b)
+        {
+            std::fill (l.begin(), l.end(), 0.0f);
+            std::fill (r.begin(), r.end(), 0.0f);
+            synth->render (l.data(), r.data(), 700, 0.8f, 0.8f);
+            for (float x : l)
+                finite = finite && std::isfinite (x);
+        }
+        EXPECT_TRUE (finite) << round;
+        synth->allNotesOff();
+    }
 }
 } // namespace
 } // namespace kelv
