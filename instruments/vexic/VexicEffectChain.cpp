@@ -86,8 +86,11 @@ void VexicFxUnit::prepare (double sampleRate)
     if (sampleRate == rate)
         return;
     rate = sampleRate;
-    for (auto& l : lines)
-        l.allocate ((int) (2.0 * sampleRate) + 258);
+    // Each line is as long as the longest delay any type gives it (the delay type's, in its share
+    // of two seconds).
+    constexpr double shares[6] = { 1.0, 0.63, 0.41, 1.0, 0.76, 0.54 };
+    for (int i = 0; i < 6; ++i)
+        lines[(size_t) i].allocate ((int) std::floor (shares[i] * 2.0 * sampleRate + 0.5) + 258);
     plate.prepare (sampleRate);
     const int current = type;
     type = none;
@@ -100,10 +103,9 @@ void VexicFxUnit::setType (int newType) noexcept
         return;
     type = newType;
     ready = false;
-    const int most = lines[0].capacity() - 256;
     const auto line = [&] (int i, double samples, double start) {
         auto& l = lines[(size_t) i];
-        l.setLength (std::clamp ((int) samples, 4, std::max (4, most)));
+        l.setLength (std::clamp ((int) samples, 4, std::max (4, l.capacity() - 256)));
         l.clockStart = start;
         l.setDelayFraction (0.5);
         l.speed = l.targetSpeed;

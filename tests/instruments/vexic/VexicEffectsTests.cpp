@@ -165,6 +165,32 @@ TEST (VexicEffectChainTests, EqualiserBandsBoostAndCut)
     }
 }
 
+TEST (VexicEffectChainTests, DelayUnitEchoesAfterItsTime)
+{
+    for (double rate : { 44100.0, 48000.0 })
+    {
+        VexicEffectChain chain;
+        chain.prepare (rate);
+        chain.setParameter (314, 0.0f); // delay
+        chain.setParameter (236, 1.0f);
+        chain.setParameter (266, 0.5f); // time: a fraction of 0.26 of two seconds
+        chain.setParameter (276, 1.0f); // mix
+        const int n = (int) (rate * 1.2), at = 4800;
+        std::vector<float> l ((size_t) n, 0.0f), r ((size_t) n, 0.0f);
+        for (int i = 0; i < at; ++i)
+            l[(size_t) i] = r[(size_t) i] = 1.0e-4f; // wakes the chain and lets the input ramp settle
+        l[(size_t) at] = r[(size_t) at] = 1.0f;
+        for (int pos = 0; pos < n; pos += 64)
+            chain.process (l.data() + pos, r.data() + pos, std::min (64, n - pos));
+        size_t echo = 0;
+        for (size_t i = (size_t) at + 100; i < l.size(); ++i)
+            if (std::abs (l[i]) > std::abs (l[echo]) || echo == 0)
+                echo = i;
+        EXPECT_NEAR ((double) echo - at, 0.26 * (2.0 * rate - 2.0) + 2.0, 3.0) << rate;
+        EXPECT_GT (std::abs (l[echo]), 0.5f);
+    }
+}
+
 TEST (VexicEffectChainTests, UnitsFadeOutWhenSwitchedOffAndTheChainGoesIdle)
 {
     for (int type : { 0, 1, 3, 4 })
