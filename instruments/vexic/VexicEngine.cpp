@@ -41,22 +41,40 @@ const std::array<float, 65536 * 3>& filterTable()
     return *table;
 }
 
+namespace
+{
+    /** The table of a spectrum as stored in a state: values that are not numbers count as 0 and
+        amplitudes are held to +-16, so no drawn wave can put infinities or NaNs into the mix. */
+    std::shared_ptr<const WaveTable> playableTable (const Spectrum& spectrum)
+    {
+        Spectrum clean = spectrum;
+        for (size_t i = 0; i < clean.size(); ++i)
+        {
+            auto& v = clean[i];
+            v = std::isfinite (v) ? v : 0.0f;
+            if (i < 128)
+                v = std::clamp (v, -16.0f, 16.0f);
+        }
+        return waveTableFor (clean);
+    }
+} // namespace
+
 std::unique_ptr<VexicSettingsBlock> makeSettingsBlock (const VexicSettings& settings, std::shared_ptr<const BuiltinSpectra> spectra)
 {
     auto block = std::make_unique<VexicSettingsBlock>();
     block->settings = settings;
     block->valid = settings.valid;
     block->spectra = spectra != nullptr ? std::move (spectra) : loadBuiltinSpectra ({});
-    block->sine = waveTableFor (block->spectra->spectra[1]);
+    block->sine = playableTable (block->spectra->spectra[1]);
     for (int i = 0; i < waveCount; ++i)
     {
         const float v = settings.params[(size_t) (306 + i)];
         const int s = std::isfinite (v) && v > -1.0f && v < 33.0f ? (int) v : -1;
         block->selectors[(size_t) i] = s;
         if (s == 0)
-            block->tables[(size_t) i] = waveTableFor (settings.customWaves[(size_t) i]);
+            block->tables[(size_t) i] = playableTable (settings.customWaves[(size_t) i]);
         else if (s >= 1)
-            block->tables[(size_t) i] = waveTableFor (block->spectra->spectra[(size_t) s]);
+            block->tables[(size_t) i] = playableTable (block->spectra->spectra[(size_t) s]);
     }
     return block;
 }

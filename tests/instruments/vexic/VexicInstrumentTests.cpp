@@ -264,6 +264,25 @@ namespace kelv
 {
 namespace
 {
+TEST (VexicInstrumentFuzz, DrawnWavesOfAnyValuesPlayFinite)
+{
+    auto state = vexictest::stateWith ({ { 306, 0.0f }, { 26, 1.0f }, { 307, 0.0f }, { 104, 1.0f }, { 109 + 1, 1.0f } });
+    const float values[] = { std::nanf (""), 1.0e30f, -INFINITY, 3.0e38f };
+    for (int k = 0; k < 4; ++k)
+    {
+        std::memcpy (state.data() + vexic::wavesOffset + 4 * (size_t) k, &values[k], 4);                    // amplitudes of wave 0
+        std::memcpy (state.data() + vexic::wavesOffset + 1024 + 512 + 4 * (size_t) k, &values[k], 4);       // phases of wave 1
+    }
+    const float one = 1.0f;
+    std::memcpy (state.data() + vexic::wavesOffset + 1024, &one, 4);
+    auto synth = vexictest::makeSynth (vexictest::channelWith (state));
+    synth->noteOn (60, 1.0f);
+    const auto out = test::renderBlocks (*synth, 8820);
+    for (float x : out.left)
+        ASSERT_TRUE (std::isfinite (x));
+    EXPECT_GT (test::rms (out.left), 1e-3);
+}
+
 TEST (VexicInstrumentFuzz, RandomStatesPlayOrFallBackSafely)
 {
     std::mt19937 random (11);
