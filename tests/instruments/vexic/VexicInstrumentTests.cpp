@@ -98,6 +98,33 @@ TEST (VexicInstrumentRender, AttackAndReleaseTakeTheirTimeAtEveryRate)
     }
 }
 
+TEST (VexicInstrumentRender, LowPassFilterKeepsTheFundamentalAndCutsHighHarmonicsAtEveryRate)
+{
+    // A drawn saw at 220 Hz; the cutoff position 0.5 is about 724 Hz whatever the rate.
+    auto saw = stateWith ({ { 306, 0.0f } });
+    for (int h = 1; h <= 128; ++h)
+    {
+        const float a = 1.0f / (float) h;
+        std::memcpy (saw.data() + vexic::wavesOffset + 4 * (size_t) (h - 1), &a, 4);
+    }
+    auto filtered = saw;
+    setParam (filtered, 300, 1.0f);
+    setParam (filtered, 15, 0.5f);
+    for (double rate : rates)
+    {
+        const auto levels = [rate] (const std::vector<std::uint8_t>& state) {
+            auto synth = makeSynth (channelWith (state), rate);
+            synth->noteOn (57, 1.0f);
+            const auto out = renderBlocks (*synth, (int) (rate * 0.6), 256);
+            const size_t from = (size_t) (rate * 0.2), to = (size_t) (rate * 0.6);
+            return std::pair { toneLevel (out.left, 220.0, rate, from, to), toneLevel (out.left, 220.0 * 13, rate, from, to) };
+        };
+        const auto open = levels (saw), closed = levels (filtered);
+        EXPECT_GT (db (closed.first / open.first), -6.0) << rate;
+        EXPECT_LT (db (closed.second / open.second), -30.0) << rate;
+    }
+}
+
 TEST (VexicInstrumentRender, SameSoundForEveryBlockSplit)
 {
     // Filter, unison, FM, an LFO on the oscillators and the chorus unit.
