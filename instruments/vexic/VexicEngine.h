@@ -71,6 +71,7 @@ struct VexicSubOscillator
     const float* table = nullptr;
 };
 
+/** Frequency modulation of one oscillator by another: the first sub-oscillator slots of target and source. */
 struct VexicFmRoute
 {
     int target = 0, source = 0;
@@ -124,8 +125,8 @@ public:
     float cutoffPosition = -1, cutoffStep = 0, resonance = 0, envelopeScale = 0;
 
     std::array<VexicSubOscillator, maxSubs> subs;
-    std::array<VexicFmRoute, maxSubs * 6> routes;
-    int routeCount = 0;
+    std::array<VexicFmRoute, 36> routes; // by oscillator pair, each over the unison width
+    int routeCount = 0, routeWidth = 1;
 
 private:
     void beginControlBlock() noexcept;

@@ -218,11 +218,11 @@ void VexicVoice::beginControlBlock() noexcept
             const float hz = std::min (std::max (subFrequency + shift, 0.0f), 0.49f * rate);
             const auto next = (std::uint32_t) ((double) hz / rate * 4294967295.0);
             s.incrementStep = (std::int32_t) (((std::int64_t) next - (std::int64_t) s.increment) / controlBlock);
-
-            for (int j = 0; j < 6; ++j)
-                if (slotOf[j] >= 0 && settings.fmTo[(size_t) j] > 1.0e-5f)
-                    routes[(size_t) routeCount++] = { slotOf[j] + i, slotOf[o] + i, 2.0f * settings.fmTo[(size_t) j] };
         }
+        // One route per oscillator pair: sub-oscillator i of the source drives sub-oscillator i of the target.
+        for (int j = 0; j < 6; ++j)
+            if (slotOf[j] >= 0 && settings.fmTo[(size_t) j] > 1.0e-5f)
+                routes[(size_t) routeCount++] = { slotOf[j], slotOf[o], 2.0f * settings.fmTo[(size_t) j] };
     }
     for (int i = n; i < ((n + 3) & ~3); ++i)
     {
@@ -236,6 +236,7 @@ void VexicVoice::beginControlBlock() noexcept
         e.phaseSeed = VexicEngine::nextSeed (e.phaseSeed);
     }
     subCount = n;
+    routeWidth = u;
 
     envelopeScale = e.smoothEnvAmount * 65535.0f;
     resonance = std::clamp (e.smoothResonance, 0.0f, 1.0f);
@@ -291,7 +292,12 @@ void VexicVoice::renderInto (float* left, float* right, int m) noexcept
         }
         const int count = std::min (samplesLeft, m - done);
         float y = (float) (controlBlock - samplesLeft) / controlBlock;
-        const int n = subCount;
+        const int n = subCount, routesUsed = routeCount, width = routeWidth;
+        // Per-sample outputs and modulation inputs in local arrays, so the route sums stay in cache
+        // and need no reloads through the voice.
+        std::array<float, maxSubs> outputs {}, modulation {};
+        for (int i = 0; i < n; ++i)
+            modulation[(size_t) i] = subs[(size_t) i].modulation;
         for (int j = 0; j < count; ++j, y += 1.0f / controlBlock)
         {
             float sumLeft = 0.0f, sumRight = 0.0f;
@@ -300,15 +306,15 @@ void VexicVoice::renderInto (float* left, float* right, int m) noexcept
                 auto& s = subs[(size_t) i];
                 if (s.table == nullptr)
                 {
-                    s.output = 0.0f;
+                    outputs[(size_t) i] = 0.0f;
                     continue;
                 }
-                const std::uint32_t position = s.phase + (std::uint32_t) (std::int64_t) (s.modulation * 16777215.0f) * 256u;
+                const std::uint32_t position = s.phase + (std::uint32_t) (std::int64_t) (modulation[(size_t) i] * 16777215.0f) * 256u;
                 const float* c = s.table + 4 * (position >> 24);
                 const float t = (float) (position & 0xFFFFFFu) * (1.0f / 16777216.0f);
                 const float w = ((c[3] * t + c[2]) * t + c[1]) * t + c[0];
                 const float out = (((s.c3 * y + s.c2) * y + s.c1) * y + s.c0) * s.envelope * w;
-                s.output = out;
+                outputs[(size_t) i] = out;
                 s.phase += s.increment;
                 s.increment = (std::uint32_t) ((std::int64_t) s.increment + s.incrementStep);
                 s.envelope = std::min (1.0f, s.envelope + (s.envelopeTarget - s.envelope) * s.envelopeCoefficient);
@@ -318,11 +324,14 @@ void VexicVoice::renderInto (float* left, float* right, int m) noexcept
                 s.gainRight += (s.gainRightTarget - s.gainRight) * gainStep;
             }
             for (int i = 0; i < n; ++i)
-                subs[(size_t) i].modulation = 20.0f;
-            for (int r = 0; r < routeCount; ++r)
+                modulation[(size_t) i] = 20.0f;
+            for (int r = 0; r < routesUsed; ++r)
             {
                 const auto& route = routes[(size_t) r];
-                subs[(size_t) route.target].modulation += subs[(size_t) route.source].output * route.amount;
+                float* to = modulation.data() + route.target;
+                const float* from = outputs.data() + route.source;
+                for (int i = 0; i < width; ++i)
+                    to[i] += from[i] * route.amount;
             }
 
             float outLeft = sumLeft, outRight = sumRight;
@@ -363,6 +372,11 @@ void VexicVoice::renderInto (float* left, float* right, int m) noexcept
             }
             left[done + j] += outLeft * level;
             right[done + j] += outRight * level;
+        }
+        for (int i = 0; i < n; ++i)
+        {
+            subs[(size_t) i].modulation = modulation[(size_t) i];
+            subs[(size_t) i].output = outputs[(size_t) i];
         }
         done += count;
         samplesLeft -= count;
