@@ -285,6 +285,39 @@ TEST (VexicEngineSequencer, PingPongOrderAndPlaySwitch)
     EXPECT_FALSE (rig->seqPlay);
 }
 
+TEST (VexicEngineRender, FrequenciesStayBetweenZeroAndJustBelowHalfTheRate)
+{
+    // Coarse +99 semitones on key 127 asks for far more than the rate allows; a shift of
+    // -4000 Hz on a low key asks for less than nothing.
+    EngineRig high (stateWith ({ { 31, 1.0f }, { 2, 1.0f } }));
+    high.press (127);
+    high.render (300);
+    const auto& top = high->voices[(size_t) high.voiceOf (127)].subs[0];
+    EXPECT_NEAR ((double) top.increment / 4294967295.0, 0.49, 1e-6);
+
+    EngineRig low (stateWith ({ { 43, 0.0f } }));
+    low->osc[0].freqShiftReached = low->osc[0].freqShift;
+    low.press (20);
+    low.render (300);
+    EXPECT_EQ (low->voices[(size_t) low.voiceOf (20)].subs[0].increment, 0u);
+}
+
+TEST (VexicEngineSequencer, PingPongOverOneStepStaysOnIt)
+{
+    EngineRig rig (stateWith ({ { 157, 1.0f }, { 159, 1.0f }, { 162, 0.0f }, { 163, stepValue (3) } }));
+    rig.press (60);
+    int steps = 0;
+    for (int chunk = 0; chunk < 400; ++chunk)
+    {
+        const bool due = rig->seqStepDue;
+        rig.render (64);
+        steps += due ? 1 : 0;
+        ASSERT_EQ (rig->laneNote[0], 63) << chunk;
+        ASSERT_EQ (rig->seqCurrent >= -1 && rig->seqCurrent <= 1, true) << chunk;
+    }
+    EXPECT_GE (steps, 4); // sixteenths at 125 BPM
+}
+
 TEST (VexicEngineRender, VoicesEndAndLfosFollowTheTempo)
 {
     EngineRig silent (stateWith ({ { 25, 0.0f } }));
