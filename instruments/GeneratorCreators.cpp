@@ -34,7 +34,6 @@ std::unique_ptr<Instrument> createVespInstrument() { return std::make_unique<Ves
 std::unique_ptr<Instrument> createMorvaneInstrument() { return make<17>(); }
 std::unique_ptr<Instrument> createZareInstrument() { return make<18> (0); }
 std::unique_ptr<Instrument> createDodararInstrument() { return make<18> (1); }
-std::unique_ptr<Instrument> createVexicInstrument() { return make<25>(); }
 
 std::unique_ptr<Instrument> createVozudeInstrument() { return std::make_unique<vozude::VozudeInstrument>(); }
 

@@ -8,6 +8,7 @@
 #include "instruments/drgen/dazovuv/DazOvuvState.h"
 #include "instruments/redizivo/RedIzivoState.h"
 #include "instruments/tranzirabass/TranziraBassState.h"
+#include "instruments/vexic/VexicState.h"
 #include "instruments/zizuzuroza/ZizuzurozaState.h"
 #include "model/ChannelDef.h"
 #include "presets/banks/DrumControls.h"
@@ -37,6 +38,7 @@ namespace
             ziveroOxuParams (r[InstrumentKind::ziverooxu]);
             r.emplace (InstrumentKind::dazovuv, dazOvuvParams());
             r.emplace (InstrumentKind::tranzirabass, tranzirabass::nativeParams());
+            r.emplace (InstrumentKind::vexic, vexic::nativeParams());
             // The drum models whose values the control tables can reach.
             for (const auto kind : { InstrumentKind::rididod, InstrumentKind::rezuvir, InstrumentKind::ziruredid, InstrumentKind::reroza })
                 r.emplace (kind, drumcontrols::nativeParams (kind));

@@ -36,6 +36,7 @@
 #include "ziveda/ZivedaSoundFixture.h"
 #include "drgen/DizaVuzuFixture.h"
 #include "drgen/VivuRirerFixture.h"
+#include "vexic/VexicFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -361,7 +362,19 @@ const std::vector<KindRow>& kindRows()
               v[2].sample.clear();
               return v;
           } },
-        { "vexic", K::vexic, 60, false },
+        { "vexic", K::vexic, 60, true, true, true, true, false, [] (ChannelDef& c) { c.pluginState = vexic::defaultDrState(); },
+          [] (const ChannelDef& c)
+          {
+              // An edit through the queue, a new wave with the reverb unit, and spectra that cannot be had.
+              std::vector<ChannelDef> v (3, c);
+              vexictest::setParam (v[0].pluginState, 15, 0.2f);
+              vexictest::setParam (v[1].pluginState, 306, 0.0f);
+              vexictest::setParam (v[1].pluginState, 314, 2.0f);
+              vexictest::setParam (v[1].pluginState, 236, 1.0f);
+              vexictest::setParam (v[2].pluginState, 307, 9.0f);
+              v[2].sample = "missing.dll";
+              return v;
+          } },
         { "threeosc", K::threeosc, 60, true, true, false, true, true, [] (ChannelDef& c) { c.pluginState = defaultThreeOscState(); } },
         { "dodarar", K::dodarar, 60, false },
         { "tranzirabass", K::tranzirabass, 60, true, false, false, false, false,

@@ -8,6 +8,9 @@
 #include "tests/instruments/drgen/DizaVuzuFixture.h"
 #include "tests/instruments/drgen/VivuRirerFixture.h"
 #include "tests/io/DrpFakeDisk.h"
+#include "tests/instruments/vexic/VexicFixtures.h"
+#include "instruments/vendorfile/VendorFile.h"
+#include "io/drp/DrPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -94,6 +97,53 @@ TEST (DrGenImport, GeneratorChannelsKeepTheirStatesAndFindTheirData)
     for (const char* name : { "Zevev Avez", "Rurodi RI10", "VivuRirer" })
         EXPECT_EQ (disk.report.converted.at (name), 1) << name;
     EXPECT_EQ (disk.report.converted.at ("DizaVuzu"), 1);
+}
+
+TEST (DrGenImport, DizizEdazevaveStatesPlayWithTheSpectraTheyNeed)
+{
+    const auto install = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("vexic-install-" + juce::Uuid().toString());
+    test::FakeDisk disk;
+    auto options = disk.options();
+    options.installFolder = install.getFullPathName().toStdString();
+    const auto path = expandDrPathVariables (vexic::engineFileDrPath(), options);
+    auto slashed = path;
+    std::replace (slashed.begin(), slashed.end(), '\\', '/');
+    vexictest::SpectraFile engineFile ({ { 0, 1, 0, 0 } }, 8192, 0, juce::File (slashed));
+    ASSERT_TRUE (vexic::loadBuiltinSpectra (path, engineFile.layout)->loaded);
+
+    const auto builtIn = vexictest::stateWith ({ { 306, 5.0f } });
+    const auto plain = vexic::defaultDrState();
+    drp::Project project;
+    project.channels.push_back (drGenerator ("Diziz Edazevave", builtIn, 0));
+    project.channels.push_back (drGenerator ("Diziz Edazevave", plain, 1));
+    project.channels.push_back (drGenerator ("Diziz Edazevave", std::vector<std::uint8_t> (9627, 0), 2));
+
+    struct Case
+    {
+        bool installed;
+        std::array<bool, 3> vexic;
+    };
+    for (const auto& c : { Case { true, { true, true, false } }, Case { false, { false, true, false } } })
+    {
+        disk.files.clear();
+        if (c.installed)
+            disk.files.insert (path);
+        auto o = disk.options();
+        o.installFolder = options.installFolder;
+        const auto song = importDrp (project, o);
+        ASSERT_EQ (song.channels.size(), 3u);
+        for (size_t i = 0; i < 3; ++i)
+        {
+            const auto& ch = song.channels[i];
+            EXPECT_EQ (ch.instrument == (std::uint8_t) InstrumentKind::vexic, c.vexic[i]) << i << c.installed;
+            if (c.vexic[i])
+            {
+                EXPECT_EQ (ch.pluginState, project.channels[i].pluginState);
+                EXPECT_EQ (ch.sample, c.installed ? path : std::string()) << i;
+            }
+        }
+    }
+    install.deleteRecursively();
 }
 
 TEST (DrGenImport, WithoutAnInstallationTheDataBoundGeneratorsStayUnconverted)

@@ -1,4 +1,5 @@
 #include "presets/natives/DrFactoryData.h"
+#include "presets/natives/FactoryBanks.h"
 #include "presets/natives/NativeTables.h"
 #include "tests/instruments/vuraduv/VurAduvFixtures.h"
 #include "tests/presets/NativeFakeAccess.h"
@@ -116,8 +117,9 @@ TEST (NativeTables, DisplayAndPluginNames)
 TEST (NativeTables, AvailabilityWithoutAnInstallation)
 {
     const auto access = test::noInstallation();
+    // A kind with a factory bank of its own has sounds without the installation's data.
     for (const auto& row : natives::instruments())
-        EXPECT_EQ (row.isAvailable (access), row.needsDrData == 0) << row.displayName;
+        EXPECT_EQ (row.isAvailable (access), row.needsDrData == 0 || banks::hasFactoryBank (row.kind)) << row.displayName;
     for (const auto& row : natives::effects())
         EXPECT_EQ (row.isAvailable (access), row.needsDrData == 0) << row.drPluginName;
 }
