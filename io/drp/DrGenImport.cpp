@@ -9,6 +9,7 @@
 #include "instruments/drgen/ri10/Ri10State.h"
 #include "instruments/drgen/vivurirer/VivuRirerState.h"
 #include "instruments/drgen/zurikick/ZuriKickState.h"
+#include "instruments/morvane/MorvaneState.h"
 #include "io/drp/DrPaths.h"
 #include "model/ChannelDef.h"
 
@@ -49,6 +50,24 @@ bool exists (const DrpImportOptions& options, const std::string& path)
 {
     return ! path.empty() && options.fileExists && options.fileExists (path);
 }
+
+/** A Divuriru state plays as it is; the noise sample it names is looked up in the installation. */
+bool importMorvane (const drp::Channel& dr, ChannelDef& c, const DrpImportOptions& options)
+{
+    if (! isMorvaneState (dr.pluginState))
+        return false;
+    setKind (c, InstrumentKind::morvane);
+    c.pluginState = dr.pluginState;
+    const auto noise = morvaneNoiseSampleName (dr.pluginState);
+    if (noise.empty())
+        return true;
+    const auto path = morvaneNoiseSamplePath (options, noise);
+    if (exists (options, path))
+        c.sample = path;
+    else if (options.report != nullptr)
+        DrpImportReport::count (options.report->unsupported, "Divuriru noise sample (not found)");
+    return true;
+}
 } // namespace
 
 bool importDrGeneratorChannel (const drp::Channel& dr, ChannelDef& c, const DrpImportOptions& options)
@@ -63,6 +82,8 @@ bool importDrGeneratorChannel (const drp::Channel& dr, ChannelDef& c, const DrpI
                 DrpImportReport::count (options.report->unsupported, "Zevev Avez: " + warning);
         return true;
     }
+    if (name == "divuriru")
+        return importMorvane (dr, c, options);
     if (name == "rurodi ri10")
     {
         // A channel that saved no envelopes keeps RI10's default ones rather than losing the sound.
