@@ -129,35 +129,56 @@ void PartialBank::reset() noexcept
 
 void PartialBank::render (int n, float* left, float* right) noexcept
 {
-    // Partial by partial over a stretch, then the gain curve: the same sums as sample by sample,
-    // in an order the compiler can keep in registers.
-    constexpr int stretch = 256;
+    // Eight oscillators side by side over a stretch, then the gain curve: the lanes are
+    // independent, so the compiler runs them in one vector register instead of one long chain.
+    constexpr int stretch = 256, lanes = 8;
     float sumLeft[stretch], sumRight[stretch];
     for (int done = 0; done < n;)
     {
         const int m = std::min (stretch, n - done);
         std::fill (sumLeft, sumLeft + m, 0.0f);
         std::fill (sumRight, sumRight + m, 0.0f);
-        for (int s = 0; s < activeCount; ++s)
+        for (int first = 0; first < activeCount; first += lanes)
         {
-            float c = cosState[(size_t) s], sn = sinState[(size_t) s], k = rotation[(size_t) s];
-            float l = levelLeft[(size_t) s], r = levelRight[(size_t) s];
-            const float kStep = rotationStep[(size_t) s], lStep = stepLeft[(size_t) s], rStep = stepRight[(size_t) s];
+            const int used = std::min (lanes, activeCount - first);
+            float c[lanes] {}, sn[lanes] {}, k[lanes] {}, l[lanes] {}, r[lanes] {}, kStep[lanes] {}, lStep[lanes] {}, rStep[lanes] {};
+            for (int j = 0; j < used; ++j)
+            {
+                const auto s = (size_t) (first + j);
+                c[j] = cosState[s];
+                sn[j] = sinState[s];
+                k[j] = rotation[s];
+                l[j] = levelLeft[s];
+                r[j] = levelRight[s];
+                kStep[j] = rotationStep[s];
+                lStep[j] = stepLeft[s];
+                rStep[j] = stepRight[s];
+            }
             for (int i = 0; i < m; ++i)
             {
-                c -= k * sn;
-                sn += k * c;
-                k += kStep;
-                l += lStep;
-                r += rStep;
-                sumLeft[i] += c * l;
-                sumRight[i] += c * r;
+                float outL[lanes], outR[lanes];
+                for (int j = 0; j < lanes; ++j)
+                {
+                    c[j] -= k[j] * sn[j];
+                    sn[j] += k[j] * c[j];
+                    k[j] += kStep[j];
+                    l[j] += lStep[j];
+                    r[j] += rStep[j];
+                    outL[j] = c[j] * l[j];
+                    outR[j] = c[j] * r[j];
+                }
+                sumLeft[i] += ((outL[0] + outL[1]) + (outL[2] + outL[3])) + ((outL[4] + outL[5]) + (outL[6] + outL[7]));
+                sumRight[i] += ((outR[0] + outR[1]) + (outR[2] + outR[3])) + ((outR[4] + outR[5]) + (outR[6] + outR[7]));
             }
-            cosState[(size_t) s] = c;
-            sinState[(size_t) s] = sn;
-            rotation[(size_t) s] = k;
-            levelLeft[(size_t) s] = l;
-            levelRight[(size_t) s] = r;
+            for (int j = 0; j < used; ++j)
+            {
+                const auto s = (size_t) (first + j);
+                cosState[s] = c[j];
+                sinState[s] = sn[j];
+                rotation[s] = k[j];
+                levelLeft[s] = l[j];
+                levelRight[s] = r[j];
+            }
         }
         for (int i = 0; i < m; ++i)
         {
