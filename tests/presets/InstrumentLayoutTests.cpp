@@ -194,6 +194,60 @@ TEST (InstrumentLayoutRegistry, RedIzivoLayoutCoversItsParameterList)
     EXPECT_EQ (layout->controls[61].optionValues, optionValues4);
 }
 
+TEST (InstrumentLayoutRegistry, DivuriruLayoutHasOneControlForEachParameter)
+{
+    const auto* layout = nativeInstrumentLayout (InstrumentKind::morvane);
+    ASSERT_NE (layout, nullptr);
+    EXPECT_EQ (layout, nativeInstrumentLayout (InstrumentKind::morvane));
+    EXPECT_STREQ (layout->title, "Divuriru");
+    EXPECT_EQ (layout->width, 886);
+    EXPECT_EQ (layout->height, 368);
+    EXPECT_TRUE (layout->pages.empty());
+    ASSERT_EQ (layout->controls.size(), 48u);
+
+    // The 38 parameters of the list: all but glide mode (2) and the voice count (3).
+    const std::set<std::string> names { "Master level", "Glide", "Velocity curve", "Transpose", "Fine", "Overdrive", "Bend range",
+                                        "Attack", "Decay", "Sustain", "Release", "Chorus depth", "Chorus mix", "Chorus rate",
+                                        "Chorus on", "Delay time", "Delay stereo", "Delay modulation", "Delay feedback", "Delay mix",
+                                        "Delay on", "Reverb decay", "Reverb damping", "Reverb mix", "Reverb on", "EQ 62 Hz",
+                                        "EQ 125 Hz", "EQ 250 Hz", "EQ 500 Hz", "EQ 1 kHz", "EQ 2 kHz", "EQ 4 kHz", "EQ 8 kHz",
+                                        "EQ on", "Noise mix", "Noise pan", "Noise mute", "Noise velocity" };
+    std::multiset<std::string> bound;
+    for (const auto& c : layout->controls)
+        if (c.param != nullptr)
+            bound.insert (c.param);
+    EXPECT_EQ (bound.size(), 38u);
+    EXPECT_EQ (std::set<std::string> (bound.begin(), bound.end()), names);
+
+    struct Case
+    {
+        size_t index;
+        const char* param;
+        Rect rect;
+    };
+    const Case cases[] = {
+        { 0, nullptr, { 4, 4, 270, 96, 0x0100 } },
+        { 1, nullptr, { 12, 8, 254, 40, 0x0040 } },
+        { 2, "Transpose", { 20, 56, 28, 42, 0x0001 } },
+        { 7, "Velocity curve", { 350, 30, 34, 48, 0 } },
+        { 12, "Release", { 655, 30, 34, 48, 0 } },
+        { 18, "Noise pan", { 86, 132, 40, 54, 0x0001 } },
+        { 20, "Noise mute", { 214, 146, 74, 18, 0x0100 } },
+        { 22, "EQ on", { 838, 106, 40, 14, 0x0100 } },
+        { 30, "EQ 8 kHz", { 822, 126, 18, 98, 0x0001 } },
+        { 37, "Delay on", { 568, 238, 40, 14, 0x0100 } },
+        { 41, "Delay modulation", { 456, 270, 34, 48, 0 } },
+        { 47, "Reverb mix", { 804, 270, 34, 48, 0 } },
+    };
+    for (const auto& c : cases)
+    {
+        const auto& control = layout->controls[c.index];
+        if (c.param != nullptr)
+            EXPECT_STREQ (control.param, c.param);
+        expectRect (control, c.rect, c.param != nullptr ? c.param : "unbound");
+    }
+}
+
 TEST (InstrumentLayoutRegistry, ZadodezoLayoutCoversItsParameterList)
 {
     const auto* layout = nativeInstrumentLayout (InstrumentKind::harmova);
@@ -232,7 +286,8 @@ TEST (InstrumentLayoutRegistry, ZadodezoLayoutCoversItsParameterList)
 TEST (InstrumentLayoutRegistry, KindsWithoutALayoutHere)
 {
     for (int k = 0; k < 256; ++k)
-        if (k != (int) InstrumentKind::ri10 && k != (int) InstrumentKind::redizivo && k != (int) InstrumentKind::harmova)
+        if (k != (int) InstrumentKind::ri10 && k != (int) InstrumentKind::redizivo && k != (int) InstrumentKind::harmova
+            && k != (int) InstrumentKind::morvane)
             EXPECT_EQ (nativeInstrumentLayout ((InstrumentKind) k), nullptr) << k;
 }
 } // namespace
