@@ -30,6 +30,26 @@ void expectRect (const LayoutControl& c, Rect r, const char* what)
     EXPECT_EQ (c.flags, r.flags) << what;
 }
 
+/** A control at its place in the list: its parameter (null for none) and rectangle. */
+struct ControlCase
+{
+    size_t index;
+    const char* param;
+    Rect rect;
+};
+
+template <size_t n>
+void expectControls (const PluginLayout& layout, const ControlCase (&cases)[n])
+{
+    for (const auto& c : cases)
+    {
+        const auto& control = layout.controls[c.index];
+        if (c.param != nullptr)
+            EXPECT_STREQ (control.param, c.param);
+        expectRect (control, c.rect, c.param != nullptr ? c.param : "unbound");
+    }
+}
+
 /** Checks that every control binds a parameter of the kind, with one option per whole value on
     option controls and as many steps on a stepper; the names bound, each once. */
 std::multiset<std::string> checkBindings (const PluginLayout& layout, InstrumentKind kind)
@@ -169,13 +189,7 @@ TEST (InstrumentLayoutRegistry, RedIzivoLayoutCoversItsParameterList)
     EXPECT_EQ (std::set<std::string> (bound.begin(), bound.end()).size(), bound.size()); // each parameter once
     EXPECT_EQ (bound.size(), natives::paramAccess (InstrumentKind::redizivo)->specs->size());
 
-    struct Case
-    {
-        size_t index;
-        const char* param;
-        Rect rect;
-    };
-    const Case cases[] = {
+    const ControlCase cases[] = {
         { 0, nullptr, { 2, 2, 326, 92, 0 } },
         { 4, "Osc 1 coarse", { 51, 44, 30, 44, 0x0001 } },
         { 25, "Osc 3 on", { 60, 198, 28, 14, 0 } },
@@ -184,13 +198,7 @@ TEST (InstrumentLayoutRegistry, RedIzivoLayoutCoversItsParameterList)
         { 66, "Chorus", { 525, 300, 32, 66, 0x0100 } },
         { 67, nullptr, { 6, 296, 320, 74, 0x0040 } },
     };
-    for (const auto& c : cases)
-    {
-        const auto& control = layout->controls[c.index];
-        if (c.param != nullptr)
-            EXPECT_STREQ (control.param, c.param);
-        expectRect (control, c.rect, c.param != nullptr ? c.param : "unbound");
-    }
+    expectControls (*layout, cases);
     EXPECT_EQ (layout->controls[61].optionValues, optionValues4);
 }
 
@@ -219,13 +227,7 @@ TEST (InstrumentLayoutRegistry, DivuriruLayoutHasOneControlForEachParameter)
     EXPECT_EQ (bound.size(), 38u);
     EXPECT_EQ (std::set<std::string> (bound.begin(), bound.end()), names);
 
-    struct Case
-    {
-        size_t index;
-        const char* param;
-        Rect rect;
-    };
-    const Case cases[] = {
+    const ControlCase cases[] = {
         { 0, nullptr, { 4, 4, 270, 96, 0x0100 } },
         { 1, nullptr, { 12, 8, 254, 40, 0x0040 } },
         { 2, "Transpose", { 20, 56, 28, 42, 0x0001 } },
@@ -239,13 +241,7 @@ TEST (InstrumentLayoutRegistry, DivuriruLayoutHasOneControlForEachParameter)
         { 41, "Delay modulation", { 456, 270, 34, 48, 0 } },
         { 47, "Reverb mix", { 804, 270, 34, 48, 0 } },
     };
-    for (const auto& c : cases)
-    {
-        const auto& control = layout->controls[c.index];
-        if (c.param != nullptr)
-            EXPECT_STREQ (control.param, c.param);
-        expectRect (control, c.rect, c.param != nullptr ? c.param : "unbound");
-    }
+    expectControls (*layout, cases);
 }
 
 TEST (InstrumentLayoutRegistry, ZadodezoLayoutCoversItsParameterList)
