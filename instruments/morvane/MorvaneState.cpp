@@ -121,7 +121,8 @@ struct Fields
     }
 };
 
-double unit (float v) { return std::clamp ((double) v, 0.0, 1.0); }
+/** A stored fraction within 0..1; a value that is no number reads as 0. */
+double unit (float v) { return v > 0.0f ? (v < 1.0f ? (double) v : 1.0) : 0.0; }
 std::int32_t countOf (std::int32_t v) { return v < 2 ? 1 : v; }
 
 void readTable (const Fields& f, size_t at, PartialTable& table)

@@ -19,7 +19,8 @@ float bipolar (double v) noexcept
     return ((f - 0.5f) + f) - 0.5f;
 }
 
-double clampUnit (double v) noexcept { return std::clamp (v, 0.0, 1.0); }
+/** 0..1, with 0 for a value that is no number (a hand-edited state must not silence the channel for good). */
+double clampUnit (double v) noexcept { return v > 0.0 ? (v < 1.0 ? v : 1.0) : 0.0; }
 
 /** Time units a second: 100, or tempo / 2.4 for a tempo-synced object. */
 double unitsPerSecond (bool tempoSync, double tempo) noexcept { return tempoSync ? tempo / 2.4 : 100.0; }
@@ -112,7 +113,8 @@ void MorvaneModMatrix::evaluate() noexcept
             case 5: case 6: case 7: case 8: value = envelopeOut[row.source - 5]; break;
             default: value = engine->controllers[(row.source - 9) % 128]; break;
         }
-        const float contribution = std::clamp ((float) ((float) ((float) (2.0 * row.amount) - 1.0f) * value), -1.0f, 1.0f);
+        const float raw = (float) ((float) ((float) (2.0 * row.amount) - 1.0f) * value);
+        const float contribution = raw > -1.0f ? (raw < 1.0f ? raw : 1.0f) : (raw <= -1.0f ? -1.0f : 0.0f);
         auto& slot = dest[(size_t) d];
         slot = (slot < -999.9f ? 0.0f : slot) + contribution;
     }
@@ -646,7 +648,8 @@ void MorvaneVoice::setUpNoise() noexcept
     const bool keyed = key >= 0 && key < 128 && e.keyHasGain[(size_t) key];
     const float kL = keyed ? (float) (e.keyGainLeft[(size_t) key] * 0.5) : 0.0f;
     const float kR = keyed ? (float) (e.keyGainRight[(size_t) key] * 0.5) : 0.0f;
-    const float g = (float) ((p[38] != 0.0 ? 0.0 : 2.0 * c * c * c * c) * (1.0 - (1.0 - velocity) * p[39]));
+    const double velocitySense = std::isfinite (p[39]) ? p[39] : 0.0;
+    const float g = (float) ((p[38] != 0.0 ? 0.0 : 2.0 * c * c * c * c) * (1.0 - (1.0 - velocity) * velocitySense));
     const float pan = (float) clampUnit ((2.0 * q + panOffset - 1.0 + 1.0) * 0.5);
     const float amp = (float) amplitude;
     noiseGainStep[0] = (float) ((2.0f * kL * (1.0f - pan) * amp * g - (float) noiseGain[0]) / (float) rampLength);
@@ -674,8 +677,8 @@ void MorvaneVoice::setUpNoise() noexcept
     const double res = clampUnit (matrix.at (12) + patch->noiseFilterResonance);
     const bool pitched = key >= 0 && key < 128 && e.keyHasPitch[(size_t) key];
     const float note = (float) (e.bendRange * e.bendValue + e.tune + glideNote + (pitched ? e.keyPitch[(size_t) key] : 0.0));
-    const double w = std::clamp (std::exp2 ((note - 57.0) * 0.15789473684210525 * patch->noiseFilterKeyTracking + 9.0 * cut) * 219.9114857512855 / sampleRate,
-                                 0.0, 3.1);
+    double w = std::exp2 ((note - 57.0) * 0.15789473684210525 * patch->noiseFilterKeyTracking + 9.0 * cut) * 219.9114857512855 / sampleRate;
+    w = w > 0.0 ? std::min (w, 3.1) : 0.0; // 0 also for a key tracking that is no number
     const double nq = std::clamp (res * res * 30.0 + 1.0, 1.0, 31.0);
     const double sn = std::sin (w), cs = std::cos (w);
     double b0, a1, a2;

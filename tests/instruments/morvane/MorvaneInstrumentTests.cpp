@@ -316,6 +316,41 @@ TEST (MorvaneInstrument, TakesTheRacksGlideLinearInCents)
     }
 }
 
+TEST (MorvaneInstrument, ValuesThatAreNoNumbersNeverReachTheOutput)
+{
+    // A state that reads but holds no-number values in its fields: the channel keeps playing finite samples.
+    std::vector<float> tone (2000, 0.25f);
+    const ScratchFile wav (waveBytes (1, 1, 16, 44100, pcm16 (tone)));
+    const double nan = std::nan ("");
+    auto patch = plainPatch();
+    auto& zone = patch.sounds[0].zones[0];
+    zone.speed = nan;
+    zone.frames[0].partialPans[0] = std::nanf ("");
+    zone.frames.push_back (zone.frames[0]);
+    zone.frames[1].level = nan;
+    patch.sounds[0].tremoloMode = 0.5;
+    patch.sounds[0].tremoloRate = nan;
+    patch.morph.soundPan[0] = nan;
+    patch.matrix[0] = { 2, 3, nan };
+    patch.matrix[1] = { 1, 11, 1.0 };
+    patch.noiseSampleName = "tone.wav";
+    patch.noiseFilterType = 1.0;
+    patch.noiseFilterKeyTracking = nan;
+    patch.noiseSpeed = 0.5;
+    patch.params[36] = 1.0;
+    for (int i : { 1, 7, 13, 15, 17, 19, 23, 24, 25, 27, 39 })
+        patch.params[(size_t) i] = nan;
+    patch.params[16] = patch.params[22] = patch.params[26] = patch.params[35] = 1.0;
+    auto inst = morvanePlaying (morvaneChannel (patch, wav.path()), 44100.0);
+    inst->noteOn (60, 0.9f);
+    const auto out = renderBlocks (*inst, 22050);
+    bool finite = true;
+    for (size_t i = 0; i < out.left.size(); ++i)
+        finite = finite && std::isfinite (out.left[i]) && std::isfinite (out.right[i]);
+    EXPECT_TRUE (finite);
+    EXPECT_GT (peak (out.left), 1.0e-3);
+}
+
 TEST (MorvaneInstrument, UnreadableStatesStaySilent)
 {
     ChannelDef c;
