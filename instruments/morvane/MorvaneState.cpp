@@ -223,18 +223,31 @@ std::int64_t pointStride (const Payload& p, std::int64_t at, std::int64_t count)
     return stride;
 }
 
-void readMorph (const Payload& p, std::int64_t& pos, MorvanePatch& patch)
+/** A chunk of evenly spaced points and the settings block after them, which must end where the
+    chunk does; gives the block. */
+template <typename ReadPoint>
+std::vector<std::uint8_t> readPointChunk (const Payload& p, std::int64_t& pos, const char* tag, std::int64_t minimum, const char* sizeError,
+                                          ReadPoint&& readPoint)
 {
-    const auto end = p.chunk (pos, "MML0");
+    const auto end = p.chunk (pos, tag);
     const auto points = p.count (pos + 8);
     const auto stride = pointStride (p, pos + 12, points);
     auto at = pos + 16;
     for (std::int64_t i = 0; i < points; ++i, at += stride)
-        patch.morphPath.push_back ({ unit (p.f32 (at)), unit (p.f32 (at + 4)), (double) countOf (p.i32 (at + 8)) });
+        readPoint (at);
     std::int64_t blockEnd = 0;
-    const auto b = p.block (std::max<std::int64_t> (at, 0), 84, blockEnd);
+    auto b = p.block (at, minimum, blockEnd);
     if (blockEnd != end)
-        fail ("MML0 size");
+        fail (sizeError);
+    pos = end;
+    return b;
+}
+
+void readMorph (const Payload& p, std::int64_t& pos, MorvanePatch& patch)
+{
+    const auto b = readPointChunk (p, pos, "MML0", 84, "MML0 size", [&] (std::int64_t at) {
+        patch.morphPath.push_back ({ unit (p.f32 (at)), unit (p.f32 (at + 4)), (double) countOf (p.i32 (at + 8)) });
+    });
     const Fields f { b };
     auto& m = patch.morph;
     m.loopStart = f.u32 (4);
@@ -251,22 +264,13 @@ void readMorph (const Payload& p, std::int64_t& pos, MorvanePatch& patch)
     m.keyToSpeed = f.f64 (72);
     m.velocityToSpeed = f.f64 (76);
     m.morphMode = f.u32 (80);
-    pos = end;
 }
 
 MorvaneEnvelope readEnvelope (const Payload& p, std::int64_t& pos)
 {
     MorvaneEnvelope env;
-    const auto end = p.chunk (pos, "MEG0");
-    const auto points = p.count (pos + 8);
-    const auto stride = pointStride (p, pos + 12, points);
-    auto at = pos + 16;
-    for (std::int64_t i = 0; i < points; ++i, at += stride)
-        env.points.push_back ({ unit (p.f32 (at)), (double) countOf (p.i32 (at + 4)) });
-    std::int64_t blockEnd = 0;
-    const auto b = p.block (std::max<std::int64_t> (at, 0), 44, blockEnd);
-    if (blockEnd != end)
-        fail ("MEG0 size");
+    const auto b = readPointChunk (p, pos, "MEG0", 44, "MEG0 size",
+                                   [&] (std::int64_t at) { env.points.push_back ({ unit (p.f32 (at)), (double) countOf (p.i32 (at + 4)) }); });
     const Fields f { b };
     env.loopStart = f.u32 (4);
     env.loopEnd = f.u32 (8);
@@ -278,7 +282,6 @@ MorvaneEnvelope readEnvelope (const Payload& p, std::int64_t& pos)
     env.velocityToSpeed = f.f64 (32);
     env.keyToSpeed = f.f64 (36);
     env.bipolar = f.flag (40);
-    pos = end;
     return env;
 }
 
