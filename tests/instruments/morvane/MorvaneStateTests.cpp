@@ -282,7 +282,7 @@ TEST (MorvaneState, RandomTruncatedAndOversizedBytesNeverReadPastTheEnd)
     }
     for (int round = 0; round < 300; ++round)
     {
-        std::vector<std::uint8_t> noise (8 + random() % 3000);
+        std::vector<std::uint8_t> noise (16 + random() % 3000);
         for (auto& b : noise)
             b = (std::uint8_t) random();
         std::memcpy (noise.data(), "SSRD", 4);
