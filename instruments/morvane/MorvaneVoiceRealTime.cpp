@@ -131,15 +131,17 @@ void PartialBank::reset() noexcept
 
 void PartialBank::render (int n, float* left, float* right) noexcept
 {
-    // Eight oscillators side by side over a stretch, then the gain curve: the lanes are
-    // independent, so the compiler runs them in one vector register instead of one long chain.
-    constexpr int stretch = 256, lanes = 8;
-    float sumLeft[stretch], sumRight[stretch];
+    // Eight oscillators side by side, their products summed lane by lane over all groups, then
+    // across the lanes once a sample and times the gain curve: the lanes are independent, so the
+    // compiler runs them in vector registers instead of one long chain.
+    constexpr int stretch = 128, lanes = 8;
+    float laneLeft[stretch][lanes], laneRight[stretch][lanes];
     for (int done = 0; done < n;)
     {
         const int m = std::min (stretch, n - done);
-        std::fill (sumLeft, sumLeft + m, 0.0f);
-        std::fill (sumRight, sumRight + m, 0.0f);
+        for (int i = 0; i < m; ++i)
+            for (int j = 0; j < lanes; ++j)
+                laneLeft[i][j] = laneRight[i][j] = 0.0f;
         for (int first = 0; first < activeCount; first += lanes)
         {
             const int used = std::min (lanes, activeCount - first);
@@ -157,8 +159,6 @@ void PartialBank::render (int n, float* left, float* right) noexcept
                 rStep[j] = stepRight[s];
             }
             for (int i = 0; i < m; ++i)
-            {
-                float outL[lanes], outR[lanes];
                 for (int j = 0; j < lanes; ++j)
                 {
                     c[j] -= k[j] * sn[j];
@@ -166,12 +166,9 @@ void PartialBank::render (int n, float* left, float* right) noexcept
                     k[j] += kStep[j];
                     l[j] += lStep[j];
                     r[j] += rStep[j];
-                    outL[j] = c[j] * l[j];
-                    outR[j] = c[j] * r[j];
+                    laneLeft[i][j] += c[j] * l[j];
+                    laneRight[i][j] += c[j] * r[j];
                 }
-                sumLeft[i] += ((outL[0] + outL[1]) + (outL[2] + outL[3])) + ((outL[4] + outL[5]) + (outL[6] + outL[7]));
-                sumRight[i] += ((outR[0] + outR[1]) + (outR[2] + outR[3])) + ((outR[4] + outR[5]) + (outR[6] + outR[7]));
-            }
             for (int j = 0; j < used; ++j)
             {
                 const auto s = (size_t) (first + j);
@@ -184,10 +181,14 @@ void PartialBank::render (int n, float* left, float* right) noexcept
         }
         for (int i = 0; i < m; ++i)
         {
+            const float* sl = laneLeft[i];
+            const float* sr = laneRight[i];
+            const float sumLeft = ((sl[0] + sl[1]) + (sl[2] + sl[3])) + ((sl[4] + sl[5]) + (sl[6] + sl[7]));
+            const float sumRight = ((sr[0] + sr[1]) + (sr[2] + sr[3])) + ((sr[4] + sr[5]) + (sr[6] + sr[7]));
             const float g = ((curveD * curveT + curveC) * curveT + curveB) * curveT + curveA;
             curveT += curveStep;
-            left[done + i] += sumLeft[i] * g;
-            right[done + i] += sumRight[i] * g;
+            left[done + i] += sumLeft * g;
+            right[done + i] += sumRight * g;
         }
         done += m;
     }
