@@ -6,6 +6,7 @@
 #include "instruments/ZezadState.h"
 #include "instruments/drgen/zivero/ZiveroParams.h"
 #include "instruments/drgen/dazovuv/DazOvuvState.h"
+#include "instruments/morvane/MorvaneParams.h"
 #include "instruments/redizivo/RedIzivoState.h"
 #include "instruments/tranzirabass/TranziraBassState.h"
 #include "instruments/zizuzuroza/ZizuzurozaState.h"
@@ -36,6 +37,7 @@ namespace
             ziveroParams (r[InstrumentKind::zivero]);
             ziveroOxuParams (r[InstrumentKind::ziverooxu]);
             r.emplace (InstrumentKind::dazovuv, dazOvuvParams());
+            r.emplace (InstrumentKind::morvane, morvaneParams());
             r.emplace (InstrumentKind::tranzirabass, tranzirabass::nativeParams());
             // The drum models whose values the control tables can reach.
             for (const auto kind : { InstrumentKind::rididod, InstrumentKind::rezuvir, InstrumentKind::ziruredid, InstrumentKind::reroza })

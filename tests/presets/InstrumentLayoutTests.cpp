@@ -220,10 +220,7 @@ TEST (InstrumentLayoutRegistry, DivuriruLayoutHasOneControlForEachParameter)
                                         "Delay on", "Reverb decay", "Reverb damping", "Reverb mix", "Reverb on", "EQ 62 Hz",
                                         "EQ 125 Hz", "EQ 250 Hz", "EQ 500 Hz", "EQ 1 kHz", "EQ 2 kHz", "EQ 4 kHz", "EQ 8 kHz",
                                         "EQ on", "Noise mix", "Noise pan", "Noise mute", "Noise velocity" };
-    std::multiset<std::string> bound;
-    for (const auto& c : layout->controls)
-        if (c.param != nullptr)
-            bound.insert (c.param);
+    const auto bound = checkBindings (*layout, InstrumentKind::morvane);
     EXPECT_EQ (bound.size(), 38u);
     EXPECT_EQ (std::set<std::string> (bound.begin(), bound.end()), names);
 

@@ -1,6 +1,8 @@
 // The saved state of the additive morphing generator: reading, its edge cases, parameter offsets
 // and random, truncated and oversized bytes.
 #include "instruments/morvane/MorvaneState.h"
+#include "model/ChannelDef.h"
+#include "presets/natives/NativeParams.h"
 #include "MorvaneFixture.h"
 
 #include <gtest/gtest.h>
@@ -246,6 +248,36 @@ TEST (MorvaneState, ParameterOffsets)
     const auto read = parseMorvaneState (edited);
     ASSERT_TRUE (read.has_value());
     EXPECT_FLOAT_EQ ((float) read->params[21], 0.875f);
+}
+
+TEST (MorvaneState, ChannelSettingsReachParametersInPlace)
+{
+    ChannelDef c;
+    c.instrument = 17;
+    auto patch = plainPatch();
+    patch.params[21] = std::nan ("");
+    c.pluginState = writeState (patch);
+    EXPECT_EQ (natives::readParam (c, 0), 0.5f);
+    EXPECT_EQ (natives::readParam (c, 21), 0.0f) << "no number reads as the minimum";
+    EXPECT_FALSE (natives::readParam (c, 3).has_value()) << "the voice count is not in the list";
+    EXPECT_TRUE (natives::writeParam (c, 13, 0.75f));
+    EXPECT_TRUE (natives::writeParam (c, 16, 0.6f));
+    const auto read = parseMorvaneState (c.pluginState);
+    ASSERT_TRUE (read.has_value());
+    EXPECT_FLOAT_EQ ((float) read->params[13], 0.75f);
+    EXPECT_EQ (read->params[16], 1.0) << "a switch stores whole values";
+    EXPECT_EQ (natives::findParamSpecByName (InstrumentKind::morvane, "Noise velocity")->number, 39);
+    EXPECT_EQ (natives::paramAccess (InstrumentKind::morvane)->specs->size(), 38u);
+
+    // A parameter block stored too short to hold the value: nothing to read or write.
+    BlockLengths shortParams;
+    shortParams.params = 100;
+    c.pluginState = writeState (patch, shortParams);
+    EXPECT_TRUE (natives::readParam (c, 20).has_value());
+    EXPECT_FALSE (natives::readParam (c, 30).has_value());
+    const auto before = c.pluginState;
+    EXPECT_FALSE (natives::writeParam (c, 30, 0.5f));
+    EXPECT_EQ (c.pluginState, before);
 }
 
 TEST (MorvaneState, RandomTruncatedAndOversizedBytesNeverReadPastTheEnd)
