@@ -351,6 +351,18 @@ TEST (MorvaneInstrument, ValuesThatAreNoNumbersNeverReachTheOutput)
     EXPECT_GT (peak (out.left), 1.0e-3);
 }
 
+TEST (MorvaneInstrument, ANewSampleRateRebuildsThePlayingProgramAtOnce)
+{
+    auto inst = morvanePlaying (morvaneChannel (plainPatch()), 44100.0);
+    renderBlocks (*inst, 256);
+    inst->prepare (96000.0);
+    ASSERT_NE (static_cast<morvane::MorvaneInstrument&> (*inst).playingEngine(), nullptr);
+    EXPECT_EQ (engineOf (*inst).sampleRate, 96000.0);
+    inst->noteOn (69, 0.78125f);
+    const auto out = renderBlocks (*inst, 48000);
+    EXPECT_NEAR (zeroCrossingHz (out.left, 96000.0, 9600), 440.0, 0.5);
+}
+
 TEST (MorvaneInstrument, UnreadableStatesStaySilent)
 {
     ChannelDef c;
