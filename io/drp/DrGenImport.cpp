@@ -11,6 +11,7 @@
 #include "instruments/drgen/zurikick/ZuriKickState.h"
 #include "instruments/vendorfile/VendorFile.h"
 #include "instruments/vexic/VexicSpectra.h"
+#include "instruments/morvane/MorvaneState.h"
 #include "io/drp/DrPaths.h"
 #include "model/ChannelDef.h"
 
@@ -69,6 +70,24 @@ bool importVexic (const drp::Channel& dr, ChannelDef& c, const DrpImportOptions&
         c.sample = path;
     return true;
 }
+
+/** A Divuriru state plays as it is; the noise sample it names is looked up in the installation. */
+bool importMorvane (const drp::Channel& dr, ChannelDef& c, const DrpImportOptions& options)
+{
+    if (! isMorvaneState (dr.pluginState))
+        return false;
+    setKind (c, InstrumentKind::morvane);
+    c.pluginState = dr.pluginState;
+    const auto noise = morvaneNoiseSampleName (dr.pluginState);
+    if (noise.empty())
+        return true;
+    const auto path = morvaneNoiseSamplePath (options, noise);
+    if (exists (options, path))
+        c.sample = path;
+    else if (options.report != nullptr)
+        DrpImportReport::count (options.report->unsupported, "Divuriru noise sample (not found)");
+    return true;
+}
 } // namespace
 
 bool importDrGeneratorChannel (const drp::Channel& dr, ChannelDef& c, const DrpImportOptions& options)
@@ -85,6 +104,8 @@ bool importDrGeneratorChannel (const drp::Channel& dr, ChannelDef& c, const DrpI
     }
     if (name == "diziz edazevave")
         return importVexic (dr, c, options);
+    if (name == "divuriru")
+        return importMorvane (dr, c, options);
     if (name == "rurodi ri10")
     {
         // A channel that saved no envelopes keeps RI10's default ones rather than losing the sound.

@@ -6,6 +6,7 @@
 #include "instruments/ZezadState.h"
 #include "instruments/drgen/zivero/ZiveroParams.h"
 #include "instruments/drgen/dazovuv/DazOvuvState.h"
+#include "instruments/morvane/MorvaneParams.h"
 #include "instruments/redizivo/RedIzivoState.h"
 #include "instruments/tranzirabass/TranziraBassState.h"
 #include "instruments/vexic/VexicState.h"
@@ -37,6 +38,7 @@ namespace
             ziveroParams (r[InstrumentKind::zivero]);
             ziveroOxuParams (r[InstrumentKind::ziverooxu]);
             r.emplace (InstrumentKind::dazovuv, dazOvuvParams());
+            r.emplace (InstrumentKind::morvane, morvaneParams());
             r.emplace (InstrumentKind::tranzirabass, tranzirabass::nativeParams());
             r.emplace (InstrumentKind::vexic, vexic::nativeParams());
             // The drum models whose values the control tables can reach.

@@ -34,6 +34,7 @@
 #include "vuraduv/VurAduvFixtures.h"
 #include "ziruredid/ZiruRedidFixtures.h"
 #include "ziveda/ZivedaSoundFixture.h"
+#include "morvane/MorvaneFixture.h"
 #include "drgen/DizaVuzuFixture.h"
 #include "drgen/VivuRirerFixture.h"
 #include "vexic/VexicFixtures.h"
@@ -277,7 +278,25 @@ const std::vector<KindRow>& kindRows()
               v[1].sample.clear();
               return v;
           } },
-        { "morvane", K::morvane, 60, false },
+        // The first ramp's gain curve dips below zero at the attack, which moves the earliest zero
+        // crossings the shared glide check counts; the glide hand-over is measured in the instrument's own tests.
+        { "morvane", K::morvane, 60, true, true, true, false, false, [] (ChannelDef& c) { c.pluginState = morvanetest::writeState (morvanetest::plainPatch()); },
+          [] (const ChannelDef& c)
+          {
+              // A value that travels through the queue, a new voice count that rebuilds, and a missing noise file.
+              auto edited = morvanetest::plainPatch();
+              edited.params[13] = 0.6;
+              auto voices = morvanetest::plainPatch();
+              voices.params[3] = 0.0;
+              auto noisy = morvanetest::plainPatch();
+              noisy.noiseSampleName = "absent.wav";
+              std::vector<ChannelDef> v (3, c);
+              v[0].pluginState = morvanetest::writeState (edited);
+              v[1].pluginState = morvanetest::writeState (voices);
+              v[2].pluginState = morvanetest::writeState (noisy);
+              v[2].sample = "absent.wav";
+              return v;
+          } },
         { "zare", K::zare, 60, false },
         // Zivero notes start on the oscillators' settling offset, which hides the first zero crossings
         // the shared glide check counts; the glide hand-over is measured in the engine's own tests.

@@ -7,6 +7,7 @@
 #include "io/drp/DrpImport.h"
 #include "tests/instruments/drgen/DizaVuzuFixture.h"
 #include "tests/instruments/drgen/VivuRirerFixture.h"
+#include "tests/instruments/morvane/MorvaneFixture.h"
 #include "tests/io/DrpFakeDisk.h"
 #include "tests/instruments/vexic/VexicFixtures.h"
 #include "instruments/vendorfile/VendorFile.h"
@@ -157,5 +158,37 @@ TEST (DrGenImport, WithoutAnInstallationTheDataBoundGeneratorsStayUnconverted)
     EXPECT_NE (song.channels[0].instrument, (std::uint8_t) InstrumentKind::vivurirer);
     EXPECT_NE (song.channels[1].instrument, (std::uint8_t) InstrumentKind::dizavuzu);
 }
+TEST (DrGenImport, DivuriruStatesPlayAsTheyAreAndFindTheirNoiseSample)
+{
+    test::FakeDisk disk;
+    disk.files = { "/dr/Plugins/Rurodi/Generators/Divuriru/Noise Samples/Breath.wav" };
+    auto options = disk.options();
+    options.installFolder = "/dr";
+    const auto withNoise = [] (const std::string& name) {
+        auto patch = morvanetest::plainPatch();
+        patch.noiseSampleName = name;
+        return morvanetest::writeState (patch);
+    };
+    drp::Project project;
+    project.channels.push_back (drGenerator ("Divuriru", withNoise ("Breath.wav"), 0));
+    project.channels.push_back (drGenerator ("Divuriru", withNoise ("Gone.wav"), 1));
+    project.channels.push_back (drGenerator ("Divuriru", withNoise ("..\\..\\Breath.wav"), 2));
+    project.channels.push_back (drGenerator ("Divuriru", withNoise (""), 3));
+    project.channels.push_back (drGenerator ("Divuriru", std::vector<std::uint8_t> (64, 1), 4));
+    const auto song = importDrp (project, options);
+    ASSERT_EQ (song.channels.size(), 5u);
+    for (size_t i = 0; i < 4; ++i)
+    {
+        EXPECT_EQ (song.channels[i].instrument, (std::uint8_t) InstrumentKind::morvane) << i;
+        EXPECT_EQ (song.channels[i].pluginState, project.channels[i].pluginState) << i;
+    }
+    EXPECT_EQ (song.channels[0].sample, "/dr/Plugins/Rurodi/Generators/Divuriru/Noise Samples/Breath.wav");
+    EXPECT_EQ (song.channels[1].sample, "");
+    EXPECT_EQ (song.channels[2].sample, "") << "a name that climbs out of the folder is not followed";
+    EXPECT_EQ (song.channels[3].sample, "");
+    EXPECT_EQ (disk.report.unsupported.at ("Divuriru noise sample (not found)"), 2);
+    EXPECT_NE (song.channels[4].instrument, (std::uint8_t) InstrumentKind::morvane) << "an unreadable state takes the fallback";
+}
+
 } // namespace
 } // namespace kelv
