@@ -6,6 +6,7 @@
 #include "instruments/GeneratorCreators.h"
 #include "instruments/RenderState.h"
 #include "model/ChannelDef.h"
+#include "presets/banks/ZareParamTable.h"
 
 #include <algorithm>
 #include <fstream>
@@ -29,6 +30,8 @@ std::vector<std::uint8_t> readWholeFile (std::string path)
 ZareInstrument::ZareInstrument (int modeIn) : mode (modeIn)
 {
     pendingParams.fill (noValue);
+    // The parameter tables are built on first use: here, so automation never builds them.
+    (void) (mode == 1 ? banks::dodararParamTable() : banks::zareParamTable());
 }
 
 ZareInstrument::~ZareInstrument()

@@ -474,6 +474,9 @@ void ZareEngine::renderOscillators (ZareVoice& v, int offset, int count) noexcep
     float* outR = v.oscRight.data() + offset;
     const float* newest = v.newest;
     const float* previous = v.previous;
+    // The crossfade gains are taken from the distance to the last table update, so any split of
+    // the block gives the same samples.
+    const float since = (float) v.sinceUpdate;
     for (int o = 0; o < v.unisonCount; ++o)
     {
         auto& u = v.unison[o];
@@ -529,8 +532,9 @@ void ZareEngine::renderOscillators (ZareVoice& v, int offset, int count) noexcep
                 a = lagrangeRead (newest, mask, i, f);
                 b = lagrangeRead (previous, mask, i, f);
             }
-            const float gl = u.gains[0] + u.steps[0] * j, gr = u.gains[1] + u.steps[1] * j;
-            const float pl = u.gains[2] + u.steps[2] * j, pr = u.gains[3] + u.steps[3] * j;
+            const float at = since + (float) j;
+            const float gl = u.gains[0] + u.steps[0] * at, gr = u.gains[1] + u.steps[1] * at;
+            const float pl = u.gains[2] + u.steps[2] * at, pr = u.gains[3] + u.steps[3] * at;
             const float l = a * gl + b * pl, r = a * gr + b * pr;
             if (o == 0)
             {
@@ -544,9 +548,6 @@ void ZareEngine::renderOscillators (ZareVoice& v, int offset, int count) noexcep
             }
         }
         u.phase = std::fmod (base + count * inc, (double) p.tableSize);
-        for (int g = 0; g < 4; ++g)
-            if (u.steps[g] != 0.0f)
-                u.gains[g] += u.steps[g] * count;
     }
 }
 
@@ -680,15 +681,16 @@ void ZareEngine::renderVoice (ZareVoice& v, int samples) noexcept
 
         float* busL = busLeft.data() + done;
         float* busR = busRight.data() + done;
+        // Gains ramp from the control block's start, whatever the split of the block.
+        const float elapsed = (float) (p.controlBlock - v.countdown);
         for (int i = 0; i < b; ++i)
         {
-            const float gLL = v.gainStart[0] + v.gainStep[0] * i, gRR = v.gainStart[1] + v.gainStep[1] * i;
-            const float gRL = v.gainStart[2] + v.gainStep[2] * i, gLR = v.gainStart[3] + v.gainStep[3] * i;
+            const float at = elapsed + (float) i;
+            const float gLL = v.gainStart[0] + v.gainStep[0] * at, gRR = v.gainStart[1] + v.gainStep[1] * at;
+            const float gRL = v.gainStart[2] + v.gainStep[2] * at, gLR = v.gainStart[3] + v.gainStep[3] * at;
             busL[i] += gLL * L[i] + gRL * R[i];
             busR[i] += gLR * L[i] + gRR * R[i];
         }
-        for (int g = 0; g < 4; ++g)
-            v.gainStart[g] += v.gainStep[g] * b;
         v.firstBlock = false;
         v.countdown -= b;
         done += b;

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "instruments/InstrumentFactory.h"
 #include "instruments/zare/ZareState.h"
+#include "model/ChannelDef.h"
 #include "io/codecs/ZlibStore.h"
 
 #include <array>
@@ -212,5 +214,76 @@ inline CurveSpec adsrCurve (double attack, double decay, double sustain, double 
     c.decayPoint = 1;
     c.sustainPoint = 2;
     return c;
+}
+} // namespace kelv::zaretest
+
+namespace kelv::zaretest
+{
+/** Everything on: a decaying flat spectrum, three unison voices, a two-stage low-pass, a volume
+    envelope, a pitch LFO, every bus effect, and 2x oversampling. */
+inline StateSpec richSpec()
+{
+    auto s = plainSpec (true);
+    auto& p = s.params;
+    p[6] = 3000;         // decay time
+    p[9] = 400;          // morph
+    p[10] = 3;
+    p[11] = 0;           // a new random pattern for each note
+    p[12] = 3;
+    p[13] = 100;
+    p[15] = 40;
+    p[16] = 64;
+    p[17] = 150;
+    p[18] = 60;
+    p[19] = 3;           // chorus
+    p[20] = 500;
+    p[21] = 600;
+    p[22] = 40;
+    p[23] = 64;
+    p[24] = 30;
+    p[25] = 60;
+    p[26] = 60;          // delay
+    p[27] = 48;
+    p[28] = 100;
+    p[29] = 90;
+    p[30] = 2;
+    p[39] = 80;          // reverb wet
+    p[33] = 20;
+    p[40] = 300;         // equaliser
+    p[41] = -400;
+    p[42] = 200;
+    p[49] = 0;
+    p[50] = 2;
+    p[54] = 2;
+    s.delayOn = 1;
+    s.bytes[212] = 1;    // reverb on
+    s.targets[0].envelope = adsrCurve (0.05, 0.2, 0.7, 0.3);
+    auto& pitch = s.targets[3];
+    pitch.lfo = flatCurve (1.0);
+    pitch.lfo.enabled = 1;
+    pitch.lfo.flags = 4;
+    pitch.lfoWords[0] = 30000;
+    pitch.third = 0.01f;
+    return s;
+}
+} // namespace kelv::zaretest
+
+namespace kelv::zaretest
+{
+inline ChannelDef zareChannel (const StateSpec& spec, InstrumentKind kind = InstrumentKind::zare)
+{
+    ChannelDef c;
+    c.instrument = (std::uint8_t) kind;
+    c.pluginState = writeState (spec);
+    return c;
+}
+
+/** The channel's instrument as the rack makes it: prepared, then configured. */
+inline std::unique_ptr<Instrument> makeZare (const ChannelDef& c, double rate = 44100.0, double tempo = 120.0)
+{
+    auto inst = createInstrument ((InstrumentKind) c.instrument, nullptr);
+    inst->prepare (rate);
+    inst->configure (c, tempo);
+    return inst;
 }
 } // namespace kelv::zaretest

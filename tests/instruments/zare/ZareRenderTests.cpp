@@ -21,22 +21,6 @@ namespace
 using namespace test;
 using namespace zaretest;
 
-ChannelDef zareChannel (const StateSpec& spec, InstrumentKind kind = InstrumentKind::zare)
-{
-    ChannelDef c;
-    c.instrument = (std::uint8_t) kind;
-    c.pluginState = writeState (spec);
-    return c;
-}
-
-std::unique_ptr<Instrument> makeZare (const ChannelDef& c, double rate, double tempo = 120.0)
-{
-    auto inst = createInstrument ((InstrumentKind) c.instrument, nullptr);
-    inst->prepare (rate);
-    inst->configure (c, tempo);
-    return inst;
-}
-
 double dB (double x) { return 20.0 * std::log10 (std::max (x, 1e-12)); }
 
 struct RateCase
