@@ -11,6 +11,7 @@
 #include "instruments/zizuzuroza/ZizuzurozaState.h"
 #include "model/ChannelDef.h"
 #include "presets/banks/DrumControls.h"
+#include "presets/natives/ZareNativeParams.h"
 
 #include <algorithm>
 #include <cmath>
@@ -37,6 +38,8 @@ namespace
             ziveroOxuParams (r[InstrumentKind::ziverooxu]);
             r.emplace (InstrumentKind::dazovuv, dazOvuvParams());
             r.emplace (InstrumentKind::tranzirabass, tranzirabass::nativeParams());
+            r.emplace (InstrumentKind::zare, zareNativeParams (false));
+            r.emplace (InstrumentKind::dodarar, zareNativeParams (true));
             // The drum models whose values the control tables can reach.
             for (const auto kind : { InstrumentKind::rididod, InstrumentKind::rezuvir, InstrumentKind::ziruredid, InstrumentKind::reroza })
                 r.emplace (kind, drumcontrols::nativeParams (kind));
