@@ -5,6 +5,7 @@
 #include "fx/blocks/ZavovarEngine.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace kelv
@@ -46,15 +47,22 @@ void biquadStereo (const double c[5], BiquadState& s, float* left, float* right,
     }
 }
 
+namespace
+{
+std::atomic<bool> wideAllowed { true };
+}
+
 bool processorHasAvx() noexcept
 {
 #if defined(__x86_64__) || defined(__i386__)
     static const bool avx = __builtin_cpu_supports ("avx");
-    return avx;
+    return avx && wideAllowed.load (std::memory_order_relaxed);
 #else
     return false;
 #endif
 }
+
+void allowWidePaths (bool allowed) noexcept { wideAllowed.store (allowed, std::memory_order_relaxed); }
 } // namespace zare
 
 void ZareEngine::setupReverb() noexcept

@@ -29,7 +29,15 @@ void biquadStereo (const double coefficients[5], BiquadState& state, float* left
 
 /** The windowed-sinc table read over both tables, eight taps at a time; used where the processor has AVX. */
 void sincReadWide (const float* newest, const float* previous, int mask, int base, const double* weights, float& outNewest, float& outPrevious) noexcept;
+/** One radix-2 pass of the inverse complex transform over n points, butterflies of length len. */
+void fftPassPlain (double* re, double* im, int n, int len, const double* twiddleCos, const double* twiddleSin, int tableSize) noexcept;
+/** Every radix-2 pass, those of length 8 and more four butterflies at a time (AVX). */
+void fftPassesWide (double* re, double* im, int n, const double* wideCos, const double* wideSin, const double* twiddleCos,
+                    const double* twiddleSin, int tableSize) noexcept;
+/** Whether engines built from now on use the AVX forms (the processor has AVX and they are allowed). */
 bool processorHasAvx() noexcept;
+/** Lets tests compare the plain forms with the wide ones on the same processor. */
+void allowWidePaths (bool allowed) noexcept;
 } // namespace zare
 
 struct ZareUnison

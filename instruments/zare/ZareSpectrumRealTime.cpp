@@ -28,6 +28,25 @@ double pairwiseSquares (const float* v, int n) noexcept
 }
 } // namespace
 
+namespace zare
+{
+void fftPassPlain (double* re, double* im, int n, int len, const double* twiddleCos, const double* twiddleSin, int tableSize) noexcept
+{
+    const int half = len / 2, stride = tableSize / len;
+    for (int start = 0; start < n; start += len)
+        for (int j = 0; j < half; ++j)
+        {
+            const double wr = twiddleCos[j * stride], wi = twiddleSin[j * stride];
+            const int a = start + j, b = a + half;
+            const double xr = re[b] * wr - im[b] * wi, xi = re[b] * wi + im[b] * wr;
+            re[b] = re[a] - xr;
+            im[b] = im[a] - xi;
+            re[a] += xr;
+            im[a] += xi;
+        }
+}
+} // namespace zare
+
 void ZareEngine::harmonicRandoms (ZareVoice& v, std::int64_t seed, float* out) noexcept
 {
     const int N = p.harmonicCount;
@@ -225,22 +244,11 @@ void ZareEngine::inverseTransform (float* table) noexcept
         re[at] = er - ti;
         im[at] = ei + tr;
     }
-    const int step = p.tableSize;
-    for (int len = 2; len <= N; len *= 2)
-    {
-        const int half = len / 2, stride = step / len;
-        for (int start = 0; start < N; start += len)
-            for (int j = 0; j < half; ++j)
-            {
-                const double wr = p.twiddleCos[(size_t) (j * stride)], wi = p.twiddleSin[(size_t) (j * stride)];
-                const int a = start + j, b = a + half;
-                const double xr = re[b] * wr - im[b] * wi, xi = re[b] * wi + im[b] * wr;
-                re[b] = re[a] - xr;
-                im[b] = im[a] - xi;
-                re[a] += xr;
-                im[a] += xi;
-            }
-    }
+    if (wide)
+        zare::fftPassesWide (re, im, N, p.wideTwiddleCos.data(), p.wideTwiddleSin.data(), p.twiddleCos.data(), p.twiddleSin.data(), p.tableSize);
+    else
+        for (int len = 2; len <= N; len *= 2)
+            zare::fftPassPlain (re, im, N, len, p.twiddleCos.data(), p.twiddleSin.data(), p.tableSize);
     for (int k = 0; k < N; ++k)
     {
         table[2 * k] = (float) re[k];

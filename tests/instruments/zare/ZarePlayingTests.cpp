@@ -322,3 +322,34 @@ TEST (ZarePlaying, MagicDustRunsWhenTheFileIsThereAndIsLeftOutWhenNot)
 }
 } // namespace
 } // namespace kelv
+
+namespace kelv
+{
+namespace
+{
+TEST (ZarePlaying, WideAndPlainPathsSoundAlike)
+{
+    if (! zare::processorHasAvx())
+        GTEST_SKIP() << "the processor has no AVX";
+    auto spec = zaretest::richSpec();
+    spec.params[54] = 4; // windowed-sinc reads
+    spec.params[52] = 11;
+    const auto play = [&] (bool wide) {
+        zare::allowWidePaths (wide);
+        auto inst = zaretest::makeZare (zaretest::zareChannel (spec), 48000.0);
+        inst->noteOn (50, 1.0f);
+        inst->noteOn (81, 0.7f); // reads at more than one table sample per output sample
+        auto out = test::renderBlocks (*inst, 24000, 256);
+        zare::allowWidePaths (true);
+        return out;
+    };
+    const auto wide = play (true), plain = play (false);
+    EXPECT_GT (test::rms (plain.left), 0.001);
+    for (size_t i = 0; i < wide.left.size(); ++i)
+    {
+        ASSERT_NEAR (wide.left[i], plain.left[i], 1e-5) << i;
+        ASSERT_NEAR (wide.right[i], plain.right[i], 1e-5) << i;
+    }
+}
+} // namespace
+} // namespace kelv
