@@ -314,6 +314,7 @@ void ZareEngine::setParameter (int index, int value) noexcept
 {
     if (index == 63)
     {
+        value = zare::limitZareParam (63, value);
         if (p.mode == 1 && value != p.values[63])
         {
             p.values[63] = value;
@@ -321,7 +322,10 @@ void ZareEngine::setParameter (int index, int value) noexcept
         }
         return;
     }
-    if (index < 0 || index > 48 || p.values[(size_t) index] == value)
+    if (index < 0 || index > 48)
+        return;
+    value = zare::limitZareParam (index, value);
+    if (p.values[(size_t) index] == value)
         return;
     p.values[(size_t) index] = value;
     if (index <= 2)

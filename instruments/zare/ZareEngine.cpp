@@ -25,6 +25,7 @@ int nextPowerOfTwo (std::int64_t n)
 ZareEngine::ZareEngine (std::shared_ptr<ZarePatch> patchIn) : patchRef (std::move (patchIn)), p (*patchRef)
 {
     wide = zare::processorHasAvx();
+    zare::limitZareParam (0, 0); // builds the parameter table here, not on the audio thread
     busLength = p.oversampling * 512;
     for (auto* b : { &busLeft, &busRight, &wetLeft, &wetRight, &mono })
         b->assign ((size_t) busLength, 0.0f);

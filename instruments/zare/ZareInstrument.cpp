@@ -135,7 +135,7 @@ void ZareInstrument::rebuild (double rate, bool highQuality)
         if (mode == 1)
         {
             patch->magicDust = magicDust;
-            patch->magicDustAmount = parsedState->params[63];
+            patch->magicDustAmount = patch->values[63];
         }
         auto next = std::make_unique<ZareEngine> (std::move (patch));
         dropEngine.store (false, std::memory_order_release);

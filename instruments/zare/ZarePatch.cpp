@@ -1,5 +1,7 @@
 #include "instruments/zare/ZarePatch.h"
 
+#include "presets/banks/ZareParamTable.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -178,6 +180,14 @@ void buildSpectrum (ZarePatch& p, const ZareState& s)
 
 namespace zare
 {
+std::int32_t limitZareParam (int index, std::int32_t value) noexcept
+{
+    if (index == 52)
+        return value;
+    const auto* record = banks::findZareParam (banks::dodararParamTable(), index);
+    return record == nullptr ? value : std::clamp (value, (std::int32_t) record->minimum, (std::int32_t) record->maximum);
+}
+
 std::int64_t jenkinsSeed (std::uint32_t x, std::uint32_t y) noexcept
 {
     std::uint32_t z = 7919u;
@@ -438,7 +448,10 @@ std::shared_ptr<ZarePatch> buildZarePatch (const ZareState& s, double hostRate, 
     p.delayOn = s.delayOn;
     p.eqBandType = s.eqBandType;
     p.mode = s.mode;
-    p.values = s.params;
+    // Words out of their ranges (damaged or foreign states) are held to them, so no formula
+    // below sizes a line or a table from a wild value.
+    for (int i = 0; i < 64; ++i)
+        p.values[(size_t) i] = zare::limitZareParam (i, s.params[(size_t) i]);
     for (size_t i = 0; i < 40; ++i)
         p.switches[i] = 212 + i < s.data.size() ? s.data[212 + i] : 0;
     p.hostRate = hostRate > 0.0 ? hostRate : 44100.0;
@@ -457,7 +470,9 @@ std::shared_ptr<ZarePatch> buildZarePatch (const ZareState& s, double hostRate, 
     p.controlBlock = std::max (4, 4 * (int) std::nearbyint (0.25 * p.internalRate * row.controlBlock / 44100.0));
     p.controlTicks = p.controlBlock * 44100.0 / (96.0 * p.internalRate);
     p.smoothing = f32 (std::exp (p.controlTicks * std::log (0.01) / 96.0));
-    p.tempo = tempo;
+    // Tempo-synced delay and predelay lines grow as the tempo falls: below 10 BPM they would
+    // ask for minutes of memory.
+    p.tempo = std::max (10.0, tempo);
     p.twoBlockSeconds = 2.0 * p.controlBlock / p.internalRate;
     p.beatsPerBlock = p.controlBlock / p.internalRate * p.tempo / 60.0;
     p.belowDoubleRate = p.internalRate < 88200.0;
@@ -485,9 +500,10 @@ std::shared_ptr<ZarePatch> buildZarePatch (const ZareState& s, double hostRate, 
     {
         const auto& t = s.targets[(size_t) j];
         auto& r = p.runtime[(size_t) j];
-        r.base = t.base;
-        r.amount = t.amount;
-        r.third = t.third;
+        const auto finite = [] (double x) { return std::isfinite (x) ? x : 0.0; };
+        r.base = finite (t.base);
+        r.amount = finite (t.amount);
+        r.third = finite (t.third);
         r.bipolar = t.bipolar;
         r.envelope.build (t.envelope, -1.0);
         r.lfo.build (t.lfo, -1.0);

@@ -73,8 +73,12 @@ void ZareShape::build (const ZareCurve& curve, double length)
                     ++*index;
         }
         double total = 0.0;
-        for (const auto& p : points)
+        for (auto& p : points)
+        {
+            if (! std::isfinite (p.time) || p.time < 0.0)
+                p.time = 0.0;
             total += p.time;
+        }
         if (total > 0.0)
             for (auto& p : points)
                 p.time *= length / total;
@@ -89,10 +93,13 @@ void ZareShape::build (const ZareCurve& curve, double length)
     shapes.resize ((size_t) n);
     for (int i = 0; i < n; ++i)
     {
+        // Curves live in 0..1; values that are not numbers or lie outside (damaged states) are
+        // taken as 0 or held to the range rather than spreading.
         const auto& p = points[(size_t) i];
-        times[(size_t) i] = std::max (0.0, p.time);
-        values[(size_t) i] = f32 (p.value);
-        tensions[(size_t) i] = f32 (p.tension);
+        const auto finite = [] (double x) { return std::isfinite (x) ? x : 0.0; };
+        times[(size_t) i] = std::max (0.0, finite (p.time));
+        values[(size_t) i] = std::clamp (finite (f32 (p.value)), 0.0, 1.0);
+        tensions[(size_t) i] = std::clamp (finite (f32 (p.tension)), -1.0, 1.0);
         shapes[(size_t) i] = (std::int32_t) p.shape;
     }
     signs.assign ((size_t) n, 0);

@@ -89,7 +89,9 @@ void ZareEngine::cut (ZareVoice& v) noexcept
 
 void ZareEngine::computePhaseIncrement (ZareVoice& v) noexcept
 {
-    v.phaseIncrement = std::exp2 (v.pitch / 1200.0) * p.tableRate / p.internalRate;
+    // Past half the table the band limit leaves nothing to play: hold the read step there.
+    const double inc = std::exp2 (v.pitch / 1200.0) * p.tableRate / p.internalRate;
+    v.phaseIncrement = std::isfinite (inc) ? std::min (inc, 0.5 * p.tableSize) : 0.0;
 }
 
 std::uint64_t ZareEngine::noteOn (int key, double velocity, double level, double pan, double pitchOffsetCents, double x, double y,

@@ -15,6 +15,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <random>
 
 namespace kelv
 {
@@ -350,6 +351,66 @@ TEST (ZarePlaying, WideAndPlainPathsSoundAlike)
         ASSERT_NEAR (wide.left[i], plain.left[i], 1e-5) << i;
         ASSERT_NEAR (wide.right[i], plain.right[i], 1e-5) << i;
     }
+}
+} // namespace
+} // namespace kelv
+
+namespace kelv
+{
+namespace
+{
+TEST (ZarePlaying, WildParameterWordsAndSwitchesStayFiniteAndBounded)
+{
+    std::mt19937 random (18);
+    for (int round = 0; round < 60; ++round)
+    {
+        auto spec = round % 2 == 0 ? zaretest::plainSpec() : zaretest::richSpec();
+        for (int k = 0; k < 12; ++k)
+        {
+            const auto index = (size_t) (random() % 64);
+            spec.params[index] = round % 3 == 0 ? (std::int32_t) random() : (std::int32_t) (random() % 4000) - 2000;
+        }
+        spec.params[52] = 2 + (int) (random() % 10); // keep the tables small enough for a quick test
+        for (int k = 0; k < 6; ++k)
+            spec.bytes[212 + (int) (random() % 40)] = (std::uint8_t) random();
+        spec.delayOn = (std::uint8_t) (random() % 2);
+        spec.eqTypes = { (std::int32_t) (random() % 5) - 1, (std::int32_t) random(), 2 };
+        const auto kind = round % 4 == 1 ? InstrumentKind::dodarar : InstrumentKind::zare;
+        spec.dodarar = kind == InstrumentKind::dodarar;
+        auto inst = zaretest::makeZare (zaretest::zareChannel (spec, kind), round % 3 == 0 ? 96000.0 : 44100.0, (double) (random() % 300));
+        inst->noteOn ((int) (random() % 128), 0.9f);
+        inst->noteOn ((int) (random() % 128), 0.4f);
+        inst->setParameter ((int) (random() % 70), (float) (random() % 1000) / 999.0f);
+        const auto out = test::renderBlocks (*inst, 6000, 700);
+        for (size_t i = 0; i < out.left.size(); ++i)
+            ASSERT_TRUE (std::isfinite (out.left[i]) && std::isfinite (out.right[i])) << round << " at " << i;
+        inst->noteOff (60);
+        inst->allNotesOff();
+        test::renderBlocks (*inst, 1000, 1000);
+    }
+
+    // Curve bytes changed at random: the states that still read play finite sound.
+    const auto body = zaretest::writeBody (zaretest::richSpec());
+    int played = 0;
+    for (int round = 0; round < 300 && played < 40; ++round)
+    {
+        auto b = body;
+        for (int k = 0; k < 6; ++k)
+            b[272 + random() % (b.size() - 272)] = (std::uint8_t) random();
+        const auto state = zaretest::storeBody (19, b);
+        if (! parseZareState (state, 0))
+            continue;
+        ++played;
+        ChannelDef c;
+        c.instrument = (std::uint8_t) InstrumentKind::zare;
+        c.pluginState = state;
+        auto inst = zaretest::makeZare (c, 44100.0);
+        inst->noteOn (60, 1.0f);
+        const auto out = test::renderBlocks (*inst, 4000, 512);
+        for (size_t i = 0; i < out.left.size(); ++i)
+            ASSERT_TRUE (std::isfinite (out.left[i]) && std::isfinite (out.right[i])) << round << " at " << i;
+    }
+    EXPECT_GT (played, 10);
 }
 } // namespace
 } // namespace kelv
