@@ -414,3 +414,39 @@ TEST (ZarePlaying, WildParameterWordsAndSwitchesStayFiniteAndBounded)
 }
 } // namespace
 } // namespace kelv
+
+namespace kelv
+{
+namespace
+{
+TEST (ZarePlaying, NewRateAndHighQualityRenderingRebuildTheEngine)
+{
+    auto channel = zaretest::zareChannel (zaretest::plainSpec());
+    auto inst = zaretest::makeZare (channel, 44100.0);
+    auto* zare = dynamic_cast<ZareInstrument*> (inst.get());
+    test::renderBlocks (*inst, 64);
+    EXPECT_EQ (zare->currentEngine()->patch().hostRate, 44100.0);
+    EXPECT_EQ (zare->currentEngine()->patch().quality, 1);
+
+    inst->prepare (96000.0);
+    EXPECT_EQ (zare->currentEngine()->patch().hostRate, 96000.0);
+    inst->noteOn (69, 1.0f);
+    const auto out = test::renderBlocks (*inst, 48000);
+    EXPECT_NEAR (test::zeroCrossingHz (out.left, 96000.0, 9600), 440.0, 0.5);
+
+    setHighQualityRendering (true);
+    inst->configure (channel, 120.0);
+    setHighQualityRendering (false);
+    test::renderBlocks (*inst, 64);
+    EXPECT_EQ (zare->currentEngine()->patch().quality, 4);
+
+    // A tempo of 0 counts as 120: nothing to rebuild.
+    const auto* engine = zare->currentEngine();
+    setHighQualityRendering (true);
+    inst->configure (channel, 0.0);
+    setHighQualityRendering (false);
+    test::renderBlocks (*inst, 64);
+    EXPECT_EQ (zare->currentEngine(), engine);
+}
+} // namespace
+} // namespace kelv
