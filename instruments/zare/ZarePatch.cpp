@@ -188,7 +188,7 @@ std::int32_t limitZareParam (int index, std::int32_t value) noexcept
     return record == nullptr ? value : std::clamp (value, (std::int32_t) record->minimum, (std::int32_t) record->maximum);
 }
 
-std::int64_t jenkinsSeed (std::uint32_t x, std::uint32_t y) noexcept
+std::int64_t mixSeed (std::uint32_t x, std::uint32_t y) noexcept
 {
     std::uint32_t z = 7919u;
     x -= y; x -= z; x ^= z >> 13;
@@ -248,8 +248,8 @@ void ZarePatch::updateTimbre() noexcept
     releaseTime = f32 (values[7] * 0.0001);
     fullness = f32 (values[8] * 0.001);
     morph = f32 (values[9] * 0.001);
-    seed1 = values[10] > 0 ? zare::jenkinsSeed ((std::uint32_t) values[10] + 19u, 499u) : -1;
-    seed2 = values[11] > 0 ? zare::jenkinsSeed ((std::uint32_t) values[11] + 19u, 499u) : -1;
+    seed1 = values[10] > 0 ? zare::mixSeed ((std::uint32_t) values[10] + 19u, 499u) : -1;
+    seed2 = values[11] > 0 ? zare::mixSeed ((std::uint32_t) values[11] + 19u, 499u) : -1;
 }
 
 void ZarePatch::updateEqBand (int b) noexcept

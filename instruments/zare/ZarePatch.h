@@ -146,8 +146,8 @@ namespace zare
 /** A stored parameter word held to the range its table gives (words without a range, and
     Richness, whose own clamp is wider, pass unchanged). */
 std::int32_t limitZareParam (int index, std::int32_t value) noexcept;
-/** Bob Jenkins' 96-bit mix of (value, b, 7919): |c| as a signed 32-bit value. */
-std::int64_t jenkinsSeed (std::uint32_t value, std::uint32_t b) noexcept;
+/** The 96-bit integer mix of (value, b, 7919) in nine subtract-and-shift rounds: |c| as a signed 32-bit value. */
+std::int64_t mixSeed (std::uint32_t value, std::uint32_t b) noexcept;
 /** Sum of floats in single precision, in the split order the spectrum level uses. */
 float sumFloats (const float* values, int n) noexcept;
 double rmsOf (const std::vector<float>& values, int harmonicCount) noexcept;

@@ -250,11 +250,11 @@ std::uint64_t ZareEngine::noteOn (int key, double velocity, double level, double
     v->harmonicRotation = (int) ((((std::int64_t) std::llround (H * 256.0 + v->fixed[11] * H) % H) + H) % H);
     v->twoSpectra = p.secondSpectrum;
 
-    v->seed1 = p.seed1PerKey() ? zare::jenkinsSeed ((std::uint32_t) (p.values[10] + v->roundedKey) + 20u, 173u) : p.seed1;
+    v->seed1 = p.seed1PerKey() ? zare::mixSeed ((std::uint32_t) (p.values[10] + v->roundedKey) + 20u, 173u) : p.seed1;
     if (p.seed2 >= 0)
         v->seed2 = p.seed2;
     else
-        v->seed2 = zare::jenkinsSeed (seed2Counter++ + 20u, 307u);
+        v->seed2 = zare::mixSeed (seed2Counter++ + 20u, 307u);
 
     computePhaseIncrement (*v);
 

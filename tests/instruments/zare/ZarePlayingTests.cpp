@@ -450,3 +450,37 @@ TEST (ZarePlaying, NewRateAndHighQualityRenderingRebuildTheEngine)
 }
 } // namespace
 } // namespace kelv
+
+namespace kelv
+{
+namespace
+{
+TEST (ZarePlaying, SameKeyCutAndSilentVoicesEndOnTheirOwn)
+{
+    for (bool cutSameKey : { false, true })
+    {
+        auto spec = zaretest::plainSpec();
+        if (cutSameKey)
+            spec.bytes[214] = 1;
+        auto inst = zaretest::makeZare (zaretest::zareChannel (spec));
+        auto* zare = dynamic_cast<ZareInstrument*> (inst.get());
+        inst->noteOn (64, 1.0f);
+        test::renderBlocks (*inst, 512);
+        inst->noteOn (64, 1.0f);
+        test::renderBlocks (*inst, 4410); // the cut voice fades at the gain slope limit
+        EXPECT_EQ (zare->currentEngine()->activeVoices().size(), cutSameKey ? 1u : 2u);
+    }
+
+    // A spectrum with nothing in it: the voice ends after a tenth of a second without a note-off.
+    auto spec = zaretest::plainSpec();
+    spec.spectrum[1] = zaretest::flatCurve (0.0);
+    auto inst = zaretest::makeZare (zaretest::zareChannel (spec));
+    auto* zare = dynamic_cast<ZareInstrument*> (inst.get());
+    inst->noteOn (60, 1.0f);
+    test::renderBlocks (*inst, 3000);
+    EXPECT_EQ (zare->currentEngine()->activeVoices().size(), 1u);
+    test::renderBlocks (*inst, 3000);
+    EXPECT_TRUE (zare->currentEngine()->activeVoices().empty());
+}
+} // namespace
+} // namespace kelv

@@ -219,7 +219,7 @@ TEST (ZarePatch, RatesSizesAndLevels)
     EXPECT_EQ (p->decayTime, -1.0);
     EXPECT_FALSE (p->harmonicWeightsOn);
     EXPECT_TRUE (p->harmonicWeights.empty());
-    EXPECT_EQ (zare::jenkinsSeed (1u + 19u, 499u), 1959002099);
+    EXPECT_EQ (zare::mixSeed (1u + 19u, 499u), 1959002099);
 
     spec.dodarar = true;
     EXPECT_EQ (buildZarePatch (*parseZareState (writeState (spec), 1), 48000.0, -1, 120.0)->masterGain, 0.25);
