@@ -166,10 +166,16 @@ void placeEnvelope (EnvelopeFollower& e, double v) noexcept
 {
     if (e.stage == 9 || e.shape == nullptr)
         return;
+    // Still before the first point: enter the first segment now, so the next step starts from v
+    // rather than from the first point's value.
+    if (e.point == 0 && e.position >= 1.0 && e.shape->pointCount() > 1)
+    {
+        enterSegment (e, 1);
+        e.position = e.rate > 0.0 ? 0.0 : 1.0;
+    }
     e.startValue = v;
     e.value = v;
-    if (e.point >= 1)
-        e.delta = pointValue (e, e.point) - v;
+    e.delta = e.point >= 1 ? pointValue (e, e.point) - v : 0.0;
 }
 
 void initLfo (Lfo& l, const ZareShape& shape, double twoBlockSeconds, double beatsPerBlock, std::int32_t speed, std::int32_t tension,

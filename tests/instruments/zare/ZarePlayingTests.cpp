@@ -484,3 +484,91 @@ TEST (ZarePlaying, SameKeyCutAndSilentVoicesEndOnTheirOwn)
 }
 } // namespace
 } // namespace kelv
+
+namespace kelv
+{
+namespace
+{
+test::Stereo zarePlayOne (const zaretest::StateSpec& spec, int key, int n, int before = -1)
+{
+    auto inst = zaretest::makeZare (zaretest::zareChannel (spec));
+    if (before >= 0)
+    {
+        inst->noteOn (before, 1.0f);
+        test::renderBlocks (*inst, 2205);
+        inst->noteOff (before);
+    }
+    inst->noteOn (key, 1.0f);
+    return test::renderBlocks (*inst, n);
+}
+
+TEST (ZarePlaying, VoiceFilterTypesShapeAFlatSpectrum)
+{
+    auto spec = zaretest::plainSpec (true);
+    const auto open = zarePlayOne (spec, 45, 22050);
+    const double fundamental = test::toneLevel (open.left, 110.0, 44100.0, 4410, 22050);
+    spec.params[49] = 3; // high-pass
+    spec.params[50] = 2;
+    spec.params[17] = 154;
+    const auto high = zarePlayOne (spec, 45, 22050);
+    EXPECT_LT (test::toneLevel (high.left, 110.0, 44100.0, 4410, 22050), fundamental * 0.05);
+    EXPECT_GT (test::toneLevel (high.left, 110.0 * 30, 44100.0, 4410, 22050), test::toneLevel (open.left, 110.0 * 30, 44100.0, 4410, 22050) * 0.3);
+    for (int type : { 1, 2 }) // band-pass and notch at one and at several stages
+        for (int stages : { 1, 3 })
+        {
+            spec.params[49] = type;
+            spec.params[50] = stages;
+            spec.params[18] = 128;
+            const auto out = zarePlayOne (spec, 45, 8820);
+            EXPECT_GT (test::rms (out.left, 2205), 1e-4) << type << " " << stages;
+            for (float x : out.left)
+                ASSERT_TRUE (std::isfinite (x));
+        }
+}
+
+TEST (ZarePlaying, SecondSpectrumMovesTheTimbreTowardTheSustainSpectrum)
+{
+    auto spec = zaretest::plainSpec();
+    spec.bytes[248] = 1;   // two spectra
+    spec.params[6] = 2000; // about 0.9 s to the sustain spectrum
+    spec.spectrum[2] = zaretest::flatCurve (0.5);
+    const auto out = zarePlayOne (spec, 69, 44100);
+    const auto second = [&] (size_t from, size_t to) { return test::toneLevel (out.left, 880.0, 44100.0, from, to); };
+    EXPECT_GT (second (26460, 35280), 5.0 * second (0, 2205));
+}
+
+TEST (ZarePlaying, GlideFromThePreviousNoteRunsThePitchEnvelopeFromThere)
+{
+    auto spec = zaretest::plainSpec();
+    spec.bytes[215] = 1; // glide from the previous note
+    auto& pitch = spec.targets[3].envelope;
+    pitch.enabled = 1;
+    pitch.points = { { 0.0, 0.5, 0.0, 0 }, { 0.2, 0.5, 0.0, 0 } }; // 0.1 s back to the note's own pitch
+    const auto out = zarePlayOne (spec, 69, 22050, 57);
+    EXPECT_LT (test::zeroCrossingHz (out.left, 44100.0, 0, 1300), 300.0);
+    EXPECT_NEAR (test::zeroCrossingHz (out.left, 44100.0, 8820), 440.0, 1.0);
+    spec.bytes[215] = 0;
+    const auto plain = zarePlayOne (spec, 69, 22050, 57);
+    EXPECT_NEAR (test::zeroCrossingHz (plain.left, 44100.0, 0, 1300), 440.0, 5.0);
+}
+
+TEST (ZarePlaying, ReleaseSpectrumAtTheDecayPointAndStartSmoothing)
+{
+    auto spec = zaretest::plainSpec();
+    spec.params[7] = 0;
+    spec.targets[0].envelope = zaretest::adsrCurve (0.02, 0.02, 1.0, 0.1);
+    const auto held = zarePlayOne (spec, 69, 22050);
+    spec.bytes[227] = 1; // the release spectrum starts at the volume envelope's decay point
+    const auto fading = zarePlayOne (spec, 69, 22050);
+    EXPECT_GT (test::rms (held.left, 13230, 17640), 0.005);
+    EXPECT_LT (test::rms (fading.left, 13230, 17640), test::rms (held.left, 13230, 17640) * 0.01);
+
+    auto plain = zaretest::plainSpec();
+    const auto sharp = zarePlayOne (plain, 69, 512);
+    plain.bytes[225] = 1; // start smoothing
+    const auto smooth = zarePlayOne (plain, 69, 512);
+    EXPECT_LT (test::rms (smooth.left, 0, 16), test::rms (sharp.left, 0, 16) * 0.5);
+    EXPECT_NEAR (test::rms (smooth.left, 256, 512), test::rms (sharp.left, 256, 512), test::rms (sharp.left, 256, 512) * 0.05);
+}
+} // namespace
+} // namespace kelv
