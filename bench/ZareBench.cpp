@@ -1,5 +1,5 @@
 // Spectral generator cost per voice per sample at 48 kHz: the plain test sound (one oscillator,
-// constant timbre, linear reads), and the costliest patch (richness 16, quality 4 with windowed-sinc
+// constant timbre, linear reads), a typical patch, and the costliest patch (richness 16, quality 4 with windowed-sinc
 // reads and 2x oversampling, nine unison voices, an eight-stage filter, a decaying spectrum
 // re-rendered every 25 ms, every bus effect).
 #include "instruments/zare/ZareInstrument.h"
@@ -11,11 +11,15 @@
 
 namespace
 {
-kelv::zaretest::StateSpec zareBenchSpec (bool costliest)
+/** 0: the plain sound; 1: the costliest patch; 2: a typical one (richness 10, quality 2, three
+    unison voices, a two-stage filter, every bus effect). */
+kelv::zaretest::StateSpec zareBenchSpec (int which)
 {
     auto spec = kelv::zaretest::plainSpec (true);
     spec.params[54] = 0;
-    if (costliest)
+    if (which == 2)
+        spec = kelv::zaretest::richSpec();
+    if (which == 1)
     {
         spec = kelv::zaretest::richSpec();
         spec.params[52] = 16;
@@ -32,7 +36,7 @@ void BM_ZareVoices (benchmark::State& state)
     constexpr int blockSize = 512;
     constexpr double rate = 48000.0;
     const int voices = (int) state.range (0);
-    auto inst = kelv::zaretest::makeZare (kelv::zaretest::zareChannel (zareBenchSpec (state.range (1) != 0)), rate);
+    auto inst = kelv::zaretest::makeZare (kelv::zaretest::zareChannel (zareBenchSpec ((int) state.range (1))), rate);
     std::vector<float> left (blockSize), right (blockSize);
     const auto start = [&] {
         for (int i = 0; i < voices; ++i)
@@ -59,5 +63,5 @@ void BM_ZareVoices (benchmark::State& state)
     state.counters["ns_per_voice_sample"] = benchmark::Counter (voiceSamples, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["voices_per_core_48k"] = benchmark::Counter (voiceSamples / rate, benchmark::Counter::kIsRate);
 }
-BENCHMARK (BM_ZareVoices)->ArgNames ({ "voices", "costliest" })->Args ({ 1, 0 })->Args ({ 12, 0 })->Args ({ 1, 1 })->Args ({ 12, 1 });
+BENCHMARK (BM_ZareVoices)->ArgNames ({ "voices", "patch" })->Args ({ 1, 0 })->Args ({ 12, 0 })->Args ({ 1, 1 })->Args ({ 12, 1 })->Args ({ 12, 2 });
 } // namespace

@@ -228,7 +228,11 @@ void ZareEngine::inverseTransform (float* table) noexcept
             xi = scratchB[(size_t) h];
         }
     };
-    for (int k = 0; k < N; ++k)
+    // Only bins near either end hold harmonics: the middle of the folded spectrum stays zero.
+    std::fill (re, re + N, 0.0);
+    std::fill (im, im + N, 0.0);
+    const int lowEnd = std::min (N, H + 2), highStart = std::max (lowEnd, N - H - 1);
+    for (int k = 0; k < N; k = (k + 1 == lowEnd ? highStart : k + 1))
     {
         double ar, ai, br, bi;
         binOf (k, ar, ai);
