@@ -500,7 +500,8 @@ std::shared_ptr<ZarePatch> buildZarePatch (const ZareState& s, double hostRate, 
     {
         const auto& t = s.targets[(size_t) j];
         auto& r = p.runtime[(size_t) j];
-        const auto finite = [] (double x) { return std::isfinite (x) ? x : 0.0; };
+        // Depths beyond any sensible range (damaged states) are held to it.
+        const auto finite = [] (double x) { return std::isfinite (x) ? std::clamp (x, -64.0, 64.0) : 0.0; };
         r.base = finite (t.base);
         r.amount = finite (t.amount);
         r.third = finite (t.third);

@@ -482,7 +482,8 @@ void ZareEngine::renderOscillators (ZareVoice& v, int offset, int count) noexcep
     for (int o = 0; o < v.unisonCount; ++o)
     {
         auto& u = v.unison[o];
-        const double inc = v.phaseIncrement * u.ratio;
+        const double step = v.phaseIncrement * u.ratio;
+        const double inc = std::isfinite (step) ? std::clamp (step, -0.5 * p.tableSize, 0.5 * p.tableSize) : 0.0;
         const double base = u.phase;
         if (p.interpolation == 6)
         {

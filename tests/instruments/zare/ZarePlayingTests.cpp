@@ -374,6 +374,16 @@ TEST (ZarePlaying, WildParameterWordsAndSwitchesStayFiniteAndBounded)
         for (int k = 0; k < 6; ++k)
             spec.bytes[212 + (int) (random() % 40)] = (std::uint8_t) random();
         spec.delayOn = (std::uint8_t) (random() % 2);
+        const float wild[] = { 1e30f, -1e30f, std::nanf (""), 3.0f, -2.0f };
+        for (int k = 0; k < 3; ++k)
+        {
+            auto& t = spec.targets[random() % 13];
+            t.amount = wild[random() % 5];
+            t.base = wild[random() % 5];
+            t.third = wild[random() % 5];
+            t.envelope = zaretest::adsrCurve (0.1, 0.1, 0.5, 0.1);
+            t.lfo.enabled = (std::int32_t) (random() % 2);
+        }
         spec.eqTypes = { (std::int32_t) (random() % 5) - 1, (std::int32_t) random(), 2 };
         const auto kind = round % 4 == 1 ? InstrumentKind::dodarar : InstrumentKind::zare;
         spec.dodarar = kind == InstrumentKind::dodarar;
