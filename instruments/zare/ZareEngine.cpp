@@ -27,7 +27,7 @@ ZareEngine::ZareEngine (std::shared_ptr<ZarePatch> patchIn) : patchRef (std::mov
     wide = zare::processorHasAvx();
     zare::limitZareParam (0, 0); // builds the parameter table here, not on the audio thread
     busLength = p.oversampling * 512;
-    for (auto* b : { &busLeft, &busRight, &wetLeft, &wetRight, &mono })
+    for (auto* b : { &busLeft, &busRight, &wetLeft, &wetRight })
         b->assign ((size_t) busLength, 0.0f);
     fftWork.assign ((size_t) std::max (2, 2 * p.fftSize), 0.0);
     for (auto* s : { &scratchA, &scratchB, &scratchC })

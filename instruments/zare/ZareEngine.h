@@ -165,7 +165,7 @@ private:
     int tailCountdown = 0;
     int busLength = 512;
 
-    std::vector<float> busLeft, busRight, wetLeft, wetRight, mono;
+    std::vector<float> busLeft, busRight, wetLeft, wetRight;
     std::vector<double> fftWork;
     std::vector<float> scratchA, scratchB, scratchC;
 

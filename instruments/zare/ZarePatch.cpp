@@ -402,39 +402,6 @@ void ZarePatch::updateReverb() noexcept
     };
     r.highCut = lowPass (values[32]);
     r.damping = lowPass (values[37]);
-    const std::int64_t U = (std::int64_t) (((std::int64_t) values[34] + 15) * (std::int64_t) F / 115);
-    static constexpr int lines[12] = { 142, 107, 379, 277, 672, 4453, 1800, 3720, 908, 4217, 2656, 3163 };
-    static constexpr int leftTaps[7] = { 266, 2974, 1913, 2496, 1690, 187, 1566 };
-    static constexpr int rightTaps[7] = { 353, 3627, 1728, 3173, 1811, 335, 621 };
-    for (int i = 0; i < 12; ++i)
-        r.lineLengths[(size_t) i] = (int) std::max<std::int64_t> (1, lines[i] * U / 20000);
-    for (int i = 0; i < 7; ++i)
-    {
-        r.leftTaps[(size_t) i] = (int) (leftTaps[i] * U / 20000);
-        r.rightTaps[(size_t) i] = (int) (rightTaps[i] * U / 20000);
-    }
-    const double f = values[35] * 0.01;
-    const auto& N = r.lineLengths;
-    const double ln0001 = std::log (0.001);
-    if (f == 0.0)
-        r.diffusion[0] = r.diffusion[1] = r.diffusion[2] = 0.0f;
-    else
-    {
-        const double s = f32 (0.5 / F);
-        r.diffusion[0] = (float) std::exp ((double) (float) (N[0] + N[1]) * s * ln0001 / (0.07 * f));
-        r.diffusion[1] = (float) std::exp ((double) (float) (N[8] + N[4]) * s * ln0001 / (0.35 * f));
-        r.diffusion[2] = (float) std::exp ((double) (float) (N[10] + N[6]) * s * ln0001 / (0.51 * f));
-    }
-    const double loopLength = (double) N[7] + N[5] + N[9] + N[11];
-    const double decay = std::max (1, values[36]);
-    const double G = f32 (std::exp (loopLength * ln0001 / (double) (float) (F * decay / 10.0) * 0.25));
-    static constexpr double colours[5] = { 0.2, 0.6, 1.0, 1.5, 3.0 };
-    const double kappa = values[38] >= 0 && values[38] <= 4 ? colours[values[38]] : 1.0;
-    const double K = f32 (std::exp (loopLength * ln0001 / (double) (float) (kappa * F * decay / 10.0) * 0.25)) / G;
-    const double t5 = f32 (std::tan (500.0 * pi * inv));
-    r.tankGain = (float) G;
-    r.colourGain = (float) ((K - 1.0) / 2.0);
-    r.colourCoefficient = (float) ((t5 - std::min (K, 1.0)) / (std::min (K, 1.0) + t5));
 }
 
 std::shared_ptr<ZarePatch> buildZarePatch (const ZareState& s, double hostRate, int qualityOverride, double tempo)

@@ -15,14 +15,11 @@ struct ZavovarPreset;
 
 namespace kelv
 {
-/** The plate reverb set-up of a patch: line lengths, output taps and the filter and tank gains. */
+/** The input filters and loop damping of the plate reverb; the tank's lines, diffusion and decay
+    come from the room size, diffusion, decay and colour words through the shared plate tank. */
 struct ZareReverbSettings
 {
-    std::array<int, 12> lineLengths {};
-    std::array<int, 7> leftTaps {}, rightTaps {};
     float lowCut = 0.0f, highCut = 1.0f, damping = 1.0f;
-    float diffusion[3] {};
-    float tankGain = 0.0f, colourGain = 0.0f, colourCoefficient = 0.0f;
 };
 
 struct ZareTargetRuntime
