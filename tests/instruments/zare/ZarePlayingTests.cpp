@@ -284,7 +284,9 @@ TEST (ZarePlaying, DelayAndReverbKeepSoundingAfterTheNote)
         const auto tail = renderBlocks (*inst, 22050);
         EXPECT_GT (rms (tail.left, 11025, 16000), 1e-4) << effect;
         if (effect == 0)
+        {
             EXPECT_LT (rms (tail.left, 5000, 8500), rms (tail.left, 9000, 11000) * 0.1); // silence, then the echo
+        }
         EXPECT_FALSE (inst->isSilent()) << effect;
     }
 }
