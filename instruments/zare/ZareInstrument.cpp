@@ -9,21 +9,30 @@
 #include "presets/banks/ZareParamTable.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
-#include <iterator>
 
 namespace kelv
 {
 namespace
 {
-std::vector<std::uint8_t> readWholeFile (std::string path)
+/** The Magic Dust preset file named by the channel: only a regular file of a preset's size is
+    read (the path comes from the project, so it may name a device or something huge). */
+std::vector<std::uint8_t> readMagicDustFile (std::string path)
 {
+    constexpr std::uintmax_t largestPreset = 1u << 20;
     std::replace (path.begin(), path.end(), '\\', '/');
-    std::ifstream in (path, std::ios::binary);
-    if (! in)
+    std::error_code error;
+    if (! std::filesystem::is_regular_file (path, error))
         return {};
-    std::vector<std::uint8_t> bytes ((std::istreambuf_iterator<char> (in)), std::istreambuf_iterator<char>());
-    return in.bad() ? std::vector<std::uint8_t> {} : bytes;
+    const auto size = std::filesystem::file_size (path, error);
+    if (error || size > largestPreset)
+        return {};
+    std::ifstream in (path, std::ios::binary);
+    std::vector<std::uint8_t> bytes ((size_t) size);
+    if (! in.read ((char*) bytes.data(), (std::streamsize) size))
+        return {};
+    return bytes;
 }
 } // namespace
 
@@ -73,7 +82,7 @@ void ZareInstrument::configure (const ChannelDef& channel, double tempoBpm)
         magicDust.reset();
         if (! vdzPath.empty())
         {
-            const auto bytes = readWholeFile (vdzPath);
+            const auto bytes = readMagicDustFile (vdzPath);
             if (! bytes.empty())
                 magicDust = hlfx::parseZavovarState (bytes, 0);
         }

@@ -316,6 +316,8 @@ TEST (ZarePlaying, MagicDustRunsWhenTheFileIsThereAndIsLeftOutWhenNot)
     };
     const auto [with, found] = play (path.string());
     const auto [without, missing] = play ("/no/such/VDZ.dat");
+    EXPECT_FALSE (play ("/dev/zero").second); // not a file of presets: never read
+    EXPECT_FALSE (play (std::filesystem::temp_directory_path().string()).second);
     std::filesystem::remove (path);
     EXPECT_TRUE (found);
     EXPECT_FALSE (missing);
