@@ -132,6 +132,7 @@ public:
 
     int polyphonyLimit = 0;
     float pitchOffset = NAN;
+    std::int64_t generation = 0; // the instrument's build this engine comes from
 
     void startVoice (ZareVoice& v) noexcept;
     void startRelease (ZareVoice& v, double releaseVelocity) noexcept;

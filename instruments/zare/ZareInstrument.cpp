@@ -107,7 +107,7 @@ void ZareInstrument::configure (const ChannelDef& channel, double tempoBpm)
                 auto w = write;
                 for (int i : changed)
                 {
-                    paramQueue[(size_t) w] = { i, (float) next->params[(size_t) i] };
+                    paramQueue[(size_t) w] = { i, (float) next->params[(size_t) i], buildGeneration };
                     w = (w + 1) % ringSize;
                 }
                 queueWrite.store (w, std::memory_order_release);
@@ -135,7 +135,7 @@ void ZareInstrument::rebuild (double rate, bool highQuality)
     if (! parsedState)
     {
         delete pendingEngine.exchange (nullptr, std::memory_order_acq_rel);
-        dropEngine.store (true, std::memory_order_release);
+        dropGeneration.store (++buildGeneration, std::memory_order_release);
         return;
     }
     try
@@ -147,7 +147,8 @@ void ZareInstrument::rebuild (double rate, bool highQuality)
             patch->magicDustAmount = patch->values[63];
         }
         auto next = std::make_unique<ZareEngine> (std::move (patch));
-        dropEngine.store (false, std::memory_order_release);
+        next->generation = ++buildGeneration;
+        dropGeneration.store (0, std::memory_order_release);
         delete pendingEngine.exchange (next.release(), std::memory_order_acq_rel);
     }
     catch (const std::bad_alloc&)

@@ -46,10 +46,13 @@ public:
     bool hasMagicDust() const noexcept { return magicDust != nullptr; }
 
 private:
+    /** A changed parameter word for the engine of one build; changes meant for an engine that a
+        later build replaced are dropped rather than applied over the newer state. */
     struct ParamChange
     {
         std::int32_t index = 0;
         float value = 0.0f;
+        std::int64_t generation = 0;
     };
     static constexpr std::int32_t noValue = std::numeric_limits<std::int32_t>::min();
     static constexpr int ringSize = 1024;
@@ -59,7 +62,7 @@ private:
 
     std::unique_ptr<ZareEngine> engine;
     std::atomic<ZareEngine*> pendingEngine { nullptr }, retiredEngine { nullptr };
-    std::atomic<bool> dropEngine { false };
+    std::atomic<std::int64_t> dropGeneration { 0 }; // the build that left no engine; 0 none
     std::mutex mutex;
     std::atomic<double> sampleRate { 44100.0 };
     std::atomic<float> channelPitch { 0.0f };
@@ -78,5 +81,7 @@ private:
     std::array<std::int32_t, 64> pendingParams;
     std::array<ParamChange, ringSize> paramQueue {};
     std::atomic<std::int64_t> queueRead { 0 }, queueWrite { 0 };
+    std::int64_t buildGeneration = 0;   // configuring thread: counts rebuilds
+    std::int64_t appliedGeneration = 0; // audio thread: the build the playing engine (or its absence) comes from
 };
 } // namespace kelv

@@ -12,24 +12,36 @@ namespace kelv
 void ZareInstrument::syncEngine() noexcept
 {
     // A replaced engine is parked for the configuring thread to free; while one still waits there
-    // the next hand-over waits too, so the audio thread never frees an engine.
-    if (retiredEngine.load (std::memory_order_acquire) == nullptr && dropEngine.exchange (false, std::memory_order_acq_rel))
-        retiredEngine.store (engine.release(), std::memory_order_release);
-    if (retiredEngine.load (std::memory_order_acquire) == nullptr)
+    // the next hand-over waits too (unless there is nothing to park), so the audio thread never
+    // frees an engine.
+    const auto canPark = [this] { return engine == nullptr || retiredEngine.load (std::memory_order_acquire) == nullptr; };
+    if (dropGeneration.load (std::memory_order_acquire) != 0 && canPark())
+        if (const auto dropped = dropGeneration.exchange (0, std::memory_order_acq_rel); dropped != 0)
+        {
+            if (engine != nullptr)
+                retiredEngine.store (engine.release(), std::memory_order_release);
+            appliedGeneration = dropped;
+        }
+    if (canPark())
         if (auto* taken = pendingEngine.exchange (nullptr, std::memory_order_acq_rel))
         {
-            retiredEngine.store (engine.release(), std::memory_order_release);
+            if (engine != nullptr)
+                retiredEngine.store (engine.release(), std::memory_order_release);
             engine.reset (taken);
+            appliedGeneration = taken->generation;
             for (int i = 0; i < 64; ++i)
                 if (pendingParams[(size_t) i] != noValue)
                     engine->setParameter (i, pendingParams[(size_t) i]);
         }
+    // Changes for an engine not taken over yet wait in the ring; those for a replaced one go.
     const auto write = queueWrite.load (std::memory_order_acquire);
     auto read = queueRead.load (std::memory_order_relaxed);
     while (read != write)
     {
         const auto& change = paramQueue[(size_t) read];
-        if (change.index >= 0 && change.index < 64)
+        if (change.generation > appliedGeneration)
+            break;
+        if (change.generation == appliedGeneration && change.index >= 0 && change.index < 64)
         {
             pendingParams[(size_t) change.index] = noValue;
             if (engine != nullptr)

@@ -586,3 +586,27 @@ TEST (ZarePlaying, ReleaseSpectrumAtTheDecayPointAndStartSmoothing)
 }
 } // namespace
 } // namespace kelv
+
+namespace kelv
+{
+namespace
+{
+TEST (ZarePlaying, AFullParameterRingRebuildsInsteadAndTheLastStateWins)
+{
+    auto a = zaretest::plainSpec(), b = zaretest::plainSpec();
+    for (int i = 5; i <= 48; ++i)
+        b.params[(size_t) i] += 1; // 44 changed words a configure
+    b.params[1] = 12;
+    auto inst = zaretest::makeZare (zaretest::zareChannel (a));
+    auto* zare = dynamic_cast<ZareInstrument*> (inst.get());
+    test::renderBlocks (*inst, 64);
+    // Without the audio thread draining, 1023 entries fill after 23 hand-overs; later ones rebuild.
+    for (int round = 0; round < 41; ++round)
+        inst->configure (zaretest::zareChannel (round % 2 == 0 ? b : a), 120.0);
+    inst->noteOn (69, 1.0f);
+    const auto out = test::renderBlocks (*inst, 8820);
+    EXPECT_EQ (zare->currentEngine()->patch().values[1], 12);
+    EXPECT_NEAR (test::zeroCrossingHz (out.left, 44100.0, 2205), 880.0, 2.0);
+}
+} // namespace
+} // namespace kelv
