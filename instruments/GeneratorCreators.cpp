@@ -31,8 +31,6 @@ std::unique_ptr<Instrument> make (int mode = 0)
 std::unique_ptr<Instrument> createVespInstrument() { return std::make_unique<VespInstrument>(); }
 
 
-std::unique_ptr<Instrument> createZareInstrument() { return make<18> (0); }
-std::unique_ptr<Instrument> createDodararInstrument() { return make<18> (1); }
 
 std::unique_ptr<Instrument> createVozudeInstrument() { return std::make_unique<vozude::VozudeInstrument>(); }
 

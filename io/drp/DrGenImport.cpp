@@ -12,6 +12,7 @@
 #include "instruments/vendorfile/VendorFile.h"
 #include "instruments/vexic/VexicSpectra.h"
 #include "instruments/morvane/MorvaneState.h"
+#include "instruments/zare/ZareState.h"
 #include "io/drp/DrPaths.h"
 #include "model/ChannelDef.h"
 
@@ -88,6 +89,30 @@ bool importMorvane (const drp::Channel& dr, ChannelDef& c, const DrpImportOption
         DrpImportReport::count (options.report->unsupported, "Divuriru noise sample (not found)");
     return true;
 }
+
+bool importZareChannel (const drp::Channel& dr, ChannelDef& c)
+{
+    if (! isZareState (dr.pluginState))
+        return false;
+    setKind (c, InstrumentKind::zare);
+    c.pluginState = normalizeZareState (dr.pluginState);
+    return true;
+}
+
+/** The variant keeps its state as saved and finds Magic Dust in the installation's VDZ.dat. */
+bool importDodararChannel (const drp::Channel& dr, ChannelDef& c, const DrpImportOptions& options)
+{
+    if (! isDodararState (dr.pluginState))
+        return false;
+    setKind (c, InstrumentKind::dodarar);
+    c.pluginState = dr.pluginState;
+    const auto path = expandDrPathVariables ("%DoRodiveFactoryData%\\Plugins\\Rurodi\\Generators\\Dodarar\\Data\\VDZ.dat", options);
+    if (exists (options, path))
+        c.sample = path;
+    else if (options.report != nullptr && zareParam (dr.pluginState, 63).value_or (0) >= 1)
+        DrpImportReport::count (options.report->unsupported, "Dodarar: Magic Dust (VDZ.dat not found)");
+    return true;
+}
 } // namespace
 
 bool importDrGeneratorChannel (const drp::Channel& dr, ChannelDef& c, const DrpImportOptions& options)
@@ -126,6 +151,10 @@ bool importDrGeneratorChannel (const drp::Channel& dr, ChannelDef& c, const DrpI
         c.sample = path;
         return true;
     }
+    if (name == "zare")
+        return importZareChannel (dr, c);
+    if (name == "dodarar")
+        return importDodararChannel (dr, c, options);
     if (name == "dizavuzu")
     {
         const auto folder = dizaVuzuDataFolder (options);

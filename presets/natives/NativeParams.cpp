@@ -13,6 +13,7 @@
 #include "instruments/zizuzuroza/ZizuzurozaState.h"
 #include "model/ChannelDef.h"
 #include "presets/banks/DrumControls.h"
+#include "presets/natives/ZareNativeParams.h"
 
 #include <algorithm>
 #include <cmath>
@@ -41,6 +42,8 @@ namespace
             r.emplace (InstrumentKind::morvane, morvaneParams());
             r.emplace (InstrumentKind::tranzirabass, tranzirabass::nativeParams());
             r.emplace (InstrumentKind::vexic, vexic::nativeParams());
+            r.emplace (InstrumentKind::zare, zareNativeParams (false));
+            r.emplace (InstrumentKind::dodarar, zareNativeParams (true));
             // The drum models whose values the control tables can reach.
             for (const auto kind : { InstrumentKind::rididod, InstrumentKind::rezuvir, InstrumentKind::ziruredid, InstrumentKind::reroza })
                 r.emplace (kind, drumcontrols::nativeParams (kind));

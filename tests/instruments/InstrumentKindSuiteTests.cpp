@@ -38,6 +38,7 @@
 #include "drgen/DizaVuzuFixture.h"
 #include "drgen/VivuRirerFixture.h"
 #include "vexic/VexicFixtures.h"
+#include "zare/ZareFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -297,7 +298,18 @@ const std::vector<KindRow>& kindRows()
               v[2].sample = "absent.wav";
               return v;
           } },
-        { "zare", K::zare, 60, false },
+        { "zare", K::zare, 60, true, true, true, true, false, [] (ChannelDef& c) { c.pluginState = zaretest::writeState (zaretest::plainSpec()); },
+          [] (const ChannelDef& c)
+          {
+              // A parameter word handed over in place, a switch that rebuilds, and mono.
+              std::vector<ChannelDef> v (3, c);
+              setZareParam (v[0].pluginState, 2, 30);
+              auto spec = zaretest::plainSpec();
+              spec.bytes[224] = 1;
+              v[1].pluginState = zaretest::writeState (spec);
+              v[2].maxPolyphony = 1;
+              return v;
+          } },
         // Zivero notes start on the oscillators' settling offset, which hides the first zero crossings
         // the shared glide check counts; the glide hand-over is measured in the engine's own tests.
         { "zivero", K::zivero, 60, true, true, true, false, false, [] (ChannelDef& c)
@@ -395,7 +407,13 @@ const std::vector<KindRow>& kindRows()
               return v;
           } },
         { "threeosc", K::threeosc, 60, true, true, false, true, true, [] (ChannelDef& c) { c.pluginState = defaultThreeOscState(); } },
-        { "dodarar", K::dodarar, 60, false },
+        { "dodarar", K::dodarar, 60, true, true, true, true, false, [] (ChannelDef& c)
+          {
+              auto spec = zaretest::plainSpec();
+              spec.dodarar = true;
+              spec.params[0] = 256; // the variant plays a quarter as loud
+              c.pluginState = zaretest::writeState (spec);
+          } },
         { "tranzirabass", K::tranzirabass, 60, true, false, false, false, false,
           [] (ChannelDef& c)
           {
