@@ -11,6 +11,7 @@
 #include "instruments/zizuzuroza/ZizuzurozaState.h"
 #include "model/ChannelDef.h"
 #include "presets/banks/DrumControls.h"
+#include "presets/natives/Ri10Params.h"
 
 #include <algorithm>
 #include <cmath>
@@ -30,6 +31,7 @@ namespace
             r.emplace (InstrumentKind::plucked, pluckedParams());
             r.emplace (InstrumentKind::harmova, harmovaParams());
             r.emplace (InstrumentKind::redizivo, redIzivoParams());
+            r.emplace (InstrumentKind::ri10, ri10Params());
             r.emplace (InstrumentKind::zezad, zezadParams());
             r.emplace (InstrumentKind::zevadez, zevaDezParams());
             r.emplace (InstrumentKind::zizuzuroza, zizuzurozaParams());

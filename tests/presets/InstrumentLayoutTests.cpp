@@ -7,6 +7,7 @@
 #include <juce_core/juce_core.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <set>
 #include <string>
@@ -31,27 +32,32 @@ void expectRect (const LayoutControl& c, Rect r, const char* what)
 }
 
 /** Checks that every control binds a parameter of the kind, with one option per whole value on
-    option controls and as many steps on a stepper; the names bound, each once. */
+    option controls of whole-valued parameters, one value per option where values are given and as
+    many steps on a stepper as its range; the names bound, each as often as it is bound. */
 std::multiset<std::string> checkBindings (const PluginLayout& layout, InstrumentKind kind)
 {
     std::multiset<std::string> bound;
     for (const auto& c : layout.controls)
     {
-        if (c.param == nullptr)
-            continue;
-        const auto* spec = natives::findParamSpecByName (kind, c.param);
-        EXPECT_NE (spec, nullptr) << c.param;
-        if (spec == nullptr)
-            continue;
-        bound.insert (c.param);
-        const auto wholeValues = (int) (spec->maximum - spec->minimum) + 1;
         const auto options = c.options != nullptr ? juce::StringArray::fromTokens (c.options, "|", "") : juce::StringArray();
-        if (c.kind == 6 || c.kind == 11)
-            EXPECT_EQ (options.size(), wholeValues) << c.param;
         if (! c.optionValues.empty())
-            EXPECT_EQ (c.optionValues.size(), (size_t) options.size()) << c.param;
-        if (c.kind == 8)
-            EXPECT_EQ (c.steps, wholeValues - 1) << c.param;
+            EXPECT_EQ (c.optionValues.size(), (size_t) options.size()) << layout.title << " " << (c.param != nullptr ? c.param : "");
+        for (const auto* name : { c.param, c.param2 })
+        {
+            if (name == nullptr)
+                continue;
+            const auto* spec = natives::findParamSpecByName (kind, name);
+            EXPECT_NE (spec, nullptr) << layout.title << ": " << name;
+            if (spec == nullptr)
+                continue;
+            if (name == c.param)
+                bound.insert (name);
+            const auto wholeValues = (int) (spec->maximum - spec->minimum) + 1;
+            if ((c.kind == 5 || c.kind == 6 || c.kind == 11) && spec->integer)
+                EXPECT_EQ (options.size(), wholeValues) << layout.title << ": " << name;
+            if (c.kind == 8 && c.steps != 0)
+                EXPECT_EQ (c.steps, wholeValues - 1) << layout.title << ": " << name;
+        }
     }
     return bound;
 }
@@ -227,6 +233,132 @@ TEST (InstrumentLayoutRegistry, ZadodezoLayoutCoversItsParameterList)
     };
     for (const auto& c : cases)
         expectRect (find (c.param), c.rect, c.param);
+}
+
+/** What a layout is said to hold: its record fields, its count of controls of each kind 0..11, and
+    whether it binds every parameter of its kind. */
+struct LayoutFacts
+{
+    InstrumentKind kind;
+    const char* title;
+    int width, height;
+    size_t controls, pages;
+    std::array<int, 12> kindCounts;
+    bool bindsEveryParameter;
+};
+
+const LayoutFacts drawnLayouts[] = {
+    { InstrumentKind::zivero, "Zivero", 1080, 217, 49, 0, { 8, 5, 1, 0, 18, 7, 1, 9, 0, 0, 0, 0 }, true },
+    { InstrumentKind::zezad, "Zezad", 897, 612, 116, 0, { 16, 6, 43, 0, 11, 16, 0, 7, 0, 0, 0, 17 }, true },
+    { InstrumentKind::zevadez, "ZevaDez", 380, 176, 11, 0, { 0, 1, 2, 0, 0, 0, 0, 4, 1, 2, 0, 1 }, true },
+    { InstrumentKind::zizuzuroza, "Rurodi Zizuzuroza", 392, 429, 21, 0, { 4, 0, 10, 0, 0, 1, 0, 3, 0, 2, 0, 1 }, true },
+    { InstrumentKind::vesp, "Vida", 356, 201, 4, 0, { 0, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 }, false },
+    { InstrumentKind::harmova, "Zadodezo", 848, 492, 121, 0, { 12, 2, 43, 0, 29, 0, 3, 19, 1, 0, 0, 12 }, true },
+    { InstrumentKind::ri10, "Rurodi RI10", 536, 236, 31, 0, { 5, 1, 22, 0, 0, 0, 0, 0, 0, 3, 0, 0 }, true },
+    { InstrumentKind::redizivo, "RedIzivo", 562, 376, 68, 0, { 7, 1, 36, 0, 0, 0, 4, 18, 0, 2, 0, 0 }, true },
+};
+
+bool overlap (const LayoutControl& a, const LayoutControl& b)
+{
+    return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+}
+
+/** Controls a user works with: frames, texts and pictures may carry others on top of them. */
+bool isWorkingControl (const LayoutControl& c)
+{
+    return c.kind != LayoutControl::Section && c.kind != LayoutControl::Text && c.kind != LayoutControl::Display;
+}
+
+/** Pairs that their layouts place over each other on purpose: a knob's label strip runs into the
+    push button under it. */
+const std::set<std::pair<std::string, std::string>> placedOverEachOther {
+    { "Volume attack", "Velocity to attack" },
+    { "Volume release", "Release velocity to release" },
+};
+
+bool canShowTogether (const LayoutControl& a, const LayoutControl& b)
+{
+    const bool samePage = a.page < 0 || b.page < 0 || a.page == b.page;
+    const bool unconditional = a.showIf[0].param == nullptr && b.showIf[0].param == nullptr;
+    return samePage && unconditional;
+}
+
+TEST (InstrumentLayoutRegistry, EveryLayoutHoldsWhatItIsSaidToHold)
+{
+    for (const auto& facts : drawnLayouts)
+    {
+        SCOPED_TRACE (facts.title);
+        const auto* layout = instrumentLayout (facts.kind);
+        ASSERT_NE (layout, nullptr);
+        EXPECT_EQ (layout, instrumentLayout (facts.kind));
+        EXPECT_STREQ (layout->title, facts.title);
+        EXPECT_EQ (layout->width, facts.width);
+        EXPECT_EQ (layout->height, facts.height);
+        EXPECT_EQ (layout->controls.size(), facts.controls);
+        EXPECT_EQ (layout->pages.size(), facts.pages);
+
+        std::array<int, 12> kindCounts {};
+        for (const auto& c : layout->controls)
+        {
+            ASSERT_LT (c.kind, 12);
+            ++kindCounts[c.kind];
+            const auto name = c.param != nullptr ? c.param : (c.label != nullptr ? c.label : "?");
+            EXPECT_GE (c.x, 0.0f) << name;
+            EXPECT_GE (c.y, 0.0f) << name;
+            EXPECT_LE (c.x + c.w, (float) layout->width) << name;
+            EXPECT_LE (c.y + c.h, (float) layout->height) << name;
+            EXPECT_TRUE (c.page == -1 || (c.page >= 0 && (size_t) c.page < std::max<size_t> (1, layout->pages.size()))) << name;
+            if (c.kind == LayoutControl::Display)
+                EXPECT_NE (c.display, nullptr) << name;
+            else if (c.kind != LayoutControl::Section && c.kind != LayoutControl::Text)
+                EXPECT_NE (c.param, nullptr) << name;
+        }
+        EXPECT_EQ (kindCounts, facts.kindCounts);
+
+        const auto bound = checkBindings (*layout, facts.kind);
+        if (facts.bindsEveryParameter)
+        {
+            std::set<std::string> names;
+            for (const auto& spec : *natives::paramAccess (facts.kind)->specs)
+                names.insert (spec.name);
+            EXPECT_EQ (std::set<std::string> (bound.begin(), bound.end()), names);
+        }
+
+        for (size_t i = 0; i < layout->controls.size(); ++i)
+            for (size_t j = i + 1; j < layout->controls.size(); ++j)
+            {
+                const auto& a = layout->controls[i];
+                const auto& b = layout->controls[j];
+                if (isWorkingControl (a) && isWorkingControl (b) && canShowTogether (a, b)
+                    && placedOverEachOther.count ({ a.param, b.param }) == 0)
+                    EXPECT_FALSE (overlap (a, b)) << a.param << " and " << b.param;
+            }
+    }
+}
+
+TEST (InstrumentLayoutRegistry, ZezadModulationListsNameEveryChoice)
+{
+    const auto sources = juce::StringArray::fromTokens (zezadModSourceOptions(), "|", "");
+    ASSERT_EQ (sources.size(), 132);
+    EXPECT_EQ (sources[0], "---");
+    EXPECT_EQ (sources[3], "Pitch wheel");
+    EXPECT_EQ (sources[4], "CC 0");
+    EXPECT_EQ (sources[131], "CC 127");
+
+    const auto destinations = juce::StringArray::fromTokens (zezadModDestinationOptions(), "|", "");
+    ASSERT_EQ (destinations.size(), 74);
+    EXPECT_EQ (destinations[0], "---");
+    for (int k = 1; k < destinations.size(); ++k)
+    {
+        const auto* spec = natives::findParamSpec (InstrumentKind::zezad, k - 1);
+        ASSERT_NE (spec, nullptr) << k;
+        EXPECT_EQ (destinations[k].toStdString(), spec->name);
+    }
+    const auto* layout = instrumentLayout (InstrumentKind::zezad);
+    ASSERT_NE (layout, nullptr);
+    for (const auto& c : layout->controls)
+        if (c.options == zezadModSourceOptions() || c.options == zezadModDestinationOptions())
+            EXPECT_TRUE (juce::String (c.param).startsWith ("Mod ")) << c.param;
 }
 
 TEST (InstrumentLayoutRegistry, KindsWithoutALayoutHere)

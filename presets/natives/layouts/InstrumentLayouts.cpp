@@ -303,4 +303,23 @@ const PluginLayout* nativeInstrumentLayout (InstrumentKind kind)
         return &redIzivo;
     return nullptr;
 }
+
+const PluginLayout* instrumentLayout (InstrumentKind kind)
+{
+    // The seven layouts of this group are built together, on the first request for any kind.
+    const auto& zivero = built<ziveroLayout>();
+    const auto& zezad = built<zezadLayout>();
+    const auto& zevaDez = built<zevaDezLayout>();
+    const auto& zizuzuroza = built<zizuzurozaLayout>();
+    const auto& vesp = built<vespLayout>();
+    switch (kind)
+    {
+        case InstrumentKind::zivero: return &zivero;
+        case InstrumentKind::zezad: return &zezad;
+        case InstrumentKind::zevadez: return &zevaDez;
+        case InstrumentKind::zizuzuroza: return &zizuzuroza;
+        case InstrumentKind::vesp: return &vesp;
+        default: return nativeInstrumentLayout (kind);
+    }
+}
 } // namespace kelv

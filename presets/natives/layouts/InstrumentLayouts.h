@@ -9,6 +9,11 @@ namespace kelv
     itself; null for every other kind. Built on first use and kept until exit. */
 const PluginLayout* nativeInstrumentLayout (InstrumentKind kind);
 
+/** The editor layout of any instrument kind that has one: the layouts built here for Zivero,
+    Dareri Zor, Darazadevo Zide, Zezad, ZevaDez, Rurodi Zizuzuroza and Vida, then those of the
+    registry above; null for a kind without a layout (its panel shows plain sliders). */
+const PluginLayout* instrumentLayout (InstrumentKind kind);
+
 /** Fills the Zadodezo layout. */
 void harmovaLayout (PluginLayout& layout);
 
@@ -17,4 +22,15 @@ void ri10Layout (PluginLayout& layout);
 
 /** Fills the RedIzivo layout. */
 void redIzivoLayout (PluginLayout& layout);
+
+void ziveroLayout (PluginLayout& layout);
+void zezadLayout (PluginLayout& layout);
+void zevaDezLayout (PluginLayout& layout);
+void zizuzurozaLayout (PluginLayout& layout);
+void vespLayout (PluginLayout& layout);
+
+/** The options of a Zezad modulation source list: none, three performance sources, then CC 0 to 127. */
+const char* zezadModSourceOptions();
+/** The options of a Zezad modulation destination list: none, then the Zezad parameters 0 to 72. */
+const char* zezadModDestinationOptions();
 } // namespace kelv
