@@ -249,6 +249,7 @@ struct LayoutFacts
 
 const LayoutFacts drawnLayouts[] = {
     { InstrumentKind::zivero, "Zivero", 1080, 217, 49, 0, { 8, 5, 1, 0, 18, 7, 1, 9, 0, 0, 0, 0 }, true },
+    { InstrumentKind::tranzirabass, "Darazadevo Zide", 700, 600, 140, 0, { 6, 7, 37, 0, 0, 0, 0, 54, 33, 3, 0, 0 }, true },
     { InstrumentKind::zezad, "Zezad", 897, 612, 116, 0, { 16, 6, 43, 0, 11, 16, 0, 7, 0, 0, 0, 17 }, true },
     { InstrumentKind::zevadez, "ZevaDez", 380, 176, 11, 0, { 0, 1, 2, 0, 0, 0, 0, 4, 1, 2, 0, 1 }, true },
     { InstrumentKind::zizuzuroza, "Rurodi Zizuzuroza", 392, 429, 21, 0, { 4, 0, 10, 0, 0, 1, 0, 3, 0, 2, 0, 1 }, true },
@@ -269,12 +270,13 @@ bool isWorkingControl (const LayoutControl& c)
     return c.kind != LayoutControl::Section && c.kind != LayoutControl::Text && c.kind != LayoutControl::Display;
 }
 
-/** Pairs that their layouts place over each other on purpose: a knob's label strip runs into the
-    push button under it. */
-const std::set<std::pair<std::string, std::string>> placedOverEachOther {
-    { "Volume attack", "Velocity to attack" },
-    { "Volume release", "Release velocity to release" },
-};
+/** Layouts set some controls up to two units into the label strip of the knob above them. */
+bool touchesLabelStripAbove (const LayoutControl& a, const LayoutControl& b)
+{
+    const auto& upper = a.y < b.y ? a : b;
+    const auto& lower = a.y < b.y ? b : a;
+    return upper.kind == LayoutControl::Knob && upper.label != nullptr && upper.y + upper.h - lower.y <= 2.0f;
+}
 
 bool canShowTogether (const LayoutControl& a, const LayoutControl& b)
 {
@@ -330,9 +332,43 @@ TEST (InstrumentLayoutRegistry, EveryLayoutHoldsWhatItIsSaidToHold)
                 const auto& a = layout->controls[i];
                 const auto& b = layout->controls[j];
                 if (isWorkingControl (a) && isWorkingControl (b) && canShowTogether (a, b)
-                    && placedOverEachOther.count ({ a.param, b.param }) == 0)
+                    && ! touchesLabelStripAbove (a, b))
                     EXPECT_FALSE (overlap (a, b)) << a.param << " and " << b.param;
             }
+    }
+}
+
+TEST (InstrumentLayoutRegistry, ControlsStandWhereTheirLayoutsPutThem)
+{
+    struct Case
+    {
+        InstrumentKind kind;
+        const char* param;
+        Rect rect;
+    };
+    const Case cases[] = {
+        { InstrumentKind::zivero, "Volume", { 884, 16, 24, 24, 0x0010 } },
+        { InstrumentKind::zivero, "LFO phase", { 279, 93, 23, 104, 0x0010 } },
+        { InstrumentKind::zivero, "Chorus", { 993, 74, 76, 104, 0 } },
+        { InstrumentKind::tranzirabass, "Step 10 note", { 382, 458, 34, 19, 0 } },
+        { InstrumentKind::tranzirabass, "Step 16 accent", { 598, 539, 34, 19, 0x0100 } },
+        { InstrumentKind::tranzirabass, "Tuning", { 24, 80, 56, 72, 0x0001 } },
+        { InstrumentKind::tranzirabass, "Volume", { 598, 74, 70, 86, 0 } },
+        { InstrumentKind::zezad, "Mod 6 amount", { 526, 562, 28, 28, 0x0011 } },
+        { InstrumentKind::zezad, "Mod 1 destination", { 138, 536, 90, 22, 0 } },
+        { InstrumentKind::zezad, "Pan", { 99, 81, 52, 68, 0x0001 } },
+        { InstrumentKind::zizuzuroza, "Wave spacing", { 223, 35, 46, 62, 0x0001 } },
+        { InstrumentKind::zizuzuroza, "Hold", { 316, 252, 62, 20, 0x0100 } },
+        { InstrumentKind::zevadez, "Max height", { 336, 80, 38, 36, 0 } },
+    };
+    for (const auto& c : cases)
+    {
+        const auto* layout = instrumentLayout (c.kind);
+        ASSERT_NE (layout, nullptr);
+        const auto it = std::find_if (layout->controls.begin(), layout->controls.end(),
+                                      [&c] (const LayoutControl& control) { return control.param != nullptr && std::strcmp (control.param, c.param) == 0; });
+        ASSERT_NE (it, layout->controls.end()) << c.param;
+        expectRect (*it, c.rect, c.param);
     }
 }
 

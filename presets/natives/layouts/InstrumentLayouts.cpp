@@ -308,6 +308,7 @@ const PluginLayout* instrumentLayout (InstrumentKind kind)
 {
     // The seven layouts of this group are built together, on the first request for any kind.
     const auto& zivero = built<ziveroLayout>();
+    const auto& tranziraBass = built<tranziraBassLayout>();
     const auto& zezad = built<zezadLayout>();
     const auto& zevaDez = built<zevaDezLayout>();
     const auto& zizuzuroza = built<zizuzurozaLayout>();
@@ -315,6 +316,7 @@ const PluginLayout* instrumentLayout (InstrumentKind kind)
     switch (kind)
     {
         case InstrumentKind::zivero: return &zivero;
+        case InstrumentKind::tranzirabass: return &tranziraBass;
         case InstrumentKind::zezad: return &zezad;
         case InstrumentKind::zevadez: return &zevaDez;
         case InstrumentKind::zizuzuroza: return &zizuzuroza;

@@ -3,6 +3,9 @@
 #include "instruments/InstrumentKind.h"
 #include "ui/layouts/PluginLayout.h"
 
+#include <string>
+#include <vector>
+
 namespace kelv
 {
 /** The editor layout of a DR-native instrument kind that the instrument panel does not lay out
@@ -25,6 +28,7 @@ void redIzivoLayout (PluginLayout& layout);
 
 void ziveroLayout (PluginLayout& layout);
 void zezadLayout (PluginLayout& layout);
+void tranziraBassLayout (PluginLayout& layout);
 void zevaDezLayout (PluginLayout& layout);
 void zizuzurozaLayout (PluginLayout& layout);
 void vespLayout (PluginLayout& layout);
@@ -33,4 +37,7 @@ void vespLayout (PluginLayout& layout);
 const char* zezadModSourceOptions();
 /** The options of a Zezad modulation destination list: none, then the Zezad parameters 0 to 72. */
 const char* zezadModDestinationOptions();
+/** The names of the 80 Darazadevo Zide step parameters, step by step: "Step N note", "octave",
+    "gate", "slide", "accent". Built once; the step controls point into it. */
+const std::vector<std::string>& tranziraBassStepNames();
 } // namespace kelv
