@@ -249,6 +249,7 @@ struct LayoutFacts
 
 const LayoutFacts drawnLayouts[] = {
     { InstrumentKind::zivero, "Zivero", 1080, 217, 49, 0, { 8, 5, 1, 0, 18, 7, 1, 9, 0, 0, 0, 0 }, true },
+    { InstrumentKind::ziverooxu, "Dareri Zor", 1080, 574, 182, 5, { 16, 12, 25, 0, 75, 15, 4, 34, 0, 0, 0, 1 }, true },
     { InstrumentKind::tranzirabass, "Darazadevo Zide", 700, 600, 140, 0, { 6, 7, 37, 0, 0, 0, 0, 54, 33, 3, 0, 0 }, true },
     { InstrumentKind::zezad, "Zezad", 897, 612, 116, 0, { 16, 6, 43, 0, 11, 16, 0, 7, 0, 0, 0, 17 }, true },
     { InstrumentKind::zevadez, "ZevaDez", 380, 176, 11, 0, { 0, 1, 2, 0, 0, 0, 0, 4, 1, 2, 0, 1 }, true },
@@ -312,7 +313,7 @@ TEST (InstrumentLayoutRegistry, EveryLayoutHoldsWhatItIsSaidToHold)
             EXPECT_TRUE (c.page == -1 || (c.page >= 0 && (size_t) c.page < std::max<size_t> (1, layout->pages.size()))) << name;
             if (c.kind == LayoutControl::Display)
                 EXPECT_NE (c.display, nullptr) << name;
-            else if (c.kind != LayoutControl::Section && c.kind != LayoutControl::Text)
+            else if (c.kind != LayoutControl::Section && c.kind != LayoutControl::Text && (c.flags & LayoutControl::PageSelect) == 0)
                 EXPECT_NE (c.param, nullptr) << name;
         }
         EXPECT_EQ (kindCounts, facts.kindCounts);
@@ -354,6 +355,10 @@ TEST (InstrumentLayoutRegistry, ControlsStandWhereTheirLayoutsPutThem)
         { InstrumentKind::tranzirabass, "Step 16 accent", { 598, 539, 34, 19, 0x0100 } },
         { InstrumentKind::tranzirabass, "Tuning", { 24, 80, 56, 72, 0x0001 } },
         { InstrumentKind::tranzirabass, "Volume", { 598, 74, 70, 86, 0 } },
+        { InstrumentKind::ziverooxu, "Portamento", { 32.5f, 510, 34, 50, 0 } },
+        { InstrumentKind::ziverooxu, "Arp rate", { 263, 453, 23, 118, 0 } },
+        { InstrumentKind::ziverooxu, "LFO2 phase", { 975, 279, 23, 104, 0x0010 } },
+        { InstrumentKind::ziverooxu, "EQ high Q", { 731, 525, 30, 30, 0x0010 } },
         { InstrumentKind::zezad, "Mod 6 amount", { 526, 562, 28, 28, 0x0011 } },
         { InstrumentKind::zezad, "Mod 1 destination", { 138, 536, 90, 22, 0 } },
         { InstrumentKind::zezad, "Pan", { 99, 81, 52, 68, 0x0001 } },
@@ -369,6 +374,31 @@ TEST (InstrumentLayoutRegistry, ControlsStandWhereTheirLayoutsPutThem)
                                       [&c] (const LayoutControl& control) { return control.param != nullptr && std::strcmp (control.param, c.param) == 0; });
         ASSERT_NE (it, layout->controls.end()) << c.param;
         expectRect (*it, c.rect, c.param);
+    }
+}
+
+TEST (InstrumentLayoutRegistry, DareriZorShowsOneEffectPageAtATime)
+{
+    const auto* layout = instrumentLayout (InstrumentKind::ziverooxu);
+    ASSERT_NE (layout, nullptr);
+    const std::vector<std::string> pages (layout->pages.begin(), layout->pages.end());
+    EXPECT_EQ (pages, (std::vector<std::string> { "Saturation", "Chorus", "EQ", "Delay", "Reverb" }));
+    const size_t shown[] = { 130, 138, 142, 137, 139 };
+    const char* onToggles[] = { "Saturation on", "Vorix chorus on", "EQ on", "Delay on", "Reverb on" };
+    for (int page = 0; page < 5; ++page)
+    {
+        size_t count = 0;
+        for (const auto& c : layout->controls)
+        {
+            if (c.page == -1 || c.page == page)
+                ++count;
+            if (c.param != nullptr && std::strcmp (c.param, onToggles[page]) == 0)
+            {
+                EXPECT_EQ (c.page, page);
+                expectRect (c, { 650, 424, 40, 14, 0 }, onToggles[page]);
+            }
+        }
+        EXPECT_EQ (count, shown[page]) << page;
     }
 }
 

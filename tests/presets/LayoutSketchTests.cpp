@@ -12,7 +12,7 @@ const juce::Colour background (0xff202428);
 
 /** A plain picture of every control of a layout, by kind, so that a person can look at how the
     controls sit against each other and against their labels. */
-juce::Image sketch (const PluginLayout& layout)
+juce::Image sketch (const PluginLayout& layout, int page)
 {
     juce::Image image (juce::Image::RGB, (int) (layout.width * scale), (int) (layout.height * scale), true);
     juce::Graphics g (image);
@@ -22,7 +22,7 @@ juce::Image sketch (const PluginLayout& layout)
     const auto textOf = [] (const char* t) { return juce::String::fromUTF8 (t != nullptr ? t : ""); };
     for (const auto& c : layout.controls)
     {
-        if (c.page > 0)
+        if (c.page >= 0 && c.page != page)
             continue;
         const juce::Rectangle<float> r (c.x, c.y, c.w, c.h);
         const bool labelled = c.label != nullptr && (c.flags & LayoutControl::NoCaption) == 0;
@@ -132,6 +132,27 @@ juce::Image sketch (const PluginLayout& layout)
     return image;
 }
 
+/** True when every control shown on the page changed at least one pixel of its rectangle. */
+bool everyControlLeavesAMark (const PluginLayout& layout, int page, const juce::Image& image)
+{
+    bool all = true;
+    for (const auto& c : layout.controls)
+    {
+        if ((c.page >= 0 && c.page != page) || c.kind == LayoutControl::Section || c.w < 1.0f || c.h < 1.0f)
+            continue;
+        bool painted = false;
+        for (float y = c.y; y < c.y + c.h && ! painted; y += 0.5f)
+            for (float x = c.x; x < c.x + c.w && ! painted; x += 0.5f)
+            {
+                const auto pixel = image.getPixelAt ((int) (x * scale), (int) (y * scale));
+                painted = pixel != background && pixel != juce::Colour (0xff2c3238);
+            }
+        EXPECT_TRUE (painted) << (c.param != nullptr ? c.param : (c.label != nullptr ? c.label : "control")) << " on page " << page;
+        all = all && painted;
+    }
+    return all;
+}
+
 TEST (InstrumentLayoutSketch, EveryLayoutPaintsEachOfItsControls)
 {
     // Pictures are written to the folder named by KELV_LAYOUT_SHOTS, for a person to look at.
@@ -142,26 +163,17 @@ TEST (InstrumentLayoutSketch, EveryLayoutPaintsEachOfItsControls)
         if (layout == nullptr)
             continue;
         SCOPED_TRACE (layout->title);
-        const auto image = sketch (*layout);
-        for (const auto& c : layout->controls)
+        for (int page = 0; page < std::max (1, (int) layout->pages.size()); ++page)
         {
-            if (c.page > 0 || c.kind == LayoutControl::Section || c.w < 1.0f || c.h < 1.0f)
-                continue;
-            bool painted = false;
-            for (float y = c.y; y < c.y + c.h && ! painted; y += 0.5f)
-                for (float x = c.x; x < c.x + c.w && ! painted; x += 0.5f)
-                {
-                    const auto pixel = image.getPixelAt ((int) (x * scale), (int) (y * scale));
-                    painted = pixel != background && pixel != juce::Colour (0xff2c3238);
-                }
-            EXPECT_TRUE (painted) << (c.param != nullptr ? c.param : (c.label != nullptr ? c.label : "control"));
-        }
-        if (folder.isNotEmpty())
-        {
-            juce::FileOutputStream out (juce::File (folder).getChildFile (juce::String (k) + ".png"));
-            out.setPosition (0);
-            out.truncate();
-            juce::PNGImageFormat().writeImageToStream (image, out);
+            const auto image = sketch (*layout, page);
+            EXPECT_TRUE (everyControlLeavesAMark (*layout, page, image));
+            if (folder.isNotEmpty())
+            {
+                juce::FileOutputStream out (juce::File (folder).getChildFile (juce::String (k) + "-" + juce::String (page) + ".png"));
+                out.setPosition (0);
+                out.truncate();
+                juce::PNGImageFormat().writeImageToStream (image, out);
+            }
         }
     }
 }

@@ -308,6 +308,7 @@ const PluginLayout* instrumentLayout (InstrumentKind kind)
 {
     // The seven layouts of this group are built together, on the first request for any kind.
     const auto& zivero = built<ziveroLayout>();
+    const auto& ziveroOxu = built<ziveroOxuLayout>();
     const auto& tranziraBass = built<tranziraBassLayout>();
     const auto& zezad = built<zezadLayout>();
     const auto& zevaDez = built<zevaDezLayout>();
@@ -316,6 +317,7 @@ const PluginLayout* instrumentLayout (InstrumentKind kind)
     switch (kind)
     {
         case InstrumentKind::zivero: return &zivero;
+        case InstrumentKind::ziverooxu: return &ziveroOxu;
         case InstrumentKind::tranzirabass: return &tranziraBass;
         case InstrumentKind::zezad: return &zezad;
         case InstrumentKind::zevadez: return &zevaDez;

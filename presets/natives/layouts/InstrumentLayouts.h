@@ -27,6 +27,7 @@ void ri10Layout (PluginLayout& layout);
 void redIzivoLayout (PluginLayout& layout);
 
 void ziveroLayout (PluginLayout& layout);
+void ziveroOxuLayout (PluginLayout& layout);
 void zezadLayout (PluginLayout& layout);
 void tranziraBassLayout (PluginLayout& layout);
 void zevaDezLayout (PluginLayout& layout);
