@@ -12,6 +12,7 @@
 #include "model/ChannelDef.h"
 #include "presets/banks/DrumControls.h"
 #include "presets/natives/Ri10Params.h"
+#include "presets/natives/StateFloatParams.h"
 
 #include <algorithm>
 #include <cmath>
@@ -32,6 +33,9 @@ namespace
             r.emplace (InstrumentKind::harmova, harmovaParams());
             r.emplace (InstrumentKind::redizivo, redIzivoParams());
             r.emplace (InstrumentKind::ri10, ri10Params());
+            r.emplace (InstrumentKind::vivurirer, vivuRirerParams());
+            r.emplace (InstrumentKind::rur, rurParams());
+            r.emplace (InstrumentKind::morvane, morvaneParams());
             r.emplace (InstrumentKind::zezad, zezadParams());
             r.emplace (InstrumentKind::zevadez, zevaDezParams());
             r.emplace (InstrumentKind::zizuzuroza, zizuzurozaParams());

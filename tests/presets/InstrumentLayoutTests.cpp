@@ -255,6 +255,8 @@ const LayoutFacts drawnLayouts[] = {
     { InstrumentKind::zevadez, "ZevaDez", 380, 176, 11, 0, { 0, 1, 2, 0, 0, 0, 0, 4, 1, 2, 0, 1 }, true },
     { InstrumentKind::zizuzuroza, "Rurodi Zizuzuroza", 392, 429, 21, 0, { 4, 0, 10, 0, 0, 1, 0, 3, 0, 2, 0, 1 }, true },
     { InstrumentKind::vesp, "Vida", 356, 201, 4, 0, { 0, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 }, false },
+    { InstrumentKind::vivurirer, "VivuRirer", 717, 400, 64, 6, { 16, 1, 26, 0, 8, 4, 1, 4, 0, 2, 1, 1 }, true },
+    { InstrumentKind::rur, "RUR", 1000, 440, 151, 10, { 10, 3, 64, 1, 19, 3, 1, 22, 0, 1, 0, 27 }, true },
     { InstrumentKind::harmova, "Zadodezo", 848, 492, 121, 0, { 12, 2, 43, 0, 29, 0, 3, 19, 1, 0, 0, 12 }, true },
     { InstrumentKind::ri10, "Rurodi RI10", 536, 236, 31, 0, { 5, 1, 22, 0, 0, 0, 0, 0, 0, 3, 0, 0 }, true },
     { InstrumentKind::redizivo, "RedIzivo", 562, 376, 68, 0, { 7, 1, 36, 0, 0, 0, 4, 18, 0, 2, 0, 0 }, true },
@@ -359,6 +361,15 @@ TEST (InstrumentLayoutRegistry, ControlsStandWhereTheirLayoutsPutThem)
         { InstrumentKind::ziverooxu, "Arp rate", { 263, 453, 23, 118, 0 } },
         { InstrumentKind::ziverooxu, "LFO2 phase", { 975, 279, 23, 104, 0x0010 } },
         { InstrumentKind::ziverooxu, "EQ high Q", { 731, 525, 30, 30, 0x0010 } },
+        { InstrumentKind::vivurirer, "Osc kind", { 34, 110, 140, 26, 0 } },
+        { InstrumentKind::vivurirer, "Filter release", { 320, 78, 26, 244, 0 } },
+        { InstrumentKind::vivurirer, "Filter env amount", { 464, 150, 70, 70, 0x0019 } },
+        { InstrumentKind::rur, "Modulation kind", { 12, 111, 150, 33, 0 } },
+        { InstrumentKind::rur, "Modulation", { 12, 160, 150, 16, 0x0010 } },
+        { InstrumentKind::rur, "LFO 2 shape", { 582, 323, 84, 31, 0 } },
+        { InstrumentKind::rur, "Master level", { 552, 24, 22, 144, 0 } },
+        { InstrumentKind::rur, "Trancer LFO sync", { 910, 123, 80, 31, 0 } },
+        { InstrumentKind::rur, "EQ band 5", { 936, 230, 20, 140, 0x0011 } },
         { InstrumentKind::zezad, "Mod 6 amount", { 526, 562, 28, 28, 0x0011 } },
         { InstrumentKind::zezad, "Mod 1 destination", { 138, 536, 90, 22, 0 } },
         { InstrumentKind::zezad, "Pan", { 99, 81, 52, 68, 0x0001 } },
@@ -402,6 +413,43 @@ TEST (InstrumentLayoutRegistry, DareriZorShowsOneEffectPageAtATime)
     }
 }
 
+TEST (InstrumentLayoutRegistry, PagedLayoutsChangeOnlyTheirPageControls)
+{
+    struct Case
+    {
+        InstrumentKind kind;
+        const char* param;
+        int page;
+        float secondOptionValue; // of the control's own value list
+    };
+    const Case cases[] = {
+        { InstrumentKind::vivurirer, "Osc kind", 0, 1.0f / 9.0f },      { InstrumentKind::vivurirer, "Voices mode", 0, 0.5f },
+        { InstrumentKind::vivurirer, "LFO destination", 4, 0.5f },      { InstrumentKind::rur, "Distortion LFO shape", 0, 0.34f },
+        { InstrumentKind::rur, "Trancer LFO sync", 9, 0.5f },           { InstrumentKind::rur, "Envelope 2 destination", -1, 0.34f },
+        { InstrumentKind::ziverooxu, "Filter slope", -1, 1.0f / 3.0f }, { InstrumentKind::ziverooxu, "Arp mode", -1, 0.125f },
+    };
+    for (const auto& c : cases)
+    {
+        const auto* layout = instrumentLayout (c.kind);
+        ASSERT_NE (layout, nullptr);
+        const auto it = std::find_if (layout->controls.begin(), layout->controls.end(),
+                                      [&c] (const LayoutControl& control) { return control.param != nullptr && std::strcmp (control.param, c.param) == 0; });
+        ASSERT_NE (it, layout->controls.end()) << c.param;
+        EXPECT_EQ (it->page, c.page) << c.param;
+        ASSERT_GE (it->optionValues.size(), 2u) << c.param;
+        EXPECT_EQ (it->optionValues[1], c.secondOptionValue) << c.param;
+    }
+
+    // The tab bar and the heading are the only VivuRirer controls on every page; RUR's pages hold
+    // seven effect controls each.
+    const auto* vivuRirer = instrumentLayout (InstrumentKind::vivurirer);
+    const auto everyPage = std::count_if (vivuRirer->controls.begin(), vivuRirer->controls.end(), [] (const LayoutControl& c) { return c.page == -1; });
+    EXPECT_EQ (everyPage, 2);
+    const auto* rur = instrumentLayout (InstrumentKind::rur);
+    for (int page = 0; page < 10; ++page)
+        EXPECT_EQ (std::count_if (rur->controls.begin(), rur->controls.end(), [page] (const LayoutControl& c) { return c.page == page; }), 7);
+}
+
 TEST (InstrumentLayoutRegistry, ZezadModulationListsNameEveryChoice)
 {
     const auto sources = juce::StringArray::fromTokens (zezadModSourceOptions(), "|", "");
@@ -430,7 +478,8 @@ TEST (InstrumentLayoutRegistry, ZezadModulationListsNameEveryChoice)
 TEST (InstrumentLayoutRegistry, KindsWithoutALayoutHere)
 {
     for (int k = 0; k < 256; ++k)
-        if (k != (int) InstrumentKind::ri10 && k != (int) InstrumentKind::redizivo && k != (int) InstrumentKind::harmova)
+        if (k != (int) InstrumentKind::ri10 && k != (int) InstrumentKind::redizivo && k != (int) InstrumentKind::harmova
+            && k != (int) InstrumentKind::vivurirer && k != (int) InstrumentKind::rur)
             EXPECT_EQ (nativeInstrumentLayout ((InstrumentKind) k), nullptr) << k;
 }
 } // namespace

@@ -292,6 +292,8 @@ const PluginLayout* nativeInstrumentLayout (InstrumentKind kind)
     const auto& harmova = built<harmovaLayout>();
     const auto& ri10 = built<ri10Layout>();
     const auto& redIzivo = built<redIzivoLayout>();
+    const auto& vivuRirer = built<vivuRirerLayout>();
+    const auto& rur = built<rurLayout>();
     const auto k = (std::uint8_t) ((int) kind - firstKind);
     if (k >= kindCount)
         return nullptr;
@@ -301,6 +303,10 @@ const PluginLayout* nativeInstrumentLayout (InstrumentKind kind)
         return &ri10;
     if (kind == InstrumentKind::redizivo)
         return &redIzivo;
+    if (kind == InstrumentKind::vivurirer)
+        return &vivuRirer;
+    if (kind == InstrumentKind::rur)
+        return &rur;
     return nullptr;
 }
 

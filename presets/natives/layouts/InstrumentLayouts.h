@@ -26,6 +26,8 @@ void ri10Layout (PluginLayout& layout);
 /** Fills the RedIzivo layout. */
 void redIzivoLayout (PluginLayout& layout);
 
+void vivuRirerLayout (PluginLayout& layout);
+void rurLayout (PluginLayout& layout);
 void ziveroLayout (PluginLayout& layout);
 void ziveroOxuLayout (PluginLayout& layout);
 void zezadLayout (PluginLayout& layout);
