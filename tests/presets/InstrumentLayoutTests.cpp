@@ -235,6 +235,15 @@ TEST (InstrumentLayoutRegistry, ZadodezoLayoutCoversItsParameterList)
         expectRect (find (c.param), c.rect, c.param);
 }
 
+/** The first control bound to the parameter; null when none is. */
+const LayoutControl* controlOf (const PluginLayout& layout, const char* param)
+{
+    for (const auto& c : layout.controls)
+        if (c.param != nullptr && std::strcmp (c.param, param) == 0)
+            return &c;
+    return nullptr;
+}
+
 /** What a layout is said to hold: its record fields, its count of controls of each kind 0..11, and
     whether it binds every parameter of its kind. */
 struct LayoutFacts
@@ -381,9 +390,8 @@ TEST (InstrumentLayoutRegistry, ControlsStandWhereTheirLayoutsPutThem)
     {
         const auto* layout = instrumentLayout (c.kind);
         ASSERT_NE (layout, nullptr);
-        const auto it = std::find_if (layout->controls.begin(), layout->controls.end(),
-                                      [&c] (const LayoutControl& control) { return control.param != nullptr && std::strcmp (control.param, c.param) == 0; });
-        ASSERT_NE (it, layout->controls.end()) << c.param;
+        const auto* it = controlOf (*layout, c.param);
+        ASSERT_NE (it, nullptr) << c.param;
         expectRect (*it, c.rect, c.param);
     }
 }
@@ -432,9 +440,8 @@ TEST (InstrumentLayoutRegistry, PagedLayoutsChangeOnlyTheirPageControls)
     {
         const auto* layout = instrumentLayout (c.kind);
         ASSERT_NE (layout, nullptr);
-        const auto it = std::find_if (layout->controls.begin(), layout->controls.end(),
-                                      [&c] (const LayoutControl& control) { return control.param != nullptr && std::strcmp (control.param, c.param) == 0; });
-        ASSERT_NE (it, layout->controls.end()) << c.param;
+        const auto* it = controlOf (*layout, c.param);
+        ASSERT_NE (it, nullptr) << c.param;
         EXPECT_EQ (it->page, c.page) << c.param;
         ASSERT_GE (it->optionValues.size(), 2u) << c.param;
         EXPECT_EQ (it->optionValues[1], c.secondOptionValue) << c.param;
