@@ -2,6 +2,7 @@
 #include "presets/natives/layouts/LayoutBuilder.h"
 #include "presets/natives/layouts/OptionValues.h"
 #include "presets/natives/NativeParams.h"
+#include "ui/channelsettings/VozudeParams.h"
 
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <map>
 #include <set>
 #include <string>
 
@@ -31,11 +33,35 @@ void expectRect (const LayoutControl& c, Rect r, const char* what)
     EXPECT_EQ (c.flags, r.flags) << what;
 }
 
+/** A parameter's range as a control sees it. */
+struct BoundParam
+{
+    float minimum, maximum;
+    bool whole;
+};
+
+/** The parameters of a kind by name: the registry's list, or for Vozude the model panel's list. */
+std::map<std::string, BoundParam> paramsOf (InstrumentKind kind)
+{
+    std::map<std::string, BoundParam> params;
+    if (kind == InstrumentKind::vozude)
+    {
+        for (const auto& p : vozudeParams())
+            params.emplace (p.name, BoundParam { (float) p.minimum, (float) p.maximum, true });
+        return params;
+    }
+    if (const auto* access = natives::paramAccess (kind))
+        for (const auto& spec : *access->specs)
+            params.emplace (spec.name, BoundParam { spec.minimum, spec.maximum, spec.integer });
+    return params;
+}
+
 /** Checks that every control binds a parameter of the kind, with one option per whole value on
     option controls of whole-valued parameters, one value per option where values are given and as
     many steps on a stepper as its range; the names bound, each as often as it is bound. */
 std::multiset<std::string> checkBindings (const PluginLayout& layout, InstrumentKind kind)
 {
+    const auto params = paramsOf (kind);
     std::multiset<std::string> bound;
     for (const auto& c : layout.controls)
     {
@@ -46,14 +72,14 @@ std::multiset<std::string> checkBindings (const PluginLayout& layout, Instrument
         {
             if (name == nullptr)
                 continue;
-            const auto* spec = natives::findParamSpecByName (kind, name);
-            EXPECT_NE (spec, nullptr) << layout.title << ": " << name;
-            if (spec == nullptr)
+            const auto it = params.find (name);
+            EXPECT_NE (it, params.end()) << layout.title << ": " << name;
+            if (it == params.end())
                 continue;
             if (name == c.param)
                 bound.insert (name);
-            const auto wholeValues = (int) (spec->maximum - spec->minimum) + 1;
-            if ((c.kind == 5 || c.kind == 6 || c.kind == 11) && spec->integer)
+            const auto wholeValues = (int) (it->second.maximum - it->second.minimum) + 1;
+            if ((c.kind == 5 || c.kind == 6 || c.kind == 11) && it->second.whole)
                 EXPECT_EQ (options.size(), wholeValues) << layout.title << ": " << name;
             if (c.kind == 8 && c.steps != 0)
                 EXPECT_EQ (c.steps, wholeValues - 1) << layout.title << ": " << name;
@@ -266,6 +292,8 @@ const LayoutFacts drawnLayouts[] = {
     { InstrumentKind::vesp, "Vida", 356, 201, 4, 0, { 0, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 }, false },
     { InstrumentKind::vivurirer, "VivuRirer", 717, 400, 64, 6, { 16, 1, 26, 0, 8, 4, 1, 4, 0, 2, 1, 1 }, true },
     { InstrumentKind::rur, "RUR", 1000, 440, 151, 10, { 10, 3, 64, 1, 19, 3, 1, 22, 0, 1, 0, 27 }, true },
+    { InstrumentKind::morvane, "Divuriru", 886, 368, 48, 0, { 9, 1, 25, 0, 8, 0, 0, 5, 0, 0, 0, 0 }, true },
+    { InstrumentKind::vozude, "Vozude", 1000, 430, 172, 2, { 26, 6, 83, 1, 25, 0, 11, 15, 2, 1, 0, 2 }, true },
     { InstrumentKind::harmova, "Zadodezo", 848, 492, 121, 0, { 12, 2, 43, 0, 29, 0, 3, 19, 1, 0, 0, 12 }, true },
     { InstrumentKind::ri10, "Rurodi RI10", 536, 236, 31, 0, { 5, 1, 22, 0, 0, 0, 0, 0, 0, 3, 0, 0 }, true },
     { InstrumentKind::redizivo, "RedIzivo", 562, 376, 68, 0, { 7, 1, 36, 0, 0, 0, 4, 18, 0, 2, 0, 0 }, true },
@@ -333,8 +361,8 @@ TEST (InstrumentLayoutRegistry, EveryLayoutHoldsWhatItIsSaidToHold)
         if (facts.bindsEveryParameter)
         {
             std::set<std::string> names;
-            for (const auto& spec : *natives::paramAccess (facts.kind)->specs)
-                names.insert (spec.name);
+            for (const auto& [name, param] : paramsOf (facts.kind))
+                names.insert (name);
             EXPECT_EQ (std::set<std::string> (bound.begin(), bound.end()), names);
         }
 
@@ -457,6 +485,37 @@ TEST (InstrumentLayoutRegistry, PagedLayoutsChangeOnlyTheirPageControls)
         EXPECT_EQ (std::count_if (rur->controls.begin(), rur->controls.end(), [page] (const LayoutControl& c) { return c.page == page; }), 7);
 }
 
+TEST (InstrumentLayoutRegistry, VozudePartBMirrorsPartA)
+{
+    const auto* layout = instrumentLayout (InstrumentKind::vozude);
+    ASSERT_NE (layout, nullptr);
+    std::vector<const LayoutControl*> pages[2];
+    for (const auto& c : layout->controls)
+        if (c.page >= 0)
+            pages[c.page].push_back (&c);
+    ASSERT_EQ (pages[0].size(), 75u);
+    ASSERT_EQ (pages[1].size(), 75u);
+    for (size_t i = 0; i < 75; ++i)
+    {
+        const auto& a = *pages[0][i];
+        const auto& b = *pages[1][i];
+        expectRect (b, { a.x, a.y, a.w, a.h, a.flags }, a.param != nullptr ? a.param : "unbound");
+        EXPECT_EQ (a.kind, b.kind);
+        if (a.param == nullptr)
+        {
+            EXPECT_EQ (b.param, nullptr);
+            continue;
+        }
+        ASSERT_NE (b.param, nullptr);
+        EXPECT_EQ (std::string (a.param).substr (0, 3), "A: ");
+        EXPECT_EQ ("B: " + std::string (a.param).substr (3), b.param);
+    }
+    const auto* tabs = controlOf (*layout, "A: Unison type");
+    ASSERT_NE (tabs, nullptr);
+    EXPECT_STREQ (tabs->options, "Classic|Blurred|Uniform|Random|Hz");
+    EXPECT_TRUE (tabs->optionValues.empty());
+}
+
 TEST (InstrumentLayoutRegistry, ZezadModulationListsNameEveryChoice)
 {
     const auto sources = juce::StringArray::fromTokens (zezadModSourceOptions(), "|", "");
@@ -486,7 +545,8 @@ TEST (InstrumentLayoutRegistry, KindsWithoutALayoutHere)
 {
     for (int k = 0; k < 256; ++k)
         if (k != (int) InstrumentKind::ri10 && k != (int) InstrumentKind::redizivo && k != (int) InstrumentKind::harmova
-            && k != (int) InstrumentKind::vivurirer && k != (int) InstrumentKind::rur)
+            && k != (int) InstrumentKind::vivurirer && k != (int) InstrumentKind::rur && k != (int) InstrumentKind::morvane
+            && k != (int) InstrumentKind::vozude)
             EXPECT_EQ (nativeInstrumentLayout ((InstrumentKind) k), nullptr) << k;
 }
 } // namespace

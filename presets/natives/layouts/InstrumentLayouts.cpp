@@ -294,6 +294,8 @@ const PluginLayout* nativeInstrumentLayout (InstrumentKind kind)
     const auto& redIzivo = built<redIzivoLayout>();
     const auto& vivuRirer = built<vivuRirerLayout>();
     const auto& rur = built<rurLayout>();
+    const auto& morvane = built<morvaneLayout>();
+    const auto& vozude = built<vozudeLayout>();
     const auto k = (std::uint8_t) ((int) kind - firstKind);
     if (k >= kindCount)
         return nullptr;
@@ -307,6 +309,10 @@ const PluginLayout* nativeInstrumentLayout (InstrumentKind kind)
         return &vivuRirer;
     if (kind == InstrumentKind::rur)
         return &rur;
+    if (kind == InstrumentKind::morvane)
+        return &morvane;
+    if (kind == InstrumentKind::vozude)
+        return &vozude;
     return nullptr;
 }
 

@@ -28,6 +28,8 @@ void redIzivoLayout (PluginLayout& layout);
 
 void vivuRirerLayout (PluginLayout& layout);
 void rurLayout (PluginLayout& layout);
+void morvaneLayout (PluginLayout& layout);
+void vozudeLayout (PluginLayout& layout);
 void ziveroLayout (PluginLayout& layout);
 void ziveroOxuLayout (PluginLayout& layout);
 void zezadLayout (PluginLayout& layout);
