@@ -13,6 +13,7 @@
 #include "presets/banks/DrumControls.h"
 #include "presets/natives/Ri10Params.h"
 #include "presets/natives/StateFloatParams.h"
+#include "presets/natives/ZareParams.h"
 
 #include <algorithm>
 #include <cmath>
@@ -36,6 +37,8 @@ namespace
             r.emplace (InstrumentKind::vivurirer, vivuRirerParams());
             r.emplace (InstrumentKind::rur, rurParams());
             r.emplace (InstrumentKind::morvane, morvaneParams());
+            r.emplace (InstrumentKind::zare, zareParams());
+            r.emplace (InstrumentKind::dodarar, dodararParams());
             r.emplace (InstrumentKind::zezad, zezadParams());
             r.emplace (InstrumentKind::zevadez, zevaDezParams());
             r.emplace (InstrumentKind::zizuzuroza, zizuzurozaParams());

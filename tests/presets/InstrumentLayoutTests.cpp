@@ -294,6 +294,8 @@ const LayoutFacts drawnLayouts[] = {
     { InstrumentKind::rur, "RUR", 1000, 440, 151, 10, { 10, 3, 64, 1, 19, 3, 1, 22, 0, 1, 0, 27 }, true },
     { InstrumentKind::morvane, "Divuriru", 886, 368, 48, 0, { 9, 1, 25, 0, 8, 0, 0, 5, 0, 0, 0, 0 }, true },
     { InstrumentKind::vozude, "Vozude", 1000, 430, 172, 2, { 26, 6, 83, 1, 25, 0, 11, 15, 2, 1, 0, 2 }, true },
+    { InstrumentKind::zare, "Zare", 560, 436, 66, 0, { 10, 1, 10, 0, 34, 0, 0, 3, 7, 1, 0, 0 }, true },
+    { InstrumentKind::dodarar, "Dodarar", 560, 436, 67, 0, { 10, 1, 11, 0, 34, 0, 0, 3, 7, 1, 0, 0 }, true },
     { InstrumentKind::harmova, "Zadodezo", 848, 492, 121, 0, { 12, 2, 43, 0, 29, 0, 3, 19, 1, 0, 0, 12 }, true },
     { InstrumentKind::ri10, "Rurodi RI10", 536, 236, 31, 0, { 5, 1, 22, 0, 0, 0, 0, 0, 0, 3, 0, 0 }, true },
     { InstrumentKind::redizivo, "RedIzivo", 562, 376, 68, 0, { 7, 1, 36, 0, 0, 0, 4, 18, 0, 2, 0, 0 }, true },
@@ -543,11 +545,50 @@ TEST (InstrumentLayoutRegistry, ZezadModulationListsNameEveryChoice)
 
 TEST (InstrumentLayoutRegistry, KindsWithoutALayoutHere)
 {
+    using K = InstrumentKind;
+    const std::set<K> registry { K::harmova, K::vozude, K::rur, K::morvane, K::zare, K::vivurirer, K::ri10, K::dodarar, K::redizivo };
+    const std::set<K> lookupOwn { K::zivero, K::ziverooxu, K::tranzirabass, K::zezad, K::zevadez, K::zizuzuroza, K::vesp };
     for (int k = 0; k < 256; ++k)
-        if (k != (int) InstrumentKind::ri10 && k != (int) InstrumentKind::redizivo && k != (int) InstrumentKind::harmova
-            && k != (int) InstrumentKind::vivurirer && k != (int) InstrumentKind::rur && k != (int) InstrumentKind::morvane
-            && k != (int) InstrumentKind::vozude)
-            EXPECT_EQ (nativeInstrumentLayout ((InstrumentKind) k), nullptr) << k;
+    {
+        const auto kind = (K) k;
+        EXPECT_EQ (nativeInstrumentLayout (kind) != nullptr, registry.count (kind) == 1) << k;
+        EXPECT_EQ (instrumentLayout (kind) != nullptr, registry.count (kind) + lookupOwn.count (kind) == 1) << k;
+        if (registry.count (kind) == 1)
+            EXPECT_EQ (instrumentLayout (kind), nativeInstrumentLayout (kind)) << k;
+    }
+}
+
+TEST (InstrumentLayoutRegistry, DodararIsZareWithMagicDust)
+{
+    const auto* zare = nativeInstrumentLayout (InstrumentKind::zare);
+    const auto* dodarar = nativeInstrumentLayout (InstrumentKind::dodarar);
+    ASSERT_NE (zare, nullptr);
+    ASSERT_NE (dodarar, nullptr);
+    ASSERT_NE (zare, dodarar);
+    ASSERT_EQ (dodarar->controls.size(), zare->controls.size() + 1);
+    EXPECT_STREQ (dodarar->controls[11].param, "Magic dust");
+    for (size_t i = 0, j = 0; i < zare->controls.size(); ++i, ++j)
+    {
+        if (j == 11)
+            ++j;
+        const auto& a = zare->controls[i];
+        const auto& b = dodarar->controls[j];
+        expectRect (b, { a.x, a.y, a.w, a.h, a.flags }, a.param != nullptr ? a.param : "unbound");
+        EXPECT_EQ (a.kind, b.kind) << i;
+        EXPECT_EQ (a.steps, b.steps) << i;
+        EXPECT_EQ (std::string (a.param != nullptr ? a.param : ""), std::string (b.param != nullptr ? b.param : "")) << i;
+        if (i != 10)
+            EXPECT_EQ (std::string (a.label != nullptr ? a.label : ""), std::string (b.label != nullptr ? b.label : "")) << i;
+    }
+    EXPECT_STREQ (zare->controls[10].label, "Zare");
+    EXPECT_STREQ (dodarar->controls[10].label, "Dodarar");
+    const auto* seed2 = controlOf (*zare, "Seed 2");
+    const auto* seed1 = controlOf (*zare, "Seed 1");
+    ASSERT_TRUE (seed2 != nullptr && seed1 != nullptr);
+    EXPECT_LT (seed2, seed1);
+    expectRect (*seed2, { 184, 124, 44, 34, 0 }, "Seed 2");
+    expectRect (*seed1, { 184, 170, 44, 34, 0 }, "Seed 1");
+    EXPECT_EQ (seed1->steps, 9999);
 }
 } // namespace
 } // namespace kelv

@@ -26,6 +26,8 @@ void ri10Layout (PluginLayout& layout);
 /** Fills the RedIzivo layout. */
 void redIzivoLayout (PluginLayout& layout);
 
+/** Fills the Zare layout, or with dodarar the Dodarar one (its own title and the "Magic dust" knob). */
+void zareLayout (PluginLayout& layout, bool dodarar);
 void vivuRirerLayout (PluginLayout& layout);
 void rurLayout (PluginLayout& layout);
 void morvaneLayout (PluginLayout& layout);
