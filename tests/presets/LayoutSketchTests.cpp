@@ -83,7 +83,8 @@ juce::Image sketch (const PluginLayout& layout, int page)
                     const float step = (row ? r.getWidth() : r.getHeight()) / (float) options.size();
                     const auto cell = row ? juce::Rectangle<float> (r.getX() + step * (float) i, r.getY(), step, r.getHeight())
                                           : juce::Rectangle<float> (r.getX(), r.getY() + step * (float) i, r.getWidth(), step);
-                    g.setColour (i == 0 ? juce::Colour (0xff5fa8d3) : juce::Colour (0xff3b4650));
+                    const int lit = (c.flags & LayoutControl::PageSelect) != 0 ? page : 0;
+                    g.setColour (i == lit ? juce::Colour (0xff5fa8d3) : juce::Colour (0xff3b4650));
                     g.fillRect (cell.reduced (0.5f));
                     g.setColour (juce::Colours::white);
                     g.drawFittedText (options[i], cell.toNearestInt(), juce::Justification::centred, 1, 0.6f);
