@@ -28,10 +28,15 @@ void redIzivoLayout (PluginLayout& layout);
 
 /** Fills the Zare layout, or with dodarar the Dodarar one (its own title and the "Magic dust" knob). */
 void zareLayout (PluginLayout& layout, bool dodarar);
+
+/** Fill the layouts of the registry's remaining kinds: VivuRirer and RUR (paged), Divuriru and
+    Vozude (one page per sound part). */
 void vivuRirerLayout (PluginLayout& layout);
 void rurLayout (PluginLayout& layout);
 void morvaneLayout (PluginLayout& layout);
 void vozudeLayout (PluginLayout& layout);
+
+/** Fill the layouts that the instrument layout lookup serves itself. */
 void ziveroLayout (PluginLayout& layout);
 void ziveroOxuLayout (PluginLayout& layout);
 void zezadLayout (PluginLayout& layout);
@@ -42,8 +47,10 @@ void vespLayout (PluginLayout& layout);
 
 /** The options of a Zezad modulation source list: none, three performance sources, then CC 0 to 127. */
 const char* zezadModSourceOptions();
+
 /** The options of a Zezad modulation destination list: none, then the Zezad parameters 0 to 72. */
 const char* zezadModDestinationOptions();
+
 /** The names of the 80 Darazadevo Zide step parameters, step by step: "Step N note", "octave",
     "gate", "slide", "accent". Built once; the step controls point into it. */
 const std::vector<std::string>& tranziraBassStepNames();
