@@ -415,6 +415,7 @@ TEST (InstrumentLayoutRegistry, ControlsStandWhereTheirLayoutsPutThem)
         { InstrumentKind::zizuzuroza, "Wave spacing", { 223, 35, 46, 62, 0x0001 } },
         { InstrumentKind::zizuzuroza, "Hold", { 316, 252, 62, 20, 0x0100 } },
         { InstrumentKind::zevadez, "Max height", { 336, 80, 38, 36, 0 } },
+        { InstrumentKind::zevadez, "Scale", { 117, 18, 98, 32, 0 } },
     };
     for (const auto& c : cases)
     {
@@ -538,9 +539,14 @@ TEST (InstrumentLayoutRegistry, ZezadModulationListsNameEveryChoice)
     }
     const auto* layout = instrumentLayout (InstrumentKind::zezad);
     ASSERT_NE (layout, nullptr);
+    int sharing = 0; // the twelve lists point into the two texts instead of holding copies
     for (const auto& c : layout->controls)
         if (c.options == zezadModSourceOptions() || c.options == zezadModDestinationOptions())
+        {
             EXPECT_TRUE (juce::String (c.param).startsWith ("Mod ")) << c.param;
+            ++sharing;
+        }
+    EXPECT_EQ (sharing, 12);
 }
 
 TEST (InstrumentLayoutRegistry, KindsWithoutALayoutHere)
