@@ -14,6 +14,8 @@
 #include "model/ChannelDef.h"
 #include "presets/banks/DrumControls.h"
 #include "presets/natives/ZareNativeParams.h"
+#include "presets/natives/Ri10Params.h"
+#include "presets/natives/StateFloatParams.h"
 
 #include <algorithm>
 #include <cmath>
@@ -33,6 +35,9 @@ namespace
             r.emplace (InstrumentKind::plucked, pluckedParams());
             r.emplace (InstrumentKind::harmova, harmovaParams());
             r.emplace (InstrumentKind::redizivo, redIzivoParams());
+            r.emplace (InstrumentKind::ri10, ri10Params());
+            r.emplace (InstrumentKind::vivurirer, vivuRirerParams());
+            r.emplace (InstrumentKind::rur, rurParams());
             r.emplace (InstrumentKind::zezad, zezadParams());
             r.emplace (InstrumentKind::zevadez, zevaDezParams());
             r.emplace (InstrumentKind::zizuzuroza, zizuzurozaParams());

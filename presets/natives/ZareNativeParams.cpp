@@ -14,7 +14,11 @@ std::vector<ParamSpec> specsOf (const std::vector<banks::ZareParamRecord>& table
 {
     std::vector<ParamSpec> list;
     for (const auto& r : table)
-        list.push_back ({ r.index, r.name, r.minimum, r.maximum, r.whole });
+    {
+        // The editor's seeds step 0..9999; the engine itself accepts one more.
+        const bool seed = r.index == 10 || r.index == 11;
+        list.push_back ({ r.index, r.name, r.minimum, seed ? 9999.0f : r.maximum, r.whole });
+    }
     return list;
 }
 } // namespace

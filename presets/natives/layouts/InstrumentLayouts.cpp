@@ -24,6 +24,9 @@ namespace
         return layout;
     }
 
+    void zareOnly (PluginLayout& layout) { zareLayout (layout, false); }
+    void dodararOnly (PluginLayout& layout) { zareLayout (layout, true); }
+
     /** The parameter names of one RedIzivo oscillator block, in the order its controls bind them. */
     struct RedIzivoOscillator
     {
@@ -288,22 +291,43 @@ void redIzivoLayout (PluginLayout& layout)
 
 const PluginLayout* nativeInstrumentLayout (InstrumentKind kind)
 {
-    // Of the kinds from Zadodezo to RedIzivo, the layouts of Zadodezo, Rurodi RI10, Divuriru and RedIzivo are built so far.
+    // All nine are built on the first request, whatever kind it asks for.
     const auto& harmova = built<harmovaLayout>();
     const auto& ri10 = built<ri10Layout>();
     const auto& redIzivo = built<redIzivoLayout>();
+    const auto& zare = built<zareOnly>();
+    const auto& dodarar = built<dodararOnly>();
+    const auto& vivuRirer = built<vivuRirerLayout>();
+    const auto& rur = built<rurLayout>();
     const auto& morvane = built<morvaneLayout>();
+    const auto& vozude = built<vozudeLayout>();
+    // Indexed by kind minus the first kind served here; the empty entries belong to the lookup's own layouts.
+    const PluginLayout* const table[kindCount] = { &harmova,  nullptr, &vozude,  &rur,    &morvane, &zare,   &vivuRirer, &ri10,   nullptr,
+                                                   nullptr,   nullptr, nullptr,  nullptr, nullptr,  &dodarar, nullptr,   &redIzivo };
     const auto k = (std::uint8_t) ((int) kind - firstKind);
-    if (k >= kindCount)
-        return nullptr;
-    if (kind == InstrumentKind::harmova)
-        return &harmova;
-    if (kind == InstrumentKind::ri10)
-        return &ri10;
-    if (kind == InstrumentKind::redizivo)
-        return &redIzivo;
-    if (kind == InstrumentKind::morvane)
-        return &morvane;
-    return nullptr;
+    return k < kindCount ? table[k] : nullptr;
+}
+
+const PluginLayout* instrumentLayout (InstrumentKind kind)
+{
+    // The seven layouts of this group are built together, on the first request for any kind.
+    const auto& zivero = built<ziveroLayout>();
+    const auto& ziveroOxu = built<ziveroOxuLayout>();
+    const auto& tranziraBass = built<tranziraBassLayout>();
+    const auto& zezad = built<zezadLayout>();
+    const auto& zevaDez = built<zevaDezLayout>();
+    const auto& zizuzuroza = built<zizuzurozaLayout>();
+    const auto& vesp = built<vespLayout>();
+    switch (kind)
+    {
+        case InstrumentKind::zivero: return &zivero;
+        case InstrumentKind::ziverooxu: return &ziveroOxu;
+        case InstrumentKind::tranzirabass: return &tranziraBass;
+        case InstrumentKind::zezad: return &zezad;
+        case InstrumentKind::zevadez: return &zevaDez;
+        case InstrumentKind::zizuzuroza: return &zizuzuroza;
+        case InstrumentKind::vesp: return &vesp;
+        default: return nativeInstrumentLayout (kind);
+    }
 }
 } // namespace kelv

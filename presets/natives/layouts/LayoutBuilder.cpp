@@ -23,6 +23,15 @@ LayoutControl& LayoutBuilder::place (std::uint8_t kind, float x, float y, float 
     return c;
 }
 
+LayoutControl& LayoutBuilder::placeOptions (std::uint8_t kind, float x, float y, float w, float h, const char* param, const char* label,
+                                           const char* options, const std::vector<float>& optionValues)
+{
+    auto& c = place (kind, x, y, w, h, param, label);
+    c.options = options;
+    c.optionValues = optionValues;
+    return c;
+}
+
 void LayoutBuilder::section (float x, float y, float w, float h, const char* title, std::uint16_t flags)
 {
     auto& c = append (0, x, y, w, h);

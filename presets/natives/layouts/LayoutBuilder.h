@@ -32,6 +32,10 @@ public:
         the remaining fields on the returned record. */
     LayoutControl& place (std::uint8_t kind, float x, float y, float w, float h, const char* param = nullptr, const char* label = nullptr,
                           std::uint16_t flags = 0);
+    /** An option grid, switch or drop-down list at exactly the given rectangle, with its own copy
+        of the option values. */
+    LayoutControl& placeOptions (std::uint8_t kind, float x, float y, float w, float h, const char* param, const char* label,
+                                 const char* options, const std::vector<float>& optionValues = {});
 
     static constexpr std::uint16_t noLabel = 0x0010;
     static constexpr std::uint16_t secondaryText = 0x0040;
