@@ -1,0 +1,316 @@
+#include "../widgets/ChannelPageShot.h"
+#include "../widgets/WidgetTestSupport.h"
+
+#include "engine/AudioEngine.h"
+#include "instruments/InstrumentKind.h"
+#include "instruments/NoteEffectSettings.h"
+#include "instruments/nfx/NoteEffectState.h"
+#include "model/Song.h"
+#include "ui/nfx/NfxBodies.h"
+#include "ui/nfx/NfxEditor.h"
+#include "ui/theme/Theme.h"
+
+#include <gtest/gtest.h>
+
+using namespace kelv;
+using namespace kelv::nfx::editor;
+
+namespace
+{
+ChannelDef noteEffectChannel (nfx::Kind kind, std::uint32_t tag = 0, std::int32_t port = 0)
+{
+    ChannelDef c;
+    c.name = "Effect";
+    nfx::initChannel (c, kind);
+    auto state = *nfx::decodeState (c.pluginState);
+    state.tag = tag;
+    state.port = port;
+    c.pluginState = nfx::encodeState (state);
+    return c;
+}
+
+ChannelDef pluginChannel (const char* name, int port)
+{
+    ChannelDef c;
+    c.name = name;
+    c.instrument = (std::uint8_t) InstrumentKind::plugin;
+    c.plugin.midiInPort = port;
+    return c;
+}
+
+struct NfxFixture
+{
+    AudioEngine engine { false };
+    std::unique_ptr<juce::Component> owner;
+    NfxEditor* editor = nullptr;
+
+    explicit NfxFixture (std::vector<ChannelDef> channels, int index = 0)
+    {
+        Song song;
+        song.mixer = makeMixerInserts (4);
+        song.channels = std::move (channels);
+        engine.setSong (std::move (song));
+        owner = makeNfxEditor (engine, index);
+        editor = dynamic_cast<NfxEditor*> (owner.get());
+        owner->setBounds (owner->getBounds()); // lays the children out
+    }
+
+    nfx::State stored (int index = 0) const { return *nfx::decodeState (engine.getSong().channels[(size_t) index].pluginState); }
+
+    template <typename B>
+    B& body() { return *dynamic_cast<B*> (editor->body.get()); }
+
+    void refresh()
+    {
+        test::pumpMessages();
+        editor->refresh();
+    }
+};
+
+void trigger (const juce::PopupMenu& menu, const juce::String& text)
+{
+    const auto items = test::itemsOf (menu);
+    const auto* item = test::findItem (items, text);
+    ASSERT_NE (item, nullptr) << text;
+    ASSERT_TRUE (item->isEnabled) << text;
+    item->action();
+}
+} // namespace
+
+TEST (NfxEditor, ShellSizesPortRowAndUndo)
+{
+    NfxFixture f ({ noteEffectChannel (nfx::keyMapper, 0, 3) });
+    ASSERT_NE (f.editor, nullptr);
+    EXPECT_EQ (f.editor->getWidth(), 620);
+    EXPECT_EQ (f.editor->getHeight(), 358 + 78);
+    EXPECT_TRUE (f.editor->portSlider.isVisible());
+    EXPECT_EQ (f.editor->portSlider.getValue(), 3.0);
+    EXPECT_EQ (f.editor->presetsButton.getButtonText(), "Presets");
+    EXPECT_EQ (f.editor->body->getHeight(), 358 + 4);
+
+    f.editor->portSlider.setValue (4.0, juce::sendNotificationSync);
+    EXPECT_EQ (f.stored().port, 4);
+    f.engine.undo();
+    f.refresh();
+    EXPECT_EQ (f.stored().port, 3);
+    EXPECT_EQ (f.editor->portSlider.getValue(), 3.0);
+    EXPECT_FALSE (f.engine.canUndo());
+
+    // A patcher node: no port row, the body's height plus the header.
+    auto node = std::make_unique<NfxEditor> (f.engine, [] (Song& s) { return &s.channels[0]; }, -1, [] { return std::shared_ptr<Instrument>(); });
+    EXPECT_FALSE (node->portSlider.isVisible());
+    EXPECT_EQ (node->getHeight(), 358 + 44);
+    EXPECT_EQ (node->getWidth(), 620);
+
+    // A Level Scaler prefers 700 px.
+    NfxFixture wide ({ noteEffectChannel (nfx::levelScaler) });
+    EXPECT_EQ (wide.editor->getWidth(), 700);
+}
+
+TEST (NfxEditor, OutOfRangeChannelEditsNothing)
+{
+    NfxFixture f ({ noteEffectChannel (nfx::colorMapper) }, 5);
+    EXPECT_EQ (f.editor->kind, nfx::keyMapper);
+    EXPECT_EQ (f.editor->portSlider.getValue(), 0.0);
+    const auto before = f.engine.getSong().channels[0].pluginState;
+    f.body<KeyMapperBody>().change ([] (nfx::KeyMapperSettings& s) { s.offset = 5; });
+    f.editor->portSlider.setValue (9.0, juce::sendNotificationSync);
+    EXPECT_EQ (f.engine.getSong().channels[0].pluginState, before);
+}
+
+TEST (NfxEditor, ScriptTagsAreMadeUniqueWithoutUndo)
+{
+    NfxFixture f ({ noteEffectChannel (nfx::script, 0) });
+    const auto tag = f.stored().tag;
+    EXPECT_NE (tag, 0u);
+    EXPECT_EQ (tag & 1u, 1u);
+    EXPECT_FALSE (f.engine.canUndo());
+
+    // Duplicated channels share a tag; a patcher node carrying it counts too.
+    auto a = noteEffectChannel (nfx::script, 77), b = noteEffectChannel (nfx::script, 77);
+    NfxFixture twins ({ a, b }, 1);
+    EXPECT_EQ (twins.stored (0).tag, 77u);
+    EXPECT_NE (twins.stored (1).tag, 77u);
+
+    ChannelDef host;
+    host.instrument = (std::uint8_t) InstrumentKind::patcher;
+    PatchNode node;
+    node.channel = noteEffectChannel (nfx::script, 5);
+    host.patcher.nodes.push_back (node);
+    NfxFixture nested ({ noteEffectChannel (nfx::script, 5), host });
+    EXPECT_NE (nested.stored (0).tag, 5u);
+    NfxFixture alone ({ noteEffectChannel (nfx::script, 5) });
+    EXPECT_EQ (alone.stored (0).tag, 5u);
+}
+
+TEST (NfxEditor, ConnectMenuPointsPluginsAtThePort)
+{
+    NfxFixture none ({ noteEffectChannel (nfx::keyMapper, 0, 2) });
+    const auto empty = test::itemsOf (none.editor->connectMenu());
+    ASSERT_EQ (empty.size(), 1u);
+    EXPECT_EQ (empty[0].text, "(no plugin channel in the Channel Deck)");
+    EXPECT_FALSE (empty[0].isEnabled);
+
+    NfxFixture f ({ noteEffectChannel (nfx::keyMapper, 0, 2), pluginChannel ("Keys", -1), pluginChannel ("Pads", 2) });
+    const auto items = test::itemsOf (f.editor->connectMenu());
+    ASSERT_EQ (items.size(), 2u);
+    EXPECT_FALSE (items[0].isTicked);
+    EXPECT_TRUE (items[1].isTicked);
+    trigger (f.editor->connectMenu(), "Keys");
+    EXPECT_EQ (f.engine.getSong().channels[1].plugin.midiInPort, 2);
+    trigger (f.editor->connectMenu(), "Pads");
+    EXPECT_EQ (f.engine.getSong().channels[2].plugin.midiInPort, -1);
+    trigger (f.editor->connectMenu(), "Pads");
+    EXPECT_EQ (f.engine.getSong().channels[2].plugin.midiInPort, 2);
+}
+
+TEST (NfxEditor, PresetsMenuArrowsAndDefault)
+{
+    NfxFixture f ({ noteEffectChannel (nfx::keyMapper) });
+    const auto entries = f.editor->presetEntries();
+    ASSERT_FALSE (entries.empty());
+    const auto menu = test::itemsOf (f.editor->presetMenu());
+    EXPECT_EQ (menu[0].text, "Default");
+    EXPECT_GT (menu.size(), 1u);
+
+    f.editor->stepPreset (1);
+    EXPECT_EQ (f.editor->presetName, entries.front().name);
+    EXPECT_EQ (f.stored().payload, entries.front().payload);
+    EXPECT_EQ (f.editor->presetsButton.getButtonText(), entries.front().name);
+    f.editor->stepPreset (-1);
+    EXPECT_EQ (f.editor->presetName, entries.back().name);
+    f.editor->stepPreset (1);
+    EXPECT_EQ (f.editor->presetName, entries.front().name);
+    trigger (f.editor->presetMenu(), "Default");
+    EXPECT_EQ (f.stored().payload, nfx::defaultPayload (nfx::keyMapper));
+    EXPECT_EQ (f.editor->presetsButton.getButtonText(), "Default");
+
+    // The Color Mapper has no presets of its own: "Default" alone, and the arrows do nothing.
+    NfxFixture colour ({ noteEffectChannel (nfx::colorMapper) });
+    EXPECT_EQ (test::itemsOf (colour.editor->presetMenu()).size(), 1u);
+    colour.editor->stepPreset (1);
+    EXPECT_TRUE (colour.editor->presetName.isEmpty());
+    EXPECT_FALSE (colour.engine.canUndo());
+}
+
+TEST (NfxKeyMapperBody, GridClicksEditTheRows)
+{
+    NfxFixture f ({ noteEffectChannel (nfx::keyMapper) });
+    auto& body = f.body<KeyMapperBody>();
+    body.setSize (620, 358);
+    const float cw = (620.0f - 56.0f - 8.0f) / 36.0f, ch = (358.0f - 68.0f - 20.0f) / 12.0f;
+    const auto cellCentre = [&] (int row, int target) { return juce::Point<float> (56.0f + (target + 12.5f) * cw, 68.0f + (11.5f - row) * ch); };
+    const auto rows = [&] { return nfx::decodeKeyMapper (f.stored().payload)->rows; };
+
+    ASSERT_EQ (body.cellAt (cellCentre (0, 0))->target, 0);
+    EXPECT_EQ (body.cellAt (cellCentre (11, 23))->row, 11);
+    EXPECT_FALSE (body.cellAt ({ 10.0f, 100.0f }).has_value());
+
+    body.mouseDown (test::mouseAt (body, cellCentre (0, 0), test::leftButton()));
+    EXPECT_TRUE (rows()[0].empty());
+    body.mouseDown (test::mouseAt (body, cellCentre (0, 7), test::leftButton()));
+    EXPECT_EQ (rows()[0], (std::vector<std::int16_t> { 7 }));
+    body.mouseDown (test::mouseAt (body, cellCentre (0, 19), juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier)));
+    EXPECT_EQ (rows()[0], (std::vector<std::int16_t> { 19 }));
+    body.mouseDown (test::mouseAt (body, cellCentre (0, 3), juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier | juce::ModifierKeys::altModifier)));
+    EXPECT_EQ (rows()[0], (std::vector<std::int16_t> { 0 }));
+    body.mouseDown (test::mouseAt (body, cellCentre (5, 9), test::leftButton()));
+    body.mouseDown (test::mouseAt (body, { 20.0f, cellCentre (5, 0).y }, juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier)));
+    EXPECT_EQ (rows()[5], (std::vector<std::int16_t> { 5 }));
+
+    // Hover hint with the base key D.
+    body.change ([] (nfx::KeyMapperSettings& s) { s.baseKey = 2; });
+    f.refresh();
+    body.mouseMove (test::mouseAt (body, cellCentre (2, 14)));
+    EXPECT_TRUE (body.getProperties()["kelvHint"].toString().startsWith ("E plays E (+12) - left-click"));
+
+    // Multimode shown clamped, the slide's text, and the dim colour while disabled.
+    body.change ([] (nfx::KeyMapperSettings& s) { s.multimode = 7; });
+    f.refresh();
+    EXPECT_EQ (body.multimodeBox.getText(), "Cycle down");
+    EXPECT_EQ (body.slide.spec.toText (96.0), "2:00");
+    EXPECT_EQ (body.slide.spec.toText (5.0), "0:05");
+    body.multimodeBox.setSelectedId (3, juce::sendNotificationSync);
+    EXPECT_EQ (nfx::decodeKeyMapper (f.stored().payload)->multimode, 2);
+    test::saveShot (test::paintToImage (*f.editor), "nfx-keymapper", 1);
+}
+
+TEST (NfxColorMapperBody, BoxesEditOneEntryEach)
+{
+    NfxFixture f ({ noteEffectChannel (nfx::colorMapper) });
+    auto& body = f.body<ColorMapperBody>();
+    EXPECT_EQ (body.outputBoxes[3].getSelectedId(), 4);
+    EXPECT_EQ (body.colourBoxes[15].getSelectedId(), 16);
+    body.outputBoxes[0].setSelectedId (3, juce::sendNotificationSync);
+    const auto s = *nfx::decodeColorMapper (f.stored().payload);
+    EXPECT_EQ (s.voice[0], 2);
+    for (int i = 1; i < 16; ++i)
+        EXPECT_EQ (s.voice[(size_t) i], i);
+    body.setSize (700, 260);
+    EXPECT_EQ (body.outputBoxes[0].getX(), 80);
+    EXPECT_EQ (body.outputBoxes[8].getY(), body.outputBoxes[0].getY());
+    EXPECT_EQ (ColorMapperBody::swatchColour (0), theme::noteHigh);
+    EXPECT_NEAR (ColorMapperBody::swatchColour (8).getHue(), 0.52f, 0.01f);
+    test::saveShot (test::paintToImage (*f.editor), "nfx-colormapper", 1);
+}
+
+TEST (NfxLevelScalerBody, RowsResetPersistenceAndGraph)
+{
+    NfxFixture f ({ noteEffectChannel (nfx::levelScaler) });
+    auto& body = f.body<LevelScalerBody>();
+    const auto stored = [&] { return *nfx::decodeLevelScaler (f.stored().payload); };
+    body.rowButtons[3].onClick();
+    EXPECT_EQ (stored().selected, 3);
+    f.refresh();
+    EXPECT_TRUE (body.rowButtons[3].getToggleState());
+    EXPECT_FALSE (body.rowButtons[0].getToggleState());
+    EXPECT_EQ (body.center.getValue(), 4096.0);
+
+    body.humanize.apply (8192.0);
+    body.multiply.apply (-4096.0);
+    EXPECT_EQ (stored().properties[3].humanize, 8192);
+    body.resetButton.onClick();
+    EXPECT_EQ (stored().properties[3], nfx::defaultLevelScaler().properties[3]);
+    f.refresh();
+    body.center.mouseDoubleClick (test::mouseAt (body.center, { 5.0f, 5.0f }));
+    EXPECT_EQ (stored().properties[3].center, 0);
+
+    EXPECT_EQ (percentText (4096.0 / 8192.0), "50%");
+    EXPECT_EQ (percentText (1000.0 / 8192.0), "12.207%");
+    EXPECT_EQ (signedPercentText (-0.5), "-50%");
+    EXPECT_EQ (body.persistence.spec.toText (12288.0), "75%");
+    EXPECT_EQ (body.multiply.spec.toText (-4096.0), juce::String::fromUTF8 ("\xc3\x97-0.50"));
+
+    // The persistence knob edits nothing in the song.
+    const auto before = f.engine.getSong().channels[0].pluginState;
+    body.persistence.apply (1.0);
+    EXPECT_EQ (body.persistenceAmount, 1.0);
+    EXPECT_EQ (f.engine.getSong().channels[0].pluginState, before);
+
+    // Dots rise, then fade by the persistence; at 1 a dot is gone two ticks after its peak.
+    body.events = { { 0.5f, 0.5f, 0.0f, true } };
+    int ticks = 0;
+    while (! body.events.empty() && ticks < 100)
+    {
+        body.tick();
+        ++ticks;
+    }
+    EXPECT_EQ (ticks, 8);
+
+    body.setSize (700, 360);
+    EXPECT_EQ (body.graphArea, juce::Rectangle<float> (252.0f, 42.0f, 426.0f, 312.0f));
+    body.setSize (260, 360);
+    EXPECT_TRUE (body.graphArea.isEmpty());
+    body.setSize (700, 360);
+    body.humanize.apply (8192.0);
+    f.refresh();
+    test::saveShot (test::paintToImage (*f.editor), "nfx-levelscaler", 1);
+}
+
+TEST (ScreenNfxEditor, ChannelSettingsShowTheNoteEffectEditor)
+{
+    KELV_NEEDS_DISPLAY();
+    test::AppLook look;
+    NfxFixture f ({ noteEffectChannel (nfx::keyMapper) });
+    test::expectChannelPage<NfxEditor> (f.engine, 0, "nfx-window");
+}

@@ -1,0 +1,110 @@
+#pragma once
+
+#include "instruments/NoteEffectSettings.h"
+#include "ui/nfx/NfxEditor.h"
+#include "ui/nfx/NoteEffectKnob.h"
+
+#include <optional>
+
+// The body panels of the note-effect editor, one per kind.
+namespace kelv::nfx::editor
+{
+/** The Key Mapper: twelve rows of targets from an octave below the base key to two above. */
+class KeyMapperBody : public Body
+{
+public:
+    KeyMapperBody();
+
+    void setPayload (const std::vector<std::uint8_t>& payload) override;
+    int preferredHeight() override { return 358; }
+    int preferredWidth() override { return 620; }
+
+    struct Cell
+    {
+        int row, target;
+        bool operator== (const Cell&) const = default;
+    };
+    std::optional<Cell> cellAt (juce::Point<float> position) const;
+    void change (std::function<void (KeyMapperSettings&)> f);
+
+    void mouseMove (const juce::MouseEvent&) override;
+    void mouseExit (const juce::MouseEvent&) override;
+    void mouseDown (const juce::MouseEvent&) override;
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+    KeyMapperSettings settings;
+    juce::ToggleButton enableToggle;
+    juce::ComboBox multimodeBox;
+    juce::Label multimodeLabel;
+    Knob offset, baseKey, slide;
+    int hoverRow = 0, hoverTarget = 0;
+    bool hoverValid = false;
+
+private:
+    juce::Rectangle<float> grid() const;
+};
+
+/** The Color Mapper: each note colour's voice output and outgoing colour. */
+class ColorMapperBody : public Body
+{
+public:
+    ColorMapperBody();
+
+    void setPayload (const std::vector<std::uint8_t>& payload) override;
+    int preferredHeight() override { return 260; }
+    void change (std::function<void (ColorMapperSettings&)> f);
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+    /** The swatch of note colour i (0..15). */
+    static juce::Colour swatchColour (int i);
+
+    ColorMapperSettings settings;
+    juce::ComboBox outputBoxes[16], colourBoxes[16];
+};
+
+/** The Level Scaler: one property's curve at a time, with the notes just mapped as fading dots. */
+class LevelScalerBody : public Body, private juce::Timer
+{
+public:
+    struct PlottedEvent
+    {
+        float input = 0, output = 0, alpha = 0;
+        bool rising = true;
+    };
+
+    LevelScalerBody();
+    ~LevelScalerBody() override;
+
+    void setPayload (const std::vector<std::uint8_t>& payload) override;
+    int preferredHeight() override { return 360; }
+    int preferredWidth() override { return 700; }
+    void change (std::function<void (LevelScalerSettings&)> f);
+    void set (int column, double value);
+    /** One timer tick: takes the processor's new entries and fades the dots. */
+    void tick();
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+    LevelScalerSettings settings;
+    juce::TextButton rowButtons[6];
+    Knob center, multiply, offset, tension, humanize;
+    juce::ComboBox humanizeModeBox;
+    juce::TextButton resetButton;
+    juce::Rectangle<float> graphArea;
+    std::vector<PlottedEvent> events;
+    double persistenceAmount = 12288.0;
+    Knob persistence;
+
+private:
+    void timerCallback() override { tick(); }
+    double column (int index) const;
+};
+
+/** The percent text of n ("50%", "12.207%"), and with a "+" for values above 0. */
+juce::String percentText (double n);
+juce::String signedPercentText (double n);
+} // namespace kelv::nfx::editor
