@@ -39,14 +39,7 @@ juce::Colour ColorMapperBody::swatchColour (int i)
 
 void ColorMapperBody::change (std::function<void (ColorMapperSettings&)> f)
 {
-    if (! editPayload)
-        return;
-    editPayload ([f = std::move (f)] (std::vector<std::uint8_t>& payload)
-    {
-        auto s = decodeColorMapper (payload).value_or (defaultColorMapper());
-        f (s);
-        payload = encodeColorMapper (s);
-    });
+    editSettings<ColorMapperSettings> (*this, decodeColorMapper, encodeColorMapper, defaultColorMapper, std::move (f));
 }
 
 void ColorMapperBody::setPayload (const std::vector<std::uint8_t>& payload)

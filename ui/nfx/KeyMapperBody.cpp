@@ -53,14 +53,7 @@ KeyMapperBody::KeyMapperBody()
 
 void KeyMapperBody::change (std::function<void (KeyMapperSettings&)> f)
 {
-    if (! editPayload)
-        return;
-    editPayload ([f = std::move (f)] (std::vector<std::uint8_t>& payload)
-    {
-        auto s = decodeKeyMapper (payload).value_or (defaultKeyMapper());
-        f (s);
-        payload = encodeKeyMapper (s);
-    });
+    editSettings<KeyMapperSettings> (*this, decodeKeyMapper, encodeKeyMapper, defaultKeyMapper, std::move (f));
 }
 
 void KeyMapperBody::setPayload (const std::vector<std::uint8_t>& payload)

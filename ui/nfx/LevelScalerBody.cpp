@@ -89,14 +89,7 @@ double LevelScalerBody::column (int index) const
 
 void LevelScalerBody::change (std::function<void (LevelScalerSettings&)> f)
 {
-    if (! editPayload)
-        return;
-    editPayload ([f = std::move (f)] (std::vector<std::uint8_t>& payload)
-    {
-        auto s = decodeLevelScaler (payload).value_or (defaultLevelScaler());
-        f (s);
-        payload = encodeLevelScaler (s);
-    });
+    editSettings<LevelScalerSettings> (*this, decodeLevelScaler, encodeLevelScaler, defaultLevelScaler, std::move (f));
 }
 
 void LevelScalerBody::set (int index, double value)

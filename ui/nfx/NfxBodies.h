@@ -9,6 +9,22 @@
 // The body panels of the note-effect editor, one per kind.
 namespace kelv::nfx::editor
 {
+/** One undoable edit of a body's settings: decodes the stored payload (the defaults when it does
+    not decode), changes it and stores it encoded again. Nothing while the body has no entry. */
+template <typename Settings>
+void editSettings (Body& body, std::optional<Settings> (*decode) (const std::vector<std::uint8_t>&),
+                   std::vector<std::uint8_t> (*encode) (const Settings&), Settings (*defaults)(), std::function<void (Settings&)> f)
+{
+    if (! body.editPayload)
+        return;
+    body.editPayload ([=, f = std::move (f)] (std::vector<std::uint8_t>& payload)
+    {
+        auto s = decode (payload).value_or (defaults());
+        f (s);
+        payload = encode (s);
+    });
+}
+
 /** The Key Mapper: twelve rows of targets from an octave below the base key to two above. */
 class KeyMapperBody : public Body
 {

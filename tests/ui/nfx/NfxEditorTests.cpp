@@ -67,14 +67,6 @@ struct NfxFixture
     }
 };
 
-void trigger (const juce::PopupMenu& menu, const juce::String& text)
-{
-    const auto items = test::itemsOf (menu);
-    const auto* item = test::findItem (items, text);
-    ASSERT_NE (item, nullptr) << text;
-    ASSERT_TRUE (item->isEnabled) << text;
-    item->action();
-}
 } // namespace
 
 TEST (NfxEditor, ShellSizesPortRowAndUndo)
@@ -156,11 +148,11 @@ TEST (NfxEditor, ConnectMenuPointsPluginsAtThePort)
     ASSERT_EQ (items.size(), 2u);
     EXPECT_FALSE (items[0].isTicked);
     EXPECT_TRUE (items[1].isTicked);
-    trigger (f.editor->connectMenu(), "Keys");
+    test::triggerItem (f.editor->connectMenu(), "Keys");
     EXPECT_EQ (f.engine.getSong().channels[1].plugin.midiInPort, 2);
-    trigger (f.editor->connectMenu(), "Pads");
+    test::triggerItem (f.editor->connectMenu(), "Pads");
     EXPECT_EQ (f.engine.getSong().channels[2].plugin.midiInPort, -1);
-    trigger (f.editor->connectMenu(), "Pads");
+    test::triggerItem (f.editor->connectMenu(), "Pads");
     EXPECT_EQ (f.engine.getSong().channels[2].plugin.midiInPort, 2);
 }
 
@@ -181,7 +173,7 @@ TEST (NfxEditor, PresetsMenuArrowsAndDefault)
     EXPECT_EQ (f.editor->presetName, entries.back().name);
     f.editor->stepPreset (1);
     EXPECT_EQ (f.editor->presetName, entries.front().name);
-    trigger (f.editor->presetMenu(), "Default");
+    test::triggerItem (f.editor->presetMenu(), "Default");
     EXPECT_EQ (f.stored().payload, nfx::defaultPayload (nfx::keyMapper));
     EXPECT_EQ (f.editor->presetsButton.getButtonText(), "Default");
 
