@@ -1,8 +1,10 @@
 #pragma once
 
 #include "instruments/NoteEffectSettings.h"
+#include "ui/nfx/CurveEditor.h"
 #include "ui/nfx/NfxEditor.h"
 #include "ui/nfx/NoteEffectKnob.h"
+#include "ui/theme/LookAndFeel.h"
 
 #include <optional>
 
@@ -118,6 +120,52 @@ public:
 private:
     void timerCallback() override { tick(); }
     double column (int index) const;
+};
+
+/** The Keyboard Splitter: sixteen zones with keyboard and velocity maps, and manual mapping by
+    playing the first key of each zone. */
+class KeyboardSplitterBody : public Body, private juce::Timer
+{
+public:
+    KeyboardSplitterBody();
+    ~KeyboardSplitterBody() override;
+
+    void setPayload (const std::vector<std::uint8_t>& payload) override;
+    int preferredHeight() override { return 436; }
+    int preferredWidth() override { return 860; }
+    void change (std::function<void (KeyboardSplitterSettings&)> f);
+    void refresh();
+    void startMapping();
+    void finishMapping();
+    /** One mapping tick: takes the keys the processor held back. */
+    void takeKeys();
+    void resized() override;
+
+    static juce::Colour zoneColour (int zone);
+    static bool zoneActive (const KeyboardSplitterSettings::Zone& zone);
+
+    KeyboardSplitterSettings settings;
+    int selectedZone = 0;
+    ManualMapping mapping;
+    juce::TextButton mappingButton;
+    juce::Label promptLabel;
+    /** The zone buttons' look: their two-digit numbers use the whole narrow button. */
+    struct ZoneButtonLook : theme::LookAndFeel
+    {
+        void drawButtonText (juce::Graphics&, juce::TextButton&, bool, bool) override;
+    } zoneLook;
+    juce::TextButton zoneButtons[16];
+    juce::TextButton keyboardButton, velocityButton;
+    juce::TextEditor nameEditor;
+    juce::ToggleButton modeToggle;
+    juce::TextButton wholeButton, clearButton;
+    Knob transpose;
+    CurveEditor curveEditor;
+
+private:
+    void timerCallback() override { takeKeys(); }
+    void storeName();
+    MapCurve& shownMap (KeyboardSplitterSettings& s, int zone) const;
 };
 
 /** The percent text of n ("50%", "12.207%"), and with a "+" for values above 0. */

@@ -80,6 +80,7 @@ std::unique_ptr<Body> makeBody (Kind kind)
         case keyMapper: return std::make_unique<KeyMapperBody>();
         case colorMapper: return std::make_unique<ColorMapperBody>();
         case levelScaler: return std::make_unique<LevelScalerBody>();
+        case keyboardSplitter: return std::make_unique<KeyboardSplitterBody>();
         default: return std::make_unique<UnavailableBody>();
     }
 }

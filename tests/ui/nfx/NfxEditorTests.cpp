@@ -2,7 +2,9 @@
 #include "../widgets/WidgetTestSupport.h"
 
 #include "engine/AudioEngine.h"
+#include "instruments/Instrument.h"
 #include "instruments/InstrumentKind.h"
+#include "instruments/NoteEffectProcessor.h"
 #include "instruments/NoteEffectSettings.h"
 #include "instruments/nfx/NoteEffectState.h"
 #include "model/Song.h"
@@ -305,4 +307,141 @@ TEST (ScreenNfxEditor, ChannelSettingsShowTheNoteEffectEditor)
     test::AppLook look;
     NfxFixture f ({ noteEffectChannel (nfx::keyMapper) });
     test::expectChannelPage<NfxEditor> (f.engine, 0, "nfx-window");
+}
+
+namespace
+{
+/** A live note-effect instrument whose processor only carries the activity ring. */
+struct RingProcessor : nfx::Processor
+{
+    nfx::Kind kind() const noexcept override { return nfx::keyboardSplitter; }
+    void releaseAll (nfx::EventBuffer&) noexcept override {}
+    void process (const nfx::VoiceEvent*, int, int, const nfx::ProcessContext&, nfx::EventBuffer&) noexcept override {}
+    bool update (const std::vector<std::uint8_t>&) override { return true; }
+
+    /** What the processor does with a note start while keys are captured. */
+    void capture (int key)
+    {
+        const auto w = activity.writeIndex.load();
+        activity.entries[w % 256] = { 0, (float) key, 1.0f };
+        activity.writeIndex.store (w + 1);
+    }
+};
+
+struct RingInstrument : Instrument
+{
+    RingProcessor processor;
+    void prepare (double) override {}
+    void noteOn (int, float) override {}
+    void noteOff (int) override {}
+    void allNotesOff() override {}
+    void render (float*, float*, int, float, float) override {}
+    nfx::Processor* noteProcessor() override { return &processor; }
+};
+
+double keyLevel (const nfx::KeyboardSplitterSettings& s, int zone, int key) { return s.zones[(size_t) zone].keys.valueAt (key / 132.0); }
+} // namespace
+
+TEST (NfxKeyboardSplitterBody, ZonesMapsAndNames)
+{
+    NfxFixture f ({ noteEffectChannel (nfx::keyboardSplitter) });
+    auto& body = f.body<KeyboardSplitterBody>();
+    const auto stored = [&] { return *nfx::decodeKeyboardSplitter (f.stored().payload); };
+    EXPECT_EQ (f.editor->getWidth(), 860);
+    body.zoneButtons[3].onClick();
+    EXPECT_EQ (body.selectedZone, 3);
+    EXPECT_FALSE (f.engine.canUndo());
+    EXPECT_TRUE (body.zoneButtons[3].getToggleState());
+
+    body.wholeButton.onClick();
+    EXPECT_TRUE (stored().zones[3].keys.isConstant (1.0));
+    f.refresh();
+    EXPECT_TRUE (KeyboardSplitterBody::zoneActive (body.settings.zones[3]));
+    EXPECT_EQ (body.curveEditor.ghosts.size(), 1u); // zone 1 covers the keyboard by default
+
+    body.velocityButton.onClick();
+    EXPECT_TRUE (stored().velocityMapShown);
+    f.refresh();
+    EXPECT_FALSE (body.transpose.isVisible());
+    EXPECT_EQ (body.modeToggle.getButtonText(), "Absolute (the map sets the volume)");
+    body.modeToggle.setToggleState (true, juce::dontSendNotification);
+    body.modeToggle.onClick();
+    EXPECT_TRUE (stored().zones[3].absolute);
+    EXPECT_FALSE (stored().zones[3].random);
+    body.clearButton.onClick();
+    EXPECT_TRUE (stored().zones[3].velocity.isConstant (1.0));
+
+    body.keyboardButton.onClick();
+    f.refresh();
+    body.clearButton.onClick();
+    f.refresh();
+    EXPECT_FALSE (KeyboardSplitterBody::zoneActive (body.settings.zones[3]));
+    EXPECT_TRUE (body.transpose.isVisible());
+    body.transpose.apply (7.4);
+    EXPECT_EQ (stored().zones[3].transpose, 7);
+
+    body.nameEditor.setText ("  Bass  ");
+    body.nameEditor.onReturnKey();
+    EXPECT_EQ (stored().zones[3].name, "Bass");
+    EXPECT_EQ (KeyboardSplitterBody::zoneColour (0).getHue(), 0.0f);
+    test::saveShot (test::paintToImage (*f.editor), "nfx-splitter", 1);
+}
+
+TEST (NfxKeyboardSplitterBody, ManualMappingByPlaying)
+{
+    auto live = std::make_shared<RingInstrument>();
+    Song song;
+    song.mixer = makeMixerInserts (4);
+    song.channels.push_back (noteEffectChannel (nfx::keyboardSplitter));
+    AudioEngine engine { false };
+    engine.setSong (std::move (song));
+    NfxEditor editor (engine, [] (Song& s) { return &s.channels[0]; }, 0, [live] { return live; });
+    auto& body = *dynamic_cast<KeyboardSplitterBody*> (editor.body.get());
+    const auto stored = [&] { return *nfx::decodeKeyboardSplitter (nfx::decodeState (engine.getSong().channels[0].pluginState)->payload); };
+    auto& ring = live->processor.activity;
+
+    body.velocityButton.onClick();
+    editor.refresh();
+    ring.entries[0] = { 0, 99.0f, 1.0f }; // waiting before the mapping starts: discarded
+    ring.writeIndex.store (1);
+    body.mappingButton.setToggleState (true, juce::dontSendNotification);
+    body.mappingButton.onClick();
+    EXPECT_EQ (ring.capture.load(), 1);
+    EXPECT_EQ (ring.readIndex.load(), 1u);
+    EXPECT_FALSE (stored().velocityMapShown);
+    editor.refresh();
+    EXPECT_EQ (body.promptLabel.getText(), "Play the first key of zone 2 (from low to high)");
+
+    for (int key : { 48, 52, 48, 0 })
+        live->processor.capture (key);
+    body.takeKeys();
+    editor.refresh();
+    auto s = stored();
+    EXPECT_EQ (keyLevel (s, 0, 47), 1.0);
+    EXPECT_EQ (keyLevel (s, 0, 48), 0.0);
+    EXPECT_EQ (keyLevel (s, 1, 48), 1.0);
+    EXPECT_EQ (keyLevel (s, 1, 51), 1.0);
+    EXPECT_EQ (keyLevel (s, 1, 52), 0.0);
+    EXPECT_EQ (body.mapping.zone, 2);
+    EXPECT_EQ (body.selectedZone, 2);
+
+    body.mappingButton.setToggleState (false, juce::dontSendNotification);
+    body.mappingButton.onClick();
+    s = stored();
+    EXPECT_EQ (keyLevel (s, 2, 52), 1.0);
+    EXPECT_EQ (keyLevel (s, 2, 131), 1.0);
+    EXPECT_TRUE (s.zones[3].keys.isConstant (0.0));
+    EXPECT_EQ (ring.capture.load(), 0);
+
+    // Fifteen rising keys end the mapping by themselves on zone 16.
+    editor.refresh();
+    body.mappingButton.setToggleState (true, juce::dontSendNotification);
+    body.mappingButton.onClick();
+    for (int k = 1; k <= 15; ++k)
+        live->processor.capture (k * 8);
+    body.takeKeys();
+    EXPECT_FALSE (body.mappingButton.getToggleState());
+    EXPECT_EQ (body.selectedZone, 15);
+    EXPECT_EQ (keyLevel (stored(), 15, 131), 1.0);
+    EXPECT_EQ (ring.capture.load(), 0);
 }
