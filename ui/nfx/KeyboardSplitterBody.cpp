@@ -18,7 +18,7 @@ void discardWaiting (ActivityRing& ring)
 }
 } // namespace
 
-void KeyboardSplitterBody::ZoneButtonLook::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool, bool)
+void NarrowButtonLook::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool, bool)
 {
     g.setFont (juce::Font (12.0f));
     g.setColour (button.findColour (button.getToggleState() ? juce::TextButton::textColourOnId : juce::TextButton::textColourOffId));

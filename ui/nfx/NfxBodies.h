@@ -27,6 +27,13 @@ void editSettings (Body& body, std::optional<Settings> (*decode) (const std::vec
     });
 }
 
+/** The look of the narrow numbered buttons (zones, articulators): their two-digit numbers use
+    the whole button. */
+struct NarrowButtonLook : theme::LookAndFeel
+{
+    void drawButtonText (juce::Graphics&, juce::TextButton&, bool, bool) override;
+};
+
 /** The Key Mapper: twelve rows of targets from an octave below the base key to two above. */
 class KeyMapperBody : public Body
 {
@@ -149,11 +156,7 @@ public:
     ManualMapping mapping;
     juce::TextButton mappingButton;
     juce::Label promptLabel;
-    /** The zone buttons' look: their two-digit numbers use the whole narrow button. */
-    struct ZoneButtonLook : theme::LookAndFeel
-    {
-        void drawButtonText (juce::Graphics&, juce::TextButton&, bool, bool) override;
-    } zoneLook;
+    NarrowButtonLook zoneLook;
     juce::TextButton zoneButtons[16];
     juce::TextButton keyboardButton, velocityButton;
     juce::TextEditor nameEditor;
@@ -166,6 +169,45 @@ private:
     void timerCallback() override { takeKeys(); }
     void storeName();
     MapCurve& shownMap (KeyboardSplitterSettings& s, int zone) const;
+};
+
+/** The Envelope: sixteen articulators of five parts, each with an envelope and an LFO curve. */
+class EnvelopeBody : public Body
+{
+public:
+    using Part = EnvelopeSettings::Property;
+    using Articulator = EnvelopeSettings::Articulator;
+
+    EnvelopeBody();
+    ~EnvelopeBody() override;
+
+    void setPayload (const std::vector<std::uint8_t>& payload) override;
+    int preferredHeight() override { return 470; }
+    int preferredWidth() override { return 860; }
+    void change (std::function<void (EnvelopeSettings&)> f);
+    void changeArticulator (std::function<void (Articulator&)> f);
+    void changePart (std::function<void (Part&)> f);
+
+    static bool partActive (const Part& part);
+    static bool articulatorInUse (const Articulator& articulator);
+    /** The curve the editor shows: the part's envelope, or its LFO in the LFO view. */
+    static MapCurve& shownCurve (EnvelopeSettings& s);
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+    EnvelopeSettings settings;
+    NarrowButtonLook narrowLook;
+    juce::TextButton articulatorButtons[16], partButtons[5], envelopeButton, lfoButton;
+    juce::ComboBox colourBox;
+    juce::ToggleButton enableToggle, onToggle, tempoToggle;
+    Knob low, high, baseLevel, envelopeLevel, lfoLevel, attack, decay, sustain, release, speed, lfoTension, skew, pulseWidth;
+    CurveEditor curveEditor;
+
+private:
+    const Part& currentPart() const;
+    Knob levelKnob (const juce::String& name, int min, int max, int defaultValue, int level);
+    Knob partKnob (const juce::String& name, int min, int max, int defaultValue, bool lfo, int index, std::function<juce::String (double)> text = {});
 };
 
 /** The percent text of n ("50%", "12.207%"), and with a "+" for values above 0. */

@@ -81,6 +81,7 @@ std::unique_ptr<Body> makeBody (Kind kind)
         case colorMapper: return std::make_unique<ColorMapperBody>();
         case levelScaler: return std::make_unique<LevelScalerBody>();
         case keyboardSplitter: return std::make_unique<KeyboardSplitterBody>();
+        case envelope: return std::make_unique<EnvelopeBody>();
         default: return std::make_unique<UnavailableBody>();
     }
 }

@@ -445,3 +445,77 @@ TEST (NfxKeyboardSplitterBody, ManualMappingByPlaying)
     EXPECT_EQ (keyLevel (stored(), 15, 131), 1.0);
     EXPECT_EQ (ring.capture.load(), 0);
 }
+
+TEST (NfxEnvelopeBody, ArticulatorsPartsViewsAndKnobs)
+{
+    NfxFixture f ({ noteEffectChannel (nfx::envelope) });
+    auto& body = f.body<EnvelopeBody>();
+    const auto stored = [&] { return *nfx::decodeEnvelope (f.stored().payload); };
+    EXPECT_EQ (f.editor->getWidth(), 860);
+    EXPECT_EQ (f.editor->getHeight(), 470 + 78);
+    EXPECT_FALSE (body.curveEditor.midLine); // Velocity's envelope
+
+    body.articulatorButtons[2].onClick();
+    body.partButtons[1].onClick();
+    f.refresh();
+    EXPECT_EQ (stored().globals[1], 2);
+    EXPECT_EQ (stored().globals[2], 1);
+    EXPECT_TRUE (body.articulatorButtons[2].getToggleState());
+    EXPECT_TRUE (body.curveEditor.midLine);
+
+    // Keys: low above high raises high; high below low lowers low; the key names.
+    body.high.apply (60.0);
+    body.low.apply (72.0);
+    EXPECT_EQ (stored().articulators[2].lowKey, 72);
+    EXPECT_EQ (stored().articulators[2].highKey, 72);
+    f.refresh();
+    body.high.apply (50.0);
+    EXPECT_EQ (stored().articulators[2].lowKey, 50);
+    EXPECT_EQ (body.low.spec.toText (0.0), "-");
+    EXPECT_EQ (body.low.spec.toText (61.0), "C4");
+    EXPECT_EQ (body.high.spec.toText (132.0), "B9");
+    EXPECT_EQ (body.baseLevel.spec.toText (128.0), "50%");
+    EXPECT_EQ (body.baseLevel.spec.toText (86.0), "33.5938%");
+    EXPECT_EQ (body.speed.spec.toText (40898.0), "0.50");
+    EXPECT_EQ (body.speed.spec.toText (65536.0), "16.0");
+
+    body.baseLevel.apply (64.0);
+    EXPECT_FLOAT_EQ (stored().articulators[2].properties[1].levels[0], 0.25f);
+
+    // The LFO view shows its own knobs in the same places, and its toggles edit its curve.
+    body.lfoButton.onClick();
+    f.refresh();
+    EXPECT_FALSE (body.attack.isVisible());
+    EXPECT_TRUE (body.speed.isVisible());
+    EXPECT_EQ (body.speed.getBounds(), body.attack.getBounds());
+    EXPECT_EQ (body.onToggle.getButtonText(), "LFO on");
+    body.onToggle.setToggleState (true, juce::dontSendNotification);
+    body.onToggle.onClick();
+    EXPECT_EQ (stored().articulators[2].properties[1].curveB.kept[1], -1);
+    f.refresh();
+    EXPECT_TRUE (EnvelopeBody::articulatorInUse (body.settings.articulators[2]));
+    body.tempoToggle.setToggleState (true, juce::dontSendNotification);
+    body.tempoToggle.onClick();
+    EXPECT_EQ (stored().articulators[2].properties[1].curveB.kept[0] & 1, 1);
+    body.speed.apply (1000.0);
+    EXPECT_EQ (stored().articulators[2].properties[1].afterB[0], 1000);
+
+    // Fewer points than the marked indexes: they move to the last point; -1 stays.
+    body.envelopeButton.onClick();
+    body.partButtons[0].onClick();
+    f.refresh();
+    auto edited = body.curveEditor.curve;
+    edited.points.resize (2);
+    body.curveEditor.onChange (edited);
+    const auto curve = stored().articulators[2].properties[0].curveA;
+    EXPECT_EQ (curve.points.size(), 2u);
+    EXPECT_EQ (curve.kept[2], 1);
+    EXPECT_EQ (curve.kept[3], -1);
+    EXPECT_EQ (curve.kept[4], 1);
+
+    // Only the first articulator is in use by default; the others show their numbers dim.
+    EXPECT_TRUE (EnvelopeBody::articulatorInUse (nfx::defaultEnvelope().articulators[0]));
+    EXPECT_FALSE (EnvelopeBody::articulatorInUse (nfx::defaultEnvelope().articulators[5]));
+    f.refresh();
+    test::saveShot (test::paintToImage (*f.editor), "nfx-envelope", 1);
+}
