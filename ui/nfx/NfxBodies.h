@@ -1,6 +1,7 @@
 #pragma once
 
 #include "instruments/NoteEffectSettings.h"
+#include "instruments/nfx/SequencerSettings.h"
 #include "ui/nfx/CurveEditor.h"
 #include "ui/nfx/NfxEditor.h"
 #include "ui/nfx/NoteEffectKnob.h"
@@ -208,6 +209,80 @@ private:
     const Part& currentPart() const;
     Knob levelKnob (const juce::String& name, int min, int max, int defaultValue, int level);
     Knob partKnob (const juce::String& name, int min, int max, int defaultValue, bool lfo, int index, std::function<juce::String (double)> text = {});
+};
+
+/** The Sequencer: a bank of step programs, the step grid of one lane, the six lane rows and
+    the settings panel. */
+class SequencerBody : public Body
+{
+public:
+    SequencerBody();
+
+    void setPayload (const std::vector<std::uint8_t>& payload) override;
+    int preferredHeight() override { return 470; }
+    int preferredWidth() override { return 1080; }
+    void change (std::function<void (SequencerSettings&)> f);
+    void stepProgram (int delta);
+    void randomProgram();
+    juce::PopupMenu programMenu();
+    void showProgramMenu();
+    void selectLane (int lane);
+
+    /** The text a lane shows for a step's value. */
+    juce::String stepText (int lane, int step) const;
+    /** Storage lane, value range and whether it is drawn as bars, for a lane in the order shown. */
+    int storageLane (int lane) const;
+    bool valueLane (int lane) const;
+    int rowCount (int lane) const;
+    int laneLow (int lane) const;
+    int laneHigh (int lane) const;
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+    struct Grid : juce::Component
+    {
+        SequencerBody* owner = nullptr;
+        int lastStep = -1, pressRow = 0;
+        bool setBits = true;
+
+        int stepAt (float x) const;
+        int rowAt (float y, int rows) const;
+        void mouseDown (const juce::MouseEvent&) override;
+        void mouseDrag (const juce::MouseEvent&) override;
+        void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
+        void paint (juce::Graphics&) override;
+    };
+
+    struct LaneRow : juce::Component
+    {
+        SequencerBody* owner = nullptr;
+        int lane = 0;
+        void mouseDown (const juce::MouseEvent&) override;
+        void paint (juce::Graphics&) override;
+    };
+
+    SequencerSettings settings;
+    int lane = 0;
+    juce::TextButton programButton, previousProgramButton, nextProgramButton, randomButton, shiftEarlierButton, shiftLaterButton;
+    juce::TextButton pageButtons[4], laneButtons[6];
+    juce::ToggleButton pageLockToggle, latchToggle, polyOctavesToggle, polyKeysToggle, channelToggle;
+    juce::ComboBox modeBox, inputBox, orderBox, missingKeysBox, missingOctaveBox, quantizeBox, stepBox, restartBox, velocityBox, scaleKeyBox,
+        scaleBox, scaleModeBox, chainBox, programChangeBox;
+    std::unique_ptr<Knob> stepsKnob, gateKnob, swingKnob, fixedKeyKnob, smartBendKnob, transposeKnob, octaveKnob, randVelKnob, randGateKnob,
+        randStartKnob, outLowKnob, outHighKnob;
+    std::vector<std::pair<juce::ToggleButton*, int>> toggles;
+    std::vector<std::pair<juce::ComboBox*, int>> combos;
+    std::vector<Knob*> knobs;
+    int headingTop[5] {};
+    Grid grid;
+    LaneRow laneRows[6];
+
+private:
+    void toggle (juce::ToggleButton& button, const juce::String& label, int id, const juce::String& hint);
+    void combo (juce::ComboBox& box, const juce::String& label, int id, const juce::StringArray& items);
+    void box (std::unique_ptr<Knob>& knob, const juce::String& label, int id, std::function<juce::String (double)> format);
+    void storeStep (int step, int value);
 };
 
 /** The percent text of n ("50%", "12.207%"), and with a "+" for values above 0. */

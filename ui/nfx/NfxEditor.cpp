@@ -82,6 +82,7 @@ std::unique_ptr<Body> makeBody (Kind kind)
         case levelScaler: return std::make_unique<LevelScalerBody>();
         case keyboardSplitter: return std::make_unique<KeyboardSplitterBody>();
         case envelope: return std::make_unique<EnvelopeBody>();
+        case sequencer: return std::make_unique<SequencerBody>();
         default: return std::make_unique<UnavailableBody>();
     }
 }

@@ -519,3 +519,128 @@ TEST (NfxEnvelopeBody, ArticulatorsPartsViewsAndKnobs)
     f.refresh();
     test::saveShot (test::paintToImage (*f.editor), "nfx-envelope", 1);
 }
+
+namespace
+{
+nfx::SequencerSettings storedSequencer (NfxFixture& f) { return *nfx::decodeSequencer (f.stored().payload); }
+
+ChannelDef sequencerChannel (const std::function<void (nfx::SequencerSettings&)>& edit)
+{
+    auto c = noteEffectChannel (nfx::sequencer);
+    auto state = *nfx::decodeState (c.pluginState);
+    auto bank = *nfx::decodeSequencer (state.payload);
+    edit (bank);
+    state.payload = nfx::encodeSequencer (bank);
+    c.pluginState = nfx::encodeState (state);
+    return c;
+}
+} // namespace
+
+TEST (NfxSequencerBody, ProgramsChainsAndBoxes)
+{
+    NfxFixture f ({ noteEffectChannel (nfx::sequencer) });
+    auto& body = f.body<SequencerBody>();
+    EXPECT_EQ (f.editor->getWidth(), 1080);
+    const int n = (int) body.settings.programs.size();
+    body.change ([] (nfx::SequencerSettings& s) { s.setValue (8, 0); });
+    f.refresh();
+    EXPECT_TRUE (body.programButton.getButtonText().startsWith ("000. "));
+    body.previousProgramButton.onClick();
+    EXPECT_EQ (storedSequencer (f).currentProgram(), n - 1);
+
+    EXPECT_EQ (body.chainBox.getNumItems(), 17);
+    EXPECT_EQ (body.chainBox.getItemText (0), "None");
+    body.chainBox.setSelectedItemIndex (0, juce::sendNotificationSync);
+    EXPECT_EQ (storedSequencer (f).value (11), -1);
+    body.scaleKeyBox.setSelectedItemIndex (3, juce::sendNotificationSync); // "C#"
+    EXPECT_EQ (storedSequencer (f).value (57), 3);
+    body.stepsKnob->apply (12.0);
+    EXPECT_EQ (storedSequencer (f).value (40), 12);
+    EXPECT_EQ (body.fixedKeyKnob->spec.toText (60.0), "C4");
+    EXPECT_EQ (body.gateKnob->spec.toText (90.0), "90 %");
+    EXPECT_EQ (body.swingKnob->spec.toText (-2.0), "-2");
+
+    // A bank of one program: "<" stays, "?" does nothing; chains read empty.
+    NfxFixture one ({ sequencerChannel ([] (nfx::SequencerSettings& s) { s.programs.resize (1); s.chains.clear(); }) });
+    auto& single = one.body<SequencerBody>();
+    single.previousProgramButton.onClick();
+    EXPECT_EQ (storedSequencer (one).currentProgram(), 0);
+    const bool before = one.engine.canUndo();
+    single.randomProgram();
+    EXPECT_EQ (one.engine.canUndo(), before);
+    EXPECT_EQ (single.chainBox.getItemText (1), "01. Chain 1 (empty)");
+    EXPECT_EQ (single.chainBox.getItemText (16), "16. Chain 16 (empty)");
+
+    // A bank of 40 programs has three groups in its program menu, the last holding 32..39.
+    NfxFixture forty ({ sequencerChannel ([] (nfx::SequencerSettings& s) { s.programs.resize (40); }) });
+    const auto menu = test::itemsOf (forty.body<SequencerBody>().programMenu());
+    ASSERT_EQ (menu.size(), 3u);
+    EXPECT_EQ (menu[2].text, "032-047");
+    EXPECT_EQ (test::itemsOf (*menu[2].subMenu).size(), 8u);
+    EXPECT_TRUE (menu[0].isTicked);
+}
+
+TEST (NfxSequencerBody, GridPaintsAndWheelsSteps)
+{
+    NfxFixture f ({ noteEffectChannel (nfx::sequencer) });
+    auto& body = f.body<SequencerBody>();
+    auto& grid = body.grid;
+    grid.setSize (140 + 16 * 40, 18 + 7 * 20);
+    const auto cell = [&] (int step, int row, int rows) { return juce::Point<float> (140.0f + step * 40.0f + 20.0f, (row + 0.5f) * (7 * 20.0f) / rows); };
+    const auto laneValue = [&] (int storage, int step) { return (int) storedSequencer (f).program().lanes[(size_t) storage][(size_t) step]; };
+    const auto click = [&] (juce::Point<float> p, juce::ModifierKeys mods)
+    {
+        grid.mouseDown (test::mouseAt (grid, p, mods));
+        f.refresh();
+    };
+    EXPECT_EQ (grid.stepAt (10.0f), 0);
+    EXPECT_EQ (grid.stepAt (5000.0f), 15);
+
+    // Note select without Poly: the row's bit alone.
+    body.change ([] (nfx::SequencerSettings& s) { s.setValue (66, 0); s.program().lanes[3][2] = 0; });
+    f.refresh();
+    click (cell (2, 4, 7), test::leftButton()); // row 4 = bit 2, "N1"
+    EXPECT_EQ (laneValue (3, 2), 4);
+    // With Poly a drag from an empty cell sets the pressed row's bit in every step crossed.
+    body.change ([] (nfx::SequencerSettings& s) { s.setValue (66, 1); for (int k = 0; k < 4; ++k) s.program().lanes[3][(size_t) k] = 1; });
+    f.refresh();
+    grid.mouseDown (test::mouseAt (grid, cell (0, 0, 7), test::leftButton()));
+    for (int step = 1; step < 4; ++step)
+        grid.mouseDrag (test::mouseAt (grid, cell (step, step % 7, 7), test::leftButton()));
+    f.refresh();
+    for (int step = 0; step < 4; ++step)
+        EXPECT_EQ (laneValue (3, step), 1 | 64) << step;
+
+    // Right clicks: octave 0 only, velocity 96, step type "Note".
+    const juce::ModifierKeys right (juce::ModifierKeys::rightButtonModifier);
+    body.selectLane (2);
+    click (cell (5, 0, 7), right);
+    EXPECT_EQ (laneValue (1, 5), 8);
+    EXPECT_EQ (body.stepText (2, 5), "-");
+    body.selectLane (1);
+    click (cell (5, 0, 7), right);
+    EXPECT_EQ (laneValue (4, 5), 96);
+    body.selectLane (4);
+    click (cell (5, 0, 6), right);
+    EXPECT_EQ (laneValue (2, 5), 1);
+
+    // Wheel: N5 alone stays on the way up and becomes N4 on the way down; a gate of 32x goes to 6.
+    body.selectLane (0);
+    body.change ([] (nfx::SequencerSettings& s) { s.program().lanes[3][7] = 64; s.program().lanes[5][7] = 5; });
+    f.refresh();
+    grid.mouseWheelMove (test::mouseAt (grid, cell (7, 0, 7)), test::wheel (0.0f, 1.0f));
+    EXPECT_EQ (laneValue (3, 7), 64);
+    grid.mouseWheelMove (test::mouseAt (grid, cell (7, 0, 7)), test::wheel (0.0f, -1.0f));
+    EXPECT_EQ (laneValue (3, 7), 32);
+    f.refresh();
+    EXPECT_EQ (body.stepText (0, 7), "N4");
+    body.selectLane (3);
+    grid.mouseWheelMove (test::mouseAt (grid, cell (7, 0, 9)), test::wheel (0.0f, 1.0f));
+    EXPECT_EQ (laneValue (5, 7), 6);
+    f.refresh();
+    EXPECT_EQ (body.stepText (3, 7), "32x");
+
+    body.selectLane (0);
+    body.setSize (1080, 470);
+    test::saveShot (test::paintToImage (*f.editor), "nfx-sequencer", 1);
+}
