@@ -30,14 +30,9 @@ std::unique_ptr<Instrument> make (int mode = 0)
 
 std::unique_ptr<Instrument> createVespInstrument() { return std::make_unique<VespInstrument>(); }
 
-std::unique_ptr<Instrument> createRididodInstrument() { return make<10>(); }
-std::unique_ptr<Instrument> createVurAduvInstrument() { return make<11>(); }
-std::unique_ptr<Instrument> createZiruRedidInstrument() { return make<12>(); }
 
-std::unique_ptr<Instrument> createMorvaneInstrument() { return make<17>(); }
 std::unique_ptr<Instrument> createZareInstrument() { return make<18> (0); }
 std::unique_ptr<Instrument> createDodararInstrument() { return make<18> (1); }
-std::unique_ptr<Instrument> createVexicInstrument() { return make<25>(); }
 
 std::unique_ptr<Instrument> createVozudeInstrument() { return std::make_unique<vozude::VozudeInstrument>(); }
 

@@ -6,6 +6,7 @@
 #include "instruments/nfx/KeyboardSplitter.h"
 #include "instruments/nfx/LevelScaler.h"
 #include "instruments/nfx/Sequencer.h"
+#include "script/nfx/NfxScript.h"
 
 namespace kelv::nfx
 {
@@ -87,6 +88,7 @@ std::unique_ptr<Processor> createProcessor (const State& state)
         case envelope: return std::make_unique<Envelope> (decodeEnvelope (state.payload).value_or (defaultEnvelope()));
         case levelScaler: return std::make_unique<LevelScaler> (decodeLevelScaler (state.payload).value_or (defaultLevelScaler()));
         case sequencer: return std::make_unique<Sequencer> (decodeSequencer (state.payload).value_or (SequencerSettings {}));
+        case scriptKind: return script::makeProcessor (state.payload);
         default: return std::make_unique<ThroughProcessor> (state.kind);
     }
 }

@@ -31,6 +31,24 @@ struct StereoBiquad
     double right (double x) noexcept { return run (c, x, s1R, s2R); }
 };
 
+/** One section in direct form I, for filters whose coefficients move while they run. */
+struct DirectFormOne
+{
+    BiquadCoefs c;
+    double x1 = 0.0, x2 = 0.0, y1 = 0.0, y2 = 0.0;
+
+    void clear() noexcept { x1 = x2 = y1 = y2 = 0.0; }
+    double run (double x) noexcept
+    {
+        const double y = c.b0 * x + c.b1 * x1 + c.b2 * x2 - c.a1 * y1 - c.a2 * y2;
+        x2 = x1;
+        x1 = x;
+        y2 = y1;
+        y1 = y;
+        return y;
+    }
+};
+
 /** Audio-EQ-cookbook designs (normalised by a0). */
 inline BiquadCoefs normalise (double b0, double b1, double b2, double a0, double a1, double a2) noexcept
 {

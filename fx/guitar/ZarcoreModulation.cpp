@@ -1,7 +1,8 @@
 // The guitar multi-effect's modulation pedals: chorus, flanger, delay and modulator on a modulated
-// variable-speed delay voice, and a six-stage phaser.
+// variable-speed delay, and a six-stage phaser.
 
 #include "fx/dsp/ClassicMath.h"
+#include "fx/dsp/VarispeedDelay.h"
 #include "fx/guitar/ZarcorePedals.h"
 
 #include <algorithm>
@@ -13,94 +14,15 @@ namespace kelv::zarcore
 {
 namespace
 {
-    /** A variable-speed delay: samples are stamped with a time accumulator that runs from 0 to 1
-        once per cycle; the output reads the previous cycle at the same time, so the delay is about
-        1/speed samples. The vocal generator has the same voice; this copy serves the pedals. */
-    class TapeVoice
+    /** The pedals' delay voice: the shared variable-speed delay sized for `samples`. */
+    class TapeVoice : public dsp::VarispeedDelay
     {
     public:
-        int length = 4;
-        double initialTime = 0.0, targetSpeed = 0.25, increment = 0.0;
-        float levelTarget = 0.0f, feedback = 0.0f, depth = 0.0f;
-
         void configure (int samples)
         {
-            length = std::max (4, samples);
-            for (auto& b : buffers)
-                b.assign ((size_t) length + 256, Entry {});
+            setLength (samples);
+            allocate (getLength() + 258);
         }
-        void setDelayFraction (double s) noexcept
-        {
-            const double n = length;
-            targetSpeed = 1.0 / (((1.0 - 2.0 / n) * s + 2.0 / n) * n);
-        }
-        void restart() noexcept
-        {
-            time = initialTime;
-            speed = targetSpeed;
-            level = 0.0f;
-            phase = 0.0;
-            for (auto& b : buffers)
-                std::fill (b.begin(), b.end(), Entry {});
-            counts[0] = counts[1] = 0;
-            current = 0;
-            readIndex = 0;
-        }
-        float process (float x) noexcept
-        {
-            speed += (targetSpeed - speed) * 0.005;
-            const double u = phase < 0.5 ? 2.0 * phase : 2.0 - 2.0 * phase;
-            phase += increment;
-            phase -= std::floor (phase);
-            const double minimum = 1.0 / length;
-            const double step = std::clamp (speed * (1.0 + depth * (3.0 * u * u - 2.0 * u * u * u)), minimum, 0.2);
-
-            const auto& previous = buffers[1 - current];
-            const int previousCount = counts[1 - current];
-            float out = 0.0f;
-            while (readIndex + 1 < previousCount && previous[(size_t) readIndex + 1].stamp <= time)
-                ++readIndex;
-            if (readIndex + 1 < previousCount && previous[(size_t) readIndex].stamp <= time)
-            {
-                const auto& a = previous[(size_t) readIndex];
-                const auto& b = previous[(size_t) readIndex + 1];
-                const double t = b.stamp > a.stamp ? (time - a.stamp) / (b.stamp - a.stamp) : 0.0;
-                out = (float) (a.sample + (b.sample - a.sample) * t);
-            }
-            time += step;
-            auto& buffer = buffers[current];
-            if (counts[current] < (int) buffer.size())
-                buffer[(size_t) counts[current]++] = { flushTiny (x) + feedback * out, time };
-            if (time >= 1.0)
-            {
-                // The finished cycle becomes the one to read; its last three entries start the next.
-                const int finished = counts[current];
-                current = 1 - current;
-                auto& next = buffers[current];
-                const int carried = std::min (3, finished);
-                for (int k = 0; k < carried; ++k)
-                {
-                    const auto& e = buffer[(size_t) (finished - carried + k)];
-                    next[(size_t) k] = { e.sample, e.stamp - 1.0 };
-                }
-                counts[current] = carried;
-                time -= 1.0;
-                readIndex = 0;
-            }
-            level += (levelTarget - level) * 0.01f;
-            return out * level;
-        }
-
-    private:
-        struct Entry
-        {
-            float sample = 0.0f;
-            double stamp = 0.0;
-        };
-        std::vector<Entry> buffers[2];
-        int counts[2] {}, current = 0, readIndex = 0;
-        double time = 0.0, speed = 0.25, phase = 0.0;
-        float level = 0.0f;
     };
 
     /** A pedal whose knobs take effect once it is prepared. */
@@ -157,8 +79,8 @@ namespace
             fs = sampleRate;
             a.configure (samples);
             b.configure (samples);
-            a.initialTime = 0.0;
-            b.initialTime = 0.5;
+            a.clockStart = 0.0;
+            b.clockStart = 0.5;
             both (fixed);
             prepared = true;
             apply();
@@ -191,8 +113,8 @@ namespace
             const float level = -0.1f - 0.9f * knobs[2];
             both ([&] (TapeVoice& v) {
                 v.setDelayFraction (s);
-                v.increment = rate / fs;
-                v.levelTarget = level;
+                v.lfoIncrement = rate / fs;
+                v.targetGain = level;
             });
         }
     };
@@ -203,7 +125,7 @@ namespace
         void prepare (double sampleRate) override
         {
             prepareVoices (sampleRate, (int) sampleRate, [sampleRate] (TapeVoice& v) {
-                v.increment = 1.0 / sampleRate;
+                v.lfoIncrement = 1.0 / sampleRate;
                 v.depth = 0.01f;
             });
         }
@@ -217,7 +139,7 @@ namespace
             both ([&] (TapeVoice& v) {
                 v.setDelayFraction (s);
                 v.feedback = feedback;
-                v.levelTarget = level;
+                v.targetGain = level;
             });
         }
     };
@@ -234,7 +156,7 @@ namespace
             for (int k = 0; k < 3; ++k)
             {
                 voices[k].configure (lengths[k]);
-                voices[k].initialTime = starts[k];
+                voices[k].clockStart = starts[k];
                 voices[k].setDelayFraction (0.5);
             }
             prepared = true;
@@ -267,8 +189,8 @@ namespace
             const double factors[3] { 0.896, 1.0, 0.689 };
             for (int k = 0; k < 3; ++k)
             {
-                voices[k].increment = std::max (0.0, factors[k] * r / fs);
-                voices[k].levelTarget = -knobs[2] * knobs[2];
+                voices[k].lfoIncrement = std::max (0.0, factors[k] * r / fs);
+                voices[k].targetGain = -knobs[2] * knobs[2];
                 voices[k].depth = std::clamp (knobs[0] * knobs[0] * knobs[0], 0.0f, 1.0f);
             }
         }
@@ -281,8 +203,8 @@ namespace
         {
             fs = sampleRate;
             voice.configure ((int) (0.01 * sampleRate));
-            voice.initialTime = 0.0;
-            voice.levelTarget = 1.0f;
+            voice.clockStart = 0.0;
+            voice.targetGain = 1.0f;
             voice.feedback = 0.0f;
             voice.depth = 1.0f;
             prepared = true;
@@ -324,7 +246,7 @@ namespace
         {
             const double rho = 30.0 * knobs[3] * knobs[3];
             voice.setDelayFraction (std::min (std::clamp ((double) knobs[0] * knobs[0], 0.01, 1.0), 0.99));
-            voice.increment = rho / fs;
+            voice.lfoIncrement = rho / fs;
             increment = rho / fs;
         }
     };

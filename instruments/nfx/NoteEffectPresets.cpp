@@ -138,7 +138,7 @@ std::optional<std::vector<std::uint8_t>> readDrPreset (const std::vector<std::ui
         return std::nullopt;
     const auto& channel = project.channels.front();
     const auto plugin = juce::String::fromUTF8 (channel.pluginName.c_str());
-    for (Kind k : { colorMapper, envelope, keyMapper, keyboardSplitter, levelScaler, script, sequencer })
+    for (Kind k : { colorMapper, envelope, keyMapper, keyboardSplitter, levelScaler, scriptKind, sequencer })
         if (plugin.equalsIgnoreCase (kindName (k)))
             return k == kind ? std::optional (channel.pluginState) : std::nullopt;
     return std::nullopt;

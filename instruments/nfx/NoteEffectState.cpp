@@ -150,14 +150,14 @@ std::vector<std::uint8_t> defaultPayload (Kind kind)
         case colorMapper: return encodeColorMapper (defaultColorMapper());
         case levelScaler: return encodeLevelScaler (defaultLevelScaler());
         case sequencer: return encodeSequencer ({});
-        case script: return encodeScriptPayload (defaultScriptPreset());
+        case scriptKind: return encodeScriptPayload (defaultScriptPreset());
         default: return {}; // kinds without a codec of their own start from their processor's defaults
     }
 }
 
 int outputCount (Kind kind)
 {
-    return kind == colorMapper || kind == keyboardSplitter || kind == script ? 16 : 1;
+    return kind == colorMapper || kind == keyboardSplitter || kind == scriptKind ? 16 : 1;
 }
 
 int shownOutputCount (Kind kind)
@@ -172,7 +172,7 @@ std::string outputName (Kind kind, int index)
     {
         case colorMapper: return "Voice " + n;
         case keyboardSplitter: return "Zone " + n;
-        case script: return "Voice output " + n;
+        case scriptKind: return "Voice output " + n;
         default: return "Voice output";
     }
 }

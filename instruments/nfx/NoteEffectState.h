@@ -24,7 +24,7 @@ enum Kind : std::uint8_t
     keyboardSplitter = 3,
     levelScaler = 4,
     sequencer = 5,
-    script = 6
+    scriptKind = 6
 };
 
 /** A note-effect channel's configuration, kept in its plugin-state blob ("KWFX" header). */

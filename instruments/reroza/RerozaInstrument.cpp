@@ -67,18 +67,13 @@ void RerozaInstrument::prepare (double rate)
 
 void RerozaInstrument::configure (const ChannelDef& channel, double tempoBpm)
 {
-    std::array<float, rerozaParamCount> block {};
-    for (size_t i = 0; i < block.size() && i < channel.modelParams.size(); ++i)
-        block[i] = std::isfinite (channel.modelParams[i]) ? channel.modelParams[i] : 0.0f;
-    std::uint8_t expected = 0;
-    while (! paramLock.compare_exchange_weak (expected, 1, std::memory_order_acquire))
-        expected = 0;
+    const auto block = finiteModelParams<rerozaParamCount> (channel);
+    paramLock.spin();
     pendingParams = block;
     pendingTempo = tempoBpm;
     pendingChanged = true;
-    paramLock.store (0, std::memory_order_release);
-    const float pitch = channel.samplerSettings.pitch;
-    channelPitch.store (std::isfinite (pitch) ? pitch * 100.0f : 0.0f);
+    paramLock.release();
+    channelPitch.store (channelPitchCents (channel));
 }
 
 std::unique_ptr<Instrument> createRerozaInstrument() { return std::make_unique<RerozaInstrument>(); }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "instruments/ByteLock.h"
 #include "instruments/Instrument.h"
 #include "instruments/reroza/RerozaLines.h"
 #include "instruments/reroza/RerozaReverb.h"
@@ -48,7 +49,7 @@ private:
     void runChorus (int n) noexcept;
     void runDelay (int n) noexcept;
 
-    std::atomic<std::uint8_t> paramLock { 0 };
+    ByteLock paramLock;
     std::array<float, rerozaParamCount> pendingParams {};
     double pendingTempo = 0.0;
     bool pendingChanged = false;

@@ -17,18 +17,17 @@ float flushTinyFloat (float x) noexcept { return std::abs (x) < 1.0e-9f ? 0.0f :
 
 void RerozaInstrument::applyPending() noexcept
 {
-    std::uint8_t expected = 0;
-    if (! paramLock.compare_exchange_strong (expected, 1, std::memory_order_acquire))
+    if (! paramLock.tryOnce())
         return;
     if (! pendingChanged)
     {
-        paramLock.store (0, std::memory_order_release);
+        paramLock.release();
         return;
     }
     const auto block = pendingParams;
     const double newTempo = pendingTempo;
     pendingChanged = false;
-    paramLock.store (0, std::memory_order_release);
+    paramLock.release();
     patch.p = block;
     tempo = newTempo;
     patch.updateDerived();

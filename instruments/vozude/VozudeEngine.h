@@ -60,6 +60,9 @@ struct VozudeVoice
     alignas (32) std::array<float, vozudeSlots> filterGain {}; // the filters' gain on each slot at the current pitch
     alignas (32) std::array<double, vozudeSlots> cycles {};
     alignas (32) std::array<float, vozudeSlots> hz {}, log2Hz {};
+    alignas (32) std::array<double, vozudeSlots> frequency {}; // each slot's frequency as the partials run it
+    VozudeImagePlayhead imageHead;
+    VozudeModuleVoice modules;
 };
 
 class VozudeEngine
@@ -104,6 +107,14 @@ private:
     void freeVoice (int index) noexcept;
     void controlBlock (VozudeVoice& v) noexcept;
     void retune (VozudeVoice& v, double pitch) noexcept;
+    /** Moves the partials to new frequencies (cycles per sample), each keeping its phase. */
+    void moveFrequencies (VozudeVoice& v, const double* frequencies) noexcept;
+    /** The working spectrum of a block: timbre, image, filters and modules. */
+    void buildSpectrum (VozudeVoice& v, double gain) noexcept;
+    alignas (32) std::array<float, vozudeSlots> spectrum {};
+    alignas (32) std::array<double, vozudeSlots> frequencyScratch {};
+    std::array<float, 3 * 521> imageScratch {};
+    VozudeModuleScratch moduleScratch;
     static double modulatorValue (const PartModulator& m, VozudeModulatorState& state, const std::array<double, 11>& inputs, bool firstBlock,
                                   double dt) noexcept;
     void smoothMainGain (int frames, float* left, float* right) noexcept;

@@ -15,6 +15,60 @@ namespace
 constexpr double twoPi = 6.283185307179586;
 /** Partials stop short of the Nyquist frequency so that none folds back. */
 constexpr double topPartialFrequency = 0.49;
+
+/** Sets one partial's frequency; a partial that was already sounding keeps its phase and amplitude. */
+void setSlotFrequency (VozudeVoice& v, size_t s, double fNew, bool existed) noexcept
+{
+    const double wNew = twoPi * fNew;
+    const double kNew = 2.0 * std::cos (wNew), sNew = std::sin (wNew);
+    const double sOld = existed ? std::sin (twoPi * v.frequency[s]) : 0.0;
+    if (existed && std::abs (sOld) > 0.001)
+    {
+        const double cOld = v.k[s] * 0.5;
+        v.y0[s] = v.y1[s] * (kNew * 0.5) - sNew * (v.y1[s] * cOld - v.y0[s]) / sOld;
+    }
+    else if (! existed)
+    {
+        v.y1[s] = 0.0;
+        v.y0[s] = -sNew;
+    }
+    v.k[s] = kNew;
+    v.frequency[s] = fNew;
+}
+
+/** The filters of a part applied as one module: both filters' gains come together. */
+struct FilterModule
+{
+    const float* gains = nullptr;
+    bool applied = false;
+    static void run (void* owner, float* A, int n) noexcept
+    {
+        auto& self = *static_cast<FilterModule*> (owner);
+        if (self.applied)
+            return;
+        self.applied = true;
+        for (int i = 0; i < n; ++i)
+            A[i] *= self.gains[i];
+    }
+};
+
+bool movesFrequencies (const VozudeModules& m) noexcept
+{
+    for (int i = 0; i < std::min (m.orderCount, (int) m.order.size()); ++i)
+        if (m.order[(size_t) i] == (std::uint8_t) VozudeModule::prism
+            || (m.order[(size_t) i] == (std::uint8_t) VozudeModule::phaser && m.phaserType == 209))
+            return true;
+    return false;
+}
+
+/** The prism's stretch value from its amount (part amount times the voice's parameter). */
+double prismStretch (const VozudeModules& m, double parameter) noexcept
+{
+    const double z = (float) (m.prismAmount * parameter);
+    if (z == 0.0 || ! std::isfinite (z))
+        return 0.0;
+    return m.prismDirection != 0 ? std::clamp (z, -1.0, 1.0) : 4.0 * z * std::abs (z);
+}
 } // namespace
 
 VozudeEngine::VozudeEngine() : voices ((size_t) voiceCount) { reset(); }
@@ -213,6 +267,9 @@ void VozudeEngine::startVoice (VozudeVoice& v, int noteIndex, int part, int i, d
     v.y1.fill (0.0);
     v.y0.fill (0.0);
     v.k.fill (2.0);
+    v.frequency.fill (0.0);
+    v.imageHead = {};
+    v.modules.start();
 }
 
 void VozudeEngine::releaseNote (int index) noexcept
@@ -274,29 +331,12 @@ void VozudeEngine::retune (VozudeVoice& v, double pitch) noexcept
             ++harmonics;
     const int slots = std::min (vozudeSlots, (4 + harmonics + 7) / 8 * 8);
     for (int h = 0; h < harmonics; ++h)
-    {
-        const size_t s = (size_t) (4 + h);
-        const double fNew = P.multipliers[s] * f0n, wNew = twoPi * fNew;
-        const double kNew = 2.0 * std::cos (wNew), sNew = std::sin (wNew);
-        const bool existed = ! v.firstBlock && h < v.harmonics;
-        const double sOld = existed ? std::sin (twoPi * P.multipliers[s] * v.f0n) : 0.0;
-        if (existed && std::abs (sOld) > 0.001)
-        {
-            // Same phase and amplitude on the new frequency.
-            const double cOld = v.k[s] * 0.5;
-            v.y0[s] = v.y1[s] * (kNew * 0.5) - sNew * (v.y1[s] * cOld - v.y0[s]) / sOld;
-        }
-        else if (! existed)
-        {
-            v.y1[s] = 0.0;
-            v.y0[s] = -sNew;
-        }
-        v.k[s] = kNew;
-    }
+        setSlotFrequency (v, (size_t) (4 + h), P.multipliers[(size_t) (4 + h)] * f0n, ! v.firstBlock && h < v.harmonics);
     for (int s = 4 + harmonics; s < slots; ++s)
     {
         v.k[(size_t) s] = 2.0;
         v.y1[(size_t) s] = v.y0[(size_t) s] = 0.0;
+        v.frequency[(size_t) s] = 0.0;
     }
     // The filters are fixed by the patch, so their gains change only with the pitch.
     for (int h = 0; h < harmonics; ++h)
@@ -343,12 +383,14 @@ void VozudeEngine::controlBlock (VozudeVoice& v) noexcept
     double pitch = (double) toFloat (v.notePitch) + toFloat (P.ratioCents) + toFloat (v.unisonDetune);
     if (! std::isfinite (pitch))
         pitch = -100000.0; // far below hearing: no partial sounds
+    const bool imagePastEnd = P.image != nullptr && advanceImagePosition (*P.image, v.imageHead, 0.0, 1.0);
     if (pitch != v.pitchUsed)
         retune (v, pitch);
+    buildSpectrum (v, gain);
     // The first levels do not ramp; later ones glide on from where they are.
     for (int s = 0; s < v.slotsInUse; ++s)
     {
-        const float t = s >= 4 && s < 4 + v.harmonics ? std::clamp (toFloat (P.timbre[(size_t) s] * v.filterGain[(size_t) s] * gain), -1.0e6f, 1.0e6f) : 0.0f;
+        const float t = s >= 4 && s < 4 + v.harmonics ? std::clamp (toFloat (spectrum[(size_t) s]), -1.0e6f, 1.0e6f) : 0.0f;
         double g = v.firstBlock ? 0.0 : v.glide[(size_t) s] + v.target[(size_t) s] - t;
         if (std::abs (g) < 1.0e-9)
             g = 0.0; // 180 dB down: ended, and kept out of denormal arithmetic
@@ -361,9 +403,69 @@ void VozudeEngine::controlBlock (VozudeVoice& v) noexcept
         --sounding;
     v.renderSlots = (sounding + 7) / 8 * 8;
 
-    if (P.volume.envelopeOn ? v.modulators[1].envelope.stage >= 9 : v.released)
+    if (imagePastEnd || (P.volume.envelopeOn ? v.modulators[1].envelope.stage >= 9 : v.released))
         v.finished = true;
     v.firstBlock = false;
+}
+
+void VozudeEngine::moveFrequencies (VozudeVoice& v, const double* frequencies) noexcept
+{
+    for (int h = 0; h < v.harmonics; ++h)
+    {
+        const size_t s = (size_t) (4 + h);
+        double f = frequencies[s];
+        f = std::isfinite (f) ? std::clamp (f, 0.0, topPartialFrequency) : 0.0;
+        if (f != v.frequency[s])
+            setSlotFrequency (v, s, f, true);
+    }
+}
+
+void VozudeEngine::buildSpectrum (VozudeVoice& v, double gain) noexcept
+{
+    const auto& P = patch->parts[(size_t) v.part];
+    const int n = v.slotsInUse, top = 4 + v.harmonics;
+    for (int s = 0; s < n; ++s)
+        spectrum[(size_t) s] = s >= 4 && s < top ? P.timbre[(size_t) s] : 0.0f;
+
+    const Image* image = P.image.get();
+    const bool imagePitch = image != nullptr && image->hasPitch && image->pitchMode < 3;
+    const bool modulesMove = movesFrequencies (P.modules);
+    if (imagePitch || modulesMove)
+        for (int s = 0; s < n; ++s)
+            frequencyScratch[(size_t) s] = s >= 4 && s < top ? P.multipliers[(size_t) s] * v.f0n : 0.0;
+    if (image != nullptr)
+    {
+        VozudeImageBlock block;
+        block.slotsInUse = n;
+        block.f0n = v.f0n;
+        if (imagePitch)
+            applyImagePitch (*image, v.imageHead, block, frequencyScratch.data(), imageScratch.data());
+        applyImageAmplitude (*image, v.imageHead, block, P.timbre.data(), spectrum.data(), imageScratch.data());
+        for (int s = top; s < n; ++s)
+            spectrum[(size_t) s] = 0.0f;
+    }
+
+    FilterModule filters { v.filterGain.data() };
+    if (P.modules.orderCount <= 0)
+        FilterModule::run (&filters, spectrum.data(), n);
+    else
+    {
+        VozudeModuleBlock block;
+        block.f0n = v.f0n;
+        block.sampleRate = patch->sampleRate;
+        block.highQuality = patch->precisionFlag != 0;
+        block.frequenciesRebuilt = true; // the frequencies are built afresh every block here
+        block.stretch = prismStretch (P.modules, 1.0);
+        v.modules.gain = (float) gain;
+        v.modules.earlyGain = 1.0f;
+        runVozudeModules ({ P.modules, v.modules, block, moduleScratch, P.timbre.data(), &FilterModule::run, &filters }, spectrum.data(),
+                          frequencyScratch.data(), n);
+        gain = v.modules.gain;
+    }
+    if (imagePitch || modulesMove)
+        moveFrequencies (v, frequencyScratch.data());
+    for (int s = 0; s < n; ++s)
+        spectrum[(size_t) s] = (float) (spectrum[(size_t) s] * gain);
 }
 
 void VozudeEngine::blockRender (float* left, float* right, int frames) noexcept

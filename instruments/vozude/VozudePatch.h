@@ -1,6 +1,8 @@
 #pragma once
 
 #include "instruments/vozude/VozudeCurve.h"
+#include "instruments/vozude/VozudeImage.h"
+#include "instruments/vozude/VozudeModules.h"
 #include "instruments/vozude/VozudeShapes.h"
 #include "instruments/vozude/VozudeState.h"
 
@@ -86,6 +88,8 @@ struct PatchPart
     float filterCurveTop = 0.0f; // Hz: the highest frequency the filter curve passes
     std::array<VozudePartFilter, 2> filters;
     VozudePartPhaser phaser;
+    std::shared_ptr<const Image> image; // may be null
+    VozudeModules modules;              // no modules listed: the filters alone shape the timbre
 };
 
 /** A filter's response and cutoff from its twelve parameters and shape numbers; an unknown
@@ -132,6 +136,9 @@ void buildVozudePart (PatchPart& part, const VozudeStatePart& source, const Vozu
                       int controlInterval, double tempo, int precisionFlag);
 PartModulator buildVozudeModulator (const DrModulation& record, int target, std::int32_t smoothingParam, double sampleRate, int controlInterval,
                                     double tempo);
+
+/** The part's module chain from its twelve stored order slots (a trailing volume stage dropped). */
+void vozudeModuleOrder (VozudeModules& modules, const VozudeStatePart& source);
 
 /** The state must be valid. The compressor preset bytes are a Zavovar state (empty for none). */
 std::shared_ptr<Patch> buildVozudePatch (const VozudeState& state, double sampleRate, double tempo, const std::vector<std::uint8_t>& compressorPreset);

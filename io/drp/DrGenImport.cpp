@@ -9,6 +9,9 @@
 #include "instruments/drgen/ri10/Ri10State.h"
 #include "instruments/drgen/vivurirer/VivuRirerState.h"
 #include "instruments/drgen/zurikick/ZuriKickState.h"
+#include "instruments/vendorfile/VendorFile.h"
+#include "instruments/vexic/VexicSpectra.h"
+#include "instruments/morvane/MorvaneState.h"
 #include "io/drp/DrPaths.h"
 #include "model/ChannelDef.h"
 
@@ -49,6 +52,42 @@ bool exists (const DrpImportOptions& options, const std::string& path)
 {
     return ! path.empty() && options.fileExists && options.fileExists (path);
 }
+
+/** A Diziz Edazevave state plays as it is; the installation's engine file, when its spectra
+    load, goes with it for the built-in waves. A state that needs those waves without them stays
+    with the import's own conversion. */
+bool importVexic (const drp::Channel& dr, ChannelDef& c, const DrpImportOptions& options)
+{
+    if (! isDrVexicState (dr.pluginState))
+        return false;
+    const auto path = findVendorFile (vexic::engineFileDrPath(), options);
+    const bool spectra = ! path.empty() && vexicSpectraAvailable (path);
+    if (! spectra && vexicStateNeedsSpectra (dr.pluginState))
+        return false;
+    setKind (c, InstrumentKind::vexic);
+    c.pluginState = dr.pluginState;
+    if (spectra)
+        c.sample = path;
+    return true;
+}
+
+/** A Divuriru state plays as it is; the noise sample it names is looked up in the installation. */
+bool importMorvane (const drp::Channel& dr, ChannelDef& c, const DrpImportOptions& options)
+{
+    if (! isMorvaneState (dr.pluginState))
+        return false;
+    setKind (c, InstrumentKind::morvane);
+    c.pluginState = dr.pluginState;
+    const auto noise = morvaneNoiseSampleName (dr.pluginState);
+    if (noise.empty())
+        return true;
+    const auto path = morvaneNoiseSamplePath (options, noise);
+    if (exists (options, path))
+        c.sample = path;
+    else if (options.report != nullptr)
+        DrpImportReport::count (options.report->unsupported, "Divuriru noise sample (not found)");
+    return true;
+}
 } // namespace
 
 bool importDrGeneratorChannel (const drp::Channel& dr, ChannelDef& c, const DrpImportOptions& options)
@@ -57,12 +96,16 @@ bool importDrGeneratorChannel (const drp::Channel& dr, ChannelDef& c, const DrpI
     if (name == "zevev avez" && isZuriKickState (dr.pluginState))
     {
         setKind (c, InstrumentKind::zurikick);
-        c.pluginState = buildZuriKickState (dr.pluginState, envelopeRecords (dr), dr.filterModX, dr.filterModY, dr.filterType);
+        c.pluginState = convertZuriKickState (dr.pluginState, envelopeRecords (dr), dr.filterModX, dr.filterModY, dr.filterType);
         if (options.report != nullptr)
             for (const auto& warning : zuriKickStateWarnings (c.pluginState))
                 DrpImportReport::count (options.report->unsupported, "Zevev Avez: " + warning);
         return true;
     }
+    if (name == "diziz edazevave")
+        return importVexic (dr, c, options);
+    if (name == "divuriru")
+        return importMorvane (dr, c, options);
     if (name == "rurodi ri10")
     {
         // A channel that saved no envelopes keeps RI10's default ones rather than losing the sound.

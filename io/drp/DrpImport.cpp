@@ -3,6 +3,7 @@
 #include "io/drp/DrEffectNotes.h"
 #include "io/drp/DrMarkersAndSidechains.h"
 #include "io/drp/DrPaths.h"
+#include "io/drp/DrpExport.h"
 #include "io/drp/DrpPluginState.h"
 #include "io/drp/DrpImportContext.h"
 #include "io/drp/DrpImportPhases.h"
@@ -24,6 +25,7 @@
 #include "instruments/RoReveIndex.h"
 #include "instruments/redizivo/RedIzivoState.h"
 #include "instruments/rezuvir/RezuvirState.h"
+#include "instruments/rididod/RididodState.h"
 #include "instruments/vozude/VozudeState.h"
 #include "instruments/verowave/VeroWaveImport.h"
 #include "instruments/drgen/zivero/ZiveroEngineFile.h"
@@ -43,6 +45,7 @@
 #include "instruments/soundfont/SoundFontParams.h"
 #include "instruments/zizuzuroza/ZizuzurozaState.h"
 #include "io/drp/DrGenImport.h"
+#include "io/drp/DrVurAduvZiruRedidImport.h"
 #include "model/PluginStateBlobs.h"
 #include "services/SampleSafety.h"
 
@@ -307,6 +310,18 @@ namespace
         return true;
     }
 
+    /** A DR Rididod state with readable parameters plays on the built-in drum: its 38 values
+        become the channel's model parameters. */
+    bool importRididodParams (const drp::Channel& dr, ChannelDef& c)
+    {
+        const auto params = readDrRididodParams (dr.pluginState);
+        if (! params)
+            return false;
+        c.instrument = kindOf (InstrumentKind::rididod);
+        c.modelParams.assign (params->begin(), params->end());
+        return true;
+    }
+
     /** A DR channel whose generator has a built-in twin keeps its state bytes unchanged in the
         new channel: RedIzivo, Rezuvir and Ziveda when their states read, Vida always (its state is kept
         unread); a Zadodezo state becomes the model parameters of a Zadodezo channel. */
@@ -324,6 +339,8 @@ namespace
             kind = InstrumentKind::vesp;
         else if (lower == "dazovuv" && isDazOvuvState (dr.pluginState))
             kind = InstrumentKind::dazovuv;
+        else if (lower == "rididod")
+            return importRididodParams (dr, c);
         else if (lower == "zadodezo")
         {
             auto params = readHarmovaDrState (dr.pluginState);
@@ -487,7 +504,8 @@ namespace
             || c.instrument == kindOf (InstrumentKind::zizuzuroza) || c.instrument == kindOf (InstrumentKind::verowave)
             || c.instrument == kindOf (InstrumentKind::zurikick) || c.instrument == kindOf (InstrumentKind::ri10)
             || c.instrument == kindOf (InstrumentKind::vivurirer) || c.instrument == kindOf (InstrumentKind::dizavuzu)
-            || c.instrument == kindOf (InstrumentKind::vozude))
+            || c.instrument == kindOf (InstrumentKind::vozude) || c.instrument == kindOf (InstrumentKind::vuraduv)
+            || c.instrument == kindOf (InstrumentKind::ziruredid) || c.instrument == kindOf (InstrumentKind::rididod))
         {
             DrpImportReport::count (report.converted, dr.pluginName);
             return;
@@ -538,7 +556,8 @@ namespace
         else if (! importVeroWave (dr, c, label, options) && ! importZizuzuroza (dr, c, label, options)
                  && ! importZivero (dr, c, options) && ! importTranziraBass (dr, c, options) && ! importVayler (dr, c, options)
                  && ! importRur (dr, c, options) && ! importWaveRover (dr, c, label, options) && ! importDrGeneratorChannel (dr, c, options)
-                 && ! importVozude (dr, c) && ! importBuiltInGenerator (dr, c) && ! importDashboard (dr, c) && ! importVoltageController (dr, c))
+                 && ! importVozude (dr, c) && ! importBuiltInGenerator (dr, c) && ! importDashboard (dr, c) && ! importVoltageController (dr, c)
+                 && ! importVurAduv (dr, c, options) && ! importZiruRedid (dr, c, options))
             importSoundFontPlayer (dr, c, label, options);
         else if (c.instrument == kindOf (InstrumentKind::harmova))
             appendHarmovaCompression (c, options);
@@ -811,6 +830,7 @@ Song importDrp (const drp::Project& project, const DrpImportOptions& options)
     }
     drpimport::chooseCurrentPattern (context);
     song.forEachClipList ([&song] (std::vector<Clip>& clips) { updateAutoCrossfades (clips, song.autoCrossfades); });
+    drpexport::stampDrOrigins (song); // an imported DR plugin left unchanged is exported as it came
     return song;
 }
 } // namespace kelv

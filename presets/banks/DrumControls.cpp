@@ -454,7 +454,7 @@ bool writeValue (ChannelDef& channel, int index, float value)
         return true;
     }
     if (kind == InstrumentKind::zurikick)
-        return setZuriKickParam (state, index, (std::int32_t) value);
+        return setZuriKickParam (state, (unsigned) index, (std::int32_t) std::clamp (std::round ((double) value), -2147483648.0, 2147483647.0));
     if (const int at = kind == InstrumentKind::dizavuzu ? dizaVuzuParamOffset (state, index) : -1; at >= 0)
     {
         std::memcpy (state.data() + at, &value, 4);

@@ -1,6 +1,7 @@
 #include "presets/natives/DrFactoryData.h"
 
 #include "fx/EffectDescriptors.h"
+#include "instruments/vuraduv/VurAduvData.h"
 #include "io/drp/DrPathVariables.h"
 #include "presets/natives/FactoryBanks.h"
 
@@ -86,8 +87,8 @@ bool endsWithNoCase (const std::string& text, const std::string& lowerSuffix)
 
 std::string vurAduvEnginePath (const DrAccess& access)
 {
-    const auto path = expandDrPathVariables ("%DoRodiveFactoryData%\\Plugins\\Rurodi\\Generators\\VurAduv\\VurAduv_Eng_x64.dll", foldersOf (access));
-    return ! path.empty() && access.fileExists && access.fileExists (path) ? path : std::string();
+    const auto path = expandDrPathVariables (vurAduvEngineDrPath, foldersOf (access));
+    return ! path.empty() && access.fileExists && access.fileExists (path) && vurAduvDataAvailable (path) ? path : std::string();
 }
 
 bool NativeInstrumentInfo::isAvailable (const DrAccess& access) const

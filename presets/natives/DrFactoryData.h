@@ -20,7 +20,7 @@ std::string defaultPresetPath (const std::string& drPluginName, bool generator, 
 /** True when the text ends in the suffix (given in lower case), ASCII case ignored. */
 bool endsWithNoCase (const std::string& text, const std::string& lowerSuffix);
 
-/** The real path of VurAduv's engine file when it exists, else empty. */
+/** The real path of VurAduv's engine file when it is there and loads, else empty. */
 std::string vurAduvEnginePath (const DrAccess& access);
 
 /** DO Rodive's plugin name of a channel kind ("MIDI Out" for kind 40), empty when there is none. */

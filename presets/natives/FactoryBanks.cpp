@@ -1,5 +1,7 @@
 #include "presets/natives/FactoryBanks.h"
 
+#include "presets/banks/VexicBank.h"
+
 #include <map>
 #include <mutex>
 
@@ -21,8 +23,12 @@ namespace
     Index& index()
     {
         static Index instance;
-        // The engines register their banks through registerFactoryBank as they are built; none
-        // of the built-in kinds has one yet, so the index starts with no builder.
+        // The built-in banks; others register through registerFactoryBank.
+        static const bool builtIn = [] {
+            instance.builders[InstrumentKind::vexic] = vexicBank;
+            return true;
+        }();
+        (void) builtIn;
         return instance;
     }
 } // namespace

@@ -6,8 +6,10 @@
 #include "instruments/ZezadState.h"
 #include "instruments/drgen/zivero/ZiveroParams.h"
 #include "instruments/drgen/dazovuv/DazOvuvState.h"
+#include "instruments/morvane/MorvaneParams.h"
 #include "instruments/redizivo/RedIzivoState.h"
 #include "instruments/tranzirabass/TranziraBassState.h"
+#include "instruments/vexic/VexicState.h"
 #include "instruments/zizuzuroza/ZizuzurozaState.h"
 #include "model/ChannelDef.h"
 #include "presets/banks/DrumControls.h"
@@ -36,7 +38,9 @@ namespace
             ziveroParams (r[InstrumentKind::zivero]);
             ziveroOxuParams (r[InstrumentKind::ziverooxu]);
             r.emplace (InstrumentKind::dazovuv, dazOvuvParams());
+            r.emplace (InstrumentKind::morvane, morvaneParams());
             r.emplace (InstrumentKind::tranzirabass, tranzirabass::nativeParams());
+            r.emplace (InstrumentKind::vexic, vexic::nativeParams());
             // The drum models whose values the control tables can reach.
             for (const auto kind : { InstrumentKind::rididod, InstrumentKind::rezuvir, InstrumentKind::ziruredid, InstrumentKind::reroza })
                 r.emplace (kind, drumcontrols::nativeParams (kind));

@@ -307,6 +307,9 @@ void unwatch (Service* service)
 void setBudget (double ms)
 {
     auto& d = dispatcher();
+    // Under the watchdog's lock, so that a budget it found spent cannot stop the next script;
+    // a stop it already raised into the thread and that was not taken yet is dropped.
+    std::unique_lock<std::mutex> lock (d.watchdogMutex);
     d.budgetGeneration.fetch_add (1);
     if (ms > 0)
     {
@@ -321,6 +324,9 @@ void setBudget (double ms)
     }
     stopFlag.store (0);
     memoryFlag.store (0);
+    lock.unlock();
+    if (d.pythonThreadId.load() == std::this_thread::get_id())
+        sandbox::settlePendingStop();
 }
 
 std::uint64_t usedBytes() noexcept

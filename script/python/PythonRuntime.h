@@ -6,6 +6,8 @@
 #include <functional>
 #include <string>
 
+struct _object; // the interpreter's object type, for the callers that build modules of their own
+
 // Every Python script of the program runs on one Python thread, in one of sixteen interpreter
 // slots (0 the default, 1..15 for scripts). Scripts are untrusted: each slot sees a reduced set
 // of builtins, imports only allowed modules, cannot reach files, processes, the network or the
@@ -56,6 +58,17 @@ bool execute (const std::string& source, const char* fileName);
 
 /** Lets scripts import a module that the program made (by name, created inside a job). */
 void allowModule (const std::string& name);
+
+/** A new, empty module that scripts of the current slot import by this name (replacing an earlier
+    one); its code sees the slot's builtins. It lives until the slot is reset. Borrowed. */
+_object* addModule (const std::string& name);
+/** The current slot's module of this name made by `addModule`; null when there is none. Borrowed. */
+_object* findModule (const std::string& name);
+/** Runs trusted source of the program in a module made by `addModule`; false on failure (the
+    error stays pending for `takeError`). */
+bool executeIn (_object* module, const std::string& source, const char* fileName);
+/** The global names of the current slot's main module. Borrowed. */
+_object* mainGlobals();
 
 /** Arms (ms > 0) or disarms the time budget of the script about to run; clears both flags. */
 void setBudget (double ms);

@@ -113,6 +113,9 @@ def safe_delattr(obj, name):
         raise AttributeError("'%s' is not available to scripts" % name)
     _delattr(obj, name)
 
+def settle():
+    pass
+
 def no_input(prompt=''):
     raise EOFError('no input')
 
@@ -146,6 +149,7 @@ class Limits:
 struct Slot
 {
     PyObject* globals = nullptr;
+    PyObject* modules = nullptr; // the program's modules of this slot, by name
     std::function<void (const std::string&)> output;
     bool used = false;
 };
@@ -216,6 +220,9 @@ PyObject* guardedImport (PyObject*, PyObject* args, PyObject* kwargs)
                                        &fromlist, &level))
         return nullptr;
     const std::string text = PyUnicode_AsUTF8 (name);
+    if (auto* own = slots[(size_t) current].modules; level == 0 && own != nullptr)
+        if (PyObject* module = PyDict_GetItemWithError (own, name))
+            return Py_NewRef (module);
     if (level != 0 || (text != "sys" && allowedModules.count (text) == 0))
     {
         PyErr_Format (PyExc_ImportError, "import of '%s' is not allowed", text.c_str());
@@ -237,6 +244,8 @@ PyMethodDef importDef { "__import__", (PyCFunction) (void (*)()) guardedImport, 
 void resetSlot (Slot& slot)
 {
     Py_XDECREF (slot.globals);
+    Py_XDECREF (slot.modules);
+    slot.modules = PyDict_New();
     slot.globals = PyDict_New();
     PyObject* builtins = PyDict_Copy (builtinsTemplate);
     PyDict_SetItemString (slot.globals, "__builtins__", builtins);
@@ -299,6 +308,13 @@ void prepareProcess()
     slots[0].used = true;
     scriptsRunning.store (true);
 }
+void settlePendingStop()
+{
+    if (PyErr_Occurred() != nullptr || PyThreadState_Get()->async_exc == nullptr || helpers == nullptr)
+        return;
+    Py_XDECREF (PyObject_CallNoArgs (helper ("settle")));
+    PyErr_Clear();
+}
 } // namespace sandbox
 
 void switchVm (int index)
@@ -353,6 +369,52 @@ void allowModule (const std::string& name)
     allowedModules.insert (name);
 }
 
+PyObject* addModule (const std::string& name)
+{
+    auto& slot = slots[(size_t) current];
+    if (slot.globals == nullptr)
+        resetSlot (slot);
+    PyObject* module = PyModule_New (name.c_str());
+    if (module == nullptr)
+        return nullptr;
+    PyDict_SetItemString (PyModule_GetDict (module), "__builtins__", PyDict_GetItemString (slot.globals, "__builtins__"));
+    PyDict_SetItemString (slot.modules, name.c_str(), module);
+    Py_DECREF (module); // the slot's table keeps it
+    return module;
+}
+
+PyObject* findModule (const std::string& name)
+{
+    auto& slot = slots[(size_t) current];
+    return slot.modules != nullptr ? PyDict_GetItemString (slot.modules, name.c_str()) : nullptr;
+}
+
+bool executeIn (PyObject* module, const std::string& source, const char* fileName)
+{
+    if (module == nullptr)
+        return false;
+    PyObject* remembered = PyObject_CallFunction (helper ("remember"), "ss", source.c_str(), fileName);
+    if (remembered == nullptr)
+        return false;
+    Py_DECREF (remembered);
+    PyObject* code = Py_CompileString (source.c_str(), fileName, Py_file_input);
+    if (code == nullptr)
+        return false;
+    PyObject* dict = PyModule_GetDict (module);
+    PyObject* result = PyEval_EvalCode (code, dict, dict);
+    Py_DECREF (code);
+    Py_XDECREF (result);
+    return result != nullptr;
+}
+
+PyObject* mainGlobals()
+{
+    auto& slot = slots[(size_t) current];
+    if (slot.globals == nullptr)
+        resetSlot (slot);
+    return slot.globals;
+}
+
 bool execute (const std::string& source, const char* fileName)
 {
     auto& slot = slots[(size_t) current];
@@ -368,7 +430,10 @@ bool execute (const std::string& source, const char* fileName)
         return false;
     }
     Py_DECREF (refusal);
-    Py_XDECREF (PyObject_CallFunction (helper ("remember"), "ss", source.c_str(), fileName));
+    PyObject* remembered = PyObject_CallFunction (helper ("remember"), "ss", source.c_str(), fileName);
+    if (remembered == nullptr)
+        return false;
+    Py_DECREF (remembered);
     PyObject* code = Py_CompileString (source.c_str(), fileName, Py_file_input);
     if (code == nullptr)
         return false;
@@ -390,7 +455,13 @@ std::string takeError()
         // limits apply to it.
         stopCheckOn = false;
         scriptsRunning.store (false);
-        PyObject* formatted = PyObject_CallFunctionObjArgs (helper ("format_error"), kind, value ? value : Py_None, tb ? tb : Py_None, nullptr);
+        PyObject* formatted = nullptr;
+        // A stop the watchdog raised into the thread may land in the formatting: then once more.
+        for (int attempt = 0; attempt < 2 && formatted == nullptr; ++attempt)
+        {
+            PyErr_Clear();
+            formatted = PyObject_CallFunctionObjArgs (helper ("format_error"), kind, value ? value : Py_None, tb ? tb : Py_None, nullptr);
+        }
         scriptsRunning.store (true);
         stopCheckOn = true;
         if (formatted != nullptr && PyUnicode_Check (formatted))

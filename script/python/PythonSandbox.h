@@ -10,4 +10,8 @@ void installAuditHook();
 /** After the interpreter started: loads the modules scripts may import, routes print output,
     installs the stop check and the source checker. */
 void prepareProcess();
+
+/** Takes a stop the watchdog raised into the thread after the script it was meant for had
+    already ended, so that it cannot end the next one. */
+void settlePendingStop();
 } // namespace kelv::python::sandbox

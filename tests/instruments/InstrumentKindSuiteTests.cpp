@@ -19,19 +19,25 @@
 #include "plugins/PluginHost.h"
 #include "tests/support/TestPlugins.h"
 #include "ConfigureHammer.h"
+#include "rididod/RididodFixture.h"
 #include "InstrumentFixtures.h"
 #include "RezuvirFixtures.h"
 #include "rur/RurFixtures.h"
 #include "soundfont/FontBuilder.h"
 #include "TestSignals.h"
+#include "vozude/VozudeImageFixture.h"
 #include "vozude/VozudeSoundFixture.h"
 #include "verowave/VeroWaveFixtures.h"
 #include "ZiveroFixtures.h"
 #include "TranziraBassFixtures.h"
 #include "vayler/VaylerFixtures.h"
+#include "vuraduv/VurAduvFixtures.h"
+#include "ziruredid/ZiruRedidFixtures.h"
 #include "ziveda/ZivedaSoundFixture.h"
+#include "morvane/MorvaneFixture.h"
 #include "drgen/DizaVuzuFixture.h"
 #include "drgen/VivuRirerFixture.h"
+#include "vexic/VexicFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -161,9 +167,51 @@ const std::vector<KindRow>& kindRows()
               v[1].modelParams.resize (30);
               return v;
           } },
-        { "rididod", K::rididod, 60, false },
-        { "vuraduv", K::vuraduv, 60, false },
-        { "ziruredid", K::ziruredid, 60, false },
+        { "rididod", K::rididod, 60, true, false, false, true, false, [] (ChannelDef& c) { c.modelParams = rididodLoudToneDrum(); },
+          [] (const ChannelDef& c)
+          {
+              // Every filter on, a wide noisy membrane, and a block that is too short.
+              std::vector<ChannelDef> v (2, c);
+              for (int k : { 4, 12, 13, 17, 19, 22, 25, 27 })
+                  v[0].modelParams[(size_t) k] = 0.8f;
+              v[1].modelParams.resize (20);
+              return v;
+          } },
+        { "vuraduv", K::vuraduv, 96, true, true, true, true, false, [] (ChannelDef& c)
+          {
+              const auto fresh = vurAduvChannel();
+              c.sample = fresh.sample;
+              c.modelParams = fresh.modelParams;
+          },
+          [] (const ChannelDef& c)
+          {
+              // Other knobs, the other engine file, and a block without knobs.
+              std::vector<ChannelDef> v (3, c);
+              v[0].modelParams = { 65535.0f, 0.0f, 65535.0f };
+              v[1].sample = VurAduvEngineFiles::get().quieterPath;
+              v[2].modelParams.clear();
+              return v;
+          } },
+        { "ziruredid", K::ziruredid, 60, true, false, false, false, false, [] (ChannelDef& c)
+          {
+              const auto fresh = ziruRedidChannel();
+              c.sample = fresh.sample;
+              c.modelParams = fresh.modelParams;
+          },
+          [] (const ChannelDef& c)
+          {
+              // Noise-driven osc1 with retriggers and the wave layer, no engine file, and too few values.
+              auto patch = ziruRedidRingPatch();
+              patch[8] = 100;
+              patch[32] = 1;
+              patch[15] = 5;
+              patch[18] = 20;
+              std::vector<ChannelDef> v (3, c);
+              v[0].modelParams = ziruRedidModel (patch);
+              v[1].sample.clear();
+              v[2].modelParams.resize (500);
+              return v;
+          } },
         { "harmova", K::harmova, 60, true, true, false, true, false, [] (ChannelDef& c) { c.modelParams = harmovaDefaultParams(); },
           [] (const ChannelDef& c)
           {
@@ -192,13 +240,30 @@ const std::vector<KindRow>& kindRows()
         { "vozude", K::vozude, 60, true, true, true, true, false, [] (ChannelDef& c) { c.pluginState = VozudeSound {}.state(); },
           [] (const ChannelDef& c)
           {
-              // Two parts with an envelope, and a state of an older version.
+              // Two parts with an envelope, a state of an older version, and a looping image
+              // with a pitch plane in a part that runs its filter in a stored order.
               VozudeSound rich;
               rich.a->adsr (0.05, 0.3, 0.6, 0.2);
               rich.b = VozudeSoundPart {};
-              std::vector<ChannelDef> v (2, c);
+              std::vector<ChannelDef> v (3, c);
               v[0].pluginState = rich.state();
               v[1].pluginState = rich.state (13);
+              VozudeSound pictured;
+              VozudeImageBytes image;
+              image.columns = 8;
+              image.rows = 16;
+              image.loopMode = 1;
+              image.brightness.assign (128, 200.0f);
+              image.deviation.assign (128, 0.2f);
+              pictured.a->remainder = image.bytes();
+              pictured.a->params[84] = 20000;
+              pictured.a->params[89] = 800;
+              pictured.a->params[90] = 1;
+              pictured.a->params[92] = 100;
+              pictured.a->filter (0, 1, 3000);
+              const std::int32_t filterSlot = 4;
+              std::memcpy (pictured.a->extra.data(), &filterSlot, 4);
+              v[2].pluginState = pictured.state();
               return v;
           } },
         { "rur", K::rur, 60, true, true, true, true, false, [] (ChannelDef& c) { c = rurChannel (rurPlainPatch()); },
@@ -213,7 +278,25 @@ const std::vector<KindRow>& kindRows()
               v[1].sample.clear();
               return v;
           } },
-        { "morvane", K::morvane, 60, false },
+        // The first ramp's gain curve dips below zero at the attack, which moves the earliest zero
+        // crossings the shared glide check counts; the glide hand-over is measured in the instrument's own tests.
+        { "morvane", K::morvane, 60, true, true, true, false, false, [] (ChannelDef& c) { c.pluginState = morvanetest::writeState (morvanetest::plainPatch()); },
+          [] (const ChannelDef& c)
+          {
+              // A value that travels through the queue, a new voice count that rebuilds, and a missing noise file.
+              auto edited = morvanetest::plainPatch();
+              edited.params[13] = 0.6;
+              auto voices = morvanetest::plainPatch();
+              voices.params[3] = 0.0;
+              auto noisy = morvanetest::plainPatch();
+              noisy.noiseSampleName = "absent.wav";
+              std::vector<ChannelDef> v (3, c);
+              v[0].pluginState = morvanetest::writeState (edited);
+              v[1].pluginState = morvanetest::writeState (voices);
+              v[2].pluginState = morvanetest::writeState (noisy);
+              v[2].sample = "absent.wav";
+              return v;
+          } },
         { "zare", K::zare, 60, false },
         // Zivero notes start on the oscillators' settling offset, which hides the first zero crossings
         // the shared glide check counts; the glide hand-over is measured in the engine's own tests.
@@ -298,7 +381,19 @@ const std::vector<KindRow>& kindRows()
               v[2].sample.clear();
               return v;
           } },
-        { "vexic", K::vexic, 60, false },
+        { "vexic", K::vexic, 60, true, true, true, true, false, [] (ChannelDef& c) { c.pluginState = vexic::defaultDrState(); },
+          [] (const ChannelDef& c)
+          {
+              // An edit through the queue, a new wave with the reverb unit, and spectra that cannot be had.
+              std::vector<ChannelDef> v (3, c);
+              vexictest::setParam (v[0].pluginState, 15, 0.2f);
+              vexictest::setParam (v[1].pluginState, 306, 0.0f);
+              vexictest::setParam (v[1].pluginState, 314, 2.0f);
+              vexictest::setParam (v[1].pluginState, 236, 1.0f);
+              vexictest::setParam (v[2].pluginState, 307, 9.0f);
+              v[2].sample = "missing.dll";
+              return v;
+          } },
         { "threeosc", K::threeosc, 60, true, true, false, true, true, [] (ChannelDef& c) { c.pluginState = defaultThreeOscState(); } },
         { "dodarar", K::dodarar, 60, false },
         { "tranzirabass", K::tranzirabass, 60, true, false, false, false, false,

@@ -9,7 +9,7 @@ TEST (NoteEffectKinds, TitlesAndNames)
     EXPECT_STREQ (nfx::kindName ((nfx::Kind) 7), "NFX");
     EXPECT_STREQ (nfx::kindName ((nfx::Kind) 255), "NFX");
     EXPECT_STREQ (nfx::kindName (nfx::Kind::sequencer), "NFX Sequencer");
-    EXPECT_STREQ (nfx::kindName (nfx::Kind::script), "NFX Script");
+    EXPECT_STREQ (nfx::kindName (nfx::Kind::scriptKind), "NFX Script");
     EXPECT_EQ (nfx::kindFromName ("nfx keyboard splitter"), nfx::Kind::keyboardSplitter);
     EXPECT_FALSE (nfx::kindFromName ("NFX Script ").has_value());
     EXPECT_FALSE (nfx::kindFromName ("").has_value());

@@ -7,7 +7,11 @@
 #include "io/drp/DrpImport.h"
 #include "tests/instruments/drgen/DizaVuzuFixture.h"
 #include "tests/instruments/drgen/VivuRirerFixture.h"
+#include "tests/instruments/morvane/MorvaneFixture.h"
 #include "tests/io/DrpFakeDisk.h"
+#include "tests/instruments/vexic/VexicFixtures.h"
+#include "instruments/vendorfile/VendorFile.h"
+#include "io/drp/DrPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -96,6 +100,53 @@ TEST (DrGenImport, GeneratorChannelsKeepTheirStatesAndFindTheirData)
     EXPECT_EQ (disk.report.converted.at ("DizaVuzu"), 1);
 }
 
+TEST (DrGenImport, DizizEdazevaveStatesPlayWithTheSpectraTheyNeed)
+{
+    const auto install = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("vexic-install-" + juce::Uuid().toString());
+    test::FakeDisk disk;
+    auto options = disk.options();
+    options.installFolder = install.getFullPathName().toStdString();
+    const auto path = expandDrPathVariables (vexic::engineFileDrPath(), options);
+    auto slashed = path;
+    std::replace (slashed.begin(), slashed.end(), '\\', '/');
+    vexictest::SpectraFile engineFile ({ { 0, 1, 0, 0 } }, 8192, 0, juce::File (slashed));
+    ASSERT_TRUE (vexic::loadBuiltinSpectra (path, engineFile.layout)->loaded);
+
+    const auto builtIn = vexictest::stateWith ({ { 306, 5.0f } });
+    const auto plain = vexic::defaultDrState();
+    drp::Project project;
+    project.channels.push_back (drGenerator ("Diziz Edazevave", builtIn, 0));
+    project.channels.push_back (drGenerator ("Diziz Edazevave", plain, 1));
+    project.channels.push_back (drGenerator ("Diziz Edazevave", std::vector<std::uint8_t> (9627, 0), 2));
+
+    struct Case
+    {
+        bool installed;
+        std::array<bool, 3> vexic;
+    };
+    for (const auto& c : { Case { true, { true, true, false } }, Case { false, { false, true, false } } })
+    {
+        disk.files.clear();
+        if (c.installed)
+            disk.files.insert (path);
+        auto o = disk.options();
+        o.installFolder = options.installFolder;
+        const auto song = importDrp (project, o);
+        ASSERT_EQ (song.channels.size(), 3u);
+        for (size_t i = 0; i < 3; ++i)
+        {
+            const auto& ch = song.channels[i];
+            EXPECT_EQ (ch.instrument == (std::uint8_t) InstrumentKind::vexic, c.vexic[i]) << i << c.installed;
+            if (c.vexic[i])
+            {
+                EXPECT_EQ (ch.pluginState, project.channels[i].pluginState);
+                EXPECT_EQ (ch.sample, c.installed ? path : std::string()) << i;
+            }
+        }
+    }
+    install.deleteRecursively();
+}
+
 TEST (DrGenImport, WithoutAnInstallationTheDataBoundGeneratorsStayUnconverted)
 {
     test::FakeDisk disk;
@@ -107,5 +158,37 @@ TEST (DrGenImport, WithoutAnInstallationTheDataBoundGeneratorsStayUnconverted)
     EXPECT_NE (song.channels[0].instrument, (std::uint8_t) InstrumentKind::vivurirer);
     EXPECT_NE (song.channels[1].instrument, (std::uint8_t) InstrumentKind::dizavuzu);
 }
+TEST (DrGenImport, DivuriruStatesPlayAsTheyAreAndFindTheirNoiseSample)
+{
+    test::FakeDisk disk;
+    disk.files = { "/dr/Plugins/Rurodi/Generators/Divuriru/Noise Samples/Breath.wav" };
+    auto options = disk.options();
+    options.installFolder = "/dr";
+    const auto withNoise = [] (const std::string& name) {
+        auto patch = morvanetest::plainPatch();
+        patch.noiseSampleName = name;
+        return morvanetest::writeState (patch);
+    };
+    drp::Project project;
+    project.channels.push_back (drGenerator ("Divuriru", withNoise ("Breath.wav"), 0));
+    project.channels.push_back (drGenerator ("Divuriru", withNoise ("Gone.wav"), 1));
+    project.channels.push_back (drGenerator ("Divuriru", withNoise ("..\\..\\Breath.wav"), 2));
+    project.channels.push_back (drGenerator ("Divuriru", withNoise (""), 3));
+    project.channels.push_back (drGenerator ("Divuriru", std::vector<std::uint8_t> (64, 1), 4));
+    const auto song = importDrp (project, options);
+    ASSERT_EQ (song.channels.size(), 5u);
+    for (size_t i = 0; i < 4; ++i)
+    {
+        EXPECT_EQ (song.channels[i].instrument, (std::uint8_t) InstrumentKind::morvane) << i;
+        EXPECT_EQ (song.channels[i].pluginState, project.channels[i].pluginState) << i;
+    }
+    EXPECT_EQ (song.channels[0].sample, "/dr/Plugins/Rurodi/Generators/Divuriru/Noise Samples/Breath.wav");
+    EXPECT_EQ (song.channels[1].sample, "");
+    EXPECT_EQ (song.channels[2].sample, "") << "a name that climbs out of the folder is not followed";
+    EXPECT_EQ (song.channels[3].sample, "");
+    EXPECT_EQ (disk.report.unsupported.at ("Divuriru noise sample (not found)"), 2);
+    EXPECT_NE (song.channels[4].instrument, (std::uint8_t) InstrumentKind::morvane) << "an unreadable state takes the fallback";
+}
+
 } // namespace
 } // namespace kelv

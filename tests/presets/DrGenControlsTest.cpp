@@ -25,6 +25,18 @@ TEST (DrGenDrumControls, KickAndDrumValuesLiveInTheirStates)
     kick.pluginState.resize (27);
     EXPECT_FALSE (drumcontrols::readControl (kick, kickControls[0], 0).has_value());
 
+    // The parameter registry hands over floats: the kick stores them rounded half away from zero.
+    kick.pluginState.assign (28, 0);
+    const auto registry = drumcontrols::nativeParams (InstrumentKind::zurikick);
+    const auto& specs = *registry.specs;
+    ASSERT_EQ (specs.size(), 6u);
+    for (auto [value, stored] : { std::pair { 2.5f, 3 }, std::pair { -2.5f, -3 }, std::pair { 2.49f, 2 }, std::pair { -0.6f, -1 },
+                                  std::pair { 1.0e12f, 2147483647 } })
+    {
+        ASSERT_TRUE (registry.write (kick, specs[1], value));
+        EXPECT_EQ (zuriKickParam (kick.pluginState, 1u), stored) << value;
+    }
+
     ChannelDef drum;
     drum.instrument = (std::uint8_t) InstrumentKind::dizavuzu;
     drum.pluginState = drgentest::dizaVuzuTestState (drgentest::dizaVuzuTone());

@@ -30,6 +30,26 @@ void expectRect (const LayoutControl& c, Rect r, const char* what)
     EXPECT_EQ (c.flags, r.flags) << what;
 }
 
+/** A control at its place in the list: its parameter (null for none) and rectangle. */
+struct ControlCase
+{
+    size_t index;
+    const char* param;
+    Rect rect;
+};
+
+template <size_t n>
+void expectControls (const PluginLayout& layout, const ControlCase (&cases)[n])
+{
+    for (const auto& c : cases)
+    {
+        const auto& control = layout.controls[c.index];
+        if (c.param != nullptr)
+            EXPECT_STREQ (control.param, c.param);
+        expectRect (control, c.rect, c.param != nullptr ? c.param : "unbound");
+    }
+}
+
 /** Checks that every control binds a parameter of the kind, with one option per whole value on
     option controls and as many steps on a stepper; the names bound, each once. */
 std::multiset<std::string> checkBindings (const PluginLayout& layout, InstrumentKind kind)
@@ -169,13 +189,7 @@ TEST (InstrumentLayoutRegistry, RedIzivoLayoutCoversItsParameterList)
     EXPECT_EQ (std::set<std::string> (bound.begin(), bound.end()).size(), bound.size()); // each parameter once
     EXPECT_EQ (bound.size(), natives::paramAccess (InstrumentKind::redizivo)->specs->size());
 
-    struct Case
-    {
-        size_t index;
-        const char* param;
-        Rect rect;
-    };
-    const Case cases[] = {
+    const ControlCase cases[] = {
         { 0, nullptr, { 2, 2, 326, 92, 0 } },
         { 4, "Osc 1 coarse", { 51, 44, 30, 44, 0x0001 } },
         { 25, "Osc 3 on", { 60, 198, 28, 14, 0 } },
@@ -184,14 +198,47 @@ TEST (InstrumentLayoutRegistry, RedIzivoLayoutCoversItsParameterList)
         { 66, "Chorus", { 525, 300, 32, 66, 0x0100 } },
         { 67, nullptr, { 6, 296, 320, 74, 0x0040 } },
     };
-    for (const auto& c : cases)
-    {
-        const auto& control = layout->controls[c.index];
-        if (c.param != nullptr)
-            EXPECT_STREQ (control.param, c.param);
-        expectRect (control, c.rect, c.param != nullptr ? c.param : "unbound");
-    }
+    expectControls (*layout, cases);
     EXPECT_EQ (layout->controls[61].optionValues, optionValues4);
+}
+
+TEST (InstrumentLayoutRegistry, DivuriruLayoutHasOneControlForEachParameter)
+{
+    const auto* layout = nativeInstrumentLayout (InstrumentKind::morvane);
+    ASSERT_NE (layout, nullptr);
+    EXPECT_EQ (layout, nativeInstrumentLayout (InstrumentKind::morvane));
+    EXPECT_STREQ (layout->title, "Divuriru");
+    EXPECT_EQ (layout->width, 886);
+    EXPECT_EQ (layout->height, 368);
+    EXPECT_TRUE (layout->pages.empty());
+    ASSERT_EQ (layout->controls.size(), 48u);
+
+    // The 38 parameters of the list: all but glide mode (2) and the voice count (3).
+    const std::set<std::string> names { "Master level", "Glide", "Velocity curve", "Transpose", "Fine", "Overdrive", "Bend range",
+                                        "Attack", "Decay", "Sustain", "Release", "Chorus depth", "Chorus mix", "Chorus rate",
+                                        "Chorus on", "Delay time", "Delay stereo", "Delay modulation", "Delay feedback", "Delay mix",
+                                        "Delay on", "Reverb decay", "Reverb damping", "Reverb mix", "Reverb on", "EQ 62 Hz",
+                                        "EQ 125 Hz", "EQ 250 Hz", "EQ 500 Hz", "EQ 1 kHz", "EQ 2 kHz", "EQ 4 kHz", "EQ 8 kHz",
+                                        "EQ on", "Noise mix", "Noise pan", "Noise mute", "Noise velocity" };
+    const auto bound = checkBindings (*layout, InstrumentKind::morvane);
+    EXPECT_EQ (bound.size(), 38u);
+    EXPECT_EQ (std::set<std::string> (bound.begin(), bound.end()), names);
+
+    const ControlCase cases[] = {
+        { 0, nullptr, { 4, 4, 270, 96, 0x0100 } },
+        { 1, nullptr, { 12, 8, 254, 40, 0x0040 } },
+        { 2, "Transpose", { 20, 56, 28, 42, 0x0001 } },
+        { 7, "Velocity curve", { 350, 30, 34, 48, 0 } },
+        { 12, "Release", { 655, 30, 34, 48, 0 } },
+        { 18, "Noise pan", { 86, 132, 40, 54, 0x0001 } },
+        { 20, "Noise mute", { 214, 146, 74, 18, 0x0100 } },
+        { 22, "EQ on", { 838, 106, 40, 14, 0x0100 } },
+        { 30, "EQ 8 kHz", { 822, 126, 18, 98, 0x0001 } },
+        { 37, "Delay on", { 568, 238, 40, 14, 0x0100 } },
+        { 41, "Delay modulation", { 456, 270, 34, 48, 0 } },
+        { 47, "Reverb mix", { 804, 270, 34, 48, 0 } },
+    };
+    expectControls (*layout, cases);
 }
 
 TEST (InstrumentLayoutRegistry, ZadodezoLayoutCoversItsParameterList)
@@ -232,7 +279,8 @@ TEST (InstrumentLayoutRegistry, ZadodezoLayoutCoversItsParameterList)
 TEST (InstrumentLayoutRegistry, KindsWithoutALayoutHere)
 {
     for (int k = 0; k < 256; ++k)
-        if (k != (int) InstrumentKind::ri10 && k != (int) InstrumentKind::redizivo && k != (int) InstrumentKind::harmova)
+        if (k != (int) InstrumentKind::ri10 && k != (int) InstrumentKind::redizivo && k != (int) InstrumentKind::harmova
+            && k != (int) InstrumentKind::morvane)
             EXPECT_EQ (nativeInstrumentLayout ((InstrumentKind) k), nullptr) << k;
 }
 } // namespace

@@ -1,5 +1,6 @@
 #include "instruments/redizivo/RedIzivoState.h"
 #include "presets/natives/NativeChannels.h"
+#include "tests/instruments/vuraduv/VurAduvFixtures.h"
 #include "tests/presets/NativeFakeAccess.h"
 #include "tests/support/DrpFixture.h"
 
@@ -90,11 +91,16 @@ TEST (NativeChannelMaking, TriesAtMostSixtyPresets)
 TEST (NativeChannelMaking, VurAduvTakesItsEngineFile)
 {
     test::FakeDrInstallation dr;
-    const std::string engine = "/dr/Plugins/Rurodi/Generators/VurAduv/VurAduv_Eng_x64.dll";
-    dr.files[engine] = { 1, 2 };
-    const auto made = natives::makeChannel (IK::vuraduv, dr.access());
+    dr.files["/dr/Plugins/Rurodi/Generators/VurAduv/VurAduv_Eng_x64.dll"] = { 1, 2 };
+    EXPECT_FALSE (natives::makeChannel (IK::vuraduv, dr.access()).has_value()) << "a file that does not load";
+
+    const auto& engine = test::VurAduvEngineFiles::get();
+    auto access = dr.access();
+    access.installFolder = engine.installFolder();
+    access.fileExists = [] (const std::string& path) { return juce::File (path).existsAsFile(); };
+    const auto made = natives::makeChannel (IK::vuraduv, access);
     ASSERT_TRUE (made.has_value());
-    EXPECT_EQ (made->sample, engine);
+    EXPECT_EQ (made->sample, engine.path);
     EXPECT_EQ (made->modelParams, (std::vector<float> { 32767.0f, 32767.0f, 32767.0f }));
     EXPECT_TRUE (dr.reads.empty()); // no preset is read for it
 }

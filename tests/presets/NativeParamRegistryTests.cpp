@@ -60,7 +60,7 @@ TEST (NativeParamRegistry, KindsWithoutParameters)
 
 TEST (NativeParamRegistry, ListsAreSortedAndNamedOnce)
 {
-    for (auto kind : { IK::zezad, IK::zevadez, IK::zizuzuroza, IK::redizivo, IK::harmova, IK::plucked })
+    for (auto kind : { IK::zezad, IK::zevadez, IK::zizuzuroza, IK::redizivo, IK::harmova, IK::plucked, IK::morvane })
     {
         const auto* entry = natives::paramAccess (kind);
         ASSERT_NE (entry, nullptr) << (int) kind;

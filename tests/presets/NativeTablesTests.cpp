@@ -1,5 +1,7 @@
 #include "presets/natives/DrFactoryData.h"
+#include "presets/natives/FactoryBanks.h"
 #include "presets/natives/NativeTables.h"
+#include "tests/instruments/vuraduv/VurAduvFixtures.h"
 #include "tests/presets/NativeFakeAccess.h"
 
 #include <gtest/gtest.h>
@@ -115,8 +117,9 @@ TEST (NativeTables, DisplayAndPluginNames)
 TEST (NativeTables, AvailabilityWithoutAnInstallation)
 {
     const auto access = test::noInstallation();
+    // A kind with a factory bank of its own has sounds without the installation's data.
     for (const auto& row : natives::instruments())
-        EXPECT_EQ (row.isAvailable (access), row.needsDrData == 0) << row.displayName;
+        EXPECT_EQ (row.isAvailable (access), row.needsDrData == 0 || banks::hasFactoryBank (row.kind)) << row.displayName;
     for (const auto& row : natives::effects())
         EXPECT_EQ (row.isAvailable (access), row.needsDrData == 0) << row.drPluginName;
 }
@@ -135,12 +138,18 @@ TEST (NativeTables, AvailabilityFollowsTheFoundPresets)
     EXPECT_TRUE (ziveda->isAvailable (access));
     EXPECT_TRUE (rozo->isAvailable (access));
 
-    // VurAduv needs its engine file, whatever presets there are.
+    // VurAduv needs its engine file, whatever presets there are, and one that loads.
     dr.files["/dr/Data/Patches/Plugin presets/Generators/VurAduv/x.drst"] = { 1 };
     EXPECT_FALSE (vuraduv->isAvailable (access));
     dr.files["/dr/Plugins/Rurodi/Generators/VurAduv/VurAduv_Eng_x64.dll"] = { 1 };
+    EXPECT_FALSE (vuraduv->isAvailable (access));
+    EXPECT_EQ (natives::vurAduvEnginePath (access), "");
+
+    const auto& engine = test::VurAduvEngineFiles::get();
+    access.installFolder = engine.installFolder();
+    access.fileExists = [] (const std::string& path) { return juce::File (path).existsAsFile(); };
     EXPECT_TRUE (vuraduv->isAvailable (access));
-    EXPECT_EQ (natives::vurAduvEnginePath (access), "/dr/Plugins/Rurodi/Generators/VurAduv/VurAduv_Eng_x64.dll");
+    EXPECT_EQ (natives::vurAduvEnginePath (access), engine.path);
 }
 } // namespace
 } // namespace kelv

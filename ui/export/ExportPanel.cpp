@@ -778,19 +778,7 @@ void ExportPanel::renderClips()
 
 namespace
 {
-    void openDialog (ExportPanel* panel, const juce::String& title)
-    {
-        juce::DialogWindow::LaunchOptions options;
-        options.content.setOwned (panel);
-        options.dialogTitle = title;
-        options.dialogBackgroundColour = theme::background;
-        options.escapeKeyTriggersCloseButton = true;
-        options.useNativeTitleBar = true;
-        options.resizable = false;
-        options.useBottomRightCornerResizer = false;
-        if (auto* window = options.launchAsync())
-            prepareSecondaryWindow (window);
-    }
+    void openDialog (ExportPanel* panel, const juce::String& title) { launchSecondaryDialog (panel, title, false); }
 } // namespace
 
 void showClipRenderDialog (AudioEngine& engine, const juce::String& title, std::shared_ptr<ClipRenderMode> clipMode)

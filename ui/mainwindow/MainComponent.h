@@ -429,6 +429,7 @@ public:
     void exportAudio (int format);
     /** Opens the Master dialog: an export mastered to a loudness target. */
     void masterAudio();
+    void exportDoRodive();
     /** Exports every playlist track (or track group) to a file: start 0 song start, 1 track start, 2 time selection. */
     void exportPlaylistTracks (int start, bool groups);
     void closeHelp();

@@ -94,6 +94,7 @@ juce::PopupMenu MainComponent::makeFileMenu()
         exportMenu.addSubMenu (groups ? tr ("All playlist track groups") : tr ("All playlist tracks"), tracks);
     }
     exportMenu.addSeparator();
+    exportMenu.addItem (tr ("DO Rodive project..."), [this] { exportDoRodive(); });
     addKeyedItem (exportMenu, "MIDI file...", "file.exportMidi", true, false, [this] { exportMidiFile(); });
     menu.addSubMenu (tr ("Export"), exportMenu);
     menu.addSectionHeader (tr ("Recent projects"));

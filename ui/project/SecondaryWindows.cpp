@@ -1,5 +1,7 @@
 #include "ui/project/SecondaryWindows.h"
 
+#include "ui/theme/Theme.h"
+
 namespace kelv
 {
 namespace
@@ -40,6 +42,20 @@ void prepareSecondaryWindow (juce::Component* window)
     // Removing first keeps one registration however often a window is prepared.
     window->removeKeyListener (&forwardingKeyListener());
     window->addKeyListener (&forwardingKeyListener());
+}
+
+void launchSecondaryDialog (juce::Component* content, const juce::String& title, bool resizable)
+{
+    juce::DialogWindow::LaunchOptions options;
+    options.content.setOwned (content);
+    options.dialogTitle = title;
+    options.dialogBackgroundColour = theme::background;
+    options.escapeKeyTriggersCloseButton = true;
+    options.useNativeTitleBar = true;
+    options.resizable = resizable;
+    options.useBottomRightCornerResizer = false;
+    if (auto* window = options.launchAsync())
+        prepareSecondaryWindow (window);
 }
 
 void showModalDialog (std::unique_ptr<juce::AlertWindow> window, std::function<void (juce::AlertWindow&, int)> onResult)

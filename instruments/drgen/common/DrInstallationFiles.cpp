@@ -14,6 +14,13 @@ std::string dizaVuzuDataFolder (const DrpImportOptions& folders)
     return expandDrPathVariables (generators + "DizaVuzu", folders);
 }
 
+std::string morvaneNoiseSamplePath (const DrpImportOptions& folders, const std::string& name)
+{
+    if (name.empty() || name == "." || name == ".." || name.find_first_of ("/\\:") != std::string::npos)
+        return {};
+    return expandDrPathVariables (generators + "Divuriru\\Noise Samples\\" + name, folders);
+}
+
 std::string vivuRirerWaveDataPath (const DrpImportOptions& folders)
 {
     return expandDrPathVariables (generators + "Vivurirer\\oscdata.dat", folders);

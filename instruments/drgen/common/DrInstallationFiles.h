@@ -13,6 +13,10 @@ struct DrpImportOptions;
 /** The DizaVuzu data folder, which holds "sounddata" and the folder "Noise Samples". */
 std::string dizaVuzuDataFolder (const DrpImportOptions& folders);
 
+/** A Divuriru noise sample of the installation, by its file name; empty when the name is not a
+    plain file name (one that could point outside the noise sample folder) or no installation is known. */
+std::string morvaneNoiseSamplePath (const DrpImportOptions& folders, const std::string& name);
+
 /** The VivuRirer wave data file "oscdata.dat". */
 std::string vivuRirerWaveDataPath (const DrpImportOptions& folders);
 

@@ -12,38 +12,38 @@ bool isZuriKickState (const std::vector<std::uint8_t>& state) noexcept
     return state.size() >= 28 && drp::le::u32At (state.data()) <= 1;
 }
 
-std::int32_t zuriKickParam (const std::vector<std::uint8_t>& state, int i) noexcept
+std::int32_t zuriKickParam (const std::vector<std::uint8_t>& state, unsigned index) noexcept
 {
-    if (! isZuriKickState (state) || i < 0 || i > 5)
+    if (! isZuriKickState (state) || index > 5)
         return 0;
-    return drp::le::i32At (state.data() + 4 + 4 * i);
+    return drp::le::i32At (state.data() + 4 + 4 * index);
 }
 
-bool setZuriKickParam (std::vector<std::uint8_t>& state, int i, std::int32_t value) noexcept
+bool setZuriKickParam (std::vector<std::uint8_t>& state, unsigned index, std::int32_t value) noexcept
 {
-    if (! isZuriKickState (state) || i < 0 || i > 5)
+    if (! isZuriKickState (state) || index > 5)
         return false;
-    drgen::putLe32 (state.data() + 4 + 4 * i, value);
+    drgen::putLe32 (state.data() + 4 + 4 * index, value);
     return true;
 }
 
-std::vector<std::uint8_t> buildZuriKickState (const std::vector<std::uint8_t>& drState,
-                                              const std::vector<std::vector<std::uint8_t>>& envelopeRecords, std::int32_t a,
-                                              std::int32_t b, std::int32_t c)
+std::vector<std::uint8_t> convertZuriKickState (const std::vector<std::uint8_t>& drState,
+                                                const std::vector<std::vector<std::uint8_t>>& envelopes, std::int32_t first,
+                                                std::int32_t second, std::int32_t third)
 {
-    if (! isZuriKickState (drState) || drp::le::u32At (drState.data()) != 0 || envelopeRecords.size() < 5)
+    if (! isZuriKickState (drState) || drp::le::u32At (drState.data()) != 0 || envelopes.size() < 5)
         return drState;
     for (size_t r = 0; r < 5; ++r)
-        if (envelopeRecords[r].size() < 68)
+        if (envelopes[r].size() < 68)
             return drState;
     std::vector<std::uint8_t> out (zuriKickFullStateSize, 0);
     drgen::putLe32 (out.data(), 1);
     std::memcpy (out.data() + 4, drState.data() + 4, 24);
     for (size_t r = 0; r < 5; ++r)
-        std::memcpy (out.data() + zuriKickEnvelopeOffset + 68 * r, envelopeRecords[r].data(), 68);
-    drgen::putLe32 (out.data() + 380, a);
-    drgen::putLe32 (out.data() + 384, b);
-    drgen::putLe32 (out.data() + 392, c);
+        std::memcpy (out.data() + zuriKickEnvelopeOffset + 68 * r, envelopes[r].data(), 68);
+    drgen::putLe32 (out.data() + 380, first);
+    drgen::putLe32 (out.data() + 384, second);
+    drgen::putLe32 (out.data() + 392, third);
     return out;
 }
 

@@ -288,10 +288,11 @@ void redIzivoLayout (PluginLayout& layout)
 
 const PluginLayout* nativeInstrumentLayout (InstrumentKind kind)
 {
-    // Of the kinds from Zadodezo to RedIzivo, the layouts of Zadodezo, Rurodi RI10 and RedIzivo are built so far.
+    // Of the kinds from Zadodezo to RedIzivo, the layouts of Zadodezo, Rurodi RI10, Divuriru and RedIzivo are built so far.
     const auto& harmova = built<harmovaLayout>();
     const auto& ri10 = built<ri10Layout>();
     const auto& redIzivo = built<redIzivoLayout>();
+    const auto& morvane = built<morvaneLayout>();
     const auto k = (std::uint8_t) ((int) kind - firstKind);
     if (k >= kindCount)
         return nullptr;
@@ -301,6 +302,8 @@ const PluginLayout* nativeInstrumentLayout (InstrumentKind kind)
         return &ri10;
     if (kind == InstrumentKind::redizivo)
         return &redIzivo;
+    if (kind == InstrumentKind::morvane)
+        return &morvane;
     return nullptr;
 }
 } // namespace kelv

@@ -17,4 +17,7 @@ void ri10Layout (PluginLayout& layout);
 
 /** Fills the RedIzivo layout. */
 void redIzivoLayout (PluginLayout& layout);
+
+/** Fills the Divuriru layout. */
+void morvaneLayout (PluginLayout& layout);
 } // namespace kelv

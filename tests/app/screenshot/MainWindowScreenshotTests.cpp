@@ -4,6 +4,7 @@
 #include "ui/mainwindow/MainComponent.h"
 #include "ui/theme/LookAndFeel.h"
 #include "ui/theme/Theme.h"
+#include "tests/app/screenshot/ScreenTools.h"
 #include "instruments/soundfont/SoundFontParams.h"
 #include "tests/instruments/soundfont/FontBuilder.h"
 
@@ -76,18 +77,7 @@ struct ProgramRun
 
     ~ProgramRun() { folder.deleteRecursively(); }
 
-    static bool toolsPresent()
-    {
-        for (const char* tool : { "xvfb-run", "xwd", "xdotool", "convert" })
-        {
-            bool found = false;
-            for (const auto& dir : juce::StringArray::fromTokens (juce::SystemStats::getEnvironmentVariable ("PATH", {}), ":", ""))
-                found = found || juce::File (dir).getChildFile (tool).existsAsFile();
-            if (! found)
-                return false;
-        }
-        return true;
-    }
+    static bool toolsPresent() { return test::screenToolsPresent(); }
 
     void run (const juce::String& actions, const Song& song = screenshotSong())
     {

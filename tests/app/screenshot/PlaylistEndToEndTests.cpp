@@ -3,6 +3,7 @@
 #include "model/NewProjectTemplates.h"
 #include "ui/mainwindow/MainComponent.h"
 #include "ui/theme/LookAndFeel.h"
+#include "tests/app/screenshot/ScreenTools.h"
 
 #include <gtest/gtest.h>
 
@@ -10,19 +11,6 @@ namespace kelv
 {
 namespace
 {
-bool toolsPresent()
-{
-    for (const char* tool : { "xvfb-run", "xwd", "xdotool", "convert" })
-    {
-        bool found = false;
-        for (const auto& dir : juce::StringArray::fromTokens (juce::SystemStats::getEnvironmentVariable ("PATH", {}), ":", ""))
-            found = found || juce::File (dir).getChildFile (tool).existsAsFile();
-        if (! found)
-            return false;
-    }
-    return true;
-}
-
 /** Starts the program, writes its window geometry, waits for xdotool arguments, runs them and
     saves the screen. */
 const char* driveScript = R"SH(
@@ -62,7 +50,7 @@ exit 0
 // A pencil click in the real program's playlist draws the current pattern there.
 TEST (PlaylistEndToEnd, APencilClickInTheRealProgramDrawsAClip)
 {
-    if (! toolsPresent())
+    if (! test::screenToolsPresent())
         GTEST_SKIP() << "xvfb-run, xwd, xdotool or convert is not installed (scripts/setup.sh installs them)";
 
     const auto folder = juce::File::createTempFile ("playlist-e2e");

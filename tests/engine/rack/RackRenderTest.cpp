@@ -899,6 +899,7 @@ TEST (RackMidiRoutes, MidiOutChannelPlaysTheHostedPluginsOnItsPort)
 
 #include "instruments/NoteEffectSettings.h"
 #include "instruments/nfx/SequencerSettings.h"
+#include "script/NoteFxMode.h"
 
 TEST (RackNoteEffects, ProcessorsPlayTheInstrumentsOnTheirOutputPorts)
 {
@@ -989,6 +990,32 @@ TEST (RackNoteEffects, VoiceChangesAndProgramChangesReachTheirTargets)
     rack->instruments[1]->sendMidi (program, 2);
     rig.render (*rack, 1, 64);
     EXPECT_EQ (made[1]->log, "midi192:9 ");
+}
+
+TEST (RackNoteEffects, AScriptChannelPlaysWhatItsScriptTriggers)
+{
+    struct Offline // every block waits for the script's answer
+    {
+        Offline() { kelv::nfx::setRealtimeMode (false); }
+        ~Offline() { kelv::nfx::setRealtimeMode (true); }
+    } offline;
+    auto song = mixerSong (1);
+    kelv::ChannelDef script;
+    auto preset = kelv::nfx::defaultScriptPreset();
+    kelv::nfx::setScriptSource (preset, "import redaz as nfx\n"
+                                        "def onTriggerVoice(v):\n"
+                                        "    c = nfx.Voice(v)\n    c.note = v.note + 7\n    c.output = 2\n    c.trigger()\n");
+    script.instrument = 46;
+    script.pluginState = kelv::nfx::encodeState ({ kelv::nfx::scriptKind, 5, kelv::nfx::encodeScriptPayload (preset), 0 });
+    song.channels.push_back (script);
+    addListeners (song, { 7 });
+    std::vector<std::shared_ptr<PortRecorder>> made;
+    const auto rack = kelv::buildRack (song, nullptr, rate, recordingPlugins (made));
+    Rig rig (0);
+    rig.noteOn (0, 60);
+    rig.render (*rack, 1, 64);
+    ASSERT_EQ (made.size(), 1u);
+    EXPECT_EQ (made[0]->log, "on7:67:0 ");
 }
 
 namespace

@@ -4,6 +4,7 @@
 #include "instruments/drgen/zurikick/ZuriKickState.h"
 #include "instruments/GeneratorCreators.h"
 #include "instruments/InstrumentKind.h"
+#include "io/drp/DrpBytes.h"
 #include "tests/instruments/drgen/DrGenTestHelpers.h"
 #include "tests/support/ZeroCrossings.h"
 
@@ -84,6 +85,43 @@ TEST (ZuriKickState, EnvelopeBlockFromVersionOneOrDefault)
     EXPECT_EQ (buildZuriKickState (zuriKickTestState (plainKick), { record }, 0, 0, 0).size(), 28u);
 }
 
+TEST (ZuriKickState, ConvertedStateLayout)
+{
+    std::vector<std::vector<std::uint8_t>> envelopes;
+    for (int r = 0; r < 5; ++r)
+        envelopes.emplace_back (70, (std::uint8_t) (0x10 + r)); // longer records give their first 68 bytes
+    auto dr = zuriKickTestState ({ -2400, 1200, 3, 256, 64, 128 }, 0, 40);
+    std::fill (dr.begin() + 28, dr.end(), 0xEE);
+    const auto converted = convertZuriKickState (dr, envelopes, 7, -8, 9);
+    ASSERT_EQ (converted.size(), 400u);
+    EXPECT_EQ (drp::le::u32At (converted.data()), 1u);
+    for (unsigned i = 0; i < 6; ++i)
+        EXPECT_EQ (zuriKickParam (converted, i), drp::le::i32At (dr.data() + 4 + 4 * i));
+    for (int r = 0; r < 5; ++r)
+        for (int b = 0; b < 68; ++b)
+            ASSERT_EQ (converted[(size_t) (32 + 68 * r + b)], 0x10 + r) << r << " " << b;
+    EXPECT_EQ (drp::le::i32At (converted.data() + 380), 7);
+    EXPECT_EQ (drp::le::i32At (converted.data() + 384), -8);
+    EXPECT_EQ (drp::le::i32At (converted.data() + 392), 9);
+    for (auto [from, to] : { std::pair { 28, 32 }, std::pair { 372, 380 }, std::pair { 388, 392 }, std::pair { 396, 400 } })
+        for (int b = from; b < to; ++b)
+            EXPECT_EQ (converted[(size_t) b], 0) << b;
+
+    // What is not a complete version-0 state with five full records comes back byte for byte.
+    auto fourRecords = envelopes;
+    fourRecords.pop_back();
+    auto shortRecord = envelopes;
+    shortRecord[3].resize (67);
+    EXPECT_EQ (convertZuriKickState (dr, fourRecords, 1, 2, 3), dr);
+    EXPECT_EQ (convertZuriKickState (dr, shortRecord, 1, 2, 3), dr);
+    EXPECT_EQ (convertZuriKickState (converted, envelopes, 1, 2, 3), converted);
+    EXPECT_TRUE (convertZuriKickState ({}, envelopes, 1, 2, 3).empty());
+    const auto version2 = zuriKickTestState (plainKick, 2);
+    EXPECT_EQ (convertZuriKickState (version2, envelopes, 1, 2, 3), version2);
+    EXPECT_EQ (zuriKickParam (version2, 0u), 0);
+    EXPECT_EQ (zuriKickStateWarnings (version2), std::vector<std::string> { "unreadable state" });
+}
+
 TEST (ZuriKickState, RandomAndTruncatedStatesNeverReadPastTheEnd)
 {
     FuzzBytes fuzz { 12345 };
@@ -93,8 +131,22 @@ TEST (ZuriKickState, RandomAndTruncatedStatesNeverReadPastTheEnd)
         if (round % 2 == 0 && s.size() >= 4)
             s[0] = s[1] = s[2] = s[3] = 0;
         (void) isZuriKickState (s);
-        (void) zuriKickParam (s, (int) (fuzz.next() % 8));
+        (void) zuriKickParam (s, (unsigned) (fuzz.next() % 8));
         (void) zuriKickEnvelopeBlock (s);
+        (void) zuriKickStateWarnings (s);
+        auto written = s;
+        const auto index = (unsigned) (fuzz.next() % 8);
+        const bool wrote = setZuriKickParam (written, index, 5);
+        EXPECT_EQ (wrote, isZuriKickState (s) && index < 6);
+        if (wrote)
+            EXPECT_EQ (zuriKickParam (written, index), 5);
+        else
+            EXPECT_EQ (written, s);
+        std::vector<std::vector<std::uint8_t>> envelopes;
+        for (int r = (int) (fuzz.next() % 7); r > 0; --r)
+            envelopes.push_back (fuzz.bytes (80));
+        const auto converted = convertZuriKickState (s, envelopes, 1, 2, 3);
+        EXPECT_TRUE (converted == s || converted.size() == zuriKickFullStateSize);
         auto inst = makeZuriKick (s);
         inst->noteOn (60, 1.0f);
         const auto out = test::renderBlocks (*inst, 2048);

@@ -81,7 +81,7 @@ TEST (NoteEffectState, RandomBytesNeverBreakTheReaders)
         (void) scriptParameters (text);
     }
     // Truncations of every valid payload.
-    for (auto kind : { keyMapper, colorMapper, levelScaler, script })
+    for (auto kind : { keyMapper, colorMapper, levelScaler, scriptKind })
     {
         const auto full = defaultPayload (kind);
         for (size_t n = 0; n < full.size(); ++n)
@@ -115,11 +115,11 @@ TEST (NoteEffectState, ChannelsKindsAndOutputs)
     EXPECT_FALSE (channelKind (ch).has_value());
 
     EXPECT_EQ (outputName (keyboardSplitter, 0), "Zone 1");
-    EXPECT_EQ (outputName (script, 15), "Voice output 16");
+    EXPECT_EQ (outputName (scriptKind, 15), "Voice output 16");
     EXPECT_EQ (outputName (keyMapper, 5), "Voice output");
     EXPECT_EQ (outputName (colorMapper, 2), "Voice 3");
-    EXPECT_EQ (outputCount (script), 16);
-    EXPECT_EQ (shownOutputCount (script), 1);
+    EXPECT_EQ (outputCount (scriptKind), 16);
+    EXPECT_EQ (shownOutputCount (scriptKind), 1);
     EXPECT_EQ (shownOutputCount (keyboardSplitter), 4);
     EXPECT_EQ (outputCount ((Kind) 9), 1);
     EXPECT_STREQ (kindName (sequencer), "NFX Sequencer");
@@ -128,7 +128,7 @@ TEST (NoteEffectState, ChannelsKindsAndOutputs)
 TEST (NoteEffectState, ScriptPayloadAndPresetText)
 {
     EXPECT_EQ (defaultScriptPreset().size(), 41u);
-    auto payload = defaultPayload (script);
+    auto payload = defaultPayload (scriptKind);
     EXPECT_EQ (decodeScriptPayload (payload), defaultScriptPreset());
     payload[0] -= 1;
     EXPECT_FALSE (decodeScriptPayload (payload).has_value());

@@ -27,18 +27,7 @@ VozudeCurve flatCurve (double level)
     return buildCurve (points, 0.0);
 }
 
-/** Key 57 (220 Hz) at full velocity for n frames in blocks of `block`. */
-test::Stereo renderVozudeNote (const test::VozudeSound& sound, double rate, int n, int block)
-{
-    ChannelDef channel;
-    channel.instrument = (std::uint8_t) InstrumentKind::vozude;
-    channel.pluginState = sound.state();
-    VozudeInstrument inst;
-    inst.prepare (rate);
-    inst.configure (channel, 120.0);
-    inst.noteOn (57, 1.0f);
-    return test::renderBlocks (inst, n, block);
-}
+using test::renderVozudeNote;
 
 double fall72 (double x) { return (1.0 - std::pow (x, 16.0)) * (double) (float) std::exp ((double) (float) (-72.0 * x) * 0.115129255); }
 } // namespace

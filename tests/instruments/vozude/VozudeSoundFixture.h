@@ -1,7 +1,11 @@
 #pragma once
 
+#include "instruments/InstrumentKind.h"
+#include "instruments/vozude/VozudeInstrument.h"
 #include "instruments/vozude/VozudeRecords.h"
 #include "instruments/vozude/VozudeState.h"
+#include "model/ChannelDef.h"
+#include "tests/instruments/TestSignals.h"
 
 #include <array>
 #include <cstdint>
@@ -25,6 +29,7 @@ struct VozudeSoundPart
     int sustainPoint = -1;  // the loop end
     Points velocityCurve;   // empty: the velocity leaves the level alone
     double pan = 0.0;       // -1..1
+    std::vector<std::uint8_t> remainder; // the bytes after the curve records (an image object)
 
     VozudeSoundPart()
     {
@@ -128,8 +133,22 @@ struct VozudeSound
         }
         for (int c = 0; c < vozude::vozudeCurves; ++c)
             w.writeEnvelope (4, c == 2 ? p.timbre : Points { { 0.0, 0.5 } }, { 0, 0, -1, -1, -1 });
+        out.insert (out.end(), p.remainder.begin(), p.remainder.end());
         const auto length = (std::uint32_t) (out.size() - lengthAt - 4);
         std::memcpy (out.data() + lengthAt, &length, 4);
     }
 };
+
+/** Key 57 (220 Hz) at full velocity for n frames in blocks of `block`. */
+inline Stereo renderVozudeNote (const VozudeSound& sound, double rate, int n, int block)
+{
+    ChannelDef channel;
+    channel.instrument = (std::uint8_t) InstrumentKind::vozude;
+    channel.pluginState = sound.state();
+    vozude::VozudeInstrument inst;
+    inst.prepare (rate);
+    inst.configure (channel, 120.0);
+    inst.noteOn (57, 1.0f);
+    return renderBlocks (inst, n, block);
+}
 } // namespace kelv::test
