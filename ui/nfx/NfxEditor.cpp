@@ -97,7 +97,7 @@ juce::String kindDescription (Kind kind)
         case keyboardSplitter: return tr ("Splits the keyboard and the velocity into zones, one output each");
         case levelScaler: return tr ("Reshapes the notes' velocity, release, fine pitch, pan and Mod X / Y");
         case sequencer: return tr ("Plays step patterns and arpeggios from the held notes");
-        case script: return tr ("DR's Python note scripts");
+        case scriptKind: return tr ("DR's Python note scripts");
         default: return {};
     }
 }
@@ -113,7 +113,7 @@ NfxEditor::NfxEditor (AudioEngine& e, std::function<ChannelDef* (Song&)> l, int 
         if (const auto state = decodeState (c->pluginState))
         {
             kind = state->kind;
-            if (kind == script)
+            if (kind == scriptKind)
                 ensureUniqueTag (state->tag);
         }
 

@@ -114,14 +114,14 @@ TEST (NfxEditor, OutOfRangeChannelEditsNothing)
 
 TEST (NfxEditor, ScriptTagsAreMadeUniqueWithoutUndo)
 {
-    NfxFixture f ({ noteEffectChannel (nfx::script, 0) });
+    NfxFixture f ({ noteEffectChannel (nfx::scriptKind, 0) });
     const auto tag = f.stored().tag;
     EXPECT_NE (tag, 0u);
     EXPECT_EQ (tag & 1u, 1u);
     EXPECT_FALSE (f.engine.canUndo());
 
     // Duplicated channels share a tag; a patcher node carrying it counts too.
-    auto a = noteEffectChannel (nfx::script, 77), b = noteEffectChannel (nfx::script, 77);
+    auto a = noteEffectChannel (nfx::scriptKind, 77), b = noteEffectChannel (nfx::scriptKind, 77);
     NfxFixture twins ({ a, b }, 1);
     EXPECT_EQ (twins.stored (0).tag, 77u);
     EXPECT_NE (twins.stored (1).tag, 77u);
@@ -129,11 +129,11 @@ TEST (NfxEditor, ScriptTagsAreMadeUniqueWithoutUndo)
     ChannelDef host;
     host.instrument = (std::uint8_t) InstrumentKind::patcher;
     PatchNode node;
-    node.channel = noteEffectChannel (nfx::script, 5);
+    node.channel = noteEffectChannel (nfx::scriptKind, 5);
     host.patcher.nodes.push_back (node);
-    NfxFixture nested ({ noteEffectChannel (nfx::script, 5), host });
+    NfxFixture nested ({ noteEffectChannel (nfx::scriptKind, 5), host });
     EXPECT_NE (nested.stored (0).tag, 5u);
-    NfxFixture alone ({ noteEffectChannel (nfx::script, 5) });
+    NfxFixture alone ({ noteEffectChannel (nfx::scriptKind, 5) });
     EXPECT_EQ (alone.stored (0).tag, 5u);
 }
 
