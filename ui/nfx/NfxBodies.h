@@ -2,10 +2,13 @@
 
 #include "instruments/NoteEffectSettings.h"
 #include "instruments/nfx/SequencerSettings.h"
+#include "script/nfx/NfxScript.h"
 #include "ui/nfx/CurveEditor.h"
 #include "ui/nfx/NfxEditor.h"
 #include "ui/nfx/NoteEffectKnob.h"
 #include "ui/theme/LookAndFeel.h"
+
+#include <juce_gui_extra/juce_gui_extra.h>
 
 #include <optional>
 
@@ -283,6 +286,97 @@ private:
     void combo (juce::ComboBox& box, const juce::String& label, int id, const juce::StringArray& items);
     void box (std::unique_ptr<Knob>& knob, const juce::String& label, int id, std::function<juce::String (double)> format);
     void storeStep (int step, int value);
+};
+
+/** Python syntax colouring of the script editor. */
+class PythonTokeniser : public juce::CodeTokeniser
+{
+public:
+    int readNextToken (juce::CodeDocument::Iterator& source) override;
+    juce::CodeEditorComponent::ColourScheme getDefaultColourScheme() override;
+};
+
+/** The Script: the dialog the script declares, its source, its log and the module reference. */
+class ScriptBody : public Body, private juce::Timer, private juce::CodeDocument::Listener
+{
+public:
+    struct Controls : juce::Component
+    {
+        std::function<void (juce::Graphics&)> paintFunction;
+        void paint (juce::Graphics& g) override
+        {
+            if (paintFunction)
+                paintFunction (g);
+        }
+    };
+
+    struct ControlEntry
+    {
+        int index = -1;
+        juce::String group;
+        std::unique_ptr<juce::Component> label, control;
+    };
+
+    ScriptBody();
+    ~ScriptBody() override;
+
+    void setPayload (const std::vector<std::uint8_t>& payload) override;
+    void setTag (std::uint32_t tag) override;
+    int preferredHeight() override { return 520; }
+    int preferredWidth() override { return 760; }
+
+    void applySource();
+    void buildControls();
+    void setValue (int index, double value, const std::string& text);
+    void setTab (int tab);
+    std::string editorText() const;
+    void setEditorText (const std::string& source);
+    void updateApplyButton();
+    void updateError();
+    void refreshControls();
+    void layoutControls();
+    juce::String headerText() const;
+    /** One poll of the running script: log, status, values and outputs. */
+    void poll();
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+    bool keyPressed (const juce::KeyPress&) override;
+
+    juce::OwnedArray<juce::TextButton> tabButtons;
+    int currentTab = 0;
+    std::string presetText;
+    std::shared_ptr<const script::Info> info;
+    script::Values presetValues, values;
+    std::vector<float> outputs;
+    std::uint32_t tag = 0;
+    std::shared_ptr<script::Monitor> monitor;
+    std::uint64_t lastVersion = ~std::uint64_t (0);
+    juce::Viewport viewport;
+    Controls controlsPanel;
+    std::vector<ControlEntry> entries;
+    std::vector<std::pair<juce::String, juce::Rectangle<int>>> headings;
+    int controlsTop = 0, outputsTop = 0;
+    juce::String message;
+    juce::Rectangle<int> messageArea;
+    int errorLine = 0;
+    PythonTokeniser tokeniser;
+    juce::CodeDocument document;
+    std::unique_ptr<juce::CodeEditorComponent> codeEditor;
+    juce::TextButton applyButton, revertButton, restartButton, errorButton;
+    juce::Label positionLabel;
+    std::string loadedSource;
+    juce::TextEditor logView, referenceView;
+    juce::Label logHint;
+    juce::TextButton clearButton;
+
+private:
+    void timerCallback() override { poll(); }
+    void codeDocumentTextInserted (const juce::String&, int) override { updateApplyButton(); }
+    void codeDocumentTextDeleted (int, int) override { updateApplyButton(); }
+    void paintPanel (juce::Graphics& g);
+    void goToErrorLine();
+    int headerHeight() const;
 };
 
 /** The percent text of n ("50%", "12.207%"), and with a "+" for values above 0. */

@@ -56,23 +56,6 @@ ActivityRing* Body::liveActivity (std::shared_ptr<Instrument>& keep)
     return processor != nullptr ? &processor->activity : nullptr;
 }
 
-namespace
-{
-/** The body of a kind whose editor this build does not have: it says so and keeps the settings. */
-class UnavailableBody : public Body
-{
-public:
-    void setPayload (const std::vector<std::uint8_t>&) override {}
-    void paint (juce::Graphics& g) override
-    {
-        g.setColour (theme::textDim);
-        g.setFont (juce::Font (13.0f));
-        g.drawText (tr ("This note effect's editor is not available in this version; its settings are kept."), getLocalBounds().reduced (16),
-                    juce::Justification::centred, true);
-    }
-};
-} // namespace
-
 std::unique_ptr<Body> makeBody (Kind kind)
 {
     switch (kind)
@@ -83,7 +66,8 @@ std::unique_ptr<Body> makeBody (Kind kind)
         case keyboardSplitter: return std::make_unique<KeyboardSplitterBody>();
         case envelope: return std::make_unique<EnvelopeBody>();
         case sequencer: return std::make_unique<SequencerBody>();
-        default: return std::make_unique<UnavailableBody>();
+        case scriptKind: return std::make_unique<ScriptBody>();
+        default: return std::make_unique<KeyMapperBody>();
     }
 }
 

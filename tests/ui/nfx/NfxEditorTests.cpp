@@ -644,3 +644,113 @@ TEST (NfxSequencerBody, GridPaintsAndWheelsSteps)
     body.setSize (1080, 470);
     test::saveShot (test::paintToImage (*f.editor), "nfx-sequencer", 1);
 }
+
+namespace
+{
+ChannelDef scriptChannel (const std::string& source)
+{
+    auto c = noteEffectChannel (nfx::scriptKind, 9);
+    auto state = *nfx::decodeState (c.pluginState);
+    auto preset = nfx::defaultScriptPreset();
+    nfx::setScriptSource (preset, source);
+    state.payload = nfx::encodeScriptPayload (preset);
+    c.pluginState = nfx::encodeState (state);
+    return c;
+}
+
+const char* const dialogScript = R"(import redaz as nfx
+def createDialog():
+    d = nfx.ZivDialog('Gate', 'Opens and closes')
+    d.addInputKnob('Gain', 5, 0, 10)
+    d.addGroup('More')
+    d.addInputKnobInt('Steps', 2, 1, 8)
+    d.addInputCombo('Mode', 'a,b,c', 1)
+    d.addInputCheckbox('On', True)
+    d.addInputText('Name', 'abc')
+    d.endGroup()
+    return d
+nfx.addOutputController('gain', 0.25)
+)";
+} // namespace
+
+TEST (NfxScriptBody, DialogControlsEditThePreset)
+{
+    NfxFixture f ({ scriptChannel (dialogScript) });
+    auto& body = f.body<ScriptBody>();
+    ASSERT_NE (body.info, nullptr);
+    ASSERT_TRUE (body.info->ok) << body.info->error;
+    EXPECT_EQ (body.headerText(), "Gate: Opens and closes");
+    // One title entry for the group, then one entry per control.
+    ASSERT_EQ (body.entries.size(), 6u);
+    EXPECT_EQ (body.entries[1].index, -1);
+    EXPECT_EQ (body.entries[1].group, "More");
+
+    auto* knob = dynamic_cast<Knob*> (body.entries[0].control.get());
+    ASSERT_NE (knob, nullptr);
+    EXPECT_EQ (knob->getValue(), 5.0);
+    knob->apply (7.5);
+    const auto preset = *nfx::decodeScriptPayload (f.stored().payload);
+    const auto stored = nfx::script::valuesFromPreset (*body.info, preset);
+    EXPECT_DOUBLE_EQ (stored.values[0], 7.5);
+    EXPECT_TRUE (f.engine.canUndo());
+
+    auto* combo = dynamic_cast<juce::ComboBox*> (body.entries[3].control.get());
+    ASSERT_NE (combo, nullptr);
+    EXPECT_EQ (combo->getSelectedId(), 2);
+    combo->setSelectedId (3, juce::sendNotificationSync);
+    f.refresh();
+    EXPECT_DOUBLE_EQ (body.values.values[2], 2.0);
+    EXPECT_EQ (knob->spec.toText (7.5), "7.50");
+    EXPECT_EQ (dynamic_cast<Knob*> (body.entries[2].control.get())->spec.toText (3.0), "3");
+
+    body.setSize (760, 520);
+    test::saveShot (test::paintToImage (*f.editor), "nfx-script-ui", 1);
+}
+
+TEST (NfxScriptBody, SourceEditingApplyRevertAndErrors)
+{
+    NfxFixture f ({ scriptChannel ("import redaz as nfx\n") });
+    auto& body = f.body<ScriptBody>();
+    EXPECT_EQ (body.editorText(), "import redaz as nfx\n");
+    EXPECT_EQ (body.applyButton.getButtonText(), "Run again");
+    EXPECT_FALSE (body.revertButton.isEnabled());
+
+    body.document.insertText (body.document.getNumCharacters(), "x = (\n");
+    EXPECT_EQ (body.applyButton.getButtonText(), "Apply (Ctrl+Enter)");
+    EXPECT_TRUE (body.revertButton.isEnabled());
+    body.applySource();
+    f.refresh();
+    EXPECT_EQ (nfx::scriptSource (*nfx::decodeScriptPayload (f.stored().payload)), "import redaz as nfx\nx = (\n");
+    EXPECT_EQ (body.applyButton.getButtonText(), "Run again");
+    // The script does not compile: its message names the line.
+    EXPECT_FALSE (body.info->ok);
+    EXPECT_GE (body.errorLine, 2);
+    EXPECT_TRUE (body.message.startsWith ("Line "));
+
+    body.document.insertText (0, "# edit\n");
+    body.revertButton.onClick();
+    EXPECT_EQ (body.editorText(), "import redaz as nfx\nx = (\n");
+
+    body.setTab (1);
+    EXPECT_TRUE (body.applyButton.isVisible());
+    EXPECT_FALSE (body.viewport.isVisible());
+    body.setTab (3);
+    EXPECT_TRUE (body.referenceView.isVisible());
+    EXPECT_TRUE (body.referenceView.getText().isNotEmpty());
+    body.setSize (760, 520);
+    body.setTab (1);
+    test::saveShot (test::paintToImage (*f.editor), "nfx-script-source", 1);
+}
+
+TEST (NfxScriptBody, PythonColouring)
+{
+    juce::CodeDocument doc;
+    doc.replaceAllContent ("@dec\ndef f(x): return r'a' + \"\"\"b\nc\"\"\" # note\nprint(12.5_0)");
+    PythonTokeniser tokeniser;
+    juce::CodeDocument::Iterator it (doc);
+    std::vector<int> types;
+    while (! it.isEOF())
+        types.push_back (tokeniser.readNextToken (it));
+    const std::vector<int> expected { 5, 1, 0, 6, 0, 6, 6, 1, 2, 6, 2, 3, 5, 6, 4, 6 };
+    EXPECT_EQ (types, expected);
+}
