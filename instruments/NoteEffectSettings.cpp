@@ -387,7 +387,7 @@ std::optional<KeyboardSplitterSettings> decodeKeyboardSplitter (const Bytes& pay
     {
         if (payload.size() < 5)
             return std::nullopt;
-        s.flag = payload[at++] != 0;
+        s.velocityMapShown = payload[at++] != 0;
     }
     for (auto& zone : s.zones)
     {
@@ -432,7 +432,7 @@ Bytes encodeKeyboardSplitter (const KeyboardSplitterSettings& s)
 {
     Bytes out;
     put (out, (std::uint32_t) 0x100003);
-    out.push_back (s.flag ? 1 : 0);
+    out.push_back (s.velocityMapShown ? 1 : 0);
     for (const auto& zone : s.zones)
     {
         encodeMapCurve (zone.keys, 3, out);

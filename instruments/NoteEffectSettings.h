@@ -88,7 +88,7 @@ struct KeyboardSplitterSettings
         bool operator== (const Zone&) const = default;
     };
     std::uint32_t header = 0x100003;
-    bool flag = false;
+    bool velocityMapShown = false; // which map the editor shows: the keyboard map or the velocity map
     std::array<Zone, 16> zones;
 
     bool operator== (const KeyboardSplitterSettings&) const = default;

@@ -12,6 +12,7 @@
 #include "ui/soundfont/SoundFontEditor.h"
 #include "ui/layer/LayerEditor.h"
 #include "ui/waverover/WaveRoverEditor.h"
+#include "ui/nfx/NfxEditor.h"
 #include "ui/theme/Palette.h"
 
 #include <algorithm>
@@ -77,6 +78,9 @@ public:
             const bool voltage = shown.instrument == (int) InstrumentKind::voltage;
             const bool midiOut = shown.instrument == (int) InstrumentKind::midiOut;
             const bool dashboard = shown.instrument == (int) InstrumentKind::dashboard;
+            const bool noteEffect = shown.instrument == (int) InstrumentKind::nfx;
+            auto noteEffectPanel = noteEffect ? nfx::editor::makeNfxEditor (engine, channel) : nullptr;
+            const auto noteEffectSize = noteEffectPanel != nullptr ? noteEffectPanel->getBounds().getBottomRight() + juce::Point<int> (2, 31) : juce::Point<int>();
             auto dashboardPanel = dashboard ? makeDashboardEditor (engine, channel) : nullptr;
             // the panel sizes itself from its controls; the tabs add their bar and outline
             const auto dashboardSize = dashboardPanel != nullptr ? dashboardPanel->getBounds().getBottomRight() + juce::Point<int> (2, 31) : juce::Point<int>();
@@ -96,12 +100,16 @@ public:
                 tabs->addTab (tr ("Channel"), background, makeVoltageControllerEditor (engine, channel).release(), true);
             else if (dashboardPanel != nullptr)
                 tabs->addTab (tr ("Channel"), background, dashboardPanel.release(), true);
+            else if (noteEffectPanel != nullptr)
+                tabs->addTab (tr ("Channel"), background, noteEffectPanel.release(), true);
             else
                 tabs->addTab (tr ("Channel"), background, new ChannelPage (engine, channel, tr ("Channel")), true);
             tabs->addTab (tr ("Miscellaneous functions"), background,
                           new ChannelPage (engine, channel, tr ("Miscellaneous functions")), true);
             if (dashboard)
                 tabs->setSize (dashboardSize.x, dashboardSize.y);
+            else if (noteEffect)
+                tabs->setSize (noteEffectSize.x, noteEffectSize.y);
             else
                 tabs->setSize (soundFont || midiOut ? 800 : controller || waveRover ? 760 : voltage ? 620 : layer ? 600 : 420,
                                soundFont ? 530 : midiOut ? 544 : waveRover ? 500 : voltage ? 660 : layer ? 390 : keyboard ? 330 : controller ? 550 : 300);

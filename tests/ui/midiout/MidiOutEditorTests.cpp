@@ -64,14 +64,6 @@ midiout::Control cc (int number, bool active, int low = 0, int high = 127)
     return c;
 }
 
-void trigger (const juce::PopupMenu& menu, const juce::String& text)
-{
-    const auto items = test::itemsOf (menu);
-    const auto* item = test::findItem (items, text);
-    ASSERT_NE (item, nullptr) << text;
-    ASSERT_TRUE (item->isEnabled) << text;
-    item->action();
-}
 } // namespace
 
 TEST (MidiOutEditor, ShowsTheDefaultState)
@@ -139,9 +131,9 @@ TEST (MidiOutEditor, EveryFieldIsOneUndoableEditOfTheChannelState)
     EXPECT_FALSE (f.stored().noteColorToChannel);
     EXPECT_FALSE (e.noteColorToChannel.getToggleState()); // the engine's change message refreshed the editor
 
-    trigger (e.makeOptionsMenu(), "Send pitch bend range");
+    test::triggerItem (e.makeOptionsMenu(), "Send pitch bend range");
     EXPECT_EQ (f.stored().resetOptions, 63 & ~midiout::sendBendRange);
-    trigger (e.makeOptionsMenu(), "Cut playing notes");
+    test::triggerItem (e.makeOptionsMenu(), "Cut playing notes");
     EXPECT_EQ (f.stored().resetOptions, 63 & ~midiout::sendBendRange & ~midiout::cutPlayingNotes);
 }
 
@@ -229,13 +221,13 @@ TEST (MidiOutEditor, ValueMenuAndRoutingMenus)
     EXPECT_EQ (items[0].text, "Configure...");
 
     // "Send to a plugin..." connects a plugin channel to the port and disconnects it again.
-    trigger (e.makeConnectMenu(), "Pads");
+    test::triggerItem (e.makeConnectMenu(), "Pads");
     EXPECT_EQ (f.engine.getSong().channels[2].plugin.midiInPort, 3);
     EXPECT_EQ (e.info.getText(), "Plays: Pads");
     const auto connectItems = test::itemsOf (e.makeConnectMenu());
     EXPECT_TRUE (test::findItem (connectItems, "Pads")->isTicked);
     EXPECT_FALSE (test::findItem (connectItems, "Keys")->isTicked);
-    trigger (e.makeConnectMenu(), "Pads");
+    test::triggerItem (e.makeConnectMenu(), "Pads");
     EXPECT_EQ (f.engine.getSong().channels[2].plugin.midiInPort, -1);
 
     // The controller menu: CC groups, common controllers, aftertouch and bend of the 16 channels.

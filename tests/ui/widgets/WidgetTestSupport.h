@@ -5,6 +5,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <dlfcn.h>
+#include <gtest/gtest.h>
 
 namespace juce
 {
@@ -118,6 +119,16 @@ inline const juce::PopupMenu* findSubMenu (const juce::PopupMenu& menu, const ju
         if (it.getItem().text == text)
             return it.getItem().subMenu.get();
     return nullptr;
+}
+
+/** Runs the enabled item of a menu with this text (a test failure when it is missing or disabled). */
+inline void triggerItem (const juce::PopupMenu& menu, const juce::String& text)
+{
+    const auto items = itemsOf (menu);
+    const auto* item = findItem (items, text);
+    ASSERT_NE (item, nullptr) << text;
+    ASSERT_TRUE (item->isEnabled) << text;
+    item->action();
 }
 
 /** Paints a component into an image of its size. */
