@@ -211,6 +211,13 @@ bool canReadState (const std::vector<std::uint8_t>& state) noexcept
     }
 }
 
+std::vector<std::string> importNotes (const std::vector<std::uint8_t>& state)
+{
+    if (! readVozudeState (state).valid)
+        return { "state not usable" };
+    return {};
+}
+
 std::int32_t vozudeCompressorPreset (const std::vector<std::uint8_t>& state)
 {
     const auto s = readVozudeState (state);

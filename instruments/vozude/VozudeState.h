@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 // The Vozude plugin state as the channel keeps it: two part blocks (A, B) and a global block,
@@ -60,6 +61,9 @@ std::optional<std::vector<std::uint8_t>> vozudeUpgradedState (const std::vector<
 std::int32_t vozudeCompressorPreset (const std::vector<std::uint8_t>& state);
 /** Whether the state reads (upgraded first when it is old). */
 bool canReadState (const std::vector<std::uint8_t>& state) noexcept;
+/** What importing the state leaves behind, in words: "state not usable" when it does not read,
+    else the import's remarks (none: the import carries everything it reads). */
+std::vector<std::string> importNotes (const std::vector<std::uint8_t>& state);
 /** The byte offset of a parameter in the state (part -1: global), -1 when there is none. */
 std::int32_t vozudeParamOffset (const std::vector<std::uint8_t>& state, int part, int index);
 } // namespace kelv::vozude

@@ -301,6 +301,23 @@ TEST (VozudeState, OlderVersionsUpgrade)
     EXPECT_FALSE (upgradeVozudeState (noGlobalBit).has_value());
 }
 
+TEST (VozudeState, ProbeJudgesTheUpgradedBytes)
+{
+    VozudeSound sound;
+    sound.b = VozudeSoundPart {};
+    // An old state does not parse as it is, but the probe reads what the upgrade makes of it.
+    const auto old = sound.state (13);
+    ASSERT_FALSE (parseVozudeState (old).valid);
+    EXPECT_TRUE (canReadState (old));
+    EXPECT_TRUE (importNotes (old).empty());
+    EXPECT_TRUE (canReadState (sound.state (19)));
+    for (const auto& bad : { std::vector<std::uint8_t> {}, std::vector<std::uint8_t> (7, 0), std::vector<std::uint8_t> (64, 0xff) })
+    {
+        EXPECT_FALSE (canReadState (bad));
+        EXPECT_EQ (importNotes (bad), std::vector<std::string> { "state not usable" });
+    }
+}
+
 TEST (VozudePatch, PatchWideValues)
 {
     struct Case
