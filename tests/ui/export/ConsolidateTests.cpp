@@ -97,20 +97,12 @@ std::vector<float> renderLeft (const Song& song, double rate)
     return left;
 }
 
-juce::DialogWindow* openDialogNamed (const juce::String& title)
-{
-    for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows(); ++i)
-        if (auto* dialog = dynamic_cast<juce::DialogWindow*> (juce::TopLevelWindow::getTopLevelWindow (i)))
-            if (dialog->getName() == title)
-                return dialog;
-    return nullptr;
-}
 
 /** Presses Render in the open clip-render dialog and waits until the song has a new channel. */
 bool renderThroughTheDialog (AudioEngine& engine)
 {
     test::pumpMessages();
-    auto* dialog = openDialogNamed ("Render to audio clip");
+    auto* dialog = test::openDialogNamed ("Render to audio clip");
     auto* panel = dialog != nullptr ? dynamic_cast<ExportPanel*> (dialog->getContentComponent()) : nullptr;
     if (panel == nullptr)
         return false;
@@ -221,7 +213,7 @@ TEST (ScreenConsolidate, NothingToConsolidateWarnsWithoutADialog)
         auto* modal = juce::ModalComponentManager::getInstance();
         ASSERT_EQ (modal->getNumModalComponents(), 1) << title;
         EXPECT_EQ (modal->getModalComponent (0)->getName(), title);
-        EXPECT_EQ (openDialogNamed ("Render to audio clip"), nullptr);
+        EXPECT_EQ (test::openDialogNamed ("Render to audio clip"), nullptr);
         modal->cancelAllModalComponents();
         test::pumpMessages();
     }
