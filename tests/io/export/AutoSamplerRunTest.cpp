@@ -5,6 +5,8 @@
 #include "tests/support/ZeroCrossings.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
+#include "tests/support/SoundingSong.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -68,12 +70,6 @@ size_t firstAbove (const std::vector<float>& x, float level)
 
 double keyHz (int key) { return 440.0 * std::pow (2.0, (key - 69) / 12.0); }
 
-struct TempFolder
-{
-    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("kelv-autosampler", {}, false);
-    TempFolder() { folder.createDirectory(); }
-    ~TempFolder() { folder.deleteRecursively(); }
-};
 } // namespace
 
 TEST (AutoSamplerRun, SamplesStartAtTheOnsetsAndTheNewChannelPlaysTheSourcePitch)
@@ -81,7 +77,7 @@ TEST (AutoSamplerRun, SamplesStartAtTheOnsetsAndTheNewChannelPlaysTheSourcePitch
     for (const double rate : { 44100.0, 48000.0 })
     {
         SCOPED_TRACE (rate);
-        TempFolder temp;
+        test::TempFolder temp { "autosampler" };
         const auto song = sineSourceSong();
         AutoSamplerSettings settings;
         settings.lowNote = 57;
@@ -174,7 +170,7 @@ TEST (AutoSamplerRun, SamplesStartAtTheOnsetsAndTheNewChannelPlaysTheSourcePitch
 
 TEST (AutoSamplerRun, UnreadableRenderAndUnwritableFolderFail)
 {
-    TempFolder temp;
+    test::TempFolder temp { "autosampler" };
     const auto plan = planSamples ({}, 120.0);
     std::vector<std::string> written;
     juce::String error;

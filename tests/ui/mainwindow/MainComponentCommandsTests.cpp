@@ -340,6 +340,9 @@ TEST_F (MainWindowFixture, MenusShowChordsTicksAndState)
     file = main->getMenuForIndex (0, {});
     ASSERT_NE (findItem (file, "New"), nullptr);
     EXPECT_EQ (findItem (file, "New")->text, "New");
+    const auto* exports = findItem (file, "Export");
+    ASSERT_TRUE (exports != nullptr && exports->subMenu != nullptr);
+    EXPECT_NE (findItem (*exports->subMenu, "Project skeleton..."), nullptr) << itemTexts (*exports->subMenu);
 
     for (int i = 0; i < 12; ++i)
         main->recentFiles.addFile (juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("p" + juce::String (i) + ".kelv"));
