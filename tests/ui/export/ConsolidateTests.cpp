@@ -7,6 +7,7 @@
 #include "tests/ui/playlist/PlaylistFixture.h"
 #include "tests/ui/widgets/WidgetTestSupport.h"
 #include "ui/export/ExportPanel.h"
+#include "ui/mainwindow/MainComponent.h"
 
 #include <gtest/gtest.h>
 
@@ -237,5 +238,23 @@ TEST (Consolidate, TheTrackMenuOffersItForTracksWithClips)
             ASSERT_NE (item, nullptr) << entry;
             EXPECT_EQ (item->isEnabled, enabled) << entry;
         }
+    }
+}
+
+TEST (ScreenConsolidate, TheMainWindowsActionsConsolidateThePlaylistSelection)
+{
+    KELV_NEEDS_DISPLAY();
+    AudioEngine engine (false);
+    MainComponent main (engine, false);
+    engine.setSong (twoTrackSong());
+    for (const char* action : { "tools.consolidateSelection", "tools.consolidateSelectionSongStart" })
+    {
+        ASSERT_TRUE (main.runAction (action)) << action;
+        test::pumpMessages();
+        auto* modal = juce::ModalComponentManager::getInstance();
+        ASSERT_EQ (modal->getNumModalComponents(), 1) << action;
+        EXPECT_EQ (modal->getModalComponent (0)->getName(), "Nothing selected") << "no clip is selected";
+        modal->cancelAllModalComponents();
+        test::pumpMessages();
     }
 }

@@ -93,7 +93,8 @@ TEST_F (MainWindowFixture, UnknownAndForwardedIdsAnswerAsTheirOwnersDo)
         if (id.rfind ("pianoRoll.", 0) == 0 || id.rfind ("playlist.", 0) == 0 || id.rfind ("mixer.", 0) == 0)
             continue;
         if (id.rfind ("file.", 0) == 0 || id == "help.shortcuts" || id == "transport.record" || id == "view.tempoTapper"
-            || id == "edit.history" || id == "rack.groupSelected" || id == "panel.quickAdd" || id == "view.touchKeyboard")
+            || id == "edit.history" || id == "rack.groupSelected" || id == "panel.quickAdd" || id == "view.touchKeyboard"
+            || id.rfind ("tools.consolidate", 0) == 0)
             continue; // these open dialogs or windows; exercised elsewhere
         EXPECT_TRUE (main->runAction (id)) << id;
     }
