@@ -5,6 +5,8 @@
 #include "model/edit/ProjectSkeleton.h"
 #include "presets/files/PresetText.h"
 
+#include <algorithm>
+
 namespace kelv
 {
 namespace
