@@ -205,6 +205,20 @@ TEST (AutoSamplerRun, UnreadableRenderAndUnwritableFolderFail)
     EXPECT_FALSE (writeSampleFiles (missing, temp.folder, "X", plan, {}, [] (double) { return false; }, written, error));
     EXPECT_TRUE (written.empty());
 
+    // Truncated recordings read as far as they go, or not at all, and never past their end.
+    juce::MemoryBlock whole;
+    ASSERT_TRUE (missing.loadFileAsData (whole));
+    const auto cut = temp.folder.getChildFile ("cut.wav");
+    const auto cutSamples = temp.folder.getChildFile ("cut");
+    for (const size_t length : { (size_t) 0, (size_t) 11, (size_t) 44, (size_t) 45, whole.getSize() / 3 })
+    {
+        cut.replaceWithData (whole.getData(), length);
+        cutSamples.deleteRecursively();
+        cutSamples.createDirectory();
+        std::vector<std::string> files;
+        writeSampleFiles (cut, cutSamples, "X", plan, {}, {}, files, error);
+    }
+
     // Two layers at the same velocity get distinct files.
     AutoSamplerSettings same;
     same.lowNote = same.highNote = 60;
