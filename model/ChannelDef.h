@@ -304,6 +304,10 @@ struct ChannelDef
     /** Every member but instanceId, in declaration order; floats exactly (NaN never equal). */
     bool operator== (const ChannelDef& other) const;
 
+    /** The volume at which an audio-clip channel plays a clip of gain 1 at the file's own level:
+        the clip player raises gain-1 clips by 1 / powerCurve11 (0.78125), this volume lowers them back. */
+    static constexpr float unityClipVolume = 0.78125f;
+
     /** Kinds without voice settings (audio clip, controller, vesp, rurodidance, MIDI out,
         layer .. videoplayer). */
     static bool kindHasVoiceSettings (int kind) noexcept;

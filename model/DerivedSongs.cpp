@@ -101,7 +101,7 @@ int Song::placeInsertRender (int n, const std::string& path, std::int64_t length
     channel.instrument = 6;
     channel.sample = path;
     channel.mixer = m;
-    channel.volume = 1.0f;
+    channel.volume = ChannelDef::unityClipVolume;
     channels.push_back (std::move (channel));
 
     int track = 0;

@@ -58,7 +58,7 @@ namespace
         ch.name = name;
         ch.instrument = 6;
         ch.sample = path;
-        ch.volume = 1.0f;
+        ch.volume = ChannelDef::unityClipVolume;
         ch.mixer = 0;
         ch.colour = colour;
         return ch;

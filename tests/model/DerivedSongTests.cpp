@@ -82,7 +82,7 @@ TEST (DerivedSongs, PlaceInsertRender)
     ASSERT_EQ (s.channels.size(), 1u);
     EXPECT_EQ (s.channels[0].instrument, 6);
     EXPECT_EQ (s.channels[0].mixer, 5);
-    EXPECT_EQ (s.channels[0].volume, 1.0f);
+    EXPECT_EQ (s.channels[0].volume, ChannelDef::unityClipVolume);
     ASSERT_EQ (s.playlist.size(), 1u);
     EXPECT_EQ (s.playlist[0].track, 0);
     EXPECT_EQ (s.playlist[0].kind, Clip::audioClip);

@@ -9,6 +9,7 @@
 #include "plugins/PluginProcessingMenu.h"
 #include "ui/automation/AutomationItems.h"
 #include "ui/channelsettings/ChannelSettingsWindows.h"
+#include "ui/export/AutoSampler.h"
 #include "ui/theme/MenuKey.h"
 #include "ui/widgets/ColourPicker.h"
 #include "ui/widgets/MenuHeader.h"
@@ -407,6 +408,11 @@ juce::PopupMenu ChannelDeckComponent::buildChannelMenu (int channel)
     const int code = pattern != nullptr ? pattern->channelLoop (channel) : 0;
     menu.addSubMenu (code > 0 && pattern->loopOn ? trArgs ("Loop point ({0} steps)", { juce::String (code) }) : tr ("Loop point"),
                      makeChannelLoopMenu (channel));
+    menu.addItem (tr ("Create sampled instrument..."), kind != (int) InstrumentKind::audioClip && kind != (int) InstrumentKind::controller, false,
+                  [safe, channel] {
+                      if (safe != nullptr)
+                          showAutoSamplerDialog (safe->engine, channel);
+                  });
     menu.addSeparator();
     const auto swing = juce::String ((int) ui::roundHalfEven (c.swingMix * 100.0f)) + "%";
     menu.addItem (trArgs ("Swing mix ({0})...", { swing }), run ([channel] (ChannelDeckComponent& d) { d.setSwingMixOfSelected (channel); }));

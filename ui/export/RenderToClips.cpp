@@ -7,6 +7,7 @@
 #include "model/edit/QuickRender.h"
 #include "ui/export/ExportPanel.h"
 #include "ui/export/ExportThread.h"
+#include "ui/widgets/FileChoosers.h"
 
 namespace kelv
 {
@@ -114,6 +115,73 @@ void renderInBackground (const Song& song, const exportopts::Options& options, c
                        },
                        title))
         ->launchThread();
+}
+
+void showConsolidateProblem (int code)
+{
+    if (code < quickrender::trackEmpty || code > quickrender::tempoEvents)
+        return;
+    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, tr (quickrender::statusTitle (code)),
+                                            tr (quickrender::statusMessage (code)));
+}
+
+void placeConsolidation (AudioEngine& engine, const quickrender::Plan& plan, const juce::File& file, double seconds)
+{
+    const auto ticks = engine.getSong().ticksForSeconds (plan.from, seconds);
+    engine.edit ([plan, path = file.getFullPathName().toStdString(), ticks] (Song& s) { s.placeConsolidated (plan, path, ticks); },
+                 true);
+}
+
+void consolidate (AudioEngine& engine, const quickrender::Plan& plan, const juce::File& folder)
+{
+    engine.capturePluginStates();
+    auto mode = std::make_shared<ClipRenderMode>();
+    mode->mode = 0;
+    mode->song = songWithClips (engine.getSong(), plan);
+    mode->buttonText = tr ("Render");
+    mode->onRender = [&engine, plan, song = mode->song, folder] (const exportopts::Options& options)
+    {
+        const auto file = uniqueWavFile (folder, plan.name);
+        renderInBackground (song, options, file, tr ("Consolidating..."),
+                            [&engine, plan, file] (double seconds) { placeConsolidation (engine, plan, file, seconds); });
+    };
+    showClipRenderDialog (engine, tr ("Render to audio clip"), mode);
+}
+
+void consolidatePlaylistTrack (AudioEngine& engine, int track, bool fromSongStart)
+{
+    quickrender::Plan plan;
+    const auto start = fromSongStart ? quickrender::Start::fromSongStart : quickrender::Start::fromTrackStart;
+    if (const auto code = engine.getSong().consolidateTrack (track, false, start, plan); code != quickrender::usable)
+    {
+        showConsolidateProblem (code);
+        return;
+    }
+    if (! juce::ModifierKeys::currentModifiers.isShiftDown())
+    {
+        consolidate (engine, plan, defaultRenderFolder());
+        return;
+    }
+    std::unique_ptr<juce::FileChooser> made;
+    ui::makeChooser (made, tr ("Select a folder to consolidate to"), defaultRenderFolder(), {});
+    std::shared_ptr<juce::FileChooser> chooser (made.release());
+    ui::launchChooser (chooser, juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories,
+                       [&engine, plan, chooser] (const juce::FileChooser& fc)
+                       {
+                           if (const auto folder = fc.getResult(); folder.isDirectory())
+                               consolidate (engine, plan, folder);
+                       });
+}
+
+void consolidatePlaylistSelection (AudioEngine& engine, const std::vector<int>& clips, bool fromSongStart)
+{
+    quickrender::Plan plan;
+    if (const auto code = engine.getSong().planForClips (clips, fromSongStart, plan); code != quickrender::usable)
+    {
+        showConsolidateProblem (code);
+        return;
+    }
+    consolidate (engine, plan, defaultRenderFolder());
 }
 
 void bounceInsertToAudio (AudioEngine& engine, int insert)

@@ -5,6 +5,7 @@
 #include "engine/AudioEngine.h"
 #include "plugins/PluginWindows.h"
 #include "ui/channelsettings/ChannelSettingsWindows.h"
+#include "ui/export/RenderToClips.h"
 #include "ui/mainwindow/SongQueries.h"
 #include "ui/workspace/TempoTapper.h"
 #include "ui/workspace/ToolWindow.h"
@@ -255,6 +256,9 @@ bool MainComponent::runAction (const std::string& id)
               m.showPanel (workspace::browser);
               m.browser.focusSearch();
           } },
+        { "tools.consolidateSelection", [] (MainComponent& m) { consolidatePlaylistSelection (m.engine, m.playlist.getSelectedClips(), false); } },
+        { "tools.consolidateSelectionSongStart",
+          [] (MainComponent& m) { consolidatePlaylistSelection (m.engine, m.playlist.getSelectedClips(), true); } },
         { "rack.selectPrevious", [] (MainComponent& m) { m.channelDeck.moveCurrent (-1, false); } },
         { "rack.selectNext", [] (MainComponent& m) { m.channelDeck.moveCurrent (1, false); } },
         { "rack.extendUp", [] (MainComponent& m) { m.channelDeck.moveCurrent (-1, true); } },
@@ -299,7 +303,6 @@ bool MainComponent::runAction (const std::string& id)
     static const char* const recognised[] = {
         "view.audioEditor", "view.sampleBrowser", "view.pluginPicker",
         "view.midiSettings", "view.projectInfo", "view.closePluginWindows", "view.alignChannelEditors",
-        "tools.consolidateSelection", "tools.consolidateSelectionSongStart",
     };
     for (const auto* known : recognised)
         if (id == known)

@@ -6,6 +6,7 @@
 #include "engine/AudioEngine.h"
 #include "engine/AudioLogger.h"
 #include "model/NewProjectTemplates.h"
+#include "ui/export/ProjectSkeletonExport.h"
 #include "ui/prefs/AutosavePrefs.h"
 #include "ui/workspace/TempoTapper.h"
 #include "ui/workspace/TouchKeyboard.h"
@@ -93,6 +94,9 @@ juce::PopupMenu MainComponent::makeFileMenu()
         tracks.addItem (tr ("Time selection..."), engine.getSong().hasLoopRegion(), false, [this, groups] { exportPlaylistTracks (2, groups); });
         exportMenu.addSubMenu (groups ? tr ("All playlist track groups") : tr ("All playlist tracks"), tracks);
     }
+    exportMenu.addItem (tr ("Project skeleton..."), [this] {
+        exportProjectSkeleton (engine, projectFile.existsAsFile() ? projectFile.getParentDirectory() : juce::File(), projectName);
+    });
     exportMenu.addSeparator();
     exportMenu.addItem (tr ("DO Rodive project..."), [this] { exportDoRodive(); });
     addKeyedItem (exportMenu, "MIDI file...", "file.exportMidi", true, false, [this] { exportMidiFile(); });

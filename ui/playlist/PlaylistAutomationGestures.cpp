@@ -5,6 +5,7 @@
 #include "engine/AudioEngine.h"
 #include "model/Song.h"
 #include "model/edit/EditHelpers.h"
+#include "ui/automation/AutomationValueText.h"
 
 #include <cmath>
 
@@ -12,13 +13,6 @@ namespace kelv
 {
 namespace
 {
-/** The value of the automation clipboard, below 0 when nothing was copied; shared process-wide. */
-float& copiedPointValue()
-{
-    static float value = -1.0f;
-    return value;
-}
-
 float valueAtY (juce::Rectangle<float> area, float y)
 {
     return juce::jlimit (0.0f, 1.0f, (area.getBottom() - y) / juce::jmax (area.getHeight(), 1.0f));
@@ -190,16 +184,16 @@ juce::PopupMenu PlaylistComponent::buildAutomationPointMenu (int clip, int point
                 fn (song.automations[(size_t) a].points);
         });
     };
-    menu.addSectionHeader (juce::String (value * 100.0f, 1) + "%");
+    menu.addSectionHeader (automationValueText (s.automations[(size_t) a].target, value));
     menu.addItem (tr ("Delete"), points.size() >= 2, false, editPoints ([point] (std::vector<AutomationPoint>& list) {
                       if (list.size() >= 2 && point < (int) list.size())
                           list.erase (list.begin() + point);
                   }));
     menu.addSeparator();
-    menu.addItem (tr ("Copy value"), [value] { copiedPointValue() = value; });
-    menu.addItem (tr ("Paste value"), copiedPointValue() >= 0.0f, false, editPoints ([point] (std::vector<AutomationPoint>& list) {
-                      if (point < (int) list.size() && copiedPointValue() >= 0.0f)
-                          list[(size_t) point].value = copiedPointValue();
+    menu.addItem (tr ("Copy value"), [value] { copiedAutomationValue() = value; });
+    menu.addItem (tr ("Paste value"), copiedAutomationValue() >= 0.0f, false, editPoints ([point] (std::vector<AutomationPoint>& list) {
+                      if (point < (int) list.size() && copiedAutomationValue() >= 0.0f)
+                          list[(size_t) point].value = copiedAutomationValue();
                   }));
     menu.addItem (tr ("Straight segment (reset the curve)"), point + 1 < (int) points.size(), false,
                   editPoints ([point] (std::vector<AutomationPoint>& list) {

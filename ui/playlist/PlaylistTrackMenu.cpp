@@ -9,6 +9,7 @@
 #include "model/edit/EditHelpers.h"
 #include "model/edit/PatternOps.h"
 #include "model/edit/TrackOps.h"
+#include "ui/export/RenderToClips.h"
 #include "ui/theme/MenuKey.h"
 #include "ui/widgets/ColourPicker.h"
 #include "ui/widgets/MenuHeader.h"
@@ -299,6 +300,12 @@ juce::PopupMenu PlaylistComponent::buildTrackMenu (int track)
     }
     menu.addSubMenu (tr ("Current clip source"), sources, holdsClip);
     menu.addItem (tr ("Lock to content"), true, record.locked, editSong ([set] (Song& song) { song.toggleTrackLock (set); }));
+    juce::PopupMenu consolidateMenu;
+    for (const bool fromSongStart : { false, true })
+        consolidateMenu.addItem (fromSongStart ? theme::markMenuKey (tr ("From song start"), 's') : theme::markMenuKey (tr ("From track start"), 'F'),
+                                 holdsClip, false,
+                                 run ([track, fromSongStart] (PlaylistComponent& p) { consolidatePlaylistTrack (p.engine, track, fromSongStart); }));
+    menu.addSubMenu (theme::markMenuKey (tr ("Consolidate track"), 'o'), consolidateMenu, holdsClip);
     menu.addItem (tr ("Merge clips"), holdsClip, false, run ([track] (PlaylistComponent& p) {
                       p.setSelectedClips ({});
                       p.engine.edit ([track] (Song& song) { mergeTrackClips (song, track); }, true);

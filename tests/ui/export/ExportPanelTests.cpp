@@ -278,18 +278,6 @@ TEST (ExportPanel, TheMasterFormMastersAndRemembersThePreviousChoices)
 
 #include "ui/mainwindow/MainComponent.h"
 
-namespace
-{
-juce::DialogWindow* openDialogNamed (const juce::String& title)
-{
-    for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows(); ++i)
-        if (auto* dialog = dynamic_cast<juce::DialogWindow*> (juce::TopLevelWindow::getTopLevelWindow (i)))
-            if (dialog->getName() == title)
-                return dialog;
-    return nullptr;
-}
-} // namespace
-
 TEST (ScreenExportPanel, TheMainWindowsExportActionsOpenTheirDialogs)
 {
     KELV_NEEDS_DISPLAY();
@@ -300,7 +288,7 @@ TEST (ScreenExportPanel, TheMainWindowsExportActionsOpenTheirDialogs)
     {
         ASSERT_TRUE (main.runAction (action)) << action;
         test::pumpMessages();
-        auto* dialog = openDialogNamed (title);
+        auto* dialog = test::openDialogNamed (title);
         ASSERT_NE (dialog, nullptr) << action;
         auto* panel = dynamic_cast<ExportPanel*> (dialog->getContentComponent());
         ASSERT_NE (panel, nullptr);
@@ -310,7 +298,7 @@ TEST (ScreenExportPanel, TheMainWindowsExportActionsOpenTheirDialogs)
             EXPECT_TRUE (panel->getSettings().master);
         dialog->exitModalState (0);
         test::pumpMessages();
-        EXPECT_EQ (openDialogNamed (title), nullptr) << "the dialog closes and deletes itself";
+        EXPECT_EQ (test::openDialogNamed (title), nullptr) << "the dialog closes and deletes itself";
     }
 }
 

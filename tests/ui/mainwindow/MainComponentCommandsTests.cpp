@@ -93,7 +93,8 @@ TEST_F (MainWindowFixture, UnknownAndForwardedIdsAnswerAsTheirOwnersDo)
         if (id.rfind ("pianoRoll.", 0) == 0 || id.rfind ("playlist.", 0) == 0 || id.rfind ("mixer.", 0) == 0)
             continue;
         if (id.rfind ("file.", 0) == 0 || id == "help.shortcuts" || id == "transport.record" || id == "view.tempoTapper"
-            || id == "edit.history" || id == "rack.groupSelected" || id == "panel.quickAdd" || id == "view.touchKeyboard")
+            || id == "edit.history" || id == "rack.groupSelected" || id == "panel.quickAdd" || id == "view.touchKeyboard"
+            || id.rfind ("tools.consolidate", 0) == 0)
             continue; // these open dialogs or windows; exercised elsewhere
         EXPECT_TRUE (main->runAction (id)) << id;
     }
@@ -340,6 +341,9 @@ TEST_F (MainWindowFixture, MenusShowChordsTicksAndState)
     file = main->getMenuForIndex (0, {});
     ASSERT_NE (findItem (file, "New"), nullptr);
     EXPECT_EQ (findItem (file, "New")->text, "New");
+    const auto* exports = findItem (file, "Export");
+    ASSERT_TRUE (exports != nullptr && exports->subMenu != nullptr);
+    EXPECT_NE (findItem (*exports->subMenu, "Project skeleton..."), nullptr) << itemTexts (*exports->subMenu);
 
     for (int i = 0; i < 12; ++i)
         main->recentFiles.addFile (juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("p" + juce::String (i) + ".kelv"));

@@ -1,4 +1,5 @@
 #include "PlaylistFixture.h"
+#include "ui/automation/AutomationValueText.h"
 
 #include <gtest/gtest.h>
 
@@ -81,5 +82,17 @@ TEST_F (AutomationFixture, PointMenuItems)
     EXPECT_EQ (points().size(), 1u);
     EXPECT_FALSE (menuItemAt (playlist->buildAutomationPointMenu (clip, 0), { "Delete" })->isEnabled);
     EXPECT_EQ (playlist->buildAutomationPointMenu (clip, 5).getNumItems(), 0);
+}
+
+TEST_F (AutomationFixture, TempoPointsReadInBpmAndPasteWaitsForACopy)
+{
+    copiedAutomationValue() = -1.0f;
+    engine.edit ([] (Song& s) { s.automations[0].target = { AutomationTarget::tempo }; }, false);
+    EXPECT_EQ (menuTexts (playlist->buildAutomationPointMenu (clip, 2))[0], "266.00 BPM");
+    EXPECT_FALSE (menuItemAt (playlist->buildAutomationPointMenu (clip, 1), { "Paste value" })->isEnabled);
+    ASSERT_TRUE (chooseMenuItem (playlist->buildAutomationPointMenu (clip, 0), { "Copy value" })); // a value of 0
+    EXPECT_EQ (copiedAutomationValue(), 0.0f);
+    ASSERT_TRUE (chooseMenuItem (playlist->buildAutomationPointMenu (clip, 1), { "Paste value" }));
+    EXPECT_EQ (points()[1].value, 0.0f);
 }
 } // namespace kelv

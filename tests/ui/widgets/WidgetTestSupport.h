@@ -95,6 +95,16 @@ T* firstDescendant (juce::Component& root, const std::function<bool (T&)>& match
     return nullptr;
 }
 
+/** The open dialog window with this title, or null. */
+inline juce::DialogWindow* openDialogNamed (const juce::String& title)
+{
+    for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows(); ++i)
+        if (auto* dialog = dynamic_cast<juce::DialogWindow*> (juce::TopLevelWindow::getTopLevelWindow (i)))
+            if (dialog->getName() == title)
+                return dialog;
+    return nullptr;
+}
+
 /** The items of a menu in order (section headers and separators included). */
 inline std::vector<juce::PopupMenu::Item> itemsOf (const juce::PopupMenu& menu)
 {
