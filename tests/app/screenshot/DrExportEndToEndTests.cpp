@@ -50,7 +50,7 @@ TEST (DrExportEndToEnd, TheFileMenuWritesADoRodiveProject)
     // the 1920 by 1080 screen.
     const juce::String actions = "mousemove --window {window} 23 20\nclick 1\nsleep 1\n"
                                  "key Down Down Down Down Down Down Down\nkey Right\nsleep 1\n"
-                                 "key Down Down Down Down Down Down Down Down\nkey Return\nsleep 3\n"
+                                 "key Down Down Down Down Down Down Down Down Down\nkey Return\nsleep 3\n"
                                  "mousemove 1044 696\nclick 1\nsleep 3\n"
                                  "mousemove 1207 769\nclick 1\nsleep 5";
     juce::ChildProcess child;
