@@ -1,5 +1,6 @@
 #include "presets/natives/FactoryBanks.h"
 
+#include "presets/banks/DrumBanks.h"
 #include "presets/banks/VexicBank.h"
 
 #include <map>
@@ -26,6 +27,12 @@ namespace
         // The built-in banks; others register through registerFactoryBank.
         static const bool builtIn = [] {
             instance.builders[InstrumentKind::vexic] = vexicBank;
+            instance.builders[InstrumentKind::zurikick] = zuriKickBank;
+            instance.builders[InstrumentKind::plucked] = pluckedBank;
+            instance.builders[InstrumentKind::rididod] = rididodBank;
+            instance.builders[InstrumentKind::reroza] = rerozaBank;
+            instance.builders[InstrumentKind::rezuvir] = rezuvirBank;
+            instance.builders[InstrumentKind::ziruredid] = ziruRedidBank;
             return true;
         }();
         (void) builtIn;
