@@ -13,6 +13,7 @@
 #include "instruments/zizuzuroza/ZizuzurozaState.h"
 #include "model/ChannelDef.h"
 #include "presets/banks/DrumControls.h"
+#include "presets/banks/SynthParams.h"
 
 #include <algorithm>
 #include <cmath>
@@ -41,6 +42,9 @@ namespace
             r.emplace (InstrumentKind::morvane, morvaneParams());
             r.emplace (InstrumentKind::tranzirabass, tranzirabass::nativeParams());
             r.emplace (InstrumentKind::vexic, vexic::nativeParams());
+            r.emplace (InstrumentKind::ri10, ri10Params());
+            r.emplace (InstrumentKind::vivurirer, vivuRirerParams());
+            r.emplace (InstrumentKind::rur, rurParams());
             // The drum models whose values the control tables can reach.
             for (const auto kind : { InstrumentKind::rididod, InstrumentKind::rezuvir, InstrumentKind::ziruredid, InstrumentKind::reroza })
                 r.emplace (kind, drumcontrols::nativeParams (kind));
