@@ -1,5 +1,6 @@
 #include "presets/natives/FactoryBanks.h"
 
+#include "presets/banks/DazOvuvBank.h"
 #include "presets/banks/DrumBanks.h"
 #include "presets/banks/VexicBank.h"
 
@@ -27,6 +28,7 @@ namespace
         // The built-in banks; others register through registerFactoryBank.
         static const bool builtIn = [] {
             instance.builders[InstrumentKind::vexic] = vexicBank;
+            instance.builders[InstrumentKind::dazovuv] = dazOvuvBank;
             instance.builders[InstrumentKind::zurikick] = zuriKickBank;
             instance.builders[InstrumentKind::plucked] = pluckedBank;
             instance.builders[InstrumentKind::rididod] = rididodBank;

@@ -1,4 +1,3 @@
-#include "instruments/InstrumentFactory.h"
 #include "instruments/PluckedState.h"
 #include "instruments/drgen/zurikick/ZuriKickState.h"
 #include "instruments/rezuvir/RezuvirState.h"
@@ -7,6 +6,7 @@
 #include "presets/banks/DrumControls.h"
 #include "presets/banks/ModelChannel.h"
 #include "presets/natives/FactoryBanks.h"
+#include "tests/presets/BankTestHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -16,19 +16,7 @@ namespace kelv
 {
 namespace
 {
-ChannelDef applied (InstrumentKind kind, const std::string& name)
-{
-    ChannelDef channel;
-    channel.instrument = (std::uint8_t) kind;
-    for (const auto& preset : banks::factoryBank (kind))
-        if (preset.name == name)
-        {
-            preset.apply (channel);
-            return channel;
-        }
-    ADD_FAILURE() << name;
-    return channel;
-}
+using banktest::applied;
 
 TEST (DrumBanks, CountsNamesCategoriesAndTags)
 {
@@ -285,28 +273,12 @@ TEST (DrumBanks, PresetsSound)
         { InstrumentKind::reroza, "Steel Pluck", 60 },      { InstrumentKind::reroza, "Music Box", 72 },
         { InstrumentKind::rezuvir, "Acoustic Mesh", 36 },   { InstrumentKind::rezuvir, "Industrial", 38 },
     };
-    for (const double rate : { 44100.0, 48000.0 })
+    for (const auto& [rate, block] : { std::pair { 44100.0, 256 }, std::pair { 48000.0, 100 } })
         for (const auto& c : cases)
         {
-            auto channel = applied (c.kind, c.name);
-            auto instrument = createInstrument (c.kind, nullptr);
-            ASSERT_TRUE (instrument) << c.name;
-            instrument->prepare (rate);
-            instrument->configure (channel, 120.0);
-            instrument->noteOn (c.key, 0.9f);
-            const int length = (int) rate / 2, block = 256;
-            std::vector<float> l ((size_t) length), r ((size_t) length);
-            for (int pos = 0; pos < length; pos += block)
-                instrument->render (l.data() + pos, r.data() + pos, std::min (block, length - pos), 1.0f, 1.0f);
-            double energy = 0.0;
-            bool finite = true;
-            for (size_t i = 0; i < l.size(); ++i)
-            {
-                energy += (double) l[i] * l[i] + (double) r[i] * r[i];
-                finite = finite && std::isfinite (l[i]) && std::isfinite (r[i]);
-            }
-            EXPECT_TRUE (finite) << c.name;
-            EXPECT_GT (std::sqrt (energy / (2.0 * length)), 1e-3) << c.name << " at " << rate;
+            const double level = banktest::noteLevel (applied (c.kind, c.name), c.key, rate, block);
+            EXPECT_TRUE (std::isfinite (level)) << c.name;
+            EXPECT_GT (level, 1e-3) << c.name << " at " << rate;
         }
 }
 } // namespace

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "presets/natives/FactoryBanks.h"
+
+namespace kelv::banks
+{
+/** A preset whose patch edits a fresh default state (the `state` member of a `Patch` made anew at
+    each application) and hands its bytes to the channel; nothing else of the channel changes. */
+template <typename Patch>
+Preset patchPreset (const char* name, const char* category, std::vector<std::string> tags, void (*patch) (Patch&))
+{
+    Preset preset;
+    preset.name = name;
+    preset.category = category;
+    preset.tags = std::move (tags);
+    preset.apply = [patch] (ChannelDef& channel) {
+        Patch fresh;
+        patch (fresh);
+        channel.pluginState = std::move (fresh.state);
+    };
+    return preset;
+}
+} // namespace kelv::banks
