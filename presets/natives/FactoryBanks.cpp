@@ -2,6 +2,7 @@
 
 #include "presets/banks/DazOvuvBank.h"
 #include "presets/banks/DrumBanks.h"
+#include "presets/banks/HarmovaBank.h"
 #include "presets/banks/VexicBank.h"
 
 #include <map>
@@ -35,6 +36,7 @@ namespace
             instance.builders[InstrumentKind::reroza] = rerozaBank;
             instance.builders[InstrumentKind::rezuvir] = rezuvirBank;
             instance.builders[InstrumentKind::ziruredid] = ziruRedidBank;
+            instance.builders[InstrumentKind::harmova] = harmovaBank;
             return true;
         }();
         (void) builtIn;
