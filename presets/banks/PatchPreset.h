@@ -20,4 +20,15 @@ Preset patchPreset (const char* name, const char* category, std::vector<std::str
     };
     return preset;
 }
+
+/** A preset that hands the channel a copy of state bytes made when the bank was built. */
+inline Preset fixedStatePreset (const char* name, const char* category, std::vector<std::string> tags, std::vector<std::uint8_t> state)
+{
+    Preset preset;
+    preset.name = name;
+    preset.category = category;
+    preset.tags = std::move (tags);
+    preset.apply = [state = std::move (state)] (ChannelDef& channel) { channel.pluginState = state; };
+    return preset;
+}
 } // namespace kelv::banks

@@ -2,6 +2,7 @@
 
 #include "presets/banks/DazOvuvBank.h"
 #include "presets/banks/DrumBanks.h"
+#include "presets/banks/FmBanks.h"
 #include "presets/banks/HarmovaBank.h"
 #include "presets/banks/VexicBank.h"
 
@@ -37,6 +38,8 @@ namespace
             instance.builders[InstrumentKind::rezuvir] = rezuvirBank;
             instance.builders[InstrumentKind::ziruredid] = ziruRedidBank;
             instance.builders[InstrumentKind::harmova] = harmovaBank;
+            instance.builders[InstrumentKind::ri10] = ri10Bank;
+            instance.builders[InstrumentKind::redizivo] = redIzivoBank;
             return true;
         }();
         (void) builtIn;
