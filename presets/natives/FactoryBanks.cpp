@@ -3,6 +3,7 @@
 #include "presets/banks/DazOvuvBank.h"
 #include "presets/banks/DrumBanks.h"
 #include "presets/banks/FmBanks.h"
+#include "presets/banks/GranularBank.h"
 #include "presets/banks/HarmovaBank.h"
 #include "presets/banks/VexicBank.h"
 
@@ -40,6 +41,7 @@ namespace
             instance.builders[InstrumentKind::harmova] = harmovaBank;
             instance.builders[InstrumentKind::ri10] = ri10Bank;
             instance.builders[InstrumentKind::redizivo] = redIzivoBank;
+            instance.builders[InstrumentKind::zizuzuroza] = zizuzurozaBank;
             return true;
         }();
         (void) builtIn;

@@ -27,9 +27,9 @@ inline ChannelDef applied (InstrumentKind kind, const std::string& name)
 }
 
 /** The RMS level of half a second of one note, both sides; NaN when a sample is not finite. */
-inline double noteLevel (const ChannelDef& channel, int key, double rate, int block)
+inline double noteLevel (const ChannelDef& channel, int key, double rate, int block, std::shared_ptr<const SampleData> sample = nullptr)
 {
-    auto instrument = createInstrument ((InstrumentKind) channel.instrument, nullptr);
+    auto instrument = createInstrument ((InstrumentKind) channel.instrument, std::move (sample));
     if (instrument == nullptr)
         return 0.0;
     instrument->prepare (rate);
