@@ -6,6 +6,7 @@
 #include "presets/banks/GranularBank.h"
 #include "presets/banks/HarmovaBank.h"
 #include "presets/banks/VexicBank.h"
+#include "presets/banks/ZevaDezBank.h"
 
 #include <map>
 #include <mutex>
@@ -41,6 +42,7 @@ namespace
             instance.builders[InstrumentKind::harmova] = harmovaBank;
             instance.builders[InstrumentKind::ri10] = ri10Bank;
             instance.builders[InstrumentKind::redizivo] = redIzivoBank;
+            instance.builders[InstrumentKind::zevadez] = zevaDezBank;
             instance.builders[InstrumentKind::zizuzuroza] = zizuzurozaBank;
             return true;
         }();
