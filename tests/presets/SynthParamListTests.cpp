@@ -40,6 +40,15 @@ TEST (SynthParamLists, NamesNumbersAndRanges)
         { IK::rur, 136, 150, "Phaser on", 0, 1, false },
         { IK::rur, 136, 186, "Trancer LFO amount", 0, 1, false },
         { IK::rur, 136, 211, "EQ band 5", 0, 1, false },
+        { IK::harmova, 107, 0, "Phase randomness", -1000, 1000, true },
+        { IK::harmova, 107, 54, "Filter frequency", 0, 8192, true },
+        { IK::harmova, 107, 65, "Unison order", 1, 9, true },
+        { IK::harmova, 107, 106, "High quality", 0, 1, true },
+        { IK::redizivo, 58, 0, "Osc 1 level", 0, 65535, true },
+        { IK::redizivo, 58, 27, "Osc 1 coarse", 0, 48, true },
+        { IK::redizivo, 58, 57, "LFO shape", 0, 3, true },
+        { IK::morvane, 38, 38, "Noise mute", 0, 1, true },
+        { IK::morvane, 38, 39, "Noise velocity", 0, 1, false },
     };
     for (const auto& c : cases)
     {
