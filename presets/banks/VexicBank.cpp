@@ -2,6 +2,8 @@
 // vocabulary of parameter writes with the state's own value curves.
 #include "presets/banks/VexicBank.h"
 
+#include "presets/banks/PatchPreset.h"
+
 #include "instruments/vexic/VexicState.h"
 
 #include <cmath>
@@ -493,16 +495,7 @@ namespace
 
     Preset make (const char* name, const char* category, std::vector<std::string> tags, void (*patch) (Dizo&))
     {
-        Preset p;
-        p.name = name;
-        p.category = category;
-        p.tags = std::move (tags);
-        p.apply = [patch] (ChannelDef& channel) {
-            Dizo d;
-            patch (d);
-            channel.pluginState = std::move (d.state);
-        };
-        return p;
+        return patchPreset (name, category, std::move (tags), patch);
     }
 } // namespace
 

@@ -1,6 +1,12 @@
 #include "presets/natives/FactoryBanks.h"
 
+#include "presets/banks/DazOvuvBank.h"
+#include "presets/banks/DrumBanks.h"
+#include "presets/banks/FmBanks.h"
+#include "presets/banks/GranularBank.h"
+#include "presets/banks/HarmovaBank.h"
 #include "presets/banks/VexicBank.h"
+#include "presets/banks/ZevaDezBank.h"
 
 #include <map>
 #include <mutex>
@@ -26,6 +32,18 @@ namespace
         // The built-in banks; others register through registerFactoryBank.
         static const bool builtIn = [] {
             instance.builders[InstrumentKind::vexic] = vexicBank;
+            instance.builders[InstrumentKind::dazovuv] = dazOvuvBank;
+            instance.builders[InstrumentKind::zurikick] = zuriKickBank;
+            instance.builders[InstrumentKind::plucked] = pluckedBank;
+            instance.builders[InstrumentKind::rididod] = rididodBank;
+            instance.builders[InstrumentKind::reroza] = rerozaBank;
+            instance.builders[InstrumentKind::rezuvir] = rezuvirBank;
+            instance.builders[InstrumentKind::ziruredid] = ziruRedidBank;
+            instance.builders[InstrumentKind::harmova] = harmovaBank;
+            instance.builders[InstrumentKind::ri10] = ri10Bank;
+            instance.builders[InstrumentKind::redizivo] = redIzivoBank;
+            instance.builders[InstrumentKind::zevadez] = zevaDezBank;
+            instance.builders[InstrumentKind::zizuzuroza] = zizuzurozaBank;
             return true;
         }();
         (void) builtIn;

@@ -14,8 +14,7 @@
 #include "model/ChannelDef.h"
 #include "presets/banks/DrumControls.h"
 #include "presets/natives/ZareNativeParams.h"
-#include "presets/natives/Ri10Params.h"
-#include "presets/natives/StateFloatParams.h"
+#include "presets/banks/SynthParams.h"
 
 #include <algorithm>
 #include <cmath>
@@ -35,9 +34,6 @@ namespace
             r.emplace (InstrumentKind::plucked, pluckedParams());
             r.emplace (InstrumentKind::harmova, harmovaParams());
             r.emplace (InstrumentKind::redizivo, redIzivoParams());
-            r.emplace (InstrumentKind::ri10, ri10Params());
-            r.emplace (InstrumentKind::vivurirer, vivuRirerParams());
-            r.emplace (InstrumentKind::rur, rurParams());
             r.emplace (InstrumentKind::zezad, zezadParams());
             r.emplace (InstrumentKind::zevadez, zevaDezParams());
             r.emplace (InstrumentKind::zizuzuroza, zizuzurozaParams());
@@ -49,6 +45,9 @@ namespace
             r.emplace (InstrumentKind::vexic, vexic::nativeParams());
             r.emplace (InstrumentKind::zare, zareNativeParams (false));
             r.emplace (InstrumentKind::dodarar, zareNativeParams (true));
+            r.emplace (InstrumentKind::ri10, ri10Params());
+            r.emplace (InstrumentKind::vivurirer, vivuRirerParams());
+            r.emplace (InstrumentKind::rur, rurParams());
             // The drum models whose values the control tables can reach.
             for (const auto kind : { InstrumentKind::rididod, InstrumentKind::rezuvir, InstrumentKind::ziruredid, InstrumentKind::reroza })
                 r.emplace (kind, drumcontrols::nativeParams (kind));

@@ -1,4 +1,5 @@
 #include "instruments/redizivo/RedIzivoState.h"
+#include "presets/natives/FactoryBanks.h"
 #include "presets/natives/NativeChannels.h"
 #include "tests/instruments/vuraduv/VurAduvFixtures.h"
 #include "tests/presets/NativeFakeAccess.h"
@@ -70,7 +71,9 @@ TEST (NativeChannelMaking, PresetsOfAnotherPluginFallBack)
     const auto ri10 = natives::makeChannel (IK::ri10, dr.access());
     ASSERT_TRUE (ri10.has_value());
     EXPECT_EQ (ri10->instrument, (std::uint8_t) IK::ri10);
-    EXPECT_TRUE (ri10->pluginState.empty());
+    ChannelDef initFm; // no usable DR preset: the first preset of the factory bank
+    banks::factoryBank (IK::ri10).front().apply (initFm);
+    EXPECT_EQ (ri10->pluginState, initFm.pluginState);
     EXPECT_FALSE (natives::makeChannel (IK::zare, dr.access()).has_value());
 }
 

@@ -1,5 +1,6 @@
 #include "model/ChannelDef.h"
 #include "presets/natives/NativeParams.h"
+#include "presets/banks/SynthParams.h"
 #include "presets/natives/StateFloatParams.h"
 #include "tests/instruments/drgen/VivuRirerFixture.h"
 #include "tests/instruments/rur/RurFixtures.h"
