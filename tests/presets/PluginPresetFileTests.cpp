@@ -3,9 +3,11 @@
 #include "plugins/PluginHost.h"
 #include "plugins/PluginInstrument.h"
 #include "plugins/PluginWindows.h"
+#include "presets/files/PluginPresetBar.h"
 #include "presets/files/PluginPresetFiles.h"
 #include "presets/files/Vst2Preset.h"
 #include "tests/support/TestPlugins.h"
+#include "tests/ui/widgets/WidgetTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -303,5 +305,170 @@ TEST (PluginPresetFiles, DoubleClickedFilesFindTheirWindowOrAddAChannel)
     error.clear();
     EXPECT_FALSE (pp::applyFromBrowser (engine, gainText, error));
     EXPECT_EQ (error, "Open Test Gain first (its plugin window), then double-click the preset.");
+}
+
+namespace
+{
+juce::StringArray textsOf (const juce::PopupMenu& menu)
+{
+    juce::StringArray texts;
+    for (const auto& item : test::itemsOf (menu))
+        texts.add (item.isSectionHeader ? "[" + item.text + "]" : (item.isSeparator ? "-" : item.text + (item.isTicked ? " *" : "")));
+    return texts;
+}
+
+void choose (const juce::PopupMenu& menu, const juce::String& text)
+{
+    const auto items = test::itemsOf (menu);
+    const auto* item = test::findItem (items, text);
+    ASSERT_NE (item, nullptr) << text;
+    ASSERT_TRUE (item->action);
+    item->action();
+}
+} // namespace
+
+TEST (PluginPresetBar, ProgramsAndFilesInTheMenuAndTheSteps)
+{
+    CleanPresets clean;
+    ProgramProcessor plugin (3);
+    int changes = 0;
+    pp::PresetBar bar (plugin, [&changes] { ++changes; });
+    bar.setSize (300, 22);
+    EXPECT_EQ (bar.getCurrentName(), "") << "an unnamed program shows as \"Presets\" at first";
+    EXPECT_EQ (bar.getCurrentProgram(), 0);
+
+    EXPECT_EQ (textsOf (bar.buildMenu()).joinIntoString ("|"),
+               "[Plugin presets]|Program 1 *|Prog 2|Prog 3|-|Save preset...|Load preset file...|Export preset file...|Show the presets folder");
+
+    // "Save preset..." with a name that is no legal file name
+    *plugin.value = 0.8f;
+    ASSERT_TRUE (bar.saveNamed ("  Lead: A/B  "));
+    const auto saved = pp::presetFolder ("Test Sine").getChildFile ("Lead AB.kelvpreset");
+    ASSERT_TRUE (saved.existsAsFile());
+    EXPECT_EQ (pp::readKelvPreset (saved)->name, "Lead: A/B");
+    EXPECT_EQ (bar.getCurrentName(), "Lead: A/B");
+    EXPECT_EQ (changes, 1);
+    EXPECT_FALSE (bar.saveNamed ("   "));
+    EXPECT_EQ (changes, 1);
+    const auto menu = textsOf (bar.buildMenu());
+    EXPECT_TRUE (menu.contains ("[Your presets]"));
+    EXPECT_TRUE (menu.contains ("Lead AB *"));
+    EXPECT_TRUE (menu.contains ("Program 1")) << "no program is ticked while a file is current";
+    EXPECT_TRUE (menu.contains ("Delete preset \"Lead AB\""));
+
+    // next from the last entry wraps to the first program, previous from it goes to the file
+    bar.step (1);
+    EXPECT_EQ (bar.getCurrentProgram(), 0);
+    EXPECT_EQ (bar.getCurrentName(), "Program 1");
+    EXPECT_EQ (plugin.current, 0);
+    bar.step (-1);
+    EXPECT_EQ (bar.getCurrentFile(), saved);
+    EXPECT_FLOAT_EQ (plugin.value->get(), 0.8f);
+    bar.step (-1);
+    EXPECT_EQ (bar.getCurrentProgram(), 2);
+    EXPECT_EQ (plugin.current, 2);
+    EXPECT_EQ (bar.getCurrentName(), "Prog 3");
+
+    // choosing a file entry from the menu, then deleting it
+    choose (bar.buildMenu(), "Lead AB");
+    EXPECT_EQ (bar.getCurrentFile(), saved);
+    const int before = changes;
+    choose (bar.buildMenu(), "Delete preset \"Lead AB\"");
+    EXPECT_FALSE (saved.exists());
+    EXPECT_EQ (bar.getCurrentName(), "");
+    EXPECT_EQ (bar.getCurrentFile(), juce::File());
+    EXPECT_EQ (changes, before + 1);
+
+    // a foreign file fails to load and leaves the bar as it was
+    const auto foreign = pp::presetFolder ("Test Sine").getChildFile ("Foreign.kelvpreset");
+    TestProcessor gain ("Test Gain", "Test", false);
+    juce::String error;
+    ASSERT_TRUE (pp::save (gain, foreign, "Foreign", error));
+    bar.apply ({ -1, foreign, "Foreign" });
+    EXPECT_EQ (bar.getCurrentName(), "");
+    EXPECT_TRUE (bar.lastWarning().endsWith ("This preset belongs to Test Gain.")) << bar.lastWarning();
+}
+
+TEST (PluginPresetBar, ManyProgramsGoIntoASubMenu)
+{
+    CleanPresets clean;
+    for (const int count : { 32, 40 })
+    {
+        ProgramProcessor plugin (count);
+        pp::PresetBar bar (plugin, {});
+        const auto menu = bar.buildMenu();
+        const auto* sub = test::findSubMenu (menu, "Plugin presets (40)");
+        if (count == 40)
+        {
+            ASSERT_NE (sub, nullptr);
+            EXPECT_EQ (test::itemsOf (*sub).size(), 40u);
+        }
+        else
+        {
+            EXPECT_EQ (sub, nullptr);
+            const auto texts = textsOf (menu);
+            EXPECT_EQ (texts[0], "[Plugin presets]");
+            EXPECT_EQ (texts[32], "Prog 32");
+        }
+    }
+}
+
+TEST (PluginPresetBar, WithoutPresetsTheArrowsDoNothingAndExportsPickTheirKind)
+{
+    CleanPresets clean;
+    TestProcessor plugin ("Test Sine", "VST3", true);
+    int changes = 0;
+    pp::PresetBar bar (plugin, [&changes] { ++changes; });
+    EXPECT_TRUE (bar.entries().empty());
+    bar.step (1);
+    bar.step (-1);
+    EXPECT_EQ (changes, 0);
+    EXPECT_EQ (textsOf (bar.buildMenu()).joinIntoString ("|"), "Save preset...|Load preset file...|Export preset file...|Show the presets folder");
+
+    juce::TemporaryFile target;
+    const auto bare = target.getFile().withFileExtension ("");
+    ASSERT_TRUE (bar.exportTo (bare));
+    EXPECT_TRUE (pp::readKelvPreset (bare.withFileExtension ("kelvpreset")).has_value());
+    bare.withFileExtension ("kelvpreset").deleteFile();
+    EXPECT_FALSE (bar.exportTo (bare.withFileExtension ("fxp")));
+    EXPECT_TRUE (bar.lastWarning().endsWith ("Only VST2 plugins running inside Tavlen save .fxp / .fxb files."));
+    EXPECT_EQ (changes, 0) << "an export leaves the current preset";
+
+    bar.setName ("Shown");
+    EXPECT_EQ (changes, 1);
+    EXPECT_EQ (bar.getCurrentName(), "Shown");
+}
+
+TEST (PluginPresetBar, LaysOutAndPaintsItsNameArea)
+{
+    test::AppLook look;
+    ProgramProcessor plugin (4);
+    pp::PresetBar bar (plugin, {});
+    bar.setSize (260, 22);
+    ASSERT_EQ (bar.getNumChildComponents(), 2);
+    EXPECT_EQ (bar.getChildComponent (0)->getBounds(), juce::Rectangle<int> (0, 0, 24, 22));
+    EXPECT_EQ (bar.getChildComponent (1)->getBounds(), juce::Rectangle<int> (26, 0, 24, 22));
+    bar.step (1);
+    const auto image = test::paintToImage (bar);
+    test::saveShot (image, "plugin-preset-bar");
+    EXPECT_EQ (image.getPixelAt (60, 2).withAlpha (1.0f), juce::Colour (0xff2c2f37));
+    EXPECT_EQ (image.getPixelAt (52, 11).getAlpha(), 0) << "the gap between the buttons and the name stays clear";
+    int bright = 0;
+    for (int x = 62; x < 200; ++x)
+        for (int y = 4; y < 18; ++y)
+            bright += image.getPixelAt (x, y).getBrightness() > 0.7f;
+    EXPECT_GT (bright, 10) << "the preset's name is drawn";
+    // the small arrow 10 px left of the right edge
+    EXPECT_GT (image.getPixelAt (250, 10).getBrightness(), 0.4f);
+
+    // the window content follows the editor's size
+    auto* editor = new juce::Component();
+    editor->setSize (300, 200);
+    auto content = pp::withPresetBar (&plugin, editor, {});
+    EXPECT_EQ (content->getWidth(), 300);
+    EXPECT_EQ (content->getHeight(), 226);
+    editor->setSize (400, 100);
+    EXPECT_EQ (content->getHeight(), 126);
+    EXPECT_EQ (editor->getY(), 26);
 }
 } // namespace kelv
