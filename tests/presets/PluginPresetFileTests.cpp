@@ -317,13 +317,13 @@ juce::StringArray textsOf (const juce::PopupMenu& menu)
     return texts;
 }
 
-void choose (const juce::PopupMenu& menu, const juce::String& text)
+/** Runs the action of the menu item with the text; false when there is none. */
+bool choose (const juce::PopupMenu& menu, const juce::String& text)
 {
-    const auto items = test::itemsOf (menu);
-    const auto* item = test::findItem (items, text);
-    ASSERT_NE (item, nullptr) << text;
-    ASSERT_TRUE (item->action);
-    item->action();
+    for (const auto& item : test::itemsOf (menu))
+        if (item.text == text && item.action)
+            return (item.action(), true);
+    return false;
 }
 } // namespace
 
@@ -370,10 +370,10 @@ TEST (PluginPresetBar, ProgramsAndFilesInTheMenuAndTheSteps)
     EXPECT_EQ (bar.getCurrentName(), "Prog 3");
 
     // choosing a file entry from the menu, then deleting it
-    choose (bar.buildMenu(), "Lead AB");
+    ASSERT_TRUE (choose (bar.buildMenu(), "Lead AB"));
     EXPECT_EQ (bar.getCurrentFile(), saved);
     const int before = changes;
-    choose (bar.buildMenu(), "Delete preset \"Lead AB\"");
+    ASSERT_TRUE (choose (bar.buildMenu(), "Delete preset \"Lead AB\""));
     EXPECT_FALSE (saved.exists());
     EXPECT_EQ (bar.getCurrentName(), "");
     EXPECT_EQ (bar.getCurrentFile(), juce::File());
