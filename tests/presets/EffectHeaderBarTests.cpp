@@ -7,7 +7,7 @@
 #include "presets/files/EffectNames.h"
 #include "presets/files/FactoryPresets.h"
 #include "presets/files/PresetText.h"
-#include "tests/ui/widgets/WidgetTestSupport.h"
+#include "tests/presets/MenuTexts.h"
 
 #include <gtest/gtest.h>
 
@@ -76,22 +76,6 @@ struct HeaderFixture
     std::uint32_t now = 1000;
 };
 
-juce::StringArray textsOf (const juce::PopupMenu& menu)
-{
-    juce::StringArray texts;
-    for (const auto& item : test::itemsOf (menu))
-        texts.add (item.isSectionHeader ? "[" + item.text + "]"
-                                        : (item.isSeparator ? "-" : item.text + (item.isTicked ? " *" : "") + (item.subMenu ? " >" : "")));
-    return texts;
-}
-
-bool choose (const juce::PopupMenu& menu, const juce::String& text)
-{
-    for (const auto& item : test::itemsOf (menu))
-        if (item.text == text && item.action)
-            return (item.action(), true);
-    return false;
-}
 } // namespace
 
 TEST (EffectHeaderBar, LayoutFromTheRightAndHitTesting)
@@ -278,7 +262,7 @@ TEST (EffectHeaderBar, FactoryAndUserPresetsStepSaveAndDelete)
         order.add (u.getFileNameWithoutExtension());
     EXPECT_EQ (order.joinIntoString ("|"), "A|b|Preset 2|Preset 10|Wide_ Room");
 
-    auto menu = textsOf (f.bar->buildPresetMenu (f.editor, nullptr));
+    auto menu = test::menuTexts (f.bar->buildPresetMenu (f.editor, nullptr));
     EXPECT_EQ (menu[0], "[Tavlen presets]");
     EXPECT_TRUE (menu.contains ("[Your presets]"));
     EXPECT_TRUE (menu.contains ("Wide_ Room *"));
@@ -292,7 +276,7 @@ TEST (EffectHeaderBar, FactoryAndUserPresetsStepSaveAndDelete)
     f.bar->stepPreset (-1, nullptr);
     EXPECT_EQ (f.slot().preset, "Wide: Room");
 
-    ASSERT_TRUE (choose (f.bar->buildPresetMenu (f.editor, nullptr), "Delete preset \"Wide_ Room\""));
+    ASSERT_TRUE (test::chooseMenuItem (f.bar->buildPresetMenu (f.editor, nullptr), "Delete preset \"Wide_ Room\""));
     EXPECT_FALSE (file.exists());
     EXPECT_EQ (f.slot().preset, "");
     EXPECT_EQ (f.bar->presetName (nullptr), "(no preset)");
@@ -300,9 +284,9 @@ TEST (EffectHeaderBar, FactoryAndUserPresetsStepSaveAndDelete)
     // keep the Mix
     const int mix = findParamByName (kind, "Mix");
     f.engine.edit ([mix] (Song& s) { s.mixer[1].effects[0].params[(size_t) mix] = 0.123f; }, false);
-    ASSERT_TRUE (choose (f.bar->buildPresetMenu (f.editor, nullptr), "Keep the Mix when loading presets"));
+    ASSERT_TRUE (test::chooseMenuItem (f.bar->buildPresetMenu (f.editor, nullptr), "Keep the Mix when loading presets"));
     EXPECT_TRUE (ph::keepMixEnabled (kind));
-    EXPECT_TRUE (textsOf (f.bar->buildPresetMenu (f.editor, nullptr)).contains ("Keep the Mix when loading presets *"));
+    EXPECT_TRUE (test::menuTexts (f.bar->buildPresetMenu (f.editor, nullptr)).contains ("Keep the Mix when loading presets *"));
     for (int i = 0; i < fCount + 5; ++i)
     {
         f.bar->stepPreset (1, nullptr);

@@ -7,7 +7,7 @@
 #include "presets/files/PluginPresetFiles.h"
 #include "presets/files/Vst2Preset.h"
 #include "tests/support/TestPlugins.h"
-#include "tests/ui/widgets/WidgetTestSupport.h"
+#include "tests/presets/MenuTexts.h"
 
 #include <gtest/gtest.h>
 
@@ -307,26 +307,6 @@ TEST (PluginPresetFiles, DoubleClickedFilesFindTheirWindowOrAddAChannel)
     EXPECT_EQ (error, "Open Test Gain first (its plugin window), then double-click the preset.");
 }
 
-namespace
-{
-juce::StringArray textsOf (const juce::PopupMenu& menu)
-{
-    juce::StringArray texts;
-    for (const auto& item : test::itemsOf (menu))
-        texts.add (item.isSectionHeader ? "[" + item.text + "]" : (item.isSeparator ? "-" : item.text + (item.isTicked ? " *" : "")));
-    return texts;
-}
-
-/** Runs the action of the menu item with the text; false when there is none. */
-bool choose (const juce::PopupMenu& menu, const juce::String& text)
-{
-    for (const auto& item : test::itemsOf (menu))
-        if (item.text == text && item.action)
-            return (item.action(), true);
-    return false;
-}
-} // namespace
-
 TEST (PluginPresetBar, ProgramsAndFilesInTheMenuAndTheSteps)
 {
     CleanPresets clean;
@@ -337,7 +317,7 @@ TEST (PluginPresetBar, ProgramsAndFilesInTheMenuAndTheSteps)
     EXPECT_EQ (bar.getCurrentName(), "") << "an unnamed program shows as \"Presets\" at first";
     EXPECT_EQ (bar.getCurrentProgram(), 0);
 
-    EXPECT_EQ (textsOf (bar.buildMenu()).joinIntoString ("|"),
+    EXPECT_EQ (test::menuTexts (bar.buildMenu()).joinIntoString ("|"),
                "[Plugin presets]|Program 1 *|Prog 2|Prog 3|-|Save preset...|Load preset file...|Export preset file...|Show the presets folder");
 
     // "Save preset..." with a name that is no legal file name
@@ -350,7 +330,7 @@ TEST (PluginPresetBar, ProgramsAndFilesInTheMenuAndTheSteps)
     EXPECT_EQ (changes, 1);
     EXPECT_FALSE (bar.saveNamed ("   "));
     EXPECT_EQ (changes, 1);
-    const auto menu = textsOf (bar.buildMenu());
+    const auto menu = test::menuTexts (bar.buildMenu());
     EXPECT_TRUE (menu.contains ("[Your presets]"));
     EXPECT_TRUE (menu.contains ("Lead AB *"));
     EXPECT_TRUE (menu.contains ("Program 1")) << "no program is ticked while a file is current";
@@ -370,10 +350,10 @@ TEST (PluginPresetBar, ProgramsAndFilesInTheMenuAndTheSteps)
     EXPECT_EQ (bar.getCurrentName(), "Prog 3");
 
     // choosing a file entry from the menu, then deleting it
-    ASSERT_TRUE (choose (bar.buildMenu(), "Lead AB"));
+    ASSERT_TRUE (test::chooseMenuItem (bar.buildMenu(), "Lead AB"));
     EXPECT_EQ (bar.getCurrentFile(), saved);
     const int before = changes;
-    ASSERT_TRUE (choose (bar.buildMenu(), "Delete preset \"Lead AB\""));
+    ASSERT_TRUE (test::chooseMenuItem (bar.buildMenu(), "Delete preset \"Lead AB\""));
     EXPECT_FALSE (saved.exists());
     EXPECT_EQ (bar.getCurrentName(), "");
     EXPECT_EQ (bar.getCurrentFile(), juce::File());
@@ -406,7 +386,7 @@ TEST (PluginPresetBar, ManyProgramsGoIntoASubMenu)
         else
         {
             EXPECT_EQ (sub, nullptr);
-            const auto texts = textsOf (menu);
+            const auto texts = test::menuTexts (menu);
             EXPECT_EQ (texts[0], "[Plugin presets]");
             EXPECT_EQ (texts[32], "Prog 32");
         }
@@ -423,7 +403,7 @@ TEST (PluginPresetBar, WithoutPresetsTheArrowsDoNothingAndExportsPickTheirKind)
     bar.step (1);
     bar.step (-1);
     EXPECT_EQ (changes, 0);
-    EXPECT_EQ (textsOf (bar.buildMenu()).joinIntoString ("|"), "Save preset...|Load preset file...|Export preset file...|Show the presets folder");
+    EXPECT_EQ (test::menuTexts (bar.buildMenu()).joinIntoString ("|"), "Save preset...|Load preset file...|Export preset file...|Show the presets folder");
 
     juce::TemporaryFile target;
     const auto bare = target.getFile().withFileExtension ("");
