@@ -6,6 +6,7 @@
 #include "fx/EffectDescriptors.h"
 #include "fx/ParamText.h"
 #include "fx/drmap/DrEffectConversion.h"
+#include "presets/banks/PresetFolders.h"
 #include "presets/files/EffectNames.h"
 #include "presets/files/FactoryPresets.h"
 #include "presets/files/PresetText.h"
@@ -467,7 +468,7 @@ void PresetBar::stepPreset (int delta, const DrPresets* dr)
         if (factory[(size_t) i].name == s->preset)
             pos = i;
     const auto fileName = juce::String::fromUTF8 (presetFileName (s->preset).c_str());
-    for (int i = 0; pos < 0 && i < u; ++i)
+    for (int i = 0; pos < 0 && ! s->preset.empty() && i < u; ++i)
         if (fileLabel (files[i]) == fileName)
             pos = f + i;
     const int t = pos >= 0 ? ((delta + n + pos) % n + n) % n : (delta <= 0 ? n - 1 : 0);
@@ -597,6 +598,77 @@ void PresetBar::saveNamed (const juce::String& text)
     const auto body = writeNativePreset (kind, name, s->params.data(), &s->state);
     (void) file.replaceWithText (juce::String::fromUTF8 (body.c_str()), false, false, "\r\n");
     setPresetName (name);
+}
+void PresetBar::loadDrPresetFile (const juce::File& file, const juce::String& label)
+{
+    juce::MemoryBlock bytes;
+    if (currentSlot() == nullptr || file.getSize() > largestPresetText || ! file.loadFileAsData (bytes))
+        return;
+    const auto* begin = static_cast<const std::uint8_t*> (bytes.getData());
+    const auto converted = effectSlotFromDrPreset (std::vector<std::uint8_t> (begin, begin + bytes.getSize()), engine.getSong().bpm);
+    if (! converted || converted->kind != (std::uint8_t) kind)
+        return;
+    startNewStep = true;
+    recordUndoStep();
+    auto values = converted->params;
+    keepMix (values);
+    restore (values, converted->state, label.toStdString(), true);
+    startNewStep = true;
+}
+
+PresetBar::DrPresets drPresetsOf (PresetBar& bar, const natives::DrAccess& folders)
+{
+    auto list = [&bar, &folders] {
+        std::vector<PresetListEntry> all;
+        for (const auto& name : drPluginNamesFor (bar.kind))
+            for (auto& entry : listPresetFiles (drPresetFolders (folders, false, name), ".drst"))
+                all.push_back (std::move (entry));
+        return all;
+    };
+    auto current = [&bar] (const std::vector<PresetListEntry>& entries) {
+        const auto* s = bar.currentSlot();
+        return s != nullptr && ! s->preset.empty() ? findPresetByLabel (entries, s->preset) : -1;
+    };
+    auto loadEntry = [&bar] (const std::vector<PresetListEntry>& entries, int index) {
+        if (index >= 0 && index < (int) entries.size())
+            bar.loadDrPresetFile (juce::File (juce::String::fromUTF8 (entries[(size_t) index].id.c_str())),
+                                  juce::String::fromUTF8 (entries[(size_t) index].label.c_str()));
+    };
+    PresetBar::DrPresets dr;
+    dr.count = [list] { return (int) list().size(); };
+    dr.currentIndex = [list, current] { return current (list()); };
+    dr.currentName = [&bar] {
+        const auto* s = bar.currentSlot();
+        return s != nullptr ? juce::String::fromUTF8 (s->preset.c_str()) : juce::String();
+    };
+    dr.load = [list, loadEntry] (int index) { loadEntry (list(), index); };
+    dr.step = [list, current, loadEntry] (int delta) {
+        const auto entries = list();
+        loadEntry (entries, presetStep (current (entries), delta, (int) entries.size()));
+    };
+    dr.fillMenu = [list, current, loadEntry] (juce::PopupMenu& menu) {
+        const auto entries = list();
+        const int ticked = current (entries);
+        std::map<std::string, juce::PopupMenu> folders;
+        std::vector<std::string> order;
+        for (size_t i = 0; i < entries.size(); ++i)
+        {
+            const auto folder = splitMenuPath (entries[i].menuPath).first;
+            auto item = [=] { loadEntry (entries, (int) i); };
+            const auto label = juce::String::fromUTF8 (entries[i].label.c_str());
+            if (folder.empty())
+                menu.addItem (label, true, (int) i == ticked, item);
+            else
+            {
+                if (folders.find (folder) == folders.end())
+                    order.push_back (folder);
+                folders[folder].addItem (label, true, (int) i == ticked, item);
+            }
+        }
+        for (const auto& folder : order)
+            menu.addSubMenu (juce::String::fromUTF8 (folder.substr (0, folder.size() - 1).c_str()), folders[folder]);
+    };
+    return dr;
 }
 } // namespace pluginheader
 

@@ -14,6 +14,10 @@ namespace kelv
 {
 class AudioEngine;
 struct EffectSlot;
+namespace natives
+{
+struct DrAccess;
+}
 
 namespace pluginheader
 {
@@ -106,6 +110,9 @@ public:
     void saveAs (juce::Component& editor);
     /** Saves the slot as a user preset of that (trimmed) name and names the slot after it. */
     void saveNamed (const juce::String& name);
+    /** Loads a DO Rodive preset file of this effect into the slot as an undo step; a file that
+        is unreadable or holds another effect changes nothing. */
+    void loadDrPresetFile (const juce::File& file, const juce::String& label);
 
     /** The millisecond clock that merges quick changes into one step; tests set their own. */
     std::function<std::uint32_t()> clock;
@@ -127,6 +134,11 @@ private:
     /** The Mix value kept from the slot when the option is on. */
     void keepMix (std::array<float, 192>& values) const;
 };
+
+/** The DO Rodive presets of a strip's effect, listed afresh on every call from the effect folders
+    of each DR plugin name of its kind, for editors to hand to the strip. The strip and the folders
+    must outlive the result. */
+PresetBar::DrPresets drPresetsOf (PresetBar& bar, const natives::DrAccess& folders);
 } // namespace pluginheader
 
 /** The translated description of an effect parameter; empty when it has none. */

@@ -3,6 +3,7 @@
 #include "fx/EffectSlotRules.h"
 #include "fx/drmap/DrEffectConversion.h"
 #include "model/Song.h"
+#include "engine/DoRodiveAccess.h"
 #include "presets/files/EffectHeaderBar.h"
 #include "presets/files/EffectNames.h"
 #include "presets/files/FactoryPresets.h"
@@ -392,5 +393,41 @@ TEST (EffectHeaderBar, PaintsItsParts)
     const auto red = image.getPixelAt ((int) f.bar->nextRect.getCentreX(), (int) f.bar->nextRect.getCentreY());
     EXPECT_GT (red.getRed(), 150) << "the hovered arrow in the accent";
     EXPECT_LT (red.getGreen(), 120);
+}
+
+TEST (EffectHeaderBar, DoRodivePresetFilesOfTheEffectAreListedAndStepped)
+{
+    const auto kind = kindOfDrPresets();
+    HeaderFixture f (kind);
+    juce::TemporaryFile temp;
+    const auto root = temp.getFile();
+    natives::DrAccess dr;
+    dr.userDataFolder = root.getFullPathName().toStdString();
+    const auto folder = root.getChildFile ("Presets/Plugin presets/Effects")
+                            .getChildFile (juce::String::fromUTF8 (drPluginNamesFor (kind).front().c_str()));
+    for (auto* name : { "Dark.drst", "Rooms/Big.drst", "Rooms/Small.drst" })
+    {
+        folder.getChildFile (name).getParentDirectory().createDirectory();
+        folder.getChildFile (name).replaceWithText ("not a preset");
+    }
+    const auto callbacks = ph::drPresetsOf (*f.bar, dr);
+    EXPECT_EQ (callbacks.count(), 3);
+    EXPECT_EQ (callbacks.currentIndex(), -1);
+    juce::PopupMenu menu;
+    callbacks.fillMenu (menu);
+    EXPECT_EQ (test::menuTexts (menu).joinIntoString ("|"), "Dark|Rooms >");
+    ASSERT_NE (test::findSubMenu (menu, "Rooms"), nullptr);
+    EXPECT_EQ (test::menuTexts (*test::findSubMenu (menu, "Rooms")).joinIntoString ("|"), "Big|Small");
+
+    f.engine.edit ([] (Song& s) { s.mixer[1].effects[0].preset = "big"; }, false);
+    EXPECT_EQ (callbacks.currentIndex(), 1);
+    // files that hold no preset of this effect change nothing and record no step
+    const auto before = f.slot().params;
+    f.click (Part::nextPreset, &callbacks);
+    callbacks.load (0);
+    EXPECT_EQ (f.slot().params, before);
+    EXPECT_EQ (f.slot().preset, "big");
+    EXPECT_TRUE (f.history().undo.empty());
+    root.deleteRecursively();
 }
 } // namespace kelv

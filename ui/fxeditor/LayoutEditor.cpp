@@ -2,6 +2,7 @@
 
 #include "app/Translation.h"
 #include "engine/AudioEngine.h"
+#include "engine/DoRodiveAccess.h"
 #include "engine/ChannelDeckProcessor.h"
 #include "engine/rack/RenderRecords.h"
 #include "fx/EffectDescriptors.h"
@@ -50,7 +51,8 @@ namespace
 } // namespace
 
 LayoutEditor::LayoutEditor (AudioEngine& e, int insertIndex, int slotIndex, int slotKind, float editorScale, int requestedPage)
-    : engine (e), insert (insertIndex), slot (slotIndex), kind (slotKind), scale (editorScale), header (e, insertIndex, slotIndex)
+    : engine (e), insert (insertIndex), slot (slotIndex), kind (slotKind), scale (editorScale), header (e, insertIndex, slotIndex),
+      drPresets (pluginheader::drPresetsOf (header, doRodiveAccess()))
 {
     layout = &getLayout ((std::uint8_t) kind);
     const auto* s = watched();
@@ -347,7 +349,7 @@ void LayoutEditor::mouseDown (const juce::MouseEvent& e)
         return showOptionsMenu();
     layoutHeader();
     if (const auto part = header.partAt (e.position); part != pluginheader::Part::none)
-        return header.click (part, *this, nullptr);
+        return header.click (part, *this, &drPresets);
     const int index = controlAt (e.position);
     if (index < 0)
         return;

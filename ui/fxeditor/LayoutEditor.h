@@ -70,6 +70,7 @@ private:
     bool hasHistory = false;
     dynui::History history;
     pluginheader::PresetBar header;
+    pluginheader::PresetBar::DrPresets drPresets;
 
     /** The slot's live meter value by index (0 while the rack has none). */
     float liveReadout (int index) const;
