@@ -43,12 +43,14 @@ EffectKind kindAt (const AudioEngine& engine, int insert, int slot)
 }
 
 /** The slot at (insert, slot) of a song when it still holds the kind. */
-EffectSlot* slotIn (Song& song, int insert, int slot, EffectKind kind)
+template <typename SongType>
+auto* slotIn (SongType& song, int insert, int slot, EffectKind kind)
 {
+    decltype (&song.mixer[0].effects[0]) found = nullptr;
     if (insert < 0 || slot < 0 || insert >= (int) song.mixer.size() || slot >= (int) song.mixer[(size_t) insert].effects.size())
-        return nullptr;
+        return found;
     auto& s = song.mixer[(size_t) insert].effects[(size_t) slot];
-    return s.kind == (std::uint8_t) kind ? &s : nullptr;
+    return s.kind == (std::uint8_t) kind ? &s : found;
 }
 
 Snapshot snapshotOf (const EffectSlot& s) { return { s.params, s.state, s.preset }; }
@@ -155,7 +157,7 @@ PresetBar::PresetBar (AudioEngine& e, int insertIndex, int slotIndex)
 
 const EffectSlot* PresetBar::currentSlot() const
 {
-    return slotIn (const_cast<Song&> (engine.getSong()), insert, slot, kind);
+    return slotIn (engine.getSong(), insert, slot, kind);
 }
 
 bool PresetBar::usesOwnPresets() const { return ! factoryPresets (kind).empty() || drPluginNamesFor (kind).empty(); }
