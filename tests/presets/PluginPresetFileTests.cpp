@@ -428,7 +428,19 @@ TEST (PluginPresetBar, LaysOutAndPaintsItsNameArea)
     ASSERT_EQ (bar.getNumChildComponents(), 2);
     EXPECT_EQ (bar.getChildComponent (0)->getBounds(), juce::Rectangle<int> (0, 0, 24, 22));
     EXPECT_EQ (bar.getChildComponent (1)->getBounds(), juce::Rectangle<int> (26, 0, 24, 22));
-    bar.step (1);
+    // the arrows step through the programs
+    const auto buttons = test::descendantsOf<juce::TextButton> (bar);
+    ASSERT_EQ (buttons.size(), 2u);
+    EXPECT_EQ (buttons[0]->getTooltip(), "Previous preset");
+    buttons[0]->triggerClick();
+    test::pumpMessages();
+    EXPECT_EQ (bar.getCurrentProgram(), 3) << "previous from the first wraps to the last";
+    buttons[1]->triggerClick();
+    test::pumpMessages();
+    EXPECT_EQ (bar.getCurrentProgram(), 0);
+    buttons[1]->triggerClick();
+    test::pumpMessages();
+    EXPECT_EQ (bar.getCurrentProgram(), 1);
     const auto image = test::paintToImage (bar);
     test::saveShot (image, "plugin-preset-bar");
     EXPECT_EQ (image.getPixelAt (60, 2).withAlpha (1.0f), juce::Colour (0xff2c2f37));
