@@ -1,6 +1,8 @@
 #include "plugins/InstrumentPluginWindows.h"
 
 #include "plugins/PluginInstrument.h"
+#include "plugins/PluginWindows.h"
+#include "presets/files/PluginPresetBar.h"
 
 #include <algorithm>
 #include <vector>
@@ -13,7 +15,7 @@ class InstrumentPluginWindow : public juce::DocumentWindow
 {
 public:
     InstrumentPluginWindow (std::shared_ptr<PluginInstrument> instrumentToHold, juce::AudioProcessor& processorToShow, const juce::String& title,
-                  std::function<PluginRef* (Song&)> resolveRef)
+                  std::function<PluginRef* (Song&)> resolveRef, std::function<void()> onPresetChanged)
         : juce::DocumentWindow (title, juce::Colours::black, juce::DocumentWindow::closeButton),
           instrument (std::move (instrumentToHold)), processor (processorToShow), resolve (std::move (resolveRef))
     {
@@ -21,7 +23,7 @@ public:
         juce::AudioProcessorEditor* editor = processor.hasEditor() ? processor.createEditorIfNeeded() : nullptr;
         if (editor == nullptr)
             editor = new juce::GenericAudioProcessorEditor (processor);
-        setContentOwned (editor, true);
+        setContentOwned (pluginpresetui::withPresetBar (dynamic_cast<juce::AudioPluginInstance*> (&processor), editor, std::move (onPresetChanged)).release(), true);
         setResizable (editor->isResizable(), false);
     }
 
@@ -32,6 +34,11 @@ public:
     }
 
     void closeButtonPressed() override;
+    void activeWindowStatusChanged() override
+    {
+        if (isActiveWindow())
+            notePluginWindowActivated (&processor);
+    }
 
     const std::shared_ptr<PluginInstrument> instrument;
     juce::AudioProcessor& processor;
@@ -85,7 +92,7 @@ void closePluginWindowFor (juce::AudioProcessor* processor)
 }
 
 void showPluginWindow (std::shared_ptr<PluginInstrument> instrument, juce::AudioProcessor* processor, const juce::String& title,
-                       std::function<PluginRef* (Song&)> resolve)
+                       std::function<PluginRef* (Song&)> resolve, std::function<void()> onPresetChanged)
 {
     if (processor == nullptr)
         return;
@@ -94,7 +101,8 @@ void showPluginWindow (std::shared_ptr<PluginInstrument> instrument, juce::Audio
         open->toFront (true);
         return;
     }
-    auto window = std::make_unique<InstrumentPluginWindow> (std::move (instrument), *processor, title, std::move (resolve));
+    auto window = std::make_unique<InstrumentPluginWindow> (std::move (instrument), *processor, title, std::move (resolve),
+                                                           std::move (onPresetChanged));
     auto* raw = window.get();
     windows().push_back (std::move (window));
     // Without a display (headless runs) the window is kept but not put on a screen.
@@ -103,6 +111,14 @@ void showPluginWindow (std::shared_ptr<PluginInstrument> instrument, juce::Audio
         raw->centreWithSize (raw->getWidth(), raw->getHeight());
         raw->setVisible (true);
     }
+}
+
+std::vector<juce::AudioProcessor*> instrumentPluginWindowProcessors()
+{
+    std::vector<juce::AudioProcessor*> list;
+    for (const auto& w : windows())
+        list.push_back (&w->processor);
+    return list;
 }
 
 void closeAllInstrumentPluginWindows()

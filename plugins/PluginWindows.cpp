@@ -2,6 +2,7 @@
 
 #include "plugins/InstrumentPluginWindows.h"
 #include "plugins/PluginEffect.h"
+#include "presets/files/PluginPresetBar.h"
 
 #include <algorithm>
 #include <vector>
@@ -15,25 +16,33 @@ namespace
 class PluginWindow final : public juce::DocumentWindow
 {
 public:
-    PluginWindow (std::shared_ptr<Effect> live, PluginEffect& plugin, const juce::String& title)
-        : juce::DocumentWindow (title, juce::Colours::darkgrey, juce::DocumentWindow::closeButton), effect (std::move (live))
+    PluginWindow (std::shared_ptr<Effect> live, PluginEffect& plugin, const juce::String& title, std::function<void()> onPresetChanged)
+        : juce::DocumentWindow (title, juce::Colours::darkgrey, juce::DocumentWindow::closeButton), effect (std::move (live)),
+          processor (&plugin.instance())
     {
         setUsingNativeTitleBar (true);
         auto& instance = plugin.instance();
         juce::AudioProcessorEditor* editor = instance.hasEditor() ? instance.createEditorIfNeeded() : nullptr;
         if (editor == nullptr)
             editor = new juce::GenericAudioProcessorEditor (instance);
-        setContentOwned (editor, true);
+        setContentOwned (pluginpresetui::withPresetBar (&instance, editor, std::move (onPresetChanged)).release(), true);
     }
 
     ~PluginWindow() override { clearContentComponent(); }
 
     const Effect* shows() const { return effect.get(); }
+    juce::AudioProcessor* showsProcessor() const { return processor; }
+    void activeWindowStatusChanged() override
+    {
+        if (isActiveWindow())
+            notePluginWindowActivated (processor);
+    }
     void closeButtonPressed() override { closeLater(); }
     void closeLater();
 
 private:
     std::shared_ptr<Effect> effect;
+    juce::AudioProcessor* processor;
 };
 
 struct OpenPluginWindows final : juce::DeletedAtShutdown
@@ -90,7 +99,29 @@ void closeAllPluginWindows()
     closeAllInstrumentPluginWindows();
 }
 
-bool openPluginWindowFor (std::shared_ptr<Effect> effect, const juce::String& title)
+namespace
+{
+juce::AudioProcessor* lastActivated = nullptr;
+}
+
+void notePluginWindowActivated (juce::AudioProcessor* processor) { lastActivated = processor; }
+
+std::vector<juce::AudioProcessor*> openPluginWindowProcessors()
+{
+    std::vector<juce::AudioProcessor*> list;
+    if (auto* open = OpenPluginWindows::getInstanceWithoutCreating())
+        for (auto& w : open->windows)
+            if (w->isVisible())
+                list.push_back (w->showsProcessor());
+    for (auto* p : instrumentPluginWindowProcessors())
+        list.push_back (p);
+    const auto last = std::find (list.begin(), list.end(), lastActivated);
+    if (lastActivated != nullptr && last != list.end())
+        std::rotate (list.begin(), last, last + 1);
+    return list;
+}
+
+bool openPluginWindowFor (std::shared_ptr<Effect> effect, const juce::String& title, std::function<void()> onPresetChanged)
 {
     auto* plugin = dynamic_cast<PluginEffect*> (effect.get());
     if (plugin == nullptr)
@@ -100,7 +131,7 @@ bool openPluginWindowFor (std::shared_ptr<Effect> effect, const juce::String& ti
         open->toFront (true);
         return true;
     }
-    auto window = std::make_unique<PluginWindow> (effect, *plugin, title);
+    auto window = std::make_unique<PluginWindow> (effect, *plugin, title, std::move (onPresetChanged));
     window->centreWithSize (std::max (window->getWidth(), 200), std::max (window->getHeight(), 100));
     window->setVisible (true);
     OpenPluginWindows::getInstance()->windows.push_back (std::move (window));

@@ -1,6 +1,8 @@
 #include "ui/browser/BrowserComponent.h"
 
 #include "app/Translation.h"
+#include "presets/files/PluginPresetFiles.h"
+#include "ui/widgets/SmallDialogs.h"
 #include "ui/theme/Icons.h"
 #include "ui/theme/Theme.h"
 
@@ -24,6 +26,17 @@ void BrowserComponent::paint (juce::Graphics& g)
         g.drawText (tr (root), 30, y, getWidth() - 36, 22, juce::Justification::centredLeft);
         y += 24;
     }
+}
+
+bool BrowserComponent::openPluginPresetFile (const juce::File& file)
+{
+    // Native effect presets share the ".kelvpreset" extension; only plugin preset texts count.
+    if (! isPresetFileExtension (file) || (file.hasFileExtension ("kelvpreset") && ! pluginpresetui::readKelvPreset (file)))
+        return false;
+    juce::String error;
+    if (! pluginpresetui::applyFromBrowser (engine, file, error))
+        showMessageAsync (juce::MessageBoxIconType::InfoIcon, tr ("Plugin preset"), error);
+    return true;
 }
 
 bool sampleBrowserWasOpen()

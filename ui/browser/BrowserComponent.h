@@ -39,6 +39,10 @@ public:
     void setProjectFile (const juce::File& file) { projectFile = file; }
     void refreshPreviewVolume() {}
 
+    /** A double-clicked hosted-plugin preset file goes to its plugin (a failure is shown); false
+        for files that are no such preset. */
+    bool openPluginPresetFile (const juce::File& file);
+
     void paint (juce::Graphics&) override;
 
 private:

@@ -109,6 +109,10 @@ void ChannelDeckComponent::openPluginWindow (int channel)
     showPluginWindow (plugin, &plugin->instance(), juce::String::fromUTF8 (song.channels[(size_t) channel].name.c_str()),
                       [channel] (Song& s) -> PluginRef* {
                           return validChannel (s, channel) ? &s.channels[(size_t) channel].plugin : nullptr;
+                      },
+                      [&engine = engine] {
+                          engine.songModified = true; // the preset changed the plugin state the project keeps
+                          engine.sendChangeMessage();
                       });
 }
 } // namespace kelv

@@ -2,6 +2,7 @@
 
 #include "app/Translation.h"
 #include "engine/AudioEngine.h"
+#include "engine/DoRodiveAccess.h"
 #include "engine/ChannelDeckProcessor.h"
 #include "engine/rack/RenderRecords.h"
 #include "fx/EffectDescriptors.h"
@@ -47,26 +48,11 @@ namespace
         const auto& own = ownEffectKinds();
         return kind == (int) EffectKind::kelvTune || std::find (own.begin(), own.end(), (std::uint8_t) kind) != own.end();
     }
-
-    /** "Name: value — description, variant" for the kind's mode parameter; empty without one. */
-    juce::String modeReadout (int kind, const float* params, double tempo)
-    {
-        const auto d = describeModeOption ((EffectKind) kind, params);
-        if (d.paramIndex < 0)
-            return {};
-        const auto& descriptor = describeNativeEffect ((EffectKind) kind);
-        auto line = tr (descriptor.params[(size_t) d.paramIndex].name) + ": "
-                    + tr (formatEffectParam ((EffectKind) kind, (std::uint32_t) d.paramIndex, params[d.paramIndex], tempo, params).c_str());
-        if (d.text != nullptr)
-            line << juce::String::fromUTF8 (" \xe2\x80\x94 ") << tr (d.text);
-        if (d.variant != nullptr)
-            line << ", " << tr (d.variant);
-        return line;
-    }
 } // namespace
 
 LayoutEditor::LayoutEditor (AudioEngine& e, int insertIndex, int slotIndex, int slotKind, float editorScale, int requestedPage)
-    : engine (e), insert (insertIndex), slot (slotIndex), kind (slotKind), scale (editorScale)
+    : engine (e), insert (insertIndex), slot (slotIndex), kind (slotKind), scale (editorScale), header (e, insertIndex, slotIndex),
+      drPresets (pluginheader::drPresetsOf (header, doRodiveAccess()))
 {
     layout = &getLayout ((std::uint8_t) kind);
     const auto* s = watched();
@@ -185,6 +171,7 @@ void LayoutEditor::setParam (const char* name, float value)
     if (index < 0)
         return;
     value = juce::jlimit (0.0f, 1.0f, value);
+    header.recordUndoStep();
     if (index < descriptorCount())
     {
         engine.edit ([i = insert, sl = slot, k = kind, index, value] (Song& song) {
@@ -271,6 +258,13 @@ juce::Rectangle<float> LayoutEditor::optionsButton() const
     return { (float) getWidth() - 30.0f, 3.0f, 26.0f, 20.0f };
 }
 
+juce::Rectangle<float> LayoutEditor::layoutHeader()
+{
+    const auto title = juce::String::fromUTF8 (layout == &vadezizavovorLayout() ? "Vadezizavovor" : describeNativeEffect ((EffectKind) kind).name);
+    const float titleWidth = juce::Font (14.0f, juce::Font::bold).getStringWidthFloat (title) + 66.0f;
+    return header.layout ({ 0.0f, 0.0f, optionsButton().getX(), (float) headerHeight }, true, titleWidth);
+}
+
 juce::StringArray LayoutEditor::optionsMenuItems() const
 {
     juce::StringArray items { "Reset to defaults", "" };
@@ -311,6 +305,7 @@ void LayoutEditor::showOptionsMenu()
                     return self.setParam (name, now->params[(size_t) index] >= 0.5f ? 0.0f : 1.0f);
             return;
         }
+        self.header.recordUndoStep();
         self.engine.edit ([i = self.insert, sl = self.slot, k = self.kind, chosen] (Song& song) {
             if (i >= (int) song.mixer.size() || sl >= (int) song.mixer[(size_t) i].effects.size())
                 return;
@@ -352,6 +347,9 @@ void LayoutEditor::mouseDown (const juce::MouseEvent& e)
 {
     if (optionsButton().contains (e.position))
         return showOptionsMenu();
+    layoutHeader();
+    if (const auto part = header.partAt (e.position); part != pluginheader::Part::none)
+        return header.click (part, *this, &drPresets);
     const int index = controlAt (e.position);
     if (index < 0)
         return;
@@ -481,6 +479,9 @@ void LayoutEditor::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseW
 
 void LayoutEditor::mouseMove (const juce::MouseEvent& e)
 {
+    layoutHeader();
+    if (header.hover (e.position))
+        repaint();
     const int now = controlAt (e.position);
     if (now != hovered)
     {
@@ -491,6 +492,7 @@ void LayoutEditor::mouseMove (const juce::MouseEvent& e)
 
 void LayoutEditor::mouseExit (const juce::MouseEvent&)
 {
+    header.hover ({ -1.0f, -1.0f });
     hovered = -1;
     repaint();
 }
@@ -508,11 +510,14 @@ juce::String LayoutEditor::stripText() const
         if (const char* hint = findParamHint ((EffectKind) kind, c.param))
             return tr (c.param) + ": " + tr (hint);
     }
-    return modeReadout (kind, s->params.data(), engine.getSong().bpm);
+    return paramReadoutText ((EffectKind) kind, s->params.data(), engine.getSong().bpm);
 }
 
 ui::Hint LayoutEditor::getHint (juce::Point<int> position)
 {
+    layoutHeader();
+    if (const auto part = header.partAt (position.toFloat()); part != pluginheader::Part::none)
+        return { pluginheader::tooltipFor (part), {}, false, false };
     const int index = controlAt (position.toFloat());
     if (index < 0)
         return {};
@@ -534,8 +539,10 @@ void LayoutEditor::paint (juce::Graphics& g)
     g.fillRect (0, 0, getWidth(), headerHeight);
     g.setColour (theme::text);
     g.setFont (juce::Font (14.0f, juce::Font::bold));
+    const auto titleArea = layoutHeader().withTrimmedLeft (8.0f);
     g.drawText (juce::String::fromUTF8 (layout == &vadezizavovorLayout() ? "Vadezizavovor" : describeNativeEffect ((EffectKind) kind).name),
-                8, 0, getWidth() - 48, headerHeight, juce::Justification::centredLeft);
+                titleArea, juce::Justification::centredLeft, true);
+    header.paint (g, theme::accent);
     const auto menuArea = optionsButton();
     g.setColour (theme::textDim);
     for (int i = 0; i < 3; ++i)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "presets/files/EffectHeaderBar.h"
 #include "ui/dynamics/DynamicsDisplay.h"
 #include "ui/layouts/PluginLayout.h"
 #include "ui/widgets/Hints.h"
@@ -43,6 +44,8 @@ public:
     juce::StringArray optionsMenuItems() const;
 
     const EffectSlot* watched() const;
+    /** The header strip with the slot's undo, A / B and presets. */
+    pluginheader::PresetBar& headerBar() noexcept { return header; }
 
     void paint (juce::Graphics& g) override;
     void mouseDown (const juce::MouseEvent& e) override;
@@ -66,6 +69,8 @@ private:
     bool hasStrip = false;
     bool hasHistory = false;
     dynui::History history;
+    pluginheader::PresetBar header;
+    pluginheader::PresetBar::DrPresets drPresets;
 
     /** The slot's live meter value by index (0 while the rack has none). */
     float liveReadout (int index) const;
@@ -78,6 +83,8 @@ private:
     juce::String valueText (const LayoutControl& control) const;
     ui::ValueSpec specFor (const LayoutControl& control) const;
     juce::Rectangle<float> optionsButton() const;
+    /** Lays out the header strip left of the options button; the area left for the title. */
+    juce::Rectangle<float> layoutHeader();
     void showOptionsMenu();
     int optionUnder (const LayoutControl& control, juce::Point<float> position) const;
     void paintControl (juce::Graphics& g, const LayoutControl& control, int index, int sectionNumber);

@@ -55,7 +55,10 @@ void EffectsPanel::openPluginWindow (int slot)
         return;
     }
     const auto& s = (*effects)[(size_t) slot];
-    openPluginWindowFor (live, juce::String::fromUTF8 (s.plugin.name.c_str()));
+    openPluginWindowFor (live, juce::String::fromUTF8 (s.plugin.name.c_str()), [&engine = engine] {
+        engine.songModified = true; // the preset changed the plugin state the project keeps
+        engine.sendChangeMessage();
+    });
 }
 
 void EffectsPanel::toggleSlotWindow (int slot)

@@ -125,6 +125,25 @@ void buttonFace (juce::Graphics& g, juce::Rectangle<float> area, bool highlighte
     g.setColour (entry (8));
     g.drawRoundedRectangle (area.reduced (0.5f), corner, 1.0f);
 }
+
+void button (juce::Graphics& g, juce::Rectangle<float> area, bool on, bool hovered, juce::Colour accent, float corner)
+{
+    buttonFace (g, area, hovered, corner);
+    if (! on)
+        return;
+    g.setColour (accent.withAlpha (hovered ? 0.55f : 0.45f));
+    g.fillRoundedRectangle (area, corner);
+    g.setColour (accent);
+    g.drawRoundedRectangle (area.reduced (0.5f), corner, 1.0f);
+}
+
+void well (juce::Graphics& g, juce::Rectangle<float> area, float corner)
+{
+    g.setColour (entry (0).darker (0.3f));
+    g.fillRoundedRectangle (area, corner);
+    g.setColour (juce::Colours::black.withAlpha (0.5f));
+    g.drawRoundedRectangle (area.reduced (0.5f), corner, 1.0f);
+}
 } // namespace kelv::skin
 
 namespace kelv

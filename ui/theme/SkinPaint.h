@@ -47,6 +47,10 @@ juce::Colour labelColour();
 void knob (juce::Graphics& g, juce::Rectangle<float> square, const KnobState& state);
 void toggle (juce::Graphics& g, juce::Rectangle<float> area, bool on, juce::Colour colour, bool enabled);
 void buttonFace (juce::Graphics& g, juce::Rectangle<float> area, bool highlighted, float corner);
+/** A button face; the accent marks the on state. */
+void button (juce::Graphics& g, juce::Rectangle<float> area, bool on, bool hovered, juce::Colour accent, float corner);
+/** A recessed dark well. */
+void well (juce::Graphics& g, juce::Rectangle<float> area, float corner);
 } // namespace kelv::skin
 
 namespace kelv

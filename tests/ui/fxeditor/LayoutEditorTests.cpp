@@ -203,6 +203,44 @@ TEST_F (LayoutEditorFixture, PaintsEveryLayout)
         }
     }
 }
+TEST_F (LayoutEditorFixture, HeaderStripUndoesTheEditorsChangesAndSwitchesSettings)
+{
+    open (EffectKind::rurodiDelay3);
+    const auto at = [this] (juce::Point<float> p) {
+        const auto e = event (p, p, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier));
+        editor->mouseMove (e);
+        editor->mouseDown (e);
+        editor->mouseUp (e);
+    };
+    auto& header = editor->headerBar();
+    const float before = param ("Delay type");
+    click (9, 0.5f, 0.6f);
+    ASSERT_NE (param ("Delay type"), before);
+    at (header.undoRect.getCentre());
+    EXPECT_FLOAT_EQ (param ("Delay type"), before);
+    at (header.redoRect.getCentre());
+    EXPECT_NE (param ("Delay type"), before);
+
+    at (header.settingBRect.getCentre());
+    EXPECT_TRUE (slot().abB);
+    click (9, 0.5f, 0.1f);
+    const float inB = param ("Delay type");
+    at (header.settingARect.getCentre());
+    EXPECT_FALSE (slot().abB);
+    EXPECT_NE (param ("Delay type"), inB);
+    EXPECT_EQ (editor->getHint (header.copyRect.getCentre().toInt()).text.isEmpty(), header.copyRect.isEmpty());
+    EXPECT_EQ (editor->getHint (header.settingARect.getCentre().toInt()).text, "Setting A: compare two settings (A / B)");
+
+    // the title keeps the space left of the strip
+    juce::Image image (juce::Image::ARGB, editor->getWidth(), editor->getHeight(), true);
+    {
+        juce::Graphics g (image);
+        editor->paint (g);
+    }
+    test::saveShot (image.getClippedImage ({ 0, 0, editor->getWidth(), LayoutEditor::headerHeight }), "layout-editor-header", 2);
+    EXPECT_GT (header.undoRect.getX(), 60.0f);
+}
+
 struct ScreenLayoutEditor : LayoutEditorFixture
 {
 };
