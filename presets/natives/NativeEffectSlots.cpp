@@ -1,12 +1,15 @@
 #include "presets/natives/NativeEffectSlots.h"
 
 #include "fx/EffectSlotRules.h"
+#include "fx/classic5/GozoBeatState.h"
+#include "fx/guitar/ZarcoreState.h"
 #include "fx/drmap/DrEffectConversion.h"
 #include "fx/zavovar/ZavovarEffect.h"
 #include "io/drp/DrPathVariables.h"
 #include "io/drp/DrpProject.h"
 #include "presets/natives/DrFactoryData.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace kelv::natives
@@ -26,6 +29,33 @@ namespace
         };
     }
 
+    /** A default Zivez Uziv preset counts in 96 ticks a beat; one whose first pattern set has no
+        names is replaced by the factory state. */
+    void settleGozoBeatState (std::vector<std::uint8_t>& state)
+    {
+        gozobeat::setStateValue (state, 96);
+        const auto names = gozobeat::namesFromState (state, false);
+        if (std::none_of (names.begin(), names.end(), [] (const std::string& n) { return ! n.empty(); }))
+            state = gozobeat::defaultStateBlob();
+    }
+
+    /** The installation's cabinet impulses 1..20 that exist, in order. */
+    std::vector<zarcore::ImpulseEntry> factoryImpulses (const DrAccess& access)
+    {
+        std::vector<zarcore::ImpulseEntry> entries;
+        const auto read = factoryFileReader (access);
+        for (int model = 1; model <= 20; ++model)
+        {
+            const auto relative = zarcore::impulsePath (model);
+            if (relative.empty())
+                continue;
+            auto bytes = read (relative);
+            if (! bytes.empty())
+                entries.push_back ({ model, std::move (bytes) });
+        }
+        return entries;
+    }
+
     std::optional<EffectSlot> slotFromDefaultPreset (const NativeEffectInfo& row, const DrAccess& access, double tempoBpm)
     {
         const auto path = defaultPresetPath (row.drPluginName, false, access);
@@ -41,7 +71,11 @@ namespace
             const auto drName = channel.pluginName.empty() ? std::string (row.drPluginName) : channel.pluginName;
             auto slot = nativeSlotFromDr (drName, channel.pluginState, tempoBpm, factoryFileReader (access));
             if (slot && slot->kind == (std::uint8_t) row.kind)
+            {
+                if (row.kind == EffectKind::gozoBeat)
+                    settleGozoBeatState (slot->state);
                 return slot;
+            }
         }
         catch (const drp::Error&)
         {
@@ -108,6 +142,9 @@ std::optional<EffectSlot> makeEffectSlot (EffectKind kind, const DrAccess& acces
     auto slot = initEffectSlot (kind);
     if (kind == EffectKind::ember)
         slot.params[72] = 1.0f; // new slots start with voicing on
+    if (kind == EffectKind::zarcore && access.readFile)
+        if (const auto impulses = factoryImpulses (access); ! impulses.empty())
+            slot.state = zarcore::writeImpulseChunk (impulses);
     return slot;
 }
 } // namespace kelv::natives

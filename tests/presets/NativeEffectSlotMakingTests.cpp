@@ -1,4 +1,5 @@
 #include "fx/EffectSlotRules.h"
+#include "fx/guitar/ZarcoreState.h"
 #include "presets/natives/NativeEffectSlots.h"
 #include "tests/presets/NativeFakeAccess.h"
 #include "tests/support/DrpFixture.h"
@@ -6,6 +7,8 @@
 #include "tests/fx/ZavovarTestStates.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace kelv
 {
@@ -54,6 +57,28 @@ TEST (NativeEffectSlotMaking, UnusablePresetsFallBack)
     const auto chorus = natives::makeSlot (EK::rozevorEveraz, dr.access(), 120.0);
     ASSERT_TRUE (chorus.has_value());
     EXPECT_EQ (chorus->params, initEffectSlot (EK::rozevorEveraz).params);
+}
+
+TEST (NativeEffectSlotMaking, CabinetSlotsTakeTheImpulsesThatExist)
+{
+    test::FakeDrInstallation dr;
+    const auto place = [] (int model)
+    {
+        auto path = "/dr/" + zarcore::impulsePath (model);
+        std::replace (path.begin(), path.end(), '\\', '/');
+        return path;
+    };
+    dr.files[place (3)] = { 1, 2, 3 };
+    dr.files[place (7)] = { 4, 5 };
+    const auto slot = natives::makeEffectSlot (EK::zarcore, dr.access(), 120.0);
+    ASSERT_TRUE (slot.has_value());
+    const auto impulses = zarcore::readImpulseChunk (slot->state);
+    ASSERT_EQ (impulses.size(), 2u);
+    EXPECT_EQ (impulses[0].model, 3);
+    EXPECT_EQ (impulses[0].file, (std::vector<std::uint8_t> { 1, 2, 3 }));
+    EXPECT_EQ (impulses[1].model, 7);
+    // Without an installation the slot is the plain one.
+    EXPECT_EQ (natives::makeEffectSlot (EK::zarcore, test::noInstallation(), 120.0)->state, initEffectSlot (EK::zarcore).state);
 }
 
 TEST (NativeEffectSlotMaking, PitchEditingKinds)
