@@ -1,5 +1,7 @@
 #include "presets/natives/NativeChannels.h"
 
+#include "instruments/MidiOutState.h"
+
 #include "presets/natives/DrFactoryData.h"
 #include "presets/natives/FactoryBanks.h"
 #include "io/drp/DrPathVariables.h"
@@ -140,6 +142,22 @@ std::optional<ChannelDef> makeChannel (InstrumentKind kind, const DrAccess& acce
 std::optional<ChannelDef> applyDrPreset (const ChannelDef& channel, const std::string& path, const std::string& newName, const DrAccess& access)
 {
     const auto kind = (InstrumentKind) channel.instrument;
+    if (kind == InstrumentKind::midiOut)
+    {
+        // A preset never moves the channel to another MIDI channel or output port.
+        const auto bytes = ! path.empty() && access.readFile ? access.readFile (path) : std::vector<std::uint8_t>();
+        auto preset = midiout::parseState (midiout::drstPayload (bytes));
+        if (! preset)
+            return std::nullopt;
+        const auto own = midiout::decodeState (channel.pluginState);
+        preset->channel = own.channel;
+        preset->port = own.port;
+        ChannelDef result (channel);
+        result.pluginState = midiout::encodeState (*preset);
+        if (! newName.empty())
+            result.name = newName;
+        return result;
+    }
     const auto* row = findInstrument (kind);
     if (row == nullptr)
         return std::nullopt;

@@ -5,6 +5,8 @@
 #include "tests/presets/NativeFakeAccess.h"
 #include "tests/support/DrpFixture.h"
 
+#include "instruments/MidiOutState.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -136,6 +138,34 @@ TEST (NativeChannelMaking, ApplyingAPresetKeepsTheChannel)
         EXPECT_FALSE (natives::applyDrPreset (mine, bad, "x", dr.access()).has_value()) << bad;
     ChannelDef plain;
     EXPECT_FALSE (natives::applyDrPreset (plain, path, "", dr.access()).has_value());
+}
+
+TEST (NativeChannelMaking, MidiOutPresetsKeepTheChannelsRouting)
+{
+    test::FakeDrInstallation dr;
+    auto preset = midiout::defaultState();
+    preset.channel = 9;
+    preset.port = 200;
+    preset.patch = 42;
+    dr.files["/presets/Synth.drst"] = midiout::writeDrst (preset);
+    dr.files["/presets/Bad.drst"] = { 'x' };
+
+    auto own = midiout::defaultState();
+    own.channel = 3;
+    own.port = 7;
+    ChannelDef mine;
+    mine.instrument = (std::uint8_t) IK::midiOut;
+    mine.name = "Out";
+    mine.pluginState = midiout::encodeState (own);
+    const auto applied = natives::applyDrPreset (mine, "/presets/Synth.drst", "", dr.access());
+    ASSERT_TRUE (applied.has_value());
+    const auto state = midiout::decodeState (applied->pluginState);
+    EXPECT_EQ (state.channel, 3);
+    EXPECT_EQ (state.port, 7);
+    EXPECT_EQ (state.patch, 42);
+    EXPECT_EQ (applied->name, "Out");
+    EXPECT_FALSE (natives::applyDrPreset (mine, "/presets/Bad.drst", "x", dr.access()).has_value());
+    EXPECT_FALSE (natives::applyDrPreset (mine, "", "x", dr.access()).has_value());
 }
 
 TEST (NativeChannelMaking, DamagedPresetFilesGiveNothing)
