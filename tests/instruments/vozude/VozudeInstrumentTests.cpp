@@ -494,40 +494,32 @@ TEST (VozudeInstrument, SettingsHandedOverWhilePlayingAreHeardWithoutAllocating)
     std::vector<float> l (512), r (512);
     inst->render (l.data(), r.data(), 512, 0.7f, 0.7f); // the first patch is adopted before the trap
 
-    std::atomic<bool> stop { false };
-    std::thread configurer ([&] {
-        for (int i = 0; ! stop.load(); ++i)
-            inst->configure (vozudeChannel (i % 2 == 0 ? quiet : loud), 100.0 + i % 7);
-    });
-    test::countAllocationsOnThisThread (true);
-    test::countedAllocations = 0;
     bool finite = true;
-    for (int block = 0; block < 2000; ++block)
-    {
-        if (block % 40 == 0)
+    const int allocations = test::playWhileConfiguring (*inst, vozudeChannel (quiet), vozudeChannel (loud), [&] {
+        for (int block = 0; block < 2000; ++block)
         {
-            inst->setNextNote (0.3f, 25.0f, false);
-            inst->noteOn (36 + block % 30, 0.8f);
+            if (block % 40 == 0)
+            {
+                inst->setNextNote (0.3f, 25.0f, false);
+                inst->noteOn (36 + block % 30, 0.8f);
+            }
+            if (block % 40 == 20)
+                inst->noteOff (36 + (block - 20) % 30);
+            if (block % 100 == 50)
+            {
+                inst->setPitch (50.0f, 3.0f);
+                inst->slideTo (70, 0.0f, 300.0f);
+            }
+            if (block % 300 == 299)
+                inst->allNotesOff();
+            std::fill (l.begin(), l.end(), 0.0f);
+            std::fill (r.begin(), r.end(), 0.0f);
+            inst->render (l.data(), r.data(), 64 + block % 400, 0.7f, 0.6f);
+            for (float x : l)
+                finite = finite && std::isfinite (x);
         }
-        if (block % 40 == 20)
-            inst->noteOff (36 + (block - 20) % 30);
-        if (block % 100 == 50)
-        {
-            inst->setPitch (50.0f, 3.0f);
-            inst->slideTo (70, 0.0f, 300.0f);
-        }
-        if (block % 300 == 299)
-            inst->allNotesOff();
-        std::fill (l.begin(), l.end(), 0.0f);
-        std::fill (r.begin(), r.end(), 0.0f);
-        inst->render (l.data(), r.data(), 64 + block % 400, 0.7f, 0.6f);
-        for (float x : l)
-            finite = finite && std::isfinite (x);
-    }
-    test::countAllocationsOnThisThread (false);
-    stop.store (true);
-    configurer.join();
-    EXPECT_EQ (test::countedAllocations.load(), 0);
+    });
+    EXPECT_EQ (allocations, 0);
     EXPECT_TRUE (finite);
 
     // The last settings handed over are the ones a new note plays.

@@ -6,8 +6,12 @@
 #include "instruments/vozude/VozudeState.h"
 #include "model/ChannelDef.h"
 #include "tests/instruments/TestSignals.h"
+#include "tests/support/AllocationCounting.h"
 
 #include <array>
+#include <atomic>
+#include <functional>
+#include <thread>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -159,6 +163,8 @@ struct VozudeSound
                 continue;
             if (t == 0)
                 writeModulation (w, {}, 0, -1, {}, 0.5 + p.pan / 36.0); // nine flat inputs add up to pan / 4
+            else if (t == 1 && p.targets.count (1) != 0)
+                writeTarget (w, t, p.targets.at (1));
             else if (t == 1)
                 writeModulation (w, p.envelope, p.envelopeOn ? 1 : 0, p.sustainPoint, p.velocityCurve);
             else if (auto found = p.targets.find (t); found != p.targets.end())
@@ -173,6 +179,24 @@ struct VozudeSound
         std::memcpy (out.data() + lengthAt, &length, 4);
     }
 };
+
+/** Runs `play` with the allocation trap set on this thread while another thread keeps handing
+    `inst` the two channels in turn; returns the allocations counted. */
+inline int playWhileConfiguring (Instrument& inst, const ChannelDef& first, const ChannelDef& second, const std::function<void()>& play)
+{
+    std::atomic<bool> stop { false };
+    std::thread configurer ([&] {
+        for (int i = 0; ! stop.load(); ++i)
+            inst.configure (i % 2 == 0 ? first : second, 100.0 + i % 7);
+    });
+    countAllocationsOnThisThread (true);
+    countedAllocations = 0;
+    play();
+    countAllocationsOnThisThread (false);
+    stop.store (true);
+    configurer.join();
+    return countedAllocations.load();
+}
 
 /** Key 57 (220 Hz) at full velocity for n frames in blocks of `block`. */
 inline Stereo renderVozudeNote (const VozudeSound& sound, double rate, int n, int block)

@@ -1,0 +1,314 @@
+// Vozude's modulation targets on real renders: envelopes and LFOs that move pitch, level, timbre
+// and cutoff, the part-wide targets that scale them, identical output for any block split, and
+// modulated patches handed over while they play without allocating.
+#include "instruments/InstrumentKind.h"
+#include "instruments/vozude/VozudeEngine.h"
+#include "instruments/vozude/VozudeInstrument.h"
+#include "model/ChannelDef.h"
+#include "tests/instruments/TestSignals.h"
+#include "tests/support/ZeroCrossings.h"
+#include "VozudeSoundFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <random>
+
+namespace kelv::vozude
+{
+namespace
+{
+using test::Points;
+using test::VozudeSound;
+using test::VozudeSoundPart;
+using test::VozudeSoundTarget;
+
+double modulationDb (double ratio) { return 20.0 * std::log10 (ratio); }
+
+ChannelDef modulatedChannel (const VozudeSound& sound)
+{
+    ChannelDef c;
+    c.instrument = (std::uint8_t) InstrumentKind::vozude;
+    c.pluginState = sound.state();
+    return c;
+}
+
+/** Key 57 (220 Hz) held for n frames in blocks of `block`. */
+test::Stereo renderModulated (const VozudeSound& sound, double rate, int n, int block = 256)
+{
+    VozudeInstrument inst;
+    inst.prepare (rate);
+    inst.configure (modulatedChannel (sound), 120.0);
+    inst.noteOn (57, 1.0f);
+    return test::renderBlocks (inst, n, block);
+}
+
+/** Zero-crossing pitch over windows of `width` seconds, every `hop` seconds. */
+std::vector<double> pitchTrack (const std::vector<float>& x, double rate, double width, double hop, double from = 0.05)
+{
+    std::vector<double> track;
+    for (double at = from; (at + width) * rate <= (double) x.size(); at += hop)
+        track.push_back (test::zeroCrossingHz (x, rate, (size_t) (at * rate), (size_t) ((at + width) * rate)));
+    return track;
+}
+
+/** How often a track crosses its middle value upward. */
+int upwardCrossings (const std::vector<double>& track, double middle)
+{
+    int count = 0;
+    for (size_t i = 1; i < track.size(); ++i)
+        if (track[i - 1] < middle && track[i] >= middle)
+            ++count;
+    return count;
+}
+
+/** The LFO rate word for `hz` cycles a second at the free rate: 2 (10001^(w / 65536) - 1) / 625. */
+std::int32_t lfoRateWord (double hz) { return (std::int32_t) std::lround (std::log (hz * 312.5 + 1.0) / std::log (10001.0) * 65536.0); }
+
+/** An LFO on a target, `depth` the fade level's distance from its centre. */
+VozudeSoundTarget lfoTarget (double hz, double depth)
+{
+    VozudeSoundTarget t;
+    t.lfoOn = true;
+    t.lfoLevel = 0.5 + depth;
+    t.lfoSettings = { lfoRateWord (hz), 0, 0, 0, 0 };
+    return t;
+}
+
+/** Nine flat curves whose product, for a factor-around-the-centre target, is `factor`. */
+double centredFlat (double factor) { return 0.5 + 0.5 * std::pow (factor, 1.0 / 9.0); }
+} // namespace
+
+TEST (VozudeModulation, PitchEnvelopeMovesTheNote)
+{
+    // The pitch target's envelope steps up a quarter of its range after 0.1 s: 600 cents.
+    VozudeSound sound;
+    VozudeSoundTarget pitch;
+    pitch.envelope = { { 0.0, 0.5 }, { 0.2, 0.5 }, { 0.0, 0.75 }, { 0.1, 0.75 } };
+    pitch.sustain = 3;
+    sound.a->targets[targetPitch] = pitch;
+    for (double rate : { 44100.0, 48000.0, 96000.0 })
+    {
+        const auto out = renderModulated (sound, rate, (int) (rate * 0.4));
+        EXPECT_NEAR (test::zeroCrossingHz (out.left, rate, (size_t) (0.02 * rate), (size_t) (0.09 * rate)), 220.0, 0.3) << rate;
+        EXPECT_NEAR (test::zeroCrossingHz (out.left, rate, (size_t) (0.15 * rate), (size_t) (0.4 * rate)), 220.0 * std::sqrt (2.0), 0.4) << rate;
+    }
+}
+
+TEST (VozudeModulation, PitchLfoSwingsAroundTheNoteAtItsRate)
+{
+    // A 2 Hz wave of +-100 cents; the part-wide LFO speed target doubles it.
+    for (double speed : { 1.0, 2.0 })
+        for (double rate : { 44100.0, 48000.0 })
+        {
+            VozudeSound sound;
+            sound.a->targets[targetPitch] = lfoTarget (2.0, 100.0 / vozudePitchModCents);
+            if (speed != 1.0)
+                sound.a->targets[targetLfoSpeed].flat = centredFlat (speed);
+            const auto out = renderModulated (sound, rate, (int) (rate * 2.1));
+            const auto track = pitchTrack (out.left, rate, 0.02, 0.005, 0.1);
+            const auto [low, high] = std::minmax_element (track.begin(), track.end());
+            EXPECT_NEAR (*high, 220.0 * std::pow (2.0, 100.0 / 1200.0), 2.5) << rate << " " << speed;
+            EXPECT_NEAR (*low, 220.0 * std::pow (2.0, -100.0 / 1200.0), 2.5) << rate << " " << speed;
+            // Two seconds of the wave: four upward swings through the note, eight at double speed.
+            EXPECT_NEAR (upwardCrossings (track, 220.0), 4.0 * speed, 1.0) << rate << " " << speed;
+        }
+}
+
+TEST (VozudeModulation, VolumeLfoSwingsTheLevel)
+{
+    // The volume's LFO scales its value by 1 +- 0.5, the level by its square: (1.5 / 0.5)^2 apart.
+    for (double rate : { 44100.0, 96000.0 })
+    {
+        VozudeSound sound;
+        sound.a->targets[targetVolume] = lfoTarget (1.0, 0.25);
+        const auto out = renderModulated (sound, rate, (int) (rate * 2.2));
+        std::vector<double> peaks;
+        for (double at = 0.1; at + 0.005 <= 2.1; at += 0.005)
+            peaks.push_back (test::peak (out.left, (size_t) (at * rate), (size_t) ((at + 0.005) * rate)));
+        const auto [low, high] = std::minmax_element (peaks.begin(), peaks.end());
+        EXPECT_NEAR (modulationDb (*high / *low), modulationDb (9.0), 0.5) << rate << " " << *high << " " << *low;
+        EXPECT_NEAR (*high, 0.5 * 2.25, 0.05) << rate;
+    }
+}
+
+TEST (VozudeModulation, PartWideTimeScaleStretchesTheEnvelopes)
+{
+    // An attack of 0.05 s; the time-scale target doubles and halves it.
+    for (double scale : { 1.0, 2.0, 0.5 })
+    {
+        const double rate = 48000.0;
+        VozudeSound sound;
+        sound.a->adsr (0.1, 0.2, 1.0, 0.2);
+        sound.a->targets[targetTimeScaleBefore].flat = std::pow (scale, 1.0 / 9.0);
+        const auto out = renderModulated (sound, rate, (int) (rate * 0.3), 64);
+        std::vector<double> peaks;
+        for (size_t at = 0; at + 48 <= out.left.size(); at += 48)
+            peaks.push_back (test::peak (out.left, at, at + 48));
+        const double top = *std::max_element (peaks.begin(), peaks.end());
+        const auto reached = std::find_if (peaks.begin(), peaks.end(), [top] (double p) { return p >= 0.98 * top; }) - peaks.begin();
+        EXPECT_NEAR ((double) reached * 0.001, 0.05 * scale, 0.004) << scale;
+    }
+}
+
+TEST (VozudeModulation, TimbreMixCrossesToTimbreBByItsBlend)
+{
+    // Timbre A is harmonic 1; timbre B harmonic 2. The mix's envelope switches to B after 0.1 s.
+    struct Case
+    {
+        int blend;
+        bool firstAfter, secondAfter;
+    };
+    for (const auto& c : { Case { 0, false, true }, Case { 3, true, true }, Case { 5, true, false } })
+        for (double rate : { 44100.0, 48000.0 })
+        {
+            VozudeSound sound;
+            sound.a->timbreB = { { 0.0, 0.0 }, { 0.01, 0.25 }, { 0.01, 0.0 }, { 5.13, 0.0 } };
+            std::memcpy (sound.a->extra.data() + 1592 - 1544, &c.blend, 4);
+            VozudeSoundTarget mix;
+            mix.flat = 1.0;
+            mix.envelope = { { 0.0, 0.0 }, { 0.2, 0.0 }, { 0.0, 1.0 }, { 0.1, 1.0 } };
+            mix.sustain = 3;
+            sound.a->targets[targetTimbreMix] = mix;
+            const auto out = renderModulated (sound, rate, (int) (rate * 0.3));
+            const auto level = [&] (double hz, double from, double to) {
+                return test::toneLevel (out.left, hz, rate, (size_t) (from * rate), (size_t) (to * rate));
+            };
+            // Windows of whole cycles of both tones.
+            EXPECT_NEAR (level (220.0, 0.025, 0.075), 0.5, 0.01) << c.blend << " " << rate;
+            EXPECT_LT (level (440.0, 0.025, 0.075), 0.005) << c.blend << " " << rate;
+            EXPECT_NEAR (level (220.0, 0.15, 0.3), c.firstAfter ? 0.5 : 0.0, 0.01) << c.blend << " " << rate;
+            EXPECT_NEAR (level (440.0, 0.15, 0.3), c.secondAfter ? 0.5 : 0.0, 0.01) << c.blend << " " << rate;
+        }
+}
+
+TEST (VozudeModulation, CutoffEnvelopeMovesTheFilter)
+{
+    // A low shape with its cutoff near the bottom silences the note; the cutoff target lifts it.
+    const double rate = 48000.0;
+    VozudeSound still, moved;
+    still.a->filter (0, 0, 0);
+    moved.a->filter (0, 0, 0);
+    VozudeSoundTarget cutoff;
+    cutoff.envelope = { { 0.0, 0.5 }, { 0.2, 0.5 }, { 0.0, 1.0 }, { 0.1, 1.0 } };
+    cutoff.sustain = 3;
+    moved.a->targets[targetCutoff1] = cutoff;
+    const auto a = renderModulated (still, rate, (int) (rate * 0.3));
+    const auto b = renderModulated (moved, rate, (int) (rate * 0.3));
+    const auto window = [rate] (double t) { return (size_t) (t * rate); };
+    EXPECT_NEAR (test::rms (a.left, window (0.02), window (0.09)), test::rms (b.left, window (0.02), window (0.09)), 1.0e-6);
+    EXPECT_GT (std::abs (modulationDb (test::rms (b.left, window (0.15), window (0.3)) / test::rms (a.left, window (0.15), window (0.3)))), 3.0);
+}
+
+TEST (VozudeModulation, ModulatedSoundsAreTheSameForAnyBlockSplit)
+{
+    VozudeSound sound;
+    sound.a->adsr (0.05, 0.3, 0.6, 0.2);
+    sound.a->targets[targetPitch] = lfoTarget (3.0, 0.02);
+    auto shared = lfoTarget (5.0, 0.2);
+    shared.lfoFlags = 2; // one phase for every voice of the part
+    sound.a->targets[targetVolume] = shared;
+    sound.a->targets[targetTimbreMix] = lfoTarget (1.0, 0.3);
+    sound.a->targets[targetTimbreMix].flat = 0.5;
+    sound.a->timbreB = { { 0.0, 0.1 }, { 5.15, 0.2 } };
+    for (double rate : { 44100.0, 96000.0 })
+    {
+        std::vector<test::Stereo> outs;
+        for (int block : { 64, 256, 1000 })
+        {
+            VozudeInstrument inst;
+            inst.prepare (rate);
+            inst.configure (modulatedChannel (sound), 120.0);
+            test::Stereo s { std::vector<float> (40000), std::vector<float> (40000) };
+            for (int pos = 0; pos < 40000;)
+            {
+                if (pos % 9000 == 0)
+                    inst.noteOn (50 + pos / 9000, 0.8f);
+                const int len = std::min ({ block, 40000 - pos, 9000 - pos % 9000 });
+                inst.render (s.left.data() + pos, s.right.data() + pos, len, 1.0f, 1.0f);
+                pos += len;
+            }
+            outs.push_back (std::move (s));
+        }
+        EXPECT_GT (test::rms (outs[0].left), 0.01);
+        for (size_t i = 1; i < outs.size(); ++i)
+            EXPECT_EQ (outs[i].left, outs[0].left) << rate << " " << i;
+    }
+}
+
+TEST (VozudeModulation, ModulatedPatchesHandedOverWhilePlayingAllocateNothing)
+{
+    VozudeSound wobble, steady;
+    wobble.a->targets[targetPitch] = lfoTarget (6.0, 0.05);
+    wobble.a->targets[targetVolume] = lfoTarget (3.0, 0.2);
+    wobble.a->adsr (0.02, 0.1, 0.5, 0.1);
+    steady.a->adsr (0.02, 0.1, 0.5, 0.1);
+    VozudeInstrument inst;
+    inst.prepare (48000.0);
+    inst.configure (modulatedChannel (wobble), 120.0);
+    std::vector<float> l (512), r (512);
+    inst.render (l.data(), r.data(), 512, 1.0f, 1.0f);
+
+    bool finite = true;
+    const int allocations = test::playWhileConfiguring (inst, modulatedChannel (steady), modulatedChannel (wobble), [&] {
+        for (int block = 0; block < 1500; ++block)
+        {
+            if (block % 30 == 0)
+                inst.noteOn (40 + block % 40, 0.7f);
+            if (block % 30 == 15)
+                inst.noteOff (40 + (block - 15) % 40);
+            std::fill (l.begin(), l.end(), 0.0f);
+            std::fill (r.begin(), r.end(), 0.0f);
+            inst.render (l.data(), r.data(), 64 + block % 300, 1.0f, 1.0f);
+            for (float x : l)
+                finite = finite && std::isfinite (x);
+        }
+    });
+    EXPECT_EQ (allocations, 0);
+    EXPECT_TRUE (finite);
+
+    // The wobbling patch, handed over last, is heard: its pitch moves.
+    inst.configure (modulatedChannel (wobble), 120.0);
+    inst.noteOn (57, 1.0f);
+    const auto out = test::renderBlocks (inst, 48000, 256);
+    const auto track = pitchTrack (out.left, 48000.0, 0.02, 0.005, 0.1);
+    const auto [low, high] = std::minmax_element (track.begin(), track.end());
+    EXPECT_GT (*high / *low, 1.1);
+}
+
+TEST (VozudeModulation, LfoWaveShapes)
+{
+    // Straight triangle: peak at the start, lowest half a cycle on; tension bends the slopes.
+    DrModulation record;
+    record.lfo.enabled = 1;
+    record.lfo.points = { { 0.0, 1.0 } };
+    record.lfoSettings = { 30000, 0, 0, 0, 0 };
+    const auto straight = buildVozudeLfo (record, 0.004, 0.004);
+    EXPECT_NEAR (vozudeLfoWave (straight, 0), 1.0, 1.0e-6);
+    EXPECT_NEAR (vozudeLfoWave (straight, 0x40000000u), 0.0, 1.0e-6);
+    EXPECT_NEAR (vozudeLfoWave (straight, 0x80000000u), -1.0, 1.0e-6);
+    EXPECT_NEAR (vozudeLfoWave (straight, 0xc0000000u), 0.0, 1.0e-6);
+    record.lfoSettings[1] = 64;
+    const auto bent = buildVozudeLfo (record, 0.004, 0.004);
+    EXPECT_GT (bent.curvature, 0.0);
+    EXPECT_GT (vozudeLfoWave (bent, 0x40000000u), 0.05);
+    record.lfoSettings[1] = -64;
+    EXPECT_LT (vozudeLfoWave (buildVozudeLfo (record, 0.004, 0.004), 0x40000000u), -0.05);
+    // Any stored settings give a wave within -1..1.
+    std::mt19937 random (7);
+    for (int i = 0; i < 2000; ++i)
+    {
+        for (auto& v : record.lfoSettings)
+            v = (std::int32_t) random();
+        const auto lfo = buildVozudeLfo (record, 0.004, 0.004);
+        EXPECT_LE (lfo.increment, 805306368.0);
+        for (std::uint32_t g : { 0u, 1u, 0x7fffffffu, 0x80000000u, 0xfffffffeu, 0xffffffffu, (std::uint32_t) random() })
+        {
+            const double w = vozudeLfoWave (lfo, g);
+            ASSERT_TRUE (std::isfinite (w) && w >= -1.0 && w <= 1.0) << i << " " << g;
+        }
+    }
+}
+} // namespace kelv::vozude
