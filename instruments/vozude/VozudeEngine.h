@@ -99,6 +99,8 @@ public:
     void blockRender (float* left, float* right, int frames) noexcept;
     void idleAdvance (int frames) noexcept;
     bool hasActiveVoices() const noexcept;
+    /** Whether the patch's effect rack still sounds after the voices ended. */
+    bool effectTailSounds() const noexcept;
 
     std::array<VozudeNote, 128> notes;
     std::vector<VozudeVoice> voices;

@@ -709,6 +709,9 @@ void VozudeEngine::blockRender (float* left, float* right, int frames) noexcept
                 freeVoice (vi);
         }
     }
+    // The effect rack takes the whole mix (no second signal) and keeps its tail going.
+    if (patch->fxHook != nullptr)
+        patch->fxHook->process (mixL, mixR, nullptr, nullptr, frames, hasActiveVoices());
     smoothMainGain (frames, mixL, mixR);
     for (int j = 0; j < frames; ++j)
     {
@@ -746,8 +749,12 @@ void VozudeEngine::smoothMainGain (int frames, float* left, float* right) noexce
     mainGain = (float) (G + d);
 }
 
+bool VozudeEngine::effectTailSounds() const noexcept { return patch != nullptr && patch->fxHook != nullptr && ! patch->fxHook->isFinished(); }
+
 void VozudeEngine::idleAdvance (int frames) noexcept
 {
+    if (patch != nullptr && patch->fxHook != nullptr)
+        patch->fxHook->skip (frames);
     if (patch != nullptr)
         smoothMainGain (frames, nullptr, nullptr);
     sampleClock += frames;

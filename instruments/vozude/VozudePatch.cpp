@@ -510,8 +510,34 @@ std::shared_ptr<Patch> buildVozudePatch (const VozudeState& state, double sample
     P.legatoRange = state.globalParam (3) > 0 ? (double) state.globalParam (3) : 2147483647.0;
     P.noteOrderDescending = state.globalParam (16) != 0;
     const auto preset = state.globalAt (288);
-    if (preset > 0 && (compressorPreset.empty() || hlfx::parseZavovarState (compressorPreset, hlfx::zavovar) == nullptr))
+    auto rack = vozudeRackParams (state, sampleRate, tempo, compressorPreset);
+    if (preset > 0 && rack.compressorPreset == nullptr)
         P.texts.push_back ("compressor preset " + std::to_string (preset) + " not available (off)");
+    if (auto hook = hlfx::makeVozudeRack (rack); hook->isActive())
+    {
+        P.fx = std::move (hook);
+        P.fxHook = P.fx.get();
+    }
     return patch;
+}
+
+hlfx::VozudeRackParams vozudeRackParams (const VozudeState& state, double sampleRate, double tempo, const std::vector<std::uint8_t>& compressorPreset)
+{
+    hlfx::VozudeRackParams rack;
+    rack.sampleRate = sampleRate;
+    rack.tempo = tempo;
+    for (int i = 0; i < 6; ++i)
+        rack.order[(size_t) i] = state.globalParam (53 + i);
+    if (state.globalAt (288) > 0 && ! compressorPreset.empty())
+    {
+        // The patch's own threshold, ratio and mix words override the preset's.
+        auto bytes = hlfx::applyParams (std::vector<std::uint8_t> (compressorPreset), { { 5u, state.globalParam (49) },
+                                                                                        { 8u, state.globalParam (50) },
+                                                                                        { 21u, state.globalParam (51) },
+                                                                                        { 34u, state.globalParam (52) } });
+        rack.compressorPreset = hlfx::parseZavovarState (bytes, hlfx::zavovar);
+        rack.compressorAmount = state.globalParam (49);
+    }
+    return rack;
 }
 } // namespace kelv::vozude

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "fx/blocks/VozudeRack.h"
 #include "instruments/vozude/VozudeCurve.h"
 #include "instruments/vozude/VozudeImage.h"
 #include "instruments/vozude/VozudeModules.h"
@@ -176,7 +177,14 @@ struct Patch
     std::vector<float> fadeCurve;
     /** What the patch holds that this engine does not play. */
     std::vector<std::string> texts;
+    /** The effect rack the voices' mix passes through; empty when it has nothing to do. */
+    std::shared_ptr<hlfx::RackHook> fx;
+    hlfx::RackHook* fxHook = nullptr;
 };
+
+/** The rack's settings from the global block: its order and the compressor, read from the
+    preset bytes with the stored overrides (null preset when there is none). */
+hlfx::VozudeRackParams vozudeRackParams (const VozudeState& state, double sampleRate, double tempo, const std::vector<std::uint8_t>& compressorPreset);
 
 /** The gain curve 3^x - 1 over 2 of a per-mille word, exactly 1 at 1000. */
 double vozudeGainOf (std::int32_t perMille) noexcept;

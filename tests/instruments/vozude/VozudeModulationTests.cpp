@@ -1,6 +1,6 @@
 // Vozude's modulation targets on real renders: envelopes and LFOs that move pitch, level, timbre
-// and cutoff, the part-wide targets that scale them, identical output for any block split, and
-// modulated patches handed over while they play without allocating.
+// and cutoff, the part-wide targets that scale them, the effect rack behind the voices, identical
+// output for any block split, and modulated patches handed over while they play without allocating.
 #include "instruments/InstrumentKind.h"
 #include "instruments/vozude/VozudeEngine.h"
 #include "instruments/vozude/VozudeInstrument.h"
@@ -8,6 +8,7 @@
 #include "tests/instruments/TestSignals.h"
 #include "tests/support/ZeroCrossings.h"
 #include "VozudeSoundFixture.h"
+#include "tests/fx/ZavovarTestStates.h"
 
 #include <gtest/gtest.h>
 
@@ -75,6 +76,42 @@ VozudeSoundTarget lfoTarget (double hz, double depth)
     t.lfoLevel = 0.5 + depth;
     t.lfoSettings = { lfoRateWord (hz), 0, 0, 0, 0 };
     return t;
+}
+
+/** A channel whose patch names compressor preset 1 and carries its bytes (none: empty). */
+ChannelDef compressedChannel (VozudeSound sound, const std::vector<std::uint8_t>& preset = {})
+{
+    sound.setGlobal (288, 1);
+    for (int g = 49; g <= 52; ++g)
+        sound.setGlobal (4 * g, 1000);
+    for (int i = 0; i < 6; ++i)
+        sound.setGlobal (4 * (53 + i), i);
+    auto channel = modulatedChannel (sound);
+    if (! preset.empty())
+    {
+        channel.modelParams.push_back ((float) preset.size());
+        for (auto b : preset)
+            channel.modelParams.push_back ((float) b);
+    }
+    return channel;
+}
+
+test::Stereo renderChannel (const ChannelDef& channel, double rate, int n, int releaseAt, int block)
+{
+    VozudeInstrument inst;
+    inst.prepare (rate);
+    inst.configure (channel, 120.0);
+    inst.noteOn (57, 1.0f);
+    test::Stereo s { std::vector<float> ((size_t) n), std::vector<float> ((size_t) n) };
+    for (int pos = 0; pos < n;)
+    {
+        if (pos == releaseAt)
+            inst.noteOff (57);
+        const int len = std::min (block, (pos < releaseAt ? releaseAt : n) - pos);
+        inst.render (s.left.data() + pos, s.right.data() + pos, len, 1.0f, 1.0f);
+        pos += len;
+    }
+    return s;
 }
 
 /** Nine flat curves whose product, for a factor-around-the-centre target, is `factor`. */
@@ -245,14 +282,17 @@ TEST (VozudeModulation, ModulatedPatchesHandedOverWhilePlayingAllocateNothing)
     wobble.a->targets[targetVolume] = lfoTarget (3.0, 0.2);
     wobble.a->adsr (0.02, 0.1, 0.5, 0.1);
     steady.a->adsr (0.02, 0.1, 0.5, 0.1);
+    // The wobbling patch also runs its effect rack (a compressor).
+    zavovartest::StateSpec spec;
+    const auto wobbleChannel = compressedChannel (wobble, zavovartest::buildState (spec));
     VozudeInstrument inst;
     inst.prepare (48000.0);
-    inst.configure (modulatedChannel (wobble), 120.0);
+    inst.configure (wobbleChannel, 120.0);
     std::vector<float> l (512), r (512);
     inst.render (l.data(), r.data(), 512, 1.0f, 1.0f);
 
     bool finite = true;
-    const int allocations = test::playWhileConfiguring (inst, modulatedChannel (steady), modulatedChannel (wobble), [&] {
+    const int allocations = test::playWhileConfiguring (inst, modulatedChannel (steady), wobbleChannel, [&] {
         for (int block = 0; block < 1500; ++block)
         {
             if (block % 30 == 0)
@@ -270,7 +310,7 @@ TEST (VozudeModulation, ModulatedPatchesHandedOverWhilePlayingAllocateNothing)
     EXPECT_TRUE (finite);
 
     // The wobbling patch, handed over last, is heard: its pitch moves.
-    inst.configure (modulatedChannel (wobble), 120.0);
+    inst.configure (wobbleChannel, 120.0);
     inst.noteOn (57, 1.0f);
     const auto out = test::renderBlocks (inst, 48000, 256);
     const auto track = pitchTrack (out.left, 48000.0, 0.02, 0.005, 0.1);
@@ -310,5 +350,48 @@ TEST (VozudeModulation, LfoWaveShapes)
             ASSERT_TRUE (std::isfinite (w) && w >= -1.0 && w <= 1.0) << i << " " << g;
         }
     }
+}
+
+
+TEST (VozudeEffectRack, TheStoredCompressorPresetShapesTheOutput)
+{
+    zavovartest::StateSpec spec;
+    for (auto& c : spec.curves)
+        c = zavovartest::limiterCurve (0.05);
+    const auto limiter = zavovartest::buildState (spec);
+    for (double rate : { 44100.0, 48000.0 })
+    {
+        const int n = (int) (rate * 0.6), releaseAt = (int) (rate * 0.3);
+        const auto plain = renderChannel (modulatedChannel (VozudeSound {}), rate, n, releaseAt, 256);
+        const auto missing = renderChannel (compressedChannel (VozudeSound {}), rate, n, releaseAt, 256);
+        EXPECT_EQ (missing.left, plain.left) << rate;
+        std::vector<test::Stereo> limited;
+        for (int block : { 64, 256, 1000 })
+            limited.push_back (renderChannel (compressedChannel (VozudeSound {}, limiter), rate, n, releaseAt, block));
+        const auto from = (size_t) (0.2 * rate), to = (size_t) (0.3 * rate);
+        EXPECT_LT (modulationDb (test::rms (limited[0].left, from, to) / test::rms (plain.left, from, to)), -6.0) << rate;
+        // The compressor's float sums follow the block edges: splits differ by rounding only.
+        for (size_t i = 1; i < limited.size(); ++i)
+        {
+            double worst = 0.0;
+            for (size_t k = 0; k < limited[i].left.size(); ++k)
+                worst = std::max (worst, (double) std::abs (limited[i].left[k] - limited[0].left[k]));
+            EXPECT_LT (worst, 2.0e-5) << rate << " " << i;
+        }
+        // After the release fade the rack lets the output fall silent.
+        EXPECT_LT (test::peak (limited[0].left, (size_t) (0.5 * rate)), 1.0e-4) << rate;
+    }
+}
+
+TEST (VozudeEffectRack, MissingPresetIsReportedAndTheRackStaysOff)
+{
+    const auto state = readVozudeState (VozudeSound {}.setGlobal (288, 4).state());
+    const auto patch = buildVozudePatch (state, 48000.0, 120.0, {});
+    EXPECT_EQ (patch->fxHook, nullptr);
+    ASSERT_EQ (patch->texts.size(), 1u);
+    EXPECT_EQ (patch->texts[0], "compressor preset 4 not available (off)");
+    const auto garbage = buildVozudePatch (state, 48000.0, 120.0, { 1, 2, 3 });
+    EXPECT_EQ (garbage->fxHook, nullptr);
+    EXPECT_EQ (garbage->texts.size(), 1u);
 }
 } // namespace kelv::vozude
