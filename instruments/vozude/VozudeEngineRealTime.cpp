@@ -367,6 +367,10 @@ void VozudeEngine::startVoice (VozudeVoice& v, int noteIndex, int part, int i, d
     v.frequency.fill (0.0);
     v.imageHead = {};
     v.modules.start();
+    // Each voice draws its own partial gains where the part asks for them.
+    const auto& M = P.modules;
+    for (int s = M.voiceGainFirst; s < std::min (vozudeSlots, M.voiceGainFirst + M.voiceGainCount); ++s)
+        v.modules.voiceGain[(size_t) s] = std::exp (M.voiceGainDepth[(size_t) s] * (float) (2.0 * nextRandom() - 1.0));
 }
 
 void VozudeEngine::releaseNote (int index) noexcept

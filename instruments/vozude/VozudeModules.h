@@ -69,6 +69,7 @@ struct VozudeModules
     std::array<float, vozudeModuleSlots> clipWeight {};
 
     std::int32_t voiceGainFirst = 0, voiceGainCount = 0;
+    std::array<float, vozudeModuleSlots> voiceGainDepth {}; // a voice's gain on slot i is e^(depth x (-1..1))
 };
 
 /** A voice's module state. */

@@ -329,21 +329,23 @@ void buildVozudePart (PatchPart& part, const VozudeStatePart& source, const Vozu
     if (source.param (76) > 0)
         part.phaser.curve = pitchAxisTable (curve (22, 0.0));
     part.image = readVozudeImage (source, sampleRate, controlInterval);
-    part.modules.staticGain.fill (1.0f); // the timbre mask is not derived yet: the gains pass
+    buildVozudeSpectralTables (part, source);
     vozudeModuleOrder (part.modules, source);
 }
 
 void vozudeModuleOrder (VozudeModules& modules, const VozudeStatePart& source)
 {
-    // Stored slot values 0..11 name the stages; a stage whose tables are not derived (per-voice
-    // gains, protection, clipping) has nothing to do and is left out, as an empty table is.
-    constexpr int stageOf[12] = { 0, 1, -1, 2, 3, 3, 4, 5, 6, -1, -1, 9 };
+    // Stored slot values 0..11 name the stages; a stage whose table is empty (per-voice gains,
+    // protection, clipping) has nothing to do and is left out.
+    constexpr int stageOf[12] = { 0, 1, 10, 2, 3, 3, 4, 5, 6, 7, 8, 9 };
     const std::int32_t first = source.headI32 (1544);
     modules.orderCount = 0;
     for (int slot = 0; slot < 12; ++slot)
     {
         const std::int32_t v = source.headI32 (1544 + 4 * slot);
-        if (v < 0 || v > 11 || stageOf[v] < 0 || (v == 0 && first == 0) || (v == 7 && source.headByte (1662) != 0))
+        if (v < 0 || v > 11 || (v == 0 && first == 0) || (v == 7 && source.headByte (1662) != 0))
+            continue;
+        if ((v == 2 && modules.voiceGainCount <= 0) || (v == 9 && modules.protectionCount <= 0) || (v == 10 && modules.clipCount <= 0))
             continue;
         modules.order[(size_t) modules.orderCount++] = (std::uint8_t) stageOf[v];
     }

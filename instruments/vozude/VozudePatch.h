@@ -200,6 +200,12 @@ void vozudeBlendTimbres (const float* timbreA, float* timbreB, int mode) noexcep
 /** A pitch modulation of one unit moves the note by this many cents. */
 constexpr double vozudePitchModCents = 2400.0;
 
+/** The timbre mask from its curve (drawn over octaves), squared or, for spread harmonics,
+    (4v)^2 shared out by harmonic number; entry 0 is 1. */
+void vozudeMaskTable (float out[vozudeSlots], const DrEnvelope& curve, int layout, int halfHarmonicSwitch);
+/** The mask, protection, clip and per-voice gain tables of a part's modules. */
+void buildVozudeSpectralTables (PatchPart& part, const VozudeStatePart& source);
+
 /** The part's module chain from its twelve stored order slots (a trailing volume stage dropped). */
 void vozudeModuleOrder (VozudeModules& modules, const VozudeStatePart& source);
 

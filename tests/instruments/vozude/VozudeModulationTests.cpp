@@ -394,4 +394,107 @@ TEST (VozudeEffectRack, MissingPresetIsReportedAndTheRackStaysOff)
     EXPECT_EQ (garbage->fxHook, nullptr);
     EXPECT_EQ (garbage->texts.size(), 1u);
 }
+namespace
+{
+/** Harmonic levels 1..3 of key 57 for a part, after its start. */
+std::array<double, 3> harmonicLevels (const VozudeSound& sound, double rate)
+{
+    const auto out = renderModulated (sound, rate, (int) (rate * 0.3));
+    std::array<double, 3> levels {};
+    for (int h = 1; h <= 3; ++h)
+        levels[(size_t) h - 1] = test::toneLevel (out.left, 220.0 * h, rate, (size_t) (0.05 * rate), (size_t) (0.25 * rate));
+    return levels;
+}
+
+VozudeSound brightSound()
+{
+    VozudeSound sound;
+    sound.a->timbre = { { 0.0, 0.25 }, { 5.149, 0.25 } }; // every harmonic at 1
+    return sound;
+}
+} // namespace
+
+TEST (VozudeSpectralTables, MaskSharesTheHarmonicsOutInTimbreOrAsAStage)
+{
+    // Spread harmonics with a flat mask at 0.25: harmonic n at 1 / n, whether the mask is part
+    // of the timbre (order slot 0 empty) or a stage of the chain (slot 0 used, a later slot 0).
+    for (double rate : { 44100.0, 48000.0 })
+    {
+        auto inTimbre = brightSound(), asStage = brightSound(), off = brightSound();
+        inTimbre.a->order ({ 0, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4 });
+        asStage.a->order ({ 4, 0, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4 });
+        for (const auto* sound : { &inTimbre, &asStage })
+        {
+            const auto levels = harmonicLevels (*sound, rate);
+            EXPECT_NEAR (levels[0], 0.5, 0.01) << rate;
+            EXPECT_NEAR (levels[1] / levels[0], 0.5, 0.01) << rate;
+            EXPECT_NEAR (levels[2] / levels[0], 1.0 / 3.0, 0.01) << rate;
+        }
+        const auto flat = harmonicLevels (off, rate);
+        EXPECT_NEAR (flat[2] / flat[0], 1.0, 0.01) << rate;
+    }
+    // Partials spaced by ratio: the mask is squared.
+    float table[vozudeSlots];
+    DrEnvelope curve;
+    curve.points = { { 0.0, 0.5 } };
+    vozudeMaskTable (table, curve, 0, 0);
+    EXPECT_EQ (table[0], 1.0f);
+    EXPECT_EQ (table[100], 0.25f);
+}
+
+TEST (VozudeSpectralTables, ClipProtectionAndVoiceGainsOnRenders)
+{
+    const double rate = 48000.0;
+    const auto level = [rate] (const VozudeSound& sound, double hz) {
+        const auto out = renderModulated (sound, rate, (int) (rate * 0.3));
+        return test::toneLevel (out.left, hz, rate, (size_t) (0.05 * rate), (size_t) (0.25 * rate));
+    };
+    // Hard clip at threshold T^4 x scale: T = 0.5 from the clip target, scale 4 (2 x 0.25)^2.
+    {
+        auto clipped = brightSound();
+        clipped.a->order ({ 4, 10, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4 });
+        clipped.a->curves[6] = { { 0.0, 0.25 } };
+        clipped.a->targets[targetClip].flat = std::pow (0.5, 1.0 / 9.0);
+        EXPECT_NEAR (modulationDb (level (clipped, 440.0) / level (brightSound(), 440.0)), modulationDb (0.0625), 0.1);
+        // A flat curve at 1 in mode 0 switches the clip off.
+        clipped.a->curves[6] = { { 0.0, 1.0 } };
+        EXPECT_NEAR (level (clipped, 440.0), level (brightSound(), 440.0), 1.0e-6);
+    }
+    // Protection after a low-pass brings the dry top back by its weight (1: all of it).
+    {
+        auto filtered = brightSound();
+        filtered.a->filter (0, 1, 1500);
+        auto protectedSound = filtered;
+        protectedSound.a->order ({ 4, 9, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4 });
+        protectedSound.a->curves[5] = { { 0.0, 1.0 } };
+        const double top = 220.0 * 8.0;
+        EXPECT_LT (level (filtered, top), 0.1 * level (brightSound(), top));
+        EXPECT_NEAR (level (protectedSound, top), level (brightSound(), top), 0.01);
+    }
+    // Per-voice gains: each note draws its own harmonic levels within e^(+-ln 256 x depth).
+    {
+        auto random = brightSound();
+        random.a->order ({ 4, 2, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4 });
+        random.a->curves[4] = { { 0.0, 1.0 }, { 5.15, 1.0 } };
+        const auto state = readVozudeState (random.state());
+        const auto patch = buildVozudePatch (state, rate, 120.0, {});
+        EXPECT_EQ (patch->parts[0].modules.voiceGainCount, vozudeSlots);
+        VozudeInstrument inst;
+        inst.prepare (rate);
+        inst.configure (modulatedChannel (random), 120.0);
+        std::vector<double> levels;
+        for (int note = 0; note < 4; ++note)
+        {
+            inst.noteOn (57, 1.0f);
+            const auto out = test::renderBlocks (inst, (int) (rate * 0.2));
+            inst.noteOff (57);
+            test::renderBlocks (inst, (int) (rate * 0.1));
+            levels.push_back (test::toneLevel (out.left, 220.0, rate, (size_t) (0.05 * rate), (size_t) (0.15 * rate)));
+        }
+        const auto [low, high] = std::minmax_element (levels.begin(), levels.end());
+        EXPECT_GT (*high / *low, 1.05);
+        EXPECT_LT (*high, 0.5 * 16.0 * 1.01);
+        EXPECT_GT (*low, 0.5 / 16.0 * 0.99);
+    }
+}
 } // namespace kelv::vozude

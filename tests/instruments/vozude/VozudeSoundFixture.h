@@ -50,6 +50,8 @@ struct VozudeSoundPart
     double pan = 0.0;       // -1..1
     std::vector<std::uint8_t> remainder; // the bytes after the curve records (an image object)
     Points timbreB { { 0.0, 0.0 }, { 5.149, 0.0 } }; // silent
+    Points mask { { 0.0, 0.25 } };                   // harmonic n at 1 / n
+    std::map<int, Points> curves;                    // further drawn curves by number
     std::map<int, VozudeSoundTarget> targets;       // the sources of targets other than pan and volume
 
     VozudeSoundPart()
@@ -57,6 +59,14 @@ struct VozudeSoundPart
         params[11] = 1000;   // part level: full
         extra[1660 - 1544] = 1; // enabled
         extra[1620 - 1544] = 1; // partials on the harmonics
+        // Only the filters reshape the timbre; the mask stays out of both timbres.
+        order ({ 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4 });
+    }
+    /** The twelve stored order slots. */
+    VozudeSoundPart& order (const std::array<std::int32_t, 12>& slots)
+    {
+        std::memcpy (extra.data(), slots.data(), 48);
+        return *this;
     }
     /** Switches filter f on with a shape number, its cutoff word (0..8192 across the range) and
         its width word. */
@@ -173,7 +183,11 @@ struct VozudeSound
                 writeTarget (w, t, {});
         }
         for (int c = 0; c < vozude::vozudeCurves; ++c)
-            w.writeEnvelope (4, c == 2 ? p.timbre : (c == 3 ? p.timbreB : Points { { 0.0, 0.5 } }), { 0, 0, -1, -1, -1 });
+        {
+            const auto drawn = p.curves.find (c);
+            const Points fallback = c == 0 ? p.mask : (c == 2 ? p.timbre : (c == 3 ? p.timbreB : Points { { 0.0, 0.5 } }));
+            w.writeEnvelope (4, drawn != p.curves.end() ? drawn->second : fallback, { 0, 0, -1, -1, -1 });
+        }
         out.insert (out.end(), p.remainder.begin(), p.remainder.end());
         const auto length = (std::uint32_t) (out.size() - lengthAt - 4);
         std::memcpy (out.data() + lengthAt, &length, 4);
