@@ -527,8 +527,14 @@ void VozudeEngine::controlBlock (VozudeVoice& v) noexcept
     gain = std::clamp (gain, -1.0e6, 1.0e6); // a sum of every partial stays a float
 
     const double detune = value (targetDetune);
-    double pitch = (double) toFloat (v.notePitch) + toFloat (P.ratioCents) + toFloat (vozudePitchModCents * value (targetPitch))
-                 + toFloat (detune * (v.unisonDetune * detune));
+    double pitch = (double) toFloat (v.notePitch) + toFloat (P.ratioCents);
+    if (P.vibratoDepth != 0.0)
+    {
+        // The part's vibrato runs on the engine's clock, so every voice of the part shares it.
+        const double cycles = P.vibratoRate * (double) (sampleClock + blockOffset);
+        pitch += P.vibratoDepth * std::sin (twoPi * (cycles - std::floor (cycles))) * value (targetVibrato);
+    }
+    pitch += toFloat (vozudePitchModCents * value (targetPitch)) + toFloat (detune * (v.unisonDetune * detune));
     if (! std::isfinite (pitch))
         pitch = -100000.0; // far below hearing: no partial sounds
     const bool imagePastEnd = P.image != nullptr && advanceImagePosition (*P.image, v.imageHead, 0.0, 1.0);

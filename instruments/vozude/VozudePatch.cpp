@@ -268,6 +268,9 @@ void buildVozudePart (PatchPart& part, const VozudeStatePart& source, const Vozu
     else
         for (int t = 0; t < vozudeModulations; ++t)
             part.modulators[(size_t) t] = neutralVozudeModulator (t);
+    // Vibrato: a tenth of a cent per step of its depth; 8 Hz at rate 0, an octave slower per 1000.
+    part.vibratoDepth = (float) (source.param (45) * 0.1);
+    part.vibratoRate = (float) (std::exp2 (3.0 - 0.001 * source.param (46)) / sampleRate);
     const int n = std::clamp (source.param (34), 1, 9);
     part.unisonVoices = n;
     part.unisonType = source.param (35);

@@ -64,6 +64,7 @@ enum VozudeTarget : int
     targetClip = 21,
     targetPrism = 23,
     targetPitch = 24,
+    targetVibrato = 25,
     targetDetune = 26,
     firstGlobalTarget = 31,
     targetStartOffset = 33,
@@ -126,6 +127,8 @@ struct PatchPart
     std::array<PartModulator, vozudeModulations> modulators; // see VozudeTarget
     std::array<float, vozudeSlots> timbreB {}; // blended with timbre A by the timbre mix
     int timbreBlendMode = 0;
+    double vibratoDepth = 0.0; // cents at a vibrato target of 1
+    double vibratoRate = 0.0;  // cycles per sample, one phase for all of the part's voices
     // Unison: voices per note, how they spread and what each adds.
     int unisonVoices = 1, unisonType = 0;
     double unisonLevel = 1.0, panSpread = 0.0, detuneCents = 0.0;

@@ -154,6 +154,26 @@ TEST (VozudeModulation, PitchLfoSwingsAroundTheNoteAtItsRate)
         }
 }
 
+TEST (VozudeModulation, VibratoSwingsAtThePartsRateAndDepth)
+{
+    // Depth 100 cents (1000 tenths), rate 2^(3 - 2) = 2 Hz; the vibrato target halves the depth.
+    for (double amount : { 1.0, 0.5 })
+        for (double rate : { 44100.0, 96000.0 })
+        {
+            VozudeSound sound;
+            sound.a->params[45] = 1000;
+            sound.a->params[46] = 2000;
+            sound.a->targets[targetVibrato].flat = std::pow (amount, 1.0 / 9.0);
+            const auto out = renderModulated (sound, rate, (int) (rate * 2.1));
+            const auto track = pitchTrack (out.left, rate, 0.02, 0.005, 0.1);
+            const auto [low, high] = std::minmax_element (track.begin(), track.end());
+            const double cents = 100.0 * amount;
+            EXPECT_NEAR (*high, 220.0 * std::pow (2.0, cents / 1200.0), 2.0) << rate << " " << amount;
+            EXPECT_NEAR (*low, 220.0 * std::pow (2.0, -cents / 1200.0), 2.0) << rate << " " << amount;
+            EXPECT_NEAR (upwardCrossings (track, 220.0), 4.0, 1.0) << rate << " " << amount;
+        }
+}
+
 TEST (VozudeModulation, VolumeLfoSwingsTheLevel)
 {
     // The volume's LFO scales its value by 1 +- 0.5, the level by its square: (1.5 / 0.5)^2 apart.
