@@ -646,6 +646,7 @@ void VozudeEngine::buildSpectrum (VozudeVoice& v, double gain) noexcept
         block.harmonizerAmount = (float) value (targetHarmonizerAmount);
         block.harmonizerDecay = (float) value (targetHarmonizerDecay);
         block.clipThreshold = (float) value (targetClip);
+        block.timbreMix = (float) std::clamp (mixValue, 0.0, 1.0);
         v.modules.gain = (float) gain;
         v.modules.earlyGain = 1.0f;
         runVozudeModules ({ P.modules, v.modules, block, moduleScratch, timbre, &FilterModule::run, &filters }, spectrum.data(),

@@ -72,6 +72,25 @@ void buildVozudeSpectralTables (PatchPart& part, const VozudeStatePart& source)
         }
     }
 
+    // The pluck: every partial falls to 1 % over the pluck time; in the fifth blend mode the rate
+    // of each follows timbre B raised by curve 14 (2^(16 (v - 1)) per harmonic).
+    m.pluckRateConstant = part.controlInterval * std::log (0.01) / part.sampleRate;
+    m.pluckWeight.fill (1.0f);
+    m.pluckByTimbre = part.timbreBlendMode == 5;
+    if (m.pluckByTimbre)
+    {
+        float raise[vozudeSlots];
+        bool constant = false;
+        double level = 0.0;
+        harmonicTable (raise, halfSwitch, source.curves[14], constant, level);
+        for (int i = 0; i < vozudeSlots; ++i)
+        {
+            const float up = i == 0 ? 1.0f : toFloat (std::exp2 (16.0 * (raise[i] - 1.0)));
+            m.pluckTimbreB[(size_t) i] = part.timbreB[(size_t) i];
+            m.pluckTimbreRaised[(size_t) i] = std::max (1.0f / 65536.0f, part.timbreB[(size_t) i] * up);
+        }
+    }
+
     // Per-voice random gains: drawn along the harmonics, centred on 0, up to ln 256 either way.
     {
         auto& depth = m.voiceGainDepth;

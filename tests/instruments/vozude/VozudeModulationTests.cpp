@@ -517,4 +517,29 @@ TEST (VozudeSpectralTables, ClipProtectionAndVoiceGainsOnRenders)
         EXPECT_GT (*low, 0.5 / 16.0 * 0.99);
     }
 }
+TEST (VozudeSpectralTables, PluckDecaysByItsTimeAndInTheFifthBlendModeByTimbreB)
+{
+    // Pluck target at -1: amount 0, each partial falls to 1 % in 2^-17 x 20000 + 0.25 seconds,
+    // divided, in the fifth blend mode, by the partial's level in timbre B.
+    const double fall = std::pow (2.0, -17.0) * 20000.0 + 0.25;
+    for (double rate : { 44100.0, 48000.0 })
+        for (int blend : { 0, 5 })
+        {
+            VozudeSound sound;
+            sound.a->timbre = { { 0.0, 0.25 }, { 0.01, 0.25 }, { 0.01, 0.0 }, { 5.13, 0.0 } }; // harmonics 1 and 2
+            sound.a->timbreB = { { 0.0, 0.25 }, { 0.01, std::sqrt (0.5) / 4.0 }, { 5.14, std::sqrt (0.5) / 4.0 } };
+            sound.a->curves[14] = { { 0.0, 1.0 } };
+            std::memcpy (sound.a->extra.data() + 1592 - 1544, &blend, 4);
+            sound.a->order ({ 4, 7, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4 });
+            sound.a->targets[targetPluck].flat = 0.5 - 1.0 / 9.0;
+            const auto out = renderModulated (sound, rate, (int) (rate * 0.4));
+            const auto drop = [&] (double hz) {
+                const auto at = [&] (double t) { return test::toneLevel (out.left, hz, rate, (size_t) (t * rate), (size_t) ((t + 0.05) * rate)); };
+                return modulationDb (at (0.3) / at (0.1));
+            };
+            const double expected = modulationDb (std::pow (0.01, 0.2 / fall));
+            EXPECT_NEAR (drop (220.0), expected, 0.5) << rate << " " << blend;
+            EXPECT_NEAR (drop (440.0), blend == 5 ? 2.0 * expected : expected, 1.0) << rate << " " << blend;
+        }
+}
 } // namespace kelv::vozude
