@@ -452,12 +452,24 @@ TEST (VozudeInstrument, DamagedStatesPlayFiniteOrNotAtAll)
     sound.a->timbre = { { 0.0, 0.25 }, { 9.0, 0.02 } };
     sound.b = sound.a;
     sound.b->params[34] = 3;
-    const auto good = sound.state();
+    // A second patch whose modulators, LFOs and stage tables the damage can reach.
+    VozudeSound moving = sound;
+    test::VozudeSoundTarget lfo;
+    lfo.lfoOn = true;
+    lfo.lfoLevel = 0.6;
+    for (int t : { targetPitch, targetVolume, targetCutoff1, targetTimbreMix, targetPluck, targetLfoSpeed })
+        moving.a->targets[t] = lfo;
+    moving.a->order ({ 0, 7, 2, 9, 10, 4, 3, 1, 6, 8, 11, 5 });
+    moving.a->timbreB = { { 0.0, 0.1 }, { 9.0, 0.2 } };
+    for (int c : { 4, 5, 6, 14 })
+        moving.a->curves[c] = { { 0.0, 0.7 }, { 9.0, 0.1 } };
+    moving.a->params[45] = 400;
     std::mt19937 rng (99);
     std::vector<float> l (700), r (700);
     int played = 0;
-    for (int round = 0; round < 150; ++round)
+    for (int round = 0; round < 300; ++round)
     {
+        const auto good = (round % 2 == 0 ? sound : moving).state();
         ChannelDef channel = vozudeChannel();
         channel.pluginState = good;
         for (int flips = 1 + (int) (rng() % 6); flips > 0; --flips)
@@ -478,7 +490,7 @@ TEST (VozudeInstrument, DamagedStatesPlayFiniteOrNotAtAll)
         played += inst->currentPatch() != nullptr ? 1 : 0;
         EXPECT_TRUE (finite) << round;
     }
-    EXPECT_GT (played, 20); // most damage lands inside values, so those states still play
+    EXPECT_GT (played, 40); // most damage lands inside values, so those states still play
 }
 
 TEST (VozudeInstrument, SettingsHandedOverWhilePlayingAreHeardWithoutAllocating)
