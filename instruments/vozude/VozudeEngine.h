@@ -58,6 +58,7 @@ struct VozudeVoice
     std::array<double, 13> inputs {};
     double previousStep = 0.0;
     double timbreMixUsed = -1.0;
+    double detuneCents = 0.0;
     std::array<double, 2> cutoffShift {}; // octaves the cutoff modulation moves each filter
     alignas (32) std::array<double, vozudeSlots> y1 {}, y0 {}, k {};
     alignas (32) std::array<double, vozudeSlots> glide {}; // amplitude minus target

@@ -534,7 +534,10 @@ void VozudeEngine::controlBlock (VozudeVoice& v) noexcept
         const double cycles = P.vibratoRate * (double) (sampleClock + blockOffset);
         pitch += P.vibratoDepth * std::sin (twoPi * (cycles - std::floor (cycles))) * value (targetVibrato);
     }
-    pitch += toFloat (vozudePitchModCents * value (targetPitch)) + toFloat (detune * (v.unisonDetune * detune));
+    // The third image pitch mode spreads the detune over the partials instead of the fundamental.
+    v.detuneCents = toFloat (detune * (v.unisonDetune * detune));
+    const bool detunePerPartial = P.image != nullptr && P.image->hasPitch && P.image->pitchMode >= 3;
+    pitch += toFloat (vozudePitchModCents * value (targetPitch)) + (detunePerPartial ? 0.0 : v.detuneCents);
     if (! std::isfinite (pitch))
         pitch = -100000.0; // far below hearing: no partial sounds
     const bool imagePastEnd = P.image != nullptr && advanceImagePosition (*P.image, v.imageHead, 0.0, 1.0);
@@ -610,7 +613,7 @@ void VozudeEngine::buildSpectrum (VozudeVoice& v, double gain) noexcept
         spectrum[(size_t) s] = s >= 4 && s < top ? timbre[(size_t) s] : 0.0f;
 
     const Image* image = P.image.get();
-    const bool imagePitch = image != nullptr && image->hasPitch && image->pitchMode < 3;
+    const bool imagePitch = image != nullptr && image->hasPitch;
     const bool modulesMove = movesFrequencies (P.modules);
     if (imagePitch || modulesMove)
         for (int s = 0; s < n; ++s)
@@ -620,6 +623,7 @@ void VozudeEngine::buildSpectrum (VozudeVoice& v, double gain) noexcept
         VozudeImageBlock block;
         block.slotsInUse = n;
         block.f0n = v.f0n;
+        block.detuneCents = v.detuneCents;
         if (imagePitch)
             applyImagePitch (*image, v.imageHead, block, frequencyScratch.data(), imageScratch.data());
         applyImageAmplitude (*image, v.imageHead, block, timbre, spectrum.data(), imageScratch.data());
