@@ -2,7 +2,8 @@
 // patch of one part on one harmonic and for the costliest patch (two parts, every harmonic,
 // low notes so that all 516 partials sound, an envelope, a velocity curve and both filters
 // with resonance), and that patch playing a spectral image with a pitch plane and a formant
-// shift in both parts (the partials move every control block).
+// shift in both parts (the partials move every control block), and the costliest patch with
+// its pitch, level, cutoff and timbre mix moved by LFOs, vibrato and the table stages.
 #include "bench/VoiceCost.h"
 #include "instruments/vozude/VozudeInstrument.h"
 #include "model/ChannelDef.h"
@@ -43,6 +44,24 @@ kelv::test::VozudeSound benchSound (int costly)
         sound.a->params[92] = 200;
         sound.a->params[94] = 700;   // formant processing
     }
+    if (costly == 3)
+    {
+        // Every block moves: pitch, level, cutoff and timbre mix by LFO, vibrato, and the
+        // clip, protection and per-voice gain stages.
+        kelv::test::VozudeSoundTarget lfo;
+        lfo.lfoOn = true;
+        lfo.lfoLevel = 0.55;
+        lfo.lfoSettings = { 45820, 0, 0, 0, 0 };
+        for (int t : { kelv::vozude::targetPitch, kelv::vozude::targetVolume, kelv::vozude::targetCutoff1, kelv::vozude::targetTimbreMix })
+            sound.a->targets[t] = lfo;
+        sound.a->targets[kelv::vozude::targetTimbreMix].flat = 0.5;
+        sound.a->timbreB = { { 0.0, 0.1 }, { 9.0, 0.25 } };
+        sound.a->params[45] = 300;
+        sound.a->order ({ 4, 2, 4, 9, 10, 4, 4, 4, 4, 4, 4, 4 });
+        sound.a->curves[4] = { { 0.0, 0.6 }, { 5.15, 0.4 } };
+        sound.a->curves[5] = { { 0.0, 0.3 }, { 9.0, 0.0 } };
+        sound.a->curves[6] = { { 0.0, 0.5 }, { 9.0, 0.2 } };
+    }
     sound.b = sound.a;
     sound.b->params[40] = 15000; // a fifth up
     return sound;
@@ -61,5 +80,5 @@ void BM_VozudeVoices (benchmark::State& state)
         inst.noteOn ((costly ? 12 : 48) + n, 0.8f);
     kelv::bench::measureVoiceCost (state, inst, notes * (costly != 0 ? 2 : 1), 48000.0);
 }
-BENCHMARK (BM_VozudeVoices)->Args ({ 0, 1 })->Args ({ 0, 8 })->Args ({ 1, 1 })->Args ({ 1, 8 })->Args ({ 2, 1 })->Args ({ 2, 8 })->ArgNames ({ "costly", "notes" });
+BENCHMARK (BM_VozudeVoices)->Args ({ 0, 1 })->Args ({ 0, 8 })->Args ({ 1, 1 })->Args ({ 1, 8 })->Args ({ 2, 1 })->Args ({ 2, 8 })->Args ({ 3, 1 })->Args ({ 3, 8 })->ArgNames ({ "costly", "notes" });
 } // namespace

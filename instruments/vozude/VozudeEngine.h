@@ -28,7 +28,9 @@ struct VozudeNote
 /** A voice's running state of one modulation target. */
 struct VozudeModulatorState
 {
-    VozudeEnvelopeState envelope;
+    VozudeEnvelopeState envelope, lfoFade;
+    std::uint32_t lfoPhase = 0;
+    double lfoOutput = 0.0;
     double smoothed = 0.0;
     std::array<double, 11> inputLast {}, inputValue {};
     std::array<bool, 11> inputValid {};
@@ -52,8 +54,12 @@ struct VozudeVoice
     double f0n = 0.0;
     int slotsInUse = 0, harmonics = 0, renderSlots = 0;
     float decay = 0.0f;
-    std::array<VozudeModulatorState, 2> modulators; // pan, volume
-    std::array<double, 11> inputs {};
+    std::array<VozudeModulatorState, vozudeModulations> modulators; // by VozudeTarget
+    std::array<double, 13> inputs {};
+    double previousStep = 0.0;
+    double timbreMixUsed = -1.0;
+    double detuneCents = 0.0;
+    std::array<double, 2> cutoffShift {}; // octaves the cutoff modulation moves each filter
     alignas (32) std::array<double, vozudeSlots> y1 {}, y0 {}, k {};
     alignas (32) std::array<double, vozudeSlots> glide {}; // amplitude minus target
     alignas (32) std::array<float, vozudeSlots> target {}, decays {};
@@ -64,6 +70,14 @@ struct VozudeVoice
     VozudeImagePlayhead imageHead;
     VozudeModuleVoice modules;
 };
+
+/** One control block of a modulator: base value, envelope, LFO and input curves combined by
+    the target's rule, then smoothed. `inputs` 0..10 feed the curves, 11 is the LFO speed and 12
+    the LFO amount. `sharedPhase` (may be null) is the part's phase for a shared LFO. */
+double updateVozudeModulator (const PartModulator& m, VozudeModulatorState& state, const std::array<double, 13>& inputs, bool firstBlock,
+                              double dt, const std::uint32_t* sharedPhase) noexcept;
+/** A voice's state of a modulator at the voice's start. */
+void startVozudeModulator (const PartModulator& m, VozudeModulatorState& state) noexcept;
 
 class VozudeEngine
 {
@@ -86,6 +100,8 @@ public:
     void blockRender (float* left, float* right, int frames) noexcept;
     void idleAdvance (int frames) noexcept;
     bool hasActiveVoices() const noexcept;
+    /** Whether the patch's effect rack still sounds after the voices ended. */
+    bool effectTailSounds() const noexcept;
 
     std::array<VozudeNote, 128> notes;
     std::vector<VozudeVoice> voices;
@@ -111,12 +127,14 @@ private:
     void moveFrequencies (VozudeVoice& v, const double* frequencies) noexcept;
     /** The working spectrum of a block: timbre, image, filters and modules. */
     void buildSpectrum (VozudeVoice& v, double gain) noexcept;
-    alignas (32) std::array<float, vozudeSlots> spectrum {};
+    void refilter (VozudeVoice& v) noexcept;
+    alignas (32) std::array<float, vozudeSlots> spectrum {}, timbreScratch {};
     alignas (32) std::array<double, vozudeSlots> frequencyScratch {};
     std::array<float, 3 * 521> imageScratch {};
     VozudeModuleScratch moduleScratch;
-    static double modulatorValue (const PartModulator& m, VozudeModulatorState& state, const std::array<double, 11>& inputs, bool firstBlock,
-                                  double dt) noexcept;
+    int blockOffset = 0; // frames of the current render block before the control block at hand
+    void updateModulators (VozudeVoice& v, const PatchPart& P) noexcept;
+    void firstBlockScales (VozudeVoice& v, const PatchPart& P) noexcept;
     void smoothMainGain (int frames, float* left, float* right) noexcept;
 };
 } // namespace kelv::vozude

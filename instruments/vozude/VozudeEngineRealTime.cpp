@@ -69,7 +69,105 @@ double prismStretch (const VozudeModules& m, double parameter) noexcept
         return 0.0;
     return m.prismDirection != 0 ? std::clamp (z, -1.0, 1.0) : 4.0 * z * std::abs (z);
 }
+/** The phase a part's shared LFO has reached after `frames` since the engine's reset. */
+std::uint32_t sharedLfoPhase (const PartLfo& lfo, std::int64_t frames, int controlInterval) noexcept
+{
+    const double steps = std::floor ((double) frames / std::max (1, controlInterval) * lfo.freeIncrement + 0.5);
+    return lfo.startPhase + (std::uint32_t) (std::uint64_t) std::fmod (steps, 4294967296.0);
+}
+
+/** Tension bends a 0..1 ramp toward either end; the ends stay put. */
+double bendLfo (const PartLfo& lfo, double t) noexcept
+{
+    if (lfo.curvature > 0.0)
+        return 1.0 - (std::exp ((1.0 - t) * lfo.logCurvature) - 1.0) * lfo.inverseMagnitude;
+    if (lfo.curvature < 0.0)
+        return (std::exp (t * lfo.logCurvature) - 1.0) * lfo.inverseMagnitude;
+    return t;
+}
 } // namespace
+
+double vozudeLfoWave (const PartLfo& lfo, std::uint32_t g) noexcept
+{
+    // One cycle: fall from the peak, rest low, rise, rest high.
+    const std::uint64_t fall = lfo.lowEnd - lfo.peak, lowRest = 0xffffffffu - lfo.lowEnd;
+    const std::uint64_t u = g;
+    double m;
+    if (u < fall)
+        m = 1.0 - lfo.fallScale * (double) u;
+    else if (u < fall + lowRest)
+        m = -1.0;
+    else if (u < fall + lowRest + lfo.riseLength)
+        m = lfo.riseScale * (double) (u - fall - lowRest) - 1.0;
+    else
+        m = 1.0;
+    m = std::clamp (m, -1.0, 1.0);
+    if (! lfo.unipolar)
+        return 2.0 * bendLfo (lfo, (m + 1.0) * 0.5) - 1.0;
+    const double t = std::abs (bendLfo (lfo, std::abs (m)));
+    return m < 0.0 ? -t : t;
+}
+
+void startVozudeModulator (const PartModulator& m, VozudeModulatorState& state) noexcept
+{
+    state.envelope = m.envelopeOn ? startEnvelope (m.envelope) : VozudeEnvelopeState {};
+    state.lfoFade = m.lfo.on ? startEnvelope (m.lfo.fade) : VozudeEnvelopeState {};
+    state.lfoPhase = m.lfo.startPhase;
+    state.lfoOutput = 0.0;
+    state.smoothed = 0.0;
+    state.inputValid.fill (false);
+}
+
+double updateVozudeModulator (const PartModulator& m, VozudeModulatorState& state, const std::array<double, 13>& inputs, bool firstBlock,
+                              double dt, const std::uint32_t* sharedPhase) noexcept
+{
+    double a = m.staticValue;
+    if (m.envelopeOn)
+    {
+        const double d = advanceEnvelope (m.envelope, state.envelope, dt);
+        a = m.rule == 1 ? a + d * m.amountA : a * d * m.amountA;
+    }
+    if (m.lfo.on)
+    {
+        auto& fade = state.lfoFade;
+        // The wave starts once the fade's first segment is over, with the part of the step after it.
+        double step = dt;
+        if (fade.point == 0 && fade.stage <= 8 && fade.position < 1.0 && fade.rate != 0.0)
+            step = std::max (0.0, (fade.position - 1.0) / fade.rate + dt);
+        const double level = advanceEnvelope (m.lfo.fade, fade, dt);
+        if (fade.point != 0 || fade.stage > 8 || fade.position >= 1.0)
+        {
+            if (sharedPhase != nullptr)
+                state.lfoPhase = *sharedPhase;
+            else
+            {
+                const double move = std::nearbyint (step * inputs[11] * m.lfo.increment);
+                state.lfoPhase += std::isfinite (move) ? (std::uint32_t) (std::int64_t) std::fmod (move, 4294967296.0) : 0u;
+            }
+            state.lfoOutput = level * vozudeLfoWave (m.lfo, state.lfoPhase);
+        }
+        const double e = inputs[12] * state.lfoOutput;
+        a = m.rule == 1 ? a + e : a * (2.0 * e + 1.0);
+    }
+    for (int j = 2; j <= 10; ++j)
+    {
+        if (! m.curveOn[(size_t) j])
+            continue;
+        // A curve is evaluated again only when its input moved.
+        const double input = inputs[(size_t) j];
+        if (! state.inputValid[(size_t) j] || state.inputLast[(size_t) j] != input)
+        {
+            auto cursor = startCursor (m.curves[(size_t) j]);
+            state.inputValue[(size_t) j] = evalCurveAt (m.curves[(size_t) j], cursor, input);
+            state.inputLast[(size_t) j] = input;
+            state.inputValid[(size_t) j] = true;
+        }
+        const double c = state.inputValue[(size_t) j];
+        a = m.rule == 1 ? a + c : (m.rule == 0 ? a * c : 2.0 * a * c);
+    }
+    state.smoothed = firstBlock ? a : (state.smoothed - a) * m.smoothing + a;
+    return state.smoothed;
+}
 
 VozudeEngine::VozudeEngine() : voices ((size_t) voiceCount) { reset(); }
 
@@ -254,13 +352,12 @@ void VozudeEngine::startVoice (VozudeVoice& v, int noteIndex, int part, int i, d
     v.pitchUsed = std::numeric_limits<double>::quiet_NaN();
     v.slotsInUse = v.harmonics = v.renderSlots = 0;
     v.decay = (float) std::exp (std::log (0.01) / std::max (1, patch->controlInterval));
-    for (const auto* m : { &P.pan, &P.volume })
-    {
-        auto& state = v.modulators[(size_t) m->target];
-        state.envelope = m->envelopeOn ? startEnvelope (m->envelope) : VozudeEnvelopeState {};
-        state.smoothed = 0.0;
-        state.inputValid.fill (false);
-    }
+    for (int t = 0; t < vozudeModulations; ++t)
+        startVozudeModulator (P.modulators[(size_t) t], v.modulators[(size_t) t]);
+    v.inputs.fill (0.0);
+    v.previousStep = 0.0;
+    v.timbreMixUsed = -1.0;
+    v.cutoffShift.fill (0.0);
     v.target.fill (0.0f);
     v.glide.fill (0.0);
     v.decays.fill (v.decay);
@@ -270,6 +367,10 @@ void VozudeEngine::startVoice (VozudeVoice& v, int noteIndex, int part, int i, d
     v.frequency.fill (0.0);
     v.imageHead = {};
     v.modules.start();
+    // Each voice draws its own partial gains where the part asks for them.
+    const auto& M = P.modules;
+    for (int s = M.voiceGainFirst; s < std::min (vozudeSlots, M.voiceGainFirst + M.voiceGainCount); ++s)
+        v.modules.voiceGain[(size_t) s] = std::exp (M.voiceGainDepth[(size_t) s] * (float) (2.0 * nextRandom() - 1.0));
 }
 
 void VozudeEngine::releaseNote (int index) noexcept
@@ -284,39 +385,77 @@ void VozudeEngine::releaseNote (int index) noexcept
         auto& v = voices[(size_t) vi];
         v.released = true;
         const auto& P = patch->parts[(size_t) v.part];
-        for (const auto* m : { &P.pan, &P.volume })
-            if (m->envelopeOn)
-                releaseEnvelope (m->envelope, v.modulators[(size_t) m->target].envelope);
+        for (int t = 0; t < vozudeModulations; ++t)
+        {
+            const auto& m = P.modulators[(size_t) t];
+            if (m.envelopeOn)
+                releaseEnvelope (m.envelope, v.modulators[(size_t) t].envelope);
+            if (m.lfo.on)
+                releaseEnvelope (m.lfo.fade, v.modulators[(size_t) t].lfoFade);
+        }
     }
 }
 
-double VozudeEngine::modulatorValue (const PartModulator& m, VozudeModulatorState& state, const std::array<double, 11>& inputs, bool firstBlock,
-                                     double dt) noexcept
+void VozudeEngine::updateModulators (VozudeVoice& v, const PatchPart& P) noexcept
 {
-    double a = m.staticValue;
-    if (m.envelopeOn)
+    const auto value = [&v] (int t) { return v.modulators[(size_t) t].smoothed; };
+    const auto update = [&] (int t, double dt) {
+        const auto& m = P.modulators[(size_t) t];
+        std::uint32_t shared = 0;
+        if (m.lfo.on && m.lfo.shared)
+            shared = sharedLfoPhase (m.lfo, sampleClock + blockOffset, patch->controlInterval);
+        updateVozudeModulator (m, v.modulators[(size_t) t], v.inputs, v.firstBlock, dt, m.lfo.on && m.lfo.shared ? &shared : nullptr);
+    };
+    // The part-wide targets first: they set the LFOs' speed and amount and the envelopes' scales.
+    v.inputs[11] = v.inputs[12] = 1.0;
+    for (int t = firstGlobalTarget; t < vozudeModulations; ++t)
+        update (t, v.previousStep);
+    if (v.firstBlock)
+        firstBlockScales (v, P);
+    v.inputs[11] = value (targetLfoSpeed);
+    v.inputs[12] = value (targetLfoAmount);
+    const double dt = v.firstBlock ? 0.0 : 1.0;
+    for (int t = 0; t < firstGlobalTarget; ++t)
+        update (t, dt);
+    v.previousStep = dt;
+}
+
+void VozudeEngine::firstBlockScales (VozudeVoice& v, const PatchPart& P) noexcept
+{
+    const auto value = [&v] (int t) { return v.modulators[(size_t) t].smoothed; };
+    const double before = value (targetTimeScaleBefore), after = value (targetTimeScaleAfter), offset = value (targetLevelOffset),
+                 release = value (targetReleaseScale), start = (float) (2.0 * value (targetStartOffset));
+    const double phaseOffset = value (targetLfoPhase);
+    for (int t = 0; t < firstGlobalTarget; ++t)
     {
-        const double d = advanceEnvelope (m.envelope, state.envelope, dt);
-        a = m.rule == 1 ? a + d * m.amountA : a * d * m.amountA;
-    }
-    for (int j = 2; j <= 10; ++j)
-    {
-        if (! m.curveOn[(size_t) j])
+        const auto& m = P.modulators[(size_t) t];
+        auto& state = v.modulators[(size_t) t];
+        if (m.lfo.on && phaseOffset != 0.0 && std::isfinite (phaseOffset))
+            state.lfoPhase += (std::uint32_t) (std::int64_t) std::fmod (std::nearbyint (phaseOffset * 4294967296.0), 4294967296.0);
+        if (! m.envelopeOn)
             continue;
-        // A curve is evaluated again only when its input moved.
-        const double input = inputs[(size_t) j];
-        if (! state.inputValid[(size_t) j] || state.inputLast[(size_t) j] != input)
+        auto& e = state.envelope;
+        const double oldBefore = e.scaleBefore;
+        e.scaleBefore = toFloat (e.scaleBefore * before);
+        e.scaleAfter = toFloat (e.scaleAfter * after);
+        e.levelOffset += offset;
+        e.releaseScale *= release;
+        e.section3LevelModulation = m.envelope.releaseSection < 0 ? 0.0 : e.levelOffset;
+        e.holdAtLoop = e.scaleAfter <= 0.0;
+        if (e.stage >= 2)
+            e.levelModulation = e.levelOffset;
+        // The first segment runs at the scaled pace from the start.
+        if (e.scaleBefore > 0.0 && oldBefore > 0.0 && e.scaleBefore != oldBefore && m.envelope.curve.times[0] != 0.0)
+            e.rate = e.rate * oldBefore / e.scaleBefore;
+        // The start offset skips into the envelope, up to its section-3 point.
+        if (start > 0.0 && m.envelope.section3Point >= 0 && m.envelope.rateScale > 0.0)
         {
-            auto cursor = startCursor (m.curves[(size_t) j]);
-            state.inputValue[(size_t) j] = evalCurveAt (m.curves[(size_t) j], cursor, input);
-            state.inputLast[(size_t) j] = input;
-            state.inputValid[(size_t) j] = true;
+            double sum = 0.0;
+            for (int k = 0; k <= m.envelope.section3Point; ++k)
+                sum += m.envelope.curve.times[(size_t) k];
+            advanceEnvelope (m.envelope, e, sum * e.scaleBefore * std::min (start, 1.0) / m.envelope.rateScale);
         }
-        const double c = state.inputValue[(size_t) j];
-        a = m.rule == 1 ? a + c : (m.rule == 0 ? a * c : 2.0 * a * c);
     }
-    state.smoothed = firstBlock ? a : (state.smoothed - a) * m.smoothing + a;
-    return state.smoothed;
 }
 
 void VozudeEngine::retune (VozudeVoice& v, double pitch) noexcept
@@ -338,18 +477,24 @@ void VozudeEngine::retune (VozudeVoice& v, double pitch) noexcept
         v.y1[(size_t) s] = v.y0[(size_t) s] = 0.0;
         v.frequency[(size_t) s] = 0.0;
     }
-    // The filters are fixed by the patch, so their gains change only with the pitch.
     for (int h = 0; h < harmonics; ++h)
         v.cycles[(size_t) h] = P.multipliers[(size_t) (4 + h)] * f0n;
     vozudePartialPitch (v.cycles.data(), harmonics, patch->sampleRate, patch->precisionFlag != 0, v.hz.data(), v.log2Hz.data());
-    v.filterGain.fill (0.0f);
-    for (int h = 0; h < harmonics; ++h)
-        v.filterGain[(size_t) (4 + h)] = vozudeFilterGain (P.filters, v.hz[(size_t) h], v.log2Hz[(size_t) h], f0n * patch->sampleRate,
-                                                              patch->precisionFlag != 0);
     v.f0n = f0n;
     v.harmonics = harmonics;
     v.slotsInUse = slots;
     v.pitchUsed = pitch;
+    refilter (v);
+}
+
+void VozudeEngine::refilter (VozudeVoice& v) noexcept
+{
+    // The filters' gains change only with the pitch and the cutoff modulation.
+    const auto& P = patch->parts[(size_t) v.part];
+    v.filterGain.fill (0.0f);
+    for (int h = 0; h < v.harmonics; ++h)
+        v.filterGain[(size_t) (4 + h)] = vozudeFilterGain (P.filters, v.hz[(size_t) h], v.log2Hz[(size_t) h], v.f0n * patch->sampleRate,
+                                                              patch->precisionFlag != 0, v.cutoffShift);
 }
 
 void VozudeEngine::controlBlock (VozudeVoice& v) noexcept
@@ -371,21 +516,48 @@ void VozudeEngine::controlBlock (VozudeVoice& v) noexcept
 
     v.inputs[2] = toFloat ((v.notePitch + 6000.0) / 12000.0);
     v.inputs[3] = (float) v.velocity;
-    const double dt = v.firstBlock ? 0.0 : 1.0;
-    const double panValue = modulatorValue (P.pan, v.modulators[0], v.inputs, v.firstBlock, dt);
+    updateModulators (v, P);
+    const auto value = [&v] (int t) { return v.modulators[(size_t) t].smoothed; };
+    const double panValue = value (targetPan);
     v.panPosition = std::isfinite (panValue) ? 4.0 * panValue : 0.0;
-    const double level = modulatorValue (P.volume, v.modulators[1], v.inputs, v.firstBlock, dt);
+    const double level = value (targetVolume);
     double gain = level * level * P.outputGain;
     if (! std::isfinite (gain))
         gain = 0.0;
     gain = std::clamp (gain, -1.0e6, 1.0e6); // a sum of every partial stays a float
 
-    double pitch = (double) toFloat (v.notePitch) + toFloat (P.ratioCents) + toFloat (v.unisonDetune);
+    const double detune = value (targetDetune);
+    double pitch = (double) toFloat (v.notePitch) + toFloat (P.ratioCents);
+    if (P.vibratoDepth != 0.0)
+    {
+        // The part's vibrato runs on the engine's clock, so every voice of the part shares it.
+        const double cycles = P.vibratoRate * (double) (sampleClock + blockOffset);
+        pitch += P.vibratoDepth * std::sin (twoPi * (cycles - std::floor (cycles))) * value (targetVibrato);
+    }
+    // The third image pitch mode spreads the detune over the partials instead of the fundamental.
+    v.detuneCents = toFloat (detune * (v.unisonDetune * detune));
+    const bool detunePerPartial = P.image != nullptr && P.image->hasPitch && P.image->pitchMode >= 3;
+    pitch += toFloat (vozudePitchModCents * value (targetPitch)) + (detunePerPartial ? 0.0 : v.detuneCents);
     if (! std::isfinite (pitch))
         pitch = -100000.0; // far below hearing: no partial sounds
     const bool imagePastEnd = P.image != nullptr && advanceImagePosition (*P.image, v.imageHead, 0.0, 1.0);
+    // The cutoff modulation moves each filter across its range.
+    std::array<double, 2> shift {};
+    for (int f = 0; f < 2; ++f)
+    {
+        const double s = value (targetCutoff1 + f) * P.filters[(size_t) f].span;
+        shift[(size_t) f] = std::isfinite (s) ? std::clamp (s, -64.0, 64.0) : 0.0;
+    }
     if (pitch != v.pitchUsed)
+    {
+        v.cutoffShift = shift;
         retune (v, pitch);
+    }
+    else if (shift != v.cutoffShift)
+    {
+        v.cutoffShift = shift;
+        refilter (v);
+    }
     buildSpectrum (v, gain);
     // The first levels do not ramp; later ones glide on from where they are.
     for (int s = 0; s < v.slotsInUse; ++s)
@@ -403,7 +575,7 @@ void VozudeEngine::controlBlock (VozudeVoice& v) noexcept
         --sounding;
     v.renderSlots = (sounding + 7) / 8 * 8;
 
-    if (imagePastEnd || (P.volume.envelopeOn ? v.modulators[1].envelope.stage >= 9 : v.released))
+    if (imagePastEnd || (P.modulators[targetVolume].envelopeOn ? v.modulators[targetVolume].envelope.stage >= 9 : v.released))
         v.finished = true;
     v.firstBlock = false;
 }
@@ -424,11 +596,24 @@ void VozudeEngine::buildSpectrum (VozudeVoice& v, double gain) noexcept
 {
     const auto& P = patch->parts[(size_t) v.part];
     const int n = v.slotsInUse, top = 4 + v.harmonics;
+    // The timbre mix blends toward timbre B; the fifth blend mode keeps timbre A.
+    const double mixValue = std::min (1.0, v.modulators[targetTimbreMix].smoothed);
+    const float* timbre = P.timbre.data();
+    if (P.timbreBlendMode != 5 && mixValue >= 1.0)
+        timbre = P.timbreB.data();
+    else if (P.timbreBlendMode != 5 && mixValue > 0.0)
+    {
+        const float m = (float) mixValue;
+        for (int s = 0; s < n; ++s)
+            timbreScratch[(size_t) s] = (1.0f - m) * P.timbre[(size_t) s] + m * P.timbreB[(size_t) s];
+        timbre = timbreScratch.data();
+    }
+    v.timbreMixUsed = mixValue;
     for (int s = 0; s < n; ++s)
-        spectrum[(size_t) s] = s >= 4 && s < top ? P.timbre[(size_t) s] : 0.0f;
+        spectrum[(size_t) s] = s >= 4 && s < top ? timbre[(size_t) s] : 0.0f;
 
     const Image* image = P.image.get();
-    const bool imagePitch = image != nullptr && image->hasPitch && image->pitchMode < 3;
+    const bool imagePitch = image != nullptr && image->hasPitch;
     const bool modulesMove = movesFrequencies (P.modules);
     if (imagePitch || modulesMove)
         for (int s = 0; s < n; ++s)
@@ -438,9 +623,10 @@ void VozudeEngine::buildSpectrum (VozudeVoice& v, double gain) noexcept
         VozudeImageBlock block;
         block.slotsInUse = n;
         block.f0n = v.f0n;
+        block.detuneCents = v.detuneCents;
         if (imagePitch)
             applyImagePitch (*image, v.imageHead, block, frequencyScratch.data(), imageScratch.data());
-        applyImageAmplitude (*image, v.imageHead, block, P.timbre.data(), spectrum.data(), imageScratch.data());
+        applyImageAmplitude (*image, v.imageHead, block, timbre, spectrum.data(), imageScratch.data());
         for (int s = top; s < n; ++s)
             spectrum[(size_t) s] = 0.0f;
     }
@@ -455,10 +641,19 @@ void VozudeEngine::buildSpectrum (VozudeVoice& v, double gain) noexcept
         block.sampleRate = patch->sampleRate;
         block.highQuality = patch->precisionFlag != 0;
         block.frequenciesRebuilt = true; // the frequencies are built afresh every block here
-        block.stretch = prismStretch (P.modules, 1.0);
+        const auto value = [&v] (int t) { return v.modulators[(size_t) t].smoothed; };
+        block.stretch = prismStretch (P.modules, value (targetPrism));
+        block.pluck = (float) value (targetPluck);
+        block.phaserAmount = (float) value (targetPhaserAmount);
+        block.phaserSpacing = (float) value (targetPhaserSpacing);
+        block.phaserOffset = (float) value (targetPhaserOffset);
+        block.harmonizerAmount = (float) value (targetHarmonizerAmount);
+        block.harmonizerDecay = (float) value (targetHarmonizerDecay);
+        block.clipThreshold = (float) value (targetClip);
+        block.timbreMix = (float) std::clamp (mixValue, 0.0, 1.0);
         v.modules.gain = (float) gain;
         v.modules.earlyGain = 1.0f;
-        runVozudeModules ({ P.modules, v.modules, block, moduleScratch, P.timbre.data(), &FilterModule::run, &filters }, spectrum.data(),
+        runVozudeModules ({ P.modules, v.modules, block, moduleScratch, timbre, &FilterModule::run, &filters }, spectrum.data(),
                           frequencyScratch.data(), n);
         gain = v.modules.gain;
     }
@@ -489,6 +684,7 @@ void VozudeEngine::blockRender (float* left, float* right, int frames) noexcept
         {
             if (v.controlLeft <= 0)
             {
+                blockOffset = offset;
                 controlBlock (v);
                 v.controlLeft = patch->controlInterval;
                 if (v.finished && tailStart >= frames && v.tailCounter < 0)
@@ -528,6 +724,9 @@ void VozudeEngine::blockRender (float* left, float* right, int frames) noexcept
                 freeVoice (vi);
         }
     }
+    // The effect rack takes the whole mix (no second signal) and keeps its tail going.
+    if (patch->fxHook != nullptr)
+        patch->fxHook->process (mixL, mixR, nullptr, nullptr, frames, hasActiveVoices());
     smoothMainGain (frames, mixL, mixR);
     for (int j = 0; j < frames; ++j)
     {
@@ -565,8 +764,12 @@ void VozudeEngine::smoothMainGain (int frames, float* left, float* right) noexce
     mainGain = (float) (G + d);
 }
 
+bool VozudeEngine::effectTailSounds() const noexcept { return patch != nullptr && patch->fxHook != nullptr && ! patch->fxHook->isFinished(); }
+
 void VozudeEngine::idleAdvance (int frames) noexcept
 {
+    if (patch != nullptr && patch->fxHook != nullptr)
+        patch->fxHook->skip (frames);
     if (patch != nullptr)
         smoothMainGain (frames, nullptr, nullptr);
     sampleClock += frames;

@@ -80,11 +80,12 @@ struct VozudeImageBlock
     float partialPitchParam = 1.0f;
     float formantShiftCents = 0.0f;
     bool lowSlotMode = false;
+    double detuneCents = 0.0;      // the voice's detune, spread over the partials in pitch mode 3
 };
 
 /** Moves the partial frequencies (cycles per sample, slot 4 + r for row r) by the image's pitch
-    values at the playhead, for pitch modes 0 to 2 (mode 3 and above leave the detune to the
-    caller and do nothing here). `scratch` holds 520 values. */
+    values at the playhead. Pitch mode 3 and above spread the voice's detune over the partials
+    instead, each by its squared pitch value plus one. `scratch` holds 520 values. */
 void applyImagePitch (const Image& image, const VozudeImagePlayhead& head, const VozudeImageBlock& block, double* freq, float* scratch) noexcept;
 
 /** Builds the spectrum from the image's amplitudes at the playhead, the formant shift and the

@@ -147,7 +147,7 @@ bool advanceImagePosition (const Image& image, VozudeImagePlayhead& head, double
 
 void applyImagePitch (const Image& image, const VozudeImagePlayhead& head, const VozudeImageBlock& block, double* freq, float* scratch) noexcept
 {
-    if (! image.hasPitch || image.pitchMode >= 3)
+    if (! image.hasPitch)
         return;
     const int n = std::clamp (block.slotsInUse, 0, 520);
     const int m = std::min (image.table.rowLength, roundedDown8 (n + 3));
@@ -158,6 +158,24 @@ void applyImagePitch (const Image& image, const VozudeImagePlayhead& head, const
     float* v = scratch;
     float* spare = scratch + 520;
     readBlendedRow (image, image.pitch, head.column, image.pitchInterpolation, m, v, spare);
+    if (image.pitchMode >= 3)
+    {
+        // The detune weighs each partial by (value + 1)^2; the slots below take their neighbours'.
+        float* w = spare;
+        std::fill (w, w + std::max (m2 + 4, n), 1.0f);
+        for (int r = 0; r < m2; ++r)
+            w[4 + r] = v[r] + 1.0f;
+        w[0] = 0.0f;
+        w[1] = w[4];
+        w[2] = block.lowSlotMode ? w[4] : (w[4] + w[5]) * 0.5f;
+        w[3] = block.lowSlotMode ? w[4] : (w[5] + w[6]) * 0.5f;
+        for (int i = 0; i < m2 + 4; ++i)
+            w[i] *= w[i];
+        const double k = block.detuneCents * 0.6931471805599453 / 1200.0 * std::abs (a);
+        for (int i = 0; i < n; ++i)
+            freq[i] *= std::exp (k * w[i]);
+        return;
+    }
     if (image.pitchMode == 2)
         for (int r = 0; r < m; ++r)
             v[r] += 1.0f;

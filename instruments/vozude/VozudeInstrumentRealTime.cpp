@@ -105,7 +105,7 @@ void VozudeInstrument::setNextNote (float notePan, float pitchCents, bool)
     nextNotePitch = pitchCents;
 }
 
-bool VozudeInstrument::isSilent() { return ! engine.hasActiveVoices(); }
+bool VozudeInstrument::isSilent() { return ! engine.hasActiveVoices() && ! engine.effectTailSounds(); }
 
 void VozudeInstrument::render (float* left, float* right, int n, float gainLeft, float gainRight)
 {
@@ -132,7 +132,7 @@ void VozudeInstrument::render (float* left, float* right, int n, float gainLeft,
     for (int offset = 0; offset < n;)
     {
         const int t = std::min (VozudeEngine::maxFrames, n - offset);
-        if (engine.hasActiveVoices())
+        if (engine.hasActiveVoices() || engine.effectTailSounds())
             engine.blockRender (left + offset, right + offset, t);
         else if (engine.currentPatch() != nullptr)
             engine.idleAdvance (t);

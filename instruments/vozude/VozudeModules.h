@@ -59,6 +59,8 @@ struct VozudeModules
     std::int32_t pluckAmount = 1000; // thousandths; 1000 and above: no pluck
     double pluckRateConstant = 0.0;
     std::array<float, vozudeModuleSlots> pluckWeight {};
+    bool pluckByTimbre = false; // the fifth blend mode: each partial's pluck rate follows the timbres
+    std::array<float, vozudeModuleSlots> pluckTimbreB {}, pluckTimbreRaised {};
 
     std::int32_t protectionCount = 0;
     std::array<float, vozudeModuleSlots> protectionWeight {};
@@ -69,6 +71,7 @@ struct VozudeModules
     std::array<float, vozudeModuleSlots> clipWeight {};
 
     std::int32_t voiceGainFirst = 0, voiceGainCount = 0;
+    std::array<float, vozudeModuleSlots> voiceGainDepth {}; // a voice's gain on slot i is e^(depth x (-1..1))
 };
 
 /** A voice's module state. */
@@ -78,6 +81,7 @@ struct VozudeModuleVoice
     int pluckSlots = 0, pluckBlocks = 0;
     bool pluckActive = false;
     double lastPluckAmount = std::numeric_limits<double>::quiet_NaN(), pluckTime = -1.0;
+    float lastPluckMix = -1.0f;
     std::array<float, vozudeModuleSlots> voiceGain {};
     double phaserPhase = 0.0;
     bool fundamentalValid = true, pitchChanged = false, frequenciesChanged = false;
@@ -97,6 +101,7 @@ struct VozudeModuleBlock
     float harmonizerAmount = 1.0f; // p19
     float harmonizerDecay = 1.0f; // p20
     float clipThreshold = 1.0f;   // p21
+    float timbreMix = 0.0f;       // the timbre mix, 0..1
     double stretch = 0.0;         // the prism's stretch value
     bool frequenciesRebuilt = false;
     double f0n = 0.0, pitchStepScale = 1.0, sampleRate = 44100.0;

@@ -59,6 +59,7 @@ void VozudeModuleVoice::start() noexcept
     pluckActive = false;
     lastPluckAmount = std::numeric_limits<double>::quiet_NaN();
     pluckTime = -1.0;
+    lastPluckMix = -1.0f;
     phaserPhase = 0.0;
     fundamentalValid = true;
     pitchChanged = frequenciesChanged = false;
@@ -201,16 +202,29 @@ void vozudePluck (const VozudeModules& m, VozudeModuleVoice& v, const VozudeModu
     if (! v.pluckActive)
         return;
     n = std::min (n, vozudeModuleSlots);
-    if (v.pluckBlocks >= 0 && ((double) q != v.lastPluckAmount || n > v.pluckSlots))
+    const bool mixMoved = m.pluckByTimbre && b.timbreMix != v.lastPluckMix;
+    if (v.pluckBlocks >= 0 && ((double) q != v.lastPluckAmount || n > v.pluckSlots || mixMoved))
     {
         v.lastPluckAmount = q;
+        v.lastPluckMix = b.timbreMix;
         if (q < 1.0f)
         {
             const float T = (float) (std::exp2 ((q - 1.0) * 17.0) * 20000.0);
             const float F = (float) (m.pluckRateConstant / (T + 0.25));
             v.pluckTime = T;
-            for (int i = 0; i < n; ++i)
-                v.pluckFactor[(size_t) i] = std::exp (F * m.pluckWeight[(size_t) i]);
+            if (m.pluckByTimbre)
+            {
+                // Partials loud in the blended timbre ring longer.
+                const float away = 1.0f - std::min (1.0f, b.timbreMix);
+                for (int i = 0; i < n; ++i)
+                {
+                    const float w = m.pluckTimbreB[(size_t) i] + away * (m.pluckTimbreRaised[(size_t) i] - m.pluckTimbreB[(size_t) i]);
+                    v.pluckFactor[(size_t) i] = std::exp (F / std::max (w, tinyFloat));
+                }
+            }
+            else
+                for (int i = 0; i < n; ++i)
+                    v.pluckFactor[(size_t) i] = std::exp (F * m.pluckWeight[(size_t) i]);
         }
         else
         {

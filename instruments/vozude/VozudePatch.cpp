@@ -24,6 +24,17 @@ int combineRule (int t) noexcept
     return 0;
 }
 
+/** A target whose record is missing: its neutral value, no sources (the timbre mix stays on A). */
+PartModulator neutralVozudeModulator (int t)
+{
+    PartModulator m;
+    m.target = t;
+    m.rule = combineRule (t);
+    m.neutral = m.rule == 0 ? 0.0 : 0.5;
+    m.staticValue = m.rule == 1 || t == targetTimbreMix ? 0.0 : 1.0;
+    return m;
+}
+
 bool isFlat (const DrEnvelope& curve) noexcept
 {
     if (curve.points.empty())
@@ -134,6 +145,7 @@ PartModulator buildVozudeModulator (const DrModulation& r, int t, std::int32_t n
     m.envelopeOn = r.envelope.enabled != 0;
     if (m.envelopeOn)
         buildEnvelope (m.envelope, r.envelope, m.neutral, (r.envelope.flags & 1) != 0 ? syncRate : freeRate, true, r.envelopeScales);
+    m.lfo = buildVozudeLfo (r, freeRate, syncRate);
     m.staticValue = m.rule == 1 ? 0.0 : 1.0;
     for (int j = 2; j <= 10; ++j)
     {
@@ -168,6 +180,71 @@ PartModulator buildVozudeModulator (const DrModulation& r, int t, std::int32_t n
     return m;
 }
 
+PartLfo buildVozudeLfo (const DrModulation& r, double freeRate, double syncRate)
+{
+    PartLfo lfo;
+    lfo.on = r.lfo.enabled != 0;
+    if (! lfo.on)
+        return lfo;
+    const auto flags = r.lfo.flags;
+    const auto& L = r.lfoSettings;
+    lfo.shared = (flags & 2) != 0;
+    lfo.unipolar = (flags & 4) != 0;
+    const double rate = (flags & 1) != 0 ? syncRate : freeRate;
+    buildEnvelope (lfo.fade, r.lfo, 0.5, rate, false, {});
+    // Tension: 0 straight, up to +-20 bent toward either end.
+    const double e1 = std::exp ((float) (std::abs ((double) L[1]) / 128.0) * 3.044522437723423);
+    const double e2 = std::exp ((float) ((e1 - 1.0) * 0.05) * 41.446531658199575);
+    const double sign = L[1] > 0 ? 1.0 : (L[1] < 0 ? -1.0 : 0.0);
+    lfo.curvature = (float) (e2 - 1.0) * sign;
+    if (lfo.curvature != 0.0 && std::isfinite (lfo.curvature))
+    {
+        lfo.inverseMagnitude = (float) (1.0 / std::abs (lfo.curvature));
+        lfo.logCurvature = (float) std::log1p (std::abs (lfo.curvature));
+    }
+    else
+        lfo.curvature = 0.0;
+    // Phase points: the peak, the rise's length and the start of the low rest.
+    constexpr double cycle = 4294967296.0;
+    const float w = (float) (L[3] / 128.0);
+    const double s = L[2] / 256.0;
+    const double lowEnd = w <= 0.0f ? 4294967295.0 : std::nearbyint ((float) ((1.0f - w) * 4294967296.0f - 1.0f));
+    lfo.lowEnd = (std::uint32_t) std::clamp (lowEnd, 2.0, 4294967295.0);
+    const double x = std::clamp (((1.0 - w) * 0.5 - (1.0 - std::abs ((double) w)) * s) * cycle, 1.0, (double) lfo.lowEnd - 1.0);
+    lfo.peak = (std::uint32_t) std::nearbyint (x);
+    lfo.riseLength = lfo.peak;
+    if (w < 0.0f)
+    {
+        const auto rise = (std::uint32_t) (std::int64_t) std::nearbyint (std::fmod (x + w * cycle + cycle, cycle));
+        lfo.riseLength = rise <= 1u ? 1u : rise;
+    }
+    lfo.riseScale = (float) (2.0 / lfo.riseLength);
+    const std::uint32_t fall = lfo.lowEnd - lfo.peak;
+    lfo.fallScale = fall != 0 ? (double) (float) (2.0 / fall) : 0.0;
+    lfo.middle = fall / 2 + lfo.peak + 1;
+    lfo.startPhase = (std::uint32_t) L[4] + 1u + lfo.peak + fall / 2;
+    // 10001^(L1 / 65536) - 1 cycles per 625 control blocks at the rate's pace.
+    const double y = rate * (float) (std::exp ((float) (L[0] / 65536.0) * 9.210440366976517) - 1.0) * 6871947.6736;
+    lfo.increment = std::nearbyint (std::clamp (std::isfinite (y) ? y : 0.0, 0.0, 805306368.0));
+    lfo.freeIncrement = (flags & 8) != 0 ? 0.0 : lfo.increment;
+    return lfo;
+}
+
+void vozudeBlendTimbres (const float* A, float* B, int mode) noexcept
+{
+    for (int i = 0; i < vozudeSlots; ++i)
+    {
+        switch (mode)
+        {
+            case 1: B[i] = std::max (A[i] - B[i], 0.0f); break;
+            case 2: B[i] = A[i] * B[i]; break;
+            case 3: B[i] = std::max (A[i], B[i]); break;
+            case 4: B[i] = std::min (A[i], B[i]); break;
+            default: break;
+        }
+    }
+}
+
 void buildVozudePart (PatchPart& part, const VozudeStatePart& source, const VozudeState& state, int partIndex, double sampleRate,
                       int controlInterval, double tempo, int precisionFlag)
 {
@@ -185,9 +262,15 @@ void buildVozudePart (PatchPart& part, const VozudeStatePart& source, const Vozu
     const double x = p40 < 1 ? 1.0 : p40 / ((p41 != 0 ? p41 : 1) * 10000.0);
     part.ratioCents = (float) (1200.0 * std::log2 (x) - 1200.0 + state.globalParam (14));
     if (source.modulations.size() == vozudeModulations)
-        part.pan = buildVozudeModulator (source.modulations[0], 0, source.param (343), sampleRate, controlInterval, tempo);
-    if (source.modulations.size() == vozudeModulations)
-        part.volume = buildVozudeModulator (source.modulations[1], 1, source.param (343 + 1), sampleRate, controlInterval, tempo);
+        for (int t = 0; t < vozudeModulations; ++t)
+            part.modulators[(size_t) t] =
+                buildVozudeModulator (source.modulations[(size_t) t], t, source.param (343 + t), sampleRate, controlInterval, tempo);
+    else
+        for (int t = 0; t < vozudeModulations; ++t)
+            part.modulators[(size_t) t] = neutralVozudeModulator (t);
+    // Vibrato: a tenth of a cent per step of its depth; 8 Hz at rate 0, an octave slower per 1000.
+    part.vibratoDepth = (float) (source.param (45) * 0.1);
+    part.vibratoRate = (float) (std::exp2 (3.0 - 0.001 * source.param (46)) / sampleRate);
     const int n = std::clamp (source.param (34), 1, 9);
     part.unisonVoices = n;
     part.unisonType = source.param (35);
@@ -213,7 +296,12 @@ void buildVozudePart (PatchPart& part, const VozudeStatePart& source, const Vozu
     part.harmonicRatio = quotient > 0.0 ? quotient : 1.0;
     vozudeMultiplierTable (part.multipliers.data(), part.harmonicRatio, part.harmonicLayout, part.halfHarmonicSwitch);
     if (source.curves.size() == vozudeCurves)
+    {
         vozudeTimbreTable (part.timbre.data(), source.curves[2], part.halfHarmonicSwitch);
+        vozudeTimbreTable (part.timbreB.data(), source.curves[3], part.halfHarmonicSwitch);
+        part.timbreBlendMode = source.headI32 (1592);
+        vozudeBlendTimbres (part.timbre.data(), part.timbreB.data(), part.timbreBlendMode);
+    }
     if (source.curves.size() != vozudeCurves)
         return;
     const auto curve = [&] (int c, double offset) { return buildCurve (source.curves[(size_t) c].points, offset); };
@@ -244,21 +332,23 @@ void buildVozudePart (PatchPart& part, const VozudeStatePart& source, const Vozu
     if (source.param (76) > 0)
         part.phaser.curve = pitchAxisTable (curve (22, 0.0));
     part.image = readVozudeImage (source, sampleRate, controlInterval);
-    part.modules.staticGain.fill (1.0f); // the timbre mask is not derived yet: the gains pass
+    buildVozudeSpectralTables (part, source);
     vozudeModuleOrder (part.modules, source);
 }
 
 void vozudeModuleOrder (VozudeModules& modules, const VozudeStatePart& source)
 {
-    // Stored slot values 0..11 name the stages; a stage whose tables are not derived (per-voice
-    // gains, protection, clipping) has nothing to do and is left out, as an empty table is.
-    constexpr int stageOf[12] = { 0, 1, -1, 2, 3, 3, 4, 5, 6, -1, -1, 9 };
+    // Stored slot values 0..11 name the stages; a stage whose table is empty (per-voice gains,
+    // protection, clipping) has nothing to do and is left out.
+    constexpr int stageOf[12] = { 0, 1, 10, 2, 3, 3, 4, 5, 6, 7, 8, 9 };
     const std::int32_t first = source.headI32 (1544);
     modules.orderCount = 0;
     for (int slot = 0; slot < 12; ++slot)
     {
         const std::int32_t v = source.headI32 (1544 + 4 * slot);
-        if (v < 0 || v > 11 || stageOf[v] < 0 || (v == 0 && first == 0) || (v == 7 && source.headByte (1662) != 0))
+        if (v < 0 || v > 11 || (v == 0 && first == 0) || (v == 7 && source.headByte (1662) != 0))
+            continue;
+        if ((v == 2 && modules.voiceGainCount <= 0) || (v == 9 && modules.protectionCount <= 0) || (v == 10 && modules.clipCount <= 0))
             continue;
         modules.order[(size_t) modules.orderCount++] = (std::uint8_t) stageOf[v];
     }
@@ -333,18 +423,21 @@ VozudePartFilter buildVozudeFilter (int shape, int resonanceShape, const std::ar
     return f;
 }
 
-float vozudeFilterGain (const std::array<VozudePartFilter, 2>& filters, float hz, float log2Hz, double f0Hz, bool smooth) noexcept
+float vozudeFilterGain (const std::array<VozudePartFilter, 2>& filters, float hz, float log2Hz, double f0Hz, bool smooth,
+                        const std::array<double, 2>& cutoffShift) noexcept
 {
     float gain = 1.0f;
-    for (const auto& f : filters)
+    for (size_t i = 0; i < filters.size(); ++i)
     {
+        const auto& f = filters[i];
         if (! f.on)
             continue;
+        const double cutoff = f.cutoff + cutoffShift[i];
         if (f.response.active)
         {
             // Octave axis: the shape's reference index sits on the cutoff, `w` entries per octave.
             const float w = (float) (std::exp2 (1.0 - f.x) * f.response.width);
-            const double index = f.response.indexBase - f.cutoff * w + (double) w * log2Hz;
+            const double index = f.response.indexBase - cutoff * w + (double) w * log2Hz;
             gain *= shapeValueAt (f.response.table, index, smooth);
         }
         // The resonance adds its shape in octaves of gain around the cutoff moved by the tuning;
@@ -356,9 +449,9 @@ float vozudeFilterGain (const std::array<VozudePartFilter, 2>& filters, float hz
         const float u = (float) (position * std::exp2 (1.0 - f.value9));
         double index;
         if (f.flagC)
-            index = f.resonance.indexBase - u * (std::exp2 (f.cutoff) * f.tuneRatio) + (double) u * hz;
+            index = f.resonance.indexBase - u * (std::exp2 (cutoff) * f.tuneRatio) + (double) u * hz;
         else
-            index = f.resonance.indexBase - u * (f.cutoff + f.tuneOctaves) + (double) u * log2Hz;
+            index = f.resonance.indexBase - u * (cutoff + f.tuneOctaves) + (double) u * log2Hz;
         const float G = shapeValueAt (f.resonance.table, index, smooth);
         gain *= std::exp2 (std::clamp (G * q, -60.0f, 60.0f)); // two filters stay within a float
     }
@@ -422,8 +515,34 @@ std::shared_ptr<Patch> buildVozudePatch (const VozudeState& state, double sample
     P.legatoRange = state.globalParam (3) > 0 ? (double) state.globalParam (3) : 2147483647.0;
     P.noteOrderDescending = state.globalParam (16) != 0;
     const auto preset = state.globalAt (288);
-    if (preset > 0 && (compressorPreset.empty() || hlfx::parseZavovarState (compressorPreset, hlfx::zavovar) == nullptr))
+    auto rack = vozudeRackParams (state, sampleRate, tempo, compressorPreset);
+    if (preset > 0 && rack.compressorPreset == nullptr)
         P.texts.push_back ("compressor preset " + std::to_string (preset) + " not available (off)");
+    if (auto hook = hlfx::makeVozudeRack (rack); hook->isActive())
+    {
+        P.fx = std::move (hook);
+        P.fxHook = P.fx.get();
+    }
     return patch;
+}
+
+hlfx::VozudeRackParams vozudeRackParams (const VozudeState& state, double sampleRate, double tempo, const std::vector<std::uint8_t>& compressorPreset)
+{
+    hlfx::VozudeRackParams rack;
+    rack.sampleRate = sampleRate;
+    rack.tempo = tempo;
+    for (int i = 0; i < 6; ++i)
+        rack.order[(size_t) i] = state.globalParam (53 + i);
+    if (state.globalAt (288) > 0 && ! compressorPreset.empty())
+    {
+        // The patch's own threshold, ratio and mix words override the preset's.
+        auto bytes = hlfx::applyParams (std::vector<std::uint8_t> (compressorPreset), { { 5u, state.globalParam (49) },
+                                                                                        { 8u, state.globalParam (50) },
+                                                                                        { 21u, state.globalParam (51) },
+                                                                                        { 34u, state.globalParam (52) } });
+        rack.compressorPreset = hlfx::parseZavovarState (bytes, hlfx::zavovar);
+        rack.compressorAmount = state.globalParam (49);
+    }
+    return rack;
 }
 } // namespace kelv::vozude

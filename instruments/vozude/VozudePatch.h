@@ -1,5 +1,6 @@
 #pragma once
 
+#include "fx/blocks/VozudeRack.h"
 #include "instruments/vozude/VozudeCurve.h"
 #include "instruments/vozude/VozudeImage.h"
 #include "instruments/vozude/VozudeModules.h"
@@ -16,8 +17,21 @@
 // state: patch-wide values from the global block and, per part, its tables and modulators.
 namespace kelv::vozude
 {
-/** One modulation target of a part: a base value combined with the target's envelope and its
-    live input curves, then smoothed. */
+/** A modulator's LFO: a wave on a 32-bit phase circle (2^32 = one cycle) that falls, rests low,
+    rises and rests high, bent by a tension, scaled by its fade envelope. */
+struct PartLfo
+{
+    bool on = false, shared = false, unipolar = false, freeRunning = true;
+    VozudeEnvelope fade;           // its level (less 0.5) scales the wave
+    double curvature = 0.0, inverseMagnitude = 0.0, logCurvature = 0.0;
+    double riseScale = 0.0, fallScale = 0.0;
+    std::uint32_t peak = 0, riseLength = 0, lowEnd = 0xffffffffu, middle = 0, startPhase = 0;
+    double increment = 0.0;        // phase units per control block at speed 1
+    double freeIncrement = 0.0;    // the same, or 0 when the wave only runs while a voice plays
+};
+
+/** One modulation target of a part: a base value combined with the target's envelope, its LFO
+    and its live input curves, then smoothed. */
 struct PartModulator
 {
     int target = 0;
@@ -28,9 +42,43 @@ struct PartModulator
     double staticValue = 1.0; // the flat input curves folded together
     bool envelopeOn = false;
     VozudeEnvelope envelope;
+    PartLfo lfo;
     std::array<bool, 11> curveOn {};
     std::array<VozudeCurve, 11> curves; // indexed by the input they read
 };
+
+/** The modulation targets a voice reads: 0..30 per voice, 31..42 the part-wide ones. */
+enum VozudeTarget : int
+{
+    targetPan = 0,
+    targetVolume = 1,
+    targetTimbreMix = 3,
+    targetCutoff1 = 4,
+    targetCutoff2 = 5,
+    targetPluck = 15,
+    targetPhaserAmount = 16,
+    targetPhaserSpacing = 17,
+    targetPhaserOffset = 18,
+    targetHarmonizerAmount = 19,
+    targetHarmonizerDecay = 20,
+    targetClip = 21,
+    targetPrism = 23,
+    targetPitch = 24,
+    targetVibrato = 25,
+    targetDetune = 26,
+    firstGlobalTarget = 31,
+    targetStartOffset = 33,
+    targetTimeScaleBefore = 34,
+    targetTimeScaleAfter = 35,
+    targetLevelOffset = 36,
+    targetReleaseScale = 37,
+    targetLfoAmount = 38,
+    targetLfoSpeed = 39,
+    targetLfoPhase = 40,
+};
+
+/** A modulator's LFO wave at a phase, -1..1, before its fade. */
+double vozudeLfoWave (const PartLfo& lfo, std::uint32_t phase) noexcept;
 
 constexpr int vozudeSlots = 520;
 
@@ -76,8 +124,11 @@ struct PatchPart
     double harmonicRatio = 1.0;
     std::array<double, vozudeSlots> multipliers {}; // each slot's frequency over the fundamental
     std::array<float, vozudeSlots> timbre {};
-    PartModulator pan;    // target 0
-    PartModulator volume; // target 1
+    std::array<PartModulator, vozudeModulations> modulators; // see VozudeTarget
+    std::array<float, vozudeSlots> timbreB {}; // blended with timbre A by the timbre mix
+    int timbreBlendMode = 0;
+    double vibratoDepth = 0.0; // cents at a vibrato target of 1
+    double vibratoRate = 0.0;  // cycles per sample, one phase for all of the part's voices
     // Unison: voices per note, how they spread and what each adds.
     int unisonVoices = 1, unisonType = 0;
     double unisonLevel = 1.0, panSpread = 0.0, detuneCents = 0.0;
@@ -99,8 +150,10 @@ VozudePartFilter buildVozudeFilter (int shape, int resonanceShape, const std::ar
 /** The phaser of a type (head byte 1632) with parameters 28, 29 and 76; `drawn` for types 209, 210. */
 VozudePartPhaser buildVozudePhaser (int type, std::int32_t p28, std::int32_t p29, std::int32_t p76, const VozudeCurve* drawn);
 /** The filters' combined gain on a partial of `hz` (log2: `log2Hz`) in a note of fundamental
-    `f0Hz`: each filter's shape, then its resonance; 1 when neither is on. */
-float vozudeFilterGain (const std::array<VozudePartFilter, 2>& filters, float hz, float log2Hz, double f0Hz, bool smooth) noexcept;
+    `f0Hz`: each filter's shape, then its resonance; 1 when neither is on. `cutoffShift` moves each
+    filter's cutoff by octaves. */
+float vozudeFilterGain (const std::array<VozudePartFilter, 2>& filters, float hz, float log2Hz, double f0Hz, bool smooth,
+                        const std::array<double, 2>& cutoffShift = {}) noexcept;
 
 /** A drawn timbre along the harmonics' linear axis: slot 4 + k is harmonic k + 1, each level v
     becoming (4 v)^2. */
@@ -127,7 +180,14 @@ struct Patch
     std::vector<float> fadeCurve;
     /** What the patch holds that this engine does not play. */
     std::vector<std::string> texts;
+    /** The effect rack the voices' mix passes through; empty when it has nothing to do. */
+    std::shared_ptr<hlfx::RackHook> fx;
+    hlfx::RackHook* fxHook = nullptr;
 };
+
+/** The rack's settings from the global block: its order and the compressor, read from the
+    preset bytes with the stored overrides (null preset when there is none). */
+hlfx::VozudeRackParams vozudeRackParams (const VozudeState& state, double sampleRate, double tempo, const std::vector<std::uint8_t>& compressorPreset);
 
 /** The gain curve 3^x - 1 over 2 of a per-mille word, exactly 1 at 1000. */
 double vozudeGainOf (std::int32_t perMille) noexcept;
@@ -136,6 +196,18 @@ void buildVozudePart (PatchPart& part, const VozudeStatePart& source, const Vozu
                       int controlInterval, double tempo, int precisionFlag);
 PartModulator buildVozudeModulator (const DrModulation& record, int target, std::int32_t smoothingParam, double sampleRate, int controlInterval,
                                     double tempo);
+/** A modulator's LFO from its record's LFO curve and five settings. */
+PartLfo buildVozudeLfo (const DrModulation& record, double freeRate, double syncRate);
+/** Timbre B after its blend with timbre A (modes 1..4; others leave B as drawn). */
+void vozudeBlendTimbres (const float* timbreA, float* timbreB, int mode) noexcept;
+/** A pitch modulation of one unit moves the note by this many cents. */
+constexpr double vozudePitchModCents = 2400.0;
+
+/** The timbre mask from its curve (drawn over octaves), squared or, for spread harmonics,
+    (4v)^2 shared out by harmonic number; entry 0 is 1. */
+void vozudeMaskTable (float out[vozudeSlots], const DrEnvelope& curve, int layout, int halfHarmonicSwitch);
+/** The mask, protection, clip and per-voice gain tables of a part's modules. */
+void buildVozudeSpectralTables (PatchPart& part, const VozudeStatePart& source);
 
 /** The part's module chain from its twelve stored order slots (a trailing volume stage dropped). */
 void vozudeModuleOrder (VozudeModules& modules, const VozudeStatePart& source);

@@ -198,23 +198,37 @@ TEST (VozudeImage, AmplitudeStageClampsMixesAndSkipsAZeroFormantShift)
         EXPECT_TRUE (std::isfinite (v));
 }
 
-TEST (VozudeImage, PitchStageMovesPartialsByTheirRows)
+namespace
+{
+/** One column of pitch rows 1 and 0.5 (then 0) over sixteen slots at a fundamental of 0.01. */
+struct PitchRowsCase
 {
     Image image;
-    image.table = { 1, 8, 0, 1, 1 };
-    image.pitch = { 1.0f, 0.5f, 0, 0, 0, 0, 0, 0 };
-    image.hasPitch = true;
-    image.partialPitchAmount = 1.0f;
     VozudeImageBlock block;
-    block.slotsInUse = 16;
-    block.f0n = 0.01;
     std::array<float, 1040> scratch {};
-    for (int mode : { 0, 1, 2 })
+    std::array<double, 520> freq {};
+
+    PitchRowsCase()
     {
-        image.pitchMode = mode;
-        std::array<double, 520> freq {};
+        image.table = { 1, 8, 0, 1, 1 };
+        image.pitch = { 1.0f, 0.5f, 0, 0, 0, 0, 0, 0 };
+        image.hasPitch = true;
+        image.partialPitchAmount = 1.0f;
+        block.slotsInUse = 16;
+        block.f0n = 0.01;
         for (int i = 4; i < 16; ++i)
             freq[(size_t) i] = 0.01 * (i - 3);
+    }
+};
+} // namespace
+
+TEST (VozudeImage, PitchStageMovesPartialsByTheirRows)
+{
+    for (int mode : { 0, 1, 2 })
+    {
+        PitchRowsCase c;
+        auto& [image, block, scratch, freq] = c;
+        image.pitchMode = mode;
         applyImagePitch (image, {}, block, freq.data(), scratch.data());
         switch (mode)
         {
@@ -225,6 +239,25 @@ TEST (VozudeImage, PitchStageMovesPartialsByTheirRows)
         // A row at 0 leaves its partial, except in mode 2, where the values count from -1.
         EXPECT_NEAR (freq[6], mode == 2 ? 0.04 : 0.03, 1e-12) << mode;
     }
+}
+
+TEST (VozudeImage, ThirdPitchModeSpreadsTheDetuneOverThePartials)
+{
+    // An octave of detune: partial r moves by (value + 1)^2 octaves, rows past the image by one.
+    PitchRowsCase c;
+    auto& [image, block, scratch, freq] = c;
+    image.pitchMode = 3;
+    block.detuneCents = 1200.0;
+    applyImagePitch (image, {}, block, freq.data(), scratch.data());
+    EXPECT_NEAR (freq[4], 0.01 * 16.0, 1e-9);
+    EXPECT_NEAR (freq[5], 0.02 * std::pow (2.0, 2.25), 1e-9);
+    EXPECT_NEAR (freq[6], 0.03 * 2.0, 1e-9);
+    EXPECT_NEAR (freq[15], 0.12 * 2.0, 1e-9);
+    // Without detune nothing moves.
+    block.detuneCents = 0.0;
+    auto still = freq;
+    applyImagePitch (image, {}, block, still.data(), scratch.data());
+    EXPECT_EQ (still, freq);
 }
 
 TEST (VozudeImage, OneShotPlayheadReachesTheEnd)

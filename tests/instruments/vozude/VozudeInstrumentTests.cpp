@@ -452,12 +452,24 @@ TEST (VozudeInstrument, DamagedStatesPlayFiniteOrNotAtAll)
     sound.a->timbre = { { 0.0, 0.25 }, { 9.0, 0.02 } };
     sound.b = sound.a;
     sound.b->params[34] = 3;
-    const auto good = sound.state();
+    // A second patch whose modulators, LFOs and stage tables the damage can reach.
+    VozudeSound moving = sound;
+    test::VozudeSoundTarget lfo;
+    lfo.lfoOn = true;
+    lfo.lfoLevel = 0.6;
+    for (int t : { targetPitch, targetVolume, targetCutoff1, targetTimbreMix, targetPluck, targetLfoSpeed })
+        moving.a->targets[t] = lfo;
+    moving.a->order ({ 0, 7, 2, 9, 10, 4, 3, 1, 6, 8, 11, 5 });
+    moving.a->timbreB = { { 0.0, 0.1 }, { 9.0, 0.2 } };
+    for (int c : { 4, 5, 6, 14 })
+        moving.a->curves[c] = { { 0.0, 0.7 }, { 9.0, 0.1 } };
+    moving.a->params[45] = 400;
     std::mt19937 rng (99);
     std::vector<float> l (700), r (700);
     int played = 0;
-    for (int round = 0; round < 150; ++round)
+    for (int round = 0; round < 300; ++round)
     {
+        const auto good = (round % 2 == 0 ? sound : moving).state();
         ChannelDef channel = vozudeChannel();
         channel.pluginState = good;
         for (int flips = 1 + (int) (rng() % 6); flips > 0; --flips)
@@ -478,7 +490,7 @@ TEST (VozudeInstrument, DamagedStatesPlayFiniteOrNotAtAll)
         played += inst->currentPatch() != nullptr ? 1 : 0;
         EXPECT_TRUE (finite) << round;
     }
-    EXPECT_GT (played, 20); // most damage lands inside values, so those states still play
+    EXPECT_GT (played, 40); // most damage lands inside values, so those states still play
 }
 
 TEST (VozudeInstrument, SettingsHandedOverWhilePlayingAreHeardWithoutAllocating)
@@ -494,40 +506,32 @@ TEST (VozudeInstrument, SettingsHandedOverWhilePlayingAreHeardWithoutAllocating)
     std::vector<float> l (512), r (512);
     inst->render (l.data(), r.data(), 512, 0.7f, 0.7f); // the first patch is adopted before the trap
 
-    std::atomic<bool> stop { false };
-    std::thread configurer ([&] {
-        for (int i = 0; ! stop.load(); ++i)
-            inst->configure (vozudeChannel (i % 2 == 0 ? quiet : loud), 100.0 + i % 7);
-    });
-    test::countAllocationsOnThisThread (true);
-    test::countedAllocations = 0;
     bool finite = true;
-    for (int block = 0; block < 2000; ++block)
-    {
-        if (block % 40 == 0)
+    const int allocations = test::playWhileConfiguring (*inst, vozudeChannel (quiet), vozudeChannel (loud), [&] {
+        for (int block = 0; block < 2000; ++block)
         {
-            inst->setNextNote (0.3f, 25.0f, false);
-            inst->noteOn (36 + block % 30, 0.8f);
+            if (block % 40 == 0)
+            {
+                inst->setNextNote (0.3f, 25.0f, false);
+                inst->noteOn (36 + block % 30, 0.8f);
+            }
+            if (block % 40 == 20)
+                inst->noteOff (36 + (block - 20) % 30);
+            if (block % 100 == 50)
+            {
+                inst->setPitch (50.0f, 3.0f);
+                inst->slideTo (70, 0.0f, 300.0f);
+            }
+            if (block % 300 == 299)
+                inst->allNotesOff();
+            std::fill (l.begin(), l.end(), 0.0f);
+            std::fill (r.begin(), r.end(), 0.0f);
+            inst->render (l.data(), r.data(), 64 + block % 400, 0.7f, 0.6f);
+            for (float x : l)
+                finite = finite && std::isfinite (x);
         }
-        if (block % 40 == 20)
-            inst->noteOff (36 + (block - 20) % 30);
-        if (block % 100 == 50)
-        {
-            inst->setPitch (50.0f, 3.0f);
-            inst->slideTo (70, 0.0f, 300.0f);
-        }
-        if (block % 300 == 299)
-            inst->allNotesOff();
-        std::fill (l.begin(), l.end(), 0.0f);
-        std::fill (r.begin(), r.end(), 0.0f);
-        inst->render (l.data(), r.data(), 64 + block % 400, 0.7f, 0.6f);
-        for (float x : l)
-            finite = finite && std::isfinite (x);
-    }
-    test::countAllocationsOnThisThread (false);
-    stop.store (true);
-    configurer.join();
-    EXPECT_EQ (test::countedAllocations.load(), 0);
+    });
+    EXPECT_EQ (allocations, 0);
     EXPECT_TRUE (finite);
 
     // The last settings handed over are the ones a new note plays.

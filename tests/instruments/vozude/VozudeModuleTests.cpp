@@ -209,9 +209,7 @@ TEST (VozudeModules, StoredOrderWithoutAFilterStageLeavesTheFilterOut)
         test::VozudeSound sound;
         sound.a->timbre = { { 0.0, 0.25 }, { 5.149, 0.25 } };
         sound.a->filter (0, 1, 1500);
-        std::memcpy (sound.a->extra.data(), &slot, 4);
-        const std::int32_t volume = 11;
-        std::memcpy (sound.a->extra.data() + 4, &volume, 4);
+        sound.a->order ({ slot, 11, 11, 11, 11, 11, 11, 11, 11, 11, 11, 11 });
         const auto out = test::renderVozudeNote (sound, rate, 22050, 256);
         return test::toneLevel (out.left, 220.0 * 8.0, rate, 4410, 22050);
     };

@@ -6,10 +6,16 @@
 #include "instruments/vozude/VozudeState.h"
 #include "model/ChannelDef.h"
 #include "tests/instruments/TestSignals.h"
+#include "tests/support/AllocationCounting.h"
 
 #include <array>
+#include <atomic>
+#include <functional>
+#include <thread>
 #include <cstdint>
 #include <cstring>
+#include <limits>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -18,6 +24,19 @@
 namespace kelv::test
 {
 using Points = std::vector<std::array<double, 2>>;
+
+/** A modulation target's sources in a test state: flat inputs at `flat` (NaN: the target's
+    neutral value), an envelope and an LFO whose fade curve sits at `lfoLevel`. */
+struct VozudeSoundTarget
+{
+    double flat = std::numeric_limits<double>::quiet_NaN();
+    Points envelope;
+    int sustain = -1;
+    bool lfoOn = false;
+    std::int32_t lfoFlags = 0;
+    double lfoLevel = 1.0;
+    std::array<std::int32_t, 5> lfoSettings { 40898, 0, 0, 0, 0 };
+};
 
 struct VozudeSoundPart
 {
@@ -30,12 +49,24 @@ struct VozudeSoundPart
     Points velocityCurve;   // empty: the velocity leaves the level alone
     double pan = 0.0;       // -1..1
     std::vector<std::uint8_t> remainder; // the bytes after the curve records (an image object)
+    Points timbreB { { 0.0, 0.0 }, { 5.149, 0.0 } }; // silent
+    Points mask { { 0.0, 0.25 } };                   // harmonic n at 1 / n
+    std::map<int, Points> curves;                    // further drawn curves by number
+    std::map<int, VozudeSoundTarget> targets;       // the sources of targets other than pan and volume
 
     VozudeSoundPart()
     {
         params[11] = 1000;   // part level: full
         extra[1660 - 1544] = 1; // enabled
         extra[1620 - 1544] = 1; // partials on the harmonics
+        // Only the filters reshape the timbre; the mask stays out of both timbres.
+        order ({ 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4 });
+    }
+    /** The twelve stored order slots. */
+    VozudeSoundPart& order (const std::array<std::int32_t, 12>& slots)
+    {
+        std::memcpy (extra.data(), slots.data(), 48);
+        return *this;
     }
     /** Switches filter f on with a shape number, its cutoff word (0..8192 across the range) and
         its width word. */
@@ -94,8 +125,23 @@ struct VozudeSound
         return out;
     }
 
+    static bool addsOffset (int target)
+    {
+        for (int t : { 0, 4, 5, 12, 13, 15, 17, 18, 24, 27, 29, 33, 36, 40 })
+            if (t == target)
+                return true;
+        return false;
+    }
+
+    static void writeTarget (vozude::DrStateWriter& w, int t, const VozudeSoundTarget& target)
+    {
+        // Neutral: offsets add nothing, factors multiply by 1, the timbre mix stays on timbre A.
+        const double flat = target.flat == target.flat ? target.flat : (addsOffset (t) ? 0.5 : (t == 3 ? 0.0 : 1.0));
+        writeModulation (w, target.envelope, target.envelope.empty() ? 0 : 1, target.sustain, {}, flat, &target);
+    }
+
     static void writeModulation (vozude::DrStateWriter& w, const Points& envelope, std::int32_t enabled, int sustain, const Points& velocity,
-                                 double flat = 1.0)
+                                 double flat = 1.0, const VozudeSoundTarget* lfo = nullptr)
     {
         w.writeI32 (3);
         w.writeI32 (0);
@@ -104,8 +150,9 @@ struct VozudeSound
         w.writeEnvelope (1, envelope.empty() ? Points { { 0.0, 0.5 } } : envelope, { 0, enabled, -1, -1, sustain });
         for (int v : { 128, 128, 0, 128 })
             w.writeI32 (v);
-        w.writeEnvelope (2, { { 0.0, 0.75 } }, { 0, 0, -1, -1, -1 });
-        for (int v : { 40898, 0, 0, 0, 0 })
+        const bool lfoOn = lfo != nullptr && lfo->lfoOn;
+        w.writeEnvelope (2, { { 0.0, lfoOn ? lfo->lfoLevel : 0.75 } }, { lfoOn ? lfo->lfoFlags : 0, lfoOn ? 1 : 0, -1, -1, -1 });
+        for (int v : (lfoOn ? lfo->lfoSettings : std::array<std::int32_t, 5> { 40898, 0, 0, 0, 0 }))
             w.writeI32 (v);
         for (int input = 2; input <= 10; ++input)
             w.writeEnvelope (3, input == 3 && ! velocity.empty() ? velocity : Points { { 0.0, flat }, { 1.0, flat } }, { 0, 1, -1, -1, -1 });
@@ -126,18 +173,44 @@ struct VozudeSound
                 continue;
             if (t == 0)
                 writeModulation (w, {}, 0, -1, {}, 0.5 + p.pan / 36.0); // nine flat inputs add up to pan / 4
+            else if (t == 1 && p.targets.count (1) != 0)
+                writeTarget (w, t, p.targets.at (1));
             else if (t == 1)
                 writeModulation (w, p.envelope, p.envelopeOn ? 1 : 0, p.sustainPoint, p.velocityCurve);
+            else if (auto found = p.targets.find (t); found != p.targets.end())
+                writeTarget (w, t, found->second);
             else
-                writeModulation (w, {}, 0, -1, {});
+                writeTarget (w, t, {});
         }
         for (int c = 0; c < vozude::vozudeCurves; ++c)
-            w.writeEnvelope (4, c == 2 ? p.timbre : Points { { 0.0, 0.5 } }, { 0, 0, -1, -1, -1 });
+        {
+            const auto drawn = p.curves.find (c);
+            const Points fallback = c == 0 ? p.mask : (c == 2 ? p.timbre : (c == 3 ? p.timbreB : Points { { 0.0, 0.5 } }));
+            w.writeEnvelope (4, drawn != p.curves.end() ? drawn->second : fallback, { 0, 0, -1, -1, -1 });
+        }
         out.insert (out.end(), p.remainder.begin(), p.remainder.end());
         const auto length = (std::uint32_t) (out.size() - lengthAt - 4);
         std::memcpy (out.data() + lengthAt, &length, 4);
     }
 };
+
+/** Runs `play` with the allocation trap set on this thread while another thread keeps handing
+    `inst` the two channels in turn; returns the allocations counted. */
+inline int playWhileConfiguring (Instrument& inst, const ChannelDef& first, const ChannelDef& second, const std::function<void()>& play)
+{
+    std::atomic<bool> stop { false };
+    std::thread configurer ([&] {
+        for (int i = 0; ! stop.load(); ++i)
+            inst.configure (i % 2 == 0 ? first : second, 100.0 + i % 7);
+    });
+    countAllocationsOnThisThread (true);
+    countedAllocations = 0;
+    play();
+    countAllocationsOnThisThread (false);
+    stop.store (true);
+    configurer.join();
+    return countedAllocations.load();
+}
 
 /** Key 57 (220 Hz) at full velocity for n frames in blocks of `block`. */
 inline Stereo renderVozudeNote (const VozudeSound& sound, double rate, int n, int block)
