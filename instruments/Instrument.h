@@ -30,6 +30,8 @@ struct NoteOutEvent
     std::int32_t midiChannel = 0;
     float pan = 0.0f;
     float pitchCents = 0.0f;
+    float modX = 0.5f, modY = 0.5f, releaseVelocity = 0.5f;
+    std::int32_t property = -1; // a per-key value of this kind, carried in velocity; -1 a note
 };
 
 /**

@@ -4,6 +4,7 @@
 
 #include "instruments/MidiOutState.h"
 #include "instruments/nfx/NoteEffectState.h"
+#include "instruments/patcher/PatcherGraph.h"
 #include "instruments/surface/ControlSurface.h"
 
 #include <algorithm>
@@ -54,7 +55,9 @@ void RackState::buildMidiRoutes()
                 continue;
             const auto& ct = song.channels[(size_t) t];
             const bool pluginListens = ct.instrument == 7 && ct.plugin.midiInPort == port;
-            if (! pluginListens)
+            const auto patcherPorts = ct.instrument == 41 ? patcher::midiInPorts (ct.patcher) : std::vector<int> {};
+            const bool patcherListens = std::find (patcherPorts.begin(), patcherPorts.end(), port) != patcherPorts.end();
+            if (! pluginListens && ! patcherListens)
                 continue;
             auto& from = midiRoutesFrom[(size_t) source];
             if (std::any_of (from.begin(), from.end(), [&] (const MidiRoute& r) { return r.channel == t && r.port == port && r.midiChannel == midiChannel; }))
@@ -79,6 +82,20 @@ void RackState::buildMidiRoutes()
             noteEffectBasePort[(size_t) i] = state->port;
             for (int j = 0; j < nfx::outputCount (state->kind) && state->port + j <= 255; ++j)
                 addMidiRoute (i, state->port + j, 0);
+        }
+
+    // A patcher channel sends on the ports its note effects and through wires feed.
+    for (int i = 0; i < n; ++i)
+        if (const auto& c = song.channels[(size_t) i]; c.instrument == 41)
+        {
+            auto ports = patcher::noteProcessorOutPorts (c.patcher);
+            for (const auto& through : patcher::throughPorts (c.patcher, 0))
+                ports.push_back (through.first);
+            for (int p = 0; p < (int) ports.size(); ++p)
+                if (std::find (ports.begin(), ports.begin() + p, ports[(size_t) p]) == ports.begin() + p)
+                    addMidiRoute (i, ports[(size_t) p], 0);
+            if (! ports.empty())
+                patcherMidiChannels.push_back (i);
         }
 
     for (int i = 0; i < n; ++i)

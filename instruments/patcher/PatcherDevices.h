@@ -69,6 +69,11 @@ public:
     int extraOutputTarget (int output) override;
     float* extraOutputBuffer (int output, int side) override;
     void setNextNoteChannel (int channel) override { graph.setNextNoteChannel (channel); }
+    void setNotePropertyPort (int port, int key, int property, float value, int channel) override
+    {
+        graph.portKeyEvent (port, key, property, value, channel);
+    }
+    int readNoteOutput (NoteOutEvent* out, int max) override { return graph.readNoteOutput (out, max); }
 
     /** Sizes the buffers to the built graph; called once by the maker. */
     void allocateBuffers();
