@@ -6,8 +6,8 @@
 namespace kelv
 {
 struct ChannelDef;
-struct RackBuffers;  // owned by the rack renderer; passed through to patcher channels
-struct MidiContext;  // owned by the rack renderer; passed through to patcher channels
+struct AudioInputBlock;   // the device inputs of the current block (engine)
+struct DirectOutputBlock; // the renderer's direct hardware outputs (engine)
 
 namespace nfx
 {
@@ -99,7 +99,9 @@ public:
     /** Packed messages: status | data1 << 8 | data2 << 16. */
     virtual int readMidiOut (std::int32_t* out, int max) { return 0; }
     virtual void beginBlock (int numSamples) {}
-    virtual void attachRack (RackBuffers* buffers, MidiContext* midi, int index) {}
+    /** The rack's device inputs and direct outputs for hardware inserts inside the channel, and
+        the sample offset of the block within the rack's block. */
+    virtual void attachRack (const AudioInputBlock* inputs, DirectOutputBlock* outputs, int offset) {}
     virtual int extraOutputCount() { return 0; }
     virtual int extraOutputTarget (int output) { return -1; }
     virtual float* extraOutputBuffer (int output, int side) { return nullptr; }

@@ -1616,6 +1616,8 @@ void RackRenderer::renderChannel (const RackState& rack, int ch, int n) noexcept
     }
     inst->setTransportPosition (blockPosition);
     inst->beginBlock (n);
+    if (def.instrument == 41)
+        inst->attachRack (audioInputs, directOutputs != nullptr && directOutputs->enabled ? directOutputs : nullptr, subBlockOffset);
     const float fine = (def.misc.mainPitch ? rack.song.masterPitch : 0.0f) + def.misc.fineTune + inst->pitchBendCents;
     inst->setPitch (def.samplerSettings.pitch * 100.0f, fine);
 

@@ -69,6 +69,7 @@ public:
     int extraOutputTarget (int output) override;
     float* extraOutputBuffer (int output, int side) override;
     void setNextNoteChannel (int channel) override { graph.setNextNoteChannel (channel); }
+    void attachRack (const AudioInputBlock* inputs, DirectOutputBlock* outputs, int offset) override;
     void setNotePropertyPort (int port, int key, int property, float value, int channel) override
     {
         graph.portKeyEvent (port, key, property, value, channel);
@@ -83,6 +84,9 @@ private:
     std::vector<patcher::StereoBuffer> extraBuffers;
     std::vector<int> outputTargets;
     int fillPosition = 0;
+    const AudioInputBlock* rackInputs = nullptr;
+    DirectOutputBlock* rackOutputs = nullptr;
+    int rackOffset = 0;
     bool allInstruments = true;
     double tempo = 140.0;
 };

@@ -1,4 +1,6 @@
 // Patcher channels and slots, and controller slots, played through the engine.
+#include "engine/rack/RackState.h"
+#include "instruments/patcher/PatcherDevices.h"
 #include "io/ProjectFile.h"
 #include "model/PatchNode.h"
 #include "tests/support/PatchWires.h"
@@ -116,6 +118,49 @@ TEST (ControllerEngine, AnXyControllerDrivesTheVolumeItIsLinkedTo)
             EXPECT_GT (level, 0.005);
         else
             EXPECT_LT (level, 1.0e-5);
+    }
+}
+
+TEST (PatcherEngine, AStructuralEditKeepsTheInnerObjectsThatStillFit)
+{
+    ChannelDef channel;
+    channel.instrument = 41;
+    PatchNode synth;
+    synth.kind = PatchNode::channelNode;
+    channel.patcher.addNode (synth);
+    ASSERT_TRUE (channel.patcher.addWire (test::patchWire (1, -1, 0, 0, 0)));
+    ASSERT_TRUE (channel.patcher.addWire (test::patchWire (0, 0, 0, -2, 0)));
+    auto song = patcherEngineSong (channel);
+    auto slot = initEffectSlot (EffectKind::patcher);
+    PatchNode gain;
+    gain.effect = initEffectSlot (EffectKind::utility);
+    slot.patcher.addNode (gain);
+    song.mixer[0].effects.push_back (slot);
+    song.assignEntityIds();
+
+    for (double rate : { 48000.0, 44100.0 })
+    {
+        const auto before = buildRack (song, nullptr, 48000.0, {});
+        auto edited = song;
+        edited.channels[0].patcher.addNode (gain);
+        edited.mixer[0].effects[0].patcher.addNode (gain);
+        const auto after = buildRack (edited, before.get(), rate, {});
+
+        auto* oldGraph = patcher::graphOfInstrument (before->instruments[0].get());
+        auto* newGraph = patcher::graphOfInstrument (after->instruments[0].get());
+        ASSERT_NE (oldGraph, nullptr);
+        ASSERT_NE (newGraph, nullptr);
+        EXPECT_NE (oldGraph, newGraph);
+        auto* oldSlot = patcher::graphOfEffect (before->effects[0][0].get());
+        auto* newSlot = patcher::graphOfEffect (after->effects[0][0].get());
+        ASSERT_NE (oldSlot, nullptr);
+        ASSERT_NE (newSlot, nullptr);
+        EXPECT_NE (oldSlot, newSlot);
+        // Objects made for another rate are made anew.
+        const bool kept = rate == 48000.0;
+        EXPECT_EQ (newGraph->nodeInstrument (0) == oldGraph->nodeInstrument (0), kept) << rate;
+        EXPECT_EQ (newSlot->nodeEffect (0) == oldSlot->nodeEffect (0), kept) << rate;
+        EXPECT_NE (newSlot->nodeEffect (1), oldSlot->nodeEffect (0));
     }
 }
 } // namespace kelv

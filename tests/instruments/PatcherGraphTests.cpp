@@ -15,7 +15,7 @@ namespace kelv
 {
 namespace
 {
-constexpr int gainKind = 1, latencyKind = 2, muteKind = 3, recordKind = 5;
+constexpr int gainKind = 1, latencyKind = 2, muteKind = 3, recordKind = 5, hardwareInsertKind = 106;
 constexpr int probeLatency = 64;
 
 /** Scales by 2 x parameter 0. */
@@ -70,6 +70,23 @@ struct PatcherTestRecorder : Effect
     void prepare (double) noexcept override {}
     void reset() noexcept override {}
     void process (float*, float*, int, const float* p, double) noexcept override { std::copy (p, p + 192, seen.begin()); }
+};
+
+/** Notes the rack context it is handed before each piece it processes. */
+struct PatcherTestRackProbe : Effect
+{
+    std::vector<std::pair<int, int>> seen; // (offset, samples)
+    const AudioInputBlock* inputs = nullptr;
+    int pendingOffset = -1;
+    PatcherTestRackProbe() { seen.reserve (64); }
+    void prepare (double) noexcept override {}
+    void reset() noexcept override {}
+    void attachRack (const AudioInputBlock* in, DirectOutputBlock*, int offset) noexcept override
+    {
+        inputs = in;
+        pendingOffset = offset;
+    }
+    void process (float*, float*, int n, const float*, double) noexcept override { seen.push_back ({ pendingOffset, n }); }
 };
 
 /** Logs when notes arrive, counted in samples rendered so far; sounds a constant 1 while a key is held. */
@@ -168,6 +185,7 @@ patcher::NodeFactories testFactories (std::shared_ptr<PatcherTestListener> liste
             case latencyKind: return std::make_shared<PatcherTestLatency>();
             case muteKind: return std::make_shared<PatcherTestMute>();
             case recordKind: return std::make_shared<PatcherTestRecorder>();
+            case hardwareInsertKind: return std::make_shared<PatcherTestRackProbe>();
             default: return nullptr;
         }
     };
@@ -653,5 +671,30 @@ TEST (PatcherGraph, NoteEffectNodesAllocateNothingWhileProcessing)
     inst->allNotesOff();
     test::countAllocationsOnThisThread (false);
     EXPECT_EQ (test::countedAllocations.load(), 0);
+}
+
+TEST (PatcherGraph, HardwareInsertsInsideAChannelSeeTheRackAtTheirSampleOffsets)
+{
+    ChannelDef ch;
+    ch.instrument = 41;
+    ch.patcher.addNode (instNode());
+    ch.patcher.addNode (fxNode (hardwareInsertKind));
+    ch.patcher.wires = { test::patchWire (1, -1, 0, 0, 0), test::patchWire (0, 0, 0, 1, 0), test::patchWire (0, 1, 0, -2, 0) };
+    auto inst = patcher::makePatcherInstrument (ch, 48000.0, testFactories(), nullptr);
+    inst->prepare (48000.0);
+    auto probe = std::dynamic_pointer_cast<PatcherTestRackProbe> (inst->graph.nodeEffect (1));
+    ASSERT_NE (probe, nullptr);
+
+    const auto* inputs = reinterpret_cast<const AudioInputBlock*> (&ch); // never read, only handed on
+    inst->attachRack (inputs, nullptr, 128);
+    inst->beginBlock (5000);
+    inst->graph.scheduleNote (0, 60, 1.0f, -1, 300);
+    std::vector<float> l (5000), r (5000);
+    inst->render (l.data(), r.data(), 1000, 1.0f, 1.0f);
+    inst->render (l.data() + 1000, r.data() + 1000, 4000, 1.0f, 1.0f);
+
+    EXPECT_EQ (probe->inputs, inputs);
+    const std::vector<std::pair<int, int>> expected { { 128, 300 }, { 428, 700 }, { 1128, 2048 }, { 3176, 1952 } };
+    EXPECT_EQ (probe->seen, expected);
 }
 } // namespace kelv
