@@ -838,14 +838,20 @@ Song importDrp (const drp::Project& project, const DrpImportOptions& options)
         if (dr.type == 5) // automation clips become automations, not channels
             continue;
         context.channelIndexByDrId.try_emplace (dr.number, (std::int32_t) song.channels.size());
-        song.channels.push_back (importChannel (dr, song.bpm, options));
-        if (isPatcherPlugin (dr.pluginName))
-            if (auto doc = context.convertPatcher (dr.pluginState, &dr))
-                if (std::any_of (doc->nodes.begin(), doc->nodes.end(), [] (const PatchNode& n) { return n.kind == PatchNode::channelNode; }))
-                {
-                    song.channels.back().instrument = (std::uint8_t) InstrumentKind::patcher;
-                    song.channels.back().patcher = std::move (*doc);
-                }
+        // A Patcher plays as a patcher channel when it holds something that takes notes; then
+        // the report does not list it among the generators played otherwise.
+        auto doc = isPatcherPlugin (dr.pluginName) ? context.convertPatcher (dr.pluginState, &dr) : std::nullopt;
+        if (doc && std::none_of (doc->nodes.begin(), doc->nodes.end(), [] (const PatchNode& n) { return n.kind == PatchNode::channelNode; }))
+            doc.reset();
+        auto quiet = options;
+        if (doc)
+            quiet.report = nullptr;
+        song.channels.push_back (importChannel (dr, song.bpm, doc ? quiet : options));
+        if (doc)
+        {
+            song.channels.back().instrument = (std::uint8_t) InstrumentKind::patcher;
+            song.channels.back().patcher = std::move (*doc);
+        }
     }
 
     importMixer (context);

@@ -215,6 +215,7 @@ TEST (DrPatcherImport, TheProjectImportTurnsPatcherChannelsAndSlotsIntoPatchers)
     EXPECT_EQ (song.channels[0].instrument, 41);
     EXPECT_EQ (song.channels[0].patcher.nodes.size(), 4u);
     EXPECT_NE (song.channels[1].instrument, 41); // a Patcher of effects alone plays no notes
+    EXPECT_EQ (report.playedWithPreset["Patcher"], 1); // only the channel that stays as it was
     ASSERT_EQ (song.mixer.at (2).effects.size(), 1u);
     const auto& imported = song.mixer[2].effects[0];
     EXPECT_EQ (imported.kind, (int) EffectKind::patcher);
