@@ -167,6 +167,19 @@ struct PatcherTestFifths : nfx::Processor
     }
 };
 
+/** A hosted plugin that plays key 64 in its first block and lets go of it in the second. */
+struct PatcherTestPluginNotes : SilentInstrument
+{
+    int blocks = 0;
+    int readPluginMidiOut (PluginMidiEvent* out, int max) override
+    {
+        if (max < 1 || blocks >= 2)
+            return 0;
+        out[0] = { 64.0f, blocks++ == 0 ? 0.5f : 0.0f };
+        return 1;
+    }
+};
+
 /** A note-effect channel around the test processor. */
 struct PatcherTestNoteEffect : SilentInstrument
 {
@@ -193,6 +206,8 @@ patcher::NodeFactories testFactories (std::shared_ptr<PatcherTestListener> liste
     {
         if (c.instrument == 46)
             return std::make_shared<PatcherTestNoteEffect>();
+        if (c.instrument == 7)
+            return std::make_shared<PatcherTestPluginNotes>();
         return listener != nullptr ? listener : std::make_shared<PatcherTestListener>();
     };
     return f;
@@ -559,6 +574,25 @@ TEST (PatcherGraph, ProcessingAllocatesNothing)
 
 namespace
 {
+/** The listener heard one note of the key and velocity, from sample on to sample off, and sounded
+    exactly then. */
+void expectOneNote (const PatcherTestListener& listener, const test::Stereo& out, int key, float velocity, int on, int off)
+{
+    ASSERT_EQ (listener.heard.size(), 2u);
+    EXPECT_EQ (listener.heard[0].key, key);
+    EXPECT_EQ (listener.heard[0].velocity, velocity);
+    EXPECT_TRUE (listener.heard[0].on);
+    EXPECT_EQ (listener.heard[0].at, on);
+    EXPECT_EQ (listener.heard[1].key, key);
+    EXPECT_FALSE (listener.heard[1].on);
+    EXPECT_EQ (listener.heard[1].at, off);
+    if (on > 0)
+        EXPECT_EQ (out.left[(size_t) on - 1], 0.0f);
+    EXPECT_EQ (out.left[(size_t) on], 1.0f);
+    EXPECT_EQ (out.left[(size_t) off - 1], 1.0f);
+    EXPECT_EQ (out.left[(size_t) off], 0.0f);
+}
+
 /** Node 0 a note effect fed by the note input and MIDI input port 0, node 1 an instrument fed by
     the note effect, whose notes also leave by MIDI output port 3. */
 std::unique_ptr<patcher::PatcherInstrument> noteEffectPatcher (std::shared_ptr<PatcherTestListener> listener, double rate)
@@ -587,18 +621,7 @@ TEST (PatcherGraph, NotesPassThroughANoteEffectNodeTransformedAndOnTime)
             inst->graph.scheduleNote (0, 60, 0.0f, -1, 200);
             const auto out = test::renderBlocks (*inst, 400, block);
 
-            ASSERT_EQ (listener->heard.size(), 2u);
-            EXPECT_EQ (listener->heard[0].key, 67);
-            EXPECT_EQ (listener->heard[0].velocity, 0.4f);
-            EXPECT_TRUE (listener->heard[0].on);
-            EXPECT_EQ (listener->heard[0].at, 40);
-            EXPECT_EQ (listener->heard[1].key, 67);
-            EXPECT_FALSE (listener->heard[1].on);
-            EXPECT_EQ (listener->heard[1].at, 210);
-            EXPECT_EQ (out.left[39], 0.0f);
-            EXPECT_EQ (out.left[40], 1.0f);
-            EXPECT_EQ (out.left[209], 1.0f);
-            EXPECT_EQ (out.left[210], 0.0f);
+            expectOneNote (*listener, out, 67, 0.4f, 40, 210);
 
             // The same notes leave by the patcher's MIDI output port, for the rack to route.
             NoteOutEvent sent[4];
@@ -696,5 +719,19 @@ TEST (PatcherGraph, HardwareInsertsInsideAChannelSeeTheRackAtTheirSampleOffsets)
     EXPECT_EQ (probe->inputs, inputs);
     const std::vector<std::pair<int, int>> expected { { 128, 300 }, { 428, 700 }, { 1128, 2048 }, { 3176, 1952 } };
     EXPECT_EQ (probe->seen, expected);
+}
+
+TEST (PatcherGraph, NotesAHostedPluginPlaysReachTheNodesItIsWiredTo)
+{
+    auto listener = std::make_shared<PatcherTestListener>();
+    ChannelDef ch;
+    ch.instrument = 41;
+    ch.patcher.addNode (instNode (7));
+    ch.patcher.addNode (instNode());
+    ch.patcher.wires = { test::patchWire (1, 0, 0, 1, 0), test::patchWire (0, 1, 0, -2, 0) };
+    auto inst = patcher::makePatcherInstrument (ch, 48000.0, testFactories (listener), nullptr);
+    inst->prepare (48000.0);
+    const auto out = test::renderBlocks (*inst, 768, 256);
+    expectOneNote (*listener, out, 64, 0.5f, 0, 256);
 }
 } // namespace kelv
