@@ -45,7 +45,9 @@ void RackState::buildMidiRoutes()
     effectMidiRoutes.assign ((size_t) n, {});
     hasEffectMidiRoutes = false;
 
-    const auto addMidiRoute = [this, n] (int source, int port, int midiChannel)
+    // generated: only notes the source makes itself travel (a patcher's note outputs), not the
+    // notes it is played with.
+    const auto addMidiRoute = [this, n] (int source, int port, int midiChannel, bool generated = false)
     {
         if (midiOutChannel[(size_t) source] < 0)
             midiOutChannel[(size_t) source] = midiChannel;
@@ -62,8 +64,8 @@ void RackState::buildMidiRoutes()
             auto& from = midiRoutesFrom[(size_t) source];
             if (std::any_of (from.begin(), from.end(), [&] (const MidiRoute& r) { return r.channel == t && r.port == port && r.midiChannel == midiChannel; }))
                 continue;
-            from.push_back ({ t, port, midiChannel, false });
-            midiRoutesInto[(size_t) t].push_back ({ source, port, midiChannel, false });
+            from.push_back ({ t, port, midiChannel, generated });
+            midiRoutesInto[(size_t) t].push_back ({ source, port, midiChannel, generated });
             auto& sources = midiSources[(size_t) t];
             if (std::find (sources.begin(), sources.end(), source) == sources.end())
                 sources.push_back (source);
@@ -84,17 +86,17 @@ void RackState::buildMidiRoutes()
                 addMidiRoute (i, state->port + j, 0);
         }
 
-    // A patcher channel sends on the ports its note effects and through wires feed.
+    // A patcher channel sends what its note effects make on their ports, and the notes it is
+    // played with on the ports its note input is wired through to.
     for (int i = 0; i < n; ++i)
         if (const auto& c = song.channels[(size_t) i]; c.instrument == 41)
         {
-            auto ports = patcher::noteProcessorOutPorts (c.patcher);
-            for (const auto& through : patcher::throughPorts (c.patcher, 0))
-                ports.push_back (through.first);
-            for (int p = 0; p < (int) ports.size(); ++p)
-                if (std::find (ports.begin(), ports.begin() + p, ports[(size_t) p]) == ports.begin() + p)
-                    addMidiRoute (i, ports[(size_t) p], 0);
-            if (! ports.empty())
+            const auto made = patcher::noteProcessorOutPorts (c.patcher);
+            for (int port : made)
+                addMidiRoute (i, port, 0, true);
+            for (const auto& [port, midiChannel] : patcher::throughPorts (c.patcher, 0))
+                addMidiRoute (i, port, std::max (midiChannel, 0));
+            if (! made.empty())
                 patcherMidiChannels.push_back (i);
         }
 
