@@ -4,6 +4,7 @@
 
 #include "fx/EffectFactory.h"
 #include "instruments/InstrumentFactory.h"
+#include "instruments/nfx/NoteEffectState.h"
 #include "instruments/patcher/PatcherDevices.h"
 #include "tests/support/PatchWires.h"
 
@@ -22,6 +23,20 @@ kelv::EffectSlot patcherBenchEffect (int i)
     static const kelv::EffectKind kinds[] = { kelv::EffectKind::compressor, kelv::EffectKind::filter, kelv::EffectKind::distortion,
                                               kelv::EffectKind::chorus };
     return kelv::initEffectSlot (kinds[i % 4]);
+}
+
+/** Appends count copies of a node, each wired (of the kind given) from the one before, the first
+    from the patcher input; returns the last one's index. */
+int patcherBenchChain (kelv::PatcherDoc& doc, int count, int wireKind, const kelv::PatchNode& node)
+{
+    int previous = -1;
+    for (int i = 0; i < count; ++i)
+    {
+        const int n = doc.addNode (node);
+        doc.addWire (kelv::test::patchWire (wireKind, previous, 0, n, 0));
+        previous = n;
+    }
+    return previous;
 }
 
 kelv::ChannelDef patcherBenchChannel()
@@ -105,15 +120,9 @@ void BM_PatcherRoutingOnly32Nodes (benchmark::State& state)
 {
     kelv::EffectSlot slot;
     slot.kind = 91;
-    int previous = -1;
-    for (int i = 0; i < 32; ++i)
-    {
-        kelv::PatchNode node;
-        node.effect.kind = 4; // a hosted plugin that is not there runs as a pass-through node
-        const int n = slot.patcher.addNode (node);
-        slot.patcher.addWire (kelv::test::patchWire (0, previous, 0, n, 0));
-        previous = n;
-    }
+    kelv::PatchNode node;
+    node.effect.kind = 4; // a hosted plugin that is not there runs as a pass-through node
+    const int previous = patcherBenchChain (slot.patcher, 32, 0, node);
     slot.patcher.addWire (kelv::test::patchWire (0, previous, 0, -2, 0));
     auto fx = kelv::patcher::makePatcherEffect (slot, patcherBenchRate, kelv::patcher::builtInFactories (patcherBenchRate, 120.0), nullptr);
     std::vector<float> left (patcherBenchBlock, 0.25f), right (patcherBenchBlock, 0.25f);
@@ -160,4 +169,40 @@ BENCHMARK (BM_XyControllerSlowGlide);
 BENCHMARK (BM_XyzControllerDefault);
 BENCHMARK (BM_XyzControllerCurves);
 BENCHMARK (BM_ControlSurfaceEffect);
+} // namespace
+
+namespace
+{
+/** Notes through eight note-effect nodes in series (default key mappers) into one synth: the
+    note-effect queues' cost per 256-sample block with a note starting and ending in each. */
+void BM_PatcherNoteEffectChain (benchmark::State& state)
+{
+    kelv::ChannelDef ch;
+    ch.instrument = 41;
+    kelv::PatchNode mapper;
+    mapper.kind = kelv::PatchNode::channelNode;
+    kelv::nfx::initChannel (mapper.channel, kelv::nfx::keyMapper);
+    const int previous = patcherBenchChain (ch.patcher, 8, 1, mapper);
+    kelv::PatchNode synth;
+    synth.kind = kelv::PatchNode::channelNode;
+    synth.channel.instrument = 4;
+    const int s = ch.patcher.addNode (synth);
+    ch.patcher.addWire (kelv::test::patchWire (1, previous, 0, s, 0));
+    ch.patcher.addWire (kelv::test::patchWire (0, s, 0, -2, 0));
+    auto inst = kelv::patcher::makePatcherInstrument (ch, patcherBenchRate, kelv::patcher::builtInFactories (patcherBenchRate, 120.0),
+                                                      nullptr);
+    inst->configure (ch, 120.0);
+    std::vector<float> left (patcherBenchBlock), right (patcherBenchBlock);
+    int key = 48;
+    for (auto _ : state)
+    {
+        inst->graph.scheduleNote (0, key, 0.8f, -1, 10);
+        inst->graph.scheduleNote (0, key, 0.0f, -1, 200);
+        key = key == 72 ? 48 : key + 1;
+        inst->beginBlock (patcherBenchBlock);
+        inst->render (left.data(), right.data(), patcherBenchBlock, 1.0f, 1.0f);
+        benchmark::DoNotOptimize (left.data());
+    }
+}
+BENCHMARK (BM_PatcherNoteEffectChain);
 } // namespace

@@ -6,8 +6,8 @@
 namespace kelv
 {
 struct ChannelDef;
-struct RackBuffers;  // owned by the rack renderer; passed through to patcher channels
-struct MidiContext;  // owned by the rack renderer; passed through to patcher channels
+struct AudioInputBlock;   // the device inputs of the current block (engine)
+struct DirectOutputBlock; // the renderer's direct hardware outputs (engine)
 
 namespace nfx
 {
@@ -30,6 +30,8 @@ struct NoteOutEvent
     std::int32_t midiChannel = 0;
     float pan = 0.0f;
     float pitchCents = 0.0f;
+    float modX = 0.5f, modY = 0.5f, releaseVelocity = 0.5f;
+    std::int32_t property = -1; // a per-key value of this kind, carried in velocity; -1 a note
 };
 
 /**
@@ -97,7 +99,9 @@ public:
     /** Packed messages: status | data1 << 8 | data2 << 16. */
     virtual int readMidiOut (std::int32_t* out, int max) { return 0; }
     virtual void beginBlock (int numSamples) {}
-    virtual void attachRack (RackBuffers* buffers, MidiContext* midi, int index) {}
+    /** The rack's device inputs and direct outputs for hardware inserts inside the channel, and
+        the sample offset of the block within the rack's block. */
+    virtual void attachRack (const AudioInputBlock* inputs, DirectOutputBlock* outputs, int offset) {}
     virtual int extraOutputCount() { return 0; }
     virtual int extraOutputTarget (int output) { return -1; }
     virtual float* extraOutputBuffer (int output, int side) { return nullptr; }

@@ -5,6 +5,7 @@
 #include "io/EnvelopeControllerData.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 
 namespace kelv::patcher
@@ -13,6 +14,8 @@ namespace
 {
     constexpr int noteEffectChannel = 46;
     constexpr int colorMapperKind = 1, splitterKind = 3, scriptKind = 6;
+
+    std::atomic<ScriptOutputCount> scriptOutputCount { nullptr };
 
     bool isBlank (const std::string& s)
     {
@@ -77,12 +80,20 @@ NodePins pinsOf (const PatchNode& node)
         pins.audioOuts = 0;
         pins.midiOut = 1;
         pins.midiOuts = noteOutputsOf (*nfxKind);
-        // The control outputs of a script come from its description, which the script runtime
-        // gives; without it a script node shows none.
+        // A script's control outputs come from its description, which only the script runtime
+        // can make; painting never waits for it.
+        if (*nfxKind == scriptKind)
+            if (const auto reader = scriptOutputCount.load())
+                pins.controlOuts = std::max (reader (ch), 0);
     }
     if (kind == 41)
         pins.audioOuts = (int) ch.patcher.outputTracks.size() + 1;
     return pins;
+}
+
+void setScriptOutputCount (ScriptOutputCount reader) noexcept
+{
+    scriptOutputCount.store (reader);
 }
 
 std::string nodeTitle (const PatchNode& node)

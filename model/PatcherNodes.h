@@ -20,6 +20,12 @@ struct NodePins
 
 NodePins pinsOf (const PatchNode& node);
 
+/** Counts the control outputs of a Script note-effect channel from what the script runtime has
+    already described, never waiting for it; -1 while the script is not described yet. */
+using ScriptOutputCount = int (*) (const ChannelDef& channel);
+/** Installed by the script runtime; until then script nodes show no control outputs. */
+void setScriptOutputCount (ScriptOutputCount reader) noexcept;
+
 /** The label when it holds a visible character, else a title made from what the node runs. */
 std::string nodeTitle (const PatchNode& node);
 

@@ -79,7 +79,8 @@ std::shared_ptr<const drkeys::Wavetable> roReveTable (const ChannelDef& channel,
 } // namespace
 
 std::shared_ptr<Instrument> makeChannelInstrument (const ChannelDef& channel, double sampleRate, double tempo,
-                                                   const RackState::Factories& factories, std::vector<Instrument*>* keyShiftList)
+                                                   const RackState::Factories& factories, std::vector<Instrument*>* keyShiftList,
+                                                   const Instrument* previous)
 {
     const int kind = channel.instrument;
 
@@ -122,7 +123,7 @@ std::shared_ptr<Instrument> makeChannelInstrument (const ChannelDef& channel, do
 
     if (kind == 41)
     {
-        std::shared_ptr<Instrument> inst (patcher::makePatcherInstrument (channel, sampleRate, patcherFactories (sampleRate, tempo, factories), nullptr));
+        std::shared_ptr<Instrument> inst (patcher::makePatcherInstrument (channel, sampleRate, patcherFactories (sampleRate, tempo, factories), previous));
         inst->configure (channel, tempo);
         return inst;
     }
@@ -246,7 +247,8 @@ std::shared_ptr<Effect> makeScratcherEffect (const EffectSlot& slot, double samp
 }
 } // namespace
 
-std::shared_ptr<Effect> makeSlotEffect (const EffectSlot& slot, double sampleRate, const RackState::Factories& factories)
+std::shared_ptr<Effect> makeSlotEffect (const EffectSlot& slot, double sampleRate, const RackState::Factories& factories,
+                                        const Effect* previous)
 {
     if (slot.kind == 4)
     {
@@ -268,7 +270,7 @@ std::shared_ptr<Effect> makeSlotEffect (const EffectSlot& slot, double sampleRat
     }
     if (slot.kind == 91)
     {
-        std::shared_ptr<Effect> fx (patcher::makePatcherEffect (slot, sampleRate, patcherFactories (sampleRate, 140.0, factories), nullptr));
+        std::shared_ptr<Effect> fx (patcher::makePatcherEffect (slot, sampleRate, patcherFactories (sampleRate, 140.0, factories), previous));
         fx->prepare (sampleRate);
         return fx;
     }

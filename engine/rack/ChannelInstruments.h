@@ -27,11 +27,15 @@ patcher::NodeFactories patcherFactories (double sampleRate, double tempo, const 
     sample kinds with their sample (time-stretched to the tempo when keepPitch is on), everything
     else through the instrument factory; a channel that cannot be built gets a silent instrument.
     New instruments that need the key-shift precomputation are appended to keyShiftList when one
-    is given, else prepared at once. Message thread. */
+    is given, else prepared at once. A patcher channel takes over the inner node objects of a
+    previous patcher wherever they still fit. Message thread. */
 std::shared_ptr<Instrument> makeChannelInstrument (const ChannelDef& channel, double sampleRate, double tempo,
-                                                   const RackState::Factories& factories, std::vector<Instrument*>* keyShiftList);
+                                                   const RackState::Factories& factories, std::vector<Instrument*>* keyShiftList,
+                                                   const Instrument* previous = nullptr);
 
 /** Makes the effect of one mixer slot (never empty): hosted plugins through the factory or a
-    pass-through stand-in, every other kind through the effect factory, prepared. */
-std::shared_ptr<Effect> makeSlotEffect (const EffectSlot& slot, double sampleRate, const RackState::Factories& factories);
+    pass-through stand-in, every other kind through the effect factory, prepared. A patcher slot
+    takes over the inner node objects of a previous patcher wherever they still fit. */
+std::shared_ptr<Effect> makeSlotEffect (const EffectSlot& slot, double sampleRate, const RackState::Factories& factories,
+                                        const Effect* previous = nullptr);
 } // namespace kelv

@@ -4,6 +4,7 @@
 
 #include "instruments/MidiOutState.h"
 #include "instruments/nfx/NoteEffectState.h"
+#include "instruments/patcher/PatcherGraph.h"
 #include "instruments/surface/ControlSurface.h"
 
 #include <algorithm>
@@ -44,7 +45,9 @@ void RackState::buildMidiRoutes()
     effectMidiRoutes.assign ((size_t) n, {});
     hasEffectMidiRoutes = false;
 
-    const auto addMidiRoute = [this, n] (int source, int port, int midiChannel)
+    // generated: only notes the source makes itself travel (a patcher's note outputs), not the
+    // notes it is played with.
+    const auto addMidiRoute = [this, n] (int source, int port, int midiChannel, bool generated = false)
     {
         if (midiOutChannel[(size_t) source] < 0)
             midiOutChannel[(size_t) source] = midiChannel;
@@ -54,13 +57,15 @@ void RackState::buildMidiRoutes()
                 continue;
             const auto& ct = song.channels[(size_t) t];
             const bool pluginListens = ct.instrument == 7 && ct.plugin.midiInPort == port;
-            if (! pluginListens)
+            const auto patcherPorts = ct.instrument == 41 ? patcher::midiInPorts (ct.patcher) : std::vector<int> {};
+            const bool patcherListens = std::find (patcherPorts.begin(), patcherPorts.end(), port) != patcherPorts.end();
+            if (! pluginListens && ! patcherListens)
                 continue;
             auto& from = midiRoutesFrom[(size_t) source];
             if (std::any_of (from.begin(), from.end(), [&] (const MidiRoute& r) { return r.channel == t && r.port == port && r.midiChannel == midiChannel; }))
                 continue;
-            from.push_back ({ t, port, midiChannel, false });
-            midiRoutesInto[(size_t) t].push_back ({ source, port, midiChannel, false });
+            from.push_back ({ t, port, midiChannel, generated });
+            midiRoutesInto[(size_t) t].push_back ({ source, port, midiChannel, generated });
             auto& sources = midiSources[(size_t) t];
             if (std::find (sources.begin(), sources.end(), source) == sources.end())
                 sources.push_back (source);
@@ -79,6 +84,20 @@ void RackState::buildMidiRoutes()
             noteEffectBasePort[(size_t) i] = state->port;
             for (int j = 0; j < nfx::outputCount (state->kind) && state->port + j <= 255; ++j)
                 addMidiRoute (i, state->port + j, 0);
+        }
+
+    // A patcher channel sends what its note effects make on their ports, and the notes it is
+    // played with on the ports its note input is wired through to.
+    for (int i = 0; i < n; ++i)
+        if (const auto& c = song.channels[(size_t) i]; c.instrument == 41)
+        {
+            const auto made = patcher::noteProcessorOutPorts (c.patcher);
+            for (int port : made)
+                addMidiRoute (i, port, 0, true);
+            for (const auto& [port, midiChannel] : patcher::throughPorts (c.patcher, 0))
+                addMidiRoute (i, port, std::max (midiChannel, 0));
+            if (! made.empty())
+                patcherMidiChannels.push_back (i);
         }
 
     for (int i = 0; i < n; ++i)

@@ -245,7 +245,11 @@ void buildRack (std::unique_ptr<RackState>& out, Song& song, const RackState* pr
             rack->instruments.back()->configure (def, tempo);
             continue;
         }
-        auto inst = makeChannelInstrument (def, sampleRate, tempo, factories, &keyShiftList);
+        // A patcher whose structure changed keeps the inner objects that still fit; objects made
+        // for another rate are not taken over.
+        const bool patcherBefore = old != nullptr && def.instrument == 41 && old->instrument == 41 && sameRate;
+        auto inst = makeChannelInstrument (def, sampleRate, tempo, factories, &keyShiftList,
+                                           patcherBefore ? previous->instruments[(size_t) p].get() : nullptr);
         if (def.instrument == 6 && ! def.samplerSettings.keepPitch && hasPitchedAudioClip (song, ch))
         {
             inst->enableKeyShift (true);
@@ -333,7 +337,10 @@ void buildRack (std::unique_ptr<RackState>& out, Song& song, const RackState* pr
                     }
                 }
             }
-            rack->effects[(size_t) i].push_back (makeSlotEffect (slot, sampleRate, factories));
+            const Effect* patcherBefore = nullptr;
+            if (insidePrevious (pi, pj) && slot.kind == 91 && sameRate && previous->song.mixer[(size_t) pi].effects[(size_t) pj].kind == 91)
+                patcherBefore = previous->effects[(size_t) pi][(size_t) pj].get();
+            rack->effects[(size_t) i].push_back (makeSlotEffect (slot, sampleRate, factories, patcherBefore));
         }
     }
 

@@ -1457,10 +1457,15 @@ void RackRenderer::routeNoteOutputs (const RackState& rack) noexcept
             for (int i = 0; i < count; ++i)
             {
                 RenderEvent e;
-                e.kind = outs[i].velocity > 0.0f ? 0 : 1;
+                e.kind = outs[i].property >= 0 ? voiceChangeEvent : (outs[i].velocity > 0.0f ? 0 : 1);
                 e.channel = ch;
                 e.key = outs[i].key;
                 e.velocity = std::max (outs[i].velocity, 0.0f);
+                e.auxIndex = (std::uint8_t) std::max (outs[i].property, 0);
+                e.pitch = outs[i].velocity;
+                e.modX = outs[i].modX;
+                e.modY = outs[i].modY;
+                e.releaseVelocity = outs[i].releaseVelocity;
                 e.midiChannel = (std::uint8_t) (outs[i].midiChannel & 15);
                 e.pan = outs[i].pan;
                 e.finePitch = outs[i].pitchCents;
@@ -1611,6 +1616,8 @@ void RackRenderer::renderChannel (const RackState& rack, int ch, int n) noexcept
     }
     inst->setTransportPosition (blockPosition);
     inst->beginBlock (n);
+    if (def.instrument == 41)
+        inst->attachRack (audioInputs, directOutputs != nullptr && directOutputs->enabled ? directOutputs : nullptr, subBlockOffset);
     const float fine = (def.misc.mainPitch ? rack.song.masterPitch : 0.0f) + def.misc.fineTune + inst->pitchBendCents;
     inst->setPitch (def.samplerSettings.pitch * 100.0f, fine);
 

@@ -74,6 +74,7 @@ void PatcherInstrument::render (float* left, float* right, int numSamples, float
     for (int off = 0; off < numSamples; off += chunkSize)
     {
         const int n = std::min (chunkSize, numSamples - off);
+        graph.setRackContext (rackInputs, rackOutputs, rackOffset + fillPosition);
         graph.process (silence.data(), silence.data(), nullptr, nullptr, mixLeft.data(), mixRight.data(), n, tempo);
         for (int i = 0; i < n; ++i)
         {
@@ -93,6 +94,13 @@ void PatcherInstrument::render (float* left, float* right, int numSamples, float
         }
         fillPosition += n;
     }
+}
+
+void PatcherInstrument::attachRack (const AudioInputBlock* inputs, DirectOutputBlock* outputs, int offset)
+{
+    rackInputs = inputs;
+    rackOutputs = outputs;
+    rackOffset = offset;
 }
 
 void PatcherInstrument::configure (const ChannelDef& channel, double tempoBpm)

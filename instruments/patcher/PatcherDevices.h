@@ -69,6 +69,12 @@ public:
     int extraOutputTarget (int output) override;
     float* extraOutputBuffer (int output, int side) override;
     void setNextNoteChannel (int channel) override { graph.setNextNoteChannel (channel); }
+    void attachRack (const AudioInputBlock* inputs, DirectOutputBlock* outputs, int offset) override;
+    void setNotePropertyPort (int port, int key, int property, float value, int channel) override
+    {
+        graph.portKeyEvent (port, key, property, value, channel);
+    }
+    int readNoteOutput (NoteOutEvent* out, int max) override { return graph.readNoteOutput (out, max); }
 
     /** Sizes the buffers to the built graph; called once by the maker. */
     void allocateBuffers();
@@ -78,6 +84,9 @@ private:
     std::vector<patcher::StereoBuffer> extraBuffers;
     std::vector<int> outputTargets;
     int fillPosition = 0;
+    const AudioInputBlock* rackInputs = nullptr;
+    DirectOutputBlock* rackOutputs = nullptr;
+    int rackOffset = 0;
     bool allInstruments = true;
     double tempo = 140.0;
 };

@@ -1,6 +1,7 @@
 #include "instruments/patcher/PatcherGraph.h"
 
 #include "instruments/MidiOutState.h"
+#include "instruments/nfx/NoteEffectState.h"
 #include "model/PatcherNodes.h"
 
 #include <algorithm>
@@ -90,6 +91,18 @@ std::vector<int> midiInPorts (const PatcherDoc& doc)
     for (const auto& w : doc.wires)
         if (w.kind == PatchWire::midi && w.enabled && w.from == -1 && w.fromPin >= 1 && w.fromPin <= 256)
             ports.push_back (w.fromPin - 1);
+    std::sort (ports.begin(), ports.end());
+    ports.erase (std::unique (ports.begin(), ports.end()), ports.end());
+    return ports;
+}
+
+std::vector<int> noteProcessorOutPorts (const PatcherDoc& doc)
+{
+    std::vector<int> ports;
+    for (const auto& w : doc.wires)
+        if (w.kind == PatchWire::midi && w.enabled && w.to == -2 && w.toPin >= 0 && w.toPin <= 255 && validNode (doc, w.from)
+            && doc.nodes[(size_t) w.from].kind == PatchNode::channelNode && nfx::channelKind (doc.nodes[(size_t) w.from].channel))
+            ports.push_back (w.toPin);
     std::sort (ports.begin(), ports.end());
     ports.erase (std::unique (ports.begin(), ports.end()), ports.end());
     return ports;
@@ -304,6 +317,69 @@ void Graph::build (const PatcherDoc& doc, double rate, const NodeFactories& fact
     noteSources.resize ((size_t) noteSourceCount);
     for (int s = 0; s < noteSourceCount; ++s)
         noteSources[(size_t) s] = resolveNoteTargets (doc, -1, s);
+
+    // Note processors: where each of their outputs goes, and an order that runs a processor
+    // before those its notes feed where the wires allow it.
+    noteQueues.resize ((size_t) count);
+    for (int n = 0; n < count; ++n)
+    {
+        auto& node = *nodes[(size_t) n];
+        if (node.kind != 1 || node.instrument == nullptr)
+            continue;
+        node.noteProcessor = node.instrument->noteProcessor();
+        if (node.noteProcessor == nullptr)
+        {
+            if (node.isPlugin)
+            {
+                node.pluginNoteTargets = resolveNoteTargets (doc, n, 0);
+                if (! node.pluginNoteTargets.empty())
+                    pluginOutNodes.push_back (n);
+            }
+            continue;
+        }
+        node.noteProcessor->setSampleRate (rate);
+        const int outputs = nfx::outputCount (node.noteProcessor->kind());
+        node.processorTargets.resize ((size_t) outputs);
+        node.processorPorts.resize ((size_t) outputs);
+        for (int out = 0; out < outputs; ++out)
+        {
+            node.processorTargets[(size_t) out] = resolveNoteTargets (doc, n, out);
+            auto& ports = node.processorPorts[(size_t) out];
+            for (const auto& w : doc.wires)
+                if (w.kind == PatchWire::midi && w.enabled && w.from == n && w.fromPin == out && w.to == -2 && w.toPin >= 0
+                    && w.toPin <= 255 && std::find (ports.begin(), ports.end(), (int) w.toPin) == ports.end())
+                    ports.push_back (w.toPin);
+        }
+        noteQueues[(size_t) n] = std::make_unique<NoteQueue>();
+        hasNoteProcessors = true;
+    }
+    {
+        std::vector<int> inDegree ((size_t) count, 0);
+        for (int n = 0; n < count; ++n)
+            for (const auto& targets : nodes[(size_t) n]->processorTargets)
+                for (const auto& t : targets)
+                    if (t.isNoteProcessor && t.node != n)
+                        ++inDegree[(size_t) t.node];
+        std::vector<bool> taken ((size_t) count, false);
+        for (bool progress = true; progress;)
+        {
+            progress = false;
+            for (int n = 0; n < count; ++n)
+            {
+                if (taken[(size_t) n] || nodes[(size_t) n]->noteProcessor == nullptr || inDegree[(size_t) n] != 0)
+                    continue;
+                taken[(size_t) n] = progress = true;
+                noteProcessorOrder.push_back (n);
+                for (const auto& targets : nodes[(size_t) n]->processorTargets)
+                    for (const auto& t : targets)
+                        if (t.isNoteProcessor && t.node != n)
+                            --inDegree[(size_t) t.node];
+            }
+        }
+        for (int n = 0; n < count; ++n)
+            if (! taken[(size_t) n] && nodes[(size_t) n]->noteProcessor != nullptr)
+                noteProcessorOrder.push_back (n);
+    }
 
     // Layers: their children, and the channel records the child choice reads.
     layers.resize ((size_t) count);

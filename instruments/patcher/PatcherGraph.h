@@ -4,6 +4,7 @@
 #include "engine/rack/DelayLine.h"
 #include "fx/Effect.h"
 #include "instruments/Instrument.h"
+#include "instruments/NoteEffectProcessor.h"
 #include "model/PatchNode.h"
 
 #include <array>
@@ -21,6 +22,7 @@ constexpr int chunkSize = 2048;
 constexpr int noteSourceCount = 257; // the note input and MIDI input ports 0..255
 constexpr int maxPendingNotes = 1024;
 constexpr int maxQueuedEvents = 1024;
+constexpr int maxNoteOutputs = 512;
 
 struct StereoBuffer
 {
@@ -78,18 +80,20 @@ struct PendingNote
     float velocity = 0.0f; // 0 for a note off
 };
 
-/** A note queued for sample-accurate dispatch within the chunk. */
+/** A note or note-effect event queued for sample-accurate dispatch within the chunk. */
 struct NoteEvent
 {
     std::int32_t node = 0;
-    std::int32_t channel = -1;
-    std::int32_t type = 0; // 0 note on, 1 note off
-    std::int32_t time = 0;
-    std::int32_t key = 60;
-    float velocity = 0.0f;
+    std::int32_t channel = -1;  // forced by the target, else the note's; -1 none
+    nfx::VoiceEvent event;      // type, time (offset), key, velocity, details, per-key value
     float scale = 1.0f;
-    float pan = 0.0f, pitch = 0.0f; // what a layer adds to the note on its way
-    bool withDetails = false;
+    bool withDetails = false;   // pan, pitch, modulation and release go to the instrument too
+};
+
+/** The input and output events of one note-processor node. */
+struct NoteQueue
+{
+    nfx::EventBuffer input, output;
 };
 
 /** What a layer node needs to hand its notes to its children. */
@@ -135,6 +139,10 @@ public:
         std::shared_ptr<Instrument> instrument;
         bool isPlugin = false;
         bool hasHardwareInsert = false;
+        nfx::Processor* noteProcessor = nullptr; // owned by the instrument
+        std::vector<NoteTarget> pluginNoteTargets;
+        std::vector<std::vector<NoteTarget>> processorTargets; // per note output
+        std::vector<std::vector<int>> processorPorts;          // patcher MIDI output ports per note output
         std::vector<NodeBus> busHeads;
         std::vector<StereoBuffer> buffers; // [0] main output, [1 + i] bus head i
         bool hasSidechainInput = false;
@@ -172,6 +180,10 @@ public:
     void scheduleNote (int source, int key, float velocity, int channel, int delay) noexcept;
     void scheduleNoteOnPort (int port, int key, float velocity, int channel, int delay) noexcept;
     void scheduleNoteOffPort (int port, int key, int channel, int delay) noexcept;
+    /** A per-key value (kind 0 velocity, 1 pitch, 2 pan, 3 and 4 modulation) on MIDI input port 0..255. */
+    void portKeyEvent (int port, int key, int kind, float value, int channel) noexcept;
+    /** Takes up to max notes the graph sent to its MIDI output ports, oldest first. */
+    int readNoteOutput (NoteOutEvent* out, int max) noexcept;
     void sendMidi (const std::uint8_t* bytes, int size) noexcept;
     void setPitchBend (float semitones) noexcept;
     void setController (int index, double value) noexcept;
@@ -212,10 +224,20 @@ private:
     void mixRoutes (const std::vector<std::int32_t>& list, float* dstL, float* dstR, int start, int count) noexcept;
     void deliver (const NoteTarget& target, bool on, int key, float velocity, int channel) noexcept;
     /** The (child, key, scale, pan, pitch) a layer target hands a note to; calls emit for each. */
+    enum class LayerPass { noteOn, noteOff, everyChild };
     template <typename Emit>
-    void throughLayer (const NoteTarget& target, bool on, int key, Emit&& emit) noexcept;
-    void queueNote (const std::vector<NoteTarget>& targets, bool on, int key, float velocity, int channel, int offset) noexcept;
+    void throughLayer (const NoteTarget& target, LayerPass pass, int key, Emit&& emit) noexcept;
+    void queueNote (const std::vector<NoteTarget>& targets, int sourceNode, bool on, int key, float velocity, int channel,
+                    int offset) noexcept;
     void dispatch (const NoteEvent& event) noexcept;
+    void readPluginNotes() noexcept;
+    void runNoteProcessors (int numSamples, double tempo) noexcept;
+    void routeProcessorOutput (int node, const nfx::VoiceEvent& event) noexcept;
+    void addInput (int node, const nfx::VoiceEvent& event) noexcept;
+    /** A note given to the graph at once, as a note processor's input event with the next-note details. */
+    nfx::VoiceEvent immediateInput (const NoteTarget& target, bool on, int key, float velocity, int channel, float scale, float pan,
+                                    float pitch) const noexcept;
+    void addNoteEvent (const NoteTarget& target, int channel, const nfx::VoiceEvent& event, float scale, bool withDetails) noexcept;
     void applyControlLinks() noexcept;
     float readLinkSource (const ControlLink& link) noexcept;
 
@@ -229,6 +251,11 @@ private:
     std::array<PendingNote, maxPendingNotes> pendingNotes {};
     int pendingCount = 0;
     std::vector<NoteEvent> events;
+    std::vector<std::unique_ptr<NoteQueue>> noteQueues; // per node, for note processors
+    std::vector<int> noteProcessorOrder, pluginOutNodes;
+    bool hasNoteProcessors = false;
+    std::array<NoteOutEvent, maxNoteOutputs> noteOutputs {};
+    int noteOutputCount = 0;
     float nextPan = 0.0f, nextPitch = 0.0f, nextModX = 0.5f, nextModY = 0.5f, nextRelease = 0.5f;
     int nextChannel = 0;
     bool nextFlag = false;
@@ -255,6 +282,9 @@ private:
     float* segmentOutL = nullptr;
     float* segmentOutR = nullptr;
 };
+
+/** Patcher MIDI output ports fed straight by note-effect nodes, sorted and distinct. */
+std::vector<int> noteProcessorOutPorts (const PatcherDoc& doc);
 
 /** Notes leaving (node, pin) by enabled MIDI wires: walks through MIDI Out nodes (taking their
     MIDI channel), stops at effect nodes, each node reached once. */

@@ -63,7 +63,7 @@ void Graph::process (const float* inL, const float* inR, const float* sideL, con
     {
         auto note = pendingNotes[(size_t) i];
         if (note.delay < numSamples)
-            queueNote (noteSources[(size_t) note.source], note.velocity > 0.0f, note.key, note.velocity, note.channel, note.delay);
+            queueNote (noteSources[(size_t) note.source], -1, note.velocity > 0.0f, note.key, note.velocity, note.channel, note.delay);
         else
         {
             note.delay -= numSamples;
@@ -71,6 +71,9 @@ void Graph::process (const float* inL, const float* inR, const float* sideL, con
         }
     }
     pendingCount = kept;
+    readPluginNotes();
+    if (hasNoteProcessors)
+        runNoteProcessors (numSamples, tempo);
 
     if (events.empty())
         processSegment (0, numSamples, tempo);
@@ -78,15 +81,15 @@ void Graph::process (const float* inL, const float* inR, const float* sideL, con
     {
         // Stable insertion sort: notes at the same offset keep the order they were queued in.
         for (size_t i = 1; i < events.size(); ++i)
-            for (size_t j = i; j > 0 && events[j - 1].time > events[j].time; --j)
+            for (size_t j = i; j > 0 && events[j - 1].event.offset > events[j].event.offset; --j)
                 std::swap (events[j - 1], events[j]);
         size_t next = 0;
         int from = 0;
         while (from < numSamples)
         {
-            while (next < events.size() && events[next].time <= from)
+            while (next < events.size() && events[next].event.offset <= from)
                 dispatch (events[next++]);
-            const int to = next < events.size() && events[next].time < numSamples ? events[next].time : numSamples;
+            const int to = next < events.size() && events[next].event.offset < numSamples ? events[next].event.offset : numSamples;
             if (to > from)
                 processSegment (from, to - from, tempo);
             from = to;
@@ -247,8 +250,17 @@ void Graph::processSegment (int start, int count, double tempo) noexcept
 
 // ---- Notes ------------------------------------------------------------------------------------
 
+namespace
+{
+    /** Equal keys from different sources (note processors, plugins) keep different voices. */
+    std::int32_t voiceFrom (int sourceNode, std::int32_t voice) noexcept
+    {
+        return sourceNode < 0 ? voice : (std::int32_t) ((((std::uint32_t) sourceNode << 20) | ((std::uint32_t) voice & 0xfffffu)) + 0x100000u);
+    }
+} // namespace
+
 template <typename Emit>
-void Graph::throughLayer (const NoteTarget& target, bool on, int key, Emit&& emit) noexcept
+void Graph::throughLayer (const NoteTarget& target, LayerPass pass, int key, Emit&& emit) noexcept
 {
     auto* context = layers[(size_t) target.node].get();
     if (context == nullptr || context->children.empty())
@@ -269,7 +281,7 @@ void Graph::throughLayer (const NoteTarget& target, bool on, int key, Emit&& emi
         return nullptr;
     };
     auto withChannel = [&] (NoteTarget t) { t.channel = t.channel >= 0 ? t.channel : target.channel; return t; };
-    if (on)
+    if (pass == LayerPass::noteOn)
     {
         layer::ChildGain picked[64];
         const int n = layer::pickChildren (target.node, key, context->channels, context->choice, context->turn, picked, 64);
@@ -280,22 +292,61 @@ void Graph::throughLayer (const NoteTarget& target, bool on, int key, Emit&& emi
                 emit (withChannel (*t), childKey (t->node), picked[i].gain * own.volumeGain(), own.pan, own.pitchOffsetCents());
         return;
     }
-    const int remembered = picksOne ? context->perKeyChild[(size_t) slot] : -1;
+    const int remembered = picksOne && pass == LayerPass::noteOff ? context->perKeyChild[(size_t) slot] : -1;
     for (const auto& t : context->children)
         if (remembered < 0 || t.node == remembered)
             emit (withChannel (t), childKey (t.node), 1.0f, own.pan, own.pitchOffsetCents());
-    if (picksOne)
+    if (picksOne && pass == LayerPass::noteOff)
         context->perKeyChild[(size_t) slot] = -1;
+}
+
+void Graph::addInput (int node, const nfx::VoiceEvent& event) noexcept
+{
+    if (auto* queue = noteQueues[(size_t) node].get())
+        queue->input.add (event);
+}
+
+void Graph::addNoteEvent (const NoteTarget& target, int channel, const nfx::VoiceEvent& event, float scale, bool withDetails) noexcept
+{
+    if (nodes[(size_t) target.node]->instrument == nullptr || events.size() >= (size_t) maxQueuedEvents)
+        return;
+    NoteEvent e;
+    e.node = target.node;
+    e.channel = target.channel >= 0 ? target.channel : channel;
+    e.event = event;
+    e.scale = scale;
+    e.withDetails = withDetails;
+    events.push_back (e);
+}
+
+nfx::VoiceEvent Graph::immediateInput (const NoteTarget& target, bool on, int key, float velocity, int channel, float scale, float pan,
+                                       float pitch) const noexcept
+{
+    nfx::VoiceEvent e;
+    e.type = on ? nfx::typeStart : nfx::typeRelease;
+    e.offset = 0;
+    e.key = key;
+    e.colour = target.channel >= 0 ? (target.channel & 15) : (channel >= 0 ? (channel & 15) : nextChannel);
+    e.voiceId = nfx::voiceKey (key, e.colour);
+    e.velocity = on ? std::max (velocity * scale, 0.000001f) : velocity;
+    e.pan = std::clamp (pan + nextPan, -1.0f, 1.0f);
+    e.finePitch = pitch + nextPitch;
+    e.modX = nextModX;
+    e.modY = nextModY;
+    e.releaseVelocity = nextRelease;
+    e.flag = nextFlag ? 1 : 0;
+    return e;
 }
 
 void Graph::deliver (const NoteTarget& target, bool on, int key, float velocity, int channel) noexcept
 {
-    // Note-effect and layer targets hand their notes on through runtimes of their own; a target
-    // without one takes nothing here.
-    if (target.isNoteProcessor || target.isLayer)
-        return;
     auto& node = *nodes[(size_t) target.node];
-    if (node.instrument == nullptr)
+    if (target.isNoteProcessor)
+    {
+        addInput (target.node, immediateInput (target, on, key, velocity, channel, 1.0f, 0.0f, 0.0f));
+        return;
+    }
+    if (target.isLayer || node.instrument == nullptr)
         return;
     const int ch = target.channel >= 0 ? target.channel : channel;
     if (ch < 0)
@@ -315,9 +366,15 @@ void Graph::noteEvent (int source, bool on, int key, float velocity, int channel
             deliver (target, on, key, velocity, channel);
             continue;
         }
-        throughLayer (target, on, key, [&] (const NoteTarget& child, int childKey, float scale, float pan, float pitch)
+        throughLayer (target, on ? LayerPass::noteOn : LayerPass::noteOff, key,
+                      [&] (const NoteTarget& child, int childKey, float scale, float pan, float pitch)
         {
-            auto* inst = child.isNoteProcessor ? nullptr : nodes[(size_t) child.node]->instrument.get();
+            if (child.isNoteProcessor)
+            {
+                addInput (child.node, immediateInput (child, on, childKey, velocity, channel, scale, pan, pitch));
+                return;
+            }
+            auto* inst = nodes[(size_t) child.node]->instrument.get();
             if (inst == nullptr)
                 return;
             const int ch = child.channel >= 0 ? child.channel : channel;
@@ -357,6 +414,37 @@ void Graph::noteOffPort (int port, int key, int channel) noexcept
         noteEvent (port + 1, false, key, 0.0f, channel);
 }
 
+void Graph::portKeyEvent (int port, int key, int kind, float value, int channel) noexcept
+{
+    if (port < 0 || port > 255)
+        return;
+    channel = std::max (channel, 0);
+    auto send = [&] (const NoteTarget& target, int k)
+    {
+        if (target.isNoteProcessor)
+        {
+            nfx::VoiceEvent e;
+            e.type = nfx::typeChange;
+            e.key = k;
+            e.colour = (target.channel >= 0 ? target.channel : channel) & 15;
+            e.voiceId = nfx::voiceKey (k, e.colour);
+            e.property = (std::uint8_t) std::clamp (kind, 0, 4);
+            e.value = value;
+            addInput (target.node, e);
+        }
+        else if (auto& inst = nodes[(size_t) target.node]->instrument)
+            inst->setNoteProperty (k, kind, value);
+    };
+    for (const auto& target : noteSources[(size_t) port + 1])
+    {
+        if (! target.isLayer)
+            send (target, key);
+        else
+            throughLayer (target, LayerPass::everyChild, key, [&] (const NoteTarget& child, int childKey, float, float, float)
+                          { send (child, childKey); });
+    }
+}
+
 void Graph::scheduleNote (int source, int key, float velocity, int channel, int delay) noexcept
 {
     if (source < 0 || source >= (int) noteSources.size() || noteSources[(size_t) source].empty() || pendingCount >= maxPendingNotes)
@@ -376,73 +464,218 @@ void Graph::scheduleNoteOffPort (int port, int key, int channel, int delay) noex
         scheduleNote (port + 1, key, 0.0f, channel, delay);
 }
 
-void Graph::queueNote (const std::vector<NoteTarget>& targets, bool on, int key, float velocity, int channel, int offset) noexcept
+void Graph::queueNote (const std::vector<NoteTarget>& targets, int sourceNode, bool on, int key, float velocity, int channel,
+                       int offset) noexcept
 {
     auto queue = [&] (const NoteTarget& target, int k, float scale, float pan, float pitch, bool withDetails)
     {
-        if (target.isNoteProcessor || nodes[(size_t) target.node]->instrument == nullptr || events.size() >= (size_t) maxQueuedEvents)
-            return;
-        NoteEvent e;
-        e.node = target.node;
-        e.channel = target.channel >= 0 ? target.channel : channel;
-        e.type = on ? 0 : 1;
-        e.time = offset;
+        nfx::VoiceEvent e;
+        e.type = on ? nfx::typeStart : nfx::typeRelease;
+        e.offset = offset;
         e.key = k;
+        e.pan = std::clamp (pan, -1.0f, 1.0f);
+        e.finePitch = pitch;
+        if (target.isNoteProcessor)
+        {
+            const int ch = target.channel >= 0 ? target.channel : channel;
+            e.colour = std::max (ch, 0) & 15;
+            e.voiceId = voiceFrom (sourceNode, nfx::voiceKey (k, e.colour));
+            e.velocity = on ? std::max (velocity * scale, 0.000001f) : velocity;
+            addInput (target.node, e);
+            return;
+        }
+        e.colour = std::max (channel, 0) & 15;
+        e.voiceId = voiceFrom (sourceNode, nfx::voiceKey (k, e.colour));
         e.velocity = velocity;
-        e.scale = scale;
-        e.pan = pan;
-        e.pitch = pitch;
-        e.withDetails = withDetails;
-        events.push_back (e);
+        addNoteEvent (target, channel, e, scale, withDetails);
     };
     for (const auto& target : targets)
     {
         if (! target.isLayer)
             queue (target, key, 1.0f, 0.0f, 0.0f, false);
         else
-            throughLayer (target, on, key, [&] (const NoteTarget& child, int childKey, float scale, float pan, float pitch)
+            throughLayer (target, on ? LayerPass::noteOn : LayerPass::noteOff, key,
+                          [&] (const NoteTarget& child, int childKey, float scale, float pan, float pitch)
                           { queue (child, childKey, scale, pan, pitch, true); });
     }
 }
 
-void Graph::dispatch (const NoteEvent& e) noexcept
+void Graph::readPluginNotes() noexcept
 {
-    auto& inst = nodes[(size_t) e.node]->instrument;
-    if (inst == nullptr)
-        return;
-    if (e.type == 0)
+    for (int n : pluginOutNodes)
     {
-        if (e.withDetails)
-            inst->setNextNote (std::clamp (e.pan, -1.0f, 1.0f), e.pitch, false);
-        const bool scaled = e.scale != 1.0f && ! (e.withDetails && inst->setNextNoteGain (e.scale));
-        const float velocity = scaled ? std::max (e.velocity * e.scale, 0.000001f) : e.velocity;
-        e.channel < 1 ? inst->noteOn (e.key, velocity) : inst->noteOnChannel (e.key, velocity, e.channel);
+        auto& node = *nodes[(size_t) n];
+        PluginMidiEvent read[128];
+        for (auto& r : read)
+            r = { 60.0f, 0.0f };
+        const int count = std::clamp (node.instrument->readPluginMidiOut (read, 128), 0, 128);
+        for (int i = 0; i < count; ++i)
+            queueNote (node.pluginNoteTargets, n, read[i].velocity > 0.0f, (int) read[i].key, read[i].velocity, -1, 0);
     }
-    else if (e.type == 1)
-        e.channel < 1 ? inst->noteOff (e.key) : inst->noteOffChannel (e.key, e.channel);
 }
 
-template <typename Call>
-static void forEachNoteInstrument (const std::vector<NoteTarget>& targets, const Graph::NodeList& nodes, Call&& call) noexcept
+void Graph::runNoteProcessors (int numSamples, double tempo) noexcept
 {
+    nfx::ProcessContext context;
+    context.sampleRate = sampleRate;
+    context.tempo = tempo;
+    context.ticks = position;
+    context.playing = playing;
+    for (int n : noteProcessorOrder)
+    {
+        auto& queue = *noteQueues[(size_t) n];
+        nfx::sortEvents (queue.input);
+        queue.output.count = 0;
+        nodes[(size_t) n]->noteProcessor->process (queue.input.events.data(), queue.input.count, numSamples, context, queue.output);
+        queue.input.count = 0;
+        for (int i = 0; i < queue.output.count; ++i)
+            routeProcessorOutput (n, queue.output.events[(size_t) i]);
+        queue.output.count = 0;
+    }
+}
+
+void Graph::routeProcessorOutput (int n, const nfx::VoiceEvent& event) noexcept
+{
+    const auto& node = *nodes[(size_t) n];
+    if (event.output < 0 || event.output >= (int) node.processorTargets.size())
+        return;
+    if (event.type != nfx::typeProgram)
+        for (int port : node.processorPorts[(size_t) event.output])
+        {
+            if (noteOutputCount >= maxNoteOutputs)
+                break;
+            auto& out = noteOutputs[(size_t) noteOutputCount++];
+            out.port = port;
+            out.key = event.key;
+            out.midiChannel = event.colour & 15;
+            out.property = event.type == nfx::typeChange ? event.property : -1;
+            out.velocity = event.type == nfx::typeStart ? std::max (event.velocity, 0.000001f)
+                                                        : (event.type == nfx::typeChange ? event.value : 0.0f);
+            out.pan = event.pan;
+            out.pitchCents = event.finePitch;
+            out.modX = event.modX;
+            out.modY = event.modY;
+            out.releaseVelocity = event.releaseVelocity;
+        }
+
+    auto send = [&] (const NoteTarget& target, int key, float scale, float pan, float pitch)
+    {
+        nfx::VoiceEvent e = event;
+        e.key = key;
+        e.pan = pan;
+        e.finePitch = pitch;
+        if (target.isNoteProcessor)
+        {
+            e.output = 0;
+            if (e.type == nfx::typeStart)
+                e.velocity = std::max (e.velocity * scale, 0.000001f);
+            if (target.channel >= 0)
+                e.colour = target.channel & 15;
+            e.voiceId = voiceFrom (n, event.voiceId);
+            addInput (target.node, e);
+            return;
+        }
+        addNoteEvent (target, target.channel >= 0 ? target.channel : (event.colour & 15), e, scale, true);
+    };
+    for (const auto& target : node.processorTargets[(size_t) event.output])
+    {
+        if (! target.isLayer)
+        {
+            send (target, event.key, 1.0f, event.pan, event.finePitch);
+            continue;
+        }
+        const auto pass = event.type == nfx::typeStart ? LayerPass::noteOn
+                          : (event.type == nfx::typeRelease ? LayerPass::noteOff : LayerPass::everyChild);
+        throughLayer (target, pass, event.key, [&] (const NoteTarget& child, int childKey, float scale, float pan, float pitch)
+                      { send (child, childKey, scale, std::clamp (event.pan + pan, -1.0f, 1.0f), event.finePitch + pitch); });
+    }
+}
+
+int Graph::readNoteOutput (NoteOutEvent* out, int max) noexcept
+{
+    const int taken = std::min (std::max (max, 0), noteOutputCount);
+    if (out == nullptr || taken == 0)
+        return 0;
+    std::copy (noteOutputs.begin(), noteOutputs.begin() + taken, out);
+    std::copy (noteOutputs.begin() + taken, noteOutputs.begin() + noteOutputCount, noteOutputs.begin());
+    noteOutputCount -= taken;
+    return taken;
+}
+
+void Graph::dispatch (const NoteEvent& n) noexcept
+{
+    auto& inst = nodes[(size_t) n.node]->instrument;
+    if (inst == nullptr)
+        return;
+    const auto& e = n.event;
+    const int channel = n.channel;
+    switch (e.type)
+    {
+        case nfx::typeStart:
+        {
+            if (n.withDetails)
+            {
+                inst->setNextNote (std::clamp (e.pan, -1.0f, 1.0f), e.finePitch, e.flag != 0);
+                inst->setNextNoteMod (e.modX, e.modY);
+                inst->setNextNoteChannel (e.colour & 15);
+            }
+            const bool scaled = n.scale != 1.0f && ! (n.withDetails && inst->setNextNoteGain (n.scale));
+            const float velocity = scaled ? std::max (e.velocity * n.scale, 0.000001f) : e.velocity;
+            channel < 1 ? inst->noteOn (e.key, velocity) : inst->noteOnChannel (e.key, velocity, channel);
+            break;
+        }
+        case nfx::typeRelease:
+            if (n.withDetails)
+                inst->setReleaseVelocity (e.releaseVelocity);
+            channel < 1 ? inst->noteOff (e.key) : inst->noteOffChannel (e.key, channel);
+            break;
+        case nfx::typeChange:
+            inst->setNoteProperty (e.key, e.property, e.value);
+            break;
+        case nfx::typeProgram:
+        {
+            const std::uint8_t bytes[2] = { (std::uint8_t) (0xC0 | (std::max (channel, 0) & 15)),
+                                            (std::uint8_t) std::clamp ((int) e.value, 0, 127) };
+            inst->sendMidi (bytes, 2);
+            break;
+        }
+        default: break;
+    }
+}
+
+/** The instruments of the note input's targets; a layer stands for its children. */
+template <typename Call>
+static void forEachNoteInstrument (const std::vector<NoteTarget>& targets, const Graph::NodeList& nodes,
+                                   const std::vector<std::unique_ptr<LayerContext>>& layers, Call&& call) noexcept
+{
+    auto visit = [&] (const NoteTarget& t)
+    {
+        if (auto& inst = nodes[(size_t) t.node]->instrument)
+            call (*inst);
+    };
     for (const auto& t : targets)
-        if (! t.isNoteProcessor && ! t.isLayer && nodes[(size_t) t.node]->instrument != nullptr)
-            call (*nodes[(size_t) t.node]->instrument);
+    {
+        if (! t.isLayer)
+            visit (t);
+        else if (const auto* context = layers[(size_t) t.node].get())
+            for (const auto& child : context->children)
+                visit (child);
+    }
 }
 
 void Graph::sendMidi (const std::uint8_t* bytes, int size) noexcept
 {
-    forEachNoteInstrument (noteSources[0], nodes, [&] (Instrument& i) { i.sendMidi (bytes, size); });
+    forEachNoteInstrument (noteSources[0], nodes, layers, [&] (Instrument& i) { i.sendMidi (bytes, size); });
 }
 
 void Graph::setPitchBend (float semitones) noexcept
 {
-    forEachNoteInstrument (noteSources[0], nodes, [&] (Instrument& i) { i.setPitchBend (semitones); });
+    forEachNoteInstrument (noteSources[0], nodes, layers, [&] (Instrument& i) { i.setPitchBend (semitones); });
 }
 
 void Graph::setController (int index, double value) noexcept
 {
-    forEachNoteInstrument (noteSources[0], nodes, [&] (Instrument& i) { i.receiveControl (index, value); });
+    forEachNoteInstrument (noteSources[0], nodes, layers, [&] (Instrument& i) { i.receiveControl (index, value); });
 }
 
 void Graph::slideTo (int key, float cents, float lengthSamples) noexcept
@@ -465,6 +698,14 @@ void Graph::setNoteDetails (float pan, float pitch, bool flag) noexcept
 void Graph::allNotesOff() noexcept
 {
     pendingCount = 0;
+    for (int n : noteProcessorOrder)
+    {
+        // The processor lets go of what it holds; nothing of that goes on.
+        auto& queue = *noteQueues[(size_t) n];
+        queue.input.count = queue.output.count = 0;
+        nodes[(size_t) n]->noteProcessor->releaseAll (queue.output);
+        queue.output.count = 0;
+    }
     for (auto& node : nodes)
         if (node->instrument != nullptr)
             node->instrument->allNotesOff();
@@ -576,7 +817,8 @@ void Graph::setRackContext (const AudioInputBlock* inputs, DirectOutputBlock* ou
 bool Graph::isSilent() noexcept
 {
     for (auto& node : nodes)
-        if (node->instrument != nullptr && ! node->instrument->isSilent())
+        if ((node->instrument != nullptr && ! node->instrument->isSilent())
+            || (node->noteProcessor != nullptr && node->noteProcessor->hasActiveVoices()))
             return false;
     return true;
 }

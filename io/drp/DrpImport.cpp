@@ -45,6 +45,8 @@
 #include "instruments/soundfont/SoundFontParams.h"
 #include "instruments/zizuzuroza/ZizuzurozaState.h"
 #include "io/drp/DrGenImport.h"
+#include "io/drp/DrPatcherImport.h"
+#include "model/PatchNode.h"
 #include "io/drp/DrVurAduvZiruRedidImport.h"
 #include "model/PluginStateBlobs.h"
 #include "services/SampleSafety.h"
@@ -70,6 +72,11 @@ namespace
     float stretchBeatsWithin (double beats) { return std::isfinite (beats) ? (float) std::clamp (beats, 0.0, (double) maxStretchBeats) : 0.0f; }
 
     int kindOf (InstrumentKind k) noexcept { return (int) k; }
+
+    bool isPatcherPlugin (const std::string& name)
+    {
+        return name.size() == 7 && std::equal (name.begin(), name.end(), "patcher", [] (char a, char b) { return std::tolower ((unsigned char) a) == b; });
+    }
 
     /** The last component of a stored path, whichever separator the project used. */
     std::string fileNameOf (const std::string& path)
@@ -716,7 +723,20 @@ namespace
             {
                 if ((int) insert.effects.size() >= Insert::maxEffects)
                     break;
-                auto slot = importSlot (r, song.bpm);
+                std::optional<EffectSlot> slot;
+                if (isPatcherPlugin (r.pluginName))
+                {
+                    // A Patcher that does not read falls back to the ordinary conversion.
+                    context.patcherSidechain = -1;
+                    if (auto doc = context.convertPatcher (r.state, nullptr))
+                    {
+                        slot = initEffectSlot (EffectKind::patcher);
+                        slot->patcher = std::move (*doc);
+                        slot->sidechain = context.patcherSidechain;
+                    }
+                }
+                if (! slot)
+                    slot = importSlot (r, song.bpm);
                 if (! slot)
                 {
                     if (report != nullptr && ! isControllerPlugin (r.pluginName))
@@ -803,6 +823,13 @@ Song importDrp (const drp::Project& project, const DrpImportOptions& options)
     Song song;
     DrpImportContext context (project, options, song);
     applySongSettings (project, song);
+    PatcherContext patchers;
+    patchers.options = &options;
+    patchers.project = &project;
+    patchers.tempo = song.bpm;
+    patchers.sidechainInsert = &context.patcherSidechain;
+    context.convertPatcher = makePatcherConversion (patchers);
+    patchers.self = &context.convertPatcher;
     if (options.report != nullptr)
         options.report->fileWarnings.insert (options.report->fileWarnings.end(), project.warnings.begin(), project.warnings.end());
 
@@ -811,7 +838,20 @@ Song importDrp (const drp::Project& project, const DrpImportOptions& options)
         if (dr.type == 5) // automation clips become automations, not channels
             continue;
         context.channelIndexByDrId.try_emplace (dr.number, (std::int32_t) song.channels.size());
-        song.channels.push_back (importChannel (dr, song.bpm, options));
+        // A Patcher plays as a patcher channel when it holds something that takes notes; then
+        // the report does not list it among the generators played otherwise.
+        auto doc = isPatcherPlugin (dr.pluginName) ? context.convertPatcher (dr.pluginState, &dr) : std::nullopt;
+        if (doc && std::none_of (doc->nodes.begin(), doc->nodes.end(), [] (const PatchNode& n) { return n.kind == PatchNode::channelNode; }))
+            doc.reset();
+        auto quiet = options;
+        if (doc)
+            quiet.report = nullptr;
+        song.channels.push_back (importChannel (dr, song.bpm, doc ? quiet : options));
+        if (doc)
+        {
+            song.channels.back().instrument = (std::uint8_t) InstrumentKind::patcher;
+            song.channels.back().patcher = std::move (*doc);
+        }
     }
 
     importMixer (context);

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "io/drp/DrpImport.h"
+#include "model/PatcherDoc.h"
 
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -29,6 +31,8 @@ struct DrpImportContext
     std::map<std::int32_t, std::int32_t> automationIndexByDrChannel;
     std::map<std::pair<std::int32_t, std::int32_t>, DrSlotOrigin> slotIndexByDrSlot; // (insert, DR slot)
     std::map<std::int32_t, const drp::Channel*> drChannelByNumber; // the first DR channel of each number
+    std::function<std::optional<PatcherDoc> (const std::vector<std::uint8_t>&, const drp::Channel*)> convertPatcher;
+    std::int32_t patcherSidechain = -1; // the side-chain insert the last converted Patcher reads
 
     DrpImportContext (const drp::Project& p, const DrpImportOptions& o, Song& s) : project (p), options (o), song (s)
     {

@@ -61,6 +61,8 @@ struct Values
     never call it from a job running there. */
 std::shared_ptr<const Info> describe (const std::string& source);
 std::shared_ptr<const Info> describePreset (const std::string& presetText);
+/** The cached description of a source text, or null when it has not been described; never waits. */
+std::shared_ptr<const Info> cachedDescription (const std::string& source);
 
 /** Python thread only, in a slot just taken with `acquireVm`: runs the script's text and reads its
     dialog into `info`. Print output goes to `output`, also later while the script runs. */

@@ -3,6 +3,8 @@
 #include <Python.h>
 
 #include "instruments/nfx/NoteEffectState.h"
+#include "model/ChannelDef.h"
+#include "model/PatcherNodes.h"
 #include "script/nfx/RedazModule.h"
 #include "script/nfx/ScriptRuntime.h"
 #include "script/python/NativeArguments.h"
@@ -148,8 +150,29 @@ void loadScript (const std::string& source, Info& info, std::function<void (cons
     info.ok = true;
 }
 
+namespace
+{
+/** The control outputs of a Script channel's described script, for the patcher's pins. */
+int cachedScriptOutputCount (const ChannelDef& channel)
+{
+    const auto state = decodeState (channel.pluginState);
+    const auto preset = state && state->kind == scriptKind ? decodeScriptPayload (state->payload) : std::nullopt;
+    const auto info = preset ? cachedDescription (scriptSource (*preset)) : nullptr;
+    return info != nullptr && info->ok ? (int) info->outputNames.size() : -1;
+}
+} // namespace
+
+std::shared_ptr<const Info> cachedDescription (const std::string& source)
+{
+    auto& cache = describeCache();
+    std::lock_guard<std::mutex> lock (cache.mutex);
+    const auto it = cache.entries.find (source);
+    return it != cache.entries.end() ? it->second : nullptr;
+}
+
 std::shared_ptr<const Info> describe (const std::string& source)
 {
+    patcher::setScriptOutputCount (&cachedScriptOutputCount);
     auto& cache = describeCache();
     {
         std::lock_guard<std::mutex> lock (cache.mutex);

@@ -1,4 +1,7 @@
 // Patcher channels and slots, and controller slots, played through the engine.
+#include "engine/rack/RackState.h"
+#include "instruments/nfx/NoteEffectState.h"
+#include "instruments/patcher/PatcherDevices.h"
 #include "io/ProjectFile.h"
 #include "model/PatchNode.h"
 #include "tests/support/PatchWires.h"
@@ -25,6 +28,19 @@ Song patcherEngineSong (const ChannelDef& channel)
     song.mode = 1;
     song.assignEntityIds();
     return song;
+}
+
+/** A patcher channel whose one synth hears the patcher input's MIDI pin (0 the notes, 1 + p port p). */
+ChannelDef synthPatcher (int notePin)
+{
+    ChannelDef channel;
+    channel.instrument = 41;
+    PatchNode synth;
+    synth.kind = PatchNode::channelNode;
+    channel.patcher.addNode (synth);
+    channel.patcher.addWire (test::patchWire (1, -1, notePin, 0, 0));
+    channel.patcher.addWire (test::patchWire (0, 0, 0, -2, 0));
+    return channel;
 }
 
 std::vector<float> patcherEngineLeft (const std::vector<float>& interleaved)
@@ -116,6 +132,75 @@ TEST (ControllerEngine, AnXyControllerDrivesTheVolumeItIsLinkedTo)
             EXPECT_GT (level, 0.005);
         else
             EXPECT_LT (level, 1.0e-5);
+    }
+}
+
+TEST (PatcherEngine, AStructuralEditKeepsTheInnerObjectsThatStillFit)
+{
+    auto song = patcherEngineSong (synthPatcher (0));
+    auto slot = initEffectSlot (EffectKind::patcher);
+    PatchNode gain;
+    gain.effect = initEffectSlot (EffectKind::utility);
+    slot.patcher.addNode (gain);
+    song.mixer[0].effects.push_back (slot);
+    song.assignEntityIds();
+
+    for (double rate : { 48000.0, 44100.0 })
+    {
+        const auto before = buildRack (song, nullptr, 48000.0, {});
+        auto edited = song;
+        edited.channels[0].patcher.addNode (gain);
+        edited.mixer[0].effects[0].patcher.addNode (gain);
+        const auto after = buildRack (edited, before.get(), rate, {});
+
+        auto* oldGraph = patcher::graphOfInstrument (before->instruments[0].get());
+        auto* newGraph = patcher::graphOfInstrument (after->instruments[0].get());
+        ASSERT_NE (oldGraph, nullptr);
+        ASSERT_NE (newGraph, nullptr);
+        EXPECT_NE (oldGraph, newGraph);
+        auto* oldSlot = patcher::graphOfEffect (before->effects[0][0].get());
+        auto* newSlot = patcher::graphOfEffect (after->effects[0][0].get());
+        ASSERT_NE (oldSlot, nullptr);
+        ASSERT_NE (newSlot, nullptr);
+        EXPECT_NE (oldSlot, newSlot);
+        // Objects made for another rate are made anew.
+        const bool kept = rate == 48000.0;
+        EXPECT_EQ (newGraph->nodeInstrument (0) == oldGraph->nodeInstrument (0), kept) << rate;
+        EXPECT_EQ (newSlot->nodeEffect (0) == oldSlot->nodeEffect (0), kept) << rate;
+        EXPECT_NE (newSlot->nodeEffect (1), oldSlot->nodeEffect (0));
+    }
+}
+
+TEST (PatcherEngine, NotesANoteEffectNodeSendsOutOfAPatcherPlayAnotherOneListeningOnThePort)
+{
+    // Channel 0: the notes go through a note-effect node out of MIDI port 3. Channel 1: a synth
+    // that hears MIDI input port 3.
+    ChannelDef sender;
+    sender.instrument = 41;
+    PatchNode mapper;
+    mapper.kind = PatchNode::channelNode;
+    nfx::initChannel (mapper.channel, nfx::keyMapper);
+    sender.patcher.addNode (mapper);
+    ASSERT_TRUE (sender.patcher.addWire (test::patchWire (1, -1, 0, 0, 0)));
+    const auto listener = synthPatcher (4);
+
+    // Wired through the note effect, straight from the note input, or not at all.
+    for (int wiring : { 0, 1, 2 })
+    {
+        const bool wired = wiring < 2;
+        auto song = patcherEngineSong (sender);
+        if (wired)
+            song.channels[0].patcher.wires.push_back (test::patchWire (1, wiring == 0 ? 0 : -1, 0, -2, 3));
+        song.channels.push_back (listener);
+        song.assignEntityIds();
+        const auto left = patcherEngineLeft (test::render (song, 0.5, 48000.0));
+        if (wired)
+        {
+            EXPECT_GT (test::rms (left, 4800, 19200), 0.005) << wiring;
+            EXPECT_NEAR (test::zeroCrossingHz (left, 48000.0, 4800, 19200), 440.0, 3.0) << wiring;
+        }
+        else
+            EXPECT_LT (test::rms (left, 4800, 19200), 1.0e-6);
     }
 }
 } // namespace kelv

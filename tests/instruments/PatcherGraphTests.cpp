@@ -1,5 +1,7 @@
 #include "instruments/InstrumentFactory.h"
 #include "instruments/MidiOutState.h"
+#include "instruments/SilentInstrument.h"
+#include "instruments/nfx/NoteEffectState.h"
 #include "instruments/patcher/PatcherDevices.h"
 #include "TestSignals.h"
 #include "tests/support/AllocationCounting.h"
@@ -13,7 +15,7 @@ namespace kelv
 {
 namespace
 {
-constexpr int gainKind = 1, latencyKind = 2, muteKind = 3, recordKind = 5;
+constexpr int gainKind = 1, latencyKind = 2, muteKind = 3, recordKind = 5, hardwareInsertKind = 106;
 constexpr int probeLatency = 64;
 
 /** Scales by 2 x parameter 0. */
@@ -70,6 +72,23 @@ struct PatcherTestRecorder : Effect
     void process (float*, float*, int, const float* p, double) noexcept override { std::copy (p, p + 192, seen.begin()); }
 };
 
+/** Notes the rack context it is handed before each piece it processes. */
+struct PatcherTestRackProbe : Effect
+{
+    std::vector<std::pair<int, int>> seen; // (offset, samples)
+    const AudioInputBlock* inputs = nullptr;
+    int pendingOffset = -1;
+    PatcherTestRackProbe() { seen.reserve (64); }
+    void prepare (double) noexcept override {}
+    void reset() noexcept override {}
+    void attachRack (const AudioInputBlock* in, DirectOutputBlock*, int offset) noexcept override
+    {
+        inputs = in;
+        pendingOffset = offset;
+    }
+    void process (float*, float*, int n, const float*, double) noexcept override { seen.push_back ({ pendingOffset, n }); }
+};
+
 /** Logs when notes arrive, counted in samples rendered so far; sounds a constant 1 while a key is held. */
 struct PatcherTestListener : Instrument
 {
@@ -77,17 +96,36 @@ struct PatcherTestListener : Instrument
     {
         int key, channel, at;
         bool on;
+        float velocity = 0.0f;
+    };
+    struct KeyValue
+    {
+        int key, property;
+        float value;
     };
     std::vector<Heard> heard;
+    std::vector<KeyValue> keyValues;
+    std::vector<std::array<std::uint8_t, 2>> programs;
     int rendered = 0, held = 0;
-    PatcherTestListener() { heard.reserve (64); }
-    void prepare (double) override {}
-    void noteOn (int key, float) override { noteOnChannel (key, 1.0f, -1); }
-    void noteOff (int key) override { noteOffChannel (key, -1); }
-    void noteOnChannel (int key, float, int ch) override
+    PatcherTestListener()
     {
-        heard.push_back ({ key, ch, rendered, true });
+        heard.reserve (64);
+        keyValues.reserve (64);
+        programs.reserve (64);
+    }
+    void prepare (double) override {}
+    void noteOn (int key, float velocity) override { noteOnChannel (key, velocity, -1); }
+    void noteOff (int key) override { noteOffChannel (key, -1); }
+    void noteOnChannel (int key, float velocity, int ch) override
+    {
+        heard.push_back ({ key, ch, rendered, true, velocity });
         ++held;
+    }
+    void setNoteProperty (int key, int property, float value) override { keyValues.push_back ({ key, property, value }); }
+    void sendMidi (const std::uint8_t* bytes, int length) override
+    {
+        if (length == 2)
+            programs.push_back ({ bytes[0], bytes[1] });
     }
     void noteOffChannel (int key, int ch) override
     {
@@ -106,6 +144,49 @@ struct PatcherTestListener : Instrument
     }
 };
 
+/** Moves every event up a fifth and 10 samples later and halves the velocity of starts; a
+    start on key 0 also asks for program 5. */
+struct PatcherTestFifths : nfx::Processor
+{
+    nfx::Kind kind() const noexcept override { return nfx::keyMapper; }
+    void releaseAll (nfx::EventBuffer&) noexcept override {}
+    bool update (const std::vector<std::uint8_t>&) override { return true; }
+    void process (const nfx::VoiceEvent* in, int count, int, const nfx::ProcessContext&, nfx::EventBuffer& out) noexcept override
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            auto e = in[i];
+            if (e.type == nfx::typeStart && e.key == 0)
+                out.add (nfx::programChangeEvent (5, e.offset));
+            e.key += 7;
+            e.offset += 10;
+            if (e.type == nfx::typeStart)
+                e.velocity *= 0.5f;
+            out.add (e);
+        }
+    }
+};
+
+/** A hosted plugin that plays key 64 in its first block and lets go of it in the second. */
+struct PatcherTestPluginNotes : SilentInstrument
+{
+    int blocks = 0;
+    int readPluginMidiOut (PluginMidiEvent* out, int max) override
+    {
+        if (max < 1 || blocks >= 2)
+            return 0;
+        out[0] = { 64.0f, blocks++ == 0 ? 0.5f : 0.0f };
+        return 1;
+    }
+};
+
+/** A note-effect channel around the test processor. */
+struct PatcherTestNoteEffect : SilentInstrument
+{
+    PatcherTestFifths processor;
+    nfx::Processor* noteProcessor() override { return &processor; }
+};
+
 patcher::NodeFactories testFactories (std::shared_ptr<PatcherTestListener> listener = nullptr)
 {
     patcher::NodeFactories f;
@@ -117,11 +198,18 @@ patcher::NodeFactories testFactories (std::shared_ptr<PatcherTestListener> liste
             case latencyKind: return std::make_shared<PatcherTestLatency>();
             case muteKind: return std::make_shared<PatcherTestMute>();
             case recordKind: return std::make_shared<PatcherTestRecorder>();
+            case hardwareInsertKind: return std::make_shared<PatcherTestRackProbe>();
             default: return nullptr;
         }
     };
-    f.makeInstrument = [listener] (const ChannelDef&) -> std::shared_ptr<Instrument>
-    { return listener != nullptr ? listener : std::make_shared<PatcherTestListener>(); };
+    f.makeInstrument = [listener] (const ChannelDef& c) -> std::shared_ptr<Instrument>
+    {
+        if (c.instrument == 46)
+            return std::make_shared<PatcherTestNoteEffect>();
+        if (c.instrument == 7)
+            return std::make_shared<PatcherTestPluginNotes>();
+        return listener != nullptr ? listener : std::make_shared<PatcherTestListener>();
+    };
     return f;
 }
 
@@ -482,5 +570,168 @@ TEST (PatcherGraph, ProcessingAllocatesNothing)
     }
     test::countAllocationsOnThisThread (false);
     EXPECT_EQ (test::countedAllocations.load(), 0);
+}
+
+namespace
+{
+/** The listener heard one note of the key and velocity, from sample on to sample off, and sounded
+    exactly then. */
+void expectOneNote (const PatcherTestListener& listener, const test::Stereo& out, int key, float velocity, int on, int off)
+{
+    ASSERT_EQ (listener.heard.size(), 2u);
+    EXPECT_EQ (listener.heard[0].key, key);
+    EXPECT_EQ (listener.heard[0].velocity, velocity);
+    EXPECT_TRUE (listener.heard[0].on);
+    EXPECT_EQ (listener.heard[0].at, on);
+    EXPECT_EQ (listener.heard[1].key, key);
+    EXPECT_FALSE (listener.heard[1].on);
+    EXPECT_EQ (listener.heard[1].at, off);
+    if (on > 0)
+        EXPECT_EQ (out.left[(size_t) on - 1], 0.0f);
+    EXPECT_EQ (out.left[(size_t) on], 1.0f);
+    EXPECT_EQ (out.left[(size_t) off - 1], 1.0f);
+    EXPECT_EQ (out.left[(size_t) off], 0.0f);
+}
+
+/** Node 0 a note effect fed by the note input and MIDI input port 0, node 1 an instrument fed by
+    the note effect, whose notes also leave by MIDI output port 3. */
+std::unique_ptr<patcher::PatcherInstrument> noteEffectPatcher (std::shared_ptr<PatcherTestListener> listener, double rate)
+{
+    ChannelDef ch;
+    ch.instrument = 41;
+    ch.patcher.addNode (instNode (46));
+    ch.patcher.addNode (instNode());
+    ch.patcher.wires = { test::patchWire (1, -1, 0, 0, 0), test::patchWire (1, -1, 1, 0, 0), test::patchWire (1, 0, 0, 1, 0),
+                         test::patchWire (1, 0, 0, -2, 3), test::patchWire (0, 1, 0, -2, 0) };
+    auto inst = patcher::makePatcherInstrument (ch, rate, testFactories (listener), nullptr);
+    inst->prepare (rate);
+    return inst;
+}
+} // namespace
+
+TEST (PatcherGraph, NotesPassThroughANoteEffectNodeTransformedAndOnTime)
+{
+    for (double rate : { 44100.0, 96000.0 })
+        for (int block : { 64, 100, 256, 1000 })
+        {
+            SCOPED_TRACE (testing::Message() << rate << " Hz, blocks of " << block);
+            auto listener = std::make_shared<PatcherTestListener>();
+            auto inst = noteEffectPatcher (listener, rate);
+            inst->graph.scheduleNote (0, 60, 0.8f, -1, 30);
+            inst->graph.scheduleNote (0, 60, 0.0f, -1, 200);
+            const auto out = test::renderBlocks (*inst, 400, block);
+
+            expectOneNote (*listener, out, 67, 0.4f, 40, 210);
+
+            // The same notes leave by the patcher's MIDI output port, for the rack to route.
+            NoteOutEvent sent[4];
+            ASSERT_EQ (inst->readNoteOutput (sent, 4), 2);
+            EXPECT_EQ (sent[0].port, 3);
+            EXPECT_EQ (sent[0].key, 67);
+            EXPECT_EQ (sent[0].velocity, 0.4f);
+            EXPECT_EQ (sent[0].property, -1);
+            EXPECT_EQ (sent[1].velocity, 0.0f);
+            EXPECT_EQ (inst->readNoteOutput (sent, 4), 0);
+        }
+}
+
+TEST (PatcherGraph, NoteEffectNodesCarryKeyValuesAndProgramChanges)
+{
+    auto listener = std::make_shared<PatcherTestListener>();
+    auto inst = noteEffectPatcher (listener, 48000.0);
+    inst->noteOn (0, 1.0f);
+    inst->setNotePropertyPort (0, 50, 2, -0.25f, 0);
+    inst->setNotePropertyPort (9, 50, 2, 0.5f, 0); // no wire takes port 9
+    test::renderBlocks (*inst, 256, 256);
+
+    ASSERT_EQ (listener->programs.size(), 1u);
+    EXPECT_EQ (listener->programs[0][0], 0xC0);
+    EXPECT_EQ (listener->programs[0][1], 5);
+    ASSERT_EQ (listener->heard.size(), 1u);
+    EXPECT_EQ (listener->heard[0].key, 7);
+    EXPECT_EQ (listener->heard[0].velocity, 0.5f);
+    EXPECT_EQ (listener->heard[0].at, 10);
+    ASSERT_EQ (listener->keyValues.size(), 1u);
+    EXPECT_EQ (listener->keyValues[0].key, 57);
+    EXPECT_EQ (listener->keyValues[0].property, 2);
+    EXPECT_EQ (listener->keyValues[0].value, -0.25f);
+
+    NoteOutEvent sent[8];
+    ASSERT_EQ (inst->readNoteOutput (sent, 8), 2); // the program change stays inside
+    EXPECT_EQ (sent[1].property, 2);
+    EXPECT_EQ (sent[1].velocity, -0.25f);
+
+
+    PatcherDoc doc;
+    doc.addNode (instNode (46));
+    nfx::initChannel (doc.nodes[0].channel, nfx::keyMapper);
+    doc.addNode (instNode());
+    doc.wires = { test::patchWire (1, 0, 0, -2, 7), test::patchWire (1, 0, 1, -2, 2), test::patchWire (1, 1, 0, -2, 4),
+                  test::patchWire (1, 0, 0, -2, 2) };
+    EXPECT_EQ (patcher::noteProcessorOutPorts (doc), (std::vector<int> { 2, 7 }));
+}
+
+TEST (PatcherGraph, NoteEffectNodesAllocateNothingWhileProcessing)
+{
+    auto listener = std::make_shared<PatcherTestListener>();
+    auto inst = noteEffectPatcher (listener, 48000.0);
+    std::vector<float> l (5000), r (5000);
+    inst->render (l.data(), r.data(), 256, 1.0f, 1.0f);
+    NoteOutEvent sent[16];
+
+    test::countAllocationsOnThisThread (true);
+    test::countedAllocations = 0;
+    for (int round = 0; round < 4; ++round)
+    {
+        inst->beginBlock (3000);
+        inst->noteOn (60 + round, 0.7f);
+        inst->setNotePropertyPort (0, 60 + round, 1, 30.0f, 0);
+        inst->graph.scheduleNote (0, 61, 0.5f, -1, 700);
+        inst->render (l.data(), r.data(), 3000, 1.0f, 1.0f);
+        inst->noteOff (60 + round);
+        inst->readNoteOutput (sent, 16);
+    }
+    inst->allNotesOff();
+    test::countAllocationsOnThisThread (false);
+    EXPECT_EQ (test::countedAllocations.load(), 0);
+}
+
+TEST (PatcherGraph, HardwareInsertsInsideAChannelSeeTheRackAtTheirSampleOffsets)
+{
+    ChannelDef ch;
+    ch.instrument = 41;
+    ch.patcher.addNode (instNode());
+    ch.patcher.addNode (fxNode (hardwareInsertKind));
+    ch.patcher.wires = { test::patchWire (1, -1, 0, 0, 0), test::patchWire (0, 0, 0, 1, 0), test::patchWire (0, 1, 0, -2, 0) };
+    auto inst = patcher::makePatcherInstrument (ch, 48000.0, testFactories(), nullptr);
+    inst->prepare (48000.0);
+    auto probe = std::dynamic_pointer_cast<PatcherTestRackProbe> (inst->graph.nodeEffect (1));
+    ASSERT_NE (probe, nullptr);
+
+    const auto* inputs = reinterpret_cast<const AudioInputBlock*> (&ch); // never read, only handed on
+    inst->attachRack (inputs, nullptr, 128);
+    inst->beginBlock (5000);
+    inst->graph.scheduleNote (0, 60, 1.0f, -1, 300);
+    std::vector<float> l (5000), r (5000);
+    inst->render (l.data(), r.data(), 1000, 1.0f, 1.0f);
+    inst->render (l.data() + 1000, r.data() + 1000, 4000, 1.0f, 1.0f);
+
+    EXPECT_EQ (probe->inputs, inputs);
+    const std::vector<std::pair<int, int>> expected { { 128, 300 }, { 428, 700 }, { 1128, 2048 }, { 3176, 1952 } };
+    EXPECT_EQ (probe->seen, expected);
+}
+
+TEST (PatcherGraph, NotesAHostedPluginPlaysReachTheNodesItIsWiredTo)
+{
+    auto listener = std::make_shared<PatcherTestListener>();
+    ChannelDef ch;
+    ch.instrument = 41;
+    ch.patcher.addNode (instNode (7));
+    ch.patcher.addNode (instNode());
+    ch.patcher.wires = { test::patchWire (1, 0, 0, 1, 0), test::patchWire (0, 1, 0, -2, 0) };
+    auto inst = patcher::makePatcherInstrument (ch, 48000.0, testFactories (listener), nullptr);
+    inst->prepare (48000.0);
+    const auto out = test::renderBlocks (*inst, 768, 256);
+    expectOneNote (*listener, out, 64, 0.5f, 0, 256);
 }
 } // namespace kelv

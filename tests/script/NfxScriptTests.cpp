@@ -1,6 +1,10 @@
+#include "instruments/InstrumentFactory.h"
+#include "instruments/SilentInstrument.h"
+#include "instruments/patcher/PatcherDevices.h"
 #include "script/nfx/NfxScript.h"
 #include "script/nfx/ScriptRuntime.h"
 #include "tests/script/ScriptChannel.h"
+#include "tests/support/PatchWires.h"
 
 #include <gtest/gtest.h>
 
@@ -464,4 +468,75 @@ TEST (NfxScript, RandomPayloadsNeverHurtTheProcessor)
     EXPECT_EQ (ch.block ({ noteEvent (typeStart, 60, 0) }).size(), 1u);
 }
 } // namespace
+} // namespace kelv::nfx::script
+
+namespace kelv::nfx::script
+{
+namespace
+{
+/** Notes the samples at which notes reach it. */
+struct ScriptNodeTarget : SilentInstrument
+{
+    struct Heard
+    {
+        int key, at;
+        float velocity; // 0: a release
+    };
+    std::vector<Heard> heard;
+    int rendered = 0;
+    void noteOn (int key, float velocity) override { heard.push_back ({ key, rendered, velocity }); }
+    void noteOff (int key) override { heard.push_back ({ key, rendered, 0.0f }); }
+    void render (float*, float*, int n, float, float) override { rendered += n; }
+};
+} // namespace
+
+TEST (NfxScript, AScriptNodeInAPatcherTransformsTheNotesOnTheirWay)
+{
+    test::RenderingMode offline (true);
+    for (int block : { 64, 300 })
+    {
+        SCOPED_TRACE (block);
+        auto target = std::make_shared<ScriptNodeTarget>();
+        patcher::NodeFactories factories;
+        factories.makeInstrument = [target] (const ChannelDef& c) -> std::shared_ptr<Instrument>
+        {
+            if (c.instrument != 46)
+                return target;
+            std::shared_ptr<Instrument> made (createInstrument (InstrumentKind::nfx, nullptr));
+            made->prepare (48000.0);
+            made->configure (c, 120.0);
+            return made;
+        };
+        ChannelDef ch;
+        ch.instrument = 41;
+        PatchNode script;
+        script.kind = PatchNode::channelNode;
+        initChannel (script.channel, scriptKind);
+        auto preset = defaultScriptPreset();
+        setScriptSource (preset, std::string (copyScript));
+        script.channel.pluginState = encodeState ({ scriptKind, 0, encodeScriptPayload (preset), 0 });
+        ch.patcher.addNode (script);
+        PatchNode listener;
+        listener.kind = PatchNode::channelNode;
+        listener.channel.instrument = 4;
+        ch.patcher.addNode (listener);
+        ch.patcher.wires = { kelv::test::patchWire (1, -1, 0, 0, 0), kelv::test::patchWire (1, 0, 3, 1, 0) };
+        auto inst = patcher::makePatcherInstrument (ch, 48000.0, factories, nullptr);
+        inst->prepare (48000.0);
+
+        inst->graph.scheduleNote (0, 60, 0.8f, -1, 100);
+        inst->graph.scheduleNote (0, 60, 0.0f, -1, 500);
+        std::vector<float> l (1200), r (1200);
+        for (int pos = 0; pos < 1200; pos += block)
+            inst->render (l.data() + pos, r.data() + pos, std::min (block, 1200 - pos), 1.0f, 1.0f);
+
+        ASSERT_EQ (target->heard.size(), 2u);
+        EXPECT_EQ (target->heard[0].key, 72);
+        EXPECT_EQ (target->heard[0].at, 100);
+        EXPECT_FLOAT_EQ (target->heard[0].velocity, 0.4f);
+        EXPECT_EQ (target->heard[1].key, 72);
+        EXPECT_EQ (target->heard[1].at, 500);
+        EXPECT_EQ (target->heard[1].velocity, 0.0f);
+    }
+}
 } // namespace kelv::nfx::script

@@ -1,4 +1,5 @@
 #include "instruments/nfx/NoteEffectState.h"
+#include "model/PatcherNodes.h"
 #include "script/nfx/RedazModule.h"
 #include "script/nfx/ScriptInfo.h"
 
@@ -287,4 +288,30 @@ TEST (ScriptInfo, RandomPresetTextsAreReadSafely)
     }
 }
 } // namespace
+} // namespace kelv::nfx::script
+
+namespace kelv::nfx::script
+{
+TEST (ScriptInfo, PatcherPinsOfAScriptNodeComeFromItsCachedDescription)
+{
+    auto scriptNode = [] (const std::string& source)
+    {
+        PatchNode node;
+        node.kind = PatchNode::channelNode;
+        initChannel (node.channel, scriptKind);
+        auto preset = defaultScriptPreset();
+        setScriptSource (preset, source);
+        node.channel.pluginState = encodeState ({ scriptKind, 0, encodeScriptPayload (preset), 0 });
+        return node;
+    };
+    const std::string source = "import redaz as nfx\nnfx.addOutputController('A', 0.5)\nnfx.addOutputController('B')\n"
+                               "nfx.addOutputController('C')\n# pins\n";
+    const auto node = scriptNode (source);
+    describe ("import redaz as nfx\n# another\n"); // the runtime now answers for what it has described
+    EXPECT_EQ (patcher::pinsOf (node).controlOuts, 0);
+    EXPECT_EQ (cachedDescription (source), nullptr);
+    ASSERT_TRUE (describe (source)->ok);
+    EXPECT_EQ (patcher::pinsOf (node).controlOuts, 3);
+    EXPECT_EQ (patcher::pinsOf (node).midiOuts, 16);
+}
 } // namespace kelv::nfx::script

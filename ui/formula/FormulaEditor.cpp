@@ -6,6 +6,7 @@
 #include "engine/AudioEngine.h"
 #include "fx/formula/FormulaEffect.h"
 #include "model/Song.h"
+#include "ui/fxeditor/SlotWindowRegistry.h"
 #include "ui/project/SecondaryWindows.h"
 #include "ui/widgets/Hints.h"
 
@@ -30,16 +31,7 @@ const EffectSlot* formulaSlot (const AudioEngine& engine, int insert, int slot)
     return formulaSlot (const_cast<Song&> (engine.getSong()), insert, slot);
 }
 
-/** The open windows by (insert, slot); freed with the other interface singletons at shutdown. */
-struct FormulaWindows final : juce::DeletedAtShutdown
-{
-    std::map<std::pair<int, int>, std::unique_ptr<FormulaWindow>> windows;
-    ~FormulaWindows() override { clearSingletonInstance(); }
-    JUCE_DECLARE_SINGLETON_SINGLETHREADED_MINIMAL (FormulaWindows)
-};
-JUCE_IMPLEMENT_SINGLETON (FormulaWindows)
-
-std::map<std::pair<int, int>, std::unique_ptr<FormulaWindow>>& registry() { return FormulaWindows::getInstance()->windows; }
+using FormulaWindows = SlotWindowRegistry<FormulaWindow>;
 
 const juce::Colour okColour (0xff3ddc84), errorColour (0xffff3b3f), pendingColour (0xfff5b942);
 } // namespace
@@ -274,32 +266,17 @@ FormulaWindow::FormulaWindow (AudioEngine& engine, int insert, int slot, const j
 
 void FormulaWindow::closeButtonPressed()
 {
-    for (auto& [key, window] : registry())
-        if (window.get() == this)
-        {
-            const auto found = key;
-            juce::MessageManager::callAsync ([found]
-            {
-                if (auto* open = FormulaWindows::getInstanceWithoutCreating())
-                    open->windows.erase (found);
-            });
-            return;
-        }
+    FormulaWindows::closeLater (this);
 }
 
 void FormulaWindow::closeAll()
 {
-    if (auto* open = FormulaWindows::getInstanceWithoutCreating())
-        open->windows.clear();
+    FormulaWindows::closeAll();
 }
 
 FormulaWindow* findFormulaWindow (int insert, int slot)
 {
-    auto* open = FormulaWindows::getInstanceWithoutCreating();
-    if (open == nullptr)
-        return nullptr;
-    const auto it = open->windows.find ({ insert, slot });
-    return it == open->windows.end() ? nullptr : it->second.get();
+    return FormulaWindows::find (insert, slot);
 }
 
 void openFormulaWindow (AudioEngine& engine, int insert, int slot)
@@ -309,20 +286,12 @@ void openFormulaWindow (AudioEngine& engine, int insert, int slot)
         open->toFront (true);
         return;
     }
-    const auto& song = engine.getSong();
-    juce::String label;
-    if (insert == 0)
-        label = tr ("Master");
-    else if (insert > 0 && insert < (int) song.mixer.size() && ! song.mixer[(size_t) insert].name.empty())
-        label = juce::String::fromUTF8 (song.mixer[(size_t) insert].name.c_str());
-    else
-        label = trArgs ("Insert {0}", { juce::String (insert) });
-    const auto title = tr ("Formula Controller") + " - " + label + " (" + trArgs ("slot {0}", { juce::String (slot + 1) }) + ")";
+    const auto title = tr ("Formula Controller") + " - " + slotLocationText (engine.getSong(), insert, slot);
     auto window = std::make_unique<FormulaWindow> (engine, insert, slot, title);
     window->centreWithSize (window->getWidth(), window->getHeight());
     window->setVisible (true);
     prepareSecondaryWindow (window.get());
-    registry()[{ insert, slot }] = std::move (window);
+    FormulaWindows::put (insert, slot, std::move (window));
 }
 
 std::unique_ptr<juce::Component> makeFormulaEditor (AudioEngine& engine, int insert, int slot)

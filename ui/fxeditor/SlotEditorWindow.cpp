@@ -4,6 +4,7 @@
 #include "fx/EffectDescriptors.h"
 #include "fx/xy/XyController.h"
 #include "model/Song.h"
+#include "ui/controllers/ControllerWindows.h"
 #include "ui/controllers/SurfacePanel.h"
 #include "ui/controllers/XyEditor.h"
 #include "ui/extrafx/ExtraWindows.h"
@@ -31,15 +32,8 @@ public:
           slot (slotIndex), kind (slotKind)
     {
         setUsingNativeTitleBar (false);
-        if (xy::axisCount (kind) > 0)
-            setContentOwned (makeXyEditorForSlot (engine, insert, slot).release(), true);
-        else if (kind == (int) EffectKind::controlSurface)
-            setContentOwned (makeControlSurfaceEditorForSlot (engine, insert, slot).release(), true);
-        else
-        {
-            panel = new LayoutEditor (engine, insert, slot, kind, 1.0f, 0);
-            setContentOwned (panel, true);
-        }
+        panel = new LayoutEditor (engine, insert, slot, kind, 1.0f, 0);
+        setContentOwned (panel, true);
         refreshTitle();
         engine.addChangeListener (this);
     }
@@ -53,7 +47,7 @@ public:
 private:
     AudioEngine& engine;
     const int insert, slot, kind;
-    LayoutEditor* panel = nullptr; // owned by the window; none for editors of their own
+    LayoutEditor* panel = nullptr; // owned by the window
 
     void refreshTitle()
     {
@@ -130,7 +124,7 @@ juce::DocumentWindow* findSlotEditor (AudioEngine& engine, int insert, int slot)
     for (auto& w : openWindows())
         if (w->isVisible() && w->watches (engine, insert, slot))
             return w.get();
-    return nullptr;
+    return Controller164Windows::find (insert, slot);
 }
 
 void openMixerSlotEditor (AudioEngine& engine, int insert, int slot)
@@ -147,6 +141,8 @@ void openMixerSlotEditor (AudioEngine& engine, int insert, int slot)
         return TonovoWindow::open (engine, insert, slot);
     if (s.kind == (int) EffectKind::formulaController)
         return openFormulaWindow (engine, insert, slot);
+    if (isControllerKind (s.kind))
+        return Controller164Windows::open (engine, insert, slot);
     if (! hasEditorWindow ((EffectKind) s.kind))
         return;
     auto window = std::make_unique<SlotEditorWindow> (engine, insert, slot, s.kind);
@@ -160,6 +156,7 @@ void closeAllSlotEditors (AudioEngine& engine)
     drextra::closeAllExtraWindows();
     closeAllTonovoWindows();
     FormulaWindow::closeAll();
+    Controller164Windows::closeAll();
     auto* open = OpenEditors::getInstanceWithoutCreating();
     if (open == nullptr)
         return;
@@ -175,6 +172,11 @@ bool closeSlotWindows (AudioEngine& engine, int insert, int slot)
             w->closeLater();
             return true;
         }
+    if (auto* controller = Controller164Windows::find (insert, slot))
+    {
+        controller->closeButtonPressed();
+        return true;
+    }
     return false;
 }
 } // namespace kelv
