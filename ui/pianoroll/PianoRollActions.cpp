@@ -119,13 +119,13 @@ void PianoRollComponent::exportMidi()
 {
     const auto name = juce::File::createLegalFileName (juce::String::fromUTF8 (pattern().name.c_str()));
     const auto initial = juce::File::getSpecialLocation (juce::File::userMusicDirectory).getChildFile ((name.isEmpty() ? "Pattern" : name) + ".mid");
-    chooser = std::make_unique<juce::FileChooser> (tr ("Export MIDI"), initial, "*.mid");
-    chooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::warnAboutOverwriting,
-                          [safe = juce::Component::SafePointer<PianoRollComponent> (this)] (const juce::FileChooser& fc) {
-                              if (safe == nullptr || fc.getResult() == juce::File())
-                                  return;
-                              safe->writeMidiFile (fc.getResult());
-                          });
+    ui::makeChooser (chooser, tr ("Export MIDI"), initial, "*.mid");
+    ui::launchChooser (chooser, juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::warnAboutOverwriting,
+                       [safe = juce::Component::SafePointer<PianoRollComponent> (this)] (const juce::FileChooser& fc) {
+                           if (safe == nullptr || fc.getResult() == juce::File())
+                               return;
+                           safe->writeMidiFile (fc.getResult());
+                       });
 }
 
 void PianoRollComponent::chooseFileToOpen (const juce::String& title, const juce::String& patterns)

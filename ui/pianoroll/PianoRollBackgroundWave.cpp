@@ -124,7 +124,8 @@ void PianoRollComponent::paintBackgroundWave (juce::Graphics& g, juce::Rectangle
     const float amplitude = (float) grid.getHeight() * 0.5f * 0.9f;
     const auto blockAt = [&] (int x) { return (juce::int64) std::floor (((x - keyboardWidth) / pixelsPerTick + viewStartTick) / ticksPerBlock); };
 
-    juce::RectangleList<float> columns;
+    // Whole-pixel columns: filling them is several times cheaper than edge-blended ones.
+    juce::RectangleList<int> columns;
     columns.ensureStorageAllocated (right - left);
     for (int x = left; x < right; ++x)
     {
@@ -139,8 +140,8 @@ void PianoRollComponent::paintBackgroundWave (juce::Graphics& g, juce::Rectangle
         }
         lo = juce::jlimit (-1.0f, 1.0f, lo);
         hi = juce::jlimit (-1.0f, 1.0f, hi);
-        const float top = (float) centre - hi * amplitude, bottom = (float) centre - lo * amplitude;
-        columns.addWithoutMerging ({ (float) x, top, 1.0f, std::max (bottom - top, 1.0f) });
+        const int top = juce::roundToInt ((float) centre - hi * amplitude), bottom = juce::roundToInt ((float) centre - lo * amplitude);
+        columns.addWithoutMerging ({ x, top, 1, std::max (bottom - top, 1) });
     }
     g.setColour (theme::text.withAlpha (0.16f));
     g.fillRectList (columns);
