@@ -123,7 +123,7 @@ void PianoRollComponent::importMidi (const midiimport::ParsedMidi& parsed, const
                                   return;
                               }
                               roll->ownEditNoteCount = (std::int64_t) roll->pattern().notes.size();
-                              roll->setSelection ({ indexes.begin(), indexes.end() });
+                              roll->setSelection (indexes);
                               roll->scrollToNotes (true);
                               roll->repaint();
                           });

@@ -1,12 +1,12 @@
 #include "ui/pianoroll/PianoRollComponent.h"
 
-#include "ui/pianoroll/BackgroundWave.h"
 #include "app/Translation.h"
 #include "engine/AudioEngine.h"
 #include "model/Song.h"
 #include "ui/notetools/MidiClipboard.h"
 #include "ui/notetools/NoteSelection.h"
 #include "ui/notetools/Scales.h"
+#include "ui/pianoroll/BackgroundWave.h"
 #include "ui/theme/Icons.h"
 #include "ui/theme/MenuKey.h"
 #include "ui/theme/Theme.h"

@@ -16,7 +16,6 @@
 
 namespace kelv
 {
-
 TEST (NoteNames, SpellsKeysInEveryStyle)
 {
     EXPECT_EQ (noteName (-1, 0, false), "B");
