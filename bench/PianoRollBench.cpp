@@ -1,5 +1,6 @@
 #include "engine/AudioEngine.h"
 #include "model/Song.h"
+#include "ui/pianoroll/BackgroundWave.h"
 #include "ui/pianoroll/PianoRollComponent.h"
 
 #include <benchmark/benchmark.h>
@@ -79,4 +80,31 @@ void BM_PianoRollChordLabel (benchmark::State& state)
     }
 }
 BENCHMARK (BM_PianoRollChordLabel);
+
+/** The background waveform step of a paint over 30 minutes of 44.1 kHz audio, zoomed out so
+    every column gathers many blocks (the worst case). */
+void BM_PianoRollBackgroundWave (benchmark::State& state)
+{
+    AudioEngine engine (false);
+    engine.setSong (denseSong());
+    PianoRollComponent roll (engine);
+    roll.setSize (1400, 700);
+    auto wave = std::make_shared<BackgroundWave>();
+    const size_t blocks = (size_t) 44100 * 1800 / 256;
+    for (size_t i = 0; i < blocks; ++i)
+    {
+        wave->mins.push_back (-(float) (i % 97) / 97.0f);
+        wave->maxs.push_back ((float) (i % 89) / 89.0f);
+    }
+    backgroundWaveState() = { wave, true };
+    roll.pixelsPerTick = 1.0 / 120.0;
+    juce::Image image (juce::Image::ARGB, 1400, 700, true);
+    for (auto _ : state)
+    {
+        juce::Graphics g (image);
+        roll.paintBackgroundWave (g, roll.gridArea());
+    }
+    backgroundWaveState() = {};
+}
+BENCHMARK (BM_PianoRollBackgroundWave)->Unit (benchmark::kMillisecond);
 } // namespace

@@ -7,6 +7,7 @@
 #include "ui/notetools/NoteGroups.h"
 #include "ui/notetools/NoteSelection.h"
 #include "ui/theme/EditorGlobals.h"
+#include "ui/widgets/FileChoosers.h"
 
 #include <cmath>
 #include <map>
@@ -118,13 +119,42 @@ void PianoRollComponent::exportMidi()
 {
     const auto name = juce::File::createLegalFileName (juce::String::fromUTF8 (pattern().name.c_str()));
     const auto initial = juce::File::getSpecialLocation (juce::File::userMusicDirectory).getChildFile ((name.isEmpty() ? "Pattern" : name) + ".mid");
-    chooser = std::make_unique<juce::FileChooser> (tr ("Export MIDI"), initial, "*.mid");
-    chooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::warnAboutOverwriting,
-                          [safe = juce::Component::SafePointer<PianoRollComponent> (this)] (const juce::FileChooser& fc) {
-                              if (safe == nullptr || fc.getResult() == juce::File())
-                                  return;
-                              safe->writeMidiFile (fc.getResult());
-                          });
+    ui::makeChooser (chooser, tr ("Export MIDI"), initial, "*.mid");
+    ui::launchChooser (chooser, juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::warnAboutOverwriting,
+                       [safe = juce::Component::SafePointer<PianoRollComponent> (this)] (const juce::FileChooser& fc) {
+                           if (safe == nullptr || fc.getResult() == juce::File())
+                               return;
+                           safe->writeMidiFile (fc.getResult());
+                       });
+}
+
+void PianoRollComponent::chooseFileToOpen (const juce::String& title, const juce::String& patterns)
+{
+    ui::makeChooser (chooser, title, {}, patterns);
+    ui::launchChooser (chooser, juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                       [safe = juce::Component::SafePointer<PianoRollComponent> (this)] (const juce::FileChooser& fc) {
+                           if (safe != nullptr && fc.getResult().existsAsFile())
+                               safe->openDroppedFile (fc.getResult());
+                       });
+}
+
+void PianoRollComponent::chooseScoreToSave()
+{
+    const auto& song = engine.getSong();
+    const int channel = editedChannel();
+    const auto name = channel >= 0 && channel < (int) song.channels.size()
+                          ? juce::File::createLegalFileName (juce::String::fromUTF8 (song.channels[(size_t) channel].name.c_str()))
+                          : juce::String ("Score");
+    const auto initial = juce::File::getSpecialLocation (juce::File::userMusicDirectory).getChildFile (name + ".drsc");
+    ui::makeChooser (chooser, tr ("Save score as"), initial, "*.drsc;*.mid");
+    ui::launchChooser (chooser, juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::warnAboutOverwriting,
+                       [safe = juce::Component::SafePointer<PianoRollComponent> (this)] (const juce::FileChooser& fc) {
+                           if (safe == nullptr || fc.getResult() == juce::File())
+                               return;
+                           if (! safe->writeScore (withExtension (fc.getResult(), { "drsc", "mid", "midi" }, ".drsc")))
+                               juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, tr ("Save score as"),
+                                                                       tr ("There are no notes to save, or the file could not be written."));
+                       });
 }
 
 bool PianoRollComponent::writeMidiFile (const juce::File& chosen)
@@ -218,6 +248,12 @@ bool PianoRollComponent::runAction (const std::string& id)
         { "pianoRoll.deleteAll", [this] { deleteAllNotes(); } },
         // Files and markers
         { "pianoRoll.exportMidi", [this] { exportMidi(); } },
+        { "pianoRoll.importMidi", [this] { chooseFileToOpen (tr ("Import MIDI"), "*.mid;*.midi"); } },
+        { "pianoRoll.openScore", [this] { chooseFileToOpen (tr ("Open score"), "*.drsc;*.mid;*.midi"); } },
+        { "pianoRoll.saveScore", [this] { chooseScoreToSave(); } },
+        { "pianoRoll.copyMidiClipboard", [this] { copyToMidiClipboard(); } },
+        { "pianoRoll.pasteMidiClipboard", [this] { pasteFromMidiClipboard(); } },
+        { "pianoRoll.backgroundWave", [this] { setBackgroundWaveShown (! backgroundWaveShown()); } },
         { "pianoRoll.browseScores",
           [this] {
               if (onBrowseScores)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "io/MidiFile.h"
+#include "model/edit/MidiImportMerge.h"
 #include "model/Pattern.h"
 #include "ui/mainwindow/NoteAudition.h"
 #include "ui/notetools/KeyRows.h"
@@ -25,6 +27,7 @@ namespace kelv
 {
 class AudioEngine;
 struct Song;
+struct BackgroundWave;
 
 /** Ghost notes of the pattern clips that play at the same time as the earliest unmuted clip of
     the pattern, on one channel, in that clip's pattern time; at most maxCount. */
@@ -51,7 +54,9 @@ class PianoRollComponent : public juce::Component,
                            public ui::HintSource,
                            public juce::ChangeListener,
                            public juce::Timer,
-                           public juce::ScrollBar::Listener
+                           public juce::ScrollBar::Listener,
+                           public juce::FileDragAndDropTarget,
+                           public juce::DragAndDropTarget
 {
 public:
     static constexpr int keyboardWidth = 72;
@@ -274,6 +279,35 @@ public:
     /** Writes the current pattern as a MIDI file (".mid" added unless it ends in mid or midi);
         a failure shows the writer's message. */
     bool writeMidiFile (const juce::File& chosen);
+    // ---- Score and MIDI files, the MIDI clipboard and dropped files ------------------------------
+    juce::PopupMenu fileMenu();
+    /** A score, MIDI or audio file by its extension; false for any other file. */
+    bool openDroppedFile (const juce::File& file);
+    /** Replaces the edited channel's notes with a score file's, in one undo step. */
+    bool openScore (const juce::File& file);
+    /** The edited channel's notes as a score, or as a MIDI file for the extensions mid and midi. */
+    bool writeScore (const juce::File& file);
+    /** Asks for the import options, then imports into the edited channel in one undo step. */
+    void importMidi (const midiimport::ParsedMidi& parsed, const juce::String& title);
+    bool copyToMidiClipboard();
+    void pasteFromMidiClipboard();
+    /** The import options confirmed last, shared by every piano roll until the program ends. */
+    static midiimport::Options& rememberedMidiImportOptions();
+    bool isInterestedInFileDrag (const juce::StringArray& files) override;
+    void filesDropped (const juce::StringArray& files, int x, int y) override;
+    bool isInterestedInDragSource (const SourceDetails& details) override;
+    void itemDropped (const SourceDetails& details) override;
+
+    // ---- Background waveform (one for the whole program) ------------------------------------------
+    /** Summarises the file on its own thread, then shows it behind the notes. */
+    void loadBackgroundWave (const juce::File& file);
+    /** Installs a summary on the message thread: an unreadable one only says so. */
+    static void installBackgroundWave (std::shared_ptr<const BackgroundWave> wave, PianoRollComponent* roll);
+    void setBackgroundWaveShown (bool on);
+    bool backgroundWaveShown() const;
+    void removeBackgroundWave();
+    void paintBackgroundWave (juce::Graphics& g, juce::Rectangle<int> grid) const;
+
     /** The notes copied last, shared by every piano roll of the process. */
     static std::vector<Note>& noteClipboard();
 
@@ -452,6 +486,11 @@ private:
     void zoomToSelection();
     void centreOnPlayhead();
     void exportMidi();
+    /** The open chooser of "pianoRoll.openScore" and "pianoRoll.importMidi". */
+    void chooseFileToOpen (const juce::String& title, const juce::String& patterns);
+    void chooseScoreToSave();
+    /** Copies of the current pattern's notes of the edited channel, in pattern order. */
+    std::vector<Note> editedChannelNoteCopies() const;
     std::unique_ptr<juce::FileChooser> chooser;
     /** Adds OK and Cancel and shows the dialog; onOk runs on OK while the piano roll still exists. */
     void launchDialog (std::shared_ptr<juce::AlertWindow> window, std::function<void (PianoRollComponent&, juce::AlertWindow&)> onOk);

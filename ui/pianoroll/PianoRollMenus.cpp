@@ -3,8 +3,10 @@
 #include "app/Translation.h"
 #include "engine/AudioEngine.h"
 #include "model/Song.h"
+#include "ui/notetools/MidiClipboard.h"
 #include "ui/notetools/NoteSelection.h"
 #include "ui/notetools/Scales.h"
+#include "ui/pianoroll/BackgroundWave.h"
 #include "ui/theme/Icons.h"
 #include "ui/theme/MenuKey.h"
 #include "ui/theme/Theme.h"
@@ -90,6 +92,7 @@ juce::PopupMenu PianoRollComponent::moreMenu()
     const bool scaleChosen = scaleBox.getSelectedId() > 99;
 
     juce::PopupMenu menu;
+    menu.addSubMenu (theme::markMenuKey (tr ("File"), 'F'), fileMenu());
     menu.addSubMenu (theme::markMenuKey (tr ("Edit"), 'E'), editMenu());
     menu.addSubMenu (theme::markMenuKey (tr ("View"), 'V'), viewMenu());
     menu.addSubMenu (tr ("Time markers"), markersMenu());
@@ -204,6 +207,11 @@ juce::PopupMenu PianoRollComponent::viewMenu()
              pianorolloptions::gridHighlights(), [] (auto& r) { r.runAction ("pianoRoll.gridHighlights"); });
     addItem (menu, safe, tr ("Show chord name for selection") + menuKeyText ("pianoRoll.showChordName"), true,
              pianorolloptions::showChordName(), [] (auto& r) { r.runAction ("pianoRoll.showChordName"); });
+    addItem (menu, safe, tr ("Background waveform") + menuKeyText ("pianoRoll.backgroundWave"), true, backgroundWaveShown(),
+             [] (auto& r) { r.runAction ("pianoRoll.backgroundWave"); });
+    if (const auto wave = backgroundWaveState().wave)
+        addItem (menu, safe, trArgs ("Remove the background waveform ({0})", { wave->file.getFileName() }), true, false,
+                 [] (auto& r) { r.removeBackgroundWave(); });
     return menu;
 }
 
@@ -392,7 +400,42 @@ juce::PopupMenu PianoRollComponent::midiMenu()
 {
     const Safe safe (this);
     juce::PopupMenu menu;
-    addItem (menu, safe, tr ("Export pattern as .mid..."), true, false, [] (auto& r) { r.runAction ("pianoRoll.exportMidi"); });
+    const std::pair<const char*, const char*> items[] = { { "Import .mid into this channel...", "pianoRoll.importMidi" },
+                                                          { "Export pattern as .mid...", "pianoRoll.exportMidi" } };
+    for (const auto& [text, id] : items)
+        addItem (menu, safe, tr (text) + menuKeyText (id), true, false, [id = std::string (id)] (auto& r) { r.runAction (id); });
+    return menu;
+}
+
+juce::PopupMenu PianoRollComponent::fileMenu()
+{
+    const Safe safe (this);
+    struct Entry
+    {
+        const char* text;
+        char key;
+        const char* action;
+        bool enabled;
+    };
+    const Entry entries[] = {
+        { "Open score...", 'O', "pianoRoll.openScore", true },
+        { "Browse scores", 'B', "pianoRoll.browseScores", (bool) onBrowseScores },
+        { "Save score as...", 'S', "pianoRoll.saveScore", true },
+        { nullptr, 0, nullptr, true },
+        { "Import MIDI file...", 'I', "pianoRoll.importMidi", true },
+        { "Export as MIDI file...", 'E', "pianoRoll.exportMidi", true },
+        { "Paste from MIDI clipboard...", 'P', "pianoRoll.pasteMidiClipboard", clipboardHasMidi() },
+        { "Copy to MIDI clipboard", 'C', "pianoRoll.copyMidiClipboard", true },
+    };
+    juce::PopupMenu menu;
+    for (const auto& e : entries)
+    {
+        if (e.text == nullptr)
+            menu.addSeparator();
+        else
+            addItem (menu, safe, theme::markMenuKey (tr (e.text), e.key) + menuKeyText (e.action), e.enabled, false,
+                     [id = std::string (e.action)] (auto& r) { r.runAction (id); });
+    }
     return menu;
 }
 

@@ -219,6 +219,7 @@ void PianoRollComponent::paintRows (juce::Graphics& g, int gw, int laneTop)
         g.setColour (t % bar == 0 ? theme::gridBar : t % 960 == 0 ? theme::gridBeat : theme::gridStep);
         g.fillRect (x, gridTop, 1, laneTop - gridTop);
     }
+    paintBackgroundWave (g, { keyboardWidth, gridTop, gw, laneTop - gridTop });
 
     if (timeSelection[0] >= 0 && timeSelection[1] > timeSelection[0])
     {
