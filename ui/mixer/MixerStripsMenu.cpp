@@ -6,6 +6,7 @@
 #include "engine/RenderedFilePlacement.h"
 #include "model/Song.h"
 #include "model/edit/PatternOps.h"
+#include "ui/browser/DragDescriptions.h"
 #include "ui/export/RenderToClips.h"
 #include "ui/mixer/MixerOptions.h"
 #include "ui/mixer/MixerPresets.h"
@@ -426,13 +427,15 @@ void MixerStrips::revealNewInsert (int insert)
 bool MixerStrips::isInterestedInDragSource (const SourceDetails& details)
 {
     const auto text = details.description.toString();
-    if (! text.startsWith ("kelv-arquivo|"))
+    if (isEffectDrag (text) || isGeneratorDrag (text))
+        return true;
+    const auto file = fileFromDrag (text);
+    if (file == juce::File())
         return false;
-    const auto path = text.fromFirstOccurrenceOf ("|", false, false);
-    if (path != lastDraggedFile)
+    if (file.getFullPathName() != lastDraggedFile)
     {
-        lastDraggedFile = path;
-        lastDraggedIsState = juce::File::isAbsolutePath (path) && mixerpresets::isMixerStateFile (juce::File (path));
+        lastDraggedFile = file.getFullPathName();
+        lastDraggedIsState = mixerpresets::isMixerStateFile (file);
     }
     return lastDraggedIsState;
 }
@@ -440,17 +443,31 @@ bool MixerStrips::isInterestedInDragSource (const SourceDetails& details)
 void MixerStrips::itemDropped (const SourceDetails& details)
 {
     const auto text = details.description.toString();
-    const auto path = text.fromFirstOccurrenceOf ("|", false, false);
-    if (! text.startsWith ("kelv-arquivo|") || ! juce::File::isAbsolutePath (path) || ! mixerpresets::isMixerStateFile (juce::File (path)))
-        return;
     const int i = insertAt (details.localPosition.x);
-    if (i < 0 || i >= insertCount())
+    const bool onInsert = i >= 0 && i < insertCount();
+    if (const auto file = fileFromDrag (text); file != juce::File() && mixerpresets::isMixerStateFile (file))
     {
-        if (const int made = mixerpresets::insertTrack (engine, insertCount(), juce::File (path)); made >= 1)
-            revealNewInsert (made);
+        if (! onInsert)
+        {
+            if (const int made = mixerpresets::insertTrack (engine, insertCount(), file); made >= 1)
+                revealNewInsert (made);
+            return;
+        }
+        mixerpresets::loadOnTracks (engine, { i }, file);
         return;
     }
-    mixerpresets::loadOnTracks (engine, { i }, juce::File (path));
+    if (! onInsert)
+        return;
+    if (isEffectDrag (text))
+    {
+        if (const auto slot = effectFromEffectDrag (text); slot && onEffectDropped != nullptr)
+            onEffectDropped (i, *slot);
+    }
+    else if (isGeneratorDrag (text))
+    {
+        if (const auto channel = channelFromGeneratorDrag (text); channel && onChannelDropped != nullptr)
+            onChannelDropped (i, *channel);
+    }
 }
 
 void MixerStrips::showTrackMenu (int t)
