@@ -735,3 +735,26 @@ TEST (EffectsPanelPainting, EqDisplaysDrawTheirResponse)
             accentPixels += preview.getPixelAt (x, y).getARGB() == theme::accent.getARGB() ? 1 : 0;
     EXPECT_GT (accentPixels, W - 60);
 }
+
+TEST (EffectsPanelMenus, HostedPluginSlotsOfferTheirProcessingOptions)
+{
+    GestureFixture f;
+    auto plugin = slotOf (EffectKind::plugin);
+    plugin.plugin.id = "ext-plugin";
+    plugin.plugin.name = "Outside Delay";
+    f.make ({ plugin, slotOf (EffectKind::delay) });
+    const auto menu = f.panel->makeSlotMenu (0);
+    const auto* threaded = findItem (menu, { "Processing", "Allow threaded processing" });
+    ASSERT_NE (threaded, nullptr);
+    EXPECT_TRUE (threaded->isTicked);
+    threaded->action();
+    EXPECT_FALSE (f.slots()[0].plugin.threaded);
+    EXPECT_FALSE (findItem (f.panel->makeSlotMenu (0), { "Processing", "Allow threaded processing" })->isTicked);
+    // a processing choice for a slot that has gone changes nothing
+    const auto stale = f.panel->makeSlotMenu (0);
+    f.panel->deleteSlot (0);
+    findItem (stale, { "Processing", "Allow idle bypass" })->action();
+    EXPECT_EQ (f.slots().size(), 1u);
+    EXPECT_EQ (f.slots()[0].kind, (int) EffectKind::delay);
+    EXPECT_EQ (findItem (f.panel->makeSlotMenu (0), { "Processing" }), nullptr);
+}
