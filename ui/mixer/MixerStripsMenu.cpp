@@ -8,11 +8,13 @@
 #include "model/edit/PatternOps.h"
 #include "ui/browser/DragDescriptions.h"
 #include "ui/export/RenderToClips.h"
+#include "ui/mixer/MixerInput.h"
 #include "ui/mixer/MixerOptions.h"
 #include "ui/mixer/MixerPresets.h"
 #include "ui/mixer/TrackEqEditor.h"
 #include "ui/mixer/TrackLatencyMenu.h"
 #include "ui/widgets/ColourPicker.h"
+#include "ui/widgets/FileChoosers.h"
 #include "ui/widgets/MenuHeader.h"
 #include "ui/widgets/SmallDialogs.h"
 #include "ui/widgets/TrackIcons.h"
@@ -122,10 +124,9 @@ juce::PopupMenu MixerStrips::buildMenu (int t)
         if (safe == nullptr)
             return;
         const auto folders = mixerpresets::stateFolders();
-        auto& chooser = safe->stateChooser;
-        chooser = std::make_unique<juce::FileChooser> (tr ("Open mixer track state"), folders.empty() ? mixerpresets::userStateFolder() : folders.front(),
-                                                       "*.drst;*.kelvtrack");
-        chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles, [safe, selected] (const juce::FileChooser& fc) {
+        ui::makeChooser (safe->stateChooser, tr ("Open mixer track state"), folders.empty() ? mixerpresets::userStateFolder() : folders.front(),
+                         "*.drst;*.kelvtrack");
+        ui::launchChooser (safe->stateChooser, juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles, [safe, selected] (const juce::FileChooser& fc) {
             const auto chosen = fc.getResult();
             if (safe == nullptr || ! chosen.existsAsFile())
                 return;
@@ -140,12 +141,11 @@ juce::PopupMenu MixerStrips::buildMenu (int t)
         const auto base = name.empty() ? trArgs ("Mixer track {0}", { juce::String (t) }) : juce::String::fromUTF8 (name.c_str());
         const auto folder = mixerpresets::userStateFolder();
         folder.createDirectory();
-        auto& chooser = safe->stateChooser;
-        chooser = std::make_unique<juce::FileChooser> (tr ("Save mixer track state"), folder.getChildFile (juce::File::createLegalFileName (base) + ".kelvtrack"),
-                                                       "*.kelvtrack");
-        chooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
-                                  | juce::FileBrowserComponent::warnAboutOverwriting,
-                              [safe, t] (const juce::FileChooser& fc) {
+        ui::makeChooser (safe->stateChooser, tr ("Save mixer track state"), folder.getChildFile (juce::File::createLegalFileName (base) + ".kelvtrack"),
+                         "*.kelvtrack");
+        ui::launchChooser (safe->stateChooser, juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
+                                                   | juce::FileBrowserComponent::warnAboutOverwriting,
+                           [safe, t] (const juce::FileChooser& fc) {
                                   const auto chosen = fc.getResult();
                                   if (safe != nullptr && chosen != juce::File())
                                       mixerpresets::write (safe->engine, t, chosen.withFileExtension ("kelvtrack"));
@@ -164,6 +164,13 @@ juce::PopupMenu MixerStrips::buildMenu (int t)
             file.addItem (f.getFileNameWithoutExtension(), [&eng, selected, f] { mixerpresets::loadOnTracks (eng, selected, f); });
     }
     menu.addSubMenu (tr ("File"), file);
+    if (t > 0)
+        menu.addItem (trArgs ("Audio input: {0}...", { ins.inputChannel < 0 ? tr ("none")
+                                                                             : mixerinput::inputLabel (ins.inputChannel, ins.inputStereo, engine.inputChannelNames()) }),
+                      [safe, t] {
+                          if (safe != nullptr)
+                              mixerinput::showMenu (safe->engine, t, safe.getComponent(), nullptr);
+                      });
     menu.addItem (tr ("Reset selected track(s) to default"), [edit, selected] { edit ([selected] (Song& s) { s.resetInserts (selected); }); });
 
     menu.addSectionHeader (tr ("Routing"));
