@@ -12,6 +12,7 @@
 #include "ui/fxeditor/SlotEditorWindow.h"
 #include "ui/mainwindow/UiTrace.h"
 #include "ui/peqview/PeqGrid.h"
+#include "ui/quickpick/QuickPickNames.h"
 #include "ui/theme/ControlDrawing.h"
 #include "ui/theme/Icons.h"
 #include "ui/theme/LookAndFeel.h"
@@ -178,7 +179,7 @@ void EffectsPanel::paint (juce::Graphics& g)
             g.setColour (theme::textDim);
             g.drawEllipse (lx - 2.0f, y + 4.5f, 12.0f, 12.0f, 1.0f);
         }
-        auto name = kindName (slot);
+        auto name = quickpick::effectId (engine, slot);
         if (slot.sidechain > 0 && slot.sidechain < (int) song.mixer.size())
             name << juce::String::fromUTF8 (" \xe2\x86\x90 ") << juce::String::fromUTF8 (song.mixer[(size_t) slot.sidechain].name.c_str());
         int nameWidth = nw;
@@ -233,7 +234,7 @@ void EffectsPanel::paint (juce::Graphics& g)
         drawOpenButton (g, openButton, tr ("Open plugin interface"), 31);
         g.setFont (11.0f);
         g.setColour (theme::textDim);
-        textcache::drawText (g, juce::String::fromUTF8 (slot->plugin.name.c_str()), juce::Rectangle<float> (20.0f, 364.0f, (float) (W - 40), 30.0f),
+        textcache::drawText (g, quickpick::effectId (engine, *slot), juce::Rectangle<float> (20.0f, 364.0f, (float) (W - 40), 30.0f),
                              juce::Justification::centred, true);
         return;
     }
@@ -257,7 +258,7 @@ void EffectsPanel::paint (juce::Graphics& g)
         {
             juce::StringArray names;
             for (const auto& e : slot->branches[i].chain)
-                names.add (kindName (e));
+                names.add (quickpick::effectId (engine, e));
             textcache::drawText (g, trArgs ("Branch {0} (x{1}): {2}", { juce::String ((int) i + 1), juce::String (slot->branches[i].gain, 2),
                                                                       names.isEmpty() ? tr ("dry") : names.joinIntoString (" -> ") }),
                                  juce::Rectangle<float> (14.0f, (float) (312 + 22 * ((int) i + 1)), (float) (W - 24), 20.0f), juce::Justification::centredLeft, true);

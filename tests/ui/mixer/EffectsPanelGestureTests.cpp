@@ -673,6 +673,13 @@ TEST (EffectsPanelEditors, BandLevelsDrawnAndTilted)
         juce::Graphics g (image);
         f.panel->paint (g);
     }
+    if (auto dir = juce::SystemStats::getEnvironmentVariable ("KELV_SHOT_DIR", {}); dir.isNotEmpty())
+    {
+        juce::FileOutputStream out (juce::File (dir).getChildFile ("effects-panel-vocoder.png"));
+        out.setPosition (0);
+        out.truncate();
+        juce::PNGImageFormat().writeImageToStream (image, out);
+    }
     const float band = (float) (W - 20) / 4.0f;
     const auto accent = theme::accent.getARGB();
     EXPECT_EQ (image.getPixelAt (10 + (int) (band / 2), 342).getARGB(), accent);
