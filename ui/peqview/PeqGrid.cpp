@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace kelv::peqview
 {
@@ -17,7 +18,22 @@ namespace
 /** The response samples of a display: n = max(32, w / 2) segments across the width. */
 int segmentsFor (juce::Rectangle<float> area) { return std::max (32, (int) area.getWidth() / 2); }
 
-double frequencyAt (int i, int n) { return 20.0 * std::pow (1000.0, std::clamp ((double) i / n, 0.0, 1.0)); }
+/** The curve across the area through the y that yOf gives for each sample frequency. */
+juce::Path responseCurve (juce::Rectangle<float> area, const std::function<float (double hz)>& yOf)
+{
+    const int n = segmentsFor (area);
+    juce::Path curve;
+    for (int i = 0; i <= n; ++i)
+    {
+        const juce::Point<float> point (area.getX() + (float) i * area.getWidth() / (float) n,
+                                        yOf (20.0 * std::pow (1000.0, std::clamp ((double) i / n, 0.0, 1.0))));
+        if (i == 0)
+            curve.startNewSubPath (point);
+        else
+            curve.lineTo (point);
+    }
+    return curve;
+}
 
 constexpr float labelFractions[] = { 0.23299f, 0.5663233f, 0.8996566f };
 } // namespace
@@ -59,17 +75,7 @@ void drawGrid (juce::Graphics& g, juce::Rectangle<float> area, const float* para
                         juce::Justification::centredLeft, true);
     }
 
-    const int n = segmentsFor (area);
-    juce::Path curve;
-    for (int i = 0; i <= n; ++i)
-    {
-        const double db = natives::peqBandResponse (params, sampleRate, frequencyAt (i, n));
-        const juce::Point<float> point (left + (float) i * area.getWidth() / (float) n, dbToY (area, std::isfinite (db) ? db : 0.0, range));
-        if (i == 0)
-            curve.startNewSubPath (point);
-        else
-            curve.lineTo (point);
-    }
+    const auto curve = responseCurve (area, [&] (double hz) { return dbToY (area, natives::peqBandResponse (params, sampleRate, hz), range); });
     const auto colour = ! active ? theme::textFaint : (selectedBand < 0 ? theme::accent : bandColour (selectedBand));
     auto fill = curve;
     fill.lineTo (right, middle);
@@ -112,17 +118,7 @@ void drawFacetEqPreview (juce::Graphics& g, juce::Rectangle<float> area, const f
         const double v = db < -24.0 ? -1.0 : std::min (db, 24.0) / 24.0;
         return area.getY() + h / 2.0f - 0.45f * h * (float) v;
     };
-    const int n = std::max (32, (int) w / 2);
-    juce::Path curve;
-    for (int i = 0; i <= n; ++i)
-    {
-        const double hz = 20.0 * std::pow (1000.0, (double) i / n);
-        const juce::Point<float> point (area.getX() + (float) i * w / (float) n, yOf (facet::totalResponseDb (params, sampleRate, hz)));
-        if (i == 0)
-            curve.startNewSubPath (point);
-        else
-            curve.lineTo (point);
-    }
+    const auto curve = peqview::responseCurve (area, [&] (double hz) { return yOf (facet::totalResponseDb (params, sampleRate, hz)); });
     g.setColour (active ? theme::accent : theme::textFaint);
     g.strokePath (curve, juce::PathStrokeType (2.0f));
 
