@@ -78,6 +78,21 @@ std::vector<std::uint8_t> writeBandState (const VocoderBandState& s)
     return b;
 }
 
+VocoderBandState withParams (const VocoderBandState& stored, const float* p) noexcept
+{
+    VocoderBandState c;
+    const long k = std::lround (5.0 * p[0]);
+    c.bands = k < 0 ? 4u : 4u << std::min ((int) k, 5);
+    c.order = std::clamp ((int) std::lround (2.0 * p[1]) + 1, 1, 3);
+    c.listen = std::clamp ((int) std::lround (2.0 * p[2]), 0, 2);
+    c.swap = p[3] > 0.5f;
+    for (int i = 0; i < 12; ++i)
+        c.params[(size_t) i] = paramValue (p[4 + i], i, stored.params[(size_t) i]);
+    if (stored.bands == c.bands)
+        c.levels = stored.levels;
+    return c;
+}
+
 float frequencyFromParam (std::int32_t v) noexcept
 {
     return (float) (10.0 + 159.9 * (dsp::exp (dsp::log (101.0) * v / 65536.0) - 1.0));

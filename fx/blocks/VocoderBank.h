@@ -87,6 +87,9 @@ bool isValidBandCount (std::uint32_t bands) noexcept;
 /** Version above 1, a valid band count and room for its levels and the twelve parameters. */
 std::optional<VocoderBandState> parseBandState (const std::vector<std::uint8_t>& bytes) noexcept;
 std::vector<std::uint8_t> writeBandState (const VocoderBandState& state);
+/** The stored state with the effect's first 16 parameters laid over it: band count, order,
+    listen mode, swap and the twelve integer values; a new band count resets every level to 1. */
+VocoderBandState withParams (const VocoderBandState& stored, const float* params) noexcept;
 
 /** 10 .. 16000 Hz over 0..65536. */
 float frequencyFromParam (std::int32_t v) noexcept;

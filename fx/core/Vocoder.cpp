@@ -45,19 +45,7 @@ void Vocoder::process (float* left, float* right, int n, const float* p, double)
     if (changed)
     {
         std::copy (p, p + 16, lastParams);
-        VocoderBandState c;
-        const long k = std::lround (5.0 * p[0]);
-        c.bands = k < 0 ? 4u : 4u << std::min ((int) k, 5);
-        const long order = std::lround (2.0 * p[1]) + 1;
-        c.order = std::clamp ((int) order, 1, 3);
-        c.listen = std::clamp ((int) std::lround (2.0 * p[2]), 0, 2);
-        c.swap = p[3] > 0.5f;
-        for (int i = 0; i < 12; ++i)
-            c.params[(size_t) i] = ravizad::paramValue (p[4 + i], i, storedBands.params[(size_t) i]);
-        if (storedBands.bands == c.bands)
-            c.levels = storedBands.levels;
-        else
-            c.levels.fill (1.0f);
+        const auto c = ravizad::withParams (storedBands, p);
         engine.apply (c);
     }
 

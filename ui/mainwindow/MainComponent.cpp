@@ -379,6 +379,7 @@ void MainComponent::buildPanels()
         filterBox.setText (channelDeck.filterName());
         refreshToggleStates();
     };
+    mixer.onAddChannel = [this] (int insert, const ChannelDef& channel) { channelDeck.addChannel (channel, true, insert); };
     channelDeck.onShowInsert = [this] (int insert) {
         showPanel (workspace::mixer);
         mixer.selectInsert (insert);

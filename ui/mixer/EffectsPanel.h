@@ -1,5 +1,6 @@
 #pragma once
 
+#include "fx/blocks/VocoderBank.h"
 #include "ui/widgets/Hints.h"
 #include "ui/widgets/ValueInteraction.h"
 
@@ -30,6 +31,10 @@ juce::String eqValueText (int part, double position);
     gw pixels wide spanning 20 Hz..20 kHz; bands at 0 dB add nothing. */
 std::vector<float> eqResponse (const std::array<float, 9>& eq, double sampleRate, int gw);
 } // namespace effectspanel
+
+/** A vocoder slot's band settings: its stored band state (or the defaults) with its parameters laid
+    over it. */
+VocoderBandState vocoderBands (const EffectSlot& slot);
 
 /** How the EQ section folds, shared by every panel and not stored: 0 by itself when the panel
     is short, 1 never, 2 always. */
@@ -137,15 +142,20 @@ public:
     juce::String outputText();
     void showOutputMenu();
 
-    // ---- Gate steps and target notes --------------------------------------------------------------
+    // ---- Gate steps, target notes and band levels --------------------------------------------------------------
     juce::Rectangle<int> gateStepsBounds() const { return { 10, 340, getWidth() - 20, 90 }; }
     juce::Rectangle<int> tuneKeysBounds() const { return { 10, 340, getWidth() - 20, 54 }; }
+    juce::Rectangle<int> bandLevelsBounds() const { return { 10, 340, getWidth() - 20, 70 }; }
     /** Key n (0 = C .. 11 = B) of the target-note keyboard. */
     juce::Rectangle<float> tuneKeyBounds (int note) const;
     void setGateStep (juce::Point<int> p);
     void toggleTuneNote (juce::Point<int> p);
     juce::PopupMenu makeGatePatternMenu();
     void showGatePatterns();
+    /** Draws one vocoder band's level (0..2, snapping to 1) from a point of the band area. */
+    void setBandLevel (juce::Point<int> p);
+    juce::PopupMenu makeBandLevelMenu();
+    void showBandLevelMenu();
     /** The gate step values (0..1) of pattern k of the gate pattern menu at step s. */
     static float gatePattern (int k, int s);
 
@@ -201,6 +211,7 @@ private:
     void paintEq (juce::Graphics& g);
     void paintGateSteps (juce::Graphics& g, const EffectSlot& slot);
     void paintTuneKeys (juce::Graphics& g, const EffectSlot& slot);
+    void paintBandLevels (juce::Graphics& g, const EffectSlot& slot);
     void drawOpenButton (juce::Graphics& g, juce::Rectangle<int> bounds, const juce::String& label, int icon);
 };
 } // namespace kelv

@@ -1,11 +1,14 @@
-// The in-panel editors of the volume gate (32 steps) and of the pitch correction (target notes).
+// The in-panel editors of the volume gate (32 steps), the pitch correction (target notes) and the
+// vocoder (band levels).
 #include "ui/mixer/EffectsPanel.h"
 
 #include "app/Translation.h"
 #include "engine/AudioEngine.h"
+#include "fx/EffectKind.h"
 #include "fx/pitch/TuneParams.h"
 #include "fx/pitch/TuneScales.h"
 #include "model/Song.h"
+#include "ui/channeldeck/TextCache.h"
 #include "ui/theme/Theme.h"
 
 #include <algorithm>
@@ -21,6 +24,28 @@ constexpr int whiteIndex[] = { 0, -1, 1, -1, 2, 3, -1, 4, -1, 5, -1, 6 };
 constexpr int blackRightWhite[] = { 0, 1, 0, 2, 0, 0, 4, 0, 5, 0, 6, 0 };
 const char* const gatePatternNames[] = { "All open", "1/2 beat gate", "1 beat gate", "Offbeat", "Sidechain (ramp per beat)", "Trance gate",
                                          "Fade-in over the bar", "Fade-out over the bar" };
+
+const char* const bandLevelPresetNames[] = { "Reset band levels", "Brighter (tilt up)", "Darker (tilt down)" };
+
+/** Level of band i of n for a band-level preset: flat, rising or falling between 0.5 and 1.5. */
+float bandLevelPreset (int preset, int i, int n)
+{
+    const float m = n < 3 ? 1.0f : (float) (n - 1);
+    switch (preset)
+    {
+        case 1: return (float) i / m + 0.5f;
+        case 2: return 1.5f - (float) i / m;
+        default: return 1.0f;
+    }
+}
+
+/** Changes the band levels of a vocoder slot and stores them back into its state bytes. */
+void changeBands (EffectSlot& slot, const std::function<void (VocoderBandState&)>& change)
+{
+    auto bands = vocoderBands (slot);
+    change (bands);
+    slot.state = ravizad::writeBandState (bands);
+}
 
 /** The pitch classes of the correction's scale on its root (bit 0 = C); every key for the
     custom scale. */
@@ -39,6 +64,12 @@ void editSelectedSlot (AudioEngine& engine, int insert, int slot, std::function<
     }, true);
 }
 } // namespace
+
+VocoderBandState vocoderBands (const EffectSlot& slot)
+{
+    const auto stored = ravizad::parseBandState (slot.state).value_or (VocoderBandState {});
+    return ravizad::withParams (stored, slot.params.data());
+}
 
 float EffectsPanel::gatePattern (int k, int s)
 {
@@ -112,6 +143,72 @@ void EffectsPanel::showGatePatterns()
     makeGatePatternMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this).withMousePosition());
 }
 
+void EffectsPanel::setBandLevel (juce::Point<int> p)
+{
+    const auto* slot = selectedSlotRecord();
+    if (slot == nullptr || slot->kind != (int) EffectKind::vocoder)
+        return;
+    const int W = getWidth();
+    const int n = (int) vocoderBands (*slot).bands;
+    const int band = std::clamp (n * (p.x - 10) / (W < 22 ? 1 : W - 20), 0, n - 1);
+    float level = std::clamp ((410.0f - (float) p.y) * 2.0f / 70.0f, 0.0f, 2.0f);
+    if (std::abs (level - 1.0f) <= 0.04f)
+        level = 1.0f;
+    editSelectedSlot (engine, insertIndex, selectedSlot, [band, level] (EffectSlot& s) {
+        if (s.kind == (int) EffectKind::vocoder)
+            changeBands (s, [band, level] (VocoderBandState& b) {
+                if (band < (int) b.bands)
+                    b.levels[(size_t) band] = level;
+            });
+    });
+}
+
+juce::PopupMenu EffectsPanel::makeBandLevelMenu()
+{
+    juce::PopupMenu menu;
+    juce::Component::SafePointer<EffectsPanel> safe (this);
+    for (int k = 0; k < 3; ++k)
+        menu.addItem (tr (bandLevelPresetNames[k]), [safe, k, insert = insertIndex, slot = selectedSlot] {
+            if (safe != nullptr)
+                editSelectedSlot (safe->engine, insert, slot, [k] (EffectSlot& s) {
+                    if (s.kind == (int) EffectKind::vocoder)
+                        changeBands (s, [k] (VocoderBandState& b) {
+                            const int n = (int) b.bands;
+                            for (int i = 0; i < n; ++i)
+                                b.levels[(size_t) i] = bandLevelPreset (k, i, n);
+                        });
+                });
+        });
+    return menu;
+}
+
+void EffectsPanel::showBandLevelMenu()
+{
+    makeBandLevelMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this).withMousePosition());
+}
+
+void EffectsPanel::paintBandLevels (juce::Graphics& g, const EffectSlot& slot)
+{
+    const int W = getWidth();
+    const auto colour = slot.on ? theme::accent : theme::textFaint;
+    g.setColour (theme::darkest);
+    g.fillRoundedRectangle (bandLevelsBounds().toFloat(), 3.0f);
+    const auto bands = vocoderBands (slot);
+    const int n = (int) bands.bands;
+    const float f = (float) (W - 20) / (float) n;
+    for (int i = 0; i < n; ++i)
+    {
+        const float h = std::clamp (bands.levels[(size_t) i] / 2.0f, 0.0f, 1.0f) * 70.0f;
+        g.setColour (colour.withMultipliedAlpha (i % 2 == 0 ? 1.0f : 0.8f));
+        g.fillRect (10.0f + (float) i * f + (f > 4.0f ? 1.0f : 0.0f), 410.0f - h, std::max (f - (f > 4.0f ? 2.0f : 0.0f), 1.0f), h);
+    }
+    g.setColour (theme::gridBar);
+    g.drawHorizontalLine (375, 10.0f, (float) (W - 10));
+    g.setColour (theme::textDim);
+    g.setFont (11.0f);
+    textcache::drawFittedText (g, tr ("Band levels: draw them; right-click = presets"), { 10, 412, W - 20, 14 }, juce::Justification::centredLeft, 1, 0.8f);
+}
+
 void EffectsPanel::paintGateSteps (juce::Graphics& g, const EffectSlot& slot)
 {
     const int W = getWidth();
@@ -130,7 +227,7 @@ void EffectsPanel::paintGateSteps (juce::Graphics& g, const EffectSlot& slot)
         g.drawVerticalLine ((int) (10.0f + 8.0f * (float) beat * sw), 340.0f, 430.0f);
     g.setColour (theme::textDim);
     g.setFont (11.0f);
-    g.drawFittedText (tr ("1 bar: draw the steps; right-click = patterns"), { 10, 432, W - 20, 14 }, juce::Justification::centredLeft, 1, 0.8f);
+    textcache::drawFittedText (g, tr ("1 bar: draw the steps; right-click = patterns"), { 10, 432, W - 20, 14 }, juce::Justification::centredLeft, 1, 0.8f);
 }
 
 void EffectsPanel::paintTuneKeys (juce::Graphics& g, const EffectSlot& slot)
@@ -158,7 +255,7 @@ void EffectsPanel::paintTuneKeys (juce::Graphics& g, const EffectSlot& slot)
         {
             g.setColour (lit ? theme::text : theme::textDim);
             g.setFont (11.0f);
-            g.drawText (names[n], box.withTrimmedTop (box.getHeight() - 16.0f), juce::Justification::centred, false);
+            textcache::drawText (g, names[n], box.withTrimmedTop (box.getHeight() - 16.0f), juce::Justification::centred, false);
         }
     };
     for (int n = 0; n < 12; ++n)
@@ -168,6 +265,6 @@ void EffectsPanel::paintTuneKeys (juce::Graphics& g, const EffectSlot& slot)
         paintKey (n);
     g.setColour (theme::textDim);
     g.setFont (11.0f);
-    g.drawFittedText (tr ("Target notes: click a key to switch it off or on"), { 10, 396, W - 20, 14 }, juce::Justification::centredLeft, 1, 0.8f);
+    textcache::drawFittedText (g, tr ("Target notes: click a key to switch it off or on"), { 10, 396, W - 20, 14 }, juce::Justification::centredLeft, 1, 0.8f);
 }
 } // namespace kelv

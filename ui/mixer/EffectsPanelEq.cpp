@@ -4,6 +4,7 @@
 #include "app/Translation.h"
 #include "engine/AudioEngine.h"
 #include "model/Song.h"
+#include "ui/channeldeck/TextCache.h"
 #include "model/ValueLaws.h"
 #include "ui/mixer/MixerOutput.h"
 #include "ui/theme/ControlDrawing.h"
@@ -201,12 +202,12 @@ void EffectsPanel::paintEq (juce::Graphics& g)
         }
         g.setColour (theme::textDim);
         g.setFont (juce::Font (12.0f, juce::Font::bold));
-        g.drawText ("EQ", 26, top, W - 34, 20, juce::Justification::centredLeft);
+        textcache::drawText (g, "EQ", juce::Rectangle<int> (26, top, W - 34, 20).toFloat(), juce::Justification::centredLeft, true);
         if (eqFolded && (eq[0] != 0.0f || eq[1] != 0.0f || eq[2] != 0.0f))
         {
             g.setColour (theme::accent);
             g.setFont (11.0f);
-            g.drawText (tr ("active"), 52, top, std::max (W - 60, 0), 20, juce::Justification::centredLeft);
+            textcache::drawText (g, tr ("active"), juce::Rectangle<int> (52, top, std::max (W - 60, 0), 20).toFloat(), juce::Justification::centredLeft, true);
         }
     }
     if (eqShown() && ! eqFolded)
@@ -268,11 +269,11 @@ void EffectsPanel::paintEq (juce::Graphics& g)
         const int widest = std::max (g.getCurrentFont().getStringWidth (tr ("Freq")), g.getCurrentFont().getStringWidth (tr ("Width")));
         const int lw = widest <= 29 ? 32 : std::min (widest, 68) + 2;
         g.setColour (theme::textFaint);
-        g.drawText (tr ("Freq"), W - lw - 67, top + 106, lw, 22, juce::Justification::centredRight);
-        g.drawText (tr ("Width"), W - lw - 67, top + 128, lw, 22, juce::Justification::centredRight);
+        textcache::drawText (g, tr ("Freq"), juce::Rectangle<int> (W - lw - 67, top + 106, lw, 22).toFloat(), juce::Justification::centredRight, true);
+        textcache::drawText (g, tr ("Width"), juce::Rectangle<int> (W - lw - 67, top + 128, lw, 22).toFloat(), juce::Justification::centredRight, true);
         g.setColour (theme::textDim);
         g.setFont (15.0f);
-        g.drawText (tr ("Equalizer"), 10, top + 108, W - lw - 73, 20, juce::Justification::centredLeft);
+        textcache::drawText (g, tr ("Equalizer"), juce::Rectangle<int> (10, top + 108, W - lw - 73, 20).toFloat(), juce::Justification::centredLeft, true);
     }
 
     g.setColour (theme::border);
@@ -284,7 +285,7 @@ void EffectsPanel::paintEq (juce::Graphics& g)
     g.drawRoundedRectangle (34.5f, (float) H - 31.5f, (float) std::max (W - 43, 0), 21.0f, 3.0f, 1.0f);
     g.setColour (insertIndex == 0 ? theme::text : theme::textDim);
     g.setFont (13.0f);
-    g.drawText (outputText(), 42, H - 32, std::max (W - 68, 0), 22, juce::Justification::centredLeft, true);
+    textcache::drawText (g, outputText(), juce::Rectangle<int> (42, H - 32, std::max (W - 68, 0), 22).toFloat(), juce::Justification::centredLeft, true);
     const int m = std::min (W - 42, 18);
     theme::drawChevron (g, juce::Rectangle<int> (W - 6 - m, H - 28, std::max (m - 8, 0), 14).toFloat(), theme::textDim);
 }

@@ -8,7 +8,10 @@
 #include "fx/EffectKind.h"
 #include "fx/drmap/DrEffectConversion.h"
 #include "model/Song.h"
+#include "plugins/PluginEffect.h"
 #include "plugins/PluginHost.h"
+#include "plugins/PluginProcessingMenu.h"
+#include "ui/automation/AutomationItems.h"
 #include "ui/mixer/EffectKindMenu.h"
 #include "ui/widgets/MenuHeader.h"
 
@@ -290,6 +293,24 @@ juce::PopupMenu EffectsPanel::makeSlotMenu (int slotIndex)
     };
     menu.addItem (tr ("Move up"), [move] { move (-1); });
     menu.addItem (tr ("Move down"), [move] { move (1); });
+
+    if (kind == (int) EffectKind::plugin)
+    {
+        auto* live = dynamic_cast<PluginEffect*> (engine.slotEffect (insert, slotIndex).get());
+        juce::AudioProcessor* processor = live != nullptr ? &live->instance() : nullptr;
+        menu.addSubMenu (tr ("Processing"), pluginProcessingMenu (engine, slot.plugin, processor, [insert, slotIndex] (Song& s) -> PluginRef* {
+                             auto* target = slotIn (s, insert, slotIndex);
+                             return target != nullptr ? &target->plugin : nullptr;
+                         }));
+        if (processor != nullptr)
+        {
+            AutomationTarget target;
+            target.type = AutomationTarget::effectParam;
+            target.a = insert;
+            target.b = slotIndex;
+            addPluginParameterItems (menu, engine, processor, target);
+        }
+    }
 
     menu.addSeparator();
     auto nodalize = [safe, insert, slotIndex] (bool all) {

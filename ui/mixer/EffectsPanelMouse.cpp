@@ -186,6 +186,17 @@ void EffectsPanel::mouseDown (const juce::MouseEvent& e)
         openSlotEditor (selectedSlot);
         return;
     }
+    if (kind == EffectKind::vocoder && bandLevelsBounds().contains (p))
+    {
+        if (right)
+            showBandLevelMenu();
+        else
+        {
+            dragTarget = bandLevelsControl;
+            setBandLevel (p);
+        }
+        return;
+    }
     if (kind == EffectKind::kelvTune && tuneKeysBounds().contains (p))
     {
         toggleTuneNote (p);
@@ -244,6 +255,11 @@ void EffectsPanel::mouseDrag (const juce::MouseEvent& e)
     if (dragTarget == gateStepsControl)
     {
         setGateStep (e.getPosition());
+        return;
+    }
+    if (dragTarget == bandLevelsControl)
+    {
+        setBandLevel (e.getPosition());
         return;
     }
     if (dragTarget <= -200 && dragTarget >= -202)

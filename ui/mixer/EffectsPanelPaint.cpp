@@ -10,6 +10,9 @@
 #include "io/SlotPluginName.h"
 #include "ui/channeldeck/TextCache.h"
 #include "ui/fxeditor/SlotEditorWindow.h"
+#include "ui/mainwindow/UiTrace.h"
+#include "ui/peqview/PeqGrid.h"
+#include "ui/quickpick/QuickPickNames.h"
 #include "ui/theme/ControlDrawing.h"
 #include "ui/theme/Icons.h"
 #include "ui/theme/LookAndFeel.h"
@@ -17,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace kelv
 {
@@ -56,6 +60,9 @@ void EffectsPanel::drawOpenButton (juce::Graphics& g, juce::Rectangle<int> bound
 
 void EffectsPanel::paint (juce::Graphics& g)
 {
+    std::optional<uitrace::Scope> trace;
+    if (uitrace::enabled())
+        trace.emplace ("EffectsPanel paint");
     const int W = getWidth(), H = getHeight();
     g.fillAll (theme::boxFill);
     g.setColour (theme::border);
@@ -67,7 +74,7 @@ void EffectsPanel::paint (juce::Graphics& g)
 
     g.setColour (theme::text);
     g.setFont (juce::Font (15.0f, juce::Font::bold));
-    g.drawText (trArgs ("Effects: {0}", { juce::String::fromUTF8 (ins.name.c_str()) }), titleBounds(), juce::Justification::centredLeft, true);
+    textcache::drawText (g, trArgs ("Effects: {0}", { juce::String::fromUTF8 (ins.name.c_str()) }), titleBounds().toFloat(), juce::Justification::centredLeft, true);
 
     if (insertIndex > 0)
     {
@@ -107,8 +114,8 @@ void EffectsPanel::paint (juce::Graphics& g)
     drawIcon (g, 57, { 43.0f, 33.0f, 14.0f, 18.0f }, hasInput ? theme::text : theme::textFaint);
     g.setFont (13.0f);
     g.setColour (hasInput ? theme::text : theme::textDim);
-    g.drawText (inputName (ins, hasInput ? engine.inputChannelNames() : std::vector<std::string>()),
-                juce::Rectangle<int> (62, 31, std::max (W - 88, 0), 22), juce::Justification::centredLeft, true);
+    textcache::drawText (g, inputName (ins, hasInput ? engine.inputChannelNames() : std::vector<std::string>()),
+                         juce::Rectangle<float> (62.0f, 31.0f, (float) std::max (W - 88, 0), 22.0f), juce::Justification::centredLeft, true);
     const int chevron = std::min (W - 46, 18);
     theme::drawChevron (g, juce::Rectangle<int> (W - 6 - chevron, 35, std::max (chevron - 8, 0), 14).toFloat(), theme::textDim);
 
@@ -121,7 +128,7 @@ void EffectsPanel::paint (juce::Graphics& g)
         g.fillEllipse ((float) (W - 49), 12.0f, 6.0f, 6.0f);
         g.setColour (anyOn ? theme::text : theme::textFaint);
         g.setFont (juce::Font (11.0f, juce::Font::bold));
-        g.drawText ("FX", W - 40, 6, 30, 18, juce::Justification::centredLeft);
+        textcache::drawText (g, "FX", juce::Rectangle<float> ((float) (W - 40), 6.0f, 30.0f, 18.0f), juce::Justification::centredLeft, false);
     }
 
     for (int r = 0; r < rowCount; ++r)
@@ -172,7 +179,7 @@ void EffectsPanel::paint (juce::Graphics& g)
             g.setColour (theme::textDim);
             g.drawEllipse (lx - 2.0f, y + 4.5f, 12.0f, 12.0f, 1.0f);
         }
-        auto name = kindName (slot);
+        auto name = quickpick::effectId (engine, slot);
         if (slot.sidechain > 0 && slot.sidechain < (int) song.mixer.size())
             name << juce::String::fromUTF8 (" \xe2\x86\x90 ") << juce::String::fromUTF8 (song.mixer[(size_t) slot.sidechain].name.c_str());
         int nameWidth = nw;
@@ -212,13 +219,23 @@ void EffectsPanel::paint (juce::Graphics& g)
     const auto kind = (EffectKind) slot->kind;
     const juce::Rectangle<int> openButton (20, 330, W - 40, 30);
     if (kind == EffectKind::peq || kind == EffectKind::facetEq)
-        return drawOpenButton (g, openButton, tr (kind == EffectKind::peq ? "Open parametric EQ" : "Open Rezuz ER"), 19);
+    {
+        drawOpenButton (g, openButton, tr (kind == EffectKind::peq ? "Open parametric EQ" : "Open Rezuz ER"), 19);
+        const juce::Rectangle<float> display (20.0f, 370.0f, (float) (W - 40), 120.0f);
+        const double rate = std::max (engine.getTransport().sampleRate.load(), 8000.0);
+        if (kind == EffectKind::peq)
+            peqview::drawGrid (g, display, slot->params.data(), rate, slot->on, -1, 24.0, true);
+        else
+            drawFacetEqPreview (g, display, slot->params.data(), rate, slot->on);
+        return;
+    }
     if (kind == EffectKind::plugin)
     {
         drawOpenButton (g, openButton, tr ("Open plugin interface"), 31);
         g.setFont (11.0f);
         g.setColour (theme::textDim);
-        g.drawText (juce::String::fromUTF8 (slot->plugin.name.c_str()), juce::Rectangle<int> (20, 364, W - 40, 30), juce::Justification::centred, true);
+        textcache::drawText (g, quickpick::effectId (engine, *slot), juce::Rectangle<float> (20.0f, 364.0f, (float) (W - 40), 30.0f),
+                             juce::Justification::centred, true);
         return;
     }
     if (slot->isSingleBranchParallel())
@@ -234,23 +251,23 @@ void EffectsPanel::paint (juce::Graphics& g)
     g.setFont (juce::Font (15.0f, juce::Font::bold));
     if (kind == EffectKind::parallel)
     {
-        g.drawText (kindName (*slot), juce::Rectangle<int> (10, 312, W - 20, 20), juce::Justification::centredLeft, true);
+        textcache::drawText (g, kindName (*slot), juce::Rectangle<float> (10.0f, 312.0f, (float) (W - 20), 20.0f), juce::Justification::centredLeft, true);
         g.setFont (12.0f);
         g.setColour (theme::textDim);
         for (size_t i = 0; i < slot->branches.size(); ++i)
         {
             juce::StringArray names;
             for (const auto& e : slot->branches[i].chain)
-                names.add (kindName (e));
-            g.drawText (trArgs ("Branch {0} (x{1}): {2}", { juce::String ((int) i + 1), juce::String (slot->branches[i].gain, 2),
-                                                             names.isEmpty() ? tr ("dry") : names.joinIntoString (" -> ") }),
-                        juce::Rectangle<int> (14, 312 + 22 * ((int) i + 1), W - 24, 20), juce::Justification::centredLeft, true);
+                names.add (quickpick::effectId (engine, e));
+            textcache::drawText (g, trArgs ("Branch {0} (x{1}): {2}", { juce::String ((int) i + 1), juce::String (slot->branches[i].gain, 2),
+                                                                      names.isEmpty() ? tr ("dry") : names.joinIntoString (" -> ") }),
+                                 juce::Rectangle<float> (14.0f, (float) (312 + 22 * ((int) i + 1)), (float) (W - 24), 20.0f), juce::Justification::centredLeft, true);
         }
         return;
     }
     const bool editorButton = kind != EffectKind::volumeGate && kind != EffectKind::vocoder && hasEditorWindow (kind);
     const auto title = kindName (*slot);
-    g.drawText (title, juce::Rectangle<int> (10, 312, (editorButton ? W - 102 : W - 10) - 10, 20), juce::Justification::centredLeft, true);
+    textcache::drawText (g, title, juce::Rectangle<float> (10.0f, 312.0f, (float) ((editorButton ? W - 102 : W - 10) - 10), 20.0f), juce::Justification::centredLeft, true);
     if (editorButton)
     {
         const auto box = editorButtonBounds();
@@ -268,13 +285,16 @@ void EffectsPanel::paint (juce::Graphics& g)
         g.setFont (11.0f);
         g.setColour (theme::blue);
         const auto plugin = juce::String::fromUTF8 (slotPluginName (*slot).c_str());
-        g.drawText (trArgs (song.substitutesBypassed ? "Tavlen substitute for {0} (bypassed)" : "Tavlen substitute for {0}", { plugin }),
-                    juce::Rectangle<int> (x, 312, std::max ((editorButton ? W - 102 : W - 10) - x, 0), 20), juce::Justification::centredLeft, true);
+        textcache::drawText (g, trArgs (song.substitutesBypassed ? "Tavlen substitute for {0} (bypassed)" : "Tavlen substitute for {0}", { plugin }),
+                             juce::Rectangle<float> ((float) x, 312.0f, (float) std::max ((editorButton ? W - 102 : W - 10) - x, 0), 20.0f),
+                             juce::Justification::centredLeft, true);
     }
     if (kind == EffectKind::volumeGate)
         paintGateSteps (g, *slot);
     else if (kind == EffectKind::kelvTune)
         paintTuneKeys (g, *slot);
+    else if (kind == EffectKind::vocoder)
+        paintBandLevels (g, *slot);
     const auto& descriptor = describeNativeEffect (kind);
     const bool gate = kind == EffectKind::volumeGate;
     const int count = gate ? std::min (35, (int) descriptor.params.size()) : visibleParamCount (selectedSlot);

@@ -10,6 +10,7 @@
 #include "model/edit/EffectSlotGrid.h"
 #include "plugins/PluginEffect.h"
 #include "plugins/PluginWindows.h"
+#include "ui/browser/DragDescriptions.h"
 #include "ui/fxeditor/SlotEditorWindow.h"
 #include "ui/widgets/SmallDialogs.h"
 
@@ -17,11 +18,6 @@
 
 namespace kelv
 {
-namespace
-{
-constexpr const char* fileDragPrefix = "kelv-arquivo|";
-}
-
 void EffectsPanel::openSlotEditor (int slot)
 {
     const auto* effects = selectedEffects();
@@ -162,15 +158,26 @@ void EffectsPanel::deleteSlot (int slot)
 bool EffectsPanel::isInterestedInDragSource (const SourceDetails& details)
 {
     const auto text = details.description.toString();
-    return text.startsWith (fileDragPrefix) && text.fromFirstOccurrenceOf ("|", false, false).endsWithIgnoreCase (".drst");
+    return fileFromDrag (text).hasFileExtension ("drst") || isEffectDrag (text) || isGeneratorDrag (text);
 }
 
 void EffectsPanel::itemDropped (const SourceDetails& details)
 {
     const auto text = details.description.toString();
-    const auto path = text.startsWith (fileDragPrefix) ? text.fromFirstOccurrenceOf ("|", false, false) : juce::String();
-    if (juce::File::isAbsolutePath (path))
-        dropPreset (juce::File (path), details.localPosition);
+    if (isGeneratorDrag (text))
+    {
+        if (auto channel = channelFromGeneratorDrag (text); channel && onGeneratorDrop != nullptr && isValidInsert())
+            onGeneratorDrop (insertIndex, *channel);
+        return;
+    }
+    if (isEffectDrag (text))
+    {
+        if (const auto slot = effectFromEffectDrag (text))
+            dropEffect (*slot, details.localPosition);
+        return;
+    }
+    if (const auto file = fileFromDrag (text); file != juce::File())
+        dropPreset (file, details.localPosition);
 }
 
 bool EffectsPanel::isInterestedInFileDrag (const juce::StringArray& files)

@@ -6,12 +6,15 @@
 #include "engine/RenderedFilePlacement.h"
 #include "model/Song.h"
 #include "model/edit/PatternOps.h"
+#include "ui/browser/DragDescriptions.h"
 #include "ui/export/RenderToClips.h"
+#include "ui/mixer/MixerInput.h"
 #include "ui/mixer/MixerOptions.h"
 #include "ui/mixer/MixerPresets.h"
 #include "ui/mixer/TrackEqEditor.h"
 #include "ui/mixer/TrackLatencyMenu.h"
 #include "ui/widgets/ColourPicker.h"
+#include "ui/widgets/FileChoosers.h"
 #include "ui/widgets/MenuHeader.h"
 #include "ui/widgets/SmallDialogs.h"
 #include "ui/widgets/TrackIcons.h"
@@ -121,10 +124,9 @@ juce::PopupMenu MixerStrips::buildMenu (int t)
         if (safe == nullptr)
             return;
         const auto folders = mixerpresets::stateFolders();
-        auto& chooser = safe->stateChooser;
-        chooser = std::make_unique<juce::FileChooser> (tr ("Open mixer track state"), folders.empty() ? mixerpresets::userStateFolder() : folders.front(),
-                                                       "*.drst;*.kelvtrack");
-        chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles, [safe, selected] (const juce::FileChooser& fc) {
+        ui::makeChooser (safe->stateChooser, tr ("Open mixer track state"), folders.empty() ? mixerpresets::userStateFolder() : folders.front(),
+                         "*.drst;*.kelvtrack");
+        ui::launchChooser (safe->stateChooser, juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles, [safe, selected] (const juce::FileChooser& fc) {
             const auto chosen = fc.getResult();
             if (safe == nullptr || ! chosen.existsAsFile())
                 return;
@@ -139,12 +141,11 @@ juce::PopupMenu MixerStrips::buildMenu (int t)
         const auto base = name.empty() ? trArgs ("Mixer track {0}", { juce::String (t) }) : juce::String::fromUTF8 (name.c_str());
         const auto folder = mixerpresets::userStateFolder();
         folder.createDirectory();
-        auto& chooser = safe->stateChooser;
-        chooser = std::make_unique<juce::FileChooser> (tr ("Save mixer track state"), folder.getChildFile (juce::File::createLegalFileName (base) + ".kelvtrack"),
-                                                       "*.kelvtrack");
-        chooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
-                                  | juce::FileBrowserComponent::warnAboutOverwriting,
-                              [safe, t] (const juce::FileChooser& fc) {
+        ui::makeChooser (safe->stateChooser, tr ("Save mixer track state"), folder.getChildFile (juce::File::createLegalFileName (base) + ".kelvtrack"),
+                         "*.kelvtrack");
+        ui::launchChooser (safe->stateChooser, juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
+                                                   | juce::FileBrowserComponent::warnAboutOverwriting,
+                           [safe, t] (const juce::FileChooser& fc) {
                                   const auto chosen = fc.getResult();
                                   if (safe != nullptr && chosen != juce::File())
                                       mixerpresets::write (safe->engine, t, chosen.withFileExtension ("kelvtrack"));
@@ -163,6 +164,13 @@ juce::PopupMenu MixerStrips::buildMenu (int t)
             file.addItem (f.getFileNameWithoutExtension(), [&eng, selected, f] { mixerpresets::loadOnTracks (eng, selected, f); });
     }
     menu.addSubMenu (tr ("File"), file);
+    if (t > 0)
+        menu.addItem (trArgs ("Audio input: {0}...", { ins.inputChannel < 0 ? tr ("none")
+                                                                             : mixerinput::inputLabel (ins.inputChannel, ins.inputStereo, engine.inputChannelNames()) }),
+                      [safe, t] {
+                          if (safe != nullptr)
+                              mixerinput::showMenu (safe->engine, t, safe.getComponent(), nullptr);
+                      });
     menu.addItem (tr ("Reset selected track(s) to default"), [edit, selected] { edit ([selected] (Song& s) { s.resetInserts (selected); }); });
 
     menu.addSectionHeader (tr ("Routing"));
@@ -426,13 +434,15 @@ void MixerStrips::revealNewInsert (int insert)
 bool MixerStrips::isInterestedInDragSource (const SourceDetails& details)
 {
     const auto text = details.description.toString();
-    if (! text.startsWith ("kelv-arquivo|"))
+    if (isEffectDrag (text) || isGeneratorDrag (text))
+        return true;
+    const auto file = fileFromDrag (text);
+    if (file == juce::File())
         return false;
-    const auto path = text.fromFirstOccurrenceOf ("|", false, false);
-    if (path != lastDraggedFile)
+    if (file.getFullPathName() != lastDraggedFile)
     {
-        lastDraggedFile = path;
-        lastDraggedIsState = juce::File::isAbsolutePath (path) && mixerpresets::isMixerStateFile (juce::File (path));
+        lastDraggedFile = file.getFullPathName();
+        lastDraggedIsState = mixerpresets::isMixerStateFile (file);
     }
     return lastDraggedIsState;
 }
@@ -440,17 +450,31 @@ bool MixerStrips::isInterestedInDragSource (const SourceDetails& details)
 void MixerStrips::itemDropped (const SourceDetails& details)
 {
     const auto text = details.description.toString();
-    const auto path = text.fromFirstOccurrenceOf ("|", false, false);
-    if (! text.startsWith ("kelv-arquivo|") || ! juce::File::isAbsolutePath (path) || ! mixerpresets::isMixerStateFile (juce::File (path)))
-        return;
     const int i = insertAt (details.localPosition.x);
-    if (i < 0 || i >= insertCount())
+    const bool onInsert = i >= 0 && i < insertCount();
+    if (const auto file = fileFromDrag (text); file != juce::File() && mixerpresets::isMixerStateFile (file))
     {
-        if (const int made = mixerpresets::insertTrack (engine, insertCount(), juce::File (path)); made >= 1)
-            revealNewInsert (made);
+        if (! onInsert)
+        {
+            if (const int made = mixerpresets::insertTrack (engine, insertCount(), file); made >= 1)
+                revealNewInsert (made);
+            return;
+        }
+        mixerpresets::loadOnTracks (engine, { i }, file);
         return;
     }
-    mixerpresets::loadOnTracks (engine, { i }, juce::File (path));
+    if (! onInsert)
+        return;
+    if (isEffectDrag (text))
+    {
+        if (const auto slot = effectFromEffectDrag (text); slot && onEffectDropped != nullptr)
+            onEffectDropped (i, *slot);
+    }
+    else if (isGeneratorDrag (text))
+    {
+        if (const auto channel = channelFromGeneratorDrag (text); channel && onChannelDropped != nullptr)
+            onChannelDropped (i, *channel);
+    }
 }
 
 void MixerStrips::showTrackMenu (int t)

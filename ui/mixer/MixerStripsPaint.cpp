@@ -4,6 +4,8 @@
 #include "engine/AudioEngine.h"
 #include "model/Song.h"
 #include "model/ValueLaws.h"
+#include "ui/channeldeck/TextCache.h"
+#include "ui/mainwindow/UiTrace.h"
 #include "ui/theme/ControlDrawing.h"
 #include "ui/theme/Icons.h"
 #include "ui/widgets/TrackIcons.h"
@@ -13,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace kelv
 {
@@ -47,6 +50,9 @@ juce::Colour tintOf (std::uint32_t colour)
 
 void MixerStrips::paint (juce::Graphics& g)
 {
+    std::optional<uitrace::Scope> trace;
+    if (uitrace::enabled())
+        trace.emplace ("MixerStrips paint");
     const auto& song = engine.getSong();
     const int n = (int) song.mixer.size();
     const int H = getHeight();
@@ -184,7 +190,7 @@ void MixerStrips::paintStrip (juce::Graphics& g, const Song& song, int i)
     const float nameFont = m.compact() ? 10.0f : 12.0f;
     g.setFont (juce::Font (m.compact() ? 9.5f : 11.0f, isCurrent ? juce::Font::bold : juce::Font::plain));
     g.setColour (isCurrent ? theme::accent : theme::textDim);
-    g.drawFittedText (i == 0 ? juce::String ("M") : juce::String (i), { x, 4, w, 13 }, juce::Justification::centred, 1, 0.6f);
+    textcache::drawFittedText (g, i == 0 ? juce::String ("M") : juce::String (i), { x, 4, w, 13 }, juce::Justification::centred, 1, 0.6f);
 
     // Icon
     if (ins.icon != 0)
@@ -204,7 +210,7 @@ void MixerStrips::paintStrip (juce::Graphics& g, const Song& song, int i)
         else
         {
             g.setFont (juce::Font (9.0f, juce::Font::bold));
-            g.drawText ("FX" + juce::String ((int) ins.effects.size()), x + w - 26, 4, 23, 13, juce::Justification::centredRight);
+            textcache::drawText (g, "FX" + juce::String ((int) ins.effects.size()), juce::Rectangle<int> (x + w - 26, 4, 23, 13).toFloat(), juce::Justification::centredRight, false);
         }
     }
 
@@ -220,7 +226,7 @@ void MixerStrips::paintStrip (juce::Graphics& g, const Song& song, int i)
         g.fillRoundedRectangle (box, 3.0f);
         g.setColour (theme::background);
         g.setFont (juce::Font (9.0f, juce::Font::bold));
-        g.drawText ("R", box, juce::Justification::centred, false);
+        textcache::drawText (g, "R", box, juce::Justification::centred, false);
     };
     if (m.extraLarge())
     {
@@ -228,7 +234,7 @@ void MixerStrips::paintStrip (juce::Graphics& g, const Song& song, int i)
             standInBadge ({ fx + 1.0f, 38.5f, 13.0f, 13.0f });
         g.setFont (juce::Font (nameFont, isCurrent ? juce::Font::bold : juce::Font::plain));
         g.setColour (ins.muted ? theme::textFaint : (hot (Header) ? theme::text : theme::text.withAlpha (0.9f)));
-        g.drawFittedText (nameText, { x + 3 + (standIn ? 16 : 0), 38, w - 6 - (standIn ? 16 : 0), 14 }, juce::Justification::centred, 1, 0.65f);
+        textcache::drawFittedText (g, nameText, { x + 3 + (standIn ? 16 : 0), 38, w - 6 - (standIn ? 16 : 0), 14 }, juce::Justification::centred, 1, 0.65f);
     }
     else
     {
@@ -248,7 +254,7 @@ void MixerStrips::paintStrip (juce::Graphics& g, const Song& song, int i)
             g.addTransform (juce::AffineTransform::rotation (-juce::MathConstants<float>::halfPi, (float) area.getCentreX(),
                                                              (float) area.getCentreY()));
             const auto turned = juce::Rectangle<int> (area.getHeight(), area.getWidth()).withCentre (area.getCentre());
-            g.drawFittedText (nameText, turned, juce::Justification::centredLeft, 1, 0.8f);
+            textcache::drawFittedText (g, nameText, turned, juce::Justification::centredLeft, 1, 0.8f);
         }
         if (i > 0 && m.layout >= 3 && m.layout <= 5)
         {
@@ -274,7 +280,7 @@ void MixerStrips::paintStrip (juce::Graphics& g, const Song& song, int i)
             const double ms = pdc * 1000.0 / std::max (engine.getTransport().sampleRate.load(), 1.0);
             g.setFont (10.0f);
             g.setColour (theme::textDim);
-            g.drawFittedText ("PDC " + juce::String (ms, 1) + " ms", { x + 30, r.buttonsY, std::max (fullWidth (0) - 36, 0), r.buttonsHeight },
+            textcache::drawFittedText (g, "PDC " + juce::String (ms, 1) + " ms", { x + 30, r.buttonsY, std::max (fullWidth (0) - 36, 0), r.buttonsHeight },
                               juce::Justification::centredLeft, 1, 0.8f);
         }
 
@@ -307,7 +313,7 @@ void MixerStrips::paintStrip (juce::Graphics& g, const Song& song, int i)
         g.fillRoundedRectangle (solo, 3.0f);
         g.setColour (ins.solo ? theme::white : (hot (Solo) ? theme::text : theme::textDim));
         g.setFont (juce::Font (11.0f, juce::Font::bold));
-        g.drawText ("S", solo, juce::Justification::centred);
+        textcache::drawText (g, "S", solo, juce::Justification::centred, false);
     }
 
     paintMeter (g, i);
@@ -323,7 +329,7 @@ void MixerStrips::paintStrip (juce::Graphics& g, const Song& song, int i)
         const auto label = mixerinput::outputChannelName (engine, i, true);
         g.setColour (label.contains ("?") ? theme::textFaint : theme::blue);
         g.setFont (juce::Font (9.0f, juce::Font::bold));
-        g.drawFittedText (label, box, juce::Justification::centred, 1, 0.65f);
+        textcache::drawFittedText (g, label, box, juce::Justification::centred, 1, 0.65f);
     }
     paintRouting (g, song, i);
 }
@@ -389,8 +395,8 @@ void MixerStrips::paintMeter (juce::Graphics& g, int i)
             g.setColour (db == 0 ? theme::text : theme::textDim);
             g.fillRect (tickX, y - 0.5f, 2.0f, 1.0f);
             const float ty = std::clamp (y - 5.0f, top, bottom - 10.0f);
-            g.drawText ((db > 0 ? "+" : "") + juce::String (db), juce::Rectangle<float> (tickX + 2.0f, ty, 15.0f, 10.0f),
-                        juce::Justification::centredRight);
+            textcache::drawText (g, (db > 0 ? "+" : "") + juce::String (db), juce::Rectangle<float> (tickX + 2.0f, ty, 15.0f, 10.0f),
+                                 juce::Justification::centredRight, true);
         }
     }
 }
@@ -425,7 +431,7 @@ void MixerStrips::paintFader (juce::Graphics& g, const Song& song, int i)
     {
         g.setFont (11.0f);
         g.setColour (theme::textDim);
-        g.drawFittedText (dbText (v), { xOf (i), rows().faderBottom + 3, drawnWidth (i), 14 }, juce::Justification::centred, 1, 0.65f);
+        textcache::drawFittedText (g, dbText (v), { xOf (i), rows().faderBottom + 3, drawnWidth (i), 14 }, juce::Justification::centred, 1, 0.65f);
     }
 }
 
@@ -450,7 +456,7 @@ void MixerStrips::paintRouting (juce::Graphics& g, const Song& song, int i)
         }
         g.setColour (theme::white);
         g.setFont (juce::Font (10.0f, juce::Font::bold));
-        g.drawText (label + (i == 0 ? juce::String ("M") : juce::String (i)), button, juce::Justification::centred);
+        textcache::drawText (g, label + (i == 0 ? juce::String ("M") : juce::String (i)), button, juce::Justification::centred, true);
         const float side = m.compact() ? 16.0f : 22.0f;
         const bool dragged = i == dragInsert && dragPart == Send;
         theme::drawKnob (g, juce::Rectangle<float> (side, side).withCentre (regionBounds (Send, i).toFloat().getCentre()),
@@ -467,7 +473,7 @@ void MixerStrips::paintRouting (juce::Graphics& g, const Song& song, int i)
         }
         g.setColour (theme::textDim);
         g.setFont (10.0f);
-        g.drawText (label + (i == 0 ? juce::String ("M") : juce::String (i)), button, juce::Justification::centred);
+        textcache::drawText (g, label + (i == 0 ? juce::String ("M") : juce::String (i)), button, juce::Justification::centred, true);
     }
     else if (i > 0 && song.insertRoutesTo (i, current))
     {
@@ -475,7 +481,7 @@ void MixerStrips::paintRouting (juce::Graphics& g, const Song& song, int i)
         g.fillRoundedRectangle (button, 3.0f);
         g.setColour (theme::blue);
         g.setFont (juce::Font (10.0f, juce::Font::bold));
-        g.drawText (label + juce::String (current), button, juce::Justification::centred);
+        textcache::drawText (g, label + juce::String (current), button, juce::Justification::centred, true);
     }
 }
 

@@ -7,6 +7,7 @@
 #include "model/Song.h"
 #include "ui/mixer/EffectKindMenu.h"
 #include "ui/mixer/EffectsPanel.h"
+#include "ui/theme/Theme.h"
 
 #include <gtest/gtest.h>
 
@@ -612,4 +613,155 @@ TEST (EffectsPanelMenus, SourceSampleOfSampleKinds)
     EXPECT_TRUE (f.slots()[0].sample.empty());
     EXPECT_FALSE (findItem (f.panel->makeSlotMenu (0), { "Source sample", "Remove the sample" })->isEnabled);
     EXPECT_EQ (findItem (f.panel->makeSlotMenu (1), { "Source sample" }), nullptr);
+}
+
+TEST (EffectsPanelEditors, BandLevelsDrawnAndTilted)
+{
+    GestureFixture f;
+    auto vocoder = slotOf (EffectKind::vocoder);
+    vocoder.params[0] = 0.6f; // 32 bands
+    vocoder.state = ravizad::writeBandState (VocoderBandState {}); // stored with 16
+    f.make ({ vocoder });
+    const int W = f.panel->getWidth();
+    EXPECT_EQ (vocoderBands (f.slots()[0]).bands, 32u);
+
+    // a new band count reads every level as 1; the first edit stores all 32 of them
+    const int before = f.engine.currentHistoryStep();
+    f.press ({ 10, 340 });
+    EXPECT_EQ (f.panel->dragTarget, EffectsPanel::bandLevelsControl);
+    auto stored = ravizad::parseBandState (f.slots()[0].state);
+    ASSERT_TRUE (stored.has_value());
+    EXPECT_EQ (stored->bands, 32u);
+    EXPECT_FLOAT_EQ (stored->levels[0], 2.0f);
+    for (int i = 1; i < 32; ++i)
+        EXPECT_FLOAT_EQ (stored->levels[(size_t) i], 1.0f) << i;
+
+    // a drag past the right edge stays on the last band; near the middle line it snaps to 1
+    f.drag ({ 10, 340 }, { W + 50, 376 });
+    EXPECT_FLOAT_EQ (vocoderBands (f.slots()[0]).levels[31], 1.0f);
+    f.drag ({ 10, 340 }, { W - 11, 377 });
+    EXPECT_NEAR (vocoderBands (f.slots()[0]).levels[31], 33.0f * 2.0f / 70.0f, 1.0e-5f);
+    f.drag ({ 10, 340 }, { W - 11, 470 });
+    EXPECT_FLOAT_EQ (vocoderBands (f.slots()[0]).levels[31], 0.0f);
+    f.release ({ W - 11, 470 }, { 10, 340 });
+    EXPECT_EQ (f.engine.currentHistoryStep() - before, 4);
+    EXPECT_EQ (f.panel->dragTarget, EffectsPanel::noControl);
+
+    // the presets tilt every band of the current count
+    f.engine.edit ([] (Song& s) { s.mixer[1].effects[0].params[0] = 0.0f; }, true); // 4 bands
+    auto menu = f.panel->makeBandLevelMenu();
+    ASSERT_NE (findItem (menu, { "Brighter (tilt up)" }), nullptr);
+    findItem (menu, { "Brighter (tilt up)" })->action();
+    const float brighter[] = { 0.5f, 0.8333333f, 1.1666667f, 1.5f };
+    for (int i = 0; i < 4; ++i)
+        EXPECT_NEAR (vocoderBands (f.slots()[0]).levels[(size_t) i], brighter[i], 1.0e-5f) << i;
+    findItem (menu, { "Darker (tilt down)" })->action();
+    EXPECT_NEAR (vocoderBands (f.slots()[0]).levels[0], 1.5f, 1.0e-5f);
+    EXPECT_NEAR (vocoderBands (f.slots()[0]).levels[3], 0.5f, 1.0e-5f);
+    findItem (menu, { "Reset band levels" })->action();
+    EXPECT_FLOAT_EQ (vocoderBands (f.slots()[0]).levels[2], 1.0f);
+
+    // painted: band 0 at 2.0 fills the area's top, band 1 at 0.5 only its lower quarter
+    f.engine.edit ([] (Song& s) {
+        auto bands = vocoderBands (s.mixer[1].effects[0]);
+        bands.levels[0] = 2.0f;
+        bands.levels[1] = 0.5f;
+        s.mixer[1].effects[0].state = ravizad::writeBandState (bands);
+    }, true);
+    juce::Image image (juce::Image::ARGB, W, f.panel->getHeight(), true);
+    {
+        juce::Graphics g (image);
+        f.panel->paint (g);
+    }
+    if (auto dir = juce::SystemStats::getEnvironmentVariable ("KELV_SHOT_DIR", {}); dir.isNotEmpty())
+    {
+        juce::FileOutputStream out (juce::File (dir).getChildFile ("effects-panel-vocoder.png"));
+        out.setPosition (0);
+        out.truncate();
+        juce::PNGImageFormat().writeImageToStream (image, out);
+    }
+    const float band = (float) (W - 20) / 4.0f;
+    const auto accent = theme::accent.getARGB();
+    EXPECT_EQ (image.getPixelAt (10 + (int) (band / 2), 342).getARGB(), accent);
+    EXPECT_NE (image.getPixelAt (10 + (int) (band * 1.5f), 380).getARGB(), image.getPixelAt (10 + (int) (band * 1.5f), 400).getARGB());
+    EXPECT_EQ (f.panel->paramCellBounds (0).getY(), 432);
+}
+
+TEST (EffectsPanelPainting, EqDisplaysDrawTheirResponse)
+{
+    // one peak of +12 dB at 1 kHz: on a +-24 dB display of 120 pixels it peaks a quarter up
+    auto peq = slotOf (EffectKind::peq);
+    for (int b = 0; b < 7; ++b)
+        peq.params[(size_t) (4 * b)] = 0.0f;
+    peq.params[0] = 1.0f / 7.0f;
+    peq.params[1] = (float) (std::log (50.0) / std::log (1000.0));
+    peq.params[2] = 12.0f / 36.0f + 0.5f;
+    peq.params[28] = 0.5f;
+    GestureFixture f;
+    f.make ({ peq });
+    const int W = f.panel->getWidth();
+    juce::Image image (juce::Image::ARGB, W, f.panel->getHeight(), true);
+    {
+        juce::Graphics g (image);
+        f.panel->paint (g);
+    }
+    auto curveRows = [&image] (int x) {
+        std::vector<int> rows;
+        for (int y = 370; y < 490; ++y)
+            if (image.getPixelAt (x, y).getARGB() == theme::accent.getARGB())
+                rows.push_back (y);
+        return rows;
+    };
+    const auto atPeak = curveRows (20 + (int) std::lround ((W - 40) * peq.params[1]));
+    ASSERT_FALSE (atPeak.empty());
+    EXPECT_GE (atPeak.front(), 397);
+    EXPECT_LE (atPeak.back(), 402);
+    const auto atEdge = curveRows (22);
+    ASSERT_FALSE (atEdge.empty());
+    EXPECT_GE (atEdge.front(), 427);
+    EXPECT_LE (atEdge.back(), 432);
+
+    // the dynamic EQ's preview: its curve and a dot per band that is on
+    auto facetSlot = slotOf (EffectKind::facetEq);
+    f.make ({ facetSlot });
+    juce::Image preview (juce::Image::ARGB, W, f.panel->getHeight(), true);
+    {
+        juce::Graphics g (preview);
+        f.panel->paint (g);
+    }
+    if (auto dir = juce::SystemStats::getEnvironmentVariable ("KELV_SHOT_DIR", {}); dir.isNotEmpty())
+    {
+        juce::FileOutputStream out (juce::File (dir).getChildFile ("effects-panel-facet.png"));
+        out.setPosition (0);
+        out.truncate();
+        juce::PNGImageFormat().writeImageToStream (preview, out);
+    }
+    int accentPixels = 0;
+    for (int x = 20; x < W - 20; ++x)
+        for (int y = 370; y < 490; ++y)
+            accentPixels += preview.getPixelAt (x, y).getARGB() == theme::accent.getARGB() ? 1 : 0;
+    EXPECT_GT (accentPixels, W - 60);
+}
+
+TEST (EffectsPanelMenus, HostedPluginSlotsOfferTheirProcessingOptions)
+{
+    GestureFixture f;
+    auto plugin = slotOf (EffectKind::plugin);
+    plugin.plugin.id = "ext-plugin";
+    plugin.plugin.name = "Outside Delay";
+    f.make ({ plugin, slotOf (EffectKind::delay) });
+    const auto menu = f.panel->makeSlotMenu (0);
+    const auto* threaded = findItem (menu, { "Processing", "Allow threaded processing" });
+    ASSERT_NE (threaded, nullptr);
+    EXPECT_TRUE (threaded->isTicked);
+    threaded->action();
+    EXPECT_FALSE (f.slots()[0].plugin.threaded);
+    EXPECT_FALSE (findItem (f.panel->makeSlotMenu (0), { "Processing", "Allow threaded processing" })->isTicked);
+    // a processing choice for a slot that has gone changes nothing
+    const auto stale = f.panel->makeSlotMenu (0);
+    f.panel->deleteSlot (0);
+    findItem (stale, { "Processing", "Allow idle bypass" })->action();
+    EXPECT_EQ (f.slots().size(), 1u);
+    EXPECT_EQ (f.slots()[0].kind, (int) EffectKind::delay);
+    EXPECT_EQ (findItem (f.panel->makeSlotMenu (0), { "Processing" }), nullptr);
 }

@@ -4,6 +4,7 @@
 #include "fx/EffectSlotRules.h"
 #include "model/Song.h"
 #include "ui/mixer/MixerComponent.h"
+#include "ui/quickpick/QuickPickNames.h"
 
 #include <gtest/gtest.h>
 
@@ -124,4 +125,28 @@ TEST_F (PanelFixture, PaintsSlotsAndKnobs)
         out.truncate();
         juce::PNGImageFormat().writeImageToStream (image, out);
     }
+}
+
+TEST_F (PanelFixture, SlotsGoByTheNamesOfWhatTheyPlay)
+{
+    auto plugin = slotOf (EffectKind::plugin);
+    plugin.plugin.name = "Outside Delay";
+    auto substitute = slotOf (EffectKind::compressor);
+    substitute.substituteFor.id = "ext-comp";
+    substitute.substituteFor.name = "Outside Compressor";
+    auto chain = slotOf (EffectKind::parallel);
+    chain.branches.resize (1);
+    chain.branches[0].chain.push_back (slotOf (EffectKind::delay));
+    auto unnamed = slotOf (EffectKind::plugin);
+    const struct
+    {
+        EffectSlot slot;
+        juce::String name;
+    } cases[] = { { plugin, "Outside Delay" },
+                  { substitute, "Outside Compressor" },
+                  { chain, chain.isSingleBranchParallel() ? "Vadezizavovor" : describeNativeEffect (EffectKind::parallel).name },
+                  { slotOf (EffectKind::limiter), describeNativeEffect (EffectKind::limiter).name },
+                  { unnamed, describeNativeEffect (EffectKind::plugin).name } };
+    for (const auto& c : cases)
+        EXPECT_EQ (quickpick::effectId (engine, c.slot), c.name);
 }

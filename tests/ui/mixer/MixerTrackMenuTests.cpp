@@ -281,3 +281,25 @@ TEST_F (TrackMenuFixture, StripsPaintIconsAndOutputLabels)
     EXPECT_TRUE (differs ({ strips->xOf (3), strips->rows().faderTop, w, 12 })); // the output label
     EXPECT_FALSE (differs ({ strips->xOf (4), strips->rows().faderTop, w, 12 }));
 }
+
+TEST_F (TrackMenuFixture, AudioInputItemNamesTheInput)
+{
+    engine.edit ([] (Song& s) {
+        s.mixer[2].inputChannel = 0;
+        s.mixer[2].inputStereo = true;
+        s.mixer[3].inputChannel = 4;
+        s.mixer[3].inputStereo = false;
+    }, true);
+    auto textOf = [this] (int track) {
+        const auto menu = strips->buildMenu (track);
+        for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+            if (it.getItem().text.startsWith ("Audio input: "))
+                return it.getItem().text;
+        return juce::String();
+    };
+    // without an open device the channels go by their numbers
+    EXPECT_EQ (textOf (2), "Audio input: In 1 - In 2...");
+    EXPECT_EQ (textOf (3), "Audio input: In 5...");
+    EXPECT_EQ (textOf (4), "Audio input: none...");
+    EXPECT_EQ (textOf (0), "");
+}
