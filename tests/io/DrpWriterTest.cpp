@@ -135,7 +135,8 @@ TEST (DrpWriter, ChannelEventsAndRecords)
     plain.number = 1;
     plain.pluginName = drp::wrapperPluginName;
     p.channels.push_back (plain);
-    const auto events = eventsOf (encodeDrp (p, {}));
+    const auto file = encodeDrp (p, {}); // the events point into it
+    const auto events = eventsOf (file);
 
     EXPECT_EQ (firstEvent (events, 128)->value, 0x00332211u);
     EXPECT_EQ (firstEvent (events, 132)->value, 0x00050003u);

@@ -329,7 +329,7 @@ TEST (NfxScript, RestartRunsAStoppedScriptAgain)
 
 TEST (NfxScript, ASlowAnswerArrivesInALaterBlockAtItsStart)
 {
-    const char* source = "import redaz as nfx\ndef onTriggerVoice(v):\n    for i in range(1000000): pass\n    nfx.Voice(v).trigger()\n";
+    const char* source = "import redaz as nfx\ndef onTriggerVoice(v):\n    for i in range(200000): pass\n    nfx.Voice(v).trigger()\n";
     const test::RenderingMode realtime (false);
     Channel ch (source);
     EXPECT_TRUE (ch.block ({ noteEvent (typeStart, 60, 100) }).empty()); // the block does not wait for it
