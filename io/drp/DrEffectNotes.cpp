@@ -2,7 +2,10 @@
 
 #include "fx/EffectKind.h"
 #include "fx/drmap/DrParamMapping.h"
+#include "fx/guitar/ZarcoreState.h"
 
+#include <algorithm>
+#include <cmath>
 #include <iterator>
 
 namespace kelv
@@ -70,6 +73,16 @@ void noteDrEffectApproximation (DrpImportReport* report, const std::string& drNa
             return;
         }
     if (chorusVariantOf (drName) != 0 && kind == EffectKind::chorus)
+    {
         note (drName + approximated);
+        return;
+    }
+    if (drName == "Ruvovuda" && kind == EffectKind::zarcore)
+    {
+        // A cabinet chosen without its impulse plays with the cabinet off.
+        const int cabinet = (int) std::lround (20.0 * std::clamp ((double) slot.params[11], 0.0, 1.0));
+        if (cabinet > 0 && ! zarcore::hasImpulse (slot.state, cabinet))
+            note ("Ruvovuda (cabinet impulse not found: cabinet off)");
+    }
 }
 } // namespace kelv

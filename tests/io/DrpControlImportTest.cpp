@@ -8,6 +8,8 @@
 #include "io/drp/DrMarkersAndSidechains.h"
 #include "tests/io/DrpTimelineFixture.h"
 
+#include "fx/guitar/ZarcoreState.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -311,6 +313,21 @@ TEST (DrpControlImport, EffectApproximationNotes)
         else
             EXPECT_EQ (report.effectsApproximated, (std::map<std::string, std::int32_t> { { c.note, 1 } })) << c.name;
     }
+
+    // A cabinet chosen without its impulse is noted; cabinet 0 or a present impulse is not.
+    const auto ruvovuda = [] (float cabinet, int impulse)
+    {
+        auto slot = initEffectSlot (EffectKind::zarcore);
+        slot.params[11] = cabinet;
+        if (impulse > 0)
+            slot.state = zarcore::writeImpulseChunk ({ { impulse, { 1, 2, 3 } } });
+        DrpImportReport r;
+        noteDrEffectApproximation (&r, "Ruvovuda", slot);
+        return r.effectsApproximated;
+    };
+    EXPECT_EQ (ruvovuda (0.15f, 0), (std::map<std::string, std::int32_t> { { "Ruvovuda (cabinet impulse not found: cabinet off)", 1 } }));
+    EXPECT_TRUE (ruvovuda (0.15f, 3).empty());
+    EXPECT_TRUE (ruvovuda (0.0f, 0).empty());
 
     // every occurrence counts
     DrpImportReport report;
